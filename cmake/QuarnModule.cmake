@@ -1,0 +1,47 @@
+# quarn_module(NAME DIR dir [DEPS lib...] [QT]): one static library per source folder.
+# Every .cpp directly in the folder belongs to it, so adding a file needs no CMake edit.
+function(quarn_module name)
+  cmake_parse_arguments(M "QT" "DIR" "DEPS" ${ARGN})
+  if(NOT M_DIR)
+    set(M_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${M_DIR}/*.cpp ${M_DIR}/*.c)
+  file(GLOB hdrs CONFIGURE_DEPENDS ${M_DIR}/*.h)
+  set(target quarn_${name})
+  if(srcs)
+    add_library(${target} STATIC ${srcs} ${hdrs})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} PUBLIC ${M_DEPS})
+    if(M_QT)
+      set_target_properties(${target} PROPERTIES AUTOMOC ON)
+    endif()
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} INTERFACE ${M_DEPS})
+  endif()
+endfunction()
+
+# quarn_test(NAME [DEPS lib...] [QT]): one GoogleTest binary per test folder, from every .cpp in it.
+# QT tests get a main that forces the offscreen platform before the QApplication exists.
+function(quarn_test name)
+  cmake_parse_arguments(T "QT" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  set(target test_${name})
+  add_executable(${target} ${srcs})
+  target_link_libraries(${target} PRIVATE ${T_DEPS} quarn_testsupport GTest::gtest GTest::gmock)
+  if(T_QT)
+    target_link_libraries(${target} PRIVATE quarn_qtestmain Qt6::Widgets)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  else()
+    target_link_libraries(${target} PRIVATE GTest::gtest_main)
+  endif()
+  target_compile_definitions(${target} PRIVATE
+    QUARN_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    QUARN_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -1,0 +1,3 @@
+#include "ui/QuarnApplication.h"
+
+int main(int argc, char** argv) { return quarn::RunQuarn(argc, argv); }

@@ -1,0 +1,31 @@
+// The one way core code shows a message or asks the user a question. The Qt application
+// installs a sink that shows message boxes; tests install a scripted one.
+#pragma once
+
+#include <string>
+
+namespace quarn {
+
+enum class MsgIcon { None, Information, Exclamation, Stop, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class MsgAnswer { Ok, Cancel, Yes, No, Retry };
+
+class MessageSink {
+public:
+    virtual ~MessageSink() = default;
+    // text and caption are UTF-8. Blocks until the user answers; may be called from a worker.
+    virtual MsgAnswer Show(const std::string& text, const std::string& caption, MsgIcon icon,
+                           MsgButtons buttons) = 0;
+};
+
+// The sink in force; without an installed one, messages go to stderr and every question
+// gets its most cautious answer (Cancel or No).
+MessageSink& Messages();
+// Installs sink (not owned) and returns the previous one; nullptr restores the stderr sink.
+MessageSink* SetMessageSink(MessageSink* sink);
+
+// Shorthands for the common boxes.
+void ShowMessage(const std::string& text, MsgIcon icon = MsgIcon::Exclamation);
+bool AskYesNo(const std::string& text, MsgIcon icon = MsgIcon::Question);
+
+} // namespace quarn
