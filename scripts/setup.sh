@@ -10,7 +10,7 @@ QUARN_PACKAGES=(
   qt6-base-dev libsqlite3-dev libcurl4-openssl-dev zlib1g-dev libminizip-dev
   libgeoip-dev geoip-database geoip-bin
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3-pyftpdlib
+  python3-pyftpdlib qtkeychain-qt6-dev
 )
 
 quarn_install_packages() {
