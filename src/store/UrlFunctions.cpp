@@ -240,6 +240,9 @@ void InsertEscapedLineBreak(std::string& caption) {
     } else {
         cut = p;
     }
+    // A single word exactly around the middle would otherwise start with the mark and
+    // leave an empty first line in the column header.
+    if (cut == 0) cut = e;
     if (cut > n) cut = n;
     std::string result = caption.substr(0, cut);
     result += "\\n";

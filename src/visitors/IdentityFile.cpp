@@ -64,7 +64,7 @@ void ParseLine(std::string_view line, std::string_view& identity, VisitNumbers& 
 
 std::atomic<unsigned> tempCounter{0};
 
-bool WriteAll(int fd, const std::string& bytes) {
+bool WriteAll(int fd, std::string_view bytes) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
@@ -125,6 +125,10 @@ bool WriteIdentityFile(const fs::path& file,
         bytes += '\n';
     });
 
+    return WriteFileAtomically(file, bytes);
+}
+
+bool WriteFileAtomically(const fs::path& file, std::string_view bytes) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     fs::path temp = file;

@@ -27,6 +27,10 @@ std::filesystem::path IdentityFilePath(const std::filesystem::path& dataFolder, 
 bool ReadIdentityFile(const std::filesystem::path& file,
                       const std::function<void(std::string_view identity, const VisitNumbers&)>& add);
 
+// Writes bytes into a temporary file beside file, flushes it to disk and renames it over file,
+// so a failure at any point leaves the previous file as it was. Creates the folder.
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+
 // Writes the lines into a temporary file beside the target, flushes it to disk and renames it
 // over the target, so a failure at any point leaves the previous file as it was. Identities
 // holding a line break cannot be written as a line and are left out. Creates the folder.

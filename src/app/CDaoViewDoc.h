@@ -1,0 +1,179 @@
+// The document: the state of the open project and of the program-wide settings, the folder and
+// path model, the database object and the loaders and savers of the settings databases.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/FileTypeEntry.h"
+#include "config/ProgramConfig.h"
+#include "platform/SettingsDatabase.h"
+
+namespace quarn {
+
+// The two process-wide answers of the cumulative-conflict question (File Open, fetched logs),
+// read by the scan.
+struct DateConflictChoices {
+    bool acceptOverlap = false;
+    bool skipProcessed = false;
+};
+DateConflictChoices& TheDateConflictChoices();
+
+class CDaoViewDoc {
+public:
+    // The data folder defaults to platform/Paths.h DataFolder(); the project is "default".
+    CDaoViewDoc();
+    explicit CDaoViewDoc(std::filesystem::path dataFolder);
+    ~CDaoViewDoc();
+    CDaoViewDoc(const CDaoViewDoc&) = delete;
+    CDaoViewDoc& operator=(const CDaoViewDoc&) = delete;
+
+    // ---- folders and paths -------------------------------------------------------------
+    const std::filesystem::path& GetDataFolder() const { return dataFolder_; }
+    void SetDataFolder(std::filesystem::path folder);
+    std::filesystem::path ConfPath() const { return dataFolder_ / "conf.mdb"; }
+    std::filesystem::path OrgPath() const { return dataFolder_ / "default" / "org.mdb"; }
+    std::filesystem::path ZipFolder() const { return dataFolder_ / "zip"; }
+    std::filesystem::path DefaultLogFolder() const { return dataFolder_ / "logs"; }
+
+    // The project's name ("default" for the default project); setting it recomputes the
+    // project folder: data folder/"default" or data folder/"Projects"/name.
+    const std::u16string& GetProjectName() const { return projectName_; }
+    void SetProjectName(std::u16string name);
+    const std::filesystem::path& GetProjectFolder() const { return projectFolder_; }
+    std::filesystem::path RepInfoPath() const { return projectFolder_ / "RepInfo.inf"; }
+    std::filesystem::path ProjectFolderFor(std::u16string_view name) const;
+
+    // 0 not cumulative, 1 cumulative by month, 2 cumulative by year.
+    int GetCumulativeMode() const { return cumulativeMode_; }
+    void SetCumulativeMode(int mode) { cumulativeMode_ = mode; }
+
+    // The folder of the project's result files (the project folder; "Months" below it for a
+    // project cumulated by months), and the stores.
+    std::filesystem::path projectDatabasePath;   // the project's "ReportsDef.mdb"
+    std::filesystem::path resultFolder;
+    std::filesystem::path runStorePath;          // the store the scan writes
+    std::filesystem::path cumulativeStorePath;
+    std::filesystem::path resultStorePath;       // the store whose "r_<id>" tables the views show
+    std::u16string exportFolder;
+    std::u16string GetExportFolder() const { return exportFolder; }
+    // The result folder, or the project folder when the result folder is empty.
+    std::filesystem::path ResultOrProjectFolder() const;
+
+    // ---- the database object --------------------------------------------------------------
+    // None until the start-up load; then open on conf.mdb; replaced by the project database.
+    SettingsDatabase* Database() const { return db_.get(); }
+    void SetDatabase(std::unique_ptr<SettingsDatabase> db) { db_ = std::move(db); }
+    std::unique_ptr<SettingsDatabase> ReleaseDatabase() { return std::move(db_); }
+
+    // The database error box (never passes the error on).
+    static void ShowDaoException(const DbError& e);
+
+    // ---- program-wide settings (conf.mdb, org.mdb) ---------------------------------------
+    ProgramConfig& Config() { return config_; }
+    const ProgramConfig& Config() const { return config_; }
+    ProgramSettings& Settings() { return config_.general; }
+    int GetBuiltinEngineCount() const { return kBuiltinSearchEngineCount; }
+    const std::vector<SearchEngineDef>& GetSearchEngines() const { return config_.searchEngines; }
+    std::vector<SearchEngineDef>& SearchEngines() { return config_.searchEngines; }
+
+    // Start-up: opens conf.mdb (creating it at the current schema when missing), upgrades
+    // [General] and runs the program-wide loaders in order. False when conf.mdb cannot be
+    // opened (report offered, boxes shown): the caller ends the program.
+    bool LoadGlobalConfig();
+    void LoadGeneralConfig();
+    bool SaveGeneralParameters();
+    bool SaveLastLogDateFormat(int32_t code);
+    bool SaveAliasMode(bool on);
+    bool SaveTimeZone(int32_t hours);
+
+    void LoadSearchEngines();
+    bool SetSearchEngines(const std::vector<SearchEngineEntry>& entries);
+    bool SaveSearchEngines();
+    void ResetSearchEngineCounters();
+
+    void LoadSpiderNames();
+    void AddSpiderIpRange(std::string_view ip1, std::string_view ip2, std::string_view name);
+    bool SaveSpiderNames(const std::list<SpiderDefinition>& added, const std::list<SpiderDefinition>& removed);
+
+    void LoadAOLRange();
+    bool SaveAOLRange();
+    void LoadFileTypes();
+    bool SaveFileTypes(const std::vector<FileTypeEntry>& entries);
+
+    bool LoadCountryGroups();
+    bool SaveCountryGroups();
+
+    bool LoadOrganisations();
+    // The organisation's name, empty when unknown or when org.mdb is absent.
+    std::string_view OrganisationName(int number) const;
+
+    void LoadHtmlTitles();
+    bool SaveHtmlTitles();
+    void LoadBannedWebsites();
+    void SaveBannedWebsite(const std::map<std::string, int16_t>& websites);
+    int LoadPermissionToTransmit();
+    void SavePermissionToTransmit(int answer);
+
+    // The HTML file names of the current project's report definitions (the page-title save
+    // keeps only titles of these). Filled by the project side.
+    std::set<std::string> reportHtmlFiles;
+
+    // ---- the five report look-up maps ----------------------------------------------------
+    std::map<std::string, int32_t> pageNameToId;        // page name -> page id
+    std::map<int32_t, int64_t> inboundBlockOffsets;     // page id -> offset in "pagesInbounds"
+    std::map<int32_t, int64_t> outboundBlockOffsets;    // page id -> offset in "pagesOutbounds"
+    std::map<int32_t, std::string> pageIdToName;        // page id -> page name
+    std::map<int32_t, double> rowChartFigures;          // figures of a report row's chart
+    void ClearReportMaps();
+    // The page id of name in the page-name map, -1 when absent.
+    int32_t FindIdInNameMap(const std::string& name) const;
+    int32_t currentReportId = -1;
+
+    // ---- log files and the cumulative range ---------------------------------------------
+    // LogFileListEntry texts: "%d-" (date-order code) followed by the path, in scan order.
+    std::list<std::u16string> logFiles;
+    void AddLogFile(std::u16string entry);
+    void MoveLogFileToFront(const std::u16string& entry);
+    int64_t totalRunSize = 0;
+
+    // The processed time range of a cumulative project (calendar seconds, 0 none).
+    int32_t storedFirstTime = 0;
+    int32_t storedLastTime = 0;
+    bool CheckCumulDateRange(int32_t firstRecordTime, int32_t unused = 0);
+    void WriteRepInfo(int32_t firstTime, int32_t lastTime);
+    // The project's main page; also sets the process-wide site default page.
+    void SetDefaultPageNames(std::string_view pageName);
+    const std::string& GetMainPage() const { return mainPage_; }
+
+    std::u16string mergeErrorText;
+    void SetMergeErrorText(std::u16string text) { mergeErrorText = std::move(text); }
+    bool cumulUpdateFailed = false;
+    bool scanAborted = false;
+
+    // ===== Project side: members and methods of the project database (ReportsDef.mdb) =====
+    // Added by the project-database issue; bodies in CDaoViewDocProject.cpp. Keep this block.
+    // SaveGeneralParameters calls this first (the project's cookie and character-set
+    // columns); until the project side defines it, a default that writes nothing links.
+    bool SaveCookieSettings(bool reopen);
+    // (project members go here)
+    // ===== end of the project side ======================================================
+
+private:
+    std::filesystem::path dataFolder_;
+    std::u16string projectName_ = u"default";
+    std::filesystem::path projectFolder_;
+    int cumulativeMode_ = 0;
+    std::string mainPage_;
+    std::unique_ptr<SettingsDatabase> db_;
+    ProgramConfig config_;
+};
+
+} // namespace quarn

@@ -1,0 +1,91 @@
+// A fresh project database: the schema of [General], [BasicDef] and the field-description
+// tables, the default [General] row and the standard report definitions.
+#include <system_error>
+
+#include "config/ProjectDatabase.h"
+#include "config/StandardReports.h"
+#include "platform/Messages.h"
+
+namespace quarn {
+
+namespace {
+
+constexpr const char* kCreateGeneral =
+    "CREATE TABLE [General] (id Long, def_mode Text(1), tmpl_col2 Text(50), tmpl_col3 Text(50), "
+    "clickpath Text(1), cookieName Text(50), alphanumCookie Text(1), sessionCookieName Text(50), "
+    "tmpl_col8 Text(50), filter_scope Text(1), b_unicode Text(1), spec_cook_mode Text(1), "
+    "spec_cook_field1 Text(6), spec_cook_field2 Text(6), is_arabic Text(1), filter_or Text(1), "
+    "iDiscardQueries Text(1), tracking_file Text(80), sub_domain Text(1))";
+
+// Positions 2, 4, 10, 11, 16 to 20, 23 and 29 have no name of their own in the stored
+// format; the names here only serve SQLite.
+constexpr const char* kCreateBasicDef =
+    "CREATE TABLE [BasicDef] (ID Long, name Text(255), tree_level Long, owner Long, "
+    "title Text(255), subtitle1_html Text(255), subtitle2_html Text(255), top_display Long, "
+    "subTop_display Long, defSortCol Long, sort_ascending Long, col11 Long, useColNumber YesNo, "
+    "excludeSpider YesNo, excludeHumans YesNo, excludeAbnormalVisits YesNo, row_key Text(50), "
+    "sub_group Text(50), text18 Text(255), text19 Text(255), field_table Text(50), "
+    "RefererSection YesNo, HTMLFile Text(255), flag23 YesNo, title_short_screen Text(255), "
+    "extra_title_screen Text(255), excl_spid_screen Text(255), incl_spid_screen Text(255), "
+    "max_number_displayed Long, fixed_columns YesNo, discard YesNo)";
+
+DbValue ColumnValue(const GlobalReportsDefinition& d, int n) {
+    if (GlobalReportsDefinition::IsSwitchColumn(n)) return DbValue(d.ColumnText(n) == "TRUE");
+    if (GlobalReportsDefinition::IsNumberColumn(n)) return DbValue(std::stoi(d.ColumnText(n)));
+    return DbValue(d.ColumnText(n));
+}
+
+} // namespace
+
+void WriteProjectTemplate(SettingsDatabase& db) {
+    DbTransaction tx(db);
+    db.Execute(kCreateGeneral);
+    db.Execute("INSERT INTO [General] VALUES (1, '0', '', '', '1', '', '0', '', '', '0', '0', '0', "
+               "'', '0', '0', '0', ?, '', '0')",
+               {std::to_string(kDefaultQueryPolicy)});
+    db.Execute(kCreateBasicDef);
+    std::string insert = "INSERT INTO [BasicDef] VALUES (?";
+    for (int n = 1; n < GlobalReportsDefinition::kColumnCount; ++n) insert += ", ?";
+    insert += ")";
+    for (const auto& d : StandardReportDefinitions()) {
+        DbParams values;
+        for (int n = 0; n < GlobalReportsDefinition::kColumnCount; ++n) values.push_back(ColumnValue(d, n));
+        db.Execute(insert, values);
+        if (!d.HasFieldTable()) continue;
+        const std::string& table = d.FieldTableName();
+        db.Execute("CREATE TABLE [" + table + "] (ID Long, FIELD_NAME Text(50), FIELD_DESCR Text(255))");
+        int row = 1;
+        for (const auto& c : StandardReportColumns(d.ID))
+            db.Execute("INSERT INTO [" + table + "] (ID, FIELD_NAME, FIELD_DESCR) VALUES (?, ?, ?)",
+                       {row++, c.kind, c.caption});
+    }
+    tx.Commit();
+}
+
+bool EnsureProjectDatabase(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) return true;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    // Built beside the target and renamed, so that a failure never leaves half a database.
+    std::filesystem::path building = path;
+    building += ".new";
+    std::filesystem::remove(building, ec);
+    try {
+        SettingsDatabase db;
+        db.Open(building, true);
+        WriteProjectTemplate(db);
+        db.Close();
+    } catch (const DbException& e) {
+        std::filesystem::remove(building, ec);
+        ShowDaoException(e.error());
+        return false;
+    }
+    std::filesystem::rename(building, path, ec);
+    if (ec) {
+        std::filesystem::remove(building, ec);
+        return false;
+    }
+    return true;
+}
+
+} // namespace quarn

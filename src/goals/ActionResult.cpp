@@ -1,0 +1,105 @@
+#include "goals/ActionResult.h"
+
+#include <algorithm>
+
+#include "goals/ActionClasses.h"
+#include "goals/ActionCombineActions.h"
+#include "visitors/AuthUsersManager.h"
+#include "visitors/CookieManager.h"
+
+namespace quarn {
+
+namespace {
+
+bool HasIdentity(std::string_view text) { return !text.empty() && text != "-"; }
+
+bool HasNumberIn(const VisitNumbers& numbers, std::int64_t from, std::int64_t to) {
+    if (from > INT32_MAX) return false;
+    auto it = numbers.lower_bound(static_cast<std::int32_t>(std::max<std::int64_t>(from, INT32_MIN)));
+    return it != numbers.end() && *it <= to;
+}
+
+} // namespace
+
+ActionResult::ActionResult(int columns) : columns_(static_cast<size_t>(std::max(columns, 0))) {}
+
+ActionResult::~ActionResult() = default;
+
+void ActionResult::SetManagers(const CookieManager* cookies, const AuthUsersManager* users) {
+    cookies_ = cookies;
+    users_ = users;
+}
+
+bool ActionResult::CameBackWithin(const GoalSessionInfo& session, std::int32_t days) const {
+    if (session.firstHitTime < 0 || days < 0) return false;
+    const std::int64_t from = static_cast<std::int64_t>(session.firstHitTime) + kComingBackMinimumGap;
+    const std::int64_t to = static_cast<std::int64_t>(session.firstHitTime) + static_cast<std::int64_t>(days) * 86400;
+    if (HasIdentity(session.identityCookie)) {
+        if (cookies_ == nullptr) return false;
+        const KnownCookie* known = cookies_->FindKnownCookie(session.identityCookie);
+        return known != nullptr && HasNumberIn(known->numbers, from, to);
+    }
+    if (HasIdentity(session.userName)) {
+        if (users_ == nullptr) return false;
+        const VisitNumbers* numbers = users_->FindKnownUser(session.userName);
+        return numbers != nullptr && HasNumberIn(*numbers, from, to);
+    }
+    return false;
+}
+
+void ActionResult::ResolveComingBack(ActionCombineActions& goal, const GoalSessionInfo& session) const {
+    for (size_t i = 0; i < goal.ChildCount(); ++i) {
+        Action& child = goal.Child(i);
+        if (child.Type() == kActionComingBack) {
+            auto& back = static_cast<ActionComingBack&>(child);
+            if (back.GetResult() < 1 && CameBackWithin(session, back.Days())) goal.SetChildResult(i, true);
+        } else if (child.Type() == kActionCombineActions) {
+            ResolveComingBack(static_cast<ActionCombineActions&>(child), session);
+        }
+    }
+}
+
+bool ActionResult::IsSatisfied(const Action& clone, const GoalSessionInfo* session) const {
+    if (clone.GetResult() >= 1) return true;
+    if (session == nullptr) return false;
+    if (clone.Type() == kActionComingBack)
+        return CameBackWithin(*session, static_cast<const ActionComingBack&>(clone).Days());
+    if (clone.Type() == kActionCombineActions) {
+        const auto& combined = static_cast<const ActionCombineActions&>(clone);
+        if (!combined.HasComingBackChild()) return false;
+        // Decided on a copy that keeps the member results: the clone itself stays as it is.
+        auto copy = combined.CopyWithResults();
+        ResolveComingBack(*copy, *session);
+        return copy->GetResult() >= 1;
+    }
+    return false;
+}
+
+void ActionResult::AddAction(int i, const Action& clone, const GoalSessionInfo* session) {
+    if (i < 0 || i >= ColumnCount()) return;
+    if (IsSatisfied(clone, session)) ++columns_[static_cast<size_t>(i)].conversions;
+}
+
+void ActionResult::SetDenominator(int i, std::int32_t count) {
+    if (i < 0 || i >= ColumnCount()) return;
+    Column& c = columns_[static_cast<size_t>(i)];
+    c.denominator = count;
+    c.rate = count != 0 ? static_cast<double>(c.conversions) / count * 100.0 : -1.0;
+}
+
+double ActionResult::GetRate(int i) const {
+    if (i < 0 || i >= ColumnCount()) return -1.0;
+    return columns_[static_cast<size_t>(i)].rate;
+}
+
+std::int32_t ActionResult::GetConversions(int i) const {
+    if (i < 0 || i >= ColumnCount()) return 0;
+    return columns_[static_cast<size_t>(i)].conversions;
+}
+
+std::int32_t ActionResult::GetDenominator(int i) const {
+    if (i < 0 || i >= ColumnCount()) return 0;
+    return columns_[static_cast<size_t>(i)].denominator;
+}
+
+} // namespace quarn

@@ -1,0 +1,686 @@
+// The record parsers of DataLog: NCSA combined, its field-by-field fallback and IIS W3C
+// extended, with the date, request, URL-kind, proxy-range and cookie steps they share.
+#include <cstring>
+
+#include "platform/CText.h"
+#include "platform/Messages.h"
+#include "scan/input/CookieValue.h"
+#include "scan/input/DataLog.h"
+#include "scan/input/LogQuestions.h"
+#include "scan/input/UrlKind.h"
+
+namespace quarn {
+
+namespace {
+
+constexpr const char* kSupportEmail = "support@quarn.example";
+
+// The C library tokenizer's cutting, on a view: runs of delimiters are skipped, and the
+// delimiter that ends a token is consumed. The delimiters may change from call to call.
+class Tokens {
+public:
+    explicit Tokens(std::string_view s) : s_(s) {}
+    bool Next(std::string_view delims, std::string_view& tok) {
+        while (pos_ < s_.size() && delims.find(s_[pos_]) != std::string_view::npos) ++pos_;
+        if (pos_ >= s_.size()) return false;
+        std::size_t start = pos_;
+        while (pos_ < s_.size() && delims.find(s_[pos_]) == std::string_view::npos) ++pos_;
+        tok = s_.substr(start, pos_ - start);
+        if (pos_ < s_.size()) ++pos_;
+        return true;
+    }
+
+private:
+    std::string_view s_;
+    std::size_t pos_ = 0;
+};
+
+bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+int MonthIndex(std::string_view name) {
+    static constexpr std::string_view kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int i = 0; i < 12; ++i)
+        if (kMonths[i] == name) return i;
+    return -1;
+}
+
+std::int64_t ToInt64(std::string_view s) { return static_cast<std::int64_t>(CAtol(s)); }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// One leading and one trailing space trimmed, then "http://" and "www." removed.
+std::string_view HostOf(std::string_view t, bool allLeadingSpaces) {
+    if (allLeadingSpaces) {
+        while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+    } else if (!t.empty() && t.front() == ' ') {
+        t.remove_prefix(1);
+    }
+    if (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    if (StartsWith(t, "http://")) t.remove_prefix(7);
+    if (StartsWith(t, "www.")) t.remove_prefix(4);
+    return t;
+}
+
+} // namespace
+
+// ---- dates -----------------------------------------------------------------------------------
+
+bool DataLog::ParseDateText(std::string_view text, std::tm& t) {
+    Tokens tk(text);
+    std::string_view tok[6];
+    int n = 0;
+    const std::string_view delims = w3c_ ? std::string_view("/:-") : std::string_view("/:");
+    while (n < 6 && tk.Next(delims, tok[n])) ++n;
+    // A date of fewer than three parts is no date; the line is refused without a question.
+    if (n < 3) return false;
+    std::string_view day, month, year;
+    bool monthName = false;
+    switch (dateOrder_) {
+    case 1:
+    case 2: day = tok[0], month = tok[1], year = tok[2], monthName = true; break;
+    case 4: year = tok[0], day = tok[1], month = tok[2]; break;
+    case 8: year = tok[0], month = tok[1], day = tok[2]; break;
+    case 32:
+    case 512: month = tok[0], day = tok[1], year = tok[2]; break;
+    case 64:
+    case 1024: day = tok[0], month = tok[1], year = tok[2]; break;
+    default: return false; // an unresolved order gives no date
+    }
+    int mon;
+    if (monthName) {
+        mon = MonthIndex(month);
+        if (mon < 0 && month.size() >= 4) mon = MonthIndex(month.substr(0, 3));
+        if (mon < 0) {
+            ScanQuestionState& q = QuestionState();
+            if (!q.unknownMonthAsked) {
+                q.unknownMonthAsked = true;
+                std::string msg = "Unrecognized month:" + std::string(month) + ", line " +
+                                  std::to_string(lineNumber_ - 1) +
+                                  " in the log file. If you think that your log file is not corrupted and this is a "
+                                  "valide month's name please contact the technical support " +
+                                  kSupportEmail +
+                                  " to see if the problem can be fixed quickly. Ignore this line and continue to parse?.";
+                // Either answer refuses the line; No also asks the scan to stop.
+                if (!AskYesNo(msg)) q.stopRequested = true;
+            }
+            return false;
+        }
+    } else {
+        mon = CAtoi(month) - 1;
+    }
+    if (mon > 11) {
+        ScanQuestionState& q = QuestionState();
+        if (!q.monthAbove11Shown) {
+            q.monthAbove11Shown = true;
+            ShowMessage("Error, month cannot be greater than 12!");
+        }
+        return false;
+    }
+    if (mon < 0) return false;
+    int y = CAtoi(year);
+    if (y < 100) y += 2000;
+    t.tm_mday = CAtoi(day);
+    t.tm_mon = mon;
+    t.tm_year = y - 1900;
+    t.tm_hour = n > 3 ? CAtoi(tok[3]) : 0;
+    t.tm_min = n > 4 ? CAtoi(tok[4]) : 0;
+    t.tm_sec = n > 5 ? CAtoi(tok[5]) : 0;
+    if (!w3c_) ApplyHourOffset(t);
+    return true;
+}
+
+void DataLog::ParseTimeText(std::string_view text, std::tm& t) {
+    Tokens tk(text);
+    std::string_view tok;
+    int* fields[3] = {&t.tm_hour, &t.tm_min, &t.tm_sec};
+    for (int i = 0; i < 3 && tk.Next(":", tok); ++i) *fields[i] = CAtoi(tok);
+}
+
+// The offset moves the time by at most one day, across month and year ends.
+void DataLog::ApplyHourOffset(std::tm& t) const {
+    if (hourOffset_ == 0) return;
+    t.tm_hour += hourOffset_;
+    if (t.tm_hour < 0) {
+        t.tm_hour += 24;
+        if (t.tm_mday > 1) {
+            --t.tm_mday;
+        } else if (t.tm_mon == 0) {
+            t.tm_mon = 11;
+            t.tm_mday = 31;
+            --t.tm_year;
+        } else {
+            --t.tm_mon;
+            switch (t.tm_mon) {
+            case 0: case 2: case 4: case 6: case 7: case 9: case 11: t.tm_mday = 31; break;
+            case 3: case 5: case 8: case 10: t.tm_mday = 30; break;
+            default: t.tm_mday = (t.tm_year % 4 == 0) ? 29 : 28; break;
+            }
+        }
+    } else if (t.tm_hour >= 24) {
+        t.tm_hour -= 24;
+        ++t.tm_mday;
+        bool next = false;
+        switch (t.tm_mon) {
+        case 3: case 5: case 8: case 10: next = t.tm_mday == 31; break;
+        case 1: next = t.tm_mday >= 30 || (t.tm_mday == 29 && t.tm_year % 4 != 0); break;
+        default: next = t.tm_mday >= 32; break;
+        }
+        if (next) {
+            t.tm_mday = 1;
+            if (++t.tm_mon > 11) {
+                t.tm_mon = 0;
+                ++t.tm_year;
+            }
+        }
+    }
+}
+
+void DataLog::ParseRequestLine(std::string_view request) {
+    hit_.url.clear();
+    Tokens tk(request);
+    std::string_view word;
+    if (!tk.Next(" ", word)) return;
+    if (word[0] == 'H') hit_.head = true;
+    if (word[0] == 'P') hit_.post = true;
+    if (tk.Next(" ", word)) hit_.url.assign(word);
+}
+
+// ---- URL kinds and proxy ranges ---------------------------------------------------------------
+
+bool DataLog::ClassifyUrlKind(std::string_view url) {
+    if (url.empty() || url == "-") return false;
+    bool res = false, page = false, file = false;
+    hit_.fileExtension = input_detail::ClassifyUrl(url, res, page, file);
+    hit_.hitKind = page ? 1 : res ? 3 : 2;
+    return page;
+}
+
+bool DataLog::ClassifyHitUrl() {
+    hit_.pagePath.clear();
+    hit_.trackingImage = false;
+    bool res = false, page = false, file = false;
+    hit_.fileExtension = input_detail::ClassifyUrl(hit_.url, res, page, file);
+    if (page) {
+        hit_.hitKind = 1;
+        std::string& u = hit_.url;
+        if (!u.empty() && u[0] == '/') {
+            input_detail::NormalizeDefaultPage(u, w3c_);
+            hit_.pagePath = u;
+        } else {
+            std::size_t at = u.find("//");
+            if (at == 6 && u.size() > 4 && u[4] == 's') {
+                hit_.pagePath = u; // secure pages are kept whole
+            } else {
+                if (at == std::string::npos) at = u.find("www");
+                if (at != std::string::npos) {
+                    std::size_t slash = u.find('/', at + (u.compare(at, 2, "//") == 0 ? 2 : 0));
+                    hit_.pagePath = slash == std::string::npos ? u : u.substr(slash);
+                }
+            }
+        }
+        return true;
+    }
+    if (res) {
+        hit_.hitKind = 3;
+        const std::string& u = hit_.url;
+        std::size_t img = u.find("quarntim.gif?");
+        if (u.size() > 22 && img != std::string::npos) {
+            hit_.trackingImage = true;
+            hit_.trackingImageUrl.assign(u, 0, img + 12);
+        }
+        return false;
+    }
+    hit_.hitKind = 2;
+    return false;
+}
+
+const std::string& DataLog::GetPagePath() {
+    ClassifyHitUrl();
+    return hit_.pagePath;
+}
+
+void DataLog::CheckAolClient(std::string_view a) {
+    hit_.ipv6 = 0;
+    if (a.empty() || !IsDigit(a[0])) {
+        if (a.size() > 6 && a.substr(a.size() - 7) == "aol.com") {
+            hit_.aol = true;
+            return;
+        }
+    }
+    if (a.size() > 2 && a.find(':') != std::string_view::npos) {
+        hit_.ipv6 = 1;
+        return;
+    }
+    hit_.aol = aol_.Contains(a);
+}
+
+void DataLog::IsAolAddress(std::string_view address, bool& isAol) {
+    bool aol = hit_.aol;
+    int ipv6 = hit_.ipv6;
+    CheckAolClient(address);
+    isAol = hit_.aol;
+    hit_.aol = aol;
+    hit_.ipv6 = ipv6;
+}
+
+// ---- reading a record ----------------------------------------------------------------------
+
+namespace {
+
+void ResetRecord(LogHit& h) {
+    h.identityCookie.clear();
+    h.newVisitor = true;
+    h.aol = false;
+    h.head = h.post = h.hasCookie = h.sessionCookieSeen = false;
+    h.userName = "-";
+}
+
+} // namespace
+
+int DataLog::ParseNCSALine(bool& complete) {
+    ResetRecord(hit_);
+    complete = true;
+    std::string_view raw;
+    if (!NextLine(raw)) return kParseEnd;
+    hit_.previousDateTime = hit_.dateTime;
+    TakeLine(raw);
+    if (raw.size() < 3) return kParseSkip;
+
+    hit_.virtualHost.clear();
+    std::string_view rest = hit_.lineText;
+    if (clientColumn_ != 0) {
+        if (rest.size() > 6 && StartsWith(rest, "http://")) rest.remove_prefix(7);
+        if (rest.size() > 3 && StartsWith(rest, "www.")) rest.remove_prefix(4);
+        std::size_t sp = rest.find(' ');
+        hit_.virtualHost.assign(rest.substr(0, sp));
+        rest = sp == std::string_view::npos ? std::string_view() : rest.substr(sp + 1);
+    }
+
+    std::string_view host, date, request, statusBytes, agent;
+    hit_.referrer.clear();
+    bool cookieSet = false;
+    hit_.cookie.clear();
+    Tokens tk(rest);
+    std::string_view tok;
+    for (int idx = 0; idx <= 11 && tk.Next(idx < 6 ? "[]\"" : "\"", tok); ++idx) {
+        switch (idx) {
+        case 0: host = tok; break;
+        case 1: date = tok; break;
+        case 3: request = tok; break;
+        case 4: statusBytes = tok; break;
+        case 5:
+            hit_.referrer.assign(tok);
+            while (!hit_.referrer.empty() && hit_.referrer.back() == '\\' && tk.Next("[]\"", tok)) {
+                hit_.referrer += '"';
+                hit_.referrer.append(tok);
+            }
+            break;
+        case 7: agent = tok; break;
+        case 8: case 9: case 10: case 11:
+            if (tok.size() <= 3) break;
+            if (settings_.analyseSubDomains && hit_.virtualHost.empty() && !settings_.siteDomain.empty() &&
+                tok.find(settings_.siteDomain) != std::string_view::npos) {
+                hit_.virtualHost.assign(HostOf(tok, true));
+            } else if (tok[0] != '\n') {
+                if (!cookieSet) {
+                    cookieSet = true;
+                    hit_.cookie.assign(tok);
+                    hit_.hasCookie = true;
+                    if (cookieNameInUse_.empty()) {
+                        if (cookies_) {
+                            cookieNameInUse_ = cookies_->cookieName;
+                            if (cookieNameInUse_.empty()) hit_.hasCookie = false;
+                        } else {
+                            hit_.hasCookie = false;
+                        }
+                    }
+                    if (!cookieNameInUse_.empty()) {
+                        std::size_t at = hit_.cookie.find(cookieNameInUse_);
+                        if (at != std::string::npos) hit_.cookie.erase(0, at);
+                    }
+                } else {
+                    hit_.cookie += '+';
+                    hit_.cookie.append(tok);
+                }
+            }
+            break;
+        default: break;
+        }
+    }
+    hit_.userAgent.assign(agent);
+    if (hit_.referrer.empty() || hit_.referrer == " ") hit_.referrer = "-";
+
+    // The host part: client, ident, user.
+    Tokens words(host);
+    std::string_view client, second, user;
+    words.Next(" ", client);
+    bool hasSecond = words.Next(" ", second);
+    if (hasSecond && words.Next(" ", user)) hit_.userName.assign(user);
+    if (!client.empty() && client.back() == ',') client.remove_suffix(1);
+    std::size_t digit = 0;
+    while (digit < client.size() && !IsDigit(client[digit])) ++digit;
+    if (digit == client.size()) return kParseSkip;
+    client.remove_prefix(digit);
+    hit_.clientAddress.assign(client);
+    if (!hasSecond) return kParseFallback;
+
+    std::string_view dateWord = date.substr(0, date.find(' '));
+    hit_.dateText.assign(dateWord);
+    if (!ParseDateText(dateWord, hit_.dateTime)) return kParseSkip;
+
+    ParseRequestLine(request);
+    if (hit_.url.empty()) {
+        complete = false;
+        return kParseFallback;
+    }
+    if (statusBytes.size() <= 1) {
+        complete = false;
+        return kParseFallback;
+    }
+    Tokens sb(statusBytes.substr(1));
+    std::string_view status, bytes;
+    if (!sb.Next(" ", status) || status[0] < '1' || status[0] > '8') {
+        complete = false;
+        return kParseFallback;
+    }
+    hit_.status.assign(status);
+    if (!sb.Next(" ", bytes)) {
+        complete = false;
+        return kParseFallback;
+    }
+    hit_.bytesSent = ToInt64(bytes);
+
+    if (firstRecordTime_ == -1) firstRecordTime_ = GetRecordTime();
+    CheckAolClient(hit_.clientAddress);
+    bytesConsumed_ += lineByteCount_;
+    CookieStepNcsa();
+    return kParseRecord;
+}
+
+bool DataLog::SetNcsaField(int index, std::string_view text) {
+    static constexpr int kTable1[13] = {0, -1, 1, 2, -1, 3, 4, 5, 6, 7, 8, 8, 9};
+    static constexpr int kTable2[13] = {9, 0, -1, 1, 2, -1, 3, 4, 5, 6, 7, 8, 8};
+    if (index < 0 || index > 12) return true;
+    int role = (clientColumn_ == 1 ? kTable2 : kTable1)[index];
+    switch (role) {
+    case 0: hit_.clientAddress.assign(text); break;
+    case 1: hit_.userName.assign(text); break;
+    case 2: {
+        std::string_view d = text.empty() ? text : text.substr(1);
+        hit_.dateText.assign(d);
+        return ParseDateText(d, hit_.dateTime);
+    }
+    case 3: ParseRequestLine(text); break;
+    case 4:
+        hit_.status.assign(text);
+        if (text == "401") hit_.userName = "-";
+        break;
+    case 5: hit_.bytesSent = ToInt64(text); break;
+    case 6:
+        hit_.referrer.assign(text);
+        if (text.empty() || text == " ") hit_.referrer = "-";
+        break;
+    case 7: hit_.userAgent.assign(text); break;
+    case 8:
+        if (settings_.analyseSubDomains && hit_.virtualHost.empty() && !settings_.siteDomain.empty() &&
+            text.find(settings_.siteDomain) != std::string_view::npos) {
+            hit_.virtualHost.assign(HostOf(text, false));
+        } else {
+            hit_.cookie.assign(text);
+            if (text != "-") hit_.hasCookie = true;
+        }
+        break;
+    case 9: {
+        std::string_view h = text;
+        if (h.size() > 6 && StartsWith(h, "http://")) h.remove_prefix(7);
+        if (h.size() > 3 && StartsWith(h, "www.")) h.remove_prefix(4);
+        hit_.virtualHost.assign(h);
+        break;
+    }
+    default: break;
+    }
+    return true;
+}
+
+bool DataLog::ParseFallbackLine() {
+    const std::string line = hit_.lineText; // fields overwrite the hit's texts
+    std::string& field = scratch_;
+    field.clear();
+    const int clientIndex = clientColumn_ == 1 ? 1 : 0;
+    bool quoted = false;
+    int index = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == '"' && (i == 0 || line[i - 1] != '\\')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted || (c != ' ' && c != '\t')) {
+            field += c;
+            continue;
+        }
+        if (!SetNcsaField(index, field)) return false;
+        field.clear();
+        // "a.b.c.d, e.f.g.h": the address after the comma replaces the one before it.
+        if (index == clientIndex && c == ' ' && !hit_.clientAddress.empty() && hit_.clientAddress.back() == ',') {
+            hit_.clientAddress.pop_back();
+            while (i + 1 < line.size() && line[i + 1] == ' ') ++i;
+            continue;
+        }
+        ++index;
+    }
+    if (!field.empty() && !SetNcsaField(index, field)) return false;
+    bytesConsumed_ += lineByteCount_;
+    CookieStepFallback();
+    if (firstRecordTime_ == -1) firstRecordTime_ = GetRecordTime();
+    if (hit_.referrer.empty() || hit_.referrer == " ") hit_.referrer = "-";
+    return true;
+}
+
+int DataLog::ParseIISLine(bool& complete) {
+    ResetRecord(hit_);
+    complete = true;
+    hit_.virtualHost.clear();
+    skippedLines_ = 0;
+    std::string_view raw;
+    for (;;) {
+        if (!NextLine(raw)) return kParseEnd;
+        if (raw.size() >= 3 && raw[0] != '#') break;
+        ++skippedLines_;
+    }
+    hit_.previousDateTime = hit_.dateTime;
+    TakeLine(raw);
+    hit_.serverAddress.clear();
+    hit_.query.clear();
+    hit_.bytesSent = 0;
+    hit_.userName = "-";
+    hit_.url.clear();
+    hit_.cookie.clear();
+    if (w3cSeparator_ != ' ' && w3cSeparator_ != ',' && w3cSeparator_ != ';') return kParseSkip;
+
+    std::string_view line = hit_.lineText;
+    std::string_view dateText, timeText;
+    auto col = columns_.begin();
+    std::size_t pos = 0;
+    for (int n = 0; col != columns_.end() && pos <= line.size(); ++n) {
+        std::size_t end = line.find(w3cSeparator_, pos);
+        if (end == std::string_view::npos) end = line.size();
+        std::string_view tok = line.substr(pos, end - pos);
+        pos = end + 1;
+        if (col->first != n) {
+            if (end == line.size()) break;
+            continue;
+        }
+        int type = col->second;
+        ++col;
+        switch (type) {
+        case kColClientIp: {
+            std::string_view a = tok;
+            if (a == "..." && hit_.serverAddress.size() > 1) a = hit_.serverAddress;
+            if (a.size() > 9 && StartsWith(a, "unknown,+")) {
+                a.remove_prefix(9);
+                a = a.substr(0, a.find(','));
+            }
+            a = a.substr(0, a.find(",+"));
+            hit_.clientAddress.assign(a);
+            break;
+        }
+        case kColUserName: hit_.userName.assign(tok); break;
+        case kColUriStem: hit_.url.assign(tok); break;
+        case kColStatus: hit_.status.assign(tok); break;
+        case kColBytesSent: hit_.bytesSent += ToInt64(tok); break;
+        case kColReferrer:
+            hit_.referrer.assign(tok);
+            if (tok.empty() || tok == " ") hit_.referrer = "-";
+            break;
+        case kColUserAgent: hit_.userAgent.assign(tok); break;
+        case kColCookie:
+            hit_.cookie.assign(tok);
+            if (tok != "-") hit_.hasCookie = true;
+            break;
+        case kColDate: dateText = tok; break;
+        case kColTime: timeText = tok; break;
+        case kColMethod:
+            if (!tok.empty() && tok[0] == 'H') hit_.head = true;
+            if (!tok.empty() && tok[0] == 'P') hit_.post = true;
+            break;
+        case kColUriQuery: hit_.query.assign(tok); break;
+        case kColHost:
+            if (settings_.analyseSubDomains && hit_.virtualHost.empty()) {
+                std::string_view h = tok;
+                if (h.size() >= 7 && StartsWith(h, "http://")) h.remove_prefix(7);
+                if (!(tok.size() >= 4 && StartsWith(h, "www.")) && !settings_.siteDomain.empty()) {
+                    std::size_t at = h.find(settings_.siteDomain);
+                    if (at != std::string_view::npos && at > 0) hit_.virtualHost.assign(h);
+                }
+            }
+            break;
+        case kColServerIp: hit_.serverAddress.assign(tok); break;
+        default: break;
+        }
+        if (end == line.size()) break;
+    }
+    if (!hit_.query.empty() && hit_.query != "-") {
+        hit_.url += '?';
+        hit_.url += hit_.query;
+    }
+    hit_.dateText.assign(dateText);
+    if (!ParseDateText(dateText, hit_.dateTime)) return kParseSkip;
+    ParseTimeText(timeText, hit_.dateTime);
+    ApplyHourOffset(hit_.dateTime);
+    if (hit_.url.empty()) complete = false;
+    if (firstRecordTime_ == -1) firstRecordTime_ = GetRecordTime();
+    CheckAolClient(hit_.clientAddress);
+    bytesConsumed_ += lineByteCount_;
+    CookieStepW3c();
+    return kParseRecord;
+}
+
+// ---- cookies --------------------------------------------------------------------------------
+
+void DataLog::ExtractWithSettings(const std::string& text, const char* seps, const std::string& name,
+                                  std::string& value, std::string& second, int countOverride) const {
+    int start = -1, count = -1;
+    std::string_view sepText;
+    if (settings_.specCookMode == 2) {
+        start = CAtoi(settings_.specCookField1);
+        count = settings_.specCookField2;
+    } else if (settings_.specCookMode == 1 || settings_.specCookMode == 3) {
+        sepText = settings_.specCookField1;
+        count = settings_.specCookField2;
+    }
+    if (countOverride >= 0) count = countOverride;
+    bool secondOn = cookies_ && cookies_->secondCookieEnabled;
+    ExtractCookieValue(text, seps, name, value, secondOn, secondOn ? cookies_->secondCookieName : std::string(),
+                       second, start, count, sepText);
+}
+
+void DataLog::TakeCookieValue(const std::string& value, const std::string& name, const std::string& before) {
+    hit_.identityCookie = value;
+    hit_.cookie = name;
+    hit_.cookie += '=';
+    hit_.cookie += value;
+    if (!firstCookieChecked_) {
+        for (char c : value)
+            if (!IsDigit(c)) {
+                alphanumCookie_ = true;
+                break;
+            }
+        firstCookieChecked_ = true;
+    }
+    if (name == "__utma") {
+        std::string visits, unused;
+        ExtractWithSettings(before, "+;&", name, visits, unused, 5);
+        if (visits == "1") hit_.newVisitor = true;
+        else if (!visits.empty()) hit_.newVisitor = false;
+    }
+}
+
+void DataLog::CookieStepNcsa() {
+    if (!hit_.hasCookie || !cookies_ || cookieNameInUse_.empty()) return;
+    const std::string& name = cookieNameInUse_;
+    if (hit_.cookie.size() > name.size() &&
+        std::string_view(hit_.cookie).substr(name.size() + 1) == lastCookieValue_ && !lastCookieValue_.empty()) {
+        hit_.identityCookie = lastCookieValue_;
+        return;
+    }
+    std::string value, second;
+    std::string before = hit_.cookie;
+    ExtractWithSettings(before, "+;&", name, value, second, -1);
+    if (!value.empty() && value != "-") {
+        lastCookieValue_ = value;
+        TakeCookieValue(value, name, before);
+    } else {
+        if (cookies_->secondCookieEnabled && !second.empty()) {
+            hit_.sessionCookieSeen = true;
+            hit_.sessionCookie = second;
+        }
+        hit_.hasCookie = false;
+    }
+}
+
+void DataLog::CookieStepW3c() {
+    if (!hit_.hasCookie || !cookies_) return;
+    if (cookieNameInUse_.empty()) cookieNameInUse_ = cookies_->cookieName;
+    std::string value, second;
+    std::string before = hit_.cookie;
+    ExtractWithSettings(before, "+;", cookieNameInUse_, value, second, -1);
+    if (!value.empty() && value != "-") {
+        TakeCookieValue(value, cookieNameInUse_, before);
+    } else {
+        if (cookies_->secondCookieEnabled && !second.empty()) {
+            hit_.sessionCookieSeen = true;
+            hit_.sessionCookie = second;
+        }
+        hit_.hasCookie = false;
+    }
+}
+
+void DataLog::CookieStepFallback() {
+    if (!hit_.hasCookie) return;
+    if (!cookies_) {
+        hit_.hasCookie = false;
+        return;
+    }
+    if (cookies_->cookieName.empty()) {
+        hit_.hasCookie = false;
+        hit_.cookie = "-";
+        return;
+    }
+    std::string value, second;
+    std::string before = hit_.cookie;
+    ExtractWithSettings(before, "+;&", cookies_->cookieName, value, second, -1);
+    if (!value.empty() && value != "-") {
+        cookieNameInUse_ = cookies_->cookieName;
+        TakeCookieValue(value, cookieNameInUse_, before);
+    } else {
+        if (cookies_->secondCookieEnabled && !second.empty()) {
+            hit_.sessionCookieSeen = true;
+            hit_.sessionCookie = second;
+        }
+        hit_.hasCookie = false;
+    }
+}
+
+} // namespace quarn
