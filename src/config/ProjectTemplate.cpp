@@ -29,6 +29,19 @@ constexpr const char* kCreateBasicDef =
     "extra_title_screen Text(255), excl_spid_screen Text(255), incl_spid_screen Text(255), "
     "max_number_displayed Long, fixed_columns YesNo, discard YesNo)";
 
+// The goal and filter tables come with the template: their loaders never create them.
+constexpr const char* kCreateGoalAndFilterTables[] = {
+    "CREATE TABLE [Actions] (id Long, type Long, target_text Text(255), target_number Long, "
+    "shortDescription Text(255), longDescription Text(255), operand Text(50), date1 Long, date2 Long, "
+    "delay Long, nb_times Long, typicalReport Long, cost_type1 Long, cost_type2 Long, "
+    "value_variable_cost Text(255), value_cost Double, revenue_type Long, "
+    "value_variable_revenue Text(255), value_revenue Double, b_percent Text(1))",
+    "CREATE TABLE [GlobalFilters] (name Text(50), status Long, type Long, target_str1 Text(255), "
+    "target_str2 Text(255), target_long1 Long, target_long2 Long)",
+    "CREATE TABLE [Filters] (id INTEGER PRIMARY KEY, tableName Text(50), filterID Long, "
+    "operand Text(50), target Text(255), type Long)",
+};
+
 DbValue ColumnValue(const GlobalReportsDefinition& d, int n) {
     if (GlobalReportsDefinition::IsSwitchColumn(n)) return DbValue(d.ColumnText(n) == "TRUE");
     if (GlobalReportsDefinition::IsNumberColumn(n)) return DbValue(std::stoi(d.ColumnText(n)));
@@ -43,6 +56,7 @@ void WriteProjectTemplate(SettingsDatabase& db) {
     db.Execute("INSERT INTO [General] VALUES (1, '0', '', '', '1', '', '0', '', '', '0', '0', '0', "
                "'', '0', '0', '0', ?, '', '0')",
                {std::to_string(kDefaultQueryPolicy)});
+    for (const char* create : kCreateGoalAndFilterTables) db.Execute(create);
     db.Execute(kCreateBasicDef);
     std::string insert = "INSERT INTO [BasicDef] VALUES (?";
     for (int n = 1; n < GlobalReportsDefinition::kColumnCount; ++n) insert += ", ?";

@@ -27,6 +27,16 @@ bool LoadReportDefinitions(DatabaseSlot& slot, ReportDefinitionMap& defs);
 bool SaveReportDefinition(DatabaseSlot& slot, const std::filesystem::path& path,
                           ReportDefinitionMap& defs, std::int32_t id);
 
+// The report tree's commands on one definition, saved afterwards by SaveReportOwnerDiscard.
+// A removed report is stored with owner -2 and discard TRUE; reactivating it stores discard
+// FALSE and leaves the owner as it is.
+inline void DeactivateReport(GlobalReportsDefinition& d) { d.discard = true; }
+inline void ReactivateReport(GlobalReportsDefinition& d) { d.discard = false; }
+inline void RemoveReport(GlobalReportsDefinition& d) {
+    d.discard = true;
+    d.owner = GlobalReportsDefinition::kRemovedOwner;
+}
+
 // CDaoViewDoc::SaveReportOwnerDiscard: discard and owner of every definition.
 bool SaveReportOwnerDiscard(DatabaseSlot& slot, const std::filesystem::path& path,
                             const ReportDefinitionMap& defs);
