@@ -15,6 +15,7 @@
 #include "config/FileTypeEntry.h"
 #include "config/ProgramConfig.h"
 #include "platform/SettingsDatabase.h"
+#include "store/PageAliases.h"
 
 namespace quarn {
 
@@ -91,6 +92,7 @@ public:
     void LoadGeneralConfig();
     bool SaveGeneralParameters();
     bool SaveLastLogDateFormat(int32_t code);
+    // Turning the aliases on while the page-alias map is empty leaves the switch off.
     bool SaveAliasMode(bool on);
     bool SaveTimeZone(int32_t hours);
 
@@ -125,6 +127,9 @@ public:
     // The HTML file names of the current project's report definitions (the page-title save
     // keeps only titles of these). Filled by the project side.
     std::set<std::string> reportHtmlFiles;
+
+    // The page aliases the report views show while the page-alias switch is on.
+    PageAliasMap pageAliases;
 
     // ---- the five report look-up maps ----------------------------------------------------
     std::map<std::string, int32_t> pageNameToId;        // page name -> page id
@@ -161,7 +166,8 @@ public:
     // ===== Project side: members and methods of the project database (ReportsDef.mdb) =====
     // Added by the project-database issue; bodies in CDaoViewDocProject.cpp. Keep this block.
     // SaveGeneralParameters calls this first (the project's cookie and character-set
-    // columns); until the project side defines it, a default that writes nothing links.
+    // columns). CDaoViewDoc.cpp holds a weak default that writes nothing and returns true;
+    // the project side's definition replaces it.
     bool SaveCookieSettings(bool reopen);
     // (project members go here)
     // ===== end of the project side ======================================================

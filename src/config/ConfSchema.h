@@ -2,14 +2,23 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace quarn {
 
 class SettingsDatabase;
 
-// Creates the file with every table and the built-in rows. Throws DbException.
+// Creates the file with every table and the built-in rows; nothing is left at path when it
+// fails. Throws DbException.
 void CreateConfDatabase(const std::filesystem::path& path);
-// The same on an open, empty database.
+// The same on an open, empty database, in one transaction.
 void CreateConfTables(SettingsDatabase& db);
+
+// The built-in search engines as a new conf.mdb stores them, in id order.
+struct BuiltinSearchEngine {
+    std::string pattern, particule, name, language;
+};
+std::vector<BuiltinSearchEngine> BuiltinSearchEngines();
 
 } // namespace quarn

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <system_error>
 
+#include "app/CDaoViewDoc.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "ui/QtMessageSink.h"
@@ -19,6 +20,9 @@ QuarnStartup::QuarnStartup() : sink_(std::make_unique<QtMessageSink>()) {
         ShowMessage("Cannot create the data folder:\r\n" + dataFolder_.string(), MsgIcon::Stop);
         return;
     }
+    doc_ = std::make_unique<CDaoViewDoc>(dataFolder_);
+    if (!doc_->LoadGlobalConfig()) return;   // the boxes have said why; the program ends
+    doc_->LoadOrganisations();
     window_ = std::make_unique<QMainWindow>();
     window_->setWindowTitle(QStringLiteral("Quarn"));
     window_->resize(1024, 720);
@@ -27,6 +31,7 @@ QuarnStartup::QuarnStartup() : sink_(std::make_unique<QtMessageSink>()) {
 
 QuarnStartup::~QuarnStartup() {
     window_.reset();
+    doc_.reset();
     SetMessageSink(nullptr);
 }
 
