@@ -47,27 +47,39 @@ void ActionCombineActions::SetContext(DataLog* const* current) {
     for (auto& child : children_) child->SetContext(current);
 }
 
-bool ActionCombineActions::ChildReached(size_t index) const {
+bool ActionCombineActions::ChildReached(
+    size_t index, const std::function<bool(const ActionComingBack&)>* cameBack) const {
     if (preset_[index] >= 0) return preset_[index] != 0;
-    return children_[index]->GetResult() >= 1;
+    const Action& child = *children_[index];
+    if (cameBack != nullptr && *cameBack) {
+        if (child.Type() == kActionCombineActions)
+            return static_cast<const ActionCombineActions&>(child).GetResultWith(*cameBack) >= 1;
+        if (child.Type() == kActionComingBack && child.GetResult() < 1)
+            return (*cameBack)(static_cast<const ActionComingBack&>(child));
+    }
+    return child.GetResult() >= 1;
 }
 
-std::int32_t ActionCombineActions::GetResult() const {
+std::int32_t ActionCombineActions::GetResult() const { return GetResultWith(nullptr); }
+
+std::int32_t ActionCombineActions::GetResultWith(
+    const std::function<bool(const ActionComingBack&)>& cameBack) const {
     if (children_.empty()) return 0;
+    const auto* back = &cameBack;
     const std::string& op = Operator();
     if (op == kCombineOr) {
         for (size_t i = 0; i < children_.size(); ++i)
-            if (ChildReached(i)) return 1;
+            if (ChildReached(i, back)) return 1;
         return 0;
     }
     if (op == kCombineAndNot) {
-        if (!ChildReached(0)) return 0;
+        if (!ChildReached(0, back)) return 0;
         for (size_t i = 1; i < children_.size(); ++i)
-            if (ChildReached(i)) return 0;
+            if (ChildReached(i, back)) return 0;
         return 1;
     }
     for (size_t i = 0; i < children_.size(); ++i)
-        if (!ChildReached(i)) return 0;
+        if (!ChildReached(i, back)) return 0;
     return 1;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@
 #include "goals/Action.h"
 
 namespace quarn {
+
+class ActionComingBack;
 
 inline constexpr std::string_view kCombineAnd = "AND";
 inline constexpr std::string_view kCombineOr = "OR";
@@ -24,6 +27,9 @@ public:
     // reached and none of the others. Any other operator reads as "AND". 1 or 0; 0 without
     // members.
     std::int32_t GetResult() const override;
+    // The same result where type-17 members (nested ones too) also count as reached when
+    // cameBack says so; members with a preset result keep it.
+    std::int32_t GetResultWith(const std::function<bool(const ActionComingBack&)>& cameBack) const;
     void SetContext(DataLog* const* current) override;
     // Hands the hit to every member without a preset result. With text, each member first
     // receives the POST flag and key set since the last hit; both are then consumed (0 and
@@ -51,17 +57,13 @@ public:
     std::int32_t VisitorNumber() const { return visitorNumber_; }
     const std::string& VisitorKey() const { return visitorKey_; }
     std::int32_t Start() const { return start_; }
-    // A copy that keeps the member results, unlike Clone.
-    std::unique_ptr<ActionCombineActions> CopyWithResults() const {
-        return std::unique_ptr<ActionCombineActions>(new ActionCombineActions(*this));
-    }
 
 protected:
     void ResetCounts() override;
 
 private:
     ActionCombineActions(const ActionCombineActions& other);
-    bool ChildReached(size_t index) const;
+    bool ChildReached(size_t index, const std::function<bool(const ActionComingBack&)>* cameBack) const;
 
     std::vector<std::unique_ptr<Action>> children_;
     std::vector<std::int8_t> preset_; // -1 none, else 0/1

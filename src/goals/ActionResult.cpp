@@ -47,18 +47,6 @@ bool ActionResult::CameBackWithin(const GoalSessionInfo& session, std::int32_t d
     return false;
 }
 
-void ActionResult::ResolveComingBack(ActionCombineActions& goal, const GoalSessionInfo& session) const {
-    for (size_t i = 0; i < goal.ChildCount(); ++i) {
-        Action& child = goal.Child(i);
-        if (child.Type() == kActionComingBack) {
-            auto& back = static_cast<ActionComingBack&>(child);
-            if (back.GetResult() < 1 && CameBackWithin(session, back.Days())) goal.SetChildResult(i, true);
-        } else if (child.Type() == kActionCombineActions) {
-            ResolveComingBack(static_cast<ActionCombineActions&>(child), session);
-        }
-    }
-}
-
 bool ActionResult::IsSatisfied(const Action& clone, const GoalSessionInfo* session) const {
     if (clone.GetResult() >= 1) return true;
     if (session == nullptr) return false;
@@ -67,10 +55,10 @@ bool ActionResult::IsSatisfied(const Action& clone, const GoalSessionInfo* sessi
     if (clone.Type() == kActionCombineActions) {
         const auto& combined = static_cast<const ActionCombineActions&>(clone);
         if (!combined.HasComingBackChild()) return false;
-        // Decided on a copy that keeps the member results: the clone itself stays as it is.
-        auto copy = combined.CopyWithResults();
-        ResolveComingBack(*copy, *session);
-        return copy->GetResult() >= 1;
+        // Decided without touching the clone: its members keep their own results.
+        return combined.GetResultWith([&](const ActionComingBack& back) {
+                   return CameBackWithin(*session, back.Days());
+               }) >= 1;
     }
     return false;
 }

@@ -55,7 +55,6 @@ private:
         std::int32_t conversions = 0;
         std::int32_t denominator = 0;
     };
-    void ResolveComingBack(ActionCombineActions& goal, const GoalSessionInfo& session) const;
 
     std::vector<Column> columns_;
     const CookieManager* cookies_ = nullptr;
