@@ -1,0 +1,253 @@
+#include "config/ReportDefinitions.h"
+
+#include <gtest/gtest.h>
+
+#include "ProjectDbFixture.h"
+#include "ScriptedMessages.h"
+#include "TempDir.h"
+#include "config/FieldDescriptionTables.h"
+#include "config/StandardReports.h"
+
+namespace quarn {
+namespace {
+
+using test::OpenFresh;
+using test::ScriptedMessages;
+using test::StoredText;
+using test::TempDir;
+
+ReportDefinitionMap LoadAll(const std::filesystem::path& path) {
+    DatabaseSlot slot;
+    EXPECT_TRUE(OpenReportsDef(slot, path));
+    ReportDefinitionMap defs;
+    EXPECT_TRUE(LoadReportDefinitions(slot, defs));
+    EXPECT_TRUE(LoadPercentFields(slot, defs));
+    return defs;
+}
+
+std::string StoredOf(const std::filesystem::path& path, int id, const std::string& column) {
+    SettingsDatabase db;
+    db.Open(path);
+    DbRecordset rs(db, "SELECT " + column + " FROM [BasicDef] WHERE ID = ?", {id});
+    return rs.IsEOF() ? std::string("<no row>") : rs.Ansi(0);
+}
+
+void ExpectSameColumns(const std::vector<FieldReportsDefinition>& got,
+                       const std::vector<FieldReportsDefinition>& want, int id) {
+    ASSERT_EQ(got.size(), want.size()) << "report " << id;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].fieldCode, want[i].fieldCode) << "report " << id << " column " << i;
+        EXPECT_EQ(got[i].caption, want[i].caption) << "report " << id << " column " << i;
+        EXPECT_EQ(got[i].percentVert, want[i].percentVert) << "report " << id << " column " << i;
+        EXPECT_EQ(got[i].percentHoriz, want[i].percentHoriz) << "report " << id << " column " << i;
+    }
+}
+
+TEST(ReportDefinitionsTest, FreshDatabaseHoldsEveryStandardDefinition) {
+    TempDir dir;
+    ScriptedMessages messages;
+    const auto defs = LoadAll(dir / "ReportsDef.mdb");
+    const auto standard = StandardReportDefinitions();
+    ASSERT_EQ(defs.size(), standard.size());
+    for (const auto& want : standard) {
+        auto it = defs.find(want.ID);
+        ASSERT_NE(it, defs.end()) << want.ID;
+        for (int n = 0; n < GlobalReportsDefinition::kColumnCount; ++n)
+            EXPECT_EQ(it->second.ColumnText(n), want.ColumnText(n)) << "report " << want.ID << " position " << n;
+        ExpectSameColumns(it->second.columns, want.columns, want.ID);
+        EXPECT_FALSE(it->second.IsOff()) << want.ID;
+    }
+    EXPECT_TRUE(messages.shown().empty());
+}
+
+TEST(ReportDefinitionsTest, StandardDefinitionsCoverTheGenerators) {
+    // The report run, the unique visitors, the referrer section and the custom report.
+    const int ids[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 16, 18, 19, 20, 21, 23, 24, 26,
+                       27, 30, 31, 34, 36, 37, 38, 39, 40, 42, 43};
+    ReportDefinitionMap byId;
+    for (auto& d : StandardReportDefinitions()) byId.emplace(d.ID, d);
+    for (int id : ids) {
+        auto it = byId.find(id);
+        ASSERT_NE(it, byId.end()) << id;
+        const auto& d = it->second;
+        EXPECT_FALSE(d.name.empty()) << id;
+        EXPECT_FALSE(d.title.empty()) << id;
+        EXPECT_TRUE(d.HasFieldTable()) << id;
+        EXPECT_TRUE(IsFieldTableName(d.FieldTableName())) << id;
+        ASSERT_FALSE(d.columns.empty()) << id;
+        for (const auto& c : StandardReportColumns(id)) {
+            const std::string kind = c.kind;
+            if (kind != "NB_PAGES") EXPECT_NE(StoredKindToCode(kind), 0) << id << " " << kind;
+        }
+        EXPECT_GE(d.defSortCol, 1) << id;
+        EXPECT_LE(d.defSortCol, static_cast<int>(d.columns.size())) << id;
+    }
+    EXPECT_EQ(byId.at(kCustomReportId).FieldTableName(), kCustomReportFieldTable);
+    EXPECT_TRUE(byId.at(18).RefererSection);
+}
+
+TEST(ReportDefinitionsTest, SavedDefinitionRoundTrips) {
+    TempDir dir;
+    const auto path = dir / "ReportsDef.mdb";
+    DatabaseSlot slot = OpenFresh(path);
+    ReportDefinitionMap defs;
+    ASSERT_TRUE(LoadReportDefinitions(slot, defs));
+    GlobalReportsDefinition& d = defs.at(6);
+    const GlobalReportsDefinition before = d;
+    d.name = "Visitors' pages";
+    d.title_short_screen = "Short";
+    d.extra_title_screen = "Extra";
+    d.excludeSpider = !d.excludeSpider;
+    d.excludeHumans = !d.excludeHumans;
+    d.excludeAbnormalVisits = !d.excludeAbnormalVisits;
+    d.excl_spid_screen = "no spiders";
+    d.incl_spid_screen = "with spiders";
+    d.defSortCol = 4;
+    d.HTMLFile = "p'ages.html";
+    d.subtitle1_html = "T1";
+    d.subtitle2_html = "T2";
+    d.top_display = 55;
+    d.subTop_display = 6;
+    d.useColNumber = !d.useColNumber;
+    d.max_number_displayed = 777;
+    d.title = "not saved";  // position 4 is never written
+    ASSERT_TRUE(SaveReportDefinition(slot, path, defs, 6));
+
+    const auto back = LoadAll(path);
+    const GlobalReportsDefinition& r = back.at(6);
+    for (int n = 0; n < GlobalReportsDefinition::kColumnCount; ++n) {
+        if (n == 4) EXPECT_EQ(r.ColumnText(n), before.ColumnText(n));
+        else EXPECT_EQ(r.ColumnText(n), d.ColumnText(n)) << "position " << n;
+    }
+    EXPECT_EQ(back.at(7).ColumnText(1), defs.at(7).ColumnText(1));
+}
+
+TEST(ReportDefinitionsTest, EmptyNameIsStoredAsOneApostrophe) {
+    TempDir dir;
+    const auto path = dir / "ReportsDef.mdb";
+    DatabaseSlot slot = OpenFresh(path);
+    ReportDefinitionMap defs;
+    ASSERT_TRUE(LoadReportDefinitions(slot, defs));
+    defs.at(6).name.clear();
+    defs.at(6).HTMLFile.clear();
+    ASSERT_TRUE(SaveReportDefinition(slot, path, defs, 6));
+    EXPECT_EQ(StoredOf(path, 6, "name"), "'");
+    EXPECT_EQ(StoredOf(path, 6, "HTMLFile"), "");
+}
+
+TEST(ReportDefinitionsTest, ReferrerSectionSharesItsExclusions) {
+    TempDir dir;
+    const auto path = dir / "ReportsDef.mdb";
+    DatabaseSlot slot = OpenFresh(path);
+    ReportDefinitionMap defs;
+    ASSERT_TRUE(LoadReportDefinitions(slot, defs));
+    ASSERT_TRUE(defs.at(18).RefererSection);
+    ASSERT_TRUE(defs.at(39).RefererSection);
+    ASSERT_FALSE(defs.at(6).RefererSection);
+    const bool humans39 = defs.at(39).excludeHumans;
+    const bool humans6 = defs.at(6).excludeHumans;
+    defs.at(18).excludeHumans = true;
+    ASSERT_TRUE(SaveReportDefinition(slot, path, defs, 18));
+    for (const auto& [id, d] : defs) {
+        const std::string stored = StoredOf(path, id, "excludeHumans");
+        if (d.RefererSection && id != 39) {
+            EXPECT_TRUE(d.excludeHumans) << id;
+            EXPECT_EQ(stored, "TRUE") << id;
+        }
+    }
+    EXPECT_EQ(defs.at(39).excludeHumans, humans39);
+    EXPECT_EQ(StoredOf(path, 39, "excludeHumans"), humans39 ? "TRUE" : "FALSE");
+    EXPECT_EQ(defs.at(6).excludeHumans, humans6);
+    EXPECT_EQ(StoredOf(path, 6, "excludeHumans"), humans6 ? "TRUE" : "FALSE");
+}
+
+TEST(ReportDefinitionsTest, TreeCommandsStoreVisibility) {
+    TempDir dir;
+    const auto path = dir / "ReportsDef.mdb";
+    DatabaseSlot slot = OpenFresh(path);
+    ReportDefinitionMap defs;
+    ASSERT_TRUE(LoadReportDefinitions(slot, defs));
+    const int owner8 = defs.at(8).owner;
+    DeactivateReport(defs.at(6));
+    RemoveReport(defs.at(7));
+    DeactivateReport(defs.at(8));
+    ASSERT_TRUE(SaveReportOwnerDiscard(slot, path, defs));
+    auto back = LoadAll(path);
+    EXPECT_TRUE(back.at(6).IsOff());
+    EXPECT_TRUE(back.at(7).IsOff());
+    EXPECT_EQ(StoredOf(path, 7, "owner"), "-2");
+    EXPECT_EQ(StoredOf(path, 7, "discard"), "TRUE");
+    EXPECT_FALSE(back.at(5).IsOff());
+
+    ReactivateReport(defs.at(7));
+    ReactivateReport(defs.at(8));
+    ASSERT_TRUE(SaveReportOwnerDiscard(slot, path, defs));
+    back = LoadAll(path);
+    EXPECT_EQ(StoredOf(path, 7, "discard"), "FALSE");
+    EXPECT_EQ(StoredOf(path, 7, "owner"), "-2");  // the owner stays as it is
+    EXPECT_TRUE(back.at(7).IsOff());
+    EXPECT_FALSE(back.at(8).IsOff());
+    EXPECT_EQ(back.at(8).owner, owner8);
+}
+
+TEST(ReportDefinitionsTest, OnlyTheFirstHundredRowsAndTheFirstOfAnIdAreRead) {
+    TempDir dir;
+    const auto path = dir / "ReportsDef.mdb";
+    {
+        DatabaseSlot slot = OpenFresh(path);
+        slot->Execute("DELETE FROM [BasicDef]");
+        slot->Execute("INSERT INTO [BasicDef] (ID, name, field_table) VALUES (1, 'first', '')");
+        slot->Execute("INSERT INTO [BasicDef] (ID, name, field_table) VALUES (1, 'second', '')");
+        for (int id = 2; id <= 119; ++id)
+            slot->Execute("INSERT INTO [BasicDef] (ID, name, field_table) VALUES (?, 'r', '')", {id});
+    }
+    const auto defs = LoadAll(path);
+    EXPECT_EQ(defs.size(), 99u);  // 100 rows, two of them for id 1
+    EXPECT_EQ(defs.at(1).name, "first");
+    EXPECT_TRUE(defs.contains(99));
+    EXPECT_FALSE(defs.contains(100));
+}
+
+TEST(ReportDefinitionsTest, FailedSaveKeepsTheStoredDefinition) {
+    TempDir dir;
+    const auto path = dir / "ReportsDef.mdb";
+    DatabaseSlot slot = OpenFresh(path);
+    // A statement that fails half-way through the save.
+    slot->Execute("CREATE TRIGGER refuse BEFORE UPDATE OF HTMLFile ON BasicDef BEGIN "
+                  "SELECT RAISE(ABORT, 'refused'); END");
+    ReportDefinitionMap defs;
+    ASSERT_TRUE(LoadReportDefinitions(slot, defs));
+    const std::string oldName = defs.at(6).name;
+    defs.at(6).name = "renamed";
+    ScriptedMessages messages;
+    EXPECT_TRUE(SaveReportDefinition(slot, path, defs, 6));
+    EXPECT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(StoredOf(path, 6, "name"), oldName) << "rolled back";
+    EXPECT_EQ(defs.at(6).name, "renamed");
+}
+
+TEST(ReportDefinitionsTest, LoadAndSaveFailures) {
+    TempDir dir;
+    const auto path = dir / "ReportsDef.mdb";
+    ReportDefinitionMap defs;
+    DatabaseSlot none;
+    EXPECT_FALSE(SaveReportDefinition(none, path, defs, 6));
+    EXPECT_FALSE(SaveReportOwnerDiscard(none, path, defs));
+
+    {
+        SettingsDatabase db;
+        db.Open(path, true);
+        db.Execute("CREATE TABLE [General] (id Long)");
+    }
+    ScriptedMessages messages;
+    DatabaseSlot slot;
+    ASSERT_TRUE(OpenReportsDef(slot, path));
+    defs[5].name = "stale";
+    EXPECT_FALSE(LoadReportDefinitions(slot, defs));
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_TRUE(defs.empty());
+    EXPECT_EQ(messages.shown().size(), 1u);
+}
+
+} // namespace
+} // namespace quarn
