@@ -223,6 +223,42 @@ bool ParseRangeImportLine(std::string_view line, std::string& name, std::string&
     return true;
 }
 
+RangeImportResult ReadRangeImport(const std::filesystem::path& file,
+                                  const std::function<void(const std::string& name, const std::string& code,
+                                                           std::uint32_t first, std::uint32_t last)>& add) {
+    RangeImportResult result;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return result;
+    }
+    result.opened = true;
+    std::string line;
+    std::string name;
+    std::string code;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (Trim(line).empty()) {
+            continue;
+        }
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        if (ParseRangeImportLine(line, name, code, first, last)) {
+            ++result.ranges;
+            add(name, code, first, last);
+        } else {
+            ++result.skipped;
+            if (result.firstSkippedLine == 0) {
+                result.firstSkippedLine = number;
+            }
+        }
+    }
+    if (in.bad()) {
+        result.opened = false;
+    }
+    return result;
+}
+
 void AddressRangeTable::Add(std::uint32_t first, std::uint32_t last, std::string_view name) {
     if (first > last) {
         std::swap(first, last);

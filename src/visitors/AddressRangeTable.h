@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -65,5 +66,11 @@ struct RangeImportResult {
 // too: its name is the last field and its ISO code goes to code. False when no name or range.
 bool ParseRangeImportLine(std::string_view line, std::string& name, std::string& code, std::uint32_t& first,
                           std::uint32_t& last);
+
+// Reads an import file line by line (any length) and hands every line that gives a range to add,
+// in file order. opened is false when the file cannot be read; saved is left to the caller.
+RangeImportResult ReadRangeImport(const std::filesystem::path& file,
+                                  const std::function<void(const std::string& name, const std::string& code,
+                                                           std::uint32_t first, std::uint32_t last)>& add);
 
 } // namespace quarn
