@@ -288,10 +288,12 @@ bool LoadFtpParams(DatabaseSlot& slot, const std::filesystem::path& path, FtpSet
     if (IsClearPassword(storedPassword)) {
         // A database written before passwords moved to the secret store: the password moves
         // there now and the column keeps only the blank.
-        secrets.Store(secretKey, storedPassword);
         s.password = storedPassword;
-        if (target.db().CanUpdate())
+        if (secrets.Store(secretKey, storedPassword) && target.db().CanUpdate()) {
+            // Freed space is zeroed, so the old text does not linger in the file.
+            target.db().TryExecute("PRAGMA secure_delete = ON");
             ExecuteSave(target.db(), {{"UPDATE [FTPParams] SET pwd = ?", {std::u16string(kBlankPassword)}}});
+        }
     } else {
         s.password = secrets.Load(secretKey).value_or(std::u16string());
     }
