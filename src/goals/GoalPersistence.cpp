@@ -378,6 +378,8 @@ int SaveAction(GoalProject& project, GoalState& state, const ActionDef& def, int
         actions.push_back({"DELETE FROM [Actions] WHERE [Actions].id = ?", {def.id}});
     }
 
+    // The loader makes a missing [COST_REFERERS]; a save before any load needs it as well.
+    if (!costs.empty() && !db.TableExists("COST_REFERERS")) db.TryExecute(kCreateCostReferers);
     std::vector<DbStatement> all = std::move(actions);
     all.insert(all.end(), fields.begin(), fields.end());
     all.insert(all.end(), costs.begin(), costs.end());
@@ -391,6 +393,7 @@ int SaveCostReferers(GoalProject& project, GoalState& state, const std::set<std:
     SettingsDatabase& db = **project.db;
     if (!EnsureOpen(db, project.path)) return 0;
     if (db.CanUpdate()) {
+        if (!db.TableExists("COST_REFERERS")) db.TryExecute(kCreateCostReferers);
         std::vector<DbStatement> inserts, deletes;
         for (const auto& referrer : marked)
             inserts.push_back({"INSERT INTO [COST_REFERERS] (referrer, cost, action_id) VALUES (?, ?, ?)",
