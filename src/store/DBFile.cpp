@@ -24,6 +24,8 @@ bool ComputeRecordLength(const FieldList& fields, int& length) {
         sum += w;
         if (sum > kMaxRecordLength) return false;
     }
+    // A record of its flag byte alone would make every page walk stand still.
+    if (sum < 2) return false;
     length = static_cast<int>(sum);
     return true;
 }
@@ -152,7 +154,7 @@ bool DBFile::createTable(std::string_view name, const FieldList& fields) {
     int length = 1;
     if (nb > 32767 || !ComputeRecordLength(fields, length)) {
         ShowMessage("Cannot create table " + std::string(TableNameOnDisk(name)) +
-                    ": its records would not fit a page of the store.");
+                    ": its records would be empty or would not fit a page of the store.");
         return false;
     }
     const int nPages = nb == 0 ? 1 : static_cast<int>((nb + kFieldsPerDefPage - 1) / kFieldsPerDefPage);
@@ -160,6 +162,18 @@ bool DBFile::createTable(std::string_view name, const FieldList& fields) {
     if (p0 < kHeaderBlockSize || p0 + static_cast<std::int64_t>(nPages) * kDefPageSize > INT32_MAX) {
         reportDamage("its next free offset is out of range");
         return false;
+    }
+    // The page that will link to the new table is checked before anything is written: a
+    // damaged header must not make the link land in the middle of a data page.
+    unsigned char prevHead[kDefPageHeaderSize];
+    if (header_.lastDefPage != 0) {
+        const std::int64_t last = header_.lastDefPage;
+        if (last < kHeaderBlockSize || last + kDefPageSize > p0 ||
+            !file_.readAt(last, prevHead, sizeof prevHead) || prevHead[def::kKind] > 1 ||
+            prevHead[def::kActive] > 1) {
+            reportDamage("its last table definition cannot be found");
+            return false;
+        }
     }
     auto t = std::make_unique<TableDef>();
     t->name = std::string(TableNameOnDisk(name));
@@ -184,15 +198,19 @@ bool DBFile::createTable(std::string_view name, const FieldList& fields) {
     }
     t->head.kind = 1;
     t->head.link = 0;
-    if (!file_.writeAt(p0, t->pages.data(), t->pages.size())) return false;
+    if (!file_.writeAt(p0, t->pages.data(), t->pages.size())) {
+        reportWriteFailure();
+        return false;
+    }
 
     const Header saved = header_;
     if (header_.lastDefPage != 0) {
         // The table created last (live or dropped) links to the new one.
-        unsigned char h[kDefPageHeaderSize];
-        if (!file_.readAt(header_.lastDefPage, h, sizeof h)) return false;
-        le::PutI32(h + def::kLink, static_cast<std::int32_t>(p0));
-        if (!file_.writeAt(header_.lastDefPage, h, sizeof h)) return false;
+        le::PutI32(prevHead + def::kLink, static_cast<std::int32_t>(p0));
+        if (!file_.writeAt(header_.lastDefPage, prevHead, sizeof prevHead)) {
+            reportWriteFailure();
+            return false;
+        }
         for (auto& [n, other] : tables_) {
             if (other->lastDefPage() == header_.lastDefPage) {
                 le::PutI32(other->pages.data() + (other->pages.size() - kDefPageSize) + def::kLink,
@@ -211,6 +229,7 @@ bool DBFile::createTable(std::string_view name, const FieldList& fields) {
     lastFound_ = nullptr;
     if (!writeHeader()) {
         header_ = saved;
+        reportWriteFailure();
         return false;
     }
     return true;
@@ -421,6 +440,12 @@ bool DBFile::pageChain(const TableDef& t, std::vector<std::int32_t>& pages) {
     }
 }
 
+std::size_t DBFile::plausibleRecordCount(const TableDef& t) const {
+    if (t.head.recordCount <= 0 || t.recordLength <= 0) return 0;
+    const std::int64_t most = file_.size() / t.recordLength;
+    return static_cast<std::size_t>(std::min<std::int64_t>(t.head.recordCount, most));
+}
+
 std::int32_t DBFile::takeFreeChunk() {
     TableDef* fc = find(kFreeChunksName);
     if (!fc || fc->head.firstDataPage == 0 || fc->recordLength != 5) return 0;
@@ -443,8 +468,10 @@ std::int32_t DBFile::takeFreeChunk() {
             const std::int32_t freed = le::GetI32(page.data() + o + 1);
             freeCursorPage_ = p;
             freeCursorOff_ = o + 5;
-            // A record naming no usable page is used up without being handed out.
-            if (validDataPage(freed)) return freed;
+            // A record naming no usable page is used up without being handed out; a freed page
+            // always lies below the next free offset.
+            if (validDataPage(freed) && static_cast<std::int64_t>(freed) + kDataPageSize <= header_.nextFree)
+                return freed;
         }
         freeCursorPage_ = p;
         freeCursorOff_ = o;

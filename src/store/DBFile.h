@@ -79,6 +79,10 @@ public:
     // The offsets of the table's data pages in link order; false when damaged (reported).
     bool pageChain(const TableDef& t, std::vector<std::int32_t>& pages);
 
+    // The table's record count as far as the file could hold it: a damaged count must not
+    // size a buffer.
+    std::size_t plausibleRecordCount(const TableDef& t) const;
+
     std::int32_t takeFreeChunk();
     void noteFreeChunksChanged() { freeExhaustedAt_ = -1; }
     void resetFreeChunkCursor() { freeCursorPage_ = 0; freeCursorOff_ = 0; freeExhaustedAt_ = -1; }

@@ -38,6 +38,8 @@ DBFile& DBInterface::requireFile(const StorePath& path, const char* what, std::s
 bool DBInterface::isOpen(const StorePath& path) const { return files_.count(path.string()) != 0; }
 
 int DBInterface::createDatabase(const StorePath& path) {
+    // The definitions held for an open file would no longer match the new, empty file.
+    closeDatabase(path);
     StoreFile f;
     if (!f.open(path, StoreFile::Mode::Create)) return -1;
     std::vector<unsigned char> block(kHeaderBlockSize, 0);
@@ -90,11 +92,7 @@ int DBInterface::createTable(const StorePath& path, std::string_view table, cons
         ShowMessage("Cannot create table " + std::string(TableNameOnDisk(table)) + ": it exists already.");
         return -1;
     }
-    if (!f->createTable(table, fields)) {
-        f->reportWriteFailure();
-        return -1;
-    }
-    return 0;
+    return f->createTable(table, fields) ? 0 : -1;
 }
 
 int DBInterface::dropTable(std::string_view table) {
@@ -109,10 +107,7 @@ int DBInterface::dropTable(std::string_view table) {
     if (!isFreeChunks && !f->pageChain(*t, pages)) pages.clear();
     if (!isFreeChunks && !pages.empty()) {
         if (!f->find(kFreeChunksName)) {
-            if (!f->createTable(kFreeChunksName, {FieldDescriptor(FT_NUMERIC, 4, kAvailOffsetName)})) {
-                f->reportWriteFailure();
-                return -1;
-            }
+            if (!f->createTable(kFreeChunksName, {FieldDescriptor(FT_NUMERIC, 4, kAvailOffsetName)})) return -1;
             t = f->find(table);
         }
         TableDef* fc = f->find(kFreeChunksName);
@@ -232,12 +227,7 @@ int DBInterface::buildReportLayout(const std::vector<FieldReportsDefinition>& co
         else if (type == "numericShort") d = FieldDescriptor(FT_NUMERIC_SHORT, 2, name);
         else if (type == "double") d = FieldDescriptor(FT_DOUBLE, 8, name);
         else if (type.rfind("varchar", 0) == 0) d = FieldDescriptor(FT_TEXT, width, name);
-        else {
-            // Not in the catalogue: the type of the field before it, so that field numbers
-            // still follow the column list.
-            const FieldDescriptor& prev = fields.back();
-            d = FieldDescriptor(prev.type, prev.width, name);
-        }
+        else d = FieldDescriptor(FT_NUMERIC, 4, name); // not in the catalogue: field numbers still follow the columns
         size += d.StoredWidth();
         fields.push_back(d);
     }

@@ -26,7 +26,8 @@ public:
     using QuarnError::QuarnError;
 };
 
-class DBFile; // one open store file (store/DBFile.h)
+class DBFile;    // one open store file (store/DBFile.h)
+class IndexFile; // one loaded index file (store/StoreIndex.h)
 
 // A path of a store file; an empty path means the handle's current file.
 using StorePath = std::filesystem::path;
@@ -162,6 +163,14 @@ private:
     DBFile* selectFile(const StorePath& path);
     // selectFile, or shows "<what> failed for table:<table>" and throws StoreError.
     DBFile& requireFile(const StorePath& path, const char* what, std::string_view table);
+    // The index file at p, from the file's cache while it is unchanged on disk; nullptr when it
+    // cannot be read (missing: it does not exist).
+    std::shared_ptr<const IndexFile> loadIndex(DBFile& f, const StorePath& p, bool& missing);
+    struct IndexReadState;
+    // -1 no table or unreadable index (message when showFailure), 0 no usable index of the
+    // field or no entry, 1 ready to read.
+    int openIndexForRead(DBFile& f, std::string_view table, int field, const StorePath& indexFile,
+                         bool showFailure, IndexReadState& st);
 
     std::map<std::string, std::unique_ptr<DBFile>> files_;
     DBFile* current_ = nullptr;

@@ -109,7 +109,7 @@ int DBInterface::select(const StorePath& path, std::string_view table, int recor
     if (!t) return -1;
     const std::int32_t n = t->head.recordCount;
     if ((contiguous || (n > 100000 && n < 5000000)) && out.getCount() == 0 && out.getRecordSize() > 0)
-        out.setContiguous(n > 0 ? static_cast<std::size_t>(n) : 0);
+        out.setContiguous(f.plausibleRecordCount(*t));
     if (t->head.firstDataPage == 0) return -1;
     const int L = t->recordLength;
     const int rs = t->recordSize();

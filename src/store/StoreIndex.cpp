@@ -113,7 +113,13 @@ std::shared_ptr<IndexFile> IndexFile::Load(const std::filesystem::path& p, bool&
         IndexDescriptor d = IndexDescriptor::Read(idx->bytes_.data() + 56 + i * IndexDescriptor::kDiskSize);
         const std::int64_t need = static_cast<std::int64_t>(d.start) +
                                   static_cast<std::int64_t>(d.count) * (static_cast<std::int64_t>(d.keyWidth) + 4);
-        d.usable = d.keyWidth > 0 && d.count >= 0 && d.start >= kHeaderSize &&
+        // Numbers are compared in their full size, so their key width must be exactly it.
+        IndexKeyKind kind;
+        const bool widthFits = IndexKeyKindOf(d.type, kind) &&
+                               (kind == IndexKeyKind::Unsigned32 ? d.keyWidth == 4
+                                : kind == IndexKeyKind::Double   ? d.keyWidth == 8
+                                                                 : d.keyWidth > 0);
+        d.usable = widthFits && d.count >= 0 && d.start >= kHeaderSize &&
                    need <= static_cast<std::int64_t>(idx->bytes_.size());
         idx->desc_[i] = d;
     }
@@ -172,7 +178,12 @@ bool IndexFile::Write(const std::filesystem::path& p, const std::string& table, 
     }
     StoreFile f;
     if (!f.open(p, StoreFile::Mode::Create)) return false;
-    return f.writeAt(0, out.data(), out.size());
+    if (f.writeAt(0, out.data(), out.size())) return true;
+    // Half an index would answer lookups wrongly: none at all is the safe state.
+    f.close();
+    std::error_code ec;
+    std::filesystem::remove(p, ec);
+    return false;
 }
 
 } // namespace quarn

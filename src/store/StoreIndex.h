@@ -60,6 +60,11 @@ public:
     bool namesInUse(int field) const;
     const unsigned char* key(const IndexDescriptor& d, std::int32_t i) const;
     std::int32_t recordOffset(const IndexDescriptor& d, std::int32_t i) const;
+    // When the file was written and how long it was as loaded: a cached index is used only
+    // while both still hold.
+    std::filesystem::file_time_type stamp() const { return stamp_; }
+    std::uintmax_t size() const { return size_; }
+    void setStamp(std::filesystem::file_time_type t, std::uintmax_t s) { stamp_ = t; size_ = s; }
     // First entry whose key is not below key.
     std::int32_t lowerBound(const IndexDescriptor& d, IndexKeyKind kind, const unsigned char* key) const;
 
@@ -67,6 +72,8 @@ private:
     std::vector<unsigned char> bytes_;
     IndexDescriptor desc_[kMaxDescriptors];
     int inUse_ = 0;
+    std::filesystem::file_time_type stamp_{};
+    std::uintmax_t size_ = 0;
 };
 
 } // namespace quarn

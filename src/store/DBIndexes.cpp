@@ -1,0 +1,314 @@
+// Indexes of DBInterface: building, testing, deleting and reading the sorted index file of a
+// table. Index files are loaded once and kept by the store file until they change.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <numeric>
+
+#include "platform/Bytes.h"
+#include "platform/Messages.h"
+#include "store/DBFile.h"
+#include "store/DBInterface.h"
+#include "store/StoreIndex.h"
+
+namespace quarn {
+
+using namespace storefmt;
+
+namespace {
+
+void ShowCannotCreate(const StorePath& p) {
+    ShowMessage("Major error: Cannot create file:" + p.string() +
+                ". This can be caused by a problem on your hard drive. You can try to reboot your computer or "
+                "check if your HD contains bad clusters.");
+}
+
+// The key width of an index on a field; 0 when the field cannot be indexed.
+int KeyWidthOf(const FieldDescriptor& d, IndexKeyKind& kind) {
+    if (!IndexKeyKindOf(d.type, kind)) return 0;
+    const std::int32_t w = kind == IndexKeyKind::Text ? d.width : kind == IndexKeyKind::Double ? 8 : 4;
+    return w > 0 && w <= 32767 ? static_cast<int>(w) : 0;
+}
+
+// Appends record data to a set whose record size may differ from the table's.
+void AppendRecordData(DBResultSet& out, const unsigned char* data, int tableSize, std::vector<unsigned char>& tmp) {
+    if (out.getRecordSize() <= tableSize) {
+        out.appendValues(data);
+        return;
+    }
+    tmp.assign(static_cast<std::size_t>(out.getRecordSize()), 0);
+    std::memcpy(tmp.data(), data, static_cast<std::size_t>(tableSize));
+    out.appendValues(tmp.data());
+}
+
+} // namespace
+
+StorePath DBInterface::indexFolderFor(const StorePath& storeFile) {
+    // Only the file name's extension gives way: a folder with a dot in its name stays whole.
+    StorePath p = storeFile;
+    return p.replace_extension(".index");
+}
+
+StorePath DBInterface::indexFileFor(const StorePath& storeFile, std::string_view table) {
+    const std::string_view name = TableNameOnDisk(table);
+    // A name read from a damaged file must not lead outside the index folder.
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos ||
+        name.find('\\') != std::string_view::npos)
+        return {};
+    return indexFolderFor(storeFile) / std::string(name);
+}
+
+std::shared_ptr<const IndexFile> DBInterface::loadIndex(DBFile& f, const StorePath& p, bool& missing) {
+    missing = false;
+    std::error_code ec;
+    const auto stamp = std::filesystem::last_write_time(p, ec);
+    const auto size = ec ? 0 : std::filesystem::file_size(p, ec);
+    if (ec) {
+        f.forgetIndex(p);
+        missing = !std::filesystem::exists(p, ec);
+        return nullptr;
+    }
+    if (auto cached = f.cachedIndex(p); cached && cached->stamp() == stamp && cached->size() == size)
+        return cached;
+    std::shared_ptr<IndexFile> idx = IndexFile::Load(p, missing);
+    if (!idx) {
+        f.forgetIndex(p);
+        return nullptr;
+    }
+    idx->setStamp(stamp, size);
+    f.cacheIndex(p, idx);
+    return idx;
+}
+
+int DBInterface::createIndex(const StorePath& path, std::string_view table, int field, bool duplicates,
+                             bool cutLastByte, const StorePath& indexFile) {
+    DBFile* f = selectFile(path);
+    if (!f) return 2;
+    TableDef* t = f->find(table);
+    if (!t) return -1;
+    if (field < 0 || field >= static_cast<int>(t->fields.size())) return -1;
+    IndexKeyKind kind;
+    const int kw = KeyWidthOf(t->fields[static_cast<std::size_t>(field)], kind);
+    if (kw == 0) return -1;
+    const StorePath p = indexFile.empty() ? indexFileFor(f->path(), t->name) : indexFile;
+    if (p.empty()) {
+        ShowCannotCreate(indexFolderFor(f->path()) / t->name);
+        return -1;
+    }
+    f->forgetIndex(p);
+    std::error_code ec;
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
+
+    int keyPos = 0;
+    for (int k = 0; k < field; ++k) keyPos += t->fields[static_cast<std::size_t>(k)].StoredWidth();
+    const int L = t->recordLength;
+    const std::size_t w = static_cast<std::size_t>(kw);
+    try {
+        // Keys as stored in the slots, in page order, with their records' flag offsets.
+        std::vector<unsigned char> keys;
+        std::vector<std::int32_t> offsets;
+        keys.reserve(f->plausibleRecordCount(*t) * w);
+        offsets.reserve(f->plausibleRecordCount(*t));
+        const bool ok = f->walkPages(*t, [&](PageView& v, bool&) {
+            for (std::int32_t o = kDataPageFirstRecord; o + L <= v.recordsEnd; o += L) {
+                const unsigned char* r = v.bytes + o;
+                if (r[0] == kDeletedFlag) continue;
+                const std::size_t at = keys.size();
+                keys.resize(at + w, 0);
+                const unsigned char* src = r + 1 + keyPos;
+                if (kind == IndexKeyKind::Text) {
+                    const void* nul = std::memchr(src, 0, w);
+                    const std::size_t len = nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - src) : w;
+                    std::memcpy(keys.data() + at, src, len);
+                } else {
+                    std::memcpy(keys.data() + at, src, w);
+                }
+                if (cutLastByte) keys[at + w - 1] = 0;
+                offsets.push_back(v.offset + o);
+            }
+            return true;
+        });
+        if (!ok) return -1;
+
+        const std::size_t n = offsets.size();
+        std::vector<std::uint32_t> order;
+        if (kind == IndexKeyKind::Unsigned32) {
+            // Key and page position in one number: one plain sort keeps equal keys in page order.
+            std::vector<std::uint64_t> packed(n);
+            for (std::size_t i = 0; i < n; ++i)
+                packed[i] = (static_cast<std::uint64_t>(le::GetU32(keys.data() + i * 4)) << 32) | i;
+            std::sort(packed.begin(), packed.end());
+            order.resize(n);
+            for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(packed[i]);
+        } else {
+            order.resize(n);
+            std::iota(order.begin(), order.end(), 0u);
+            std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return CompareIndexKeys(kind, keys.data() + a * w, keys.data() + b * w, kw) < 0;
+            });
+        }
+        std::vector<unsigned char> sortedKeys;
+        std::vector<std::int32_t> sortedOffsets;
+        sortedKeys.reserve(n * w);
+        sortedOffsets.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned char* k = keys.data() + order[i] * w;
+            if (!duplicates && i > 0 &&
+                CompareIndexKeys(kind, k, keys.data() + order[i - 1] * w, kw) == 0)
+                continue; // one record per key: the first in page order
+            sortedKeys.insert(sortedKeys.end(), k, k + w);
+            sortedOffsets.push_back(offsets[order[i]]);
+        }
+        IndexDescriptor d;
+        d.field = static_cast<std::int16_t>(field);
+        d.type = t->fields[static_cast<std::size_t>(field)].type;
+        d.keyWidth = static_cast<std::int16_t>(kw);
+        d.duplicates = duplicates;
+        d.insertCounter = t->insertCounter;
+        if (!IndexFile::Write(p, t->name, d, sortedKeys, sortedOffsets)) {
+            ShowCannotCreate(p);
+            return -1;
+        }
+    } catch (const std::bad_alloc&) {
+        ShowMessage("Cannot allocate buffer in function flush_multimap");
+        return -1;
+    }
+    f->forgetIndex(p);
+    return 0;
+}
+
+bool DBInterface::hasIndex(const StorePath& path, std::string_view table, int field) {
+    DBFile* f = selectFile(path);
+    if (!f) throw StoreError("hasIndex failed: the store file is not open");
+    TableDef* t = f->find(table);
+    if (!t) return false;
+    const StorePath p = indexFileFor(f->path(), t->name);
+    if (p.empty()) return false;
+    bool missing = false;
+    const auto idx = loadIndex(*f, p, missing);
+    return idx && idx->namesInUse(field);
+}
+
+int DBInterface::deleteIndex(const StorePath& path, std::string_view table) {
+    DBFile* f = selectFile(path);
+    if (!f) throw StoreError("deleteIndex failed: the store file is not open");
+    TableDef* t = f->find(table);
+    if (!t) throw StoreError("deleteIndex failed: no table " + std::string(TableNameOnDisk(table)));
+    const StorePath p = indexFileFor(f->path(), t->name);
+    if (p.empty()) return 0;
+    f->forgetIndex(p);
+    std::error_code ec;
+    std::filesystem::remove(p, ec);
+    return 0;
+}
+
+namespace {
+
+// Reads the record at a slot's offset into rec (the table's record length); false when the
+// offset does not name a record of the file.
+bool ReadIndexedRecord(DBFile& f, const TableDef& t, std::int32_t offset, std::vector<unsigned char>& rec) {
+    rec.resize(static_cast<std::size_t>(t.recordLength));
+    return offset >= kHeaderBlockSize && f.file().readAt(offset, rec.data(), rec.size());
+}
+
+} // namespace
+
+// What every index read needs: the table, its index and the descriptor of the field.
+struct DBInterface::IndexReadState {
+    TableDef* table = nullptr;
+    std::shared_ptr<const IndexFile> index;
+    const IndexDescriptor* desc = nullptr;
+    IndexKeyKind kind = IndexKeyKind::Unsigned32;
+};
+
+int DBInterface::openIndexForRead(DBFile& f, std::string_view table, int field, const StorePath& indexFile,
+                                  bool showFailure, IndexReadState& st) {
+    st.table = f.find(table);
+    if (!st.table) return -1;
+    const StorePath p = indexFile.empty() ? indexFileFor(f.path(), st.table->name) : indexFile;
+    bool missing = false;
+    st.index = p.empty() ? nullptr : loadIndex(f, p, missing);
+    if (!st.index) {
+        if (showFailure) ShowMessage("Error, cannot open index file " + p.string() + "\n");
+        return -1;
+    }
+    st.desc = st.index->find(field);
+    if (!st.desc || st.desc->count <= 0 || !st.desc->usable) return 0;
+    if (!IndexKeyKindOf(st.desc->type, st.kind)) return 0;
+    return 1;
+}
+
+int DBInterface::selectFromIndex(const StorePath& path, std::string_view table, DBResultSet& out, const void* key,
+                                 int field, bool backToFirst, std::int32_t* offset, const StorePath& indexFile) {
+    DBFile& f = requireFile(path, "select from index", table);
+    IndexReadState st;
+    const int r = openIndexForRead(f, table, field, indexFile, true, st);
+    if (r <= 0) return r;
+    const IndexDescriptor& d = *st.desc;
+    const std::vector<unsigned char> k = MakeSearchKey(st.kind, key, d.keyWidth);
+    // The first equal key: every record of a key is returned, also without backToFirst.
+    (void)backToFirst;
+    std::int32_t i = st.index->lowerBound(d, st.kind, k.data());
+    int count = 0;
+    std::vector<unsigned char> rec, tmp;
+    for (; i < d.count; ++i) {
+        if (CompareIndexKeys(st.kind, st.index->key(d, i), k.data(), d.keyWidth) != 0) break;
+        const std::int32_t at = st.index->recordOffset(d, i);
+        if (!ReadIndexedRecord(f, *st.table, at, rec)) continue;
+        if (rec[0] != kDeletedFlag) {
+            AppendRecordData(out, rec.data() + 1, st.table->recordSize(), tmp);
+            ++count;
+        }
+        if (offset) *offset = at;
+    }
+    return count;
+}
+
+int DBInterface::selectFromIndexRange(const StorePath& path, std::string_view table, DBResultSet& out,
+                                      const void* key, int field, bool backToFirst, std::int32_t* offset,
+                                      std::int64_t upperBound, int boundOffset, const StorePath& indexFile) {
+    DBFile& f = requireFile(path, "select from index", table);
+    IndexReadState st;
+    const int r = openIndexForRead(f, table, field, indexFile, true, st);
+    if (r <= 0) return r;
+    const IndexDescriptor& d = *st.desc;
+    const bool bounded = upperBound != -1 && boundOffset != -1;
+    if (bounded && (boundOffset < 0 || boundOffset + 4 > st.table->recordSize())) return -1;
+    const std::vector<unsigned char> k = MakeSearchKey(st.kind, key, d.keyWidth);
+    (void)backToFirst;
+    int count = 0;
+    std::vector<unsigned char> rec, tmp;
+    for (std::int32_t i = st.index->lowerBound(d, st.kind, k.data()); i < d.count; ++i) {
+        const std::int32_t at = st.index->recordOffset(d, i);
+        if (offset) *offset = at;
+        if (!ReadIndexedRecord(f, *st.table, at, rec) || rec[0] == kDeletedFlag) continue;
+        if (bounded && static_cast<std::int64_t>(le::GetU32(rec.data() + 1 + boundOffset)) > upperBound) break;
+        AppendRecordData(out, rec.data() + 1, st.table->recordSize(), tmp);
+        ++count;
+    }
+    return count;
+}
+
+int DBInterface::readFromIndex(const StorePath& path, std::string_view table, DBResultSet& out, int maxCount,
+                               int field, int direction) {
+    DBFile& f = requireFile(path, "read from index", table);
+    IndexReadState st;
+    const int r = openIndexForRead(f, table, field, {}, false, st);
+    if (r <= 0) return r;
+    const IndexDescriptor& d = *st.desc;
+    int count = 0;
+    std::vector<unsigned char> rec, tmp;
+    auto take = [&](std::int32_t i) {
+        if (!ReadIndexedRecord(f, *st.table, st.index->recordOffset(d, i), rec) || rec[0] == kDeletedFlag) return;
+        AppendRecordData(out, rec.data() + 1, st.table->recordSize(), tmp);
+        ++count;
+    };
+    if (direction == 1) {
+        for (std::int32_t i = 0; i < d.count && (maxCount < 0 || count < maxCount); ++i) take(i);
+    } else {
+        for (std::int32_t i = d.count - 1; i >= 0 && (maxCount < 0 || count < maxCount); --i) take(i);
+    }
+    return count;
+}
+
+} // namespace quarn
