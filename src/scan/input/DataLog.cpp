@@ -8,8 +8,8 @@
 #include "platform/Messages.h"
 #include "scan/input/ErrMsgs.h"
 #include "scan/input/LineSource.h"
-#include "scan/input/LogCalendar.h"
 #include "scan/input/LogQuestions.h"
+#include "store/Calendar.h"
 
 namespace quarn {
 
@@ -214,7 +214,7 @@ int DataLog::ParseNextRecord(bool& complete) {
 
 // ---- the hit -----------------------------------------------------------------------------------
 
-std::int32_t DataLog::GetRecordTime() const { return LogDateToSeconds(hit_.dateTime); }
+std::int32_t DataLog::GetRecordTime() const { return DateToSeconds(hit_.dateTime); }
 
 std::int32_t DataLog::MarkLastRecordTime() {
     lastMarkedTime_ = GetRecordTime();

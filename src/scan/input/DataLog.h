@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scan/input/AolRanges.h"
+#include "scan/input/DateOrderCode.h"
 #include "scan/input/LogHitFieldType.h"
 #include "scan/input/LogReaderSettings.h"
 #include "scan/input/ReaderCookieNames.h"
@@ -111,7 +112,7 @@ public:
     void CheckAolClient(std::string_view address);
     void IsAolAddress(std::string_view address, bool& isAol);
 
-    // ---- detection (DataLogDetect.cpp) ----------------------------------------------------
+    // ---- detection (DataLogDetect.cpp) ------------------------------------------------------
     // dateOrder in/out: -1 asks for detection, any other value is used as it stands.
     // sample: a line to examine instead of the input. False when the log cannot be read
     // (the user has been told why, except for an undated log).

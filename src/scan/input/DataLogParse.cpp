@@ -7,7 +7,9 @@
 #include "scan/input/CookieValue.h"
 #include "scan/input/DataLog.h"
 #include "scan/input/LogQuestions.h"
-#include "scan/input/UrlKind.h"
+#include "store/ClientAddress.h"
+#include "store/FileTypeClassifier.h"
+#include "store/UrlFunctions.h"
 
 namespace quarn {
 
@@ -191,7 +193,7 @@ void DataLog::ParseRequestLine(std::string_view request) {
 bool DataLog::ClassifyUrlKind(std::string_view url) {
     if (url.empty() || url == "-") return false;
     bool res = false, page = false, file = false;
-    hit_.fileExtension = input_detail::ClassifyUrl(url, res, page, file);
+    hit_.fileExtension = TheFileTypeClassifier().GetUrlExtension(url, res, page, file);
     hit_.hitKind = page ? 1 : res ? 3 : 2;
     return page;
 }
@@ -200,12 +202,12 @@ bool DataLog::ClassifyHitUrl() {
     hit_.pagePath.clear();
     hit_.trackingImage = false;
     bool res = false, page = false, file = false;
-    hit_.fileExtension = input_detail::ClassifyUrl(hit_.url, res, page, file);
+    hit_.fileExtension = TheFileTypeClassifier().GetUrlExtension(hit_.url, res, page, file);
     if (page) {
         hit_.hitKind = 1;
         std::string& u = hit_.url;
         if (!u.empty() && u[0] == '/') {
-            input_detail::NormalizeDefaultPage(u, w3c_);
+            NormalizeDefaultPage(u, w3c_);
             hit_.pagePath = u;
         } else {
             std::size_t at = u.find("//");
@@ -249,7 +251,7 @@ void DataLog::CheckAolClient(std::string_view a) {
         }
     }
     if (a.size() > 2 && a.find(':') != std::string_view::npos) {
-        hit_.ipv6 = 1;
+        hit_.ipv6 = IsIpv6Text(a) ? 1 : 0;
         return;
     }
     hit_.aol = aol_.Contains(a);

@@ -90,6 +90,8 @@ public:
                     int r = unzOpenCurrentFilePassword(z_, nullptr);
                     if (r == UNZ_OK) {
                         open_ = true;
+                        expected_ = info.uncompressed_size;
+                        read_ = 0;
                         return true;
                     }
                     NoteDamage("error " + std::to_string(r) + " with zipfile in unzOpenCurrentFilePassword");
@@ -102,12 +104,17 @@ public:
     std::size_t Read(char* buf, std::size_t n) override {
         if (!open_) return 0;
         int r = unzReadCurrentFile(z_, buf, static_cast<unsigned>(std::min<std::size_t>(n, INT_MAX / 2)));
-        if (r > 0) return static_cast<std::size_t>(r);
+        if (r > 0) {
+            read_ += static_cast<std::uint64_t>(r);
+            return static_cast<std::size_t>(r);
+        }
         int c = unzCloseCurrentFile(z_);
         open_ = false;
+        // Damaged deflate data can end an entry early without an error; its size tells.
         if (r < 0) NoteDamage("error " + std::to_string(r) + " with zipfile in unzReadCurrentFile");
         else if (c != UNZ_OK) NoteDamage("error " + std::to_string(c) + " with zipfile in unzCloseCurrentFile");
-        if (r < 0 || c != UNZ_OK) stopped_ = true;
+        else if (read_ != expected_) NoteDamage("an archive entry ends before its stated size");
+        if (!damage_.empty()) stopped_ = true;
         return 0;
     }
     bool NextEntry() override {
@@ -136,6 +143,7 @@ private:
     std::int64_t size_;
     bool open_ = false;
     bool stopped_ = false;
+    std::uint64_t expected_ = 0, read_ = 0;
 };
 
 class MemoryStream final : public ByteStream {
@@ -159,7 +167,9 @@ private:
 };
 
 // The gzip trailer holds the last member's size modulo 4 GiB: taken as the content's size,
-// raised by 4 GiB steps while it is below the compressed size.
+// raised by 4 GiB steps while it is clearly below the compressed size (stored, incompressible
+// data may come out a little smaller than its gzip file). For several members it is the last
+// member's size; the reader's size then grows with what is read.
 std::int64_t EstimateGzipSize(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
@@ -172,7 +182,7 @@ std::int64_t EstimateGzipSize(const std::filesystem::path& path) {
     if (!gzip) return compressed;
     std::int64_t size = static_cast<std::int64_t>(tail[0]) | (static_cast<std::int64_t>(tail[1]) << 8) |
                         (static_cast<std::int64_t>(tail[2]) << 16) | (static_cast<std::int64_t>(tail[3]) << 24);
-    while (size < compressed) size += std::int64_t(1) << 32;
+    while (size < compressed - compressed / 32 - 64) size += std::int64_t(1) << 32;
     return size;
 }
 
@@ -355,9 +365,10 @@ bool LineSource::NextAnsi(std::string_view& line, std::int64_t& rawBytes, std::s
             if (scan == room) break; // the line reached the limit: the rest comes next time
         }
         if (!haveView) {
-            if (line_.empty() && !terminated) {
+            // The end of the entry; after damaged data its unfinished last line is no record.
+            if (!terminated && (line_.empty() || (damaged_ && line_.size() < maxLen))) {
                 pendingRaw_ = raw;
-                return false; // end of the entry
+                return false;
             }
             line = line_;
         }
@@ -472,7 +483,7 @@ bool LineSource::NextUtf16(std::string_view& line, std::int64_t& rawBytes, std::
         consumed = true;
         AppendCodePoint(line_, cp);
     }
-    if (!terminated && !consumed && line_.empty()) {
+    if (!terminated && ((!consumed && line_.empty()) || (damaged_ && line_.size() + 12 <= maxLen))) {
         pendingRaw_ = raw;
         return false;
     }

@@ -1,0 +1,395 @@
+// The log reader: containers (plain, gzip, zip), encodings, long lines, damaged archives,
+// rewinding and pushing back, first and last record months, visit numbers, field values.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "LogTestFiles.h"
+#include "ScriptedMessages.h"
+#include "TempDir.h"
+#include "scan/input/DataLog.h"
+
+namespace fs = std::filesystem;
+
+namespace quarn {
+namespace {
+
+using test::ReadRecords;
+using test::ReadTestLog;
+using test::ScriptedMessages;
+using test::TempDir;
+using test::Utf16Bytes;
+using test::WithCrLf;
+using test::WriteGzip;
+using test::WriteZip;
+
+std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+// Every physical piece ReadLine gives, in order.
+std::vector<std::string> Pieces(DataLog& log) {
+    std::vector<std::string> out;
+    std::string_view piece;
+    while (log.ReadLine(piece)) out.emplace_back(piece);
+    return out;
+}
+
+TEST(LogReaderTest, SameRecordsFromEveryContainerAndEncoding) {
+    for (const char* name : {"combined.log", "w3c.log"}) {
+        SCOPED_TRACE(name);
+        ScriptedMessages messages;
+        TempDir dir;
+        const std::string lf = ReadTestLog(name);
+        DataLog reference(dir.Write("ref.log", lf), {});
+        const auto expected = ReadRecords(reference);
+        ASSERT_FALSE(expected.empty());
+
+        WriteGzip(dir / "crlf.log.gz", WithCrLf(lf));
+        WriteGzip(dir / "members.log.gz", lf, 3);
+        WriteZip(dir / "crlf.zip", {{"logs/crlf.log", WithCrLf(lf)}});
+        const std::vector<fs::path> variants = {
+            dir.Write("crlf.log", WithCrLf(lf)),
+            dir / "crlf.log.gz",
+            dir / "members.log.gz",
+            dir / "crlf.zip",
+            dir.Write("le.log", Utf16Bytes(Widen(lf), false, false)),
+            dir.Write("le-bom.log", Utf16Bytes(Widen(WithCrLf(lf)), false, true)),
+            dir.Write("be-bom.log", Utf16Bytes(Widen(lf), true, true)),
+        };
+        for (const auto& path : variants) {
+            SCOPED_TRACE(path.filename().string());
+            DataLog log(path, {});
+            EXPECT_EQ(ReadRecords(log), expected);
+        }
+        EXPECT_TRUE(messages.shown().empty());
+    }
+}
+
+TEST(LogReaderTest, KnownRecordsOfTheHandWrittenLogs) {
+    TempDir dir;
+    DataLog ncsa(dir.Write("c.log", ReadTestLog("combined.log")), {});
+    auto records = ReadRecords(ncsa);
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_EQ(records[0], "192.168.0.1|jo|2011-10-10 13:55:36|/a.html|200|2326|-|Mozilla/4.08 [en] (Win98; I ;Nav)|");
+    EXPECT_EQ(records[4], "172.16.5.9|anna|2011-10-12 23:59:59|/robots.txt|404|0|-|curl/7.88.1|");
+
+    DataLog w3c(dir.Write("w.log", ReadTestLog("w3c.log")), {});
+    records = ReadRecords(w3c);
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[1], "192.168.1.20|-|2011-11-19 00:00:05|/shop/list.asp?cat=4&page=2|200|8000|"
+                          "http://www.example.com/default.htm|Mozilla/4.0+(compatible;+MSIE+6.0)|");
+    // The repeated "#Fields:" line is skipped; a proxy chain gives its first address.
+    EXPECT_EQ(records[3], "10.0.0.1|-|2011-11-20 08:00:00|/img/a.gif|304|0|-|Mozilla/5.0|");
+}
+
+TEST(LogReaderTest, LongLineIsSplitAlikeInEveryContainer) {
+    TempDir dir;
+    const std::string longLine(10000, 'x');
+    const std::string content = "first line of the log\n" + longLine + "\nlast line of the log\n";
+    WriteGzip(dir / "l.log.gz", content);
+    WriteZip(dir / "l.zip", {{"l.log", content}});
+    const std::vector<std::string> expected = {"first line of the log\n", std::string(4997, 'x'),
+                                               std::string(4997, 'x'), std::string(6, 'x') + "\n",
+                                               "last line of the log\n"};
+    for (const auto& path : {dir.Write("l.log", content), dir / "l.log.gz", dir / "l.zip"}) {
+        SCOPED_TRACE(path.filename().string());
+        DataLog log(path, {});
+        EXPECT_EQ(Pieces(log), expected);
+    }
+    // UTF-16: no piece outgrows the buffer and no escape is cut in two.
+    std::u16string wide = u"first line of the log\n" + std::u16string(3000, u'\u20AC') + u"\nend of it all\n";
+    DataLog utf16(dir.Write("w.log", Utf16Bytes(wide, false, true)), {});
+    auto pieces = Pieces(utf16);
+    std::string joined;
+    for (const auto& p : pieces) {
+        EXPECT_LE(p.size(), 4997u);
+        if (&p == &pieces.front() || &p == &pieces.back()) continue;
+        EXPECT_EQ(p.size() % 9, p.back() == '\n' ? 1u : 0u) << p.size();
+        joined += p;
+    }
+    std::string escaped;
+    for (int i = 0; i < 3000; ++i) escaped += "%e2%82%ac";
+    EXPECT_EQ(joined, escaped + "\n");
+    EXPECT_EQ(pieces.back(), "end of it all\n");
+}
+
+TEST(LogReaderTest, Utf16CharactersFromU0100UpAreEscapedAndNeverEndTheLine) {
+    struct Case {
+        std::u16string text;
+        std::string line;
+    } cases[] = {
+        {u"caf\u00e9 ok", "caf\xe9 ok"},
+        {u"a\u0100b", "a%c4%80b"},              // low byte 0
+        {u"x\u010dy", "x%c4%8dy"},
+        {u"\u20ac10", "%e2%82%ac10"},
+        {u"\u4e00\u4e8c end", "%e4%b8%80%e4%ba%8c end"},
+        {u"\u1a1a|\u3f00|", "%e1%a8%9a|%e3%bc%80|"}, // low bytes 0x1A and 0
+        {u"\U0001F600!", "%f0%9f%98%80!"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        for (bool be : {false, true}) {
+            const std::string bytes = Utf16Bytes(u"GET " + c.text + u"\r\nsecond line, no terminator", be, be);
+            WriteZip(dir / "u.zip", {{"u.log", bytes}});
+            for (const auto& path : {dir.Write("u.log", bytes), dir / "u.zip"}) {
+                SCOPED_TRACE(path.filename().string() + (be ? " BE" : " LE") + " " + c.line);
+                DataLog log(path, {});
+                EXPECT_EQ(log.Encoding(), be ? ReaderEncoding::Utf16Be : ReaderEncoding::Utf16Le);
+                // The last line is kept although no line feed ends it.
+                EXPECT_EQ(Pieces(log), (std::vector<std::string>{"GET " + c.line + "\n", "second line, no terminator"}));
+            }
+        }
+    }
+}
+
+TEST(LogReaderTest, OpeningByNameAndSize) {
+    ScriptedMessages messages;
+    TempDir dir;
+    const std::string lf = ReadTestLog("combined.log");
+    // Only the exact lower-case extensions choose a decompressor; ".rar" is read as it stands.
+    for (const char* name : {"a.RAR", "a.ZIP", "a.GZ", "a.rar"}) {
+        SCOPED_TRACE(name);
+        messages.Clear();
+        DataLog log(dir.Write(name, lf), {});
+        EXPECT_EQ(ReadRecords(log).size(), 5u);
+        EXPECT_EQ(messages.Saw("rar extension"), std::string(name) == "a.rar");
+    }
+    DataLog tiny(dir.Write("tiny.log", std::string("\xff\x00\x41", 3)), {});
+    EXPECT_EQ(tiny.Encoding(), ReaderEncoding::Ansi);
+
+    messages.Clear();
+    DataLog notZip(dir.Write("bad.zip", lf), {});
+    EXPECT_TRUE(messages.Saw("Unable to open your zip file!"));
+    std::string_view line;
+    EXPECT_FALSE(notZip.ReadLine(line));
+    int order = -1;
+    EXPECT_FALSE(notZip.DetectLogFormat(order, -1));
+
+    EXPECT_THROW(DataLog(dir / "missing.log", {}), std::exception);
+    try {
+        DataLog missing(dir / "missing.log.gz", {});
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Can't open input file:" + (dir / "missing.log.gz").string() + "\n");
+    }
+
+    // The size of a compressed log is the size of its content.
+    WriteGzip(dir / "s.log.gz", lf);
+    EXPECT_EQ(DataLog(dir / "s.log.gz", {}).FileSize(), static_cast<std::int64_t>(lf.size()));
+    WriteZip(dir / "s.zip", {{"one", lf}, {"two", lf}});
+    EXPECT_EQ(DataLog(dir / "s.zip", {}).FileSize(), static_cast<std::int64_t>(2 * lf.size()));
+}
+
+TEST(LogReaderTest, ArchivesDropShortLinesPlainFilesKeepThem) {
+    TempDir dir;
+    const std::string content = "#x\r\n0123456789\r\n0123456789A\r\n\r\nshort\r\n0123456789AB\r\n";
+    WriteGzip(dir / "s.log.gz", content);
+    WriteZip(dir / "s.zip", {{"s.log", content}});
+    const std::vector<std::string> kept = {"0123456789A\r\n", "0123456789AB\r\n"};
+    EXPECT_EQ(Pieces(*std::make_unique<DataLog>(dir / "s.log.gz", LogReaderSettings{})), kept);
+    EXPECT_EQ(Pieces(*std::make_unique<DataLog>(dir / "s.zip", LogReaderSettings{})), kept);
+    EXPECT_EQ(Pieces(*std::make_unique<DataLog>(dir.Write("s.log", content), LogReaderSettings{})).size(), 6u);
+}
+
+TEST(LogReaderTest, ZipEntriesAreReadInArchiveOrderAndNothingIsWritten) {
+    ScriptedMessages messages;
+    TempDir dir;
+    const std::string lf = ReadTestLog("combined.log");
+    const std::string first = lf.substr(0, lf.find('\n') + 1);
+    const std::string rest = lf.substr(first.size());
+    WriteZip(dir / "two.zip", {{"../../escape/", ""}, {"../../escape/first.log", first}, {"/abs/rest.log", rest}});
+    const auto before = std::distance(fs::recursive_directory_iterator(dir.path()), {});
+    for (bool probe : {false, true}) {
+        DataLog log(dir / "two.zip", {}, 0, probe);
+        const auto records = ReadRecords(log);
+        ASSERT_EQ(records.size(), 5u) << probe;
+        EXPECT_EQ(records[0].substr(0, 12), "192.168.0.1|");
+    }
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(dir.path()), {}), before);
+    EXPECT_FALSE(fs::exists(dir.path().parent_path().parent_path() / "escape"));
+    EXPECT_TRUE(messages.shown().empty());
+}
+
+TEST(LogReaderTest, DamagedArchiveEndsTheFileWithOneMessageAndKeepsEarlierRecords) {
+    TempDir dir;
+    std::string lf;
+    for (int i = 0; i < 3000; ++i)
+        lf += "10.0.0." + std::to_string(i % 250) + " - - [10/Oct/2011:13:55:36 -0700] \"GET /p" + std::to_string(i * 7919) +
+              ".html HTTP/1.1\" 200 " + std::to_string(i) + " \"-\" \"agent " + std::to_string(i * 31) + "\"\n";
+    DataLog whole(dir.Write("w.log", lf), {});
+    const auto all = ReadRecords(whole);
+
+    WriteGzip(dir / "t.log.gz", lf);
+    std::string gz = test::ReadFileBytes(dir / "t.log.gz");
+    std::string corrupt = gz;
+    for (std::size_t i = gz.size() / 2; i < gz.size() / 2 + 64; ++i) corrupt[i] = static_cast<char>(corrupt[i] ^ 0x5a);
+    WriteZip(dir / "z.zip", {{"z.log", lf}});
+    std::string zip = test::ReadFileBytes(dir / "z.zip");
+    std::string badZip = zip;
+    for (std::size_t i = zip.size() / 2; i < zip.size() / 2 + 64; ++i) badZip[i] = static_cast<char>(badZip[i] ^ 0x5a);
+
+    // Cut data keeps exactly the records before the cut; garbled data keeps at least those
+    // well before the damage (what inflates from garbled bytes may itself be garbled).
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool cut;
+    } cases[] = {
+        {"truncated.log.gz", gz.substr(0, gz.size() / 2), true},
+        {"trailerless.log.gz", gz.substr(0, gz.size() - 4), true},
+        {"corrupt.log.gz", corrupt, false},
+        {"corrupt.zip", badZip, false},
+        {"truncated.zip", zip.substr(0, zip.size() / 2), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedMessages messages;
+        messages.Answer(MsgAnswer::Yes); // an unknown month in garbled text: skip those lines
+        DataLog log(dir.Write(c.name, c.bytes), {});
+        std::vector<std::string> records;
+        int order = -1;
+        if (log.DetectLogFormat(order, -1)) {
+            bool complete = true;
+            for (int r; (r = log.ParseNextRecord(complete)) != kParseEnd;)
+                if (r == kParseRecord) records.push_back(test::RecordSummary(log.Hit()));
+        }
+        const std::size_t same = std::mismatch(records.begin(), records.end(), all.begin()).first - records.begin();
+        if (c.cut) {
+            EXPECT_EQ(same, records.size());
+            EXPECT_GT(same, all.size() / 4);
+        } else if (std::string(c.name) != "truncated.zip") {
+            EXPECT_GT(same, all.size() / 4);
+        }
+        EXPECT_LT(records.size(), all.size() + 1);
+        int damaged = 0;
+        for (const auto& m : messages.shown())
+            if (m.text.find("is damaged") != std::string::npos) {
+                ++damaged;
+                EXPECT_NE(m.text.find("records read before it are kept"), std::string::npos);
+            }
+        EXPECT_EQ(damaged, std::string(c.name) == "truncated.zip" ? 0 : 1);
+        if (std::string(c.name) == "truncated.zip") EXPECT_TRUE(messages.Saw("Unable to open your zip file!"));
+    }
+}
+
+TEST(LogReaderTest, RewindAndPushBackRestoreCountsAndTime) {
+    TempDir dir;
+    const std::string crlf = WithCrLf(ReadTestLog("combined.log"));
+    for (const auto& path : {dir.Write("c.log", crlf), (WriteGzip(dir / "c.log.gz", crlf), dir / "c.log.gz")}) {
+        SCOPED_TRACE(path.filename().string());
+        DataLog log(path, {});
+        int order = -1;
+        ASSERT_TRUE(log.DetectLogFormat(order, -1));
+        bool complete = true;
+        ASSERT_EQ(log.ParseNextRecord(complete), kParseRecord);
+        const std::int64_t bytesAfterFirst = log.BytesConsumed();
+        EXPECT_EQ(bytesAfterFirst, static_cast<std::int64_t>(crlf.find('\n') + 1));
+        const std::int32_t firstTime = log.GetRecordTime();
+        ASSERT_EQ(log.ParseNextRecord(complete), kParseRecord);
+        const std::string second = test::RecordSummary(log.Hit());
+        EXPECT_TRUE(log.PushBackRecord());
+        EXPECT_EQ(log.LineNumber(), 1);
+        EXPECT_EQ(log.BytesConsumed(), bytesAfterFirst);
+        EXPECT_EQ(log.GetRecordTime(), firstTime);
+        ASSERT_EQ(log.ParseNextRecord(complete), kParseRecord);
+        EXPECT_EQ(test::RecordSummary(log.Hit()), second);
+        while (log.ParseNextRecord(complete) != kParseEnd) {
+        }
+        EXPECT_EQ(log.BytesConsumed(), static_cast<std::int64_t>(crlf.size()));
+        EXPECT_EQ(log.LineNumber(), 5);
+        log.MarkLastRecordTime();
+        EXPECT_EQ(log.Rewind(), -1);
+        EXPECT_EQ(log.BytesConsumed(), 0);
+        EXPECT_EQ(log.LineNumber(), 0);
+        EXPECT_EQ(log.FirstRecordTime(), -1);
+        EXPECT_NE(log.LastMarkedTime(), -1);
+        ASSERT_EQ(log.ParseNextRecord(complete), kParseRecord);
+        EXPECT_EQ(log.GetRecordTime(), firstTime);
+        EXPECT_EQ(log.FirstRecordTime(), firstTime);
+    }
+}
+
+TEST(LogReaderTest, FirstAndLastRecordMonthAndYear) {
+    TempDir dir;
+    auto record = [](const char* date) {
+        return std::string("10.0.0.1 - - [") + date + " +0000] \"GET /a.html HTTP/1.1\" 200 5 \"-\" \"agent\"\n";
+    };
+    std::string content = record("01/Feb/2011:00:00:00");
+    while (content.size() < 20000) content += record("15/Mar/2011:10:00:00");
+    content += record("30/Apr/2012:23:59:59");
+    for (const auto& path : {dir.Write("m.log", content), (WriteGzip(dir / "m.log.gz", content), dir / "m.log.gz")}) {
+        DataLog log(path, {});
+        int order = -1;
+        ASSERT_TRUE(log.DetectLogFormat(order, -1));
+        EXPECT_EQ(log.ReadFirstRecordMonth(), 1);
+        EXPECT_EQ(log.ReadFirstRecordYear(), 111);
+        EXPECT_EQ(log.ReadLastRecordMonth(log.FileSize()), 3);
+        EXPECT_EQ(log.ReadFirstRecordMonth(), 1); // each read rewinds
+    }
+}
+
+TEST(LogReaderTest, ReadsPastFourGibibytes) {
+    TempDir dir;
+    const auto path = dir / "big.log";
+    const std::int64_t hole = (std::int64_t(5) << 30);
+    {
+        int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string head = "10.0.0.1 - - [01/Jan/2011:00:00:00 +0000] \"GET /a.html HTTP/1.1\" 200 5 \"-\" \"agent\"\n";
+        ASSERT_EQ(::write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+        ASSERT_EQ(::ftruncate(fd, hole), 0) << "no sparse files here";
+        const std::string tail = "\n10.0.0.1 - - [09/Sep/2011:00:00:00 +0000] \"GET /a.html HTTP/1.1\" 200 5 \"-\" \"agent\"\n";
+        ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), hole), static_cast<ssize_t>(tail.size()));
+        ::close(fd);
+    }
+    DataLog log(path, {});
+    int order = -1;
+    ASSERT_TRUE(log.DetectLogFormat(order, -1));
+    EXPECT_EQ(log.ReadFirstRecordMonth(), 0);
+    EXPECT_GT(log.FileSize(), std::int64_t(4) << 30);
+    EXPECT_EQ(log.ReadLastRecordMonth(log.FileSize()), 8);
+}
+
+TEST(LogReaderTest, VisitNumbersFollowTheSixtyMinuteTimeout) {
+    DataLog log(std::vector<std::string>{
+                    "10.0.0.1 - - [10/Oct/2011:10:00:00 +0000] \"GET /a.html HTTP/1.1\" 200 5 \"-\" \"agent\"",
+                    "10.0.0.1 - - [10/Oct/2011:10:59:00 +0000] \"GET /a.html HTTP/1.1\" 200 5 \"-\" \"agent\"",
+                    "10.0.0.1 - - [10/Oct/2011:11:01:00 +0000] \"GET /a.html HTTP/1.1\" 200 5 \"-\" \"agent\"",
+                    "10.0.0.1 - - [10/Oct/2011:12:01:00 +0000] \"GET /a.html HTTP/1.1\" 200 5 \"-\" \"agent\""},
+                {});
+    int order = -1;
+    ASSERT_TRUE(log.DetectLogFormat(order, -1));
+    std::vector<int> visits;
+    bool complete = true;
+    while (log.ParseNextRecord(complete) == kParseRecord) visits.push_back(log.GetVisitNumber());
+    EXPECT_EQ(visits, (std::vector<int>{0, 0, 1, 1}));
+}
+
+TEST(LogReaderTest, FieldValuesById) {
+    DataLog log(std::vector<std::string>{"10.0.0.1 - - [10/Oct/2011:13:55:36 +0000] \"GET /shop/ HTTP/1.1\" 200 777 "
+                                         "\"-\" \"Mozilla/5.0 (X11)\""},
+                {});
+    int order = -1;
+    ASSERT_TRUE(log.DetectLogFormat(order, -1));
+    bool complete = true;
+    ASSERT_EQ(log.ParseNextRecord(complete), kParseRecord);
+    struct Case {
+        int id;
+        const char* text; // nullptr: left untouched
+    } cases[] = {
+        {1, "13"},  {2, nullptr}, {3, "777"}, {4, "10.0.0.1"}, {6, "1"}, {7, "Mozilla/5.0"},
+        {8, "Mozilla/5.0 (X11)"}, {9, "1"}, {10, "1"}, {11, "/shop/"}, {12, "1"}, {13, "0"},
+        {14, "10.0.0.1Mozilla/5.0 (X11)"}, {15, nullptr}, {16, "/shop/"}, {17, nullptr}, {0, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string out = "untouched";
+        EXPECT_TRUE(log.GetFieldValue(c.id, out));
+        EXPECT_EQ(out, c.text ? c.text : "untouched") << c.id;
+    }
+    std::string seconds;
+    log.GetFieldValue(5, seconds);
+    EXPECT_EQ(seconds, std::to_string(log.GetRecordTime()));
+}
+
+} // namespace
+} // namespace quarn
