@@ -124,12 +124,7 @@ bool CDaoViewDoc::LoadGlobalConfig() {
     LoadSearchEngines();
     LoadAOLRange();
 
-    CVersionTransition transition;
-    const int version = transition.CheckVersion(*db_);
-    config_.general.configVersionFound = version;
-    if (version < 105) transition.AddAliasMode(*db_);
-    if (version < 141) transition.AddTimeZone(*db_);
-    if (version < 146) transition.AddSubDomain(*db_);
+    config_.general.configVersionFound = UpgradeConfGeneral(*db_);
 
     LoadGeneralConfig();
     LoadFileTypes();

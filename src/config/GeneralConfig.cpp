@@ -27,8 +27,9 @@ void LoadGeneralConfig(SettingsDatabase& db, ProgramSettings& s) {
             case 6: s.sessionCookieName = v; break;
             case 7: s.nbCommonWords = CAtoi(v); break;
             case 13: s.aliasMode = v.empty() || v[0] != '0'; break;
-            case 14: s.timeZone = CAtoi(v); break;
-            case 16: s.useCounter = CAtoi(v); break;
+            // numeric columns: their text is a floating-point one
+            case 14: s.timeZone = WholeNumber(v); break;
+            case 16: s.useCounter = WholeNumber(v); break;
             default: break;
             }
         }

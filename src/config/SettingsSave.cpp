@@ -1,5 +1,7 @@
 #include "config/SettingsSave.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/Ansi.h"
@@ -76,6 +78,18 @@ std::string NarrowColumn(const DbRecordset& rs, int col, size_t bufferSize) {
     std::string s = rs.Ansi(col);
     if (bufferSize > 0 && s.size() > bufferSize - 1) s.resize(bufferSize - 1);
     return s;
+}
+
+int32_t WholeNumber(std::string_view text) {
+    size_t p = 0;
+    while (p < text.size() && (text[p] == ' ' || (text[p] >= '\t' && text[p] <= '\r'))) ++p;
+    if (p < text.size() && text[p] == '+') ++p;
+    double v = 0;
+    if (std::from_chars(text.data() + p, text.data() + text.size(), v).ec != std::errc()) return 0;
+    if (std::isnan(v)) return 0;
+    if (!(v > -2147483649.0)) return INT32_MIN;
+    if (!(v < 2147483648.0)) return INT32_MAX;
+    return static_cast<int32_t>(std::trunc(v));
 }
 
 } // namespace quarn

@@ -3,7 +3,9 @@
 // failure boxes.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -31,5 +33,10 @@ std::string StatementText(const DbStatement& statement);
 // Reads a column into a narrow (Windows-1252) text that fits a buffer of bufferSize bytes
 // with its terminator: longer values are cut to bufferSize - 1 bytes.
 std::string NarrowColumn(const DbRecordset& rs, int col, size_t bufferSize);
+
+// The whole number a value's text stands for, cut toward zero: "42" is 42, and the
+// floating-point text of a numeric column, "-1.100000e+01", is -11 (where atoi would stop at
+// the first digit). A text that is no number is 0.
+int32_t WholeNumber(std::string_view text);
 
 } // namespace quarn

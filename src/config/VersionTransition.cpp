@@ -81,4 +81,13 @@ void CVersionTransition::AddFilterScope(SettingsDatabase& db) {
                  {"UPDATE [General] SET filter_scope = '0'", {}}});
 }
 
+int UpgradeConfGeneral(SettingsDatabase& db) {
+    CVersionTransition transition;
+    const int version = transition.CheckVersion(db);
+    if (version < 105) transition.AddAliasMode(db);
+    if (version < 141) transition.AddTimeZone(db);
+    if (version < 146) transition.AddSubDomain(db);
+    return version;
+}
+
 } // namespace quarn

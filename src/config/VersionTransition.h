@@ -22,4 +22,9 @@ public:
     static int VersionFromText(std::u16string_view text);
 };
 
+// The start-up upgrade of conf.mdb's [General]: the version test, then the column additions
+// that the version found calls for (aliasmode below 1.05, time_zone below 1.41, sub_domain and
+// incUse below 1.46). Returns the version found, times 100.
+int UpgradeConfGeneral(SettingsDatabase& db);
+
 } // namespace quarn
