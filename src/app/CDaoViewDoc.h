@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/ProjectState.h"
 #include "config/FileTypeEntry.h"
 #include "config/ProgramConfig.h"
 #include "platform/SettingsDatabase.h"
@@ -169,7 +170,67 @@ public:
     // columns). CDaoViewDoc.cpp holds a weak default that writes nothing and returns true;
     // the project side's definition replaces it.
     bool SaveCookieSettings(bool reopen);
-    // (project members go here)
+
+    ProjectState project;
+    // The zone managers GetZoneNameKind asks, in its order (not owned; null: none).
+    const ZoneManager* countryManager = nullptr;
+    const ZoneManager* customZoneManager = nullptr;
+    const ZoneManager* predefZoneManager = nullptr;
+    // The desktop keyring for the FTP password (not owned); without one the password lasts
+    // the session, which is said once.
+    void SetKeyring(SecretStore* keyring) { project.secrets.SetKeyring(keyring); }
+
+    // Rebuilds projectDatabasePath from the project folder and returns it.
+    const std::filesystem::path& RebuildProjectDatabasePath();
+    // A new database object open on the project database (created at the current schema with
+    // the standard report definitions when missing) replaces the document's.
+    bool OpenReportsDef();
+    // The project side of opening a project: [BasicDef], [General], the column tables, then
+    // the internal search engine, the virtual hosts, the paid sources, the query lists and the
+    // FTP settings; the database is left closed. false when one of the first three failed
+    // (the error box was shown and the document has no database object).
+    bool LoadProjectDatabase();
+    bool LoadReportDefinitions();
+    bool LoadProjectGeneral();
+    bool LoadPercentFields();
+
+    void SaveClickPathMode(bool clickPath);
+    void SaveDiscardQueries(int policy);
+    void SaveTrackingFile(std::string_view page);
+    void SaveSubDomain(bool subDomain);
+    void SaveSubDomainTo(const std::filesystem::path& otherDatabase, bool subDomain);
+    // At start-up with the configuration version found then; true when the filter-scope step ran.
+    bool UpgradeProjectDatabase();
+    // 0 country, 1 user-defined zone, 2 group of countries, 4 predefined zone, -1 unknown.
+    int16_t GetZoneNameKind(std::string_view name) const;
+
+    bool SaveReportDefinition(int32_t id);
+    bool SaveReportOwnerDiscard();
+    bool WriteFieldDescriptions(std::string_view table, const std::vector<FieldReportsDefinition>& columns);
+
+    bool LoadCustReport();
+    void SaveCustReport(bool tableExists);
+    bool LoadInternalSearchEngine();
+    void SaveInternalSearchEngine(bool tableExists, InternalSearchEngineEditor& dialog);
+    bool LoadQueryExt();
+    bool SaveQueryExt();
+    bool LoadFtpParams();
+    bool SaveFtpParams();
+    bool LoadOtherPPCSources(OtherPpcSources& list);
+    bool SaveOtherPPCSources(const std::vector<OtherPpcSource>& list);
+    bool LoadVirtualHosts();
+    void SaveVirtualHosts();
+    bool LoadVirtualHostsFrom(const std::filesystem::path& otherDatabase, VirtualHostMap& hosts);
+    void SaveVirtualHostsTo(const std::filesystem::path& otherDatabase, const VirtualHostMap& hosts);
+
+private:
+    // Closes the database object when it is open on another file (conf.mdb), so that a
+    // project save never writes into it.
+    void PointDatabaseAtProject();
+    // The settings read from [General] reach the process-wide copies.
+    void PublishProjectSettings();
+
+public:
     // ===== end of the project side ======================================================
 
 private:

@@ -60,7 +60,9 @@ public:
 // says so once.
 class KeyringWithSessionFallback final : public SecretStore {
 public:
-    explicit KeyringWithSessionFallback(SecretStore* keyring) : keyring_(keyring) {}
+    explicit KeyringWithSessionFallback(SecretStore* keyring = nullptr) : keyring_(keyring) {}
+    // The keyring the application installs (not owned); null: none.
+    void SetKeyring(SecretStore* keyring) { keyring_ = keyring; }
     bool Store(const std::string& key, const std::u16string& secret) override;
     std::optional<std::u16string> Load(const std::string& key) override;
     bool Remove(const std::string& key) override;

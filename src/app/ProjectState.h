@@ -1,0 +1,36 @@
+// What the document holds of the open project's database "ReportsDef.mdb": the [General]
+// settings, the report definitions and the project's lists.
+#pragma once
+
+#include "config/FtpSettings.h"
+#include "config/GlobalReportsDefinition.h"
+#include "config/ProjectLists.h"
+#include "config/ProjectSettings.h"
+
+namespace quarn {
+
+class ZoneManager;
+
+struct ProjectState {
+    ProjectSettings general;                   // [General]
+    ReportDefinitionMap reportDefinitions;     // [BasicDef] with their columns, by report id
+    CustReportSettings custReport;             // [CustReport]
+    InternalSearchEngine internalSearchEngine; // [InternSEngine]
+    QueryLists queryLists;                     // [QueryExt]
+    FtpSettings ftp;                           // [FTPParams], the password from the secret store
+    OtherPpcSources otherPpcSources;           // [OtherPPCSrc]
+    VirtualHostMap virtualHosts;               // [list_vhosts]
+    // The FTP password's store: the keyring the application installs, else this session.
+    KeyringWithSessionFallback secrets;
+};
+
+// Zone-name kinds of CDaoViewDoc::GetZoneNameKind.
+enum ZoneNameKind : int16_t {
+    kZoneKindUnknown = -1,
+    kZoneKindCountry = 0,
+    kZoneKindCustomZone = 1,
+    kZoneKindCountryGroup = 2,
+    kZoneKindPredefinedZone = 4,
+};
+
+} // namespace quarn
