@@ -1,6 +1,11 @@
 #include "store/Calendar.h"
 
+#include <cstdio>
+#include <system_error>
+
 #include "platform/CText.h"
+#include "store/DBInterface.h"
+#include "store/DBResultSet.h"
 
 namespace quarn {
 namespace {
@@ -115,6 +120,47 @@ std::int32_t ParseLogDateTime(std::string_view text) {
         pos = colon == std::string_view::npos ? text.size() : colon + 1;
     }
     return DateToSeconds(date);
+}
+
+namespace {
+
+std::string FormatRangeDate(std::int32_t seconds) {
+    std::tm date{};
+    if (!SecondsToDate(seconds, date)) return "-";  // the unknown time, or a damaged value
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d/%d/%d", date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
+    return buf;
+}
+
+} // namespace
+
+void GetDateRange(const std::filesystem::path& storeFile, std::string& first, std::string& last, DBInterface& db) {
+    first = "-";
+    last = "-";
+    // A store that is not open through the handle is opened for this read only; a missing file
+    // gives "-" without a message.
+    bool openedHere = false;
+    if (!db.isOpen(storeFile)) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(storeFile, ec)) return;
+        if (db.openDatabase(storeFile) != 0) return;
+        openedHere = true;
+    }
+    try {
+        FieldList fields;
+        if (db.getFieldsFromTable(storeFile, "DATE_RANGE", fields) == 0 && fields.size() >= 3) {
+            DBResultSet rows(fields);
+            // A DATE_RANGE without a record leaves both dates "-".
+            if (db.select(storeFile, "DATE_RANGE", rows.getRecordSize(), rows) == 0 && rows.moveFirst()) {
+                first = FormatRangeDate(rows.getLong(1));
+                last = FormatRangeDate(rows.getLong(2));
+            }
+        }
+    } catch (const StoreError&) {
+        first = "-";
+        last = "-";
+    }
+    if (openedHere) db.closeDatabase(storeFile);
 }
 
 } // namespace quarn

@@ -67,19 +67,11 @@ const std::string& FileTypeClassifier::GetUrlExtension(std::string_view url, boo
             return work;
         }
         if (work.size() <= kMaxLookedUpExtension) {
-            if (resources_.find(work) != resources_.end()) {
-                isResource = true;
-                return work;
-            }
-            if (pages_.find(work) != pages_.end()) {
-                isPage = true;
-                return work;
-            }
-            if (files_.find(work) != files_.end()) {
-                isFile = true;
-                return work;
-            }
+            if (resources_.find(work) != resources_.end()) isResource = true;
+            else if (!isResource && pages_.find(work) != pages_.end()) isPage = true;
+            else if (!isResource && !isPage && files_.find(work) != files_.end()) isFile = true;
         }
+        if (isResource || isPage || isFile) return work;
         if (d <= 1) return work;
         s = d - 1;
     }
@@ -103,12 +95,11 @@ void FileTypeClassifier::ClassifyUrl(std::string_view url, bool& isResource, boo
         if (e.size() <= kMaxLookedUpExtension) {
             for (std::size_t i = 0; i < e.size(); ++i) lower[i] = AsciiLower(e[i]);
             const std::string_view key(lower, e.size());
-            bool found = false;
-            if (resources_.find(key) != resources_.end()) isResource = found = true;
-            if (pages_.find(key) != pages_.end()) isPage = found = true;
-            if (files_.find(key) != files_.end()) isFile = found = true;
-            if (found) return;
+            if (resources_.find(key) != resources_.end()) isResource = true;
+            if (pages_.find(key) != pages_.end()) isPage = true;
+            if (files_.find(key) != files_.end()) isFile = true;
         }
+        if (isResource || isPage || isFile) return;
         if (d <= 1) return;
         s = d - 1;
     }

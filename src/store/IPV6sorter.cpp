@@ -9,6 +9,16 @@
 #include "store/ProjectFileNames.h"
 
 namespace quarn {
+namespace {
+
+// The text as a record holds it: up to a zero byte, at most 53 bytes. Numbering by this form
+// gives an address the same number in the run that adds it and in every later run.
+std::string_view StoredForm(std::string_view text) {
+    text = text.substr(0, kIpv6RecordSize - 1);
+    return text.substr(0, text.find('\0'));
+}
+
+} // namespace
 
 IPV6sorter::IPV6sorter(std::filesystem::path resultFolder, bool mayAdd)
     : file_(std::move(resultFolder) / kIpv6FileName), mayAdd_(mayAdd) {
@@ -46,6 +56,7 @@ std::uint32_t IPV6sorter::GetOrAddNumber(std::string_view text) {
 }
 
 bool IPV6sorter::GetNumber(std::string_view text, std::uint32_t& number, bool add) {
+    text = StoredForm(text);
     if (const auto it = numbers_.find(text); it != numbers_.end()) {
         number = it->second;
         return true;
@@ -69,7 +80,7 @@ bool IPV6sorter::Flush() {
     for (; ok && done < texts_.size(); ++done) {
         std::memset(record, 0, sizeof record);
         const std::string& text = texts_[done];
-        std::memcpy(record, text.data(), std::min(text.size(), kIpv6RecordSize - 1));
+        std::memcpy(record, text.data(), text.size());  // the stored form: at most 53 bytes
         ok = std::fwrite(record, 1, sizeof record, f) == sizeof record;
     }
     ok = (std::fclose(f) == 0) && ok;

@@ -116,6 +116,12 @@ std::string& UnescapeUrl(std::string& text) {
                 r += 6;
                 continue;
             }
+            // A NUL would end the text for every C-string reader downstream: "%00" stays as it is.
+            if (b == 0) {
+                text[w++] = c;
+                ++r;
+                continue;
+            }
             // The byte takes the place of the escape's last digit and is examined again, so a
             // decoded '%' may start a further escape (%2541 gives A).
             r += 2;

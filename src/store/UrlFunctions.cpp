@@ -17,13 +17,14 @@ bool IsBuiltInDefaultPage(std::string_view r, bool iis) {
     return iis && (r == "default.asp" || r == "Default.asp" || r == "default.aspx" || r == "Default.aspx");
 }
 
-// The parameter p followed by '=' in rest, or npos.
+// The parameter p followed by '=' in rest, or npos. Only a whole name counts: it starts the query
+// or follows an '&', so "pagesid=4" is not the parameter "sid".
 std::size_t FindParameter(std::string_view rest, std::string_view p) {
     std::size_t from = 0;
     while (true) {
         const std::size_t f = rest.find(p, from);
         if (f == std::string_view::npos) return f;
-        if (f + p.size() < rest.size() && rest[f + p.size()] == '=') return f;
+        if ((f == 0 || rest[f - 1] == '&') && f + p.size() < rest.size() && rest[f + p.size()] == '=') return f;
         from = f + 1;
     }
 }

@@ -134,7 +134,8 @@ TEST(UrlFunctions, SplitPageAndQueryDiscardListed) {
         {"/A.asp?x=1&SID=9&y=2", "/a.asp?x=1&y=2", "sid=9"},
         {"/a.asp?sid=9", "/a.asp", "sid=9"},
         {"/a.asp?x=1&sid=9", "/a.asp?x=1", "sid=9"},
-        {"/a.asp?pagesid=4", "/a.asp?page", "sid=4"},
+        {"/a.asp?pagesid=4", "/a.asp?pagesid=4", ""},  // a longer name is another parameter
+        {"/a.asp?pagesid=4&sid=5", "/a.asp?pagesid=4", "sid=5"},
         {"/a.asp?x=1", "/a.asp?x=1", ""},
         {"/a.asp?sidx=1", "/a.asp?sidx=1", ""},
     };
