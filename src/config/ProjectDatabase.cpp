@@ -176,7 +176,7 @@ bool EnsureOpen(SettingsDatabase& db, const std::filesystem::path& path) {
 }
 
 bool OpenReportsDef(DatabaseSlot& slot, const std::filesystem::path& path) {
-    EnsureProjectDatabase(path);
+    if (!EnsureProjectDatabase(path)) return false;  // the box is shown
     auto db = std::make_unique<SettingsDatabase>();
     try {
         db->Open(path);

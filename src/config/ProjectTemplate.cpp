@@ -97,6 +97,8 @@ bool EnsureProjectDatabase(const std::filesystem::path& path) {
     std::filesystem::rename(building, path, ec);
     if (ec) {
         std::filesystem::remove(building, ec);
+        ShowMessage("Cannot create the project database " + path.string() + ": " + ec.message(),
+                    MsgIcon::Exclamation);
         return false;
     }
     return true;

@@ -49,6 +49,25 @@ TEST(ProjectDatabaseTest, MissingDatabaseIsCreatedAtTheCurrentSchema) {
     EXPECT_TRUE(messages.shown().empty());
 }
 
+TEST(ProjectDatabaseTest, DamagedDatabaseGivesAMessageAndStaysAsItWas) {
+    TempDir dir;
+    const std::string garbage = "this is no database, only some text\n";
+    const auto path = dir.Write("ReportsDef.mdb", garbage);
+    ScriptedMessages messages;
+    DatabaseSlot slot;
+    ProjectSettings s;
+    if (OpenReportsDef(slot, path)) EXPECT_FALSE(LoadProjectGeneral(slot, s));
+    EXPECT_EQ(slot, nullptr);
+    EXPECT_FALSE(messages.shown().empty());
+    EXPECT_EQ(test::ReadFileBytes(path), garbage);
+
+    // A project folder that cannot be made: a file stands where the folder should be.
+    const auto blocked = dir.Write("Projects", "x") / "site" / "ReportsDef.mdb";
+    messages.Clear();
+    EXPECT_FALSE(OpenReportsDef(slot, blocked));
+    EXPECT_FALSE(messages.shown().empty());
+}
+
 TEST(ProjectDatabaseTest, GeneralRowRoundTripsThroughItsSavers) {
     TempDir dir;
     const auto path = dir / "ReportsDef.mdb";
