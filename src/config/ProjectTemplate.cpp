@@ -53,7 +53,8 @@ DbValue ColumnValue(const GlobalReportsDefinition& d, int n) {
 void WriteProjectTemplate(SettingsDatabase& db) {
     DbTransaction tx(db);
     db.Execute(kCreateGeneral);
-    db.Execute("INSERT INTO [General] VALUES (1, '0', '', '', '1', '', '0', '', '', '0', '0', '0', "
+    // No cookie names and alphanumeric values, as a fresh conf.mdb holds them.
+    db.Execute("INSERT INTO [General] VALUES (1, '0', '', '', '1', NULL, '1', NULL, '', '0', '0', '0', "
                "'', '0', '0', '0', ?, '', '0')",
                {std::to_string(kDefaultQueryPolicy)});
     for (const char* create : kCreateGoalAndFilterTables) db.Execute(create);

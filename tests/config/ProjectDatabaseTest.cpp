@@ -46,6 +46,9 @@ TEST(ProjectDatabaseTest, MissingDatabaseIsCreatedAtTheCurrentSchema) {
     EXPECT_TRUE(s.clickPath);
     EXPECT_EQ(s.discardQueries, kDiscardQueries);
     EXPECT_FALSE(s.subDomain);
+    EXPECT_EQ(s.cookieName, "");
+    EXPECT_EQ(s.sessionCookieName, "NULL");  // no session cookie, as conf.mdb has it
+    EXPECT_TRUE(s.alphanumCookie);
     EXPECT_TRUE(messages.shown().empty());
 }
 
@@ -202,6 +205,7 @@ TEST(ProjectDatabaseTest, EarlyColumnsArriveOneStepPerLoad) {
 
     ASSERT_TRUE(LoadProjectGeneral(slot, s));  // position 5: the cookie columns
     EXPECT_EQ(Columns(path, "General").size(), 8u);
+    EXPECT_TRUE(messages.shown().empty()) << "the cookie columns are written without a failing statement";
     EXPECT_EQ(StoredText(path, "General", "cookieName"), "program-wide");
     EXPECT_FALSE(LoadProjectGeneral(slot, s));  // position 8 is the template's: no group
     EXPECT_FALSE(messages.shown().empty());
