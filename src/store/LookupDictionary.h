@@ -45,8 +45,8 @@ public:
 
     std::int32_t NextNumber() const { return next_; }
     void SetNextNumber(std::int32_t next) { next_ = next; }
-    std::size_t Size() const { return numbers_.size(); }
-    bool Empty() const { return numbers_.empty(); }
+    std::size_t Size() const { return count_; }
+    bool Empty() const { return count_ == 0; }
     std::size_t MaxTexts() const { return maxTexts_; }
 
     // The entries whose number lies above `after` and below `before`, in ascending number.
@@ -54,10 +54,24 @@ public:
                                              std::int32_t before = std::numeric_limits<std::int32_t>::max()) const;
 
 private:
+    // One place of the open-addressing table; hash 0 marks a free place.
+    struct Slot {
+        std::size_t hash = 0;
+        const char* data = nullptr;
+        std::uint32_t size = 0;
+        std::int32_t number = -1;
+    };
+
+    static std::size_t HashOf(std::string_view text);
+    // The place of text, or the free place where it belongs.
+    std::size_t Probe(std::string_view text, std::size_t hash) const;
+    void Grow();
     // A lasting copy of text in the dictionary's own storage.
     std::string_view Keep(std::string_view text);
+    void Add(std::size_t at, std::size_t hash, std::string_view kept, std::int32_t number);
 
-    std::unordered_map<std::string_view, std::int32_t> numbers_;
+    std::vector<Slot> slots_;  // size a power of two, at most 7/8 full
+    std::size_t count_ = 0;
     std::unordered_map<std::int32_t, std::string_view> texts_;
     std::int32_t next_ = 0;
     std::size_t maxTexts_;

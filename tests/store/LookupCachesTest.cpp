@@ -126,6 +126,14 @@ TEST(LookupCachesTest, UnreadableStoresLeaveEmptyCachesAndCorruptOnesAreReported
                                      FieldDescriptor(FT_NUMERIC, 4, "PAGE_ID")}),
                   0);
     }
+    // A store cut short inside the page of its rows.
+    TempDir full;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 400; ++i) texts.push_back("/page/" + std::to_string(i));
+    std::vector<NumberedText> rows;
+    for (int i = 0; i < 400; ++i) rows.push_back({i, texts[static_cast<std::size_t>(i)]});
+    const std::string bytes = test::ReadFileBytes(StoreWith(full, kPagesTable, rows));
+    const StorePath truncated = dir.Write("truncated.db", bytes.substr(0, bytes.size() - 40000));
     struct Case {
         const char* name;
         StorePath path;
@@ -133,6 +141,7 @@ TEST(LookupCachesTest, UnreadableStoresLeaveEmptyCachesAndCorruptOnesAreReported
     };
     const Case cases[] = {
         {"no file", noFile, false},
+        {"cut short", truncated, true},
         {"no table", noTable, false},
         {"not a store", garbage, true},
         {"foreign layout", wrongLayout, true},
@@ -229,6 +238,23 @@ TEST(LookupCachesTest, RepeatedStoredTextKeepsItsFirstNumberAndBothNumbersKeepTh
     EXPECT_EQ(*d.Text(2), "/x");
     EXPECT_EQ(d.Text(0)->data(), d.Text(2)->data());
     EXPECT_EQ(d.Number("/z"), 3);
+}
+
+TEST(LookupCachesTest, ManyTextsKeepTheirNumbersWhileTheTableGrows) {
+    LookupDictionary d;
+    std::vector<std::string> texts = {"", "a", "aa"};
+    for (int i = 0; i < 5000; ++i) texts.push_back("/p" + std::to_string(i));
+    for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(d.Number(texts[i]), static_cast<std::int32_t>(i));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const auto n = static_cast<std::int32_t>(i);
+        EXPECT_EQ(d.Number(texts[i]), n);
+        EXPECT_EQ(d.Find(texts[i]), n);
+        ASSERT_NE(d.Text(n), nullptr);
+        EXPECT_EQ(*d.Text(n), texts[i]);
+    }
+    EXPECT_EQ(d.Size(), texts.size());
+    EXPECT_EQ(d.Find("/p5000"), -1);
+    EXPECT_EQ(d.Text(static_cast<std::int32_t>(texts.size())), nullptr);
 }
 
 TEST(LookupCachesTest, ClearingEmptiesTheCachesAndThe404Map) {
