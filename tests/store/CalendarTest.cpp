@@ -5,6 +5,11 @@
 #include <thread>
 #include <vector>
 
+#include "ScriptedMessages.h"
+#include "TempDir.h"
+#include "platform/Bytes.h"
+#include "store/DBInterface.h"
+
 namespace quarn {
 namespace {
 
@@ -168,6 +173,73 @@ TEST(Calendar, SampledTimesAcrossTheSpanConvertBack) {
         ASSERT_GE(d.tm_mday, 1);
         ASSERT_LE(d.tm_mday, 31);
     }
+}
+
+// A store whose DATE_RANGE holds the given (DATE1, DATE2) records; none: no DATE_RANGE table.
+std::filesystem::path MakeRangeStore(const test::TempDir& dir, const std::vector<std::pair<std::int32_t, std::int32_t>>& rows,
+                                     bool withTable = true) {
+    const std::filesystem::path path = dir / "report.db";
+    DBInterface db;
+    EXPECT_EQ(db.createDatabase(path), 0);
+    EXPECT_EQ(db.openDatabase(path), 0);
+    if (withTable) {
+        const FieldList fields = {PrimaryKeyField(), FieldDescriptor(FT_NUMERIC, 4, "DATE1"),
+                                  FieldDescriptor(FT_NUMERIC, 4, "DATE2")};
+        EXPECT_EQ(db.createTable(path, "DATE_RANGE", fields), 0);
+        std::int32_t key = 0;
+        for (const auto& [first, last] : rows) {
+            unsigned char record[13] = {' '};
+            le::PutI32(record + 1, key++);
+            le::PutI32(record + 5, first);
+            le::PutI32(record + 9, last);
+            EXPECT_EQ(db.insertRecord(path, "DATE_RANGE", record, sizeof record), 0);
+        }
+    }
+    db.closeDatabase(path);
+    return path;
+}
+
+TEST(Calendar, GetDateRange) {
+    test::ScriptedMessages messages;
+    const std::int32_t june15 = DateToSeconds(Date(2010, 6, 15, 8, 30, 0));
+    const std::int32_t jan2 = DateToSeconds(Date(2011, 1, 2));
+    struct Case {
+        const char* what;
+        bool withTable;
+        std::vector<std::pair<std::int32_t, std::int32_t>> rows;
+        const char* first;
+        const char* last;
+    } cases[] = {
+        {"both dates", true, {{june15, jan2}}, "2010/6/15", "2011/1/2"},
+        {"same day twice", true, {{june15, june15}}, "2010/6/15", "2010/6/15"},
+        {"first record counts", true, {{june15, june15}, {jan2, jan2}}, "2010/6/15", "2010/6/15"},
+        {"unknown time", true, {{kUnknownTime, june15}}, "-", "2010/6/15"},
+        {"no record", true, {}, "-", "-"},
+        {"no table", false, {}, "-", "-"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        const std::filesystem::path path = MakeRangeStore(dir, c.rows, c.withTable);
+        std::string first, last;
+        DBInterface db;
+        GetDateRange(path, first, last, db);  // not open: opened for the read
+        EXPECT_EQ(first, c.first) << c.what;
+        EXPECT_EQ(last, c.last) << c.what;
+        EXPECT_FALSE(db.isOpen(path)) << c.what;
+
+        ASSERT_EQ(db.openDatabase(path), 0);
+        first = last = "x";
+        GetDateRange(path, first, last, db);  // already open: stays open
+        EXPECT_EQ(first, c.first) << c.what;
+        EXPECT_TRUE(db.isOpen(path)) << c.what;
+    }
+    test::TempDir dir;
+    std::string first = "x", last = "x";
+    DBInterface db;
+    GetDateRange(dir / "missing.db", first, last, db);
+    EXPECT_EQ(first, "-");
+    EXPECT_EQ(last, "-");
+    EXPECT_TRUE(messages.shown().empty());
 }
 
 } // namespace
