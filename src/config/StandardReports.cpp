@@ -1,7 +1,9 @@
 // The template data: reviewed as a whole, extended by the report generators as they need
-// columns. Row keys (position 16) and sub groups (position 17) select the builders of the
-// referrer section; the referrer reports are numbered so that the eleventh of them in id
-// order is the pages-by-search-engine cross table.
+// columns. A generator fills only the column kinds it knows and skips the others without
+// leaving room for them, so each report lists only kinds its generator writes (the browsers
+// report, for one, writes its visits into the hits column). Row keys (position 16) and sub
+// groups (position 17) select the builders of the referrer section; the referrer reports are
+// numbered so that the eleventh of them in id order is the pages-by-search-engine cross table.
 #include "config/StandardReports.h"
 
 #include <map>
@@ -140,7 +142,7 @@ const std::vector<StandardReport>& Reports() {
           {"F_RETURNING_VISITOR", "% returning\\nvisitors"}}},
         {10, "Browsers", 1, kCatVisitors, "BROWSER", "NULL", false, 2, false, 30, -1, true, false,
          "browsers.html",
-         {{"BROWSER", "Browser"}, {"NB_VISITS", "Nb Visitors"}, {"PERCENT_VERT", "%"}}},
+         {{"BROWSER", "Browser"}, {"NB_HITS", "Nb Visitors"}, {"PERCENT_VERT", "%"}}},
         {11, "Resources Used by Other Sites", 1, kCatPages, "RESOURCE", "REFERER", false, 3, false, 30, -1, true, false,
          "resources_other_sites.html",
          {{"FILE", "Resource"}, {"REFERER", "Referrer"}, {"NB_HITS", "Nb Hits"}, {"KB", "Kb"},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "ProjectDbFixture.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
@@ -84,6 +86,40 @@ TEST(ReportDefinitionsTest, StandardDefinitionsCoverTheGenerators) {
     }
     EXPECT_EQ(byId.at(kCustomReportId).FieldTableName(), kCustomReportFieldTable);
     EXPECT_TRUE(byId.at(18).RefererSection);
+}
+
+TEST(ReportDefinitionsTest, StandardColumnsAreKindsTheirGeneratorWrites) {
+    // The first column is the row key; the generators fill only these kinds after it and
+    // leave no room for any other (percentage columns take none).
+    struct Case { int id; int key; std::set<int> kinds; } cases[] = {
+        {2, 80, {81, 79, 0, 78, 100}},
+        {3, 77, {79, 78, 81}},
+        {4, 89, {79, 0, 78, 81, 116, 100}},
+        {5, 82, {79, 0, 78, 81, 100}},
+        {6, 2, {0, 81, 83, 84, 130, 100}},
+        {7, 10, {79, 81, 0, 78, 100}},
+        {8, 85, {79, 0, 78, 116, 81, 100, 83}},
+        {10, 86, {79}},
+        {11, 10, {4, 79, 78, 74}},
+        {12, 2, {4, 79, 90, 74}},
+        {13, 2, {4, 79, 90, 74}},
+        {34, 105, {99, 79, 104}},
+        {36, 106, {107, 102, 108, 111, 0, 109, 79, 78, 110, 113, 90}},
+        {40, 66, {0, 81}},
+        {43, 115, {79, 0, 78, 81, 100}},
+    };
+    ReportDefinitionMap byId;
+    for (auto& d : StandardReportDefinitions()) byId.emplace(d.ID, d);
+    for (const auto& c : cases) {
+        const auto& columns = byId.at(c.id).columns;
+        ASSERT_FALSE(columns.empty()) << c.id;
+        EXPECT_EQ(columns[0].fieldCode, c.key) << c.id;
+        for (std::size_t i = 1; i < columns.size(); ++i) {
+            const int code = columns[i].fieldCode;
+            if (code == -1) continue;
+            EXPECT_TRUE(c.kinds.contains(code)) << "report " << c.id << " column " << i << " code " << code;
+        }
+    }
 }
 
 TEST(ReportDefinitionsTest, SavedDefinitionRoundTrips) {
