@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "scan/input/DataLog.h"
+#include "scan/input/LogReaderSettings.h"
 #include "store/FileTypeClassifier.h"
 
 namespace quarn::test {
@@ -24,7 +26,7 @@ struct HitSpec {
 // One reader whose current hit the goals read through the context pointer.
 class GoalReader {
 public:
-    GoalReader() : log_(std::string_view("-")), current_(&log_) {}
+    GoalReader() : log_(std::vector<std::string>{}, LogReaderSettings{}), current_(&log_) {}
     DataLog* const* Context() const { return &current_; }
     void Set(const HitSpec& h) {
         LogHit& hit = log_.MutableHit();
