@@ -34,7 +34,12 @@ public:
 
     // Per-scan map: user -> visitor numbers. The empty name and "-" are ignored.
     void AddScanUserVisitor(std::string_view user, std::int32_t visitorNumber);
-    void ClearUserNumbers() { scan_.clear(); }
+    // Empties the per-scan numbers: the users of the scan and the user-number dictionary, whose
+    // numbering starts again at 0.
+    void ClearUserNumbers() {
+        scan_.clear();
+        userNumbers_.Clear();
+    }
     const UserMap& ScanUsers() const { return scan_; }
 
     // Writes the file whole (temporary file, then rename); time becomes the save time.

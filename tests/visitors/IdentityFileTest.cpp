@@ -81,6 +81,19 @@ TEST(IdentityFileTest, LongLogTextsAreKeptWhole) {
     EXPECT_EQ(again.FindKnownCookie(cookie)->numbers, (VisitNumbers{1}));
 }
 
+TEST(AuthUsersManagerTest, ClearUserNumbersRestartsTheNumbering) {
+    TempDir dir;
+    AuthUsersManager users("s", dir.path());
+    users.AddKnownUser("alice", 1);
+    users.AddScanUserVisitor("alice", 3);
+    users.UserNumbers().Insert("alice", 7);
+    users.ClearUserNumbers();
+    EXPECT_TRUE(users.ScanUsers().empty());
+    EXPECT_TRUE(users.UserNumbers().Empty());
+    EXPECT_EQ(users.UserNumbers().Add("bob"), 0);
+    EXPECT_NE(users.FindKnownUser("alice"), nullptr);  // the persistent map stays
+}
+
 TEST(PaidClickSourcesTest, NamesByStoredIndex) {
     EXPECT_EQ(PaidClickSourceName(0), "Google & aff., Yahoo or Bing");
     EXPECT_EQ(PaidClickSourceName(1), "Google & affiliates");
