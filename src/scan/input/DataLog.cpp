@@ -40,7 +40,7 @@ DataLog::DataLog(std::vector<std::string> lines, const LogReaderSettings& settin
     encoding_ = ReaderEncoding::Ansi;
 }
 
-DataLog::DataLog(std::string_view line, const LogReaderSettings& settings) : settings_(settings) {
+DataLog::DataLog(OneLine, std::string_view line, const LogReaderSettings& settings) : settings_(settings) {
     Init();
     hit_.lineText.assign(line.substr(0, kReadLimit - 1));
 }

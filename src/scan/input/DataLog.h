@@ -80,7 +80,9 @@ public:
     // A reader over lines held in memory (no terminators needed; a final "\n" is removed).
     DataLog(std::vector<std::string> lines, const LogReaderSettings& settings);
     // A reader on one line; it opens nothing (used to classify a URL or parse one record).
-    explicit DataLog(std::string_view line, const LogReaderSettings& settings = {});
+    // The tag keeps a text from being taken for a path.
+    struct OneLine {};
+    DataLog(OneLine, std::string_view line, const LogReaderSettings& settings = {});
     ~DataLog() override;
     DataLog(const DataLog&) = delete;
     DataLog& operator=(const DataLog&) = delete;

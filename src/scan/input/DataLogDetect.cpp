@@ -28,6 +28,17 @@ std::string_view WithoutTerminator(std::string_view s) {
     return s;
 }
 
+// The W3C separator of a data line: its first character that cannot belong to a date
+// ("2011/11/19" and "19/Nov/2011" are dates too, not fields cut at "/").
+char SeparatorOf(std::string_view line) {
+    for (char c : line) {
+        bool dateChar = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+                        c == '/' || c == ':' || c == '.';
+        if (!dateChar) return c;
+    }
+    return '\0';
+}
+
 bool IsFieldDelimiter(char c) {
     // The header is cut where the data lines are, too ("," and ";"), so that a header written
     // with the data's separator names its columns.
@@ -49,11 +60,7 @@ bool DataLog::DetectLogFormat(int& dateOrder, int preselectedOrder, const std::s
         std::size_t n = std::min<std::size_t>(std::strlen(sample->c_str()), kReadLimit - 1);
         line.assign(*sample, 0, n);
         dataLine = true;
-        for (char c : line)
-            if (!(c >= '0' && c <= '9') && c != '-') {
-                w3cSeparator_ = c;
-                break;
-            }
+        w3cSeparator_ = SeparatorOf(line);
     } else if (source_) {
         replay_ = false;
         source_->Restart();
@@ -65,12 +72,7 @@ bool DataLog::DetectLogFormat(int& dateOrder, int preselectedOrder, const std::s
             if (text[0] != '#') {
                 line.assign(text);
                 dataLine = true;
-                w3cSeparator_ = '\0';
-                for (char c : text)
-                    if (!(c >= '0' && c <= '9') && c != '-') {
-                        w3cSeparator_ = c;
-                        break;
-                    }
+                w3cSeparator_ = SeparatorOf(text);
                 break;
             }
             if (text.size() >= 9 && text.substr(0, 8) == "#Fields:") {
