@@ -86,6 +86,18 @@ TEST(ReportDefinitionsTest, StandardDefinitionsCoverTheGenerators) {
     }
     EXPECT_EQ(byId.at(kCustomReportId).FieldTableName(), kCustomReportFieldTable);
     EXPECT_TRUE(byId.at(18).RefererSection);
+
+    // The report engine takes the referrer section in id order (report 37 aside, at most 15)
+    // and builds its eleventh report as the pages-by-engine cross table.
+    std::vector<int> section;
+    for (const auto& [id, d] : byId)
+        if (d.RefererSection && d.HasFieldTable() && id != 37) section.push_back(id);
+    ASSERT_GE(section.size(), 11u);
+    EXPECT_LE(section.size(), 15u);
+    const auto& eleventh = byId.at(section[10]);
+    EXPECT_EQ(eleventh.text_col16, "PAGE");
+    ASSERT_GE(eleventh.columns.size(), 2u);
+    EXPECT_EQ(eleventh.columns[1].fieldCode, 91);  // F_ENGINE1
 }
 
 TEST(ReportDefinitionsTest, StandardColumnsAreKindsTheirGeneratorWrites) {
