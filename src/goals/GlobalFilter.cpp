@@ -1,5 +1,7 @@
 #include "goals/GlobalFilter.h"
 
+#include <algorithm>
+
 namespace quarn {
 
 const std::vector<GlobalFilterType>& GlobalFilterTypes() {
@@ -44,6 +46,52 @@ std::string_view GlobalFilterTypeName(std::int16_t type) {
     for (const auto& t : GlobalFilterTypes())
         if (t.type == type) return t.name;
     return {};
+}
+
+bool HasFilterText(std::string_view text) { return !text.empty() && text != "NULL"; }
+
+namespace {
+
+// The address number of a dotted text; the first wildcard group, the groups after it and
+// missing groups count wildcardValue. wildcardAt: the first wildcard group, 4 when none.
+std::uint32_t AddressNumber(std::string_view text, std::uint32_t wildcardValue, int& wildcardAt) {
+    std::uint32_t value = 0;
+    wildcardAt = 4;
+    bool more = true;
+    for (int n = 0; n < 4; ++n) {
+        std::uint32_t group = wildcardValue;
+        if (wildcardAt == 4 && more) {
+            const size_t dot = text.find('.');
+            const std::string_view part = text.substr(0, dot);
+            more = dot != std::string_view::npos;
+            text = more ? text.substr(dot + 1) : std::string_view();
+            if (part.find('*') != std::string_view::npos) {
+                wildcardAt = n;
+            } else {
+                group = 0;
+                for (char c : part)
+                    if (c >= '0' && c <= '9') group = std::min<std::uint32_t>(group * 10 + static_cast<std::uint32_t>(c - '0'), 255);
+            }
+        }
+        value |= group << (8 * (3 - n));
+    }
+    return value;
+}
+
+} // namespace
+
+void ComputeAddressFilterNumbers(GlobalFilter& filter) {
+    if (filter.type != kFilterAddresses || !HasFilterText(filter.target_str1)) return;
+    int wildcardAt = 4;
+    if (HasFilterText(filter.target_str2)) {
+        filter.target_long1 = static_cast<std::int32_t>(AddressNumber(filter.target_str1, 0, wildcardAt));
+        filter.target_long2 = static_cast<std::int32_t>(AddressNumber(filter.target_str2, 255, wildcardAt));
+        return;
+    }
+    const std::uint32_t first = AddressNumber(filter.target_str1, 0, wildcardAt);
+    filter.target_long1 = static_cast<std::int32_t>(first);
+    if (wildcardAt >= 1 && wildcardAt <= 3)
+        filter.target_long2 = static_cast<std::int32_t>(first + ((1u << (8 * (4 - wildcardAt))) - 1));
 }
 
 } // namespace quarn

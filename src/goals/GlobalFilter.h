@@ -44,4 +44,15 @@ const std::vector<GlobalFilterType>& GlobalFilterTypes();
 // The name of a filter type; empty for an unknown type.
 std::string_view GlobalFilterTypeName(std::int16_t type);
 
+// Whether a target text is in use (neither empty nor "NULL").
+bool HasFilterText(std::string_view text);
+
+// The address numbers of a type-2 filter from its texts (first byte highest), as the filters
+// dialog stores them: with two texts the range between them, a wildcard group and the groups
+// after it 0 in the first and 255 in the second ("10.0.0.*" to "10.0.0.100" is 10.0.0.0 to
+// 10.0.0.100); with one text its number in target_long1 and, when it holds a wildcard group,
+// the end of that group's range in target_long2 ("192.11.*" gives 192.11.0.0 and
+// 192.11.255.255). Other filter types are left as they are.
+void ComputeAddressFilterNumbers(GlobalFilter& filter);
+
 } // namespace quarn

@@ -134,10 +134,8 @@ int ImportKeywordPrices(PriceProject& project, const WidePriceMap& prices, int a
     const std::string_view table = network == 1 ? "adword_prices" : "phrase_prices";
 
     WidePriceMap previous;
-    bool tableExists = false;
     try {
         DbRecordset rs(*db, "SELECT * FROM [" + std::string(table) + "]");
-        tableExists = true;
         try {
             for (; !rs.IsEOF(); rs.MoveNext()) previous.emplace(rs.Text(0), RowPrice(rs, 1));
         } catch (const DbException&) {
@@ -180,7 +178,6 @@ int ImportKeywordPrices(PriceProject& project, const WidePriceMap& prices, int a
             return 0;
         }
     }
-    (void)tableExists;
     if (opened) db->Close();
     return 1;
 }

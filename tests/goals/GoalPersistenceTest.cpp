@@ -287,6 +287,16 @@ TEST_F(GoalStoreTest, MissingDatabaseObjectOrFileChangesNothing) {
     EXPECT_FALSE(fx.messages().shown().empty());
 }
 
+TEST_F(GoalStoreTest, UnreadableGoalRowReleasesTheDatabaseAndKeepsEarlierGoals) {
+    fx.db().Execute("DROP TABLE [Actions]");
+    fx.db().Execute("CREATE TABLE [Actions] (id Long, type Long, target_text Text(255))");
+    fx.db().Execute("INSERT INTO [Actions] VALUES (1, 10, '/d/')");
+    EXPECT_EQ(LoadActions(project, state), 0);
+    EXPECT_FALSE(fx.slot());
+    EXPECT_FALSE(fx.messages().shown().empty());
+    EXPECT_EQ(SaveAction(project, state, ActionDef{}, kSaveInsert), 0); // no object any more
+}
+
 TEST_F(GoalStoreTest, MultiSessionColumnInMonthlyProjectWarnsAndLoads) {
     Insert(Goal(2, std::make_unique<ActionVisitPage>("/a", 2, -1), "/a", "A"));
     reports[1].columns.emplace_back(kCumulGoalColumnBase + 2, "c");

@@ -88,3 +88,42 @@ TEST(DateParser, ReadsYearMonthDay) {
 
 } // namespace
 } // namespace quarn::test
+
+#include "goals/GlobalFilter.h"
+
+namespace quarn::test {
+namespace {
+
+TEST(AddressFilter, NumbersFromTheFilterTexts) {
+    struct Case {
+        const char* first;
+        const char* second;
+        std::int32_t long1, long2;
+    } cases[] = {
+        {"10.0.0.1", "10.0.0.9", Ip(10, 0, 0, 1), Ip(10, 0, 0, 9)},
+        {"10.0.0.*", "10.0.0.100", Ip(10, 0, 0, 0), Ip(10, 0, 0, 100)},
+        {"10.0.0.1", "10.0.*", Ip(10, 0, 0, 1), Ip(10, 0, 255, 255)},
+        {"192.11.134.*", "", Ip(192, 11, 134, 0), Ip(192, 11, 134, 255)},
+        {"192.11.*", "NULL", Ip(192, 11, 0, 0), Ip(192, 11, 255, 255)},
+        {"10.*", "", Ip(10, 0, 0, 0), Ip(10, 255, 255, 255)},
+        {"1.2.3.4", "", Ip(1, 2, 3, 4), -7}, // one address: the second number stays
+    };
+    for (const auto& c : cases) {
+        GlobalFilter f;
+        f.type = kFilterAddresses;
+        f.target_str1 = c.first;
+        f.target_str2 = c.second;
+        f.target_long2 = -7;
+        ComputeAddressFilterNumbers(f);
+        EXPECT_EQ(f.target_long1, c.long1) << c.first << " " << c.second;
+        EXPECT_EQ(f.target_long2, c.long2) << c.first << " " << c.second;
+    }
+    GlobalFilter other;
+    other.type = 10;
+    other.target_str1 = "1.2.3.4";
+    ComputeAddressFilterNumbers(other);
+    EXPECT_EQ(other.target_long1, 0);
+}
+
+} // namespace
+} // namespace quarn::test
