@@ -37,7 +37,8 @@ std::vector<std::string> Sequence(const char* kind, std::uint32_t seed) {
             else if (std::string_view(kind) == "queries")
                 t = "id=" + std::to_string(n) + "&lang=en&ref=newsletter" + std::to_string(n % 13);
             else
-                t = "http://www.site" + std::to_string(n % 5000) + ".example.com/path/" + std::to_string(n) + "?q=shoes";
+                t = "http://www.site" + std::to_string(n % 5000) + ".example.com/path/" + std::to_string(n) +
+                    "?q=shoes";
             distinct.push_back(t);
             seq.push_back(std::move(t));
         } else {
@@ -47,8 +48,7 @@ std::vector<std::string> Sequence(const char* kind, std::uint32_t seed) {
     return seq;
 }
 
-template <class F>
-double PerSecond(std::size_t ops, F&& f) {
+template <class F> double PerSecond(std::size_t ops, F&& f) {
     const auto start = Clock::now();
     f();
     const double s = std::chrono::duration<double>(Clock::now() - start).count();
@@ -59,7 +59,8 @@ double PerSecond(std::size_t ops, F&& f) {
 
 int main() {
     const char* kinds[] = {"pages", "queries", "referer_pages"};
-    LookupDictionary* caches[] = {&TheLookupCaches().pages, &TheLookupCaches().queries, &TheLookupCaches().refererPages};
+    LookupDictionary* caches[] = {&TheLookupCaches().pages, &TheLookupCaches().queries,
+                                  &TheLookupCaches().refererPages};
     std::int64_t check = 0;
     double totalOps = 0, totalSeconds = 0;
     for (int k = 0; k < 3; ++k) {
@@ -67,16 +68,19 @@ int main() {
         LookupDictionary& cache = *caches[k];
         cache.Clear();
         const double quarn = PerSecond(seq.size(), [&] {
-            for (const std::string& t : seq) check += cache.Number(t);
+            for (const std::string& t : seq)
+                check += cache.Number(t);
         });
         TextDictionary dictionary;
         const double map = PerSecond(seq.size(), [&] {
-            for (const std::string& t : seq) check += dictionary.Add(t);
+            for (const std::string& t : seq)
+                check += dictionary.Add(t);
         });
         totalOps += static_cast<double>(seq.size());
         totalSeconds += static_cast<double>(seq.size()) / quarn;
-        std::printf("lookup_%s numberings=%zu distinct=%zu quarn_per_s=%.0f ordered_map_per_s=%.0f ratio=%.2f\n",
-                    kinds[k], seq.size(), cache.Size(), quarn, map, map > 0 ? quarn / map : 0.0);
+        std::printf(
+            "lookup_%s numberings=%zu distinct=%zu quarn_per_s=%.0f ordered_map_per_s=%.0f ratio=%.2f\n",
+            kinds[k], seq.size(), cache.Size(), quarn, map, map > 0 ? quarn / map : 0.0);
     }
     std::printf("lookup_all numberings=%.0f quarn_per_s=%.0f\n", totalOps, totalOps / totalSeconds);
 

@@ -19,7 +19,7 @@ bool IsNumberField(const FieldDescriptor& f) {
 
 // Closes the store file of a handle of its own on every path out.
 class OwnStore {
-public:
+  public:
     explicit OwnStore(const StorePath& path) : path_(path), opened_(store_.openDatabase(path) == 0) {}
     ~OwnStore() {
         if (opened_) store_.closeDatabase(path_);
@@ -27,14 +27,15 @@ public:
     bool opened() const { return opened_; }
     DBInterface& store() { return store_; }
 
-private:
+  private:
     DBInterface store_;
     StorePath path_;
     bool opened_;
 };
 
 // Empties the cache and fills it from the table; the next number is the last one read plus one.
-int LoadCache(const StorePath& path, const LookupTableLayout& layout, LookupDictionary& cache, PageIdSet* ids) {
+int LoadCache(const StorePath& path, const LookupTableLayout& layout, LookupDictionary& cache,
+              PageIdSet* ids) {
     cache.Clear();
     if (ids) ids->clear();
     bool read = false;
@@ -49,7 +50,8 @@ int LoadCache(const StorePath& path, const LookupTableLayout& layout, LookupDict
 } // namespace
 
 FieldList LookupTableLayout::Fields() const {
-    return {PrimaryKeyField(), FieldDescriptor(FT_NUMERIC, 4, numberField), FieldDescriptor(FT_TEXT, textWidth, textField)};
+    return {PrimaryKeyField(), FieldDescriptor(FT_NUMERIC, 4, numberField),
+            FieldDescriptor(FT_TEXT, textWidth, textField)};
 }
 
 LookupTableLayout SearchPhrasesTable(bool unicodeProject) {
@@ -63,10 +65,11 @@ LookupTableLayout WordSetsTable(bool unicodeProject) {
 int ReadNumberedTexts(DBInterface& store, const LookupTableLayout& layout, const NumberedTextSink& row) {
     try {
         FieldList fields;
-        if (!store.hasTable(layout.table) || store.getFieldsFromTable({}, layout.table, fields) != 0) return -1;
+        if (!store.hasTable(layout.table) || store.getFieldsFromTable({}, layout.table, fields) != 0)
+            return -1;
         if (fields.size() < 3 || !IsNumberField(fields[1]) || !IsTextFieldType(fields[2].type)) {
-            ShowMessage("The table " + std::string(layout.table) + " of the store " + store.currentPath().string() +
-                        " does not hold numbered texts; it was not read.");
+            ShowMessage("The table " + std::string(layout.table) + " of the store " +
+                        store.currentPath().string() + " does not hold numbered texts; it was not read.");
             return -1;
         }
         DBResultSet set(fields);
@@ -104,7 +107,8 @@ int AppendNumberedTexts(DBInterface& store, const StorePath& path, const LookupT
         FieldList fields;
         if (store.getFieldsFromTable(path, layout.table, fields) != 0) return -1;
         if (fields.size() < 3 || !IsNumberField(fields[1]) || !IsTextFieldType(fields[2].type)) {
-            ShowMessage("The table " + std::string(layout.table) + " of the store " + store.currentPath().string() +
+            ShowMessage("The table " + std::string(layout.table) + " of the store " +
+                        store.currentPath().string() +
                         " does not hold numbered texts; nothing was added to it.");
             return -1;
         }
@@ -168,7 +172,8 @@ std::int32_t GetLastSessionNo(const StorePath& path) {
     DBInterface& store = own.store();
     try {
         FieldList fields;
-        if (!store.hasTable(kSessionsNoTable) || store.getFieldsFromTable({}, kSessionsNoTable, fields) != 0) return -1;
+        if (!store.hasTable(kSessionsNoTable) || store.getFieldsFromTable({}, kSessionsNoTable, fields) != 0)
+            return -1;
         if (fields.size() < 2 || !IsNumberField(fields[1])) return -1;
         DBResultSet set(fields);
         if (store.select({}, kSessionsNoTable, set.getRecordSize(), set) != 0 || !set.moveFirst()) return -1;
@@ -182,18 +187,21 @@ int SaveLastSessionNo(const StorePath& path, DBInterface& store, std::int32_t nu
     try {
         const int status = store.getTableStatus(path, kSessionsNoTable);
         if (status == 1) return -1;
-        if (status == 2 && store.createTable(path, kSessionsNoTable,
-                                             {PrimaryKeyField(), FieldDescriptor(FT_NUMERIC, 4, "LAST_NO")}) != 0)
+        if (status == 2 &&
+            store.createTable(path, kSessionsNoTable,
+                              {PrimaryKeyField(), FieldDescriptor(FT_NUMERIC, 4, "LAST_NO")}) != 0)
             return -1;
         FieldList fields;
         if (store.getFieldsFromTable(path, kSessionsNoTable, fields) != 0) return -1;
         if (fields.size() < 2 || !IsNumberField(fields[1])) {
-            ShowMessage("The table " + std::string(kSessionsNoTable) + " of the store " + store.currentPath().string() +
+            ShowMessage("The table " + std::string(kSessionsNoTable) + " of the store " +
+                        store.currentPath().string() +
                         " has an unexpected layout; the last session number was not saved.");
             return -1;
         }
         DBResultSet set(fields);
-        if (status == 0 && store.select(path, kSessionsNoTable, set.getRecordSize(), set) == 0 && set.moveFirst()) {
+        if (status == 0 && store.select(path, kSessionsNoTable, set.getRecordSize(), set) == 0 &&
+            set.moveFirst()) {
             set.setLong(1, number);
             return store.updateRecords(path, kSessionsNoTable, set);
         }

@@ -41,7 +41,8 @@ std::size_t LookupDictionary::Probe(std::string_view text, std::size_t hash) con
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const Slot& s = slots_[at];
         if (s.hash == 0) return at;
-        if (s.hash == hash && s.size == text.size() && (text.empty() || std::memcmp(s.data, text.data(), text.size()) == 0))
+        if (s.hash == hash && s.size == text.size() &&
+            (text.empty() || std::memcmp(s.data, text.data(), text.size()) == 0))
             return at;
     }
 }
@@ -53,7 +54,8 @@ void LookupDictionary::Grow() {
     for (const Slot& s : old) {
         if (s.hash == 0) continue;
         std::size_t at = s.hash & mask;
-        while (slots_[at].hash != 0) at = (at + 1) & mask;
+        while (slots_[at].hash != 0)
+            at = (at + 1) & mask;
         slots_[at] = s;
     }
 }
@@ -104,7 +106,8 @@ void LookupDictionary::Clear() {
 }
 
 void LookupDictionary::Reserve(std::size_t n) {
-    while (n * 8 > slots_.size() * 7) Grow();
+    while (n * 8 > slots_.size() * 7)
+        Grow();
     texts_.reserve(n);
 }
 

@@ -19,7 +19,7 @@ struct NumberedText {
 };
 
 class LookupDictionary {
-public:
+  public:
     static constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 
     // maxTexts: an unknown text gets no number once the dictionary holds that many texts.
@@ -50,10 +50,10 @@ public:
     std::size_t MaxTexts() const { return maxTexts_; }
 
     // The entries whose number lies above `after` and below `before`, in ascending number.
-    std::vector<NumberedText> EntriesBetween(std::int32_t after,
-                                             std::int32_t before = std::numeric_limits<std::int32_t>::max()) const;
+    std::vector<NumberedText>
+    EntriesBetween(std::int32_t after, std::int32_t before = std::numeric_limits<std::int32_t>::max()) const;
 
-private:
+  private:
     // One place of the open-addressing table; hash 0 marks a free place.
     struct Slot {
         std::size_t hash = 0;
@@ -70,7 +70,7 @@ private:
     std::string_view Keep(std::string_view text);
     void Add(std::size_t at, std::size_t hash, std::string_view kept, std::int32_t number);
 
-    std::vector<Slot> slots_;  // size a power of two, at most 7/8 full
+    std::vector<Slot> slots_; // size a power of two, at most 7/8 full
     std::size_t count_ = 0;
     std::unordered_map<std::int32_t, std::string_view> texts_;
     std::int32_t next_ = 0;

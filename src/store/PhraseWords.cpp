@@ -57,9 +57,12 @@ void BuildWordSets(std::string_view phrase, std::vector<std::string>& sets) {
     std::vector<std::string> words;
     SplitPhraseWords(phrase, words);
     const std::size_t n = words.size();
-    for (std::size_t i = 0; i < kTripleStarts && i + 3 <= n; ++i) sets.push_back(Joined(words, i, 3));
-    for (std::size_t i = 0; i + 2 <= n; ++i) sets.push_back(Joined(words, i, 2));
-    for (const std::string& w : words) sets.push_back(w);
+    for (std::size_t i = 0; i < kTripleStarts && i + 3 <= n; ++i)
+        sets.push_back(Joined(words, i, 3));
+    for (std::size_t i = 0; i + 2 <= n; ++i)
+        sets.push_back(Joined(words, i, 2));
+    for (const std::string& w : words)
+        sets.push_back(w);
 }
 
 } // namespace quarn

@@ -10,9 +10,8 @@ namespace {
 
 int LoadDictionary(const StorePath& path, const LookupTableLayout& layout, TextDictionary& dictionary) {
     dictionary.Clear();
-    return ReadNumberedTexts(path, layout, [&](std::int32_t number, std::string_view text) {
-        dictionary.Insert(text, number);
-    });
+    return ReadNumberedTexts(
+        path, layout, [&](std::int32_t number, std::string_view text) { dictionary.Insert(text, number); });
 }
 
 } // namespace
@@ -33,9 +32,8 @@ int LoadShortReferers(const StorePath& path, CookieManager& cookies) {
 
 int LoadRegisteredUsers(const StorePath& path, DBInterface& store, TextDictionary& users) {
     if (store.selectDatabase(path) != 0) return -1;
-    return ReadNumberedTexts(store, kRegUsersTable, [&](std::int32_t number, std::string_view text) {
-        users.Insert(text, number);
-    });
+    return ReadNumberedTexts(store, kRegUsersTable,
+                             [&](std::int32_t number, std::string_view text) { users.Insert(text, number); });
 }
 
 std::vector<NumberedText> EntriesAfter(const TextDictionary& dictionary, std::int32_t after) {

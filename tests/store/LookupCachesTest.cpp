@@ -20,7 +20,8 @@ using test::ScriptedMessages;
 using test::TempDir;
 
 // A new store file holding the given dictionary rows (PRIMARY_KEY from 1).
-StorePath StoreWith(const TempDir& dir, const LookupTableLayout& layout, const std::vector<NumberedText>& rows) {
+StorePath StoreWith(const TempDir& dir, const LookupTableLayout& layout,
+                    const std::vector<NumberedText>& rows) {
     const StorePath path = dir / "clp.db";
     DBInterface store;
     EXPECT_EQ(store.createDatabase(path), 0);
@@ -43,7 +44,8 @@ const std::vector<CacheCase>& Caches() {
          [](const StorePath& p) { return LoadPageTable(p, nullptr); }},
         {"queries", &kQueryExtTable, []() -> LookupDictionary& { return TheLookupCaches().queries; },
          [](const StorePath& p) { return LoadQueryExtensions(p); }},
-        {"referrer pages", &kRefererPagesTable, []() -> LookupDictionary& { return TheLookupCaches().refererPages; },
+        {"referrer pages", &kRefererPagesTable,
+         []() -> LookupDictionary& { return TheLookupCaches().refererPages; },
          [](const StorePath& p) { return LoadRefererPages(p); }},
     };
     return cases;
@@ -56,7 +58,8 @@ TEST(LookupCachesTest, RoundTripThroughAStoreKeepsNumbersAndContinuesThem) {
         LookupDictionary& cache = c.cache();
         const std::vector<std::string> met = {"/index.html", "/a?x=1", "/index.html", "/b", "/a?x=1", ""};
         std::vector<std::int32_t> numbers;
-        for (const std::string& t : met) numbers.push_back(cache.Number(t));
+        for (const std::string& t : met)
+            numbers.push_back(cache.Number(t));
         EXPECT_EQ(numbers, (std::vector<std::int32_t>{0, 1, 0, 2, 1, 3}));
 
         TempDir dir;
@@ -80,8 +83,8 @@ TEST(LookupCachesTest, ReloadContinuesFromTheLastStoredNumber) {
     struct Case {
         const char* name;
         std::vector<std::int32_t> storedIds;
-        int loaded;            // what the load returns
-        std::int32_t nextNew;  // the number of the first new text
+        int loaded;           // what the load returns
+        std::int32_t nextNew; // the number of the first new text
     };
     const Case cases[] = {
         {"no row", {}, -1, 0},
@@ -93,15 +96,18 @@ TEST(LookupCachesTest, ReloadContinuesFromTheLastStoredNumber) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> texts;
         std::vector<NumberedText> rows;
-        for (std::int32_t id : c.storedIds) texts.push_back("/page" + std::to_string(id));
-        for (std::size_t i = 0; i < texts.size(); ++i) rows.push_back({c.storedIds[i], texts[i]});
+        for (std::int32_t id : c.storedIds)
+            texts.push_back("/page" + std::to_string(id));
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            rows.push_back({c.storedIds[i], texts[i]});
         TempDir dir;
         const StorePath path = StoreWith(dir, kPagesTable, rows);
         PageIdSet ids = {42};
         EXPECT_EQ(LoadPageTable(path, &ids), c.loaded);
         EXPECT_EQ(ids, PageIdSet(c.storedIds.begin(), c.storedIds.end()));
         EXPECT_EQ(TheLookupCaches().pages.Number("/fresh"), c.nextNew);
-        for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(TheLookupCaches().pages.Find(texts[i]), c.storedIds[i]);
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(TheLookupCaches().pages.Find(texts[i]), c.storedIds[i]);
     }
     ClearLookupCaches();
 }
@@ -129,9 +135,11 @@ TEST(LookupCachesTest, UnreadableStoresLeaveEmptyCachesAndCorruptOnesAreReported
     // A store cut short inside the page of its rows.
     TempDir full;
     std::vector<std::string> texts;
-    for (int i = 0; i < 400; ++i) texts.push_back("/page/" + std::to_string(i));
+    for (int i = 0; i < 400; ++i)
+        texts.push_back("/page/" + std::to_string(i));
     std::vector<NumberedText> rows;
-    for (int i = 0; i < 400; ++i) rows.push_back({i, texts[static_cast<std::size_t>(i)]});
+    for (int i = 0; i < 400; ++i)
+        rows.push_back({i, texts[static_cast<std::size_t>(i)]});
     const std::string bytes = test::ReadFileBytes(StoreWith(full, kPagesTable, rows));
     const StorePath truncated = dir.Write("truncated.db", bytes.substr(0, bytes.size() - 40000));
     struct Case {
@@ -140,11 +148,8 @@ TEST(LookupCachesTest, UnreadableStoresLeaveEmptyCachesAndCorruptOnesAreReported
         bool reported;
     };
     const Case cases[] = {
-        {"no file", noFile, false},
-        {"cut short", truncated, true},
-        {"no table", noTable, false},
-        {"not a store", garbage, true},
-        {"foreign layout", wrongLayout, true},
+        {"no file", noFile, false},     {"cut short", truncated, true},        {"no table", noTable, false},
+        {"not a store", garbage, true}, {"foreign layout", wrongLayout, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,15 +173,16 @@ TEST(LookupCachesTest, TextsAreCutToTheFieldAndUnicodeTablesHoldTwiceAsMuch) {
         LookupTableLayout layout;
         std::size_t kept;
     };
-    const Case cases[] = {{SearchPhrasesTable(false), 254}, {SearchPhrasesTable(true), 509}, {kRegUsersTable, 59}};
+    const Case cases[] = {
+        {SearchPhrasesTable(false), 254}, {SearchPhrasesTable(true), 509}, {kRegUsersTable, 59}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.layout.table) + " " + std::to_string(c.layout.textWidth));
         TempDir dir;
         const StorePath path = StoreWith(dir, c.layout, {{0, "short"}, {1, longText}, {2, "after"}});
         std::vector<std::pair<std::int32_t, std::string>> read;
-        EXPECT_EQ(ReadNumberedTexts(path, c.layout, [&](std::int32_t n, std::string_view t) {
-                      read.emplace_back(n, std::string(t));
-                  }),
+        EXPECT_EQ(ReadNumberedTexts(
+                      path, c.layout,
+                      [&](std::int32_t n, std::string_view t) { read.emplace_back(n, std::string(t)); }),
                   2);
         const std::vector<std::pair<std::int32_t, std::string>> expected = {
             {0, "short"}, {1, longText.substr(0, c.kept)}, {2, "after"}};
@@ -189,7 +195,8 @@ TEST(LookupCachesTest, ShortReferersByIdAddToTheGivenMap) {
     const StorePath path = StoreWith(dir, kShortReferersTable, {{0, "www.a.com"}, {1, "www.b.org"}});
     std::map<std::int32_t, std::string> referers = {{7, "kept"}};
     EXPECT_EQ(LoadShortReferersById(path, referers), 1);
-    EXPECT_EQ(referers, (std::map<std::int32_t, std::string>{{0, "www.a.com"}, {1, "www.b.org"}, {7, "kept"}}));
+    EXPECT_EQ(referers,
+              (std::map<std::int32_t, std::string>{{0, "www.a.com"}, {1, "www.b.org"}, {7, "kept"}}));
     EXPECT_EQ(LoadShortReferersById(dir / "none.db", referers), -1);
 }
 
@@ -210,7 +217,8 @@ TEST(LookupCachesTest, LastSessionNumberIsOneRecordCreatedOnceAndThenChanged) {
     const StorePath bare = dir / "bare.db";
     ASSERT_EQ(store.createDatabase(bare), 0);
     ASSERT_EQ(store.openDatabase(bare), 0);
-    ASSERT_EQ(store.createTable(bare, kSessionsNoTable, {PrimaryKeyField(), FieldDescriptor(FT_NUMERIC, 4, "LAST_NO")}),
+    ASSERT_EQ(store.createTable(bare, kSessionsNoTable,
+                                {PrimaryKeyField(), FieldDescriptor(FT_NUMERIC, 4, "LAST_NO")}),
               0);
     EXPECT_EQ(SaveLastSessionNo(bare, store, 9), 0);
     EXPECT_EQ(GetLastSessionNo(bare), 9);
@@ -243,8 +251,10 @@ TEST(LookupCachesTest, RepeatedStoredTextKeepsItsFirstNumberAndBothNumbersKeepTh
 TEST(LookupCachesTest, ManyTextsKeepTheirNumbersWhileTheTableGrows) {
     LookupDictionary d;
     std::vector<std::string> texts = {"", "a", "aa"};
-    for (int i = 0; i < 5000; ++i) texts.push_back("/p" + std::to_string(i));
-    for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(d.Number(texts[i]), static_cast<std::int32_t>(i));
+    for (int i = 0; i < 5000; ++i)
+        texts.push_back("/p" + std::to_string(i));
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(d.Number(texts[i]), static_cast<std::int32_t>(i));
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const auto n = static_cast<std::int32_t>(i);
         EXPECT_EQ(d.Number(texts[i]), n);

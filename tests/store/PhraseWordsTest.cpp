@@ -18,7 +18,9 @@ TEST(PhraseWordsTest, KeywordListKeepsSignificantWordsOnly) {
     };
     const Case cases[] = {
         {"word inside the joined common words", "\"cheap (he) shoes\", online", {"cheap", "shoes", "online"}},
-        {"short word outside the common words", "\"cheap (red) shoes\", online", {"cheap", "red", "shoes", "online"}},
+        {"short word outside the common words",
+         "\"cheap (red) shoes\", online",
+         {"cheap", "red", "shoes", "online"}},
         {"common words dropped, long ones kept", "the shoes of la maison", {"shoes", "maison"}},
         {"part of a common word", "he nd xq", {"xq"}},
         {"repeated words stay", "shoes shoes sale", {"shoes", "shoes", "sale"}},
@@ -80,11 +82,13 @@ TEST(PhraseWordsTest, WordSetsAreTriplesThenPairsThenWords) {
         {"two words", "red+shoes", {"red shoes", "red", "shoes"}},
         {"three words", "a b c", {"a b c", "a b", "b c", "a", "b", "c"}},
         {"repeated words", "red red red", {"red red red", "red red", "red red", "red", "red", "red"}},
-        {"quotes and plus", "\"buy\"+red  shoes", {"buy red shoes", "buy red", "red shoes", "buy", "red", "shoes"}},
+        {"quotes and plus",
+         "\"buy\"+red  shoes",
+         {"buy red shoes", "buy red", "red shoes", "buy", "red", "shoes"}},
         {"seven words: four triples only",
          "a b c d e f g",
-         {"a b c", "b c d", "c d e", "d e f", "a b", "b c", "c d", "d e", "e f", "f g", "a", "b", "c", "d", "e", "f",
-          "g"}},
+         {"a b c", "b c d", "c d e", "d e f", "a b", "b c", "c d", "d e", "e f", "f g", "a", "b", "c", "d",
+          "e", "f", "g"}},
         {"empty", "", {}},
     };
     for (const Case& c : cases) {

@@ -17,7 +17,8 @@ namespace {
 
 using test::TempDir;
 
-StorePath StoreWith(const TempDir& dir, const LookupTableLayout& layout, const std::vector<NumberedText>& rows) {
+StorePath StoreWith(const TempDir& dir, const LookupTableLayout& layout,
+                    const std::vector<NumberedText>& rows) {
     const StorePath path = dir / "clp.db";
     DBInterface store;
     EXPECT_EQ(store.createDatabase(path), 0);
@@ -39,8 +40,8 @@ const std::vector<DictionaryCase>& Dictionaries() {
          [](CookieManager& m) -> TextDictionary& { return m.SearchPhrases(); }, LoadSearchPhrases},
         {"phrases, Unicode", SearchPhrasesTable(true),
          [](CookieManager& m) -> TextDictionary& { return m.SearchPhrases(); }, LoadSearchPhrases},
-        {"word sets, Unicode", WordSetsTable(true), [](CookieManager& m) -> TextDictionary& { return m.WordSets(); },
-         LoadWordSets},
+        {"word sets, Unicode", WordSetsTable(true),
+         [](CookieManager& m) -> TextDictionary& { return m.WordSets(); }, LoadWordSets},
         {"short referrers", kShortReferersTable,
          [](CookieManager& m) -> TextDictionary& { return m.ShortReferers(); }, LoadShortReferers},
     };
@@ -54,7 +55,8 @@ TEST(LookupCacheLoadsTest, CookieManagerDictionariesRoundTripAndContinue) {
         CookieManager first("example.com", dir.path(), "UID", "", 1, "");
         TextDictionary& written = c.dictionary(first);
         const std::string longText(300, 'q');
-        for (const std::string& t : {std::string("red shoes"), std::string("caf%E9"), std::string("red shoes"), longText})
+        for (const std::string& t :
+             {std::string("red shoes"), std::string("caf%E9"), std::string("red shoes"), longText})
             written.Add(t);
         const StorePath path = StoreWith(dir, c.layout, EntriesAfter(written, -1));
 
@@ -89,7 +91,8 @@ TEST(LookupCacheLoadsTest, StoredNumbersHoldWhenATextRepeatsOrOnlyIdZeroIsStored
         const StorePath path = StoreWith(dir, kShortReferersTable, c.rows);
         CookieManager m("example.com", dir.path(), "UID", "", 1, "");
         EXPECT_EQ(LoadShortReferers(path, m), c.loaded);
-        for (const auto& [text, number] : c.found) EXPECT_EQ(m.ShortReferers().Find(text), number) << text;
+        for (const auto& [text, number] : c.found)
+            EXPECT_EQ(m.ShortReferers().Find(text), number) << text;
         EXPECT_EQ(m.AddShortReferer("www.new.com"), c.nextNew);
     }
 }
