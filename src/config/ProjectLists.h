@@ -109,7 +109,7 @@ bool LoadVirtualHostsFrom(const std::filesystem::path& otherPath, VirtualHostMap
 void SaveVirtualHosts(DatabaseSlot& slot, const std::filesystem::path& path, const VirtualHostMap& hosts);
 void SaveVirtualHostsTo(const std::filesystem::path& otherPath, const VirtualHostMap& hosts);
 
-// Splits a stored query-name list at every ',' (empty pieces included).
+// Splits a stored query-name list at every ',' (empty names included).
 std::vector<std::string> SplitQueryNames(std::string_view text);
 
 } // namespace quarn
