@@ -41,9 +41,11 @@ public:
     bool Empty() const;
 
     // The kind word the scan sets per task (no reader yet).
-    std::int32_t kind = 0;
+    void SetKind(std::int32_t kind) { kind_ = kind; }
+    std::int32_t Kind() const { return kind_; }
 
 private:
+    std::int32_t kind_ = 0;
     struct Numeric {
         char op;
         std::int64_t value;
