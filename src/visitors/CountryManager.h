@@ -16,6 +16,11 @@
 
 namespace quarn {
 
+// What the analysis start shows, and refuses to run, when IsMissing() is true.
+inline constexpr char kNoCountryDatabaseMessage[] =
+    "There seems to be no country database, the log will not be analyzed. Please check the  help function "
+    "regarding this problem if you want to know how to import a countrie's database.";
+
 // The file of the imported country ranges, in the data folder's "db" folder.
 inline constexpr char kCountryRangeFileName[] = "countryRanges.txt";
 
