@@ -55,7 +55,7 @@ void AolRanges::Build(const std::vector<std::string>& ranges) {
         if (!found && firstDigits_.size() < 10) firstDigits_.push_back({low.a[0], std::string(1, second)});
         pairs_.emplace(low.a, low.b);
         if (!low.c.empty() && !high.c.empty())
-            thirdParts_.emplace(high.a + "." + high.b, std::make_pair(CAtol(low.c), CAtol(high.c)));
+            thirdParts_[high.a + "." + high.b].emplace_back(CAtol(low.c), CAtol(high.c));
     }
 }
 
@@ -86,8 +86,9 @@ bool AolRanges::Contains(std::string_view address) const {
         key.append(a).append(".").append(b);
         auto r = thirdParts_.find(key);
         if (r == thirdParts_.end()) return true;
-        long n = CAtol(c);
-        if (n >= r->second.first && n <= r->second.second) return true;
+        const long n = CAtol(c);
+        for (const auto& [lowC, highC] : r->second)
+            if (n >= lowC && n <= highC) return true;
     }
     return false;
 }

@@ -25,7 +25,8 @@ private:
     };
     std::vector<FirstDigit> firstDigits_;
     std::multimap<std::string, std::string, std::less<>> pairs_;
-    std::map<std::string, std::pair<long, long>, std::less<>> thirdParts_;
+    // Every third-part range of an "A.B" key: a provider lists several blocks within one A.B.
+    std::map<std::string, std::vector<std::pair<long, long>>, std::less<>> thirdParts_;
 };
 
 } // namespace quarn
