@@ -170,16 +170,25 @@ TEST(ReportDefinitionsTest, SavedDefinitionRoundTrips) {
     EXPECT_EQ(back.at(7).ColumnText(1), defs.at(7).ColumnText(1));
 }
 
-TEST(ReportDefinitionsTest, EmptyNameIsStoredAsOneApostrophe) {
+TEST(ReportDefinitionsTest, NamesAreStoredAsWritten) {
+    struct Case { std::string name; std::string stored; } cases[] = {
+        {"", "'"},  // the stored form has always turned an empty name into one apostrophe
+        {"O'Neil's pages", "O'Neil's pages"},
+        {std::string(600, 'x'), std::string(499, 'x')},
+    };
     TempDir dir;
     const auto path = dir / "ReportsDef.mdb";
     DatabaseSlot slot = OpenFresh(path);
     ReportDefinitionMap defs;
     ASSERT_TRUE(LoadReportDefinitions(slot, defs));
-    defs.at(6).name.clear();
+    for (const auto& c : cases) {
+        defs.at(6).name = c.name;
+        ASSERT_TRUE(SaveReportDefinition(slot, path, defs, 6));
+        EXPECT_EQ(StoredOf(path, 6, "name"), c.stored) << c.name.size();
+        EXPECT_EQ(defs.at(6).name, c.name) << "the definition keeps its text";
+    }
     defs.at(6).HTMLFile.clear();
     ASSERT_TRUE(SaveReportDefinition(slot, path, defs, 6));
-    EXPECT_EQ(StoredOf(path, 6, "name"), "'");
     EXPECT_EQ(StoredOf(path, 6, "HTMLFile"), "");
 }
 
