@@ -14,7 +14,9 @@ namespace quarn {
 
 namespace {
 
-std::string SecretKeyOf(const std::u16string& projectName) { return FtpPasswordKey(Utf16ToUtf8(projectName)); }
+std::string SecretKeyOf(const std::u16string& projectName) {
+    return FtpPasswordKey(Utf16ToUtf8(projectName));
+}
 
 } // namespace
 
@@ -75,7 +77,8 @@ bool CDaoViewDoc::LoadPercentFields() {
         db_.reset();
         return false;
     }
-    for (auto& [id, d] : project.reportDefinitions) d.columns.clear();
+    for (auto& [id, d] : project.reportDefinitions)
+        d.columns.clear();
     return quarn::LoadPercentFields(db_, project.reportDefinitions);
 }
 
@@ -129,7 +132,8 @@ bool CDaoViewDoc::UpgradeProjectDatabase() {
 int16_t CDaoViewDoc::GetZoneNameKind(std::string_view name) const {
     if (countryManager && countryManager->HasName(name)) return kZoneKindCountry;
     if (customZoneManager && customZoneManager->HasName(name)) return kZoneKindCustomZone;
-    if (config_.countryGroups.find(std::string(name)) != config_.countryGroups.end()) return kZoneKindCountryGroup;
+    if (config_.countryGroups.find(std::string(name)) != config_.countryGroups.end())
+        return kZoneKindCountryGroup;
     if (predefZoneManager && predefZoneManager->HasName(name)) return kZoneKindPredefinedZone;
     return kZoneKindUnknown;
 }
@@ -144,7 +148,8 @@ bool CDaoViewDoc::SaveReportOwnerDiscard() {
     return quarn::SaveReportOwnerDiscard(db_, projectDatabasePath, project.reportDefinitions);
 }
 
-bool CDaoViewDoc::WriteFieldDescriptions(std::string_view table, const std::vector<FieldReportsDefinition>& columns) {
+bool CDaoViewDoc::WriteFieldDescriptions(std::string_view table,
+                                         const std::vector<FieldReportsDefinition>& columns) {
     PointDatabaseAtProject();
     return quarn::WriteFieldDescriptions(db_, projectDatabasePath, table, columns);
 }
@@ -166,7 +171,8 @@ bool CDaoViewDoc::LoadInternalSearchEngine() {
 
 void CDaoViewDoc::SaveInternalSearchEngine(bool tableExists, InternalSearchEngineEditor& dialog) {
     PointDatabaseAtProject();
-    quarn::SaveInternalSearchEngine(db_, projectDatabasePath, project.internalSearchEngine, tableExists, dialog);
+    quarn::SaveInternalSearchEngine(db_, projectDatabasePath, project.internalSearchEngine, tableExists,
+                                    dialog);
 }
 
 bool CDaoViewDoc::LoadQueryExt() {
@@ -181,12 +187,14 @@ bool CDaoViewDoc::SaveQueryExt() {
 
 bool CDaoViewDoc::LoadFtpParams() {
     PointDatabaseAtProject();
-    return quarn::LoadFtpParams(db_, projectDatabasePath, project.ftp, project.secrets, SecretKeyOf(GetProjectName()));
+    return quarn::LoadFtpParams(db_, projectDatabasePath, project.ftp, project.secrets,
+                                SecretKeyOf(GetProjectName()));
 }
 
 bool CDaoViewDoc::SaveFtpParams() {
     PointDatabaseAtProject();
-    return quarn::SaveFtpParams(db_, projectDatabasePath, project.ftp, project.secrets, SecretKeyOf(GetProjectName()));
+    return quarn::SaveFtpParams(db_, projectDatabasePath, project.ftp, project.secrets,
+                                SecretKeyOf(GetProjectName()));
 }
 
 bool CDaoViewDoc::LoadOtherPPCSources(OtherPpcSources& list) {
@@ -213,7 +221,8 @@ bool CDaoViewDoc::LoadVirtualHostsFrom(const std::filesystem::path& otherDatabas
     return quarn::LoadVirtualHostsFrom(otherDatabase, hosts);
 }
 
-void CDaoViewDoc::SaveVirtualHostsTo(const std::filesystem::path& otherDatabase, const VirtualHostMap& hosts) {
+void CDaoViewDoc::SaveVirtualHostsTo(const std::filesystem::path& otherDatabase,
+                                     const VirtualHostMap& hosts) {
     quarn::SaveVirtualHostsTo(otherDatabase, hosts);
 }
 

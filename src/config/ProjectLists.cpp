@@ -18,7 +18,7 @@ std::string ReadText(const DbRecordset& rs, int col) {
 // Opens the document's database for a loader and remembers whether this load opened it, so
 // that a silent read failure can leave the database as the load found it.
 class LoadTarget {
-public:
+  public:
     LoadTarget(DatabaseSlot& slot, const std::filesystem::path& path) : slot_(slot) {
         if (!slot_) return;
         openedHere_ = !slot_->IsOpen();
@@ -30,7 +30,7 @@ public:
         if (openedHere_ && slot_) slot_->Close();
     }
 
-private:
+  private:
     DatabaseSlot& slot_;
     bool openedHere_ = false;
     bool ok_ = false;
@@ -60,8 +60,8 @@ bool EnsureListTable(SettingsDatabase& db, const std::string& table, const char*
 
 constexpr const char* kCreateCustReport =
     "CREATE TABLE CustReport (date1 Text(10), date2 Text(10), cond Text(2), target Text(254))";
-constexpr const char* kCreateInternSEngine =
-    "CREATE TABLE InternSEngine (location Text(250), cond Text(20), cond2 Text(20), sep Text(3), link Text(1))";
+constexpr const char* kCreateInternSEngine = "CREATE TABLE InternSEngine (location Text(250), cond Text(20), "
+                                             "cond2 Text(20), sep Text(3), link Text(1))";
 constexpr const char* kCreateQueryExt =
     "CREATE TABLE QueryExt (type Text(1), page Text(150), queries Text(50))";
 constexpr const char* kCreateFtpParams =
@@ -81,7 +81,8 @@ bool IsClearPassword(const std::u16string& stored) {
 
 void ReadVirtualHosts(SettingsDatabase& db, VirtualHostMap& hosts) {
     DbRecordset rs(db, "SELECT * from [list_vhosts]");
-    for (; !rs.IsEOF(); rs.MoveNext()) hosts.emplace(ReadText(rs, 0), ReadText(rs, 1));
+    for (; !rs.IsEOF(); rs.MoveNext())
+        hosts.emplace(ReadText(rs, 0), ReadText(rs, 1));
 }
 
 std::vector<DbStatement> VirtualHostStatements(const VirtualHostMap& hosts) {
@@ -141,7 +142,7 @@ bool LoadCustReport(DatabaseSlot& slot, const std::filesystem::path& path, CustR
 
 void SaveCustReport(DatabaseSlot& slot, const std::filesystem::path& path, CustReportSettings& s,
                     bool tableExists) {
-    (void)tableExists;  // probed below: an existing table without its row needs the row too
+    (void)tableExists; // probed below: an existing table without its row needs the row too
     if (!slot || !EnsureOpen(*slot, path)) return;
     SettingsDatabase& db = *slot;
     if (!db.CanUpdate()) return;
@@ -178,10 +179,9 @@ bool LoadInternalSearchEngine(DatabaseSlot& slot, const std::filesystem::path& p
     return true;
 }
 
-void SaveInternalSearchEngine(DatabaseSlot& slot, const std::filesystem::path& path,
-                              InternalSearchEngine& s, bool tableExists,
-                              InternalSearchEngineEditor& editor) {
-    (void)tableExists;  // probed below, as for the custom report
+void SaveInternalSearchEngine(DatabaseSlot& slot, const std::filesystem::path& path, InternalSearchEngine& s,
+                              bool tableExists, InternalSearchEngineEditor& editor) {
+    (void)tableExists; // probed below, as for the custom report
     if (!slot || !EnsureOpen(*slot, path)) return;
     SettingsDatabase& db = *slot;
     if (!db.CanUpdate()) return;
@@ -189,10 +189,12 @@ void SaveInternalSearchEngine(DatabaseSlot& slot, const std::filesystem::path& p
     if (!editor.Edit(edited)) return;
     bool hasRow = false;
     if (!EnsureListTable(db, "InternSEngine", kCreateInternSEngine, &hasRow)) return;
-    const DbParams values = {edited.location, edited.cond, edited.cond2, edited.sep, std::to_string(edited.link)};
+    const DbParams values = {edited.location, edited.cond, edited.cond2, edited.sep,
+                             std::to_string(edited.link)};
     std::vector<DbStatement> st;
     if (!hasRow)
-        st.push_back({"INSERT INTO [InternSEngine] (location, cond, cond2, sep, link) VALUES (?, ?, ?, ?, ?)", values});
+        st.push_back({"INSERT INTO [InternSEngine] (location, cond, cond2, sep, link) VALUES (?, ?, ?, ?, ?)",
+                      values});
     st.push_back({"UPDATE [InternSEngine] SET location = ?, cond = ?, cond2 = ?, sep = ?, link = ?", values});
     ExecuteSave(db, st);
     LoadInternalSearchEngine(slot, path, s);
@@ -307,20 +309,23 @@ bool SaveFtpParams(DatabaseSlot& slot, const std::filesystem::path& path, FtpSet
     if (!db.CanUpdate()) return true;
     bool hasRow = false;
     if (!EnsureListTable(db, "FTPParams", kCreateFtpParams, &hasRow)) return false;
-    for (std::u16string* text : {&s.remoteSite, &s.userName, &s.password, &s.remoteDir, &s.localDir, &s.remoteFile})
+    for (std::u16string* text :
+         {&s.remoteSite, &s.userName, &s.password, &s.remoteDir, &s.localDir, &s.remoteFile})
         if (text->empty()) *text = kBlankPassword;
     secrets.Store(secretKey, s.password);
-    const DbParams values = {s.remoteSite, s.userName, std::u16string(kBlankPassword), s.remoteDir,
-                             s.port,       s.firewall, s.remoteFile,                   s.localDir};
+    const DbParams values = {s.remoteSite, s.userName, std::u16string(kBlankPassword),
+                             s.remoteDir,  s.port,     s.firewall,
+                             s.remoteFile, s.localDir};
     DbStatement st;
     if (hasRow)
         st = {"UPDATE [FTPParams] SET remote_site = ?, user_name = ?, pwd = ?, remote_dir = ?, port = ?, "
               "firewall = ?, remote_file = ?, local_dir = ?",
               values};
     else
-        st = {"INSERT INTO [FTPParams] (remote_site, user_name, pwd, remote_dir, port, firewall, remote_file, "
-              "local_dir) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-              values};
+        st = {
+            "INSERT INTO [FTPParams] (remote_site, user_name, pwd, remote_dir, port, firewall, remote_file, "
+            "local_dir) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            values};
     return ExecuteSave(db, {st});
 }
 
@@ -375,7 +380,8 @@ bool LoadVirtualHosts(DatabaseSlot& slot, const std::filesystem::path& path, Vir
     } catch (const DbException&) {
         if (db.CanUpdate()) {
             DbError err;
-            if (!db.TryExecute(kCreateListVhosts, {}, &err)) ShowMessage(err.description, MsgIcon::Exclamation);
+            if (!db.TryExecute(kCreateListVhosts, {}, &err))
+                ShowMessage(err.description, MsgIcon::Exclamation);
         }
     }
     return true;

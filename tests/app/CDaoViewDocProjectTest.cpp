@@ -13,9 +13,10 @@ using test::ScriptedMessages;
 using test::TempDir;
 
 class NamedZones final : public ZoneManager {
-public:
+  public:
     explicit NamedZones(std::initializer_list<const char*> names) {
-        for (const char* n : names) names_.emplace(n, "");
+        for (const char* n : names)
+            names_.emplace(n, "");
     }
     const std::string& FindZone(std::string_view, bool, int) const override { return Unresolved(); }
     const std::string& FindZoneByNumber(std::uint32_t) const override { return Unresolved(); }
@@ -79,7 +80,7 @@ TEST(CDaoViewDocProjectTest, FtpPasswordIsKeptPerProjectOutsideTheDatabase) {
     ASSERT_TRUE(doc.LoadProjectDatabase());
     doc.project.ftp.remoteSite = u"ftp.example.com";
     doc.project.ftp.password = u"Pw-Of-Shop-77";
-    ASSERT_TRUE(doc.SaveFtpParams());  // no keyring installed: session only, said once
+    ASSERT_TRUE(doc.SaveFtpParams()); // no keyring installed: session only, said once
     EXPECT_TRUE(messages.Saw(kNoKeyringMessage));
     doc.project.ftp = {};
     ASSERT_TRUE(doc.LoadFtpParams());
@@ -98,12 +99,20 @@ TEST(CDaoViewDocProjectTest, ZoneNameKindsInLookupOrder) {
     doc.customZoneManager = &custom;
     doc.predefZoneManager = &predef;
     doc.Config().countryGroups["Europe"] = {u"FRANCE"};
-    struct Case { const char* name; int16_t kind; } cases[] = {
-        {"FRANCE", kZoneKindCountry},       {"SHARED", kZoneKindCountry},
-        {"Office", kZoneKindCustomZone},    {"Europe", kZoneKindCountryGroup},
-        {"Intranet", kZoneKindPredefinedZone}, {"france", kZoneKindUnknown}, {"", kZoneKindUnknown},
+    struct Case {
+        const char* name;
+        int16_t kind;
+    } cases[] = {
+        {"FRANCE", kZoneKindCountry},
+        {"SHARED", kZoneKindCountry},
+        {"Office", kZoneKindCustomZone},
+        {"Europe", kZoneKindCountryGroup},
+        {"Intranet", kZoneKindPredefinedZone},
+        {"france", kZoneKindUnknown},
+        {"", kZoneKindUnknown},
     };
-    for (const auto& c : cases) EXPECT_EQ(doc.GetZoneNameKind(c.name), c.kind) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(doc.GetZoneNameKind(c.name), c.kind) << c.name;
 }
 
 } // namespace

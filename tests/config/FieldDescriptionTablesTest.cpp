@@ -54,21 +54,29 @@ TEST(FieldDescriptionTablesTest, EveryCatalogueColumnReloadsAsItself) {
 }
 
 TEST(FieldDescriptionTablesTest, StoredKindNames) {
-    struct Case { FieldReportsDefinition column; const char* kind; } cases[] = {
+    struct Case {
+        FieldReportsDefinition column;
+        const char* kind;
+    } cases[] = {
         {{-1, "", false, true}, "PERCENT_HORIZ"},
         {{-1, "", true, false}, "PERCENT_VERT"},
         {{-1, "", false, false}, "PERCENT_VERT"},
         {{0x200C, ""}, "ACTION_12"},
         {{0x600C, ""}, "ACTIONCUMUL_12"},
         {{82, ""}, "HOUR"},
-        {{64, ""}, "CODE_64"},  // F_FREQUENCY has no kind name of its own
-        {{65, ""}, "CODE_65"},  // F_PERCENT neither
+        {{64, ""}, "CODE_64"}, // F_FREQUENCY has no kind name of its own
+        {{65, ""}, "CODE_65"}, // F_PERCENT neither
     };
-    for (const auto& c : cases) EXPECT_EQ(ColumnKindName(c.column), c.kind) << c.column.fieldCode;
-    struct Read { const char* kind; int code; } reads[] = {
+    for (const auto& c : cases)
+        EXPECT_EQ(ColumnKindName(c.column), c.kind) << c.column.fieldCode;
+    struct Read {
+        const char* kind;
+        int code;
+    } reads[] = {
         {"CODE_64", 64}, {"CODE_", 0}, {"CODE_6x", 0}, {"ACTION_12", 0x200C}, {"ACTION_", 0}, {"", 0},
     };
-    for (const auto& r : reads) EXPECT_EQ(StoredKindToCode(r.kind), r.code) << r.kind;
+    for (const auto& r : reads)
+        EXPECT_EQ(StoredKindToCode(r.kind), r.code) << r.kind;
 }
 
 TEST(FieldDescriptionTablesTest, CaptionsBreakFromTheSecondColumnOn) {
@@ -81,14 +89,15 @@ TEST(FieldDescriptionTablesTest, CaptionsBreakFromTheSecondColumnOn) {
     ASSERT_TRUE(WriteFieldDescriptions(slot, path, "T_TEST", columns));
     const auto back = ReadBack(slot, "T_TEST");
     ASSERT_EQ(back.size(), 4u);
-    EXPECT_EQ(back[0].caption, "RequestedPage Name");  // the mark is taken out, nothing put back
+    EXPECT_EQ(back[0].caption, "RequestedPage Name"); // the mark is taken out, nothing put back
     EXPECT_EQ(back[1].caption, "Number \\nof Hits");
-    EXPECT_EQ(back[2].caption, "Visits");                // 11 characters or fewer stay whole
-    EXPECT_EQ(back[3].caption, "Visitor's \\nKb");    // apostrophes are stored as typed
+    EXPECT_EQ(back[2].caption, "Visits");          // 11 characters or fewer stay whole
+    EXPECT_EQ(back[3].caption, "Visitor's \\nKb"); // apostrophes are stored as typed
     SettingsDatabase check;
     check.Open(path);
     DbRecordset rs(check, "SELECT ID FROM T_TEST");
-    for (int id = 1; !rs.IsEOF(); rs.MoveNext(), ++id) EXPECT_EQ(rs.Int(0), id);
+    for (int id = 1; !rs.IsEOF(); rs.MoveNext(), ++id)
+        EXPECT_EQ(rs.Int(0), id);
 }
 
 TEST(FieldDescriptionTablesTest, ReportsWithoutTableKeepNoColumns) {
@@ -139,7 +148,8 @@ TEST(FieldDescriptionTablesTest, RewriteReplacesEveryRow) {
     TempDir dir;
     const auto path = dir / "ReportsDef.mdb";
     DatabaseSlot slot = OpenFresh(path);
-    ASSERT_TRUE(WriteFieldDescriptions(slot, path, kCustomReportFieldTable, {{134, "Detail"}, {81, "Visits"}}));
+    ASSERT_TRUE(
+        WriteFieldDescriptions(slot, path, kCustomReportFieldTable, {{134, "Detail"}, {81, "Visits"}}));
     ASSERT_TRUE(WriteFieldDescriptions(slot, path, kCustomReportFieldTable, {{82, "Hour"}}));
     const auto back = ReadBack(slot, kCustomReportFieldTable);
     ASSERT_EQ(back.size(), 1u);

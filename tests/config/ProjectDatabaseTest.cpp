@@ -47,7 +47,7 @@ TEST(ProjectDatabaseTest, MissingDatabaseIsCreatedAtTheCurrentSchema) {
     EXPECT_EQ(s.discardQueries, kDiscardQueries);
     EXPECT_FALSE(s.subDomain);
     EXPECT_EQ(s.cookieName, "");
-    EXPECT_EQ(s.sessionCookieName, "NULL");  // no session cookie, as conf.mdb has it
+    EXPECT_EQ(s.sessionCookieName, "NULL"); // no session cookie, as conf.mdb has it
     EXPECT_TRUE(s.alphanumCookie);
     EXPECT_TRUE(messages.shown().empty());
 }
@@ -78,7 +78,7 @@ TEST(ProjectDatabaseTest, GeneralRowRoundTripsThroughItsSavers) {
     ProjectSettings s;
     ASSERT_TRUE(LoadProjectGeneral(slot, s));
 
-    s.cookieName = "visitor's id";  // quotes are bound, never pasted into the statement
+    s.cookieName = "visitor's id"; // quotes are bound, never pasted into the statement
     s.sessionCookieName = "NULL";
     s.alphanumCookie = true;
     s.specCookMode = 3;
@@ -96,7 +96,7 @@ TEST(ProjectDatabaseTest, GeneralRowRoundTripsThroughItsSavers) {
 
     ProjectSettings r = Load(path);
     EXPECT_EQ(r.cookieName, "visitor's id");
-    EXPECT_EQ(r.sessionCookieName, "NULL");  // only the identity cookie reads "NULL" as empty
+    EXPECT_EQ(r.sessionCookieName, "NULL"); // only the identity cookie reads "NULL" as empty
     EXPECT_TRUE(r.alphanumCookie);
     EXPECT_EQ(r.specCookMode, 3);
     EXPECT_EQ(r.specCookField1, "__utma");
@@ -114,34 +114,58 @@ TEST(ProjectDatabaseTest, StoredTextsReadAsTheirSettings) {
     struct Case {
         int position;
         std::string text;
-        int expected;  // the setting as a number (switches 0/1)
+        int expected; // the setting as a number (switches 0/1)
     } cases[] = {
         // Switches: off only for exactly "0".
-        {4, "0", 0}, {4, "1", 1}, {4, "", 1}, {4, "NULL", 1}, {4, "no", 1},
+        {4, "0", 0},
+        {4, "1", 1},
+        {4, "", 1},
+        {4, "NULL", 1},
+        {4, "no", 1},
         // The query policy as the scan reads it: 0 keep, 1 discard, 2/3 by the lists; a text
         // that is no policy reads as the value a new column gets (1).
-        {16, "0", kKeepQueries}, {16, "1", kDiscardQueries}, {16, "2", kDiscardListedQueries},
-        {16, "3", kKeepListedQueries}, {16, "7", kDiscardQueries}, {16, "x", kDiscardQueries},
+        {16, "0", kKeepQueries},
+        {16, "1", kDiscardQueries},
+        {16, "2", kDiscardListedQueries},
+        {16, "3", kKeepListedQueries},
+        {16, "7", kDiscardQueries},
+        {16, "x", kDiscardQueries},
         {16, "", kDiscardQueries},
         // Numbers out of their range read as their default.
-        {9, "1", 1}, {9, "5", 0}, {9, "abc", 0}, {11, "3", 3}, {11, "12", 0}, {11, "-1", 0},
-        {13, "42", 42}, {13, "x", 0},
+        {9, "1", 1},
+        {9, "5", 0},
+        {9, "abc", 0},
+        {11, "3", 3},
+        {11, "12", 0},
+        {11, "-1", 0},
+        {13, "42", 42},
+        {13, "x", 0},
     };
     for (const auto& c : cases) {
         TempDir dir;
         const auto path = dir / "ReportsDef.mdb";
-        std::vector<std::string> row = {"1", "0", "", "", "1", "c", "0", "s", "", "0", "0", "0", "",
-                                        "0", "0", "0", "1", "", "0"};
+        std::vector<std::string> row = {"1", "0", "", "",  "1", "c", "0", "s", "", "0",
+                                        "0", "0", "", "0", "0", "0", "1", "",  "0"};
         row[c.position] = c.text;
         WriteOldGeneral(path, row);
         ProjectSettings s = Load(path);
         int got = 0;
         switch (c.position) {
-        case 4: got = s.clickPath; break;
-        case 9: got = s.filterScope; break;
-        case 11: got = s.specCookMode; break;
-        case 13: got = s.specCookField2; break;
-        case 16: got = s.discardQueries; break;
+        case 4:
+            got = s.clickPath;
+            break;
+        case 9:
+            got = s.filterScope;
+            break;
+        case 11:
+            got = s.specCookMode;
+            break;
+        case 13:
+            got = s.specCookField2;
+            break;
+        case 16:
+            got = s.discardQueries;
+            break;
         }
         EXPECT_EQ(got, c.expected) << "position " << c.position << " text '" << c.text << "'";
     }
@@ -150,13 +174,13 @@ TEST(ProjectDatabaseTest, StoredTextsReadAsTheirSettings) {
 TEST(ProjectDatabaseTest, IdentityCookieNullReadsEmpty) {
     TempDir dir;
     const auto path = dir / "ReportsDef.mdb";
-    WriteOldGeneral(path, {"1", "7", "", "", "1", "NULL", "1", "NULL", "", "0", "0", "0", "", "0", "0",
-                           "0", "1", "", "0"});
+    WriteOldGeneral(path, {"1", "7", "", "", "1", "NULL", "1", "NULL", "", "0", "0", "0", "", "0", "0", "0",
+                           "1", "", "0"});
     ProjectSettings s = Load(path);
     EXPECT_EQ(s.cookieName, "");
     EXPECT_EQ(s.sessionCookieName, "NULL");
     EXPECT_EQ(s.configDefinitions.value0, 1);
-    EXPECT_EQ(s.configDefinitions.value1, 2);  // any number but 0 and 1
+    EXPECT_EQ(s.configDefinitions.value1, 2); // any number but 0 and 1
 }
 
 // An older project database: [General] ends before filter_scope.
@@ -176,12 +200,16 @@ TEST(ProjectDatabaseTest, OldRowGainsEveryLaterColumnInOneLoad) {
     EXPECT_EQ(s.discardQueries, kDiscardQueries);
     EXPECT_EQ(Columns(path, "General"), test::GeneralColumns());
 
-    struct Stored { const char* column; const char* text; } stored[] = {
-        {"filter_scope", "NULL"}, {"b_unicode", "0"}, {"is_arabic", "0"}, {"spec_cook_mode", "0"},
-        {"filter_or", "0"},       {"iDiscardQueries", "1"}, {"tracking_file", ""}, {"sub_domain", "0"},
-        {"cookieName", "uid"},
+    struct Stored {
+        const char* column;
+        const char* text;
+    } stored[] = {
+        {"filter_scope", "NULL"}, {"b_unicode", "0"},  {"is_arabic", "0"},
+        {"spec_cook_mode", "0"},  {"filter_or", "0"},  {"iDiscardQueries", "1"},
+        {"tracking_file", ""},    {"sub_domain", "0"}, {"cookieName", "uid"},
     };
-    for (const auto& c : stored) EXPECT_EQ(StoredText(path, "General", c.column), c.text) << c.column;
+    for (const auto& c : stored)
+        EXPECT_EQ(StoredText(path, "General", c.column), c.text) << c.column;
 
     ProjectSettings again = Load(path, &ok);
     EXPECT_TRUE(ok);
@@ -203,11 +231,11 @@ TEST(ProjectDatabaseTest, EarlyColumnsArriveOneStepPerLoad) {
     EXPECT_EQ(Columns(path, "General").size(), 5u);
     EXPECT_EQ(StoredText(path, "General", "clickpath"), "1");
 
-    ASSERT_TRUE(LoadProjectGeneral(slot, s));  // position 5: the cookie columns
+    ASSERT_TRUE(LoadProjectGeneral(slot, s)); // position 5: the cookie columns
     EXPECT_EQ(Columns(path, "General").size(), 8u);
     EXPECT_TRUE(messages.shown().empty()) << "the cookie columns are written without a failing statement";
     EXPECT_EQ(StoredText(path, "General", "cookieName"), "program-wide");
-    EXPECT_FALSE(LoadProjectGeneral(slot, s));  // position 8 is the template's: no group
+    EXPECT_FALSE(LoadProjectGeneral(slot, s)); // position 8 is the template's: no group
     EXPECT_FALSE(messages.shown().empty());
     EXPECT_EQ(slot, nullptr);
 }
@@ -284,8 +312,15 @@ TEST(ProjectDatabaseTest, SubDomainOffEmptiesTheVirtualHosts) {
 }
 
 TEST(ProjectDatabaseTest, StartUpUpgradeByConfigurationVersion) {
-    struct Case { int version; bool result; bool spider39; bool filterScopeAdded; } cases[] = {
-        {162, false, false, false}, {150, false, true, false}, {110, true, true, true},
+    struct Case {
+        int version;
+        bool result;
+        bool spider39;
+        bool filterScopeAdded;
+    } cases[] = {
+        {162, false, false, false},
+        {150, false, true, false},
+        {110, true, true, true},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -293,7 +328,8 @@ TEST(ProjectDatabaseTest, StartUpUpgradeByConfigurationVersion) {
         {
             SettingsDatabase db;
             db.Open(path, true);
-            db.Execute("CREATE TABLE [General] (id Long, a Text(1), b Text(1), c Text(1), clickpath Text(1))");
+            db.Execute(
+                "CREATE TABLE [General] (id Long, a Text(1), b Text(1), c Text(1), clickpath Text(1))");
             db.Execute("INSERT INTO [General] VALUES (1, '0', '', '', '1')");
             db.Execute("CREATE TABLE [BasicDef] (ID Long, excludeSpider YesNo)");
             db.Execute("INSERT INTO [BasicDef] VALUES (39, 0), (40, 0)");

@@ -14,10 +14,10 @@ namespace quarn::test {
 // The [General] columns of the current schema, by position.
 inline const std::vector<std::string>& GeneralColumns() {
     static const std::vector<std::string> names = {
-        "id",        "def_mode",        "tmpl_col2",        "tmpl_col3",        "clickpath",
-        "cookieName", "alphanumCookie", "sessionCookieName", "tmpl_col8",       "filter_scope",
-        "b_unicode", "spec_cook_mode",  "spec_cook_field1", "spec_cook_field2", "is_arabic",
-        "filter_or", "iDiscardQueries", "tracking_file",    "sub_domain"};
+        "id",         "def_mode",        "tmpl_col2",         "tmpl_col3",        "clickpath",
+        "cookieName", "alphanumCookie",  "sessionCookieName", "tmpl_col8",        "filter_scope",
+        "b_unicode",  "spec_cook_mode",  "spec_cook_field1",  "spec_cook_field2", "is_arabic",
+        "filter_or",  "iDiscardQueries", "tracking_file",     "sub_domain"};
     return names;
 }
 
@@ -30,7 +30,10 @@ inline void WriteOldGeneral(const std::filesystem::path& path, const std::vector
     std::string insert = "INSERT INTO [General] VALUES (";
     DbParams params;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i) { create += ", "; insert += ", "; }
+        if (i) {
+            create += ", ";
+            insert += ", ";
+        }
         create += columnNames[i] + (i == 0 ? " Long" : " Text(50)");
         insert += "?";
         params.emplace_back(values[i]);

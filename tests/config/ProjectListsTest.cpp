@@ -16,7 +16,7 @@ using test::TempDir;
 
 // A desktop keyring stand-in: keeps what it is given unless told to refuse.
 class FakeKeyring final : public SecretStore {
-public:
+  public:
     bool refuse = false;
     std::map<std::string, std::u16string> kept;
     bool Store(const std::string& key, const std::u16string& secret) override {
@@ -32,7 +32,7 @@ public:
 };
 
 class ScriptedEditor final : public InternalSearchEngineEditor {
-public:
+  public:
     bool save = true;
     InternalSearchEngine result;
     int shown = 0;
@@ -61,14 +61,14 @@ struct Project {
 TEST(ProjectListsTest, CustomReportRoundTripsFromTheFirstSave) {
     Project p;
     CustReportSettings s;
-    EXPECT_FALSE(LoadCustReport(p.slot, p.path, s));  // no table yet
+    EXPECT_FALSE(LoadCustReport(p.slot, p.path, s)); // no table yet
     s = {"2026/01/01", "2026/01/31", 3, "o'brien"};
     SaveCustReport(p.slot, p.path, s, false);
     CustReportSettings back;
     ASSERT_TRUE(LoadCustReport(p.slot, p.path, back));
     EXPECT_EQ(back.date1, "2026/01/01");
     EXPECT_EQ(back.date2, "2026/01/31");
-    EXPECT_EQ(back.cond, 3);  // the chosen condition, also on the save that creates the table
+    EXPECT_EQ(back.cond, 3); // the chosen condition, also on the save that creates the table
     EXPECT_EQ(back.target, "o'brien");
 
     s.cond = 5;
@@ -93,7 +93,7 @@ TEST(ProjectListsTest, InternalSearchEngineIsSavedOnlyWhenTheDialogSaves) {
     editor.save = true;
     editor.result = {"/search.php", "q=", "query=", "+", 1};
     SaveInternalSearchEngine(p.slot, p.path, s, false, editor);
-    EXPECT_EQ(s.location, "/search.php");  // read back after the save
+    EXPECT_EQ(s.location, "/search.php"); // read back after the save
     InternalSearchEngine back;
     ASSERT_TRUE(LoadInternalSearchEngine(p.slot, p.path, back));
     EXPECT_EQ(back.location, "/search.php");
@@ -104,10 +104,14 @@ TEST(ProjectListsTest, InternalSearchEngineIsSavedOnlyWhenTheDialogSaves) {
 }
 
 TEST(ProjectListsTest, QueryNamesSplitAtEveryComma) {
-    struct Case { const char* text; std::vector<std::string> names; } cases[] = {
+    struct Case {
+        const char* text;
+        std::vector<std::string> names;
+    } cases[] = {
         {"sid", {"sid"}}, {"a,b", {"a", "b"}}, {"a,,b", {"a", "", "b"}}, {"", {""}}, {"a,", {"a", ""}},
     };
-    for (const auto& c : cases) EXPECT_EQ(SplitQueryNames(c.text), c.names) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitQueryNames(c.text), c.names) << c.text;
 }
 
 TEST(ProjectListsTest, QueryListsRoundTripAndOnlyOneIsWritten) {
@@ -151,7 +155,7 @@ TEST(ProjectListsTest, FtpPasswordGoesToTheKeyringNeverToTheFile) {
     s.localDir = u"/home/u/l\u00f6gs";
     ASSERT_TRUE(SaveFtpParams(p.slot, p.path, s, keyring, key));
     s.remoteDir = u"/var/log/web";
-    ASSERT_TRUE(SaveFtpParams(p.slot, p.path, s, keyring, key));  // the update path
+    ASSERT_TRUE(SaveFtpParams(p.slot, p.path, s, keyring, key)); // the update path
     p.slot->Close();
     EXPECT_EQ(AllBytes(p.path).find("Sup3rSecretPw"), std::string::npos);
     EXPECT_EQ(StoredText(p.path, "FTPParams", "pwd"), " ");
@@ -185,9 +189,9 @@ TEST(ProjectListsTest, EmptyFtpTextsAreStoredAsOneBlank) {
 
 TEST(ProjectListsTest, ClearPasswordOfAnOlderDatabaseMovesToTheKeyring) {
     Project p;
-    p.slot->Execute(
-        "CREATE TABLE FTPParams (remote_site Text(80), user_name Text(50), pwd Text(50), remote_dir Text(120), "
-        "port Integer, firewall Integer, remote_file Text(50), local_dir Text(120))");
+    p.slot->Execute("CREATE TABLE FTPParams (remote_site Text(80), user_name Text(50), pwd Text(50), "
+                    "remote_dir Text(120), "
+                    "port Integer, firewall Integer, remote_file Text(50), local_dir Text(120))");
     p.slot->Execute("INSERT INTO FTPParams VALUES ('h', 'u', 'OldClearPw99', '/', 21, 0, '*.log', 'NULL')");
     FakeKeyring keyring;
     FtpSettings s;
@@ -228,7 +232,8 @@ TEST(ProjectListsTest, OtherPaidSourcesRoundTrip) {
     OtherPpcSources doc;
     EXPECT_FALSE(LoadOtherPPCSources(p.slot, p.path, doc));
     EXPECT_FALSE(doc.loaded);
-    const std::vector<OtherPpcSource> rows = {{"Partner", "banner", "?src=p1"}, {"Mail", "newsletter", "utm=nl"}};
+    const std::vector<OtherPpcSource> rows = {{"Partner", "banner", "?src=p1"},
+                                              {"Mail", "newsletter", "utm=nl"}};
     ASSERT_TRUE(SaveOtherPPCSources(p.slot, p.path, rows, doc));
     EXPECT_EQ(doc.rows, rows);
     EXPECT_TRUE(doc.loaded);

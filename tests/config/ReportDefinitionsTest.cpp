@@ -55,7 +55,8 @@ TEST(ReportDefinitionsTest, FreshDatabaseHoldsEveryStandardDefinition) {
         auto it = defs.find(want.ID);
         ASSERT_NE(it, defs.end()) << want.ID;
         for (int n = 0; n < GlobalReportsDefinition::kColumnCount; ++n)
-            EXPECT_EQ(it->second.ColumnText(n), want.ColumnText(n)) << "report " << want.ID << " position " << n;
+            EXPECT_EQ(it->second.ColumnText(n), want.ColumnText(n))
+                << "report " << want.ID << " position " << n;
         ExpectSameColumns(it->second.columns, want.columns, want.ID);
         EXPECT_FALSE(it->second.IsOff()) << want.ID;
     }
@@ -64,10 +65,11 @@ TEST(ReportDefinitionsTest, FreshDatabaseHoldsEveryStandardDefinition) {
 
 TEST(ReportDefinitionsTest, StandardDefinitionsCoverTheGenerators) {
     // The report run, the unique visitors, the referrer section and the custom report.
-    const int ids[] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 16, 18, 19, 20, 21, 23, 24, 26,
-                       27, 30, 31, 34, 36, 37, 38, 39, 40, 42, 43};
+    const int ids[] = {1,  2,  3,  4,  5,  6,  7,  8,  10, 11, 12, 13, 14, 16, 18, 19,
+                       20, 21, 23, 24, 26, 27, 30, 31, 34, 36, 37, 38, 39, 40, 42, 43};
     ReportDefinitionMap byId;
-    for (auto& d : StandardReportDefinitions()) byId.emplace(d.ID, d);
+    for (auto& d : StandardReportDefinitions())
+        byId.emplace(d.ID, d);
     for (int id : ids) {
         auto it = byId.find(id);
         ASSERT_NE(it, byId.end()) << id;
@@ -97,13 +99,17 @@ TEST(ReportDefinitionsTest, StandardDefinitionsCoverTheGenerators) {
     const auto& eleventh = byId.at(section[10]);
     EXPECT_EQ(eleventh.text_col16, "PAGE");
     ASSERT_GE(eleventh.columns.size(), 2u);
-    EXPECT_EQ(eleventh.columns[1].fieldCode, 91);  // F_ENGINE1
+    EXPECT_EQ(eleventh.columns[1].fieldCode, 91); // F_ENGINE1
 }
 
 TEST(ReportDefinitionsTest, StandardColumnsAreKindsTheirGeneratorWrites) {
     // The first column is the row key; the generators fill only these kinds after it and
     // leave no room for any other (percentage columns take none).
-    struct Case { int id; int key; std::set<int> kinds; } cases[] = {
+    struct Case {
+        int id;
+        int key;
+        std::set<int> kinds;
+    } cases[] = {
         {2, 80, {81, 79, 0, 78, 100}},
         {3, 77, {79, 78, 81}},
         {4, 89, {79, 0, 78, 81, 116, 100}},
@@ -121,7 +127,8 @@ TEST(ReportDefinitionsTest, StandardColumnsAreKindsTheirGeneratorWrites) {
         {43, 115, {79, 0, 78, 81, 100}},
     };
     ReportDefinitionMap byId;
-    for (auto& d : StandardReportDefinitions()) byId.emplace(d.ID, d);
+    for (auto& d : StandardReportDefinitions())
+        byId.emplace(d.ID, d);
     for (const auto& c : cases) {
         const auto& columns = byId.at(c.id).columns;
         ASSERT_FALSE(columns.empty()) << c.id;
@@ -158,21 +165,26 @@ TEST(ReportDefinitionsTest, SavedDefinitionRoundTrips) {
     d.subTop_display = 6;
     d.useColNumber = !d.useColNumber;
     d.max_number_displayed = 777;
-    d.title = "not saved";  // position 4 is never written
+    d.title = "not saved"; // position 4 is never written
     ASSERT_TRUE(SaveReportDefinition(slot, path, defs, 6));
 
     const auto back = LoadAll(path);
     const GlobalReportsDefinition& r = back.at(6);
     for (int n = 0; n < GlobalReportsDefinition::kColumnCount; ++n) {
-        if (n == 4) EXPECT_EQ(r.ColumnText(n), before.ColumnText(n));
-        else EXPECT_EQ(r.ColumnText(n), d.ColumnText(n)) << "position " << n;
+        if (n == 4)
+            EXPECT_EQ(r.ColumnText(n), before.ColumnText(n));
+        else
+            EXPECT_EQ(r.ColumnText(n), d.ColumnText(n)) << "position " << n;
     }
     EXPECT_EQ(back.at(7).ColumnText(1), defs.at(7).ColumnText(1));
 }
 
 TEST(ReportDefinitionsTest, NamesAreStoredAsWritten) {
-    struct Case { std::string name; std::string stored; } cases[] = {
-        {"", "'"},  // the stored form has always turned an empty name into one apostrophe
+    struct Case {
+        std::string name;
+        std::string stored;
+    } cases[] = {
+        {"", "'"}, // the stored form has always turned an empty name into one apostrophe
         {"O'Neil's pages", "O'Neil's pages"},
         {std::string(600, 'x'), std::string(499, 'x')},
     };
@@ -241,7 +253,7 @@ TEST(ReportDefinitionsTest, TreeCommandsStoreVisibility) {
     ASSERT_TRUE(SaveReportOwnerDiscard(slot, path, defs));
     back = LoadAll(path);
     EXPECT_EQ(StoredOf(path, 7, "discard"), "FALSE");
-    EXPECT_EQ(StoredOf(path, 7, "owner"), "-2");  // the owner stays as it is
+    EXPECT_EQ(StoredOf(path, 7, "owner"), "-2"); // the owner stays as it is
     EXPECT_TRUE(back.at(7).IsOff());
     EXPECT_FALSE(back.at(8).IsOff());
     EXPECT_EQ(back.at(8).owner, owner8);
@@ -259,7 +271,7 @@ TEST(ReportDefinitionsTest, OnlyTheFirstHundredRowsAndTheFirstOfAnIdAreRead) {
             slot->Execute("INSERT INTO [BasicDef] (ID, name, field_table) VALUES (?, 'r', '')", {id});
     }
     const auto defs = LoadAll(path);
-    EXPECT_EQ(defs.size(), 99u);  // 100 rows, two of them for id 1
+    EXPECT_EQ(defs.size(), 99u); // 100 rows, two of them for id 1
     EXPECT_EQ(defs.at(1).name, "first");
     EXPECT_TRUE(defs.contains(99));
     EXPECT_FALSE(defs.contains(100));
