@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <system_error>
 
 #include "store/ClientAddress.h"
@@ -10,6 +11,8 @@
 
 namespace quarn {
 namespace {
+
+static_assert(kIpv6RecordSize == 54);
 
 // The text as a record holds it: up to a zero byte, at most 53 bytes. Numbering by this form
 // gives an address the same number in the run that adds it and in every later run.
@@ -22,23 +25,25 @@ std::string_view StoredForm(std::string_view text) {
 
 IPV6sorter::IPV6sorter(std::filesystem::path resultFolder, bool mayAdd)
     : file_(std::move(resultFolder) / kIpv6FileName), mayAdd_(mayAdd) {
+    slots_.assign(1024, 0);
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(file_, ec);
     if (ec) return;
     const auto count = static_cast<std::size_t>(size / kIpv6RecordSize);
-    texts_.reserve(count);
     std::ifstream in(file_, std::ios::binary);
-    char record[kIpv6RecordSize];
     for (std::size_t k = 1; k <= count; ++k) {
         // An unreadable record still takes its number, so that new numbers never reuse one.
-        std::string text;
-        if (in && in.read(record, kIpv6RecordSize)) {
-            std::size_t len = 0;
-            while (len < kIpv6RecordSize && record[len] != '\0') ++len;
-            text.assign(record, len);
-            numbers_.emplace(text, static_cast<std::uint32_t>(k));
+        Record& r = records_.emplace_back();
+        if (in && in.read(r.bytes, kIpv6RecordSize)) {
+            r.bytes[kIpv6RecordSize - 1] = '\0';
+            r.length = static_cast<std::uint8_t>(std::strlen(r.bytes));
+            // The first record of a text keeps it, as a look-up during the run that wrote it did.
+            if (*FindSlot(r.Text(), std::hash<std::string_view>{}(r.Text())) == 0)
+                Insert(static_cast<std::uint32_t>(k));
+        } else {
+            std::memset(r.bytes, 0, sizeof r.bytes);
+            r.length = 0;
         }
-        texts_.push_back(std::move(text));
     }
     written_ = static_cast<std::uint32_t>(count);
 }
@@ -50,6 +55,30 @@ IPV6sorter::~IPV6sorter() {
     }
 }
 
+std::uint32_t* IPV6sorter::FindSlot(std::string_view text, std::size_t hash) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        std::uint32_t& slot = slots_[i];
+        if (slot == 0 || records_[slot - 1].Text() == text) return &slot;
+    }
+}
+
+void IPV6sorter::Insert(std::uint32_t number) {
+    if ((records_.size() + 1) * 2 > slots_.size()) Grow();
+    const std::string_view text = records_[number - 1].Text();
+    *FindSlot(text, std::hash<std::string_view>{}(text)) = number;
+}
+
+void IPV6sorter::Grow() {
+    std::vector<std::uint32_t> old(slots_.size() * 2, 0);
+    old.swap(slots_);
+    for (std::uint32_t number : old) {
+        if (number == 0) continue;
+        const std::string_view text = records_[number - 1].Text();
+        *FindSlot(text, std::hash<std::string_view>{}(text)) = number;
+    }
+}
+
 std::uint32_t IPV6sorter::GetOrAddNumber(std::string_view text) {
     std::uint32_t number = 0;
     return GetNumber(text, number, true) ? number : 0;
@@ -57,32 +86,31 @@ std::uint32_t IPV6sorter::GetOrAddNumber(std::string_view text) {
 
 bool IPV6sorter::GetNumber(std::string_view text, std::uint32_t& number, bool add) {
     text = StoredForm(text);
-    if (const auto it = numbers_.find(text); it != numbers_.end()) {
-        number = it->second;
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    if (const std::uint32_t found = *FindSlot(text, hash); found != 0) {
+        number = found;
         return true;
     }
     if (!add || !mayAdd_) return false;
-    texts_.emplace_back(text);
-    number = static_cast<std::uint32_t>(texts_.size());
-    numbers_.emplace(std::string(text), number);
+    Record& r = records_.emplace_back();
+    std::memset(r.bytes, 0, sizeof r.bytes);
+    std::memcpy(r.bytes, text.data(), text.size());
+    r.length = static_cast<std::uint8_t>(text.size());
+    number = static_cast<std::uint32_t>(records_.size());
+    Insert(number);
     return true;
 }
 
 bool IPV6sorter::Flush() {
-    if (written_ >= texts_.size()) return true;
+    if (written_ >= records_.size()) return true;
     std::FILE* f = std::fopen(file_.c_str(), "r+b");
     if (!f) f = std::fopen(file_.c_str(), "w+b");
     if (!f) return false;
     // Record k lies at (k - 1) x 54 whatever a torn earlier write left behind the last whole record.
     bool ok = std::fseek(f, static_cast<long>(written_) * static_cast<long>(kIpv6RecordSize), SEEK_SET) == 0;
-    char record[kIpv6RecordSize];
     std::uint32_t done = written_;
-    for (; ok && done < texts_.size(); ++done) {
-        std::memset(record, 0, sizeof record);
-        const std::string& text = texts_[done];
-        std::memcpy(record, text.data(), text.size());  // the stored form: at most 53 bytes
-        ok = std::fwrite(record, 1, sizeof record, f) == sizeof record;
-    }
+    for (; ok && done < records_.size(); ++done)
+        ok = std::fwrite(records_[done].bytes, 1, kIpv6RecordSize, f) == kIpv6RecordSize;
     ok = (std::fclose(f) == 0) && ok;
     if (!ok) return false;
     written_ = done;

@@ -3,11 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <deque>
 #include <filesystem>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace quarn {
@@ -31,18 +29,26 @@ public:
     // a run is cancelled. False when the file cannot be written (the records stay pending).
     bool Flush();
 
-    std::uint32_t RecordCount() const { return static_cast<std::uint32_t>(texts_.size()); }
+    std::uint32_t RecordCount() const { return static_cast<std::uint32_t>(records_.size()); }
 
 private:
+    // One record as the file holds it: the text, zero-filled to 54 bytes.
+    struct Record {
+        char bytes[54];
+        std::uint8_t length;
+        std::string_view Text() const { return {bytes, length}; }
+    };
+    // Open addressing over record numbers (0: empty slot), at most half full: a new address
+    // costs no allocation of its own.
+    std::uint32_t* FindSlot(std::string_view text, std::size_t hash);
+    void Insert(std::uint32_t number);
+    void Grow();
+
     std::filesystem::path file_;
     bool mayAdd_;
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-    };
-    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> numbers_;
-    std::vector<std::string> texts_;  // number k at index k - 1
-    std::uint32_t written_ = 0;       // records already in the file
+    std::deque<Record> records_;  // number k at index k - 1
+    std::vector<std::uint32_t> slots_;
+    std::uint32_t written_ = 0;  // records already in the file
 };
 
 } // namespace quarn
