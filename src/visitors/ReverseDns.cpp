@@ -180,6 +180,10 @@ bool ReverseDnsBatch::Start(std::function<void()> onFinished) {
     if (!addresses_.empty() && pool_.FreeCount() == 0) {
         // An unfilled pool would never hand out a slot: the results stay "Unresolved".
         finished_ = true;
+        {
+            std::lock_guard lock(doneMutex_);
+            completed_ = true;
+        }
         doneSignal_.notify_all();
         return false;
     }
@@ -187,6 +191,10 @@ bool ReverseDnsBatch::Start(std::function<void()> onFinished) {
         thread_ = std::thread([this, onFinished = std::move(onFinished)]() mutable { Run(std::move(onFinished)); });
     } catch (const std::system_error&) {
         finished_ = true;
+        {
+            std::lock_guard lock(doneMutex_);
+            completed_ = true;
+        }
         doneSignal_.notify_all();
         return false;
     }
@@ -224,18 +232,19 @@ void ReverseDnsBatch::Run(std::function<void()> onFinished) {
         collector.join();
     }
     finished_ = true;
-    {
-        std::lock_guard lock(doneMutex_);
-    }
-    doneSignal_.notify_all();
     if (onFinished) {
         onFinished();
     }
+    {
+        std::lock_guard lock(doneMutex_);
+        completed_ = true;
+    }
+    doneSignal_.notify_all();
 }
 
 void ReverseDnsBatch::Wait() {
     std::unique_lock lock(doneMutex_);
-    doneSignal_.wait(lock, [&] { return finished_.load(); });
+    doneSignal_.wait(lock, [&] { return completed_; });
 }
 
 } // namespace quarn

@@ -105,6 +105,7 @@ public:
     // batch was started before, the pool holds no free slot, or no thread could be made.
     bool Start(std::function<void()> onFinished = {});
     bool Finished() const { return finished_.load(); }
+    // Returns once the batch is finished and onFinished has returned.
     void Wait();
     std::size_t Expected() const { return addresses_.size(); }
     std::size_t Done() const { return counters_.done.load(); }
@@ -123,6 +124,7 @@ private:
     std::vector<std::string> results_;
     std::atomic<bool> finished_{false};
     std::mutex doneMutex_;
+    bool completed_ = false;
     std::condition_variable doneSignal_;
     std::thread thread_;
 };

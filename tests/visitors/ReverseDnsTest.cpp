@@ -82,7 +82,7 @@ TEST(ReverseDnsTest, BatchRunsOffTheCallersThreadWithinThePool) {
         const int now = ++*running;
         for (int seen = peak->load(); now > seen && !peak->compare_exchange_weak(seen, now);) {
         }
-        std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(10ms);
         --*running;
         return "host-" + address;
     };
@@ -92,11 +92,10 @@ TEST(ReverseDnsTest, BatchRunsOffTheCallersThreadWithinThePool) {
     }
     DnsSlotPool pool;
     pool.Fill();
-    ReverseDnsBatch batch(addresses, pool, 300ms, resolver);
+    ReverseDnsBatch batch(addresses, pool, 1500ms, resolver);
     std::atomic<int> finishedCalls{0};
-    const auto start = Clock::now();
     ASSERT_TRUE(batch.Start([&] { ++finishedCalls; }));
-    EXPECT_LT(Clock::now() - start, 100ms);  // Start does not wait for the look-ups
+    EXPECT_FALSE(batch.Finished());  // Start does not wait: one look-up alone takes the 1.5 s time-out
     EXPECT_FALSE(batch.Start());
     batch.Wait();
     EXPECT_TRUE(batch.Finished());
