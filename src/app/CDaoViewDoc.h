@@ -85,6 +85,13 @@ public:
     int GetBuiltinEngineCount() const { return kBuiltinSearchEngineCount; }
     const std::vector<SearchEngineDef>& GetSearchEngines() const { return config_.searchEngines; }
     std::vector<SearchEngineDef>& SearchEngines() { return config_.searchEngines; }
+    // The engine array's first record and its count, for callers that walk it by index.
+    const SearchEngineDef* GetSearchEngineTable(int& count) const {
+        count = static_cast<int>(config_.searchEngines.size());
+        return config_.searchEngines.empty() ? nullptr : config_.searchEngines.data();
+    }
+    // Replaces the AOL range list (the settings page, before SaveAOLRange).
+    void SetAOLRangeList(const std::vector<std::string>& ranges) { config_.aolRanges = ranges; }
 
     // Start-up: opens conf.mdb (creating it at the current schema when missing), upgrades
     // [General] and runs the program-wide loaders in order. False when conf.mdb cannot be

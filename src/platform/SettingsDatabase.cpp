@@ -264,7 +264,7 @@ bool DbRecordset::IsNull(int col) const {
 
 SettingsDatabase::~SettingsDatabase() { Close(); }
 
-void SettingsDatabase::Open(const std::filesystem::path& path, bool create) {
+void SettingsDatabase::Open(const std::filesystem::path& path, bool create, bool readOnly) {
     Close();
     std::error_code ec;
     const bool exists = std::filesystem::exists(path, ec);
@@ -272,7 +272,7 @@ void SettingsDatabase::Open(const std::filesystem::path& path, bool create) {
         throw DbException({"Could not find file '" + path.string() + "'.", SQLITE_CANTOPEN, true});
     }
     int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    if (exists && ::access(path.c_str(), W_OK) != 0) flags = SQLITE_OPEN_READONLY;
+    if (exists && (readOnly || ::access(path.c_str(), W_OK) != 0)) flags = SQLITE_OPEN_READONLY;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {

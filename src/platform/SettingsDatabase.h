@@ -120,9 +120,9 @@ public:
     SettingsDatabase(const SettingsDatabase&) = delete;
     SettingsDatabase& operator=(const SettingsDatabase&) = delete;
 
-    // Opens the file read-write (read-only when the file or its folder cannot be written).
-    // A missing file is an error unless create is true. Throws DbException.
-    void Open(const std::filesystem::path& path, bool create = false);
+    // Opens the file read-write (read-only when the file or its folder cannot be written, or
+    // when readOnly is set). A missing file is an error unless create is true. Throws DbException.
+    void Open(const std::filesystem::path& path, bool create = false, bool readOnly = false);
     void Close();                                   // no-op when closed
     bool IsOpen() const { return db_ != nullptr; }
     const std::filesystem::path& path() const { return path_; }

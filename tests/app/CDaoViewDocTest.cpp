@@ -157,6 +157,9 @@ TEST_F(DocumentSettingsTest, AFreshDataFolderGetsAWorkingConfDatabase) {
     EXPECT_TRUE(doc.Database()->IsOpen()) << "open on conf.mdb until the project replaces it";
     EXPECT_EQ(doc.GetSearchEngines().size(), 38u);
     EXPECT_EQ(doc.GetBuiltinEngineCount(), 38);
+    int count = 0;
+    EXPECT_EQ(doc.GetSearchEngineTable(count), doc.GetSearchEngines().data());
+    EXPECT_EQ(count, 38);
     EXPECT_EQ(doc.Settings().configVersionFound, 164);
     EXPECT_EQ(doc.Settings().useCounter, 1);
     EXPECT_EQ(doc.Settings().visitTimeOut, 1800);
@@ -265,7 +268,7 @@ TEST_F(DocumentSettingsTest, EverySavedSettingComesBackAtTheNextStart) {
         EXPECT_TRUE(doc.SaveSpiderNames({spider}, {}));
         EXPECT_EQ(doc.Config().spiders.patterns.at("MyBot/2"), "My Bot") << "reloaded after the save";
 
-        doc.Config().aolRanges = {"10.1.2.* 10.1.3.*"};
+        doc.SetAOLRangeList({"10.1.2.* 10.1.3.*"});
         EXPECT_TRUE(doc.SaveAOLRange());
         EXPECT_TRUE(doc.SaveFileTypes({{"PAGE", "html"}, {"FILE", "pdf"}}));
         doc.Config().countryGroups = {{"Benelux", {u"BELGIUM", u"NETHERLANDS", u"LUXEMBOURG"}}};

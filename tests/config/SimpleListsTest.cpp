@@ -132,3 +132,29 @@ TEST_F(SimpleListsTest, ATransmitPermissionTableWithoutRowTakesTheAnswer) {
 
 } // namespace
 } // namespace quarn
+
+namespace quarn {
+namespace {
+
+// A database that cannot be updated: the savers write nothing and say nothing; the loaders
+// read as usual.
+TEST(ReadOnlyConf, SaversWriteNothingAndLoadersRead) {
+    conftest::ConfFolder folder;
+    test::ScriptedMessages msgs;
+    const auto before = conftest::Query(folder.conf, "SELECT * FROM [FileTypes]");
+    SettingsDatabase db;
+    db.Open(folder.conf, false, true);
+    EXPECT_FALSE(db.CanUpdate());
+    WriteAOLRange(db, {"1.2.3.*"});
+    WriteFileTypes(db, {{"PAGE", "htm"}});
+    WriteHtmlTitles(db, {{"r1.html", "t"}}, {"r1.html"});
+    std::vector<std::string> ranges;
+    LoadAOLRange(db, ranges);
+    EXPECT_TRUE(ranges.empty());
+    EXPECT_EQ(conftest::Query(db, "SELECT * FROM [FileTypes]"), before);
+    EXPECT_TRUE(conftest::Query(db, "SELECT * FROM [html_titles]").empty());
+    EXPECT_TRUE(msgs.shown().empty());
+}
+
+} // namespace
+} // namespace quarn
