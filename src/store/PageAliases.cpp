@@ -44,6 +44,11 @@ void LoadPageAliases(PageAliasMap& map, const std::filesystem::path& folder) {
     }
 }
 
+bool LoadPageAliasesOnDemand(PageAliasMap& map, bool aliasMode, const std::filesystem::path& folder) {
+    if (aliasMode && map.empty()) LoadPageAliases(map, folder);
+    return aliasMode && !map.empty();
+}
+
 const std::u16string* FindPageAlias(const PageAliasMap& map, std::string_view page) {
     const std::string_view key = page.substr(0, kPageAliasKeyLength);
     const auto [first, last] = map.equal_range(key);

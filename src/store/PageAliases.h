@@ -27,6 +27,10 @@ std::filesystem::path PageAliasesFolder(const std::filesystem::path& resultFolde
 // Empties the map and adds one entry per usable line of folder/"aliases"; nothing is reported.
 void LoadPageAliases(PageAliasMap& map, const std::filesystem::path& folder);
 
+// The report list's load on demand: reads the file only while the page-alias switch is on and
+// the map is empty. True when the map holds aliases afterwards.
+bool LoadPageAliasesOnDemand(PageAliasMap& map, bool aliasMode, const std::filesystem::path& folder);
+
 // The alias of a page (key: its first 100 bytes; the whole page must match), or null.
 const std::u16string* FindPageAlias(const PageAliasMap& map, std::string_view page);
 

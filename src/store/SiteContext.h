@@ -19,6 +19,8 @@ struct SiteContext {
 
     // Writes the project's domain into both the site domain and the saved site domain.
     void SetSiteDomain(std::string_view domain);
+    // The project-selection dialog's way back after it listed projects under their own domains.
+    void RestoreSiteDomain() { siteDomain = savedSiteDomain; }
     // The site default page from a project's default page name: empty for the four built-in
     // names (any letter case), otherwise the name with a leading '/' added when missing. An
     // empty name changes nothing.

@@ -121,6 +121,22 @@ TEST(PageAliases, LookupWithAndWithoutQuery) {
     }
 }
 
+TEST(PageAliases, ReportListLoadsOnDemand) {
+    test::TempDir dir;
+    dir.Write("aliases", Utf16Bytes(u"/p\tA\n"));
+    PageAliasMap map;
+    EXPECT_FALSE(LoadPageAliasesOnDemand(map, false, dir.path()));  // switch off
+    EXPECT_TRUE(map.empty());
+    EXPECT_TRUE(LoadPageAliasesOnDemand(map, true, dir.path()));
+    dir.Write("aliases", Utf16Bytes(u"/q\tB\n"));
+    EXPECT_TRUE(LoadPageAliasesOnDemand(map, true, dir.path()));  // not empty: not read again
+    ASSERT_NE(FindPageAlias(map, "/p"), nullptr);
+    EXPECT_EQ(FindPageAlias(map, "/q"), nullptr);
+    test::TempDir none;
+    PageAliasMap empty;
+    EXPECT_FALSE(LoadPageAliasesOnDemand(empty, true, none.path()));
+}
+
 TEST(PageAliases, SaveWritesWhatLoadReadsAndDeletesAnEmptyList) {
     test::TempDir dir;
     PageAliasMap map;

@@ -74,6 +74,9 @@ TEST(UrlFunctions, SiteContextDefaultPageAndDomain) {
     site.SetSiteDomain("example.com");
     EXPECT_EQ(site.siteDomain, "example.com");
     EXPECT_EQ(site.savedSiteDomain, "example.com");
+    site.siteDomain = "listed.org";
+    site.RestoreSiteDomain();
+    EXPECT_EQ(site.siteDomain, "example.com");
     site.SetDefaultPageName("home.php");
     EXPECT_EQ(site.siteDefaultPage, "/home.php");
     site.SetDefaultPageName("/Start.PHP");
@@ -155,6 +158,7 @@ TEST(UrlFunctions, SplitPageAndQueryKeepListed) {
         {"/a.asp?x=1", "/a.asp", "x=1"},
         {"/b.asp?id=5", "/b.asp", "id=5"},
         {"/A.ASP?ID=5", "/a.asp?id=5", ""},
+        {"/a.asp?xid=5&cat=1", "/a.asp?cat=1", ""},  // "xid" is not "id"
     };
     CheckSplit(std::begin(cases), std::end(cases), kQueryKeepListed, &list);
 }
