@@ -86,11 +86,26 @@ bool SavePageAliases(const PageAliasMap& map, const std::filesystem::path& folde
         std::filesystem::remove(path, ec);
         return !ec;
     }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    file.write(out.data(), static_cast<std::streamsize>(out.size()));
-    file.close();
-    return static_cast<bool>(file);
+    // Written beside the file and then renamed over it, so that a failed write keeps the old aliases.
+    std::filesystem::path temp = path;
+    temp += ".tmp";
+    {
+        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+        if (file) {
+            file.write(out.data(), static_cast<std::streamsize>(out.size()));
+            file.close();
+        }
+        if (!file) {
+            std::filesystem::remove(temp, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
 }
 
 } // namespace quarn

@@ -155,6 +155,14 @@ TEST(PageAliases, SaveWritesWhatLoadReadsAndDeletesAnEmptyList) {
                    {"/d", "/d", std::u16string(kPageAliasMaxUnits, u'x')}},
                   "round trip");
 
+    // A folder that cannot take the file: false, and the aliases already saved stay.
+    EXPECT_FALSE(SavePageAliases(map, dir / "missing"));
+    std::filesystem::create_directory(dir / "blocked");
+    std::filesystem::create_directory(dir / "blocked" / "aliases");
+    EXPECT_FALSE(SavePageAliases(map, dir / "blocked"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "blocked" / "aliases"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "blocked" / "aliases.tmp"));
+
     ASSERT_TRUE(SavePageAliases(PageAliasMap{}, dir.path()));
     EXPECT_FALSE(std::filesystem::exists(dir / "aliases"));
     EXPECT_TRUE(SavePageAliases(PageAliasMap{}, dir.path()));  // nothing to delete
