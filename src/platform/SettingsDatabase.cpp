@@ -96,10 +96,17 @@ ColKind KindOfDecl(const char* decl) {
     return ColKind::Text;
 }
 
-std::string Printf(const char* fmt, double v) {
+// "%e" and "%.4f" as the C locale writes them, whatever locale the process runs in (the Qt
+// application takes the user's, which may write a decimal comma that no reader here parses).
+std::string Scientific(double v) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, v);
-    return buf;
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 6);
+    return std::string(buf, r.ptr);
+}
+std::string Fixed4(double v) {
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 4);
+    return std::string(buf, r.ptr);
 }
 
 // "%m %d %y" of a date stored as ISO text or as an automation date (days since 1899-12-30).
@@ -149,8 +156,8 @@ std::string ValueText(sqlite3_stmt* stmt, int col) {
                       static_cast<unsigned short>(static_cast<uint8_t>(isInt ? i : static_cast<long long>(r))));
         return buf;
     }
-    case ColKind::Real: return Printf("%e", r);
-    case ColKind::Currency: return Printf("%.4f", r);
+    case ColKind::Real: return Scientific(r);
+    case ColKind::Currency: return Fixed4(r);
     case ColKind::Date: return DateText(stmt, col);
     case ColKind::Binary: return "Array of VT_UI1";
     case ColKind::Text:
@@ -158,7 +165,7 @@ std::string ValueText(sqlite3_stmt* stmt, int col) {
         break;
     }
     if (isInt) return std::to_string(static_cast<int32_t>(i));
-    return Printf("%e", r);
+    return Scientific(r);
 }
 
 std::mutex& HookMutex() {

@@ -1,3 +1,6 @@
+#include <cstdio>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "ScriptedMessages.h"
@@ -43,6 +46,22 @@ TEST_F(SettingsDatabaseTest, ValuesReadAsTextByTheirColumnKind) {
     EXPECT_TRUE(rs.Flag(0)) << "a null flag reads as true";
     EXPECT_EQ(rs.Int(4), -5);
     EXPECT_EQ(rs.Int(1), 0) << "\"NULL\" reads as 0";
+}
+
+TEST_F(SettingsDatabaseTest, FloatingPointTextsAreThoseOfTheCLocale) {
+    db.Execute("CREATE TABLE R (d DOUBLE, c CURRENCY)");
+    const double values[] = {3, -5, 0.5, 1e-10, 123456789.25, -2.5e-7, 1e300};
+    for (double v : values) db.Execute("INSERT INTO R VALUES (?, ?)", {v, v});
+    DbRecordset rs(db, "SELECT * FROM R");
+    for (double v : values) {
+        char e[64], f[400];
+        std::snprintf(e, sizeof e, "%e", v);
+        std::snprintf(f, sizeof f, "%.4f", v);
+        EXPECT_EQ(rs.Utf8(0), e);
+        EXPECT_EQ(rs.Utf8(1), f);
+        EXPECT_EQ(rs.Double(0), std::strtod(e, nullptr)) << "atof of the text";
+        rs.MoveNext();
+    }
 }
 
 TEST_F(SettingsDatabaseTest, AFlagIsTrueUnlessItsTextIsExactlyFalse) {
