@@ -17,16 +17,28 @@ namespace {
 
 constexpr const char* kSupportEmail = "support@quarn.example";
 
+// A set of delimiter characters, looked up by byte.
+struct Delims {
+    bool is[256] = {};
+    constexpr explicit Delims(std::string_view d) {
+        for (char c : d) is[static_cast<unsigned char>(c)] = true;
+    }
+    bool operator()(char c) const { return is[static_cast<unsigned char>(c)]; }
+};
+
+constexpr Delims kBracketsAndQuote("[]\""), kQuote("\""), kSpace(" "), kColon(":"), kNcsaDate("/:"),
+    kW3cDate("/:-");
+
 // The C library tokenizer's cutting, on a view: runs of delimiters are skipped, and the
 // delimiter that ends a token is consumed. The delimiters may change from call to call.
 class Tokens {
 public:
     explicit Tokens(std::string_view s) : s_(s) {}
-    bool Next(std::string_view delims, std::string_view& tok) {
-        while (pos_ < s_.size() && delims.find(s_[pos_]) != std::string_view::npos) ++pos_;
+    bool Next(const Delims& delims, std::string_view& tok) {
+        while (pos_ < s_.size() && delims(s_[pos_])) ++pos_;
         if (pos_ >= s_.size()) return false;
         std::size_t start = pos_;
-        while (pos_ < s_.size() && delims.find(s_[pos_]) == std::string_view::npos) ++pos_;
+        while (pos_ < s_.size() && !delims(s_[pos_])) ++pos_;
         tok = s_.substr(start, pos_ - start);
         if (pos_ < s_.size()) ++pos_;
         return true;
@@ -72,7 +84,7 @@ bool DataLog::ParseDateText(std::string_view text, std::tm& t) {
     Tokens tk(text);
     std::string_view tok[6];
     int n = 0;
-    const std::string_view delims = w3c_ ? std::string_view("/:-") : std::string_view("/:");
+    const Delims& delims = w3c_ ? kW3cDate : kNcsaDate;
     while (n < 6 && tk.Next(delims, tok[n])) ++n;
     // A date of fewer than three parts is no date; the line is refused without a question.
     if (n < 3) return false;
@@ -136,7 +148,7 @@ void DataLog::ParseTimeText(std::string_view text, std::tm& t) {
     Tokens tk(text);
     std::string_view tok;
     int* fields[3] = {&t.tm_hour, &t.tm_min, &t.tm_sec};
-    for (int i = 0; i < 3 && tk.Next(":", tok); ++i) *fields[i] = CAtoi(tok);
+    for (int i = 0; i < 3 && tk.Next(kColon, tok); ++i) *fields[i] = CAtoi(tok);
 }
 
 // The offset moves the time by at most one day, across month and year ends.
@@ -182,10 +194,10 @@ void DataLog::ParseRequestLine(std::string_view request) {
     hit_.url.clear();
     Tokens tk(request);
     std::string_view word;
-    if (!tk.Next(" ", word)) return;
+    if (!tk.Next(kSpace, word)) return;
     if (word[0] == 'H') hit_.head = true;
     if (word[0] == 'P') hit_.post = true;
-    if (tk.Next(" ", word)) hit_.url.assign(word);
+    if (tk.Next(kSpace, word)) hit_.url.assign(word);
 }
 
 // ---- URL kinds and proxy ranges ---------------------------------------------------------------
@@ -305,7 +317,7 @@ int DataLog::ParseNCSALine(bool& complete) {
     hit_.cookie.clear();
     Tokens tk(rest);
     std::string_view tok;
-    for (int idx = 0; idx <= 11 && tk.Next(idx < 6 ? "[]\"" : "\"", tok); ++idx) {
+    for (int idx = 0; idx <= 11 && tk.Next(idx < 6 ? kBracketsAndQuote : kQuote, tok); ++idx) {
         switch (idx) {
         case 0: host = tok; break;
         case 1: date = tok; break;
@@ -313,7 +325,7 @@ int DataLog::ParseNCSALine(bool& complete) {
         case 4: statusBytes = tok; break;
         case 5:
             hit_.referrer.assign(tok);
-            while (!hit_.referrer.empty() && hit_.referrer.back() == '\\' && tk.Next("[]\"", tok)) {
+            while (!hit_.referrer.empty() && hit_.referrer.back() == '\\' && tk.Next(kBracketsAndQuote, tok)) {
                 hit_.referrer += '"';
                 hit_.referrer.append(tok);
             }
@@ -356,9 +368,9 @@ int DataLog::ParseNCSALine(bool& complete) {
     // The host part: client, ident, user.
     Tokens words(host);
     std::string_view client, second, user;
-    words.Next(" ", client);
-    bool hasSecond = words.Next(" ", second);
-    if (hasSecond && words.Next(" ", user)) hit_.userName.assign(user);
+    words.Next(kSpace, client);
+    bool hasSecond = words.Next(kSpace, second);
+    if (hasSecond && words.Next(kSpace, user)) hit_.userName.assign(user);
     if (!client.empty() && client.back() == ',') client.remove_suffix(1);
     std::size_t digit = 0;
     while (digit < client.size() && !IsDigit(client[digit])) ++digit;
@@ -382,12 +394,12 @@ int DataLog::ParseNCSALine(bool& complete) {
     }
     Tokens sb(statusBytes.substr(1));
     std::string_view status, bytes;
-    if (!sb.Next(" ", status) || status[0] < '1' || status[0] > '8') {
+    if (!sb.Next(kSpace, status) || status[0] < '1' || status[0] > '8') {
         complete = false;
         return kParseFallback;
     }
     hit_.status.assign(status);
-    if (!sb.Next(" ", bytes)) {
+    if (!sb.Next(kSpace, bytes)) {
         complete = false;
         return kParseFallback;
     }

@@ -1,0 +1,132 @@
+// Reading and parsing generated NCSA combined and W3C logs of 1,000,000 lines from a plain
+// file and from a .gz file, beside the floor: "gzip -dc" and a bare read of the plain file.
+// Usage: parse_bench [LINES]. Prints one "NAME key=value ..." line per figure.
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "LogGenerator.h"
+#include "scan/input/DataLog.h"
+#include "scan/input/ReaderCookieNames.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+bool Gzip(const fs::path& from, const fs::path& to) {
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    gzFile out = gzopen(to.c_str(), "wb6");
+    if (!in || !out) return false;
+    std::vector<char> buf(1 << 20);
+    for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), in)) > 0;) gzwrite(out, buf.data(), static_cast<unsigned>(n));
+    std::fclose(in);
+    return gzclose(out) == Z_OK;
+}
+
+struct Run {
+    std::int64_t records = 0;
+    double seconds = 0;
+};
+
+// The order a scan passes: the code kept with the log when it was added.
+Run Parse(const fs::path& path, int order) {
+    quarn::LogReaderSettings settings;
+    settings.aolRanges = {"152.163.0 152.163.255", "64.12.96 64.12.111", "205.188.0"};
+    quarn::ReaderCookieNames cookies{"id", "", false};
+    auto start = Clock::now();
+    quarn::DataLog log(path, settings);
+    log.SetScanLinks(&cookies, nullptr);
+    if (!log.DetectLogFormat(order, -1)) {
+        std::fprintf(stderr, "detection refused %s\n", path.c_str());
+        std::exit(1);
+    }
+    Run run;
+    bool complete = true;
+    for (int r; (r = log.ParseNextRecord(complete)) != quarn::kParseEnd;)
+        if (r == quarn::kParseRecord) ++run.records;
+    run.seconds = Seconds(start, Clock::now());
+    return run;
+}
+
+double BareRead(const fs::path& path) {
+    auto start = Clock::now();
+    int fd = ::open(path.c_str(), O_RDONLY);
+    std::vector<char> buf(1 << 18);
+    std::size_t lf = 0;
+    for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;)
+        for (ssize_t i = 0; i < n; ++i) lf += buf[i] == '\n';
+    ::close(fd);
+    volatile std::size_t keep = lf;
+    (void)keep;
+    return Seconds(start, Clock::now());
+}
+
+double LinesOnly(const fs::path& path) {
+    auto start = Clock::now();
+    quarn::DataLog log(path, {});
+    std::string_view line;
+    std::size_t n = 0;
+    while (log.ReadLine(line)) ++n;
+    volatile std::size_t keep = n;
+    (void)keep;
+    return Seconds(start, Clock::now());
+}
+
+double GzipDc(const fs::path& path) {
+    auto start = Clock::now();
+    std::string cmd = "gzip -dc '" + path.string() + "' > /dev/null";
+    if (std::system(cmd.c_str()) != 0) return -1;
+    return Seconds(start, Clock::now());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::int64_t lines = argc > 1 ? std::atoll(argv[1]) : 1000000;
+    fs::path dir = fs::temp_directory_path() / ("quarn-parse-bench-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const char* format : {"ncsa", "w3c"}) {
+        const bool w3c = std::string(format) == "w3c";
+        const fs::path plain = dir / (std::string(format) + ".log");
+        const fs::path gz = dir / (std::string(format) + ".log.gz");
+        quarn::bench::LogGenerator gen;
+        const std::int64_t bytes = gen.WriteLog(plain.string(), w3c, lines);
+        if (bytes < 0 || !Gzip(plain, gz)) {
+            std::fprintf(stderr, "cannot write the logs in %s\n", dir.c_str());
+            return 1;
+        }
+        const double mb = static_cast<double>(bytes) / 1e6;
+        BareRead(plain); // warm the page cache
+        for (const auto& [container, path] : {std::pair{"plain", plain}, std::pair{"gz", gz}}) {
+            Run best{0, 1e30};
+            for (int rep = 0; rep < 3; ++rep) {
+                Run r = Parse(path, w3c ? 8 : 1);
+                if (r.seconds < best.seconds) best = r;
+            }
+            std::printf("parse_%s_%s lines=%lld records=%lld seconds=%.3f lines_per_s=%.0f mb_per_s=%.1f\n", format,
+                        container, static_cast<long long>(lines), static_cast<long long>(best.records), best.seconds,
+                        static_cast<double>(lines) / best.seconds, mb / best.seconds);
+        }
+        double bare = 1e30, split = 1e30, dc = 1e30;
+        for (int rep = 0; rep < 3; ++rep) {
+            bare = std::min(bare, BareRead(plain));
+            split = std::min(split, LinesOnly(plain));
+            dc = std::min(dc, GzipDc(gz));
+        }
+        std::printf("floor_%s plain_read_s=%.3f plain_read_mb_per_s=%.0f line_split_s=%.3f gzip_dc_s=%.3f "
+                    "gzip_dc_mb_per_s=%.0f mb=%.1f gz_mb=%.1f\n",
+                    format, bare, mb / bare, split, dc, mb / dc, mb, static_cast<double>(fs::file_size(gz)) / 1e6);
+    }
+    fs::remove_all(dir);
+    return 0;
+}
