@@ -105,6 +105,11 @@ bool CDaoViewDoc::LoadGlobalConfig() {
         // A fresh data folder has none: it gets one at the current schema with the built-in rows.
         if (!std::filesystem::exists(path, ec)) CreateConfDatabase(path);
         db->Open(path);
+        // An empty file (an interrupted copy, a stray touch) holds nothing to keep: it gets the
+        // tables a new one would have.
+        if (db->CanUpdate() && !db->TableExists("General") && !db->TableExists("SearchEngines") &&
+            std::filesystem::file_size(path, ec) == 0)
+            CreateConfTables(*db);
     } catch (const DbException& e) {
         std::string text = "unable to open file:" + Utf16ToAnsi(Utf8ToUtf16(path.string()));
         if (text.size() > 299) text.resize(299);

@@ -217,6 +217,15 @@ TEST_F(DocumentSettingsTest, AnUnreadableConfDatabaseStopsTheStartAndIsKept) {
     EXPECT_EQ(test::ReadFileBytes(dir / "conf.mdb"), junk);
 }
 
+TEST_F(DocumentSettingsTest, AnEmptyConfFileIsFilledLikeANewOne) {
+    dir.Write("conf.mdb", "");
+    CDaoViewDoc doc(dir.path());
+    ASSERT_TRUE(doc.LoadGlobalConfig());
+    EXPECT_TRUE(msgs.shown().empty()) << msgs.shown().front().text;
+    EXPECT_EQ(doc.GetSearchEngines().size(), 38u);
+    EXPECT_EQ(doc.Settings().useCounter, 1);
+}
+
 TEST_F(DocumentSettingsTest, SaversWithoutADatabaseObjectWriteNothing) {
     CDaoViewDoc doc(dir.path());
     EXPECT_FALSE(doc.SaveGeneralParameters());
