@@ -99,7 +99,6 @@ void SplitPageAndQuery(std::string& url, bool secondary, std::string& query, con
     std::size_t c = url.find('?');
     if (c == std::string::npos) c = url.find('#');
     if (c == std::string::npos) return;
-    const char separator = url[c];
 
     if (policy == kQueryDiscard) {
         const std::size_t limit = unicodeProject ? 508 : 255;
@@ -109,59 +108,58 @@ void SplitPageAndQuery(std::string& url, bool secondary, std::string& query, con
     }
     if (policy != kQueryDiscardListed && policy != kQueryKeepListed) return;
 
+    // Both listed policies work inside url (the page before c, the rest after it) and collect
+    // into query, so that a caller's buffers of enough capacity need no allocation.
     MakeLowerAscii(url);
-    const std::string page = url.substr(0, c);
-    std::string rest = url.substr(c + 1);
+    const std::size_t restStart = c + 1;
+    auto page = [&] { return std::string_view(url).substr(0, c); };
+    auto rest = [&] { return std::string_view(url).substr(restStart); };
 
     if (policy == kQueryDiscardListed) {
         // Each matching entry cuts its parameters out of what the previous ones left; the query
         // text gathers the parameters of every matching entry, so none is lost from both outputs.
         if (list) {
             for (const auto& [pattern, names] : *list) {
-                if (!EntryMatches(pattern, page)) continue;
+                if (!EntryMatches(pattern, page())) continue;
                 for (const std::string& p : names) {
                     if (p.empty()) continue;
-                    const std::size_t f = FindParameter(rest, p);
+                    const std::size_t f = FindParameter(rest(), p);
                     if (f == std::string::npos) continue;
-                    const std::size_t amp = rest.find('&', f);
+                    const std::size_t amp = rest().find('&', f);
                     if (amp != std::string::npos) {
-                        AppendJoined(query, std::string_view(rest).substr(f, amp - f));
-                        rest.erase(f, amp - f + 1);
+                        AppendJoined(query, rest().substr(f, amp - f));
+                        url.erase(restStart + f, amp - f + 1);
                     } else {
-                        AppendJoined(query, std::string_view(rest).substr(f));
-                        const std::size_t from = (f > 0 && rest[f - 1] == '&') ? f - 1 : f;
-                        rest.erase(from);
+                        AppendJoined(query, rest().substr(f));
+                        const std::size_t from = (f > 0 && rest()[f - 1] == '&') ? f - 1 : f;
+                        url.erase(restStart + from);
                     }
                 }
             }
         }
-        url = page;
-        if (!rest.empty()) {
-            url.push_back(separator);
-            url += rest;
-        }
+        if (rest().empty()) url.resize(c);  // nothing left after the separator: it goes too
         return;
     }
 
-    std::string kept;
     if (list) {
         for (const auto& [pattern, names] : *list) {
-            if (!EntryMatches(pattern, page)) continue;
+            if (!EntryMatches(pattern, page())) continue;
             for (const std::string& p : names) {
                 if (p.empty()) continue;
-                const std::size_t f = FindParameter(rest, p);
+                const std::size_t f = FindParameter(rest(), p);
                 if (f == std::string::npos) continue;
-                const std::size_t amp = rest.find('&', f);
-                AppendJoined(kept, std::string_view(rest).substr(f, amp == std::string::npos ? std::string::npos : amp - f));
+                const std::size_t amp = rest().find('&', f);
+                AppendJoined(query, rest().substr(f, amp == std::string::npos ? std::string::npos : amp - f));
             }
         }
     }
-    url = page;
-    if (!kept.empty()) {
-        url.push_back(separator);
-        url += kept;
+    if (!query.empty()) {  // the kept parameters replace the rest
+        url.resize(restStart);
+        url += query;
+        query.clear();
     } else {
-        query = std::move(rest);
+        query.assign(url, restStart);
+        url.resize(c);
     }
 }
 
