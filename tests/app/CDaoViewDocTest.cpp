@@ -167,6 +167,13 @@ TEST_F(DocumentSettingsTest, AFreshDataFolderGetsAWorkingConfDatabase) {
     EXPECT_TRUE(TheFileTypeClassifier().PageExtensions().count("html"));
     EXPECT_TRUE(doc.Config().aolRanges.empty());
 
+    doc.SearchEngines()[3].counter = 12;
+    doc.SearchEngines()[3].ids.insert(4);
+    doc.SearchEngines()[3].texts["a.example"] = 2;
+    doc.ResetSearchEngineCounters();
+    EXPECT_EQ(doc.GetSearchEngines()[3].counter, 0);
+    EXPECT_TRUE(doc.GetSearchEngines()[3].ids.empty() && doc.GetSearchEngines()[3].texts.empty());
+
     ASSERT_TRUE(doc.LoadGlobalConfig());
     EXPECT_EQ(doc.Settings().useCounter, 1) << "the counter moves once per process";
     EXPECT_EQ(doc.GetSearchEngines().size(), 38u);
@@ -303,6 +310,14 @@ TEST_F(DocumentSettingsTest, EverySavedSettingComesBackAtTheNextStart) {
     EXPECT_EQ(doc.GetSearchEngines()[38].param2, "s");
     EXPECT_EQ(doc.Config().spiders.userSpiders.size(), 1u);
     EXPECT_EQ(doc.Config().aolRanges, std::vector<std::string>{"10.1.2.* 10.1.3.*"});
+    {
+        SettingsDatabase conf;
+        conf.Open(dir / "conf.mdb");
+        DbRecordset rs(conf, "SELECT type, extension FROM [FileTypes]");
+        std::vector<std::string> types;
+        for (; !rs.IsEOF(); rs.MoveNext()) types.push_back(rs.Ansi(0) + " " + rs.Ansi(1));
+        EXPECT_EQ(types, (std::vector<std::string>{"PAGE html", "FILE pdf"}));
+    }
     EXPECT_EQ(doc.Config().countryGroups.at("Benelux").size(), 3u);
     EXPECT_EQ(doc.Config().pageTitles, (std::map<std::string, std::string>{{"r1.html", "Visitors' report"}}));
     EXPECT_EQ(doc.Config().ratedWebsites, (std::map<std::string, int16_t>{{"spam.example", 3}}));

@@ -171,6 +171,13 @@ TEST_F(SpiderNamesTest, SavingAddsAndRemovesRows) {
     EXPECT_EQ(s.userSpiders.size(), 3u);
 }
 
+TEST_F(SpiderNamesTest, RemovalComparesTextsExactly) {
+    Row("MyBot", "My Bot", "", "", "TRUE");
+    Row("mybot", "my bot", "", "", "TRUE");
+    WriteSpiderNames(db, {}, {Spider("My Bot", "MyBot")});
+    EXPECT_EQ(Query(db, "SELECT search_string FROM [SpiderNames]"), (conftest::Rows{{"mybot"}}));
+}
+
 TEST_F(SpiderNamesTest, ARefusedInsertKeepsTheTableAsItWas) {
     Row("OldBot", "Old Bot", "", "", "TRUE");
     conftest::RefuseInsert(db, "SpiderNames", "spiderName", "Refused");
