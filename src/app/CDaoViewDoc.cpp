@@ -46,7 +46,8 @@ bool WriteLines(const std::filesystem::path& file, const std::vector<std::string
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) return false;
-        for (const std::string& l : lines) out << l << '\n';
+        for (const std::string& l : lines)
+            out << l << '\n';
         if (!out.flush()) return false;
     }
     std::error_code ec;
@@ -167,8 +168,10 @@ bool CDaoViewDoc::SaveAliasMode(bool on) {
     auto db = OpenOwnDatabase(ConfPath());
     if (!db) return false;
     if (db->CanUpdate()) {
-        if (on && pageAliases.empty()) config_.general.aliasMode = false;   // nothing to show
-        else WriteAliasMode(*db, on);
+        if (on && pageAliases.empty())
+            config_.general.aliasMode = false; // nothing to show
+        else
+            WriteAliasMode(*db, on);
     }
     return true;
 }
@@ -201,7 +204,8 @@ bool CDaoViewDoc::SaveSearchEngines() {
 }
 
 void CDaoViewDoc::ResetSearchEngineCounters() {
-    for (SearchEngineDef& e : config_.searchEngines) e.ResetScanData();
+    for (SearchEngineDef& e : config_.searchEngines)
+        e.ResetScanData();
 }
 
 void CDaoViewDoc::LoadSpiderNames() {
@@ -212,7 +216,8 @@ void CDaoViewDoc::AddSpiderIpRange(std::string_view ip1, std::string_view ip2, s
     quarn::AddSpiderIpRange(config_.spiders, ip1, ip2, name);
 }
 
-bool CDaoViewDoc::SaveSpiderNames(const std::list<SpiderDefinition>& added, const std::list<SpiderDefinition>& removed) {
+bool CDaoViewDoc::SaveSpiderNames(const std::list<SpiderDefinition>& added,
+                                  const std::list<SpiderDefinition>& removed) {
     RemoveUserSpiders(config_.spiders, removed);
     if (!ReopenDatabase(db_.get(), ConfPath())) return false;
     WriteSpiderNames(*db_, added, removed);
@@ -246,9 +251,7 @@ bool CDaoViewDoc::SaveFileTypes(const std::vector<FileTypeEntry>& entries) {
 
 // ---- countries, organisations ---------------------------------------------------------------
 
-bool CDaoViewDoc::LoadCountryGroups() {
-    return db_ && quarn::LoadCountryGroups(*db_, config_.countryGroups);
-}
+bool CDaoViewDoc::LoadCountryGroups() { return db_ && quarn::LoadCountryGroups(*db_, config_.countryGroups); }
 
 bool CDaoViewDoc::SaveCountryGroups() {
     auto db = OpenOwnDatabase(ConfPath());
@@ -287,7 +290,9 @@ void CDaoViewDoc::SaveBannedWebsite(const std::map<std::string, int16_t>& websit
 
 int CDaoViewDoc::LoadPermissionToTransmit() { return quarn::LoadPermissionToTransmit(ConfPath()); }
 
-void CDaoViewDoc::SavePermissionToTransmit(int answer) { quarn::SavePermissionToTransmit(ConfPath(), answer); }
+void CDaoViewDoc::SavePermissionToTransmit(int answer) {
+    quarn::SavePermissionToTransmit(ConfPath(), answer);
+}
 
 // ---- report look-up maps ------------------------------------------------------------------
 
@@ -310,8 +315,10 @@ void CDaoViewDoc::AddLogFile(std::u16string entry) { logFiles.push_back(std::mov
 
 void CDaoViewDoc::MoveLogFileToFront(const std::u16string& entry) {
     auto it = std::find(logFiles.begin(), logFiles.end(), entry);
-    if (it == logFiles.end()) logFiles.push_front(entry);
-    else logFiles.splice(logFiles.begin(), logFiles, it);
+    if (it == logFiles.end())
+        logFiles.push_front(entry);
+    else
+        logFiles.splice(logFiles.begin(), logFiles, it);
 }
 
 bool CDaoViewDoc::CheckCumulDateRange(int32_t firstRecordTime, int32_t /*unused*/) {

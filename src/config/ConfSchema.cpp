@@ -82,13 +82,15 @@ const std::vector<std::string>& AolRows() {
 
 std::vector<BuiltinSearchEngine> BuiltinSearchEngines() {
     std::vector<BuiltinSearchEngine> out;
-    for (const EngineRow& r : kEngines) out.push_back({r.pattern, r.particule, r.name, r.language});
+    for (const EngineRow& r : kEngines)
+        out.push_back({r.pattern, r.particule, r.name, r.language});
     return out;
 }
 
 void CreateConfTables(SettingsDatabase& db) {
     DbTransaction tx(db);
-    for (const char* sql : kTables) db.Execute(sql);
+    for (const char* sql : kTables)
+        db.Execute(sql);
     db.Execute("INSERT INTO [General] (TimeOut, DiscardQuery, lastLogDateFormat, cookieName, alphanumCookie, "
                "sessionCookieName, nbCommonWordsWSET, version, aliasmode, time_zone, sub_domain, incUse) "
                "VALUES (?, ?, ?, NULL, ?, NULL, ?, ?, ?, ?, ?, ?)",
@@ -99,8 +101,9 @@ void CreateConfTables(SettingsDatabase& db) {
                    "VALUES (?, ?, ?, ?, ?, ?)",
                    {id++, r.pattern, r.particule, r.name, r.language, true});
     for (const SpiderRow& r : kSpiders)
-        db.Execute("INSERT INTO [SpiderNames] (search_string, spiderName, ip1, ip2, [new]) VALUES (?, ?, ?, ?, ?)",
-                   {r.pattern, r.name, r.ip1, r.ip2, false});
+        db.Execute(
+            "INSERT INTO [SpiderNames] (search_string, spiderName, ip1, ip2, [new]) VALUES (?, ?, ?, ?, ?)",
+            {r.pattern, r.name, r.ip1, r.ip2, false});
     id = 1;
     for (const std::string& ip : AolRows())
         db.Execute("INSERT INTO [AOLRange] (id, ip) VALUES (?, ?)", {id++, ip});

@@ -32,7 +32,7 @@ bool LoadCountryGroups(SettingsDatabase& db, CountryGroupMap& groups) {
             countries.emplace(number, rs.Text(1));
         }
     } catch (const DbException&) {
-        return false;   // no list of countries: no group, no message
+        return false; // no list of countries: no group, no message
     }
     try {
         DbRecordset rs(db, "SELECT * from  [group_of_countries];");

@@ -42,16 +42,24 @@ std::string StatementText(const DbStatement& statement) {
         }
         const DbValue& v = statement.params[next++];
         switch (v.kind()) {
-        case DbValue::Kind::Null: out += "NULL"; break;
-        case DbValue::Kind::Bool: out += v.integer() ? "TRUE" : "FALSE"; break;
-        case DbValue::Kind::Integer: out += std::to_string(v.integer()); break;
+        case DbValue::Kind::Null:
+            out += "NULL";
+            break;
+        case DbValue::Kind::Bool:
+            out += v.integer() ? "TRUE" : "FALSE";
+            break;
+        case DbValue::Kind::Integer:
+            out += std::to_string(v.integer());
+            break;
         case DbValue::Kind::Real: {
             char buf[40];
             std::snprintf(buf, sizeof buf, "%g", v.real());
             out += buf;
             break;
         }
-        case DbValue::Kind::Text: out += "'" + v.utf8() + "'"; break;
+        case DbValue::Kind::Text:
+            out += "'" + v.utf8() + "'";
+            break;
         }
     }
     return out;
@@ -82,7 +90,8 @@ std::string NarrowColumn(const DbRecordset& rs, int col, size_t bufferSize) {
 
 int32_t WholeNumber(std::string_view text) {
     size_t p = 0;
-    while (p < text.size() && (text[p] == ' ' || (text[p] >= '\t' && text[p] <= '\r'))) ++p;
+    while (p < text.size() && (text[p] == ' ' || (text[p] >= '\t' && text[p] <= '\r')))
+        ++p;
     if (p < text.size() && text[p] == '+') ++p;
     double v = 0;
     if (std::from_chars(text.data() + p, text.data() + text.size(), v).ec != std::errc()) return 0;

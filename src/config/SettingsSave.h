@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/SettingsDatabase.h"

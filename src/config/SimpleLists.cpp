@@ -11,11 +11,11 @@ namespace {
 
 // Reads every row of a table, handing each to row(); the error box when a read fails (the
 // rows handed over before it stay).
-template <class Row>
-void ReadRows(SettingsDatabase& db, const char* select, Row row) {
+template <class Row> void ReadRows(SettingsDatabase& db, const char* select, Row row) {
     try {
         DbRecordset rs(db, select);
-        for (; !rs.IsEOF(); rs.MoveNext()) row(rs);
+        for (; !rs.IsEOF(); rs.MoveNext())
+            row(rs);
     } catch (const DbException& e) {
         ShowDaoException(e.error());
     }
@@ -36,14 +36,16 @@ bool ReadPermission(SettingsDatabase& db, int& value) {
 } // namespace
 
 void LoadAOLRange(SettingsDatabase& db, std::vector<std::string>& ranges) {
-    ReadRows(db, "Select * From [AOLRange]", [&](const DbRecordset& rs) { ranges.push_back(NarrowColumn(rs, 1, 1024)); });
+    ReadRows(db, "Select * From [AOLRange]",
+             [&](const DbRecordset& rs) { ranges.push_back(NarrowColumn(rs, 1, 1024)); });
 }
 
 void WriteAOLRange(SettingsDatabase& db, const std::vector<std::string>& ranges) {
     if (!db.CanUpdate()) return;
     std::vector<DbStatement> st{{"DELETE FROM [AOLRange]", {}}};
     int id = 1;
-    for (const std::string& ip : ranges) st.push_back({"INSERT INTO [AOLRange] (id, ip) VALUES (?, ?)", {id++, ip}});
+    for (const std::string& ip : ranges)
+        st.push_back({"INSERT INTO [AOLRange] (id, ip) VALUES (?, ?)", {id++, ip}});
     RunStatements(db, st, FailureBoxes::Description);
 }
 
@@ -93,10 +95,11 @@ void LoadBannedWebsites(SettingsDatabase& db, std::map<std::string, int16_t>& si
             sites.emplace(std::move(site), static_cast<int16_t>(score));
         }
     } catch (const DbException&) {
-        if (db.TableExists("BannedWebsites")) return;   // a bad row, not a missing table
+        if (db.TableExists("BannedWebsites")) return; // a bad row, not a missing table
         DbError err;
-        if (!db.TryExecute("CREATE TABLE BannedWebsites (website Text(255), score Integer, comment Text(255));", {},
-                           &err))
+        if (!db.TryExecute(
+                "CREATE TABLE BannedWebsites (website Text(255), score Integer, comment Text(255));", {},
+                &err))
             ShowDaoException(err);
     }
 }
@@ -108,14 +111,16 @@ void WriteBannedWebsites(SettingsDatabase& db, std::map<std::string, int16_t>& k
         auto it = known.find(site);
         if (it == known.end()) {
             known.emplace(site, score);
-            st = {"INSERT INTO [BannedWebsites] (website, score) VALUES (?, ?)", {site, static_cast<int>(score)}};
+            st = {"INSERT INTO [BannedWebsites] (website, score) VALUES (?, ?)",
+                  {site, static_cast<int>(score)}};
         } else {
             it->second = score;
             st = {"UPDATE [BannedWebsites] SET score = ? WHERE website = ?", {static_cast<int>(score), site}};
         }
         DbError err;
         // One website's failure does not keep the others from being saved.
-        if (!db.TryExecute(st.sql, st.params, &err)) ShowStatementFailure(err, st, FailureBoxes::DescriptionAndStatement);
+        if (!db.TryExecute(st.sql, st.params, &err))
+            ShowStatementFailure(err, st, FailureBoxes::DescriptionAndStatement);
     }
 }
 
@@ -144,8 +149,10 @@ void SavePermissionToTransmit(const std::filesystem::path& confMdb, int answer) 
         return;
     }
     if (value == -1) {
-        if (answer == 1) value = 1;
-        else if (answer == -1) value = -2;
+        if (answer == 1)
+            value = 1;
+        else if (answer == -1)
+            value = -2;
     }
     if (!db->TryExecute("UPDATE [PermissionToTtansmit] SET val = ?", {value}, &err)) ShowDaoException(err);
 }

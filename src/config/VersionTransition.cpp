@@ -15,7 +15,8 @@ namespace {
 double LeadingNumber(std::u16string_view text) {
     const std::string s = Utf16ToAnsi(text);
     size_t p = 0;
-    while (p < s.size() && (s[p] == ' ' || (s[p] >= '\t' && s[p] <= '\r'))) ++p;
+    while (p < s.size() && (s[p] == ' ' || (s[p] >= '\t' && s[p] <= '\r')))
+        ++p;
     if (p < s.size() && s[p] == '+') ++p;
     double v = 0;
     if (std::from_chars(s.data() + p, s.data() + s.size(), v).ec != std::errc()) return 0;

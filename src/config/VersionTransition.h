@@ -8,7 +8,7 @@ namespace quarn {
 class SettingsDatabase;
 
 class CVersionTransition {
-public:
+  public:
     virtual ~CVersionTransition() = default;
     // The version found (times 100; 100 when the column is missing, 0 for an empty or
     // "NULL" text). Below 164 it writes '1.64' (adding the column when missing).

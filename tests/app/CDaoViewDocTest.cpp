@@ -31,8 +31,8 @@ TEST(CDaoViewDoc, DefaultPageNamesSetTheSiteDefaultPage) {
     struct Case {
         const char* name;
         const char* sitePage;
-    } cases[] = {{"default.asp", ""},        {"Default.ASPX", ""},    {"INDEX.HTML", ""},
-                 {"index.htm", ""},          {"home.php", "/home.php"}, {"/start.html", "/start.html"},
+    } cases[] = {{"default.asp", ""},         {"Default.ASPX", ""},           {"INDEX.HTML", ""},
+                 {"index.htm", ""},           {"home.php", "/home.php"},      {"/start.html", "/start.html"},
                  {"index.php", "/index.php"}, {"index.html5", "/index.html5"}};
     test::TempDir dir;
     CDaoViewDoc doc(dir.path());
@@ -49,12 +49,12 @@ TEST(CDaoViewDoc, DefaultPageNamesSetTheSiteDefaultPage) {
 TEST(CDaoViewDoc, CumulativeDateRangeAcceptsOnlyLogsAfterTheStoredTimes) {
     struct Case {
         int mode;
-        const char* repInfo;   // null: no file
+        const char* repInfo; // null: no file
         int32_t firstRecord;
         bool accepted;
         int32_t storedFirst, storedLast;
     } cases[] = {
-        {0, "1\nsite\n\n1000\n2000\nindex.html\n", 500, true, 0, 0},   // not cumulative
+        {0, "1\nsite\n\n1000\n2000\nindex.html\n", 500, true, 0, 0}, // not cumulative
         {1, nullptr, 500, true, 0, 0},
         {1, "1\nsite\n\n1000\n2000\nindex.html\n", 2500, true, 1000, 2000},
         {2, "2\nsite\n\n1000\n2000\nindex.html\n", 2000, false, 1000, 2000},
@@ -63,7 +63,7 @@ TEST(CDaoViewDoc, CumulativeDateRangeAcceptsOnlyLogsAfterTheStoredTimes) {
         {1, "1\nsite\n\n1000\n0\nindex.html\n", 1000, false, 1000, 0},
         {1, "1\nsite\n\n1000\n0\nindex.html\n", 1001, true, 1000, 0},
         {1, "1\r\nsite\r\n\r\n0\r\n0\r\nindex.html\r\n", 5, true, 0, 0},
-        {1, "1\nnone\n\nindex.html\n", 5, true, 0, 0},   // before the first scan
+        {1, "1\nnone\n\nindex.html\n", 5, true, 0, 0}, // before the first scan
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.repInfo ? c.repInfo : "(none)") + " at " + std::to_string(c.firstRecord));
@@ -90,12 +90,14 @@ TEST(CDaoViewDoc, RepInfoWidensTheProcessedRange) {
         int32_t first, last;
         const char* storedFirst;
         const char* storedLast;
-    } steps[] = {{1000, 2000, "1000", "2000"}, {1500, 1800, "1000", "2000"}, {500, 2500, "500", "2500"},
+    } steps[] = {{1000, 2000, "1000", "2000"},
+                 {1500, 1800, "1000", "2000"},
+                 {500, 2500, "500", "2500"},
                  {0, 0, "500", "2500"}};
     for (const Step& s : steps) {
         doc.WriteRepInfo(s.first, s.last);
-        EXPECT_EQ(Lines(repInfo),
-                  (std::vector<std::string>{"1", "example.com", "My site", s.storedFirst, s.storedLast, "index.php"}));
+        EXPECT_EQ(Lines(repInfo), (std::vector<std::string>{"1", "example.com", "My site", s.storedFirst,
+                                                            s.storedLast, "index.php"}));
     }
     EXPECT_TRUE(doc.CheckCumulDateRange(2501));
     EXPECT_FALSE(doc.CheckCumulDateRange(2400));
@@ -108,7 +110,8 @@ TEST(CDaoViewDoc, LogFilesKeepTheirOrderAndAHalfReadFileMovesToTheFront) {
     doc.AddLogFile(u"1-/logs/b.log");
     doc.AddLogFile(u"1-/logs/c.log");
     doc.MoveLogFileToFront(u"1-/logs/c.log");
-    EXPECT_EQ(doc.logFiles, (std::list<std::u16string>{u"1-/logs/c.log", u"1-/logs/a.log", u"1-/logs/b.log"}));
+    EXPECT_EQ(doc.logFiles,
+              (std::list<std::u16string>{u"1-/logs/c.log", u"1-/logs/a.log", u"1-/logs/b.log"}));
     doc.MoveLogFileToFront(u"1-/logs/c.log");
     EXPECT_EQ(doc.logFiles.size(), 3u);
     EXPECT_EQ(doc.logFiles.front(), u"1-/logs/c.log");
@@ -125,8 +128,8 @@ TEST(CDaoViewDoc, ClearingTheReportMapsForgetsThePreviousReport) {
     EXPECT_EQ(doc.FindIdInNameMap("/index.html"), 4);
     doc.ClearReportMaps();
     EXPECT_EQ(doc.FindIdInNameMap("/index.html"), -1);
-    EXPECT_TRUE(doc.inboundBlockOffsets.empty() && doc.outboundBlockOffsets.empty() && doc.pageIdToName.empty() &&
-                doc.rowChartFigures.empty());
+    EXPECT_TRUE(doc.inboundBlockOffsets.empty() && doc.outboundBlockOffsets.empty() &&
+                doc.pageIdToName.empty() && doc.rowChartFigures.empty());
 }
 
 TEST(CDaoViewDoc, ProjectFoldersFollowTheProjectName) {
@@ -142,7 +145,7 @@ TEST(CDaoViewDoc, ProjectFoldersFollowTheProjectName) {
 }
 
 class DocumentSettingsTest : public ::testing::Test {
-protected:
+  protected:
     test::TempDir dir;
     test::ScriptedMessages msgs;
 };
@@ -188,10 +191,13 @@ TEST_F(DocumentSettingsTest, AnOldConfDatabaseIsUpgradedAtStartUp) {
         db.Open(dir / "conf.mdb", true);
         CreateConfTables(db);
         db.Execute("DROP TABLE [General]");
-        db.Execute("CREATE TABLE [General] (TimeOut Integer, DiscardQuery BIT, r2 Text(50), lastLogDateFormat Integer, "
-                   "cookieName Text(255), alphanumCookie BIT, sessionCookieName Text(255), nbCommonWordsWSET Integer, "
+        db.Execute("CREATE TABLE [General] (TimeOut Integer, DiscardQuery BIT, r2 Text(50), "
+                   "lastLogDateFormat Integer, "
+                   "cookieName Text(255), alphanumCookie BIT, sessionCookieName Text(255), nbCommonWordsWSET "
+                   "Integer, "
                    "r8 Text(50), r9 Text(50), r10 Text(50), r11 Text(50))");
-        db.Execute("INSERT INTO [General] (TimeOut, lastLogDateFormat, cookieName, alphanumCookie, nbCommonWordsWSET) "
+        db.Execute("INSERT INTO [General] (TimeOut, lastLogDateFormat, cookieName, alphanumCookie, "
+                   "nbCommonWordsWSET) "
                    "VALUES (600, 8, 'NULL', TRUE, 5)");
     }
     CDaoViewDoc doc(dir.path());
@@ -315,7 +321,8 @@ TEST_F(DocumentSettingsTest, EverySavedSettingComesBackAtTheNextStart) {
         conf.Open(dir / "conf.mdb");
         DbRecordset rs(conf, "SELECT type, extension FROM [FileTypes]");
         std::vector<std::string> types;
-        for (; !rs.IsEOF(); rs.MoveNext()) types.push_back(rs.Ansi(0) + " " + rs.Ansi(1));
+        for (; !rs.IsEOF(); rs.MoveNext())
+            types.push_back(rs.Ansi(0) + " " + rs.Ansi(1));
         EXPECT_EQ(types, (std::vector<std::string>{"PAGE html", "FILE pdf"}));
     }
     EXPECT_EQ(doc.Config().countryGroups.at("Benelux").size(), 3u);

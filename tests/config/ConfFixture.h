@@ -20,7 +20,8 @@ inline Rows Query(SettingsDatabase& db, const std::string& sql) {
     DbRecordset rs(db, sql);
     for (; !rs.IsEOF(); rs.MoveNext()) {
         std::vector<std::string> row;
-        for (int c = 0; c < rs.ColumnCount(); ++c) row.push_back(rs.Ansi(c));
+        for (int c = 0; c < rs.ColumnCount(); ++c)
+            row.push_back(rs.Ansi(c));
         rows.push_back(std::move(row));
     }
     return rows;

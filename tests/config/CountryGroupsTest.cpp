@@ -12,7 +12,7 @@ using conftest::Query;
 using conftest::Rows;
 
 class CountryGroupsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { db.Open(folder.conf); }
     CountryGroupMap Load(bool* ok = nullptr) {
         CountryGroupMap groups;
@@ -28,14 +28,15 @@ protected:
 TEST_F(CountryGroupsTest, GroupsAreStoredAsRangesOfCountryRows) {
     const CountryGroupMap groups = {
         {"Asia", {u"JAPAN", u"KOREA, REPUBLIC OF"}},
-        {"Europe", {u"C\u00d4TE D'IVOIRE", u"FRANCE", u"\u00c5LAND ISLANDS"}},   // apostrophe, non-ASCII
+        {"Europe", {u"C\u00d4TE D'IVOIRE", u"FRANCE", u"\u00c5LAND ISLANDS"}}, // apostrophe, non-ASCII
         {"Empty", {}},
         {"O'Brien's \"group\"", {u"IRELAND"}},
     };
     EXPECT_TRUE(SaveCountryGroups(db, groups));
     EXPECT_EQ(Query(db, "SELECT * FROM [group_of_countries]"),
               (Rows{{"Asia", "1:2"}, {"Empty", "3:2"}, {"Europe", "3:5"}, {"O'Brien's \"group\"", "6:6"}}));
-    EXPECT_EQ(Query(db, "SELECT name FROM [list_of_countries] WHERE no_pays = 3"), (Rows{{"C\xD4TE D'IVOIRE"}}));
+    EXPECT_EQ(Query(db, "SELECT name FROM [list_of_countries] WHERE no_pays = 3"),
+              (Rows{{"C\xD4TE D'IVOIRE"}}));
     bool ok = false;
     EXPECT_EQ(Load(&ok), groups);
     EXPECT_TRUE(ok);
@@ -51,8 +52,8 @@ TEST_F(CountryGroupsTest, ListTextsSelectTheRowsThatExist) {
         const char* list;
         std::vector<std::u16string> countries;
     } cases[] = {
-        {"3:5", {u"C3", u"C5"}},                  // row 4 is missing
-        {"2:5:7", {u"C2", u"C3", u"C5", u"C6", u"C7", u"C57"}},   // reads as 2 to 57
+        {"3:5", {u"C3", u"C5"}},                                // row 4 is missing
+        {"2:5:7", {u"C2", u"C3", u"C5", u"C6", u"C7", u"C57"}}, // reads as 2 to 57
         {"6:5", {}},
         {"1:999999999", {u"C1", u"C2", u"C3", u"C5", u"C6", u"C7", u"C57"}},
         {"x", {}},

@@ -8,19 +8,22 @@
 namespace quarn {
 namespace {
 
-std::filesystem::path MakeOrg(const test::TempDir& dir, const std::vector<std::pair<std::string, std::string>>& rows) {
+std::filesystem::path MakeOrg(const test::TempDir& dir,
+                              const std::vector<std::pair<std::string, std::string>>& rows) {
     const auto path = dir / "org.mdb";
     SettingsDatabase db;
     db.Open(path, true);
     db.Execute("CREATE TABLE organis (number Text(20), name Text(255))");
-    for (const auto& [number, name] : rows) db.Execute("INSERT INTO organis VALUES (?, ?)", {number, name});
+    for (const auto& [number, name] : rows)
+        db.Execute("INSERT INTO organis VALUES (?, ?)", {number, name});
     return path;
 }
 
 TEST(OrganisationNames, NamesFillFixedSlotsByNumber) {
     test::TempDir dir;
     const std::string sixty(60, 'n');
-    const auto path = MakeOrg(dir, {{"1", "First"}, {"154000", "Last"}, {"7", sixty}, {"9", "Early"}, {"9", "Later"}});
+    const auto path =
+        MakeOrg(dir, {{"1", "First"}, {"154000", "Last"}, {"7", sixty}, {"9", "Early"}, {"9", "Later"}});
     std::unique_ptr<OrganisationNames> names;
     ASSERT_TRUE(LoadOrganisations(path, names));
     ASSERT_NE(names, nullptr);
@@ -38,8 +41,12 @@ TEST(OrganisationNames, NamesFillFixedSlotsByNumber) {
 // the array: those rows are skipped and the others still load.
 TEST(OrganisationNames, RowsOutsideTheTableAreSkipped) {
     test::TempDir dir;
-    const auto path = MakeOrg(dir, {{"0", "Zero"}, {"-3", "Negative"}, {"154001", "Beyond"}, {"abc", "Word"},
-                                    {"99999999999", "Huge"}, {"5", "Kept"}});
+    const auto path = MakeOrg(dir, {{"0", "Zero"},
+                                    {"-3", "Negative"},
+                                    {"154001", "Beyond"},
+                                    {"abc", "Word"},
+                                    {"99999999999", "Huge"},
+                                    {"5", "Kept"}});
     std::unique_ptr<OrganisationNames> names;
     ASSERT_TRUE(LoadOrganisations(path, names));
     EXPECT_EQ(names->Get(5), "Kept");

@@ -11,7 +11,7 @@ using conftest::ConfFolder;
 using conftest::Query;
 
 class GeneralConfigTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { db.Open(folder.conf); }
     ProgramSettings Load() {
         ProgramSettings s;
@@ -41,13 +41,13 @@ TEST_F(GeneralConfigTest, TextPositionsFollowTheirOwnRules) {
     struct Case {
         const char* column;
         const char* stored;
-        const char* cookie;      // expected identity cookie name (cookieName cases)
-        int flag;                // expected switch (-1: not a switch case)
+        const char* cookie; // expected identity cookie name (cookieName cases)
+        int flag;           // expected switch (-1: not a switch case)
     } cases[] = {
-        {"cookieName", "NULL", "", -1},        {"cookieName", "uid", "uid", -1},
+        {"cookieName", "NULL", "", -1},          {"cookieName", "uid", "uid", -1},
         {"alphanumCookie", "FALSE", nullptr, 0}, {"alphanumCookie", "false", nullptr, 1},
-        {"aliasmode", "1", nullptr, 1},        {"aliasmode", "x", nullptr, 1},
-        {"aliasmode", "", nullptr, 1},         {"aliasmode", "0", nullptr, 0},
+        {"aliasmode", "1", nullptr, 1},          {"aliasmode", "x", nullptr, 1},
+        {"aliasmode", "", nullptr, 1},           {"aliasmode", "0", nullptr, 0},
         {"aliasmode", "01", nullptr, 0},
     };
     for (const Case& c : cases) {
@@ -132,7 +132,7 @@ TEST_F(GeneralConfigTest, TheUseCounterMovesOncePerProcessAndStopsAtThree) {
         bool raised = false;
         UpdateUseCounter(db, s, raised);
         EXPECT_EQ(s.useCounter, c.afterFirst);
-        UpdateUseCounter(db, s, raised);   // a second load in the same process
+        UpdateUseCounter(db, s, raised); // a second load in the same process
         EXPECT_EQ(s.useCounter, c.afterFirst);
         EXPECT_EQ(Load().useCounter, c.afterFirst);
     }

@@ -11,7 +11,7 @@ using conftest::ConfFolder;
 using conftest::Query;
 
 class SearchEnginesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { db.Open(folder.conf); }
     std::vector<SearchEngineDef> Load() {
         std::vector<SearchEngineDef> engines;
@@ -63,7 +63,8 @@ TEST_F(SearchEnginesTest, TheBuiltinEnginesAre38InTheirOrderAndEachCanBeFound) {
                 << "hidden behind " << engines[j].name;
     }
     const auto ids = Query(db, "SELECT id FROM [SearchEngines]");
-    for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i][0], std::to_string(i));
+    for (size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(ids[i][0], std::to_string(i));
 }
 
 TEST_F(SearchEnginesTest, TheParticuleSplitsIntoAtMostFourKeys) {
@@ -102,11 +103,16 @@ TEST_F(SearchEnginesTest, OnlyStatusFalseDisables) {
 TEST_F(SearchEnginesTest, SavingAndReloadingKeepsEveryEngine) {
     auto entries = EntriesOf(Load());
     entries[5].enabled = false;
-    entries[6].listed = false;   // not shown under the page's language filter: stored disabled
+    entries[6].listed = false; // not shown under the page's language filter: stored disabled
     entries.push_back(Entry("search.o'reilly.com", "O'Reilly \"Search\"", "q", "p", "query", "k"));
-    entries.push_back(Entry("s\xE9" "ek.example", "S\xE9" "ek", "terms"));
+    entries.push_back(Entry("s\xE9"
+                            "ek.example",
+                            "S\xE9"
+                            "ek",
+                            "terms"));
     entries.back().enabled = false;
-    entries.back().language = "Fran\xE7" "ais";
+    entries.back().language = "Fran\xE7"
+                              "ais";
     WriteSearchEngines(db, EnginesFromEntries(entries));
     EXPECT_TRUE(msgs.shown().empty());
 
@@ -119,16 +125,19 @@ TEST_F(SearchEnginesTest, SavingAndReloadingKeepsEveryEngine) {
     EXPECT_EQ(engines[38].name, "O'Reilly \"Search\"");
     EXPECT_EQ(JoinParticule(engines[38]), "q+p+query+k");
     EXPECT_TRUE(engines[38].enabled);
-    EXPECT_EQ(engines[39].name, "S\xE9" "ek");
-    EXPECT_EQ(engines[39].language, "Fran\xE7" "ais");
+    EXPECT_EQ(engines[39].name, "S\xE9"
+                                "ek");
+    EXPECT_EQ(engines[39].language, "Fran\xE7"
+                                    "ais");
     EXPECT_FALSE(engines[39].enabled);
     EXPECT_EQ(Query(db, "SELECT id FROM [SearchEngines] WHERE id >= 38"), (conftest::Rows{{"38"}, {"39"}}));
 
-    entries.erase(entries.begin() + 38);   // the user removes the first added engine
+    entries.erase(entries.begin() + 38); // the user removes the first added engine
     WriteSearchEngines(db, EnginesFromEntries(entries));
     const auto after = Load();
     ASSERT_EQ(after.size(), 39u);
-    EXPECT_EQ(after[38].name, "S\xE9" "ek");
+    EXPECT_EQ(after[38].name, "S\xE9"
+                              "ek");
 }
 
 TEST_F(SearchEnginesTest, AFailingInsertKeepsTheOldEngines) {

@@ -13,7 +13,7 @@ using conftest::Query;
 using conftest::Rows;
 
 class SimpleListsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { db.Open(folder.conf); }
     ConfFolder folder;
     SettingsDatabase db;
@@ -25,7 +25,7 @@ TEST_F(SimpleListsTest, AolRangesAreNumberedFromOneAndLoadInRowOrder) {
     WriteAOLRange(db, ranges);
     EXPECT_EQ(Query(db, "SELECT * FROM [AOLRange]"),
               (Rows{{"1", ranges[0]}, {"2", ranges[1]}, {"3", ranges[2]}}));
-    db.Execute("UPDATE [AOLRange] SET id = 9 WHERE id = 1");   // ids play no part in the load
+    db.Execute("UPDATE [AOLRange] SET id = 9 WHERE id = 1"); // ids play no part in the load
     std::vector<std::string> loaded;
     LoadAOLRange(db, loaded);
     EXPECT_EQ(loaded, ranges);
@@ -39,8 +39,9 @@ TEST_F(SimpleListsTest, AolRangesAreNumberedFromOneAndLoadInRowOrder) {
 
 TEST_F(SimpleListsTest, FileTypeKindsOtherThanResourceAndFileAreStoredAsPages) {
     WriteFileTypes(db, {{"Page", "htm"}, {"FILE", "pdf"}, {"RESOURCE", "png"}, {"file", "zip"}, {"", "php"}});
-    EXPECT_EQ(Query(db, "SELECT * FROM [FileTypes]"),
-              (Rows{{"PAGE", "htm"}, {"FILE", "pdf"}, {"RESOURCE", "png"}, {"PAGE", "zip"}, {"PAGE", "php"}}));
+    EXPECT_EQ(
+        Query(db, "SELECT * FROM [FileTypes]"),
+        (Rows{{"PAGE", "htm"}, {"FILE", "pdf"}, {"RESOURCE", "png"}, {"PAGE", "zip"}, {"PAGE", "php"}}));
     FileTypeClassifier classifier;
     classifier.AddFileType("gif", "RESOURCE");
     LoadFileTypes(db, classifier);
@@ -56,9 +57,10 @@ TEST_F(SimpleListsTest, TheBuiltinFileTypesSortTheUsualExtensions) {
     struct Case {
         const char* url;
         HitKind kind;
-    } cases[] = {{"/index.html", HitKind::Page}, {"/shop.php?id=1", HitKind::Page}, {"/logo.png", HitKind::Resource},
-                 {"/site.css", HitKind::Resource}, {"/app.js", HitKind::Resource}, {"/manual.pdf", HitKind::File},
-                 {"/setup.exe", HitKind::File}, {"/pack.zip", HitKind::File}};
+    } cases[] = {{"/index.html", HitKind::Page},   {"/shop.php?id=1", HitKind::Page},
+                 {"/logo.png", HitKind::Resource}, {"/site.css", HitKind::Resource},
+                 {"/app.js", HitKind::Resource},   {"/manual.pdf", HitKind::File},
+                 {"/setup.exe", HitKind::File},    {"/pack.zip", HitKind::File}};
     for (const Case& c : cases) {
         bool resource = false, page = false, file = false;
         classifier.GetUrlExtension(c.url, resource, page, file);
@@ -69,13 +71,15 @@ TEST_F(SimpleListsTest, TheBuiltinFileTypesSortTheUsualExtensions) {
 }
 
 TEST_F(SimpleListsTest, PageTitlesOfUnusedFilesLeaveTheTable) {
-    const std::map<std::string, std::string> titles = {
-        {"r1.html", "Visitors' \"daily\" count"}, {"r2.html", "Pages visit\xE9" "es"}, {"old.html", "Gone"}};
+    const std::map<std::string, std::string> titles = {{"r1.html", "Visitors' \"daily\" count"},
+                                                       {"r2.html", "Pages visit\xE9"
+                                                                   "es"},
+                                                       {"old.html", "Gone"}};
     WriteHtmlTitles(db, titles, {"r1.html", "r2.html", "r9.html"});
     std::map<std::string, std::string> loaded;
     LoadHtmlTitles(db, loaded);
     EXPECT_EQ(loaded, (std::map<std::string, std::string>{{"r1.html", titles.at("r1.html")},
-                                                           {"r2.html", titles.at("r2.html")}}));
+                                                          {"r2.html", titles.at("r2.html")}}));
     db.Execute("INSERT INTO [html_titles] VALUES ('r1.html', 'second')");
     loaded.clear();
     LoadHtmlTitles(db, loaded);
@@ -96,13 +100,14 @@ TEST_F(SimpleListsTest, RatedWebsitesAreInsertedOrUpdatedOneByOne) {
     EXPECT_EQ(msgs.shown().size(), 2u) << "the description and the statement of the refused insert";
     std::map<std::string, int16_t> loaded;
     LoadBannedWebsites(db, loaded);
-    EXPECT_EQ(loaded, (std::map<std::string, int16_t>{{"a.example", 9}, {"b'.example", -2}, {"z.example", 3}}))
+    EXPECT_EQ(loaded,
+              (std::map<std::string, int16_t>{{"a.example", 9}, {"b'.example", -2}, {"z.example", 3}}))
         << "a failed website does not stop the next";
 }
 
 TEST_F(SimpleListsTest, TheTransmitPermissionMovesOnlyFromAFirstRefusal) {
     struct Case {
-        int stored;   // 99: no table
+        int stored; // 99: no table
         int answer;
         int after;
     } cases[] = {{-1, 1, 1}, {-1, -1, -2}, {0, 1, 0}, {1, -1, 1}, {-2, 1, -2}, {99, -1, -1}, {99, 1, 1}};

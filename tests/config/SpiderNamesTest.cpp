@@ -37,8 +37,8 @@ TEST(SpiderIpRange, BoundsAreFiledUnderTheirCommonOctets) {
     struct Case {
         const char* ip1;
         const char* ip2;
-        std::initializer_list<const char*> path;   // where the name lands
-        int lowest, highest;                       // the range that node holds (-1: none)
+        std::initializer_list<const char*> path; // where the name lands
+        int lowest, highest;                     // the range that node holds (-1: none)
     } cases[] = {
         {"192.168.0.*", "192.168.255.*", {"192", "168"}, 0, 255},
         {"10.1.2.3", "10.1.2.3", {"10", "1", "2", "3"}, -1, 0},
@@ -87,7 +87,7 @@ TEST(SpiderIpRange, BoundsWithoutAFirstOctetOrWithTooManyWriteNothingStray) {
 }
 
 class SpiderNamesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         db.Open(folder.conf);
         db.Execute("DELETE FROM [SpiderNames]");
@@ -139,7 +139,8 @@ TEST_F(SpiderNamesTest, RowsFillEveryCollection) {
     EXPECT_EQ(r.range.high[2], 0xffff);
     EXPECT_EQ(r.range.highWild[2], 0);
     std::vector<std::string> users;
-    for (const SpiderDefinition& d : s.userSpiders) users.push_back(d.name);
+    for (const SpiderDefinition& d : s.userSpiders)
+        users.push_back(d.name);
     EXPECT_EQ(users, (std::vector<std::string>{"First name", "Second name", "Six", "BadSix"}))
         << "a row whose new is FALSE is no user spider";
     EXPECT_EQ(s.userSpiders.back().rangeText, "2001::1 - 2001:db8:*");
@@ -155,8 +156,8 @@ TEST_F(SpiderNamesTest, SavingAddsAndRemovesRows) {
     SpiderCollections s = Load();
     const std::list<SpiderDefinition> added = {Spider("O'Neil's \"bot\"", "O'Bot/1.0"),
                                                Spider("Addr", "NULL", "172.16.5.*", "NULL")};
-    const std::list<SpiderDefinition> removed = {Spider("Old Bot", "OldBot"), Spider("Old Range", "NULL", "10.9.*"),
-                                                 Spider("Nothing", "", "")};
+    const std::list<SpiderDefinition> removed = {
+        Spider("Old Bot", "OldBot"), Spider("Old Range", "NULL", "10.9.*"), Spider("Nothing", "", "")};
     RemoveUserSpiders(s, removed);
     ASSERT_EQ(s.userSpiders.size(), 1u);
     WriteSpiderNames(db, added, removed);
@@ -181,7 +182,8 @@ TEST_F(SpiderNamesTest, RemovalComparesTextsExactly) {
 TEST_F(SpiderNamesTest, ARefusedInsertKeepsTheTableAsItWas) {
     Row("OldBot", "Old Bot", "", "", "TRUE");
     conftest::RefuseInsert(db, "SpiderNames", "spiderName", "Refused");
-    WriteSpiderNames(db, {Spider("Fine", "FineBot"), Spider("Refused", "RefusedBot")}, {Spider("Old Bot", "OldBot")});
+    WriteSpiderNames(db, {Spider("Fine", "FineBot"), Spider("Refused", "RefusedBot")},
+                     {Spider("Old Bot", "OldBot")});
     EXPECT_EQ(Query(db, "SELECT spiderName FROM [SpiderNames]"), (conftest::Rows{{"Old Bot"}}));
     EXPECT_EQ(msgs.shown().size(), 1u);
 }

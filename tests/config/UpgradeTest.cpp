@@ -13,25 +13,30 @@ using conftest::Query;
 // The twelve template columns of [General] and, after them, the columns each later schema
 // added, in the order the upgrades add them.
 const std::vector<std::string> kTemplate = {
-    "TimeOut Integer",   "DiscardQuery BIT",         "reserved2 Text(50)",  "lastLogDateFormat Integer",
-    "cookieName Text(255)", "alphanumCookie BIT",    "sessionCookieName Text(255)", "nbCommonWordsWSET Integer",
-    "reserved8 Text(50)", "reserved9 Text(50)",      "reserved10 Text(50)", "reserved11 Text(50)"};
+    "TimeOut Integer",      "DiscardQuery BIT",   "reserved2 Text(50)",          "lastLogDateFormat Integer",
+    "cookieName Text(255)", "alphanumCookie BIT", "sessionCookieName Text(255)", "nbCommonWordsWSET Integer",
+    "reserved8 Text(50)",   "reserved9 Text(50)", "reserved10 Text(50)",         "reserved11 Text(50)"};
 const std::vector<std::string> kCurrentColumns = {
-    "TimeOut", "DiscardQuery", "reserved2", "lastLogDateFormat", "cookieName", "alphanumCookie",
-    "sessionCookieName", "nbCommonWordsWSET", "reserved8", "reserved9", "reserved10", "reserved11",
-    "version", "aliasmode", "time_zone", "sub_domain", "incUse"};
+    "TimeOut",    "DiscardQuery",   "reserved2",         "lastLogDateFormat",
+    "cookieName", "alphanumCookie", "sessionCookieName", "nbCommonWordsWSET",
+    "reserved8",  "reserved9",      "reserved10",        "reserved11",
+    "version",    "aliasmode",      "time_zone",         "sub_domain",
+    "incUse"};
 
 // A conf.mdb whose [General] stops after `later` of the added columns (0: no version column),
 // with one row holding the given version text, or no row.
-std::filesystem::path MakeOldConf(const test::TempDir& dir, int later, const char* version, bool withRow = true) {
+std::filesystem::path MakeOldConf(const test::TempDir& dir, int later, const char* version,
+                                  bool withRow = true) {
     const std::vector<std::string> added = {"version Text(6)", "aliasmode Text(1)", "time_zone numeric",
                                             "sub_domain Text(1)", "incUse numeric"};
     const auto path = dir / "conf.mdb";
     SettingsDatabase db;
     db.Open(path, true);
     std::string create = "CREATE TABLE [General] (";
-    for (size_t i = 0; i < kTemplate.size(); ++i) create += (i ? ", " : "") + kTemplate[i];
-    for (int i = 0; i < later; ++i) create += ", " + added[static_cast<size_t>(i)];
+    for (size_t i = 0; i < kTemplate.size(); ++i)
+        create += (i ? ", " : "") + kTemplate[i];
+    for (int i = 0; i < later; ++i)
+        create += ", " + added[static_cast<size_t>(i)];
     db.Execute(create + ")");
     if (withRow) {
         db.Execute("INSERT INTO [General] (TimeOut, lastLogDateFormat, cookieName, alphanumCookie, "
@@ -49,17 +54,16 @@ std::filesystem::path MakeOldConf(const test::TempDir& dir, int later, const cha
 // columns hold their initial values and the loader reads them in the same pass.
 TEST(ConfUpgrade, EveryOlderSchemaReachesTheCurrentOne) {
     struct Case {
-        int later;             // added columns the old file already has
-        const char* version;   // its version text
+        int later;           // added columns the old file already has
+        const char* version; // its version text
         int found;
         const char* aliasmode; // after the upgrade
         int timeZone;
     } cases[] = {
-        {0, "", 100, "0", 0},       // the template alone: no version column
-        {1, "1.04", 104, "0", 0},   // version only: aliasmode is added
-        {2, "1.05", 105, "1", 0},   // aliasmode kept, time_zone added
-        {2, "1.40", 140, "1", 0},
-        {3, "1.45", 145, "1", -5},  // time_zone kept, sub_domain and incUse added
+        {0, "", 100, "0", 0},                                // the template alone: no version column
+        {1, "1.04", 104, "0", 0},                            // version only: aliasmode is added
+        {2, "1.05", 105, "1", 0},                            // aliasmode kept, time_zone added
+        {2, "1.40", 140, "1", 0}, {3, "1.45", 145, "1", -5}, // time_zone kept, sub_domain and incUse added
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
@@ -71,12 +75,13 @@ TEST(ConfUpgrade, EveryOlderSchemaReachesTheCurrentOne) {
         EXPECT_EQ(UpgradeConfGeneral(db), c.found);
         EXPECT_EQ(db.ColumnNames("General"), kCurrentColumns);
         ProgramSettings s;
-        s.aliasMode = std::string(c.aliasmode) == "0";   // the opposite of what must be read
+        s.aliasMode = std::string(c.aliasmode) == "0"; // the opposite of what must be read
         LoadGeneralConfig(db, s);
         EXPECT_TRUE(msgs.shown().empty()) << msgs.shown().front().text;
         const auto row = Query(db, "SELECT version, aliasmode, sub_domain, incUse FROM [General]");
         ASSERT_EQ(row.size(), 1u);
-        EXPECT_EQ(row[0], (std::vector<std::string>{"1.64", c.aliasmode, "0", c.later >= 5 ? "2" : "0.000000e+00"}));
+        EXPECT_EQ(row[0],
+                  (std::vector<std::string>{"1.64", c.aliasmode, "0", c.later >= 5 ? "2" : "0.000000e+00"}));
         EXPECT_EQ(s.visitTimeOut, 900);
         EXPECT_EQ(s.lastLogDateFormat, 32);
         EXPECT_EQ(s.identityCookieName, "uid");
@@ -129,9 +134,10 @@ TEST(ConfUpgrade, VersionTextsReadAsWholeHundredths) {
     struct Case {
         const char16_t* text;
         int version;
-    } cases[] = {{u"1.64", 164}, {u"1.05", 105}, {u"1.04", 104}, {u"1.4", 140}, {u"2.00", 200},
+    } cases[] = {{u"1.64", 164}, {u"1.05", 105}, {u"1.04", 104}, {u"1.4", 140},   {u"2.00", 200},
                  {u"", 0},       {u"NULL", 0},   {u"abc", 0},    {u" 1.46x", 146}};
-    for (const Case& c : cases) EXPECT_EQ(CVersionTransition::VersionFromText(c.text), c.version);
+    for (const Case& c : cases)
+        EXPECT_EQ(CVersionTransition::VersionFromText(c.text), c.version);
 }
 
 TEST(ConfUpgrade, FilterScopeIsAddedToAProjectGeneral) {

@@ -11,7 +11,7 @@ namespace quarn {
 namespace {
 
 class SettingsDatabaseTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { db.Open(dir / "t.mdb", true); }
     test::TempDir dir;
     SettingsDatabase db;
@@ -31,18 +31,24 @@ TEST_F(SettingsDatabaseTest, ValuesReadAsTextByTheirColumnKind) {
         const char16_t* first;
         const char16_t* second;
     } cases[] = {
-        {0, u"FALSE", u"NULL"},           {1, u"42", u"NULL"},
-        {2, u"-3", u"NULL"},              {3, u"0x0A", u"NULL"},
-        {4, u"3.000000e+00", u"-5.000000e+00"}, {5, u"03 15 11", u"NULL"},
-        {6, u"NULL", u"NULL"},            {7, u"NULL", u"Array of VT_UI1"},
+        {0, u"FALSE", u"NULL"},
+        {1, u"42", u"NULL"},
+        {2, u"-3", u"NULL"},
+        {3, u"0x0A", u"NULL"},
+        {4, u"3.000000e+00", u"-5.000000e+00"},
+        {5, u"03 15 11", u"NULL"},
+        {6, u"NULL", u"NULL"},
+        {7, u"NULL", u"Array of VT_UI1"},
     };
-    for (const Case& c : cases) EXPECT_EQ(rs.Text(c.col), c.first) << "column " << c.col;
+    for (const Case& c : cases)
+        EXPECT_EQ(rs.Text(c.col), c.first) << "column " << c.col;
     EXPECT_FALSE(rs.Flag(0));
     EXPECT_EQ(rs.Int(4), 3);
     EXPECT_EQ(rs.Long(1), 42);
     rs.MoveNext();
     ASSERT_FALSE(rs.IsEOF());
-    for (const Case& c : cases) EXPECT_EQ(rs.Text(c.col), c.second) << "column " << c.col;
+    for (const Case& c : cases)
+        EXPECT_EQ(rs.Text(c.col), c.second) << "column " << c.col;
     EXPECT_TRUE(rs.Flag(0)) << "a null flag reads as true";
     EXPECT_EQ(rs.Int(4), -5);
     EXPECT_EQ(rs.Int(1), 0) << "\"NULL\" reads as 0";
@@ -51,7 +57,8 @@ TEST_F(SettingsDatabaseTest, ValuesReadAsTextByTheirColumnKind) {
 TEST_F(SettingsDatabaseTest, FloatingPointTextsAreThoseOfTheCLocale) {
     db.Execute("CREATE TABLE R (d DOUBLE, c CURRENCY)");
     const double values[] = {3, -5, 0.5, 1e-10, 123456789.25, -2.5e-7, 1e300};
-    for (double v : values) db.Execute("INSERT INTO R VALUES (?, ?)", {v, v});
+    for (double v : values)
+        db.Execute("INSERT INTO R VALUES (?, ?)", {v, v});
     DbRecordset rs(db, "SELECT * FROM R");
     for (double v : values) {
         char e[64], f[400];
@@ -99,7 +106,8 @@ TEST_F(SettingsDatabaseTest, BoundTextsRoundTripUnchanged) {
     db.Execute("CREATE TABLE T (t Text(255))");
     const std::string ansi[] = {"O'Reilly", "say \"hi\"", "'); DROP TABLE T; --", "caf\xE9 \x80 na\xEFve",
                                 "a''b"};
-    for (const std::string& s : ansi) db.Execute("INSERT INTO T VALUES (?)", {s});
+    for (const std::string& s : ansi)
+        db.Execute("INSERT INTO T VALUES (?)", {s});
     db.Execute("INSERT INTO T VALUES (?)", {std::u16string(u"Z\u00fcrich \u65e5\u672c")});
     DbRecordset rs(db, "SELECT * FROM T");
     for (const std::string& s : ansi) {
@@ -117,14 +125,15 @@ TEST_F(SettingsDatabaseTest, AFailingStatementRollsTheWholeListBack) {
     db.Execute("INSERT INTO T VALUES (2)");
     const std::vector<DbStatement> save = {{"DELETE FROM T", {}},
                                            {"INSERT INTO T VALUES (?)", {7}},
-                                           {"INSERT INTO T VALUES (?)", {7}},   // refused: not unique
+                                           {"INSERT INTO T VALUES (?)", {7}}, // refused: not unique
                                            {"INSERT INTO T VALUES (?)", {8}}};
     DbBatchFailure failure;
     EXPECT_FALSE(ExecuteInTransaction(db, save, &failure));
     EXPECT_EQ(failure.index, 2u);
     DbRecordset rs(db, "SELECT n FROM T ORDER BY n");
     std::vector<int> kept;
-    for (; !rs.IsEOF(); rs.MoveNext()) kept.push_back(rs.Int(0));
+    for (; !rs.IsEOF(); rs.MoveNext())
+        kept.push_back(rs.Int(0));
     EXPECT_EQ(kept, (std::vector<int>{1, 2}));
     EXPECT_TRUE(ExecuteInTransaction(db, {{"INSERT INTO T VALUES (?)", {3}}}));
 }
@@ -163,7 +172,8 @@ TEST(ShowDaoException, WithoutErrorInformationShowsTheResultCode) {
     ASSERT_EQ(msgs.shown().size(), 1u);
     EXPECT_EQ(msgs.shown()[0].text,
               "ERROR:CDaoException\n\nSCODE_CODE      =3001\nSCODE_FACILITY  =10\nSCODE_SEVERITY  =1\n"
-              "ResultFromScode =" + std::to_string(code) + "\n");
+              "ResultFromScode =" +
+                  std::to_string(code) + "\n");
     EXPECT_EQ(msgs.shown()[0].buttons, MsgButtons::Ok);
 }
 

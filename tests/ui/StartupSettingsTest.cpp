@@ -22,7 +22,7 @@ TEST(Startup, AFreshDataFolderGetsAWorkingConfDatabase) {
         EXPECT_EQ(startup.document()->Settings().useCounter, 1);
     }
     {
-        QuarnStartup again;   // the second start reads the file the first one made
+        QuarnStartup again; // the second start reads the file the first one made
         ASSERT_TRUE(again.ok());
         EXPECT_EQ(again.document()->Settings().useCounter, 2);
     }

@@ -72,7 +72,8 @@ bool AolRanges::Contains(std::string_view address) const {
     if (d1 == std::string_view::npos) return false;
     size_t d2 = address.find('.', d1 + 1);
     std::string_view a = address.substr(0, d1);
-    std::string_view b = address.substr(d1 + 1, d2 == std::string_view::npos ? std::string_view::npos : d2 - d1 - 1);
+    std::string_view b =
+        address.substr(d1 + 1, d2 == std::string_view::npos ? std::string_view::npos : d2 - d1 - 1);
     std::string_view c;
     if (d2 != std::string_view::npos) {
         size_t d3 = address.find('.', d2 + 1);

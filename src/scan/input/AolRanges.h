@@ -11,14 +11,14 @@
 namespace quarn {
 
 class AolRanges {
-public:
+  public:
     // Each text: "A.B.C1[...] A2.B2.C2[...]"; only digits count inside the parts.
     void Build(const std::vector<std::string>& ranges);
     // True when the dotted address lies in a listed range. The first two characters reject
     // most addresses before any map is searched.
     bool Contains(std::string_view address) const;
 
-private:
+  private:
     struct FirstDigit {
         char first;
         std::string seconds;
