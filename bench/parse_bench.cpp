@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
         BareRead(plain); // warm the page cache
         for (const auto& [container, path] : {std::pair{"plain", plain}, std::pair{"gz", gz}}) {
             Run best{0, 1e30};
-            for (int rep = 0; rep < 3; ++rep) {
+            for (int rep = 0; rep < 5; ++rep) {
                 Run r = Parse(path, w3c ? 8 : 1);
                 if (r.seconds < best.seconds) best = r;
             }
