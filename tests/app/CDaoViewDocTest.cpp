@@ -230,6 +230,25 @@ TEST_F(DocumentSettingsTest, AnUnreadableConfDatabaseStopsTheStartAndIsKept) {
     EXPECT_EQ(test::ReadFileBytes(dir / "conf.mdb"), junk);
 }
 
+// Damage inside the file (not in its header) shows the error boxes of the loaders that meet
+// it; the start goes on with what could be read and nothing crashes.
+TEST_F(DocumentSettingsTest, ADamagedConfDatabaseNeverCrashesTheStart) {
+    CreateConfDatabase(dir / "conf.mdb");
+    const std::string good = test::ReadFileBytes(dir / "conf.mdb");
+    ASSERT_GT(good.size(), 3 * 4096u);
+    for (size_t page = 1; page * 4096 < good.size(); ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        std::string bad = good;
+        for (size_t i = page * 4096 + 8; i < std::min(bad.size(), page * 4096 + 4096); i += 7) bad[i] ^= 0x5A;
+        test::TempDir other;
+        other.Write("conf.mdb", bad);
+        test::ScriptedMessages quiet;
+        CDaoViewDoc doc(other.path());
+        doc.LoadGlobalConfig();
+        EXPECT_LE(doc.GetSearchEngines().size(), 38u);
+    }
+}
+
 TEST_F(DocumentSettingsTest, AnEmptyConfFileIsFilledLikeANewOne) {
     dir.Write("conf.mdb", "");
     CDaoViewDoc doc(dir.path());
