@@ -80,6 +80,38 @@ TEST(RecordParserTest, NcsaRecords) {
     EXPECT_EQ(ParseNcsa(kWithHost, kWithHost).virtualHost, "example.com");
 }
 
+TEST(RecordParserTest, SubDomainsFromTrailingFieldsAndTheHostColumn) {
+    LogReaderSettings sub;
+    sub.analyseSubDomains = true;
+    sub.siteDomain = "example.com";
+    struct Case {
+        const char* field;
+        bool analysed;
+        const char* host;
+    } ncsa[] = {
+        {"http://www.shop.example.com ", true, "shop.example.com"},
+        {"shop.example.com", false, ""},
+        {"other.org", true, ""},
+    };
+    for (const auto& c : ncsa) {
+        SCOPED_TRACE(c.field);
+        LogReaderSettings settings = sub;
+        settings.analyseSubDomains = c.analysed;
+        EXPECT_EQ(ParseNcsa(kCombined + " \"" + c.field + "\"", kCombined, settings).virtualHost, c.host);
+    }
+    DataLog log(std::vector<std::string>{"#Fields: date time c-ip cs-method cs-uri-stem sc-status cs(Referer) cs-host",
+                                         "2011-11-19 10:00:00 10.0.0.1 GET / 200 - http://shop.example.com",
+                                         "2011-11-19 10:00:01 10.0.0.1 GET / 200 - www.example.com",
+                                         "2011-11-19 10:00:02 10.0.0.1 GET / 200 - example.com"},
+                sub);
+    int order = 8;
+    ASSERT_TRUE(log.DetectLogFormat(order, -1));
+    std::vector<std::string> hosts;
+    bool complete = true;
+    while (log.ParseNextRecord(complete) == kParseRecord) hosts.push_back(log.Hit().virtualHost);
+    EXPECT_EQ(hosts, (std::vector<std::string>{"shop.example.com", "", ""}));
+}
+
 TEST(RecordParserTest, NcsaCookieFieldsInEachCookieMode) {
     const std::string line = kCombined + " \"a=1; __utma=12.34.56.78.90.1; b=2\"";
     struct Case {
