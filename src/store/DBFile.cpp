@@ -491,6 +491,10 @@ std::shared_ptr<const IndexFile> DBFile::cachedIndex(const std::filesystem::path
 }
 
 void DBFile::cacheIndex(const std::filesystem::path& p, std::shared_ptr<const IndexFile> f) {
+    // Each cached index keeps its file open: a store with many indexed tables must not use up
+    // the process's file handles.
+    constexpr std::size_t kMaxCached = 32;
+    if (indexCache_.size() >= kMaxCached && !indexCache_.count(p.string())) indexCache_.clear();
     indexCache_[p.string()] = std::move(f);
 }
 

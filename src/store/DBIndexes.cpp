@@ -60,22 +60,12 @@ StorePath DBInterface::indexFileFor(const StorePath& storeFile, std::string_view
 
 std::shared_ptr<const IndexFile> DBInterface::loadIndex(DBFile& f, const StorePath& p, bool& missing) {
     missing = false;
-    std::error_code ec;
-    const auto stamp = std::filesystem::last_write_time(p, ec);
-    const auto size = ec ? 0 : std::filesystem::file_size(p, ec);
-    if (ec) {
-        f.forgetIndex(p);
-        missing = !std::filesystem::exists(p, ec);
-        return nullptr;
-    }
-    if (auto cached = f.cachedIndex(p); cached && cached->stamp() == stamp && cached->size() == size)
-        return cached;
+    if (auto cached = f.cachedIndex(p); cached && cached->unchanged()) return cached;
     std::shared_ptr<IndexFile> idx = IndexFile::Load(p, missing);
     if (!idx) {
         f.forgetIndex(p);
         return nullptr;
     }
-    idx->setStamp(stamp, size);
     f.cacheIndex(p, idx);
     return idx;
 }

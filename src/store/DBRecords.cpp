@@ -114,10 +114,23 @@ int DBInterface::select(const StorePath& path, std::string_view table, int recor
     const int L = t->recordLength;
     const int rs = t->recordSize();
     std::vector<unsigned char> tmp;
+    const bool sameSize = out.getRecordSize() == rs;
     const bool ok = f.walkPages(*t, [&](PageView& v, bool&) {
-        for (std::int32_t o = kDataPageFirstRecord; o + L <= v.recordsEnd; o += L) {
-            const unsigned char* r = v.bytes + o;
-            if (r[0] != kDeletedFlag) AppendData(out, r + 1, rs, tmp);
+        if (!sameSize) {
+            for (std::int32_t o = kDataPageFirstRecord; o + L <= v.recordsEnd; o += L) {
+                const unsigned char* r = v.bytes + o;
+                if (r[0] != kDeletedFlag) AppendData(out, r + 1, rs, tmp);
+            }
+            return true;
+        }
+        // Runs of live records go over in one copy each.
+        std::int32_t o = kDataPageFirstRecord;
+        while (o + L <= v.recordsEnd) {
+            while (o + L <= v.recordsEnd && v.bytes[o] == kDeletedFlag) o += L;
+            const std::int32_t runStart = o;
+            while (o + L <= v.recordsEnd && v.bytes[o] != kDeletedFlag) o += L;
+            out.appendValuesRun(v.bytes + runStart + 1, static_cast<std::size_t>((o - runStart) / L),
+                                static_cast<std::size_t>(L));
         }
         return true;
     });

@@ -1,10 +1,35 @@
 #include "store/DBResultSet.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "platform/Bytes.h"
 
 namespace quarn {
+
+void DBResultSet::FreeBuffer::operator()(unsigned char* p) const { std::free(p); }
+
+DBResultSet::Buffer DBResultSet::AllocateBuffer(std::size_t bytes) {
+    constexpr std::size_t kHuge = std::size_t{2} << 20;
+    void* p = nullptr;
+    if (bytes >= 2 * kHuge) {
+        // A whole-table buffer: large pages spare one page fault per 4 KB as it fills.
+        const std::size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+        p = std::aligned_alloc(kHuge, rounded);
+#if defined(__linux__)
+        if (p) ::madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+    } else {
+        p = std::malloc(bytes ? bytes : 1);
+    }
+    if (!p) throw std::bad_alloc();
+    return Buffer(static_cast<unsigned char*>(p));
+}
 
 DBResultSet::DBResultSet(const FieldList& fields) : fields_(fields) {
     int off = 0;
@@ -29,24 +54,43 @@ void DBResultSet::setContiguous(std::size_t n) {
     clearRecords();
     contiguous_ = true;
     capacity_ = n + 1;
-    buffer_.reset(new unsigned char[slot() * capacity_]);
+    buffer_ = AllocateBuffer(slot() * capacity_);
 }
 
 void DBResultSet::append(const void* recordWithFlag) {
     appendValues(static_cast<const unsigned char*>(recordWithFlag) + 1);
 }
 
+void DBResultSet::reserveContiguous(std::size_t more) {
+    if (count_ + more <= capacity_) return;
+    // A caller that under-counted must not write past the buffer: grow it.
+    std::size_t cap = capacity_ * 2;
+    if (cap < count_ + more) cap = count_ + more;
+    Buffer bigger = AllocateBuffer(slot() * cap);
+    std::memcpy(bigger.get(), buffer_.get(), slot() * count_);
+    buffer_ = std::move(bigger);
+    capacity_ = cap;
+}
+
+void DBResultSet::appendValuesRun(const unsigned char* first, std::size_t count, std::size_t stride) {
+    if (count == 0) return;
+    if (!contiguous_ || stride != slot()) {
+        for (std::size_t i = 0; i < count; ++i) appendValues(first + i * stride);
+        return;
+    }
+    reserveContiguous(count);
+    unsigned char* dst = buffer_.get() + slot() * count_;
+    // The last byte of each slot would hold the next record's flag: it is cleared after.
+    std::memcpy(dst, first, slot() * count - 1);
+    for (std::size_t i = 0; i < count; ++i) dst[slot() * i + static_cast<std::size_t>(recordSize_)] = 0;
+    count_ += count;
+    offset_ += slot() * count;
+}
+
 void DBResultSet::appendValues(const void* values) {
     const auto rs = static_cast<std::size_t>(recordSize_);
     if (contiguous_) {
-        if (count_ == capacity_) {
-            // A caller that under-counted must not write past the buffer: grow it.
-            const std::size_t cap = capacity_ * 2;
-            std::unique_ptr<unsigned char[]> bigger(new unsigned char[slot() * cap]);
-            std::memcpy(bigger.get(), buffer_.get(), slot() * count_);
-            buffer_ = std::move(bigger);
-            capacity_ = cap;
-        }
+        reserveContiguous(1);
         std::memcpy(buffer_.get() + slot() * count_, values, rs);
         buffer_[slot() * count_ + rs] = 0;
         ++count_;

@@ -36,6 +36,10 @@ public:
     void append(const void* recordWithFlag);
     // The same without the flag byte.
     void appendValues(const void* values);
+    // count records whose values lie every `stride` bytes from first (records as on a data
+    // page, flag bytes between them). In contiguous storage with stride = record size + 1 the
+    // whole run is one copy.
+    void appendValuesRun(const unsigned char* first, std::size_t count, std::size_t stride);
 
     std::size_t getCount() const;
     bool moveFirst();
@@ -69,6 +73,7 @@ public:
     void clearRecords();
 
 private:
+    void reserveContiguous(std::size_t more);
     int fieldWidthAt(int n) const { return n == 0 ? 4 : widths_[static_cast<std::size_t>(n)]; }
     std::size_t slot() const { return static_cast<std::size_t>(recordSize_) + 1; }
 
@@ -81,8 +86,14 @@ private:
     std::vector<std::unique_ptr<unsigned char[]>> list_;
     std::size_t listCursor_ = 0;
 
+    struct FreeBuffer {
+        void operator()(unsigned char* p) const;
+    };
+    using Buffer = std::unique_ptr<unsigned char[], FreeBuffer>;
+    static Buffer AllocateBuffer(std::size_t bytes);
+
     bool contiguous_ = false;
-    std::unique_ptr<unsigned char[]> buffer_;
+    Buffer buffer_;
     std::size_t capacity_ = 0; // records the buffer holds
     std::size_t count_ = 0;    // records in the buffer
     std::uint64_t offset_ = 0; // cursor, in bytes

@@ -1,76 +1,73 @@
 #include "store/StoreFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace quarn {
 
 bool StoreFile::open(const std::filesystem::path& path, Mode mode) {
     close();
-    const char* m = mode == Mode::ReadWrite ? "r+b" : mode == Mode::Create ? "w+b" : "rb";
-    f_ = std::fopen(path.c_str(), m);
-    if (!f_) return false;
-    // The store reads and writes whole pages itself: a stream buffer would only copy twice.
-    std::setvbuf(f_, nullptr, _IONBF, 0);
-    if (std::fseek(f_, 0, SEEK_END) != 0) {
+    const int flags = mode == Mode::ReadWrite ? O_RDWR : mode == Mode::Create ? O_RDWR | O_CREAT | O_TRUNC : O_RDONLY;
+    fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd_ < 0) return false;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         close();
         return false;
     }
-    const long end = std::ftell(f_);
-    if (end < 0) {
-        close();
-        return false;
-    }
-    size_ = end;
-    pos_ = end;
+    size_ = st.st_size;
+    return true;
+}
+
+bool StoreFile::stamp(std::int64_t& length, std::int64_t& writtenNs, bool& linked) const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+    length = st.st_size;
+    writtenNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    linked = st.st_nlink > 0;
     return true;
 }
 
 void StoreFile::close() {
-    if (f_) std::fclose(f_);
-    f_ = nullptr;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
     size_ = 0;
-    pos_ = -1;
 }
 
 bool StoreFile::readAt(std::int64_t offset, void* buf, std::size_t n) {
-    if (!f_ || !holds(offset, static_cast<std::int64_t>(n))) return false;
-    if (pos_ != offset) {
-        if (std::fseek(f_, static_cast<long>(offset), SEEK_SET) != 0) {
-            pos_ = -1;
-            return false;
-        }
-        pos_ = offset;
+    if (fd_ < 0 || !holds(offset, static_cast<std::int64_t>(n))) return false;
+    auto* p = static_cast<char*>(buf);
+    while (n > 0) {
+        const ssize_t got = ::pread(fd_, p, n, offset);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        p += got;
+        offset += got;
+        n -= static_cast<std::size_t>(got);
     }
-    const std::size_t got = std::fread(buf, 1, n, f_);
-    if (got != n) {
-        std::clearerr(f_);
-        pos_ = -1;
-        return false;
-    }
-    pos_ += static_cast<std::int64_t>(n);
     return true;
 }
 
 bool StoreFile::writeAt(std::int64_t offset, const void* buf, std::size_t n) {
-    if (!f_ || offset < 0) return false;
-    // A stream that last read must be positioned before it writes (and the other way round).
-    if (std::fseek(f_, static_cast<long>(offset), SEEK_SET) != 0) {
-        pos_ = -1;
-        return false;
-    }
-    const std::size_t put = std::fwrite(buf, 1, n, f_);
-    if (put != n || std::fflush(f_) != 0) {
-        std::clearerr(f_);
-        pos_ = -1;
-        // What reached the file may have grown it; learn the real size again.
-        if (std::fseek(f_, 0, SEEK_END) == 0) {
-            const long end = std::ftell(f_);
-            if (end >= 0) size_ = end;
+    if (fd_ < 0 || offset < 0) return false;
+    const auto* p = static_cast<const char*>(buf);
+    while (n > 0) {
+        const ssize_t put = ::pwrite(fd_, p, n, offset);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            // What reached the file may have grown it; learn the real size again.
+            struct stat st {};
+            if (::fstat(fd_, &st) == 0) size_ = st.st_size;
+            return false;
         }
-        return false;
+        p += put;
+        offset += put;
+        n -= static_cast<std::size_t>(put);
+        if (offset > size_) size_ = offset;
     }
-    const std::int64_t endWrite = offset + static_cast<std::int64_t>(n);
-    if (endWrite > size_) size_ = endWrite;
-    // Reads after a write must seek again (the C stream rule).
-    pos_ = -1;
     return true;
 }
 

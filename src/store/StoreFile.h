@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 
 namespace quarn {
@@ -18,21 +17,23 @@ public:
     enum class Mode { ReadWrite, Create, Read };
     bool open(const std::filesystem::path& path, Mode mode);
     void close();
-    bool isOpen() const { return f_ != nullptr; }
+    bool isOpen() const { return fd_ >= 0; }
 
     // Reads or writes exactly n bytes at offset; false when that is not possible.
     bool readAt(std::int64_t offset, void* buf, std::size_t n);
     bool writeAt(std::int64_t offset, const void* buf, std::size_t n);
     std::int64_t size() const { return size_; }
+    // What the file is now, through its open handle: length, last write in nanoseconds, and
+    // whether a name still leads to it. False when it cannot be asked.
+    bool stamp(std::int64_t& length, std::int64_t& writtenNs, bool& linked) const;
     // True when [offset, offset + n) lies inside the file.
     bool holds(std::int64_t offset, std::int64_t n) const {
         return offset >= 0 && n >= 0 && offset <= size_ && n <= size_ - offset;
     }
 
 private:
-    std::FILE* f_ = nullptr;
+    int fd_ = -1;
     std::int64_t size_ = 0;
-    std::int64_t pos_ = -1; // where the stream stands; -1 unknown
 };
 
 } // namespace quarn

@@ -97,13 +97,15 @@ std::int64_t IndexFile::SlotCount(std::int64_t n) {
 
 std::shared_ptr<IndexFile> IndexFile::Load(const std::filesystem::path& p, bool& missing) {
     missing = false;
-    StoreFile f;
+    auto idx = std::make_shared<IndexFile>();
+    StoreFile& f = idx->file_;
     if (!f.open(p, StoreFile::Mode::Read)) {
         std::error_code ec;
         missing = !std::filesystem::exists(p, ec);
         return nullptr;
     }
-    auto idx = std::make_shared<IndexFile>();
+    bool linked = true;
+    if (!f.stamp(idx->loadedLength_, idx->loadedWrittenNs_, linked)) return nullptr;
     if (f.size() < kHeaderSize || f.size() > INT32_MAX) return nullptr;
     idx->bytes_.resize(static_cast<std::size_t>(f.size()));
     if (!f.readAt(0, idx->bytes_.data(), idx->bytes_.size())) return nullptr;
@@ -124,6 +126,12 @@ std::shared_ptr<IndexFile> IndexFile::Load(const std::filesystem::path& p, bool&
         idx->desc_[i] = d;
     }
     return idx;
+}
+
+bool IndexFile::unchanged() const {
+    std::int64_t length = 0, written = 0;
+    bool linked = false;
+    return file_.stamp(length, written, linked) && linked && length == loadedLength_ && written == loadedWrittenNs_;
 }
 
 const IndexDescriptor* IndexFile::find(int field) const {

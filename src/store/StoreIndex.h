@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "store/StoreFile.h"
+
 namespace quarn {
 
 enum class IndexKeyKind { Unsigned32, Double, Text };
@@ -60,11 +62,9 @@ public:
     bool namesInUse(int field) const;
     const unsigned char* key(const IndexDescriptor& d, std::int32_t i) const;
     std::int32_t recordOffset(const IndexDescriptor& d, std::int32_t i) const;
-    // When the file was written and how long it was as loaded: a cached index is used only
-    // while both still hold.
-    std::filesystem::file_time_type stamp() const { return stamp_; }
-    std::uintmax_t size() const { return size_; }
-    void setStamp(std::filesystem::file_time_type t, std::uintmax_t s) { stamp_ = t; size_ = s; }
+    // True while the file on disk is still the one loaded (asked through the handle kept open,
+    // so no path is looked up): not rewritten, not deleted or replaced.
+    bool unchanged() const;
     // First entry whose key is not below key.
     std::int32_t lowerBound(const IndexDescriptor& d, IndexKeyKind kind, const unsigned char* key) const;
 
@@ -72,8 +72,9 @@ private:
     std::vector<unsigned char> bytes_;
     IndexDescriptor desc_[kMaxDescriptors];
     int inUse_ = 0;
-    std::filesystem::file_time_type stamp_{};
-    std::uintmax_t size_ = 0;
+    StoreFile file_;
+    std::int64_t loadedLength_ = 0;
+    std::int64_t loadedWrittenNs_ = 0;
 };
 
 } // namespace quarn
