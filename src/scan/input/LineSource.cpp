@@ -169,7 +169,7 @@ private:
 // The gzip trailer holds the last member's size modulo 4 GiB: taken as the content's size,
 // raised by 4 GiB steps while it is clearly below the compressed size (stored, incompressible
 // data may come out a little smaller than its gzip file). For several members it is the last
-// member's size; the reader's size then grows with what is read.
+// member's size; the line source's size then grows with what is read.
 std::int64_t EstimateGzipSize(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
@@ -182,7 +182,9 @@ std::int64_t EstimateGzipSize(const std::filesystem::path& path) {
     if (!gzip) return compressed;
     std::int64_t size = static_cast<std::int64_t>(tail[0]) | (static_cast<std::int64_t>(tail[1]) << 8) |
                         (static_cast<std::int64_t>(tail[2]) << 16) | (static_cast<std::int64_t>(tail[3]) << 24);
-    while (size < compressed - compressed / 32 - 64) size += std::int64_t(1) << 32;
+    // Deflate expands at most 1032 times: a smaller file cannot hold 4 GiB.
+    if (compressed > (std::int64_t(1) << 32) / 1032)
+        while (size < compressed - compressed / 32 - 64) size += std::int64_t(1) << 32;
     return size;
 }
 
@@ -242,7 +244,9 @@ std::unique_ptr<ByteStream> OpenMemoryStream(std::vector<std::string> lines) {
 // ---- LineSource ------------------------------------------------------------------------------
 
 LineSource::LineSource(std::unique_ptr<ByteStream> stream, bool dropShortLines)
-    : stream_(std::move(stream)), dropShort_(dropShortLines), block_(kBlockSize) {
+    : stream_(std::move(stream)), dropShort_(dropShortLines),
+      // A small input (a line in memory, a short log) needs no large block.
+      block_(static_cast<std::size_t>(std::clamp<std::int64_t>(stream_->Size() + 16, 4096, kBlockSize))) {
     line_.reserve(8192);
     Sniff();
     firstEncoding_ = encoding_;
@@ -298,6 +302,7 @@ bool LineSource::NextEntry() {
 }
 
 bool LineSource::Restart() {
+    delivered_ = 0;
     pos_ = end_ = 0;
     entryEnded_ = false;
     midLine_ = false;
@@ -310,6 +315,7 @@ bool LineSource::Restart() {
 
 bool LineSource::Seek(std::int64_t offset) {
     if (!stream_->Seek(offset)) return false;
+    delivered_ = offset;
     pos_ = end_ = 0;
     entryEnded_ = false;
     midLine_ = true; // the first line read is a partial one
@@ -327,7 +333,11 @@ bool LineSource::Next(std::string_view& line, std::int64_t& rawBytes, std::size_
     for (;;) {
         bool got = encoding_ == LineEncoding::Ansi ? NextAnsi(line, rawBytes, maxLen)
                                                    : NextUtf16(line, rawBytes, maxLen);
-        if (got) return true;
+        if (got) {
+            delivered_ += rawBytes;
+            highWater_ = std::max(highWater_, delivered_);
+            return true;
+        }
         if (!NextEntry()) return false;
     }
 }

@@ -4,6 +4,7 @@
 // byte, from U+0100 up percent-escaped UTF-8).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -61,7 +62,8 @@ public:
     // Plain files only: continue at a byte offset.
     bool Seek(std::int64_t offset);
     LineEncoding Encoding() const { return firstEncoding_; }
-    std::int64_t Size() const { return stream_->Size(); }
+    // The content's size: the stream's figure, or more once more was read (a gzip estimate).
+    std::int64_t Size() const { return std::max(stream_->Size(), highWater_); }
     bool Damaged() const { return damaged_; }
     // The damage text, once: empty after the first call.
     std::string TakeDamageMessage();
@@ -88,6 +90,8 @@ private:
     std::string line_;
     bool damaged_ = false;
     bool damageTaken_ = false;
+    std::int64_t delivered_ = 0; // input bytes of the lines returned since the start
+    std::int64_t highWater_ = 0;
 };
 
 } // namespace quarn

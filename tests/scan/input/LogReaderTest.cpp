@@ -96,6 +96,14 @@ TEST(LogReaderTest, LongLineIsSplitAlikeInEveryContainer) {
         DataLog log(path, {});
         EXPECT_EQ(Pieces(log), expected);
     }
+    // Two members, the last one tiny: the size read from the trailer is far too small.
+    WriteGzip(dir / "tail.gz", "one more line at the end\n");
+    dir.Write("m.log.gz", test::ReadFileBytes(dir / "l.log.gz") + test::ReadFileBytes(dir / "tail.gz"));
+    DataLog members(dir / "m.log.gz", {});
+    auto withTail = expected;
+    withTail.push_back("one more line at the end\n");
+    EXPECT_EQ(Pieces(members), withTail);
+    EXPECT_EQ(members.FileSize(), static_cast<std::int64_t>(content.size() + 25));
     // UTF-16: no piece outgrows the buffer and no escape is cut in two.
     std::u16string wide = u"first line of the log\n" + std::u16string(3000, u'\u20AC') + u"\nend of it all\n";
     DataLog utf16(dir.Write("w.log", Utf16Bytes(wide, false, true)), {});
