@@ -252,6 +252,12 @@ TEST(RecordParserTest, DatesByOrderCode) {
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0], "10.0.0.1|-|" + std::string(c.expected) + " 10:20:30|/a|200|0|-||");
     }
+    // A month 0 or a date cut short is no date: the record is refused, not filed in January 1992.
+    EXPECT_EQ(W3cRecords(fields,
+                         {"2011-11-19 10:20:30 10.0.0.1 GET /a 200 -", "2011-00-19 10:20:30 10.0.0.1 GET /a 200 -",
+                          "2011-11 10:20:30 10.0.0.1 GET /a 200 -"},
+                         ' ', 8),
+              (std::vector<std::string>{"10.0.0.1|-|2011-11-19 10:20:30|/a|200|0|-||", "skip", "skip"}));
 }
 
 TEST(RecordParserTest, UnknownMonthIsAskedOncePerScanAndTheLineRefused) {
