@@ -208,16 +208,18 @@ TEST_F(StoreIndex, NewIndexReplacesTheFileAndLookUpsFollowIt) {
     EXPECT_TRUE(db.hasIndex(path, "T", 1));
     EXPECT_EQ(Lookup(300, 1), std::vector<std::uint32_t>{3});
     EXPECT_EQ(Lookup(3, 0), std::vector<std::uint32_t>{}) << "no index on field 0 any more";
-    // Another handle rebuilds the index file: this handle reads the new one.
-    db.closeDatabase(path);
-    {
-        DBInterface other;
-        ASSERT_EQ(other.openDatabase(path), 0);
-        ASSERT_EQ(other.createIndex(path, "T", 0, false, false), 0);
-        other.closeDatabase(path);
-    }
-    ASSERT_EQ(db.openDatabase(path), 0);
+    // Another handle rebuilds or deletes the index file while this one holds it: this handle
+    // follows the file on disk.
+    DBInterface other;
+    ASSERT_EQ(other.openDatabase(path), 0);
+    ASSERT_EQ(other.createIndex(path, "T", 0, false, false), 0);
+    ASSERT_EQ(db.selectDatabase(path), 0);
     EXPECT_EQ(Lookup(1), std::vector<std::uint32_t>{1});
+    EXPECT_TRUE(Lookup(300, 1).empty());
+    ASSERT_EQ(other.deleteIndex(path, "T"), 0);
+    DBResultSet rs(KeyValueFields());
+    EXPECT_EQ(db.readFromIndex(path, "T", rs, -1, 0, 1), -1);
+    other.closeDatabase(path);
 }
 
 TEST_F(StoreIndex, DropAndDeleteRemoveTheIndexFile) {

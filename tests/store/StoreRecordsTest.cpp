@@ -200,6 +200,7 @@ TEST_F(StoreRecords, DeletedRecordsAreNeverSelected) {
     const std::int32_t page = FirstDataPage(Bytes(), 1024);
     ASSERT_EQ(db.UpdateRecords(path, "T", {OffsetWrite{page + 4 + 9, {'*'}}}, 1, true), 0);
     EXPECT_EQ(SelectKeys("T"), (std::vector<std::uint32_t>{1, 3}));
+    EXPECT_EQ(SelectKeys("T", true), (std::vector<std::uint32_t>{1, 3}));
     // Without the flag option the bytes land one past the offset: in the record's data.
     unsigned char nine[4];
     le::PutU32(nine, 9);
@@ -282,6 +283,7 @@ TEST_F(StoreRecords, DamagedDataPagesFailTheSelect) {
         {"page links into the header", [&](std::string& b) { le::PutI32(b.data() + first, 8); }},
         {"chain ends early", [&](std::string& b) { le::PutI32(b.data() + first, 0); }},
         {"write position off its page", [&](std::string& b) { le::PutI32(b.data() + 1024 + 56, 7); }},
+        {"file cut inside the last page", [&](std::string& b) { b.resize(b.size() - 100); }},
     };
     for (const Case& c : cases) {
         std::string b = good;
@@ -295,6 +297,21 @@ TEST_F(StoreRecords, DamagedDataPagesFailTheSelect) {
         EXPECT_TRUE(messages.Saw("is damaged")) << c.what;
         EXPECT_EQ(ReadFileBytes(p), b) << c.what;
     }
+}
+
+// A record count far above what the file holds must not size the result buffer.
+TEST_F(StoreRecords, DamagedRecordCountDoesNotSizeTheSet) {
+    const FieldList fields{PrimaryKeyField(), FieldDescriptor(FT_TEXT, 30000, "TEXT")};
+    ASSERT_EQ(db.createTable(path, "T", fields), 0);
+    std::vector<unsigned char> block(2 * 30004, 0);
+    le::PutU32(block.data() + 30004, 1);
+    ASSERT_EQ(db.insertRecordBlock(path, "T", block.data(), 2, 30004), 0);
+    db.closeDatabase(path);
+    std::string b = Bytes();
+    le::PutI32(b.data() + 1024 + 76, 4999999);
+    dir.Write("General.db", b);
+    ASSERT_EQ(db.openDatabase(path), 0);
+    EXPECT_EQ(SelectKeys("T", true), (std::vector<std::uint32_t>{0, 1}));
 }
 
 TEST_F(StoreRecords, FailedWriteIsReportedAndKeepsWhatWasStored) {

@@ -15,6 +15,7 @@ TEST_F(StoreTables, OpeningTwiceOrAMissingFile) {
     EXPECT_EQ(db.selectDatabase(missing), -1);
     EXPECT_EQ(db.selectDatabase(path), 0);
     EXPECT_EQ(db.closeDatabase(missing), 0);
+    EXPECT_EQ(db.createDatabase(dir / "no-folder" / "x.db"), -1);
 }
 
 TEST_F(StoreTables, TableStatusTellsTheThreeCases) {
