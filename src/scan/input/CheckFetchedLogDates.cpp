@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/Ansi.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
 #include "scan/input/DataLog.h"
@@ -39,7 +40,7 @@ void CheckFetchedLogDates(const std::vector<std::filesystem::path>& paths, const
             total += reader.FileSize();
             accepted.emplace(first, std::to_string(reader.DateOrder()) + "-" + path.string());
         } catch (const QuarnError& e) {
-            ShowMessage(e.what());
+            ShowMessage(AnsiToUtf8(e.what())); // the reader's texts are 8-bit
         }
     }
     // Every log that passed is analysed, whether or not the last one of the list did.

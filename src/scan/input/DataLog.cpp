@@ -37,7 +37,7 @@ DataLog::DataLog(const std::filesystem::path& path, const LogReaderSettings& set
 DataLog::DataLog(std::vector<std::string> lines, const LogReaderSettings& settings) : settings_(settings) {
     Init();
     source_ = std::make_unique<LineSource>(OpenMemoryStream(std::move(lines)), false);
-    encoding_ = ReaderEncoding::Ansi;
+    encoding_ = static_cast<ReaderEncoding>(source_->Encoding());
 }
 
 DataLog::DataLog(OneLine, std::string_view line, const LogReaderSettings& settings) : settings_(settings) {
