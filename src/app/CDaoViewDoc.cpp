@@ -367,8 +367,4 @@ void CDaoViewDoc::SetDefaultPageNames(std::string_view pageName) {
     CurrentSite().SetDefaultPageName(pageName);
 }
 
-// Replaced by the project side's definition, which writes the project's cookie and
-// character-set columns.
-__attribute__((weak)) bool CDaoViewDoc::SaveCookieSettings(bool /*reopen*/) { return true; }
-
 } // namespace quarn

@@ -173,9 +173,7 @@ public:
 
     // ===== Project side: members and methods of the project database (ReportsDef.mdb) =====
     // Added by the project-database issue; bodies in CDaoViewDocProject.cpp. Keep this block.
-    // SaveGeneralParameters calls this first (the project's cookie and character-set
-    // columns). CDaoViewDoc.cpp holds a weak default that writes nothing and returns true;
-    // the project side's definition replaces it.
+    // SaveGeneralParameters calls this first (the project's cookie and character-set columns).
     bool SaveCookieSettings(bool reopen);
 
     ProjectState project;
