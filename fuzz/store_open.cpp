@@ -57,6 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             quarn::DBResultSet last(fields);
             db.getLastRecord(p, t, last);
             db.getNbRecords(p, t);
+            // The writers that walk the pages: the set read back, a patch by key, a map by text.
+            db.updateRecords(p, t, rs);
+            quarn::PrimKeyPatches patches{{0, {1, 2, 3, 4}}, {0x41414141, {5}}};
+            db.updateRecordsWithPrimKey(p, t, patches, 0, rs.getRecordSize() + 1);
+            if (fields.size() >= 3) {
+                quarn::RecordOffsetMap map;
+                db.selectInMap(p, t, rs.getRecordSize(), rs, 1, 2, map);
+            }
         }
         for (const std::string& t : names) {
             quarn::FieldList fields;
