@@ -1,0 +1,180 @@
+// The scan's referrer analysis (`RefererManager`): classifies the referrer of every counted page
+// (search engine with its phrase, words and word sets, external site, internal, none), fills the
+// statistics the referrer reports read and hands the referrer report tasks to the report engine.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/GlobalReportsDefinition.h"
+#include "config/SearchEngineDef.h"
+#include "visitors/RefererStatistics.h"
+#include "visitors/ReportTask.h"
+#include "visitors/SearchEngineMatcher.h"
+
+namespace quarn {
+
+class DataLog;
+
+// One search-engine referral that yielded a phrase, as the session keeps it.
+struct SearchReferral {
+    std::string phrase;   // the words joined by '+'
+    std::string referrer; // the referrer text
+    std::string engineName;
+    std::int32_t paid = 0;        // 1 when the referring page hit is a paid click
+    std::int32_t pageIndex = 0;   // 0-based index of the referring page hit in the session
+    std::int32_t engineIndex = 0; // the engine's place in the engine list
+};
+
+// What the analysis reads of the referring counted page hit.
+struct ReferrerPageHit {
+    std::int32_t pageId = -1;
+    std::int32_t time = 0; // calendar seconds
+    bool paid = false;
+};
+
+// What the analysis reads and writes of a visitor session.
+class ReferrerSession {
+  public:
+    virtual ~ReferrerSession() = default;
+    // The session carries an identity cookie (it accepts cookies).
+    virtual bool AcceptsCookies() const = 0;
+    // Appends to the session's search referrals; the session stores with it its own copy of
+    // the page hit numbered referral.pageIndex.
+    virtual void AddSearchReferral(SearchReferral referral) = 0;
+};
+
+// What the referrer analysis needs of the document.
+class RefererDocument {
+  public:
+    virtual ~RefererDocument() = default;
+    // The minimum number of hits of a word set (the program-wide common-word count).
+    virtual std::int32_t WordSetMinimum() const = 0;
+    // The run's table-store file, where the referrer reports go.
+    virtual std::filesystem::path RunStorePath() const = 0;
+    // The run's report engine; null when the program has none to give.
+    virtual std::unique_ptr<ReferrerReportEngine>
+    MakeReferrerReportEngine(std::string_view caption, const std::filesystem::path& storePath) = 0;
+};
+
+// The phrase of a search referral: the value of the first of the engine's (up to four) query
+// keys that holds one, '+' read as a blank, percent-decoded (in Unicode projects only the plain
+// runs; escaped multi-byte runs stay escaped), A-Z lower-cased, control codes as blanks, blanks
+// tidied. False when no key gives a non-empty phrase.
+bool ExtractSearchPhrase(std::string_view query, const SearchEngineDef& engine, bool unicodeProject,
+                         std::string& phrase);
+
+class RefererManager {
+  public:
+    RefererManager(std::filesystem::path projectFolder, const ReportDefinitionMap& reportDefinitions,
+                   std::filesystem::path dataFolder, RefererDocument& document);
+    ~RefererManager();
+    RefererManager(const RefererManager&) = delete;
+    RefererManager& operator=(const RefererManager&) = delete;
+
+    void SetEntryTable(EntryPage* root) { entryTable_ = root; }
+    void SetCurrentReader(DataLog* reader) { reader_ = reader; }
+    void SetClickPathStorePath(std::filesystem::path path) { clickPathStorePath_ = std::move(path); }
+
+    // The engine list of the run; its per-scan counter, set and map are filled from this scan
+    // (FlushEngineStatistics). The array must outlive the manager.
+    void SetSearchEngines(SearchEngineDef* engines, int count);
+    void SetSearchEngines(std::vector<SearchEngineDef>& engines) {
+        SetSearchEngines(engines.data(), static_cast<int>(engines.size()));
+    }
+
+    // Sets the sources of every task, builds the run's report engine through the document and
+    // hands it the tasks and the engine list. False when the document gave no engine (the tasks
+    // still get their sources).
+    bool SetupReferrerReports(std::vector<ReportTask>& tasks, std::string_view title);
+    // The scan's flag for report 30 (its second column's second word is 2); kept, not read.
+    void SetReport30Flag(bool on) { report30Flag_ = on; }
+    bool Report30Flag() const { return report30Flag_; }
+    // Whether search referrals are appended to the sessions (on unless switched off).
+    void SetKeepSearchReferrals(bool on) { keepSearchReferrals_ = on; }
+
+    void SetCurrentPageText(std::string_view page) { page_.assign(page); }
+    void SetVisitorNumber(std::int32_t pageId) { pageId_ = pageId; }
+
+    // Analyses one counted page's referrer. external is the scan's external mark; referrer is
+    // "-" when the page has none. Afterwards CurrentKeyText and EngineHostText tell the result.
+    void AnalyseReferrer(std::int32_t referrerId, std::string_view referrer, ReferrerSession& session,
+                         std::int32_t sessionIndex, bool firstPage, const ReferrerPageHit& hit,
+                         std::int32_t pageIndex, std::int32_t mode, bool external, bool hasPaidClickRecords);
+    // The phrase of a search referral, else the short referrer of an external referrer; empty
+    // for internal referrers and none.
+    const std::string& CurrentKeyText() const { return keyText_; }
+    // The referrer's host when it was attributed to a search engine, else empty.
+    const std::string& EngineHostText() const { return hostText_; }
+    bool AttributedToEngine() const { return lastEngine_ >= 0; }
+    int LastEngine() const { return lastEngine_; }
+
+    void SetProgressWindow(CProgressDlg* progress) { progress_ = progress; }
+    void SetAuthUsersManager(AuthUsersManager* users) { users_ = users; }
+    // Fills the engines' per-scan data, drops the word sets below the minimum and has the report
+    // engine compute the referrer reports. False (after a message) when the engine failed.
+    bool FinishScan();
+    // Adds this scan's engine counts, sessions and hosts to the engine list; idempotent.
+    void FlushEngineStatistics();
+
+    const RefererStatistics& Statistics() const { return stats_; }
+    RefererStatistics& Statistics() { return stats_; }
+    ReferrerReportEngine* ReportEngine() const { return engine_.get(); }
+
+  private:
+    struct EngineTally {
+        std::int32_t counter = 0;
+        SessionSet sessions;
+        TextMap<std::int32_t> hosts;
+    };
+
+    void AnalyseSearchReferral(int engine, std::string_view referrer, const ReferrerParts& parts,
+                               ReferrerSession& session, std::int32_t sessionIndex,
+                               const ReferrerPageHit& hit, std::int32_t pageIndex);
+    void AnalyseExternalSite(std::string_view referrer, ReferrerSession& session, std::int32_t sessionIndex,
+                             const ReferrerPageHit& hit);
+    void PruneWordSets();
+
+    std::filesystem::path projectFolder_;
+    const ReportDefinitionMap& reportDefinitions_;
+    std::filesystem::path dataFolder_;
+    RefererDocument& document_;
+    std::int32_t wordSetMinimum_ = 0;
+
+    EntryPage* entryTable_ = nullptr;
+    DataLog* reader_ = nullptr;
+    std::filesystem::path clickPathStorePath_;
+    CProgressDlg* progress_ = nullptr;
+    AuthUsersManager* users_ = nullptr;
+    bool report30Flag_ = false;
+    bool keepSearchReferrals_ = true;
+
+    SearchEngineDef* engines_ = nullptr;
+    int engineCount_ = 0;
+    SearchEngineMatcher matcher_;
+    std::vector<EngineTally> tallies_;
+    std::unique_ptr<ReferrerReportEngine> engine_;
+
+    RefererStatistics stats_;
+
+    // Per analysis.
+    std::string page_;
+    std::int32_t pageId_ = -1;
+    std::string keyText_;
+    std::string hostText_;
+    int lastEngine_ = -1;
+    std::string phrase_;
+    std::string shortReferrer_;
+    std::vector<std::string> words_;
+    std::vector<std::string> sets_;
+};
+
+// The sources a task of the given kind reads (by its first two column codes, one column later
+// when the first is F_OWNER_PRIMARY_KEY). A kind without sources keeps them null.
+void AssignReferrerSources(ReportTask& task, RefererStatistics& stats);
+
+} // namespace quarn
