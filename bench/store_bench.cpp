@@ -30,7 +30,8 @@ constexpr int kRecordSize = 4 + 8 * 4 + 8 + kTextWidth; // PRIMARY_KEY, eight nu
 
 FieldList RowFields() {
     FieldList f{PrimaryKeyField()};
-    for (int i = 1; i <= 8; ++i) f.push_back(FieldDescriptor(FT_NUMERIC, 4, "N" + std::to_string(i)));
+    for (int i = 1; i <= 8; ++i)
+        f.push_back(FieldDescriptor(FT_NUMERIC, 4, "N" + std::to_string(i)));
     f.push_back(FieldDescriptor(FT_DOUBLE, 8, "RATE"));
     f.push_back(FieldDescriptor(FT_TEXT, kTextWidth, "PAGE"));
     return f;
@@ -41,13 +42,15 @@ std::uint32_t IndexedValue(std::uint32_t row) { return row * 2654435761u; }
 
 void MakeText(std::uint32_t row, char* out) {
     std::memset(out, 0, kTextWidth);
-    std::snprintf(out, kTextWidth, "/section-%u/page-%u.html?visitor=%u&campaign=spring", row % 97, row, row * 31);
+    std::snprintf(out, kTextWidth, "/section-%u/page-%u.html?visitor=%u&campaign=spring", row % 97, row,
+                  row * 31);
 }
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
-template <class Work>
-double BestOfThree(Work work) {
+template <class Work> double BestOfThree(Work work) {
     double best = 1e30;
     for (int i = 0; i < 3; ++i) {
         const auto a = Clock::now();
@@ -70,12 +73,14 @@ void Print(const char* name, double count, double quarnSeconds, double sqliteSec
 
 void Exec(sqlite3* db, const char* sql) {
     char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) Fail(std::string(sql) + ": " + (err ? err : "?"));
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK)
+        Fail(std::string(sql) + ": " + (err ? err : "?"));
 }
 
 sqlite3_stmt* Prepare(sqlite3* db, const char* sql) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) Fail(std::string(sql) + ": " + sqlite3_errmsg(db));
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+        Fail(std::string(sql) + ": " + sqlite3_errmsg(db));
     return st;
 }
 
@@ -85,13 +90,18 @@ int main(int argc, char** argv) {
     std::filesystem::path keep;
     std::uint32_t n = 1000000;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc) keep = argv[++i];
-        else if (std::strcmp(argv[i], "--records") == 0 && i + 1 < argc) n = static_cast<std::uint32_t>(std::atol(argv[++i]));
-        else Fail(std::string("unknown argument ") + argv[i]);
+        if (std::strcmp(argv[i], "--keep") == 0 && i + 1 < argc)
+            keep = argv[++i];
+        else if (std::strcmp(argv[i], "--records") == 0 && i + 1 < argc)
+            n = static_cast<std::uint32_t>(std::atol(argv[++i]));
+        else
+            Fail(std::string("unknown argument ") + argv[i]);
     }
-    const std::uint32_t lookups = std::min<std::uint32_t>(100000, n), updates = std::min<std::uint32_t>(100000, n);
-    const std::filesystem::path work =
-        keep.empty() ? std::filesystem::temp_directory_path() / ("quarn-store-bench-" + std::to_string(::getpid())) : keep;
+    const std::uint32_t lookups = std::min<std::uint32_t>(100000, n),
+                        updates = std::min<std::uint32_t>(100000, n);
+    const std::filesystem::path work = keep.empty() ? std::filesystem::temp_directory_path() /
+                                                          ("quarn-store-bench-" + std::to_string(::getpid()))
+                                                    : keep;
     std::filesystem::create_directories(work);
     const std::filesystem::path storePath = work / "bench.db";
     const std::filesystem::path sqlitePath = work / "bench.sqlite";
@@ -105,18 +115,22 @@ int main(int argc, char** argv) {
         unsigned char* p = rows.data() + static_cast<std::size_t>(r) * kRecordSize;
         le::PutU32(p, r);
         le::PutU32(p + 4, IndexedValue(r));
-        for (int k = 2; k <= 8; ++k) le::PutU32(p + 4 * k, r * static_cast<std::uint32_t>(k));
+        for (int k = 2; k <= 8; ++k)
+            le::PutU32(p + 4 * k, r * static_cast<std::uint32_t>(k));
         le::PutF64(p + 36, r * 0.25);
         MakeText(r, reinterpret_cast<char*>(p + 44));
     }
     std::mt19937 rng(42);
     std::vector<std::uint32_t> probe(lookups), changed(updates);
-    for (auto& k : probe) k = rng() % n;
-    for (auto& k : changed) k = rng() % n;
+    for (auto& k : probe)
+        k = rng() % n;
+    for (auto& k : changed)
+        k = rng() % n;
 
     // ---- Quarn ----
     DBInterface db;
-    if (db.createDatabase(storePath) != 0 || db.openDatabase(storePath) != 0) Fail("cannot create the store file");
+    if (db.createDatabase(storePath) != 0 || db.openDatabase(storePath) != 0)
+        Fail("cannot create the store file");
     if (db.createTable(storePath, "ROWS", RowFields()) != 0) Fail("cannot create the table");
     auto t0 = Clock::now();
     if (db.insertRecordBlock(storePath, "ROWS", rows.data(), n, kRecordSize) != 0) Fail("bulk insert failed");
@@ -128,7 +142,8 @@ int main(int argc, char** argv) {
         DBResultSet rs(RowFields());
         if (db.select(storePath, "ROWS", kRecordSize, rs) != 0) Fail("select failed");
         std::uint64_t sum = 0;
-        for (bool ok = rs.moveFirst(); ok; ok = rs.moveNext()) sum += le::GetU32(rs.getCurrentRecord() + 8);
+        for (bool ok = rs.moveFirst(); ok; ok = rs.moveNext())
+            sum += le::GetU32(rs.getCurrentRecord() + 8);
         selected = rs.getCount() + (sum == 1 ? 1 : 0);
     });
     if (selected != n) Fail("select returned " + std::to_string(selected) + " records");
@@ -158,7 +173,8 @@ int main(int argc, char** argv) {
             le::PutU32(v.data(), r + 7);
             patches[r] = std::move(v);
         }
-        if (db.updateRecordsWithPrimKey(storePath, "ROWS", patches, 8, kRecordSize + 1) != 0) Fail("update failed");
+        if (db.updateRecordsWithPrimKey(storePath, "ROWS", patches, 8, kRecordSize + 1) != 0)
+            Fail("update failed");
     }
     t1 = Clock::now();
     const double qUpdate = Seconds(t0, t1);
@@ -167,7 +183,8 @@ int main(int argc, char** argv) {
     // ---- SQLite ----
     sqlite3* s = nullptr;
     if (sqlite3_open(sqlitePath.c_str(), &s) != SQLITE_OK) Fail("cannot open SQLite");
-    Exec(s, "CREATE TABLE rows(pk INTEGER PRIMARY KEY, n1 INTEGER, n2 INTEGER, n3 INTEGER, n4 INTEGER, n5 INTEGER,"
+    Exec(s, "CREATE TABLE rows(pk INTEGER PRIMARY KEY, n1 INTEGER, n2 INTEGER, n3 INTEGER, n4 INTEGER, n5 "
+            "INTEGER,"
             " n6 INTEGER, n7 INTEGER, n8 INTEGER, rate REAL, page TEXT)");
     t0 = Clock::now();
     Exec(s, "BEGIN");
@@ -175,7 +192,8 @@ int main(int argc, char** argv) {
         sqlite3_stmt* ins = Prepare(s, "INSERT INTO rows VALUES(?,?,?,?,?,?,?,?,?,?,?)");
         for (std::uint32_t r = 0; r < n; ++r) {
             const unsigned char* p = rows.data() + static_cast<std::size_t>(r) * kRecordSize;
-            for (int k = 0; k <= 8; ++k) sqlite3_bind_int64(ins, k + 1, le::GetU32(p + 4 * k));
+            for (int k = 0; k <= 8; ++k)
+                sqlite3_bind_int64(ins, k + 1, le::GetU32(p + 4 * k));
             sqlite3_bind_double(ins, 10, le::GetF64(p + 36));
             const char* text = reinterpret_cast<const char*>(p + 44);
             sqlite3_bind_text(ins, 11, text, static_cast<int>(::strnlen(text, kTextWidth)), SQLITE_STATIC);
@@ -195,7 +213,8 @@ int main(int argc, char** argv) {
         std::size_t r = 0;
         while (sqlite3_step(sel) == SQLITE_ROW) {
             unsigned char* p = out.data() + r * (kRecordSize + 1);
-            for (int k = 0; k <= 8; ++k) le::PutU32(p + 4 * k, static_cast<std::uint32_t>(sqlite3_column_int64(sel, k)));
+            for (int k = 0; k <= 8; ++k)
+                le::PutU32(p + 4 * k, static_cast<std::uint32_t>(sqlite3_column_int64(sel, k)));
             le::PutF64(p + 36, sqlite3_column_double(sel, 9));
             const unsigned char* text = sqlite3_column_text(sel, 10);
             const int len = sqlite3_column_bytes(sel, 10);
@@ -218,7 +237,8 @@ int main(int argc, char** argv) {
         for (std::uint32_t r : probe) {
             sqlite3_bind_int64(look, 1, IndexedValue(r));
             while (sqlite3_step(look) == SQLITE_ROW) {
-                for (int k = 0; k <= 8; ++k) le::PutU32(rec + 4 * k, static_cast<std::uint32_t>(sqlite3_column_int64(look, k)));
+                for (int k = 0; k <= 8; ++k)
+                    le::PutU32(rec + 4 * k, static_cast<std::uint32_t>(sqlite3_column_int64(look, k)));
                 le::PutF64(rec + 36, sqlite3_column_double(look, 9));
                 std::memcpy(rec + 44, sqlite3_column_text(look, 10),
                             static_cast<std::size_t>(std::min(sqlite3_column_bytes(look, 10), kTextWidth)));

@@ -15,8 +15,9 @@
 namespace {
 
 class Silent final : public quarn::MessageSink {
-public:
-    quarn::MsgAnswer Show(const std::string&, const std::string&, quarn::MsgIcon, quarn::MsgButtons) override {
+  public:
+    quarn::MsgAnswer Show(const std::string&, const std::string&, quarn::MsgIcon,
+                          quarn::MsgButtons) override {
         return quarn::MsgAnswer::Ok;
     }
 };

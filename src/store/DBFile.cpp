@@ -83,7 +83,8 @@ bool DBFile::readDefinitions() {
         for (;;) {
             const unsigned char* page = t->pages.data() + (t->pages.size() - kDefPageSize);
             for (int k = 0; k < kFieldsPerDefPage && read < nb; ++k, ++read)
-                t->fields.push_back(FieldDescriptor::Read(page + kDescriptorsOffset + k * FieldDescriptor::kDiskSize));
+                t->fields.push_back(
+                    FieldDescriptor::Read(page + kDescriptorsOffset + k * FieldDescriptor::kDiskSize));
             if (read >= nb) break;
             pageOff += kDefPageSize;
             if (h.link == 0 || !file_.holds(pageOff, kDefPageSize)) {
@@ -220,7 +221,8 @@ bool DBFile::createTable(std::string_view name, const FieldList& fields) {
         }
     }
     // A chain whose head was dropped away entirely starts again with the new table.
-    if (header_.lastDefPage == 0 || header_.firstDefPage == 0) header_.firstDefPage = static_cast<std::int32_t>(p0);
+    if (header_.lastDefPage == 0 || header_.firstDefPage == 0)
+        header_.firstDefPage = static_cast<std::int32_t>(p0);
     header_.nextFree = static_cast<std::int32_t>(p0 + static_cast<std::int64_t>(nPages) * kDefPageSize);
     header_.lastDefPage = t->lastDefPage();
     header_.tableCount = static_cast<std::int16_t>(header_.tableCount + 1);
@@ -295,9 +297,11 @@ bool DBFile::appendRecords(TableDef& t, std::size_t count,
         const std::size_t k = std::min(count, fitting(o));
         if (k > 0) {
             std::vector<unsigned char> chunk(k * static_cast<std::size_t>(L));
-            for (std::size_t r = 0; r < k; ++r) place(chunk.data() + r * static_cast<std::size_t>(L), r);
+            for (std::size_t r = 0; r < k; ++r)
+                place(chunk.data() + r * static_cast<std::size_t>(L), r);
             if (!file_.writeAt(t.head.writePos, chunk.data(), chunk.size())) return fail(false);
-            t.head.lastRecord = t.head.writePos + static_cast<std::int32_t>((k - 1) * static_cast<std::size_t>(L));
+            t.head.lastRecord =
+                t.head.writePos + static_cast<std::int32_t>((k - 1) * static_cast<std::size_t>(L));
             t.head.writePos += static_cast<std::int32_t>(k * static_cast<std::size_t>(L));
             t.head.recordCount += static_cast<std::int32_t>(k);
             i = k;
@@ -314,7 +318,8 @@ bool DBFile::appendRecords(TableDef& t, std::size_t count,
     };
     auto inBatch = [&](std::int32_t p) {
         return !batch.empty() && p >= batchStart &&
-               static_cast<std::int64_t>(p) + kDataPageSize <= static_cast<std::int64_t>(batchStart) + static_cast<std::int64_t>(batch.size());
+               static_cast<std::int64_t>(p) + kDataPageSize <=
+                   static_cast<std::int64_t>(batchStart) + static_cast<std::int64_t>(batch.size());
     };
     std::vector<unsigned char> single;
     while (i < count || t.head.firstDataPage == 0) {
@@ -345,8 +350,11 @@ bool DBFile::appendRecords(TableDef& t, std::size_t count,
             place(page + kDataPageFirstRecord + r * static_cast<std::size_t>(L), i + r);
         if (t.head.firstDataPage == 0) t.head.firstDataPage = p;
         t.head.lastDataPage = p;
-        if (k > 0) t.head.lastRecord = p + kDataPageFirstRecord + static_cast<std::int32_t>((k - 1) * static_cast<std::size_t>(L));
-        t.head.writePos = p + kDataPageFirstRecord + static_cast<std::int32_t>(k * static_cast<std::size_t>(L));
+        if (k > 0)
+            t.head.lastRecord =
+                p + kDataPageFirstRecord + static_cast<std::int32_t>((k - 1) * static_cast<std::size_t>(L));
+        t.head.writePos =
+            p + kDataPageFirstRecord + static_cast<std::int32_t>(k * static_cast<std::size_t>(L));
         t.head.recordCount += static_cast<std::int32_t>(k);
         i += k;
         if (reused) {
@@ -377,7 +385,8 @@ bool DBFile::walkPages(const TableDef& t, const std::function<bool(PageView&, bo
             reportDamage("the data pages of table " + t.name + " loop or lie outside the file");
             return false;
         }
-        if (blkStart < 0 || p < blkStart || static_cast<std::int64_t>(p) + kDataPageSize > blkStart + static_cast<std::int64_t>(blk.size())) {
+        if (blkStart < 0 || p < blkStart ||
+            static_cast<std::int64_t>(p) + kDataPageSize > blkStart + static_cast<std::int64_t>(blk.size())) {
             std::int64_t n = std::min<std::int64_t>(ahead, (file_.size() - p) / kDataPageSize);
             if (n < 1) n = 1;
             blk.resize(static_cast<std::size_t>(n) * kDataPageSize);
@@ -414,7 +423,8 @@ bool DBFile::walkPages(const TableDef& t, const std::function<bool(PageView&, bo
             return false;
         }
         if (!cont || last) return true;
-        ahead = link == static_cast<std::int64_t>(p) + kDataPageSize ? std::min(ahead * 2, kMaxReadAheadPages) : 1;
+        ahead = link == static_cast<std::int64_t>(p) + kDataPageSize ? std::min(ahead * 2, kMaxReadAheadPages)
+                                                                     : 1;
         p = link;
     }
 }
@@ -457,7 +467,8 @@ std::int32_t DBFile::takeFreeChunk() {
     for (std::int64_t steps = 0; steps <= maxPages; ++steps) {
         if (!readPageAt(p, page.data())) break;
         const bool last = p == fc->head.lastDataPage;
-        const std::int64_t end = last ? static_cast<std::int64_t>(fc->head.writePos) - p : kDataPageRecordLimit;
+        const std::int64_t end =
+            last ? static_cast<std::int64_t>(fc->head.writePos) - p : kDataPageRecordLimit;
         for (; o + 5 <= end; o += 5) {
             if (page[static_cast<std::size_t>(o)] == kDeletedFlag) continue;
             const unsigned char mark = kDeletedFlag;

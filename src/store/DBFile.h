@@ -22,7 +22,7 @@ class IndexFile;
 struct TableDef {
     std::string name;
     std::int32_t firstDefPage = 0;
-    storefmt::PageHeader head;     // table-level values; head.link is the link of the last page
+    storefmt::PageHeader head;      // table-level values; head.link is the link of the last page
     std::int32_t insertCounter = 0; // in memory only
     FieldList fields;
     std::vector<unsigned char> pages; // the definition pages, as they are on disk
@@ -30,20 +30,18 @@ struct TableDef {
 
     int pageCount() const { return static_cast<int>(pages.size() / storefmt::kDefPageSize); }
     int recordSize() const { return recordLength - 1; }
-    std::int32_t lastDefPage() const {
-        return firstDefPage + (pageCount() - 1) * storefmt::kDefPageSize;
-    }
+    std::int32_t lastDefPage() const { return firstDefPage + (pageCount() - 1) * storefmt::kDefPageSize; }
 };
 
 // What a page walk hands to its visitor: the page's bytes and where its records end.
 struct PageView {
-    std::int32_t offset = 0;   // file offset of the page
+    std::int32_t offset = 0; // file offset of the page
     unsigned char* bytes = nullptr;
     std::int32_t recordsEnd = 0; // page offset: records lie in [4, recordsEnd)
 };
 
 class DBFile {
-public:
+  public:
     DBFile(std::filesystem::path path) : path_(std::move(path)) {}
 
     // Opens and reads the definitions; false with a message shown on failure.
@@ -74,8 +72,7 @@ public:
     // Walks the table's data pages in link order. visit returns false to stop; when it sets
     // *dirty the page is written back. False when a page is damaged or unreadable (reported) or
     // a write failed.
-    bool walkPages(const TableDef& t,
-                   const std::function<bool(PageView&, bool& dirty)>& visit);
+    bool walkPages(const TableDef& t, const std::function<bool(PageView&, bool& dirty)>& visit);
     // The offsets of the table's data pages in link order; false when damaged (reported).
     bool pageChain(const TableDef& t, std::vector<std::int32_t>& pages);
 
@@ -85,7 +82,11 @@ public:
 
     std::int32_t takeFreeChunk();
     void noteFreeChunksChanged() { freeExhaustedAt_ = -1; }
-    void resetFreeChunkCursor() { freeCursorPage_ = 0; freeCursorOff_ = 0; freeExhaustedAt_ = -1; }
+    void resetFreeChunkCursor() {
+        freeCursorPage_ = 0;
+        freeCursorOff_ = 0;
+        freeExhaustedAt_ = -1;
+    }
 
     // Index files read through this file, by path.
     std::shared_ptr<const IndexFile> cachedIndex(const std::filesystem::path& p);
@@ -96,7 +97,7 @@ public:
     void reportDamage(const std::string& what);
     void reportWriteFailure();
 
-private:
+  private:
     bool readDefinitions();
     bool readPageAt(std::int32_t page, unsigned char* buf);
     bool validDataPage(std::int32_t page) const;

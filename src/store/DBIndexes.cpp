@@ -18,9 +18,10 @@ using namespace storefmt;
 namespace {
 
 void ShowCannotCreate(const StorePath& p) {
-    ShowMessage("Major error: Cannot create file:" + p.string() +
-                ". This can be caused by a problem on your hard drive. You can try to reboot your computer or "
-                "check if your HD contains bad clusters.");
+    ShowMessage(
+        "Major error: Cannot create file:" + p.string() +
+        ". This can be caused by a problem on your hard drive. You can try to reboot your computer or "
+        "check if your HD contains bad clusters.");
 }
 
 // The key width of an index on a field; 0 when the field cannot be indexed.
@@ -31,7 +32,8 @@ int KeyWidthOf(const FieldDescriptor& d, IndexKeyKind& kind) {
 }
 
 // Appends record data to a set whose record size may differ from the table's.
-void AppendRecordData(DBResultSet& out, const unsigned char* data, int tableSize, std::vector<unsigned char>& tmp) {
+void AppendRecordData(DBResultSet& out, const unsigned char* data, int tableSize,
+                      std::vector<unsigned char>& tmp) {
     if (out.getRecordSize() <= tableSize) {
         out.appendValues(data);
         return;
@@ -90,7 +92,8 @@ int DBInterface::createIndex(const StorePath& path, std::string_view table, int 
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
 
     int keyPos = 0;
-    for (int k = 0; k < field; ++k) keyPos += t->fields[static_cast<std::size_t>(k)].StoredWidth();
+    for (int k = 0; k < field; ++k)
+        keyPos += t->fields[static_cast<std::size_t>(k)].StoredWidth();
     const int L = t->recordLength;
     const std::size_t w = static_cast<std::size_t>(kw);
     try {
@@ -108,7 +111,8 @@ int DBInterface::createIndex(const StorePath& path, std::string_view table, int 
                 const unsigned char* src = r + 1 + keyPos;
                 if (kind == IndexKeyKind::Text) {
                     const void* nul = std::memchr(src, 0, w);
-                    const std::size_t len = nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - src) : w;
+                    const std::size_t len =
+                        nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - src) : w;
                     std::memcpy(keys.data() + at, src, len);
                 } else {
                     std::memcpy(keys.data() + at, src, w);
@@ -129,7 +133,8 @@ int DBInterface::createIndex(const StorePath& path, std::string_view table, int 
                 packed[i] = (static_cast<std::uint64_t>(le::GetU32(keys.data() + i * 4)) << 32) | i;
             std::sort(packed.begin(), packed.end());
             order.resize(n);
-            for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(packed[i]);
+            for (std::size_t i = 0; i < n; ++i)
+                order[i] = static_cast<std::uint32_t>(packed[i]);
         } else {
             order.resize(n);
             std::iota(order.begin(), order.end(), 0u);
@@ -143,8 +148,7 @@ int DBInterface::createIndex(const StorePath& path, std::string_view table, int 
         sortedOffsets.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
             const unsigned char* k = keys.data() + order[i] * w;
-            if (!duplicates && i > 0 &&
-                CompareIndexKeys(kind, k, keys.data() + order[i - 1] * w, kw) == 0)
+            if (!duplicates && i > 0 && CompareIndexKeys(kind, k, keys.data() + order[i - 1] * w, kw) == 0)
                 continue; // one record per key: the first in page order
             sortedKeys.insert(sortedKeys.end(), k, k + w);
             sortedOffsets.push_back(offsets[order[i]]);
@@ -228,8 +232,9 @@ int DBInterface::openIndexForRead(DBFile& f, std::string_view table, int field, 
     return 1;
 }
 
-int DBInterface::selectFromIndex(const StorePath& path, std::string_view table, DBResultSet& out, const void* key,
-                                 int field, bool backToFirst, std::int32_t* offset, const StorePath& indexFile) {
+int DBInterface::selectFromIndex(const StorePath& path, std::string_view table, DBResultSet& out,
+                                 const void* key, int field, bool backToFirst, std::int32_t* offset,
+                                 const StorePath& indexFile) {
     DBFile& f = requireFile(path, "select from index", table);
     IndexReadState st;
     const int r = openIndexForRead(f, table, field, indexFile, true, st);
@@ -272,7 +277,8 @@ int DBInterface::selectFromIndexRange(const StorePath& path, std::string_view ta
         const std::int32_t at = st.index->recordOffset(d, i);
         if (offset) *offset = at;
         if (!ReadIndexedRecord(f, *st.table, at, rec) || rec[0] == kDeletedFlag) continue;
-        if (bounded && static_cast<std::int64_t>(le::GetU32(rec.data() + 1 + boundOffset)) > upperBound) break;
+        if (bounded && static_cast<std::int64_t>(le::GetU32(rec.data() + 1 + boundOffset)) > upperBound)
+            break;
         AppendRecordData(out, rec.data() + 1, st.table->recordSize(), tmp);
         ++count;
     }
@@ -289,14 +295,17 @@ int DBInterface::readFromIndex(const StorePath& path, std::string_view table, DB
     int count = 0;
     std::vector<unsigned char> rec, tmp;
     auto take = [&](std::int32_t i) {
-        if (!ReadIndexedRecord(f, *st.table, st.index->recordOffset(d, i), rec) || rec[0] == kDeletedFlag) return;
+        if (!ReadIndexedRecord(f, *st.table, st.index->recordOffset(d, i), rec) || rec[0] == kDeletedFlag)
+            return;
         AppendRecordData(out, rec.data() + 1, st.table->recordSize(), tmp);
         ++count;
     };
     if (direction == 1) {
-        for (std::int32_t i = 0; i < d.count && (maxCount < 0 || count < maxCount); ++i) take(i);
+        for (std::int32_t i = 0; i < d.count && (maxCount < 0 || count < maxCount); ++i)
+            take(i);
     } else {
-        for (std::int32_t i = d.count - 1; i >= 0 && (maxCount < 0 || count < maxCount); --i) take(i);
+        for (std::int32_t i = d.count - 1; i >= 0 && (maxCount < 0 || count < maxCount); --i)
+            take(i);
     }
     return count;
 }

@@ -107,7 +107,8 @@ int DBInterface::dropTable(std::string_view table) {
     if (!isFreeChunks && !f->pageChain(*t, pages)) pages.clear();
     if (!isFreeChunks && !pages.empty()) {
         if (!f->find(kFreeChunksName)) {
-            if (!f->createTable(kFreeChunksName, {FieldDescriptor(FT_NUMERIC, 4, kAvailOffsetName)})) return -1;
+            if (!f->createTable(kFreeChunksName, {FieldDescriptor(FT_NUMERIC, 4, kAvailOffsetName)}))
+                return -1;
             t = f->find(table);
         }
         TableDef* fc = f->find(kFreeChunksName);
@@ -115,7 +116,9 @@ int DBInterface::dropTable(std::string_view table) {
             unsigned char rec[5];
             rec[0] = kLiveFlag;
             le::PutI32(rec + 1, p);
-            if (!f->appendRecords(*fc, 1, [&](std::size_t) { return rec; }, true)) return -1;
+            if (!f->appendRecords(
+                    *fc, 1, [&](std::size_t) { return rec; }, true))
+                return -1;
             f->noteFreeChunksChanged();
         }
         t = f->find(table);
@@ -151,7 +154,8 @@ int DBInterface::dropTable(std::string_view table) {
 
 void DBInterface::getTableNames(std::vector<std::string>& names) {
     if (!current_) return;
-    for (const auto& [n, t] : current_->tables()) names.push_back(n);
+    for (const auto& [n, t] : current_->tables())
+        names.push_back(n);
 }
 
 int DBInterface::getFieldsFromTable(const StorePath& path, std::string_view table, FieldList& fields) {
@@ -174,12 +178,13 @@ namespace {
 void PutFieldName(TableDef& t, int field) {
     const std::size_t page = static_cast<std::size_t>(field / kFieldsPerDefPage);
     const std::size_t slot = static_cast<std::size_t>(field % kFieldsPerDefPage);
-    t.fields[static_cast<std::size_t>(field)].Write(t.pages.data() + page * kDefPageSize + kDescriptorsOffset +
-                                                    slot * FieldDescriptor::kDiskSize);
+    t.fields[static_cast<std::size_t>(field)].Write(t.pages.data() + page * kDefPageSize +
+                                                    kDescriptorsOffset + slot * FieldDescriptor::kDiskSize);
 }
 
 bool RewriteDefinitionPages(DBFile& f, TableDef& t) {
-    for (int k = 0; k < t.pageCount(); ++k) SealPage(t.pages.data() + static_cast<std::size_t>(k) * kDefPageSize);
+    for (int k = 0; k < t.pageCount(); ++k)
+        SealPage(t.pages.data() + static_cast<std::size_t>(k) * kDefPageSize);
     if (f.file().writeAt(t.firstDefPage, t.pages.data(), t.pages.size())) return true;
     f.reportWriteFailure();
     return false;
@@ -192,7 +197,8 @@ void SetName(FieldDescriptor& d, std::string_view name) {
 
 } // namespace
 
-int DBInterface::renameColumn(const StorePath& path, std::string_view table, int field, std::string_view newName) {
+int DBInterface::renameColumn(const StorePath& path, std::string_view table, int field,
+                              std::string_view newName) {
     DBFile& f = requireFile(path, "rename columns", table);
     TableDef* t = f.find(table);
     if (!t || field < 0 || field >= static_cast<int>(t->fields.size())) return -1;
@@ -223,11 +229,17 @@ int DBInterface::buildReportLayout(const std::vector<FieldReportsDefinition>& co
         std::int32_t width = 0;
         GetFieldSqlType(c.fieldCode, name, type, width);
         FieldDescriptor d;
-        if (type == "numeric") d = FieldDescriptor(FT_NUMERIC, 4, name);
-        else if (type == "numericShort") d = FieldDescriptor(FT_NUMERIC_SHORT, 2, name);
-        else if (type == "double") d = FieldDescriptor(FT_DOUBLE, 8, name);
-        else if (type.rfind("varchar", 0) == 0) d = FieldDescriptor(FT_TEXT, width, name);
-        else d = FieldDescriptor(FT_NUMERIC, 4, name); // not in the catalogue: field numbers still follow the columns
+        if (type == "numeric")
+            d = FieldDescriptor(FT_NUMERIC, 4, name);
+        else if (type == "numericShort")
+            d = FieldDescriptor(FT_NUMERIC_SHORT, 2, name);
+        else if (type == "double")
+            d = FieldDescriptor(FT_DOUBLE, 8, name);
+        else if (type.rfind("varchar", 0) == 0)
+            d = FieldDescriptor(FT_TEXT, width, name);
+        else
+            d = FieldDescriptor(FT_NUMERIC, 4,
+                                name); // not in the catalogue: field numbers still follow the columns
         size += d.StoredWidth();
         fields.push_back(d);
     }
@@ -254,7 +266,9 @@ int DBInterface::restructureTable(const StorePath& path, std::string_view table,
     for (const auto& c : oldColumns)
         if (c.fieldCode != -1) oldCodes.push_back(c.fieldCode);
 
-    struct Move { int from = -1, fromOffset = 0, fromWidth = 0, toOffset = 0, toWidth = 0; };
+    struct Move {
+        int from = -1, fromOffset = 0, fromWidth = 0, toOffset = 0, toWidth = 0;
+    };
     std::vector<Move> moves;
     int to = 4, k = 0;
     for (const auto& c : newColumns) {
@@ -286,7 +300,8 @@ int DBInterface::restructureTable(const StorePath& path, std::string_view table,
         std::memcpy(dst, src, 4);
         for (const Move& m : moves) {
             if (m.from < 0) continue;
-            std::memcpy(dst + m.toOffset, src + m.fromOffset, static_cast<std::size_t>(std::min(m.fromWidth, m.toWidth)));
+            std::memcpy(dst + m.toOffset, src + m.fromOffset,
+                        static_cast<std::size_t>(std::min(m.fromWidth, m.toWidth)));
         }
     }
     return insertRecordBlock({}, name, block.data(), n, newSize) == 0 ? 0 : -1;

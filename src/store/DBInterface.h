@@ -22,7 +22,7 @@ namespace quarn {
 // through the handle (the message naming the operation has been shown already). Callers treat
 // it as the failure of the whole store operation.
 class StoreError : public QuarnError {
-public:
+  public:
     using QuarnError::QuarnError;
 };
 
@@ -43,7 +43,7 @@ struct OffsetWrite {
 };
 
 class DBInterface {
-public:
+  public:
     static constexpr const char* kFreeChunksTable = "FREE_CHUNKS";
 
     DBInterface();
@@ -120,17 +120,17 @@ public:
     // Text of the field after PRIMARY_KEY (width of field `field` of layout), with "+=" and the
     // next field's text when field2 is not -1 and that text is not empty -> data offset; the
     // first record of a text keeps it. 0; -1 when missing or without data page.
-    int selectInMap(const StorePath& path, std::string_view table, int recordSize,
-                    const DBResultSet& layout, int field, int field2, RecordOffsetMap& map);
+    int selectInMap(const StorePath& path, std::string_view table, int recordSize, const DBResultSet& layout,
+                    int field, int field2, RecordOffsetMap& map);
     // Writes the set's records over the table's live records in page order (PRIMARY_KEYs must
     // match). 0; -1 when missing, without data page, on a key mismatch or a failed write.
     int updateRecords(const StorePath& path, std::string_view table, DBResultSet& set);
     // Writes each patch at byteOffset of the record data of the records with that PRIMARY_KEY.
-    int updateRecordsWithPrimKey(const StorePath& path, std::string_view table,
-                                 const PrimKeyPatches& patches, int byteOffset, int recordLength);
+    int updateRecordsWithPrimKey(const StorePath& path, std::string_view table, const PrimKeyPatches& patches,
+                                 int byteOffset, int recordLength);
     // Writes byteCount bytes of each element at its offset (withFlag) or one byte after it.
-    int UpdateRecords(const StorePath& path, std::string_view table,
-                      const std::vector<OffsetWrite>& writes, int byteCount, bool withFlag);
+    int UpdateRecords(const StorePath& path, std::string_view table, const std::vector<OffsetWrite>& writes,
+                      int byteCount, bool withFlag);
 
     // ---- Indexes ---- (folder: the store file name with ".index" for its extension)
     // 0; 2 when a non-empty path is not open; -1 when the table does not exist, the field
@@ -142,14 +142,14 @@ public:
     // key: a 32-bit number (integer index), a double (code 6) or a NUL-terminated text.
     // Records found (all equal keys, from the first); 0 when none or no index on the field;
     // -1 when the table does not exist or the index file cannot be read.
-    int selectFromIndex(const StorePath& path, std::string_view table, DBResultSet& out,
-                        const void* key, int field, bool backToFirst, std::int32_t* offset = nullptr,
+    int selectFromIndex(const StorePath& path, std::string_view table, DBResultSet& out, const void* key,
+                        int field, bool backToFirst, std::int32_t* offset = nullptr,
                         const StorePath& indexFile = {});
     // From the first key not below key on, while the unsigned 32-bit value at boundOffset of the
     // record data is not above upperBound (-1 for either: no bound).
-    int selectFromIndexRange(const StorePath& path, std::string_view table, DBResultSet& out,
-                             const void* key, int field, bool backToFirst, std::int32_t* offset,
-                             std::int64_t upperBound, int boundOffset, const StorePath& indexFile = {});
+    int selectFromIndexRange(const StorePath& path, std::string_view table, DBResultSet& out, const void* key,
+                             int field, bool backToFirst, std::int32_t* offset, std::int64_t upperBound,
+                             int boundOffset, const StorePath& indexFile = {});
     // The first (direction 1) or last maxCount (-1 = all) records in key order.
     int readFromIndex(const StorePath& path, std::string_view table, DBResultSet& out, int maxCount,
                       int field, int direction);
@@ -157,7 +157,7 @@ public:
     static StorePath indexFolderFor(const StorePath& storeFile);
     static StorePath indexFileFor(const StorePath& storeFile, std::string_view table);
 
-private:
+  private:
     // Selects a file by the rules of every operation: empty = current, otherwise that path
     // becomes current. nullptr when not open.
     DBFile* selectFile(const StorePath& path);

@@ -38,14 +38,20 @@ int DBInterface::insertRecord(const StorePath& path, std::string_view table, con
     if (!t || !record) return -1;
     const auto* bytes = static_cast<const unsigned char*>(record);
     if (length == t->recordLength) {
-        return f->appendRecords(*t, 1, [&](std::size_t) { return bytes; }, true) ? 0 : -1;
+        return f->appendRecords(
+                   *t, 1, [&](std::size_t) { return bytes; }, true)
+                   ? 0
+                   : -1;
     }
     // A caller's length that differs from the table's: the table's length is what the pages
     // hold, so the record is cut or padded to it.
     std::vector<unsigned char> rec(static_cast<std::size_t>(t->recordLength), 0);
     std::memcpy(rec.data(), bytes, static_cast<std::size_t>(std::max(0, std::min(length, t->recordLength))));
     const unsigned char* p = rec.data();
-    return f->appendRecords(*t, 1, [&](std::size_t) { return p; }, true) ? 0 : -1;
+    return f->appendRecords(
+               *t, 1, [&](std::size_t) { return p; }, true)
+               ? 0
+               : -1;
 }
 
 namespace {
@@ -58,17 +64,23 @@ int InsertWith(DBFile* f, std::string_view table, std::size_t count, int recordS
     if (recordSize == t->recordSize()) return f->appendRecords(*t, count, rec, false) ? 0 : -1;
     std::vector<unsigned char> tmp(static_cast<std::size_t>(t->recordSize()), 0);
     const std::size_t n = static_cast<std::size_t>(std::max(0, std::min(recordSize, t->recordSize())));
-    return f->appendRecords(*t, count, [&](std::size_t i) {
-        std::memcpy(tmp.data(), rec(i), n);
-        return static_cast<const unsigned char*>(tmp.data());
-    }, false) ? 0 : -1;
+    return f->appendRecords(
+               *t, count,
+               [&](std::size_t i) {
+                   std::memcpy(tmp.data(), rec(i), n);
+                   return static_cast<const unsigned char*>(tmp.data());
+               },
+               false)
+               ? 0
+               : -1;
 }
 
 } // namespace
 
 int DBInterface::insertRecords(std::string_view table, const std::vector<const unsigned char*>& records,
                                int recordSize, int count) {
-    const std::size_t n = count < 0 ? records.size() : std::min(records.size(), static_cast<std::size_t>(count));
+    const std::size_t n =
+        count < 0 ? records.size() : std::min(records.size(), static_cast<std::size_t>(count));
     return InsertWith(current_, table, n, recordSize, [&](std::size_t i) { return records[i]; });
 }
 
@@ -81,13 +93,16 @@ int DBInterface::insertRecords(const StorePath& path, std::string_view table,
     return insertRecords(table, records, recordSize, count);
 }
 
-int DBInterface::insertRecords(const StorePath& path, std::string_view table, const DBResultSet& records, int count) {
+int DBInterface::insertRecords(const StorePath& path, std::string_view table, const DBResultSet& records,
+                               int count) {
     if (!path.empty() && !selectFile(path)) {
         std::fputs("database not opened!\n", stderr);
         throw StoreError("insertRecords failed: the store file is not open");
     }
-    const std::size_t n = count < 0 ? records.getCount() : std::min(records.getCount(), static_cast<std::size_t>(count));
-    return InsertWith(current_, table, n, records.getRecordSize(), [&](std::size_t i) { return records.getRecord(i); });
+    const std::size_t n =
+        count < 0 ? records.getCount() : std::min(records.getCount(), static_cast<std::size_t>(count));
+    return InsertWith(current_, table, n, records.getRecordSize(),
+                      [&](std::size_t i) { return records.getRecord(i); });
 }
 
 int DBInterface::insertRecordBlock(const StorePath& path, std::string_view table, const unsigned char* data,
@@ -126,9 +141,11 @@ int DBInterface::select(const StorePath& path, std::string_view table, int recor
         // Runs of live records go over in one copy each.
         std::int32_t o = kDataPageFirstRecord;
         while (o + L <= v.recordsEnd) {
-            while (o + L <= v.recordsEnd && v.bytes[o] == kDeletedFlag) o += L;
+            while (o + L <= v.recordsEnd && v.bytes[o] == kDeletedFlag)
+                o += L;
             const std::int32_t runStart = o;
-            while (o + L <= v.recordsEnd && v.bytes[o] != kDeletedFlag) o += L;
+            while (o + L <= v.recordsEnd && v.bytes[o] != kDeletedFlag)
+                o += L;
             out.appendValuesRun(v.bytes + runStart + 1, static_cast<std::size_t>((o - runStart) / L),
                                 static_cast<std::size_t>(L));
         }
@@ -168,8 +185,8 @@ int DBInterface::readRecordAt(std::int32_t dataOffset, DBResultSet& out) {
     return 1;
 }
 
-int DBInterface::selectInMap(const StorePath& path, std::string_view table, int recordSize, const DBResultSet& layout,
-                             int field, int field2, RecordOffsetMap& map) {
+int DBInterface::selectInMap(const StorePath& path, std::string_view table, int recordSize,
+                             const DBResultSet& layout, int field, int field2, RecordOffsetMap& map) {
     DBFile& f = requireFile(path, "select in map", table);
     TableDef* t = f.find(table);
     if (!t || t->head.firstDataPage == 0) return -1;
@@ -229,8 +246,8 @@ int DBInterface::updateRecords(const StorePath& path, std::string_view table, DB
     return ok ? 0 : -1;
 }
 
-int DBInterface::updateRecordsWithPrimKey(const StorePath& path, std::string_view table, const PrimKeyPatches& patches,
-                                          int byteOffset, int recordLength) {
+int DBInterface::updateRecordsWithPrimKey(const StorePath& path, std::string_view table,
+                                          const PrimKeyPatches& patches, int byteOffset, int recordLength) {
     DBFile& f = requireFile(path, "updateRecordsWithPrimKey", table);
     TableDef* t = f.find(table);
     if (!t || t->head.firstDataPage == 0) return -1;
@@ -244,7 +261,8 @@ int DBInterface::updateRecordsWithPrimKey(const StorePath& path, std::string_vie
             unsigned char* r = v.bytes + o;
             if (r[0] == kDeletedFlag) continue;
             const std::uint32_t key = le::GetU32(r + 1);
-            while (it != patches.end() && it->first < key) ++it;
+            while (it != patches.end() && it->first < key)
+                ++it;
             if (it != patches.end() && it->first == key) {
                 const std::size_t n = std::min(it->second.size(), static_cast<std::size_t>(rs - byteOffset));
                 if (n > 0 && std::memcmp(r + 1 + byteOffset, it->second.data(), n) != 0) {
@@ -259,8 +277,8 @@ int DBInterface::updateRecordsWithPrimKey(const StorePath& path, std::string_vie
     return ok ? 0 : -1;
 }
 
-int DBInterface::UpdateRecords(const StorePath& path, std::string_view table, const std::vector<OffsetWrite>& writes,
-                               int byteCount, bool withFlag) {
+int DBInterface::UpdateRecords(const StorePath& path, std::string_view table,
+                               const std::vector<OffsetWrite>& writes, int byteCount, bool withFlag) {
     DBFile& f = requireFile(path, "UpdateRecords", table);
     TableDef* t = f.find(table);
     if (!t || t->head.firstDataPage == 0) return -1;

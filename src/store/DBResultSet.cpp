@@ -75,14 +75,16 @@ void DBResultSet::reserveContiguous(std::size_t more) {
 void DBResultSet::appendValuesRun(const unsigned char* first, std::size_t count, std::size_t stride) {
     if (count == 0) return;
     if (!contiguous_ || stride != slot()) {
-        for (std::size_t i = 0; i < count; ++i) appendValues(first + i * stride);
+        for (std::size_t i = 0; i < count; ++i)
+            appendValues(first + i * stride);
         return;
     }
     reserveContiguous(count);
     unsigned char* dst = buffer_.get() + slot() * count_;
     // The last byte of each slot would hold the next record's flag: it is cleared after.
     std::memcpy(dst, first, slot() * count - 1);
-    for (std::size_t i = 0; i < count; ++i) dst[slot() * i + static_cast<std::size_t>(recordSize_)] = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        dst[slot() * i + static_cast<std::size_t>(recordSize_)] = 0;
     count_ += count;
     offset_ += slot() * count;
 }
@@ -175,8 +177,7 @@ bool DBResultSet::setField(const void* in, int n) {
 }
 
 namespace {
-template <class T, class Get>
-T ReadNumber(const DBResultSet& rs, int n, int width, Get get) {
+template <class T, class Get> T ReadNumber(const DBResultSet& rs, int n, int width, Get get) {
     if (n < 0 || n >= rs.getNbFields() || rs.getFieldWidth(n) != width) return T{};
     const unsigned char* rec = rs.getCurrentRecord();
     int off = 0;

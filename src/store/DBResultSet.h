@@ -14,7 +14,7 @@
 namespace quarn {
 
 class DBResultSet {
-public:
+  public:
     // Above this many records (and below kContiguousMax) a select fills one buffer.
     static constexpr std::size_t kContiguousMin = 100000;
     static constexpr std::size_t kContiguousMax = 5000000;
@@ -72,7 +72,7 @@ public:
 
     void clearRecords();
 
-private:
+  private:
     void reserveContiguous(std::size_t more);
     int fieldWidthAt(int n) const { return n == 0 ? 4 : widths_[static_cast<std::size_t>(n)]; }
     std::size_t slot() const { return static_cast<std::size_t>(recordSize_) + 1; }

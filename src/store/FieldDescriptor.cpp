@@ -33,11 +33,19 @@ bool IsTextFieldType(std::uint8_t type) { return type == 2 || type == 9 || type 
 std::int32_t FieldWidth(std::uint8_t type, std::int32_t descriptorWidth) {
     if (IsTextFieldType(type)) return descriptorWidth;
     switch (type) {
-    case 3: case 4: case 5: return 4;
-    case 6: return 8;
-    case 7: case 8: return 1;
-    case 10: return 2;
-    default: return 4;
+    case 3:
+    case 4:
+    case 5:
+        return 4;
+    case 6:
+        return 8;
+    case 7:
+    case 8:
+        return 1;
+    case 10:
+        return 2;
+    default:
+        return 4;
     }
 }
 

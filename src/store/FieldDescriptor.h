@@ -39,7 +39,7 @@ struct FieldDescriptor {
     // The bytes this field takes in a record (see FieldWidth).
     std::int32_t StoredWidth() const;
 
-    void Write(unsigned char* out) const;               // kDiskSize bytes
+    void Write(unsigned char* out) const;                 // kDiskSize bytes
     static FieldDescriptor Read(const unsigned char* in); // kDiskSize bytes
 };
 

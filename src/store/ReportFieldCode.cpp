@@ -90,17 +90,28 @@ constexpr CatalogueRow kRows[] = {
 // Search-engine position columns with a name of their own; 208 to 248 have none.
 const char* EnginePositionName(ReportFieldCode code) {
     switch (code) {
-    case 200: return "F_GOOGLE_COM";
-    case 201: return "F_GOOGLE_CA";
-    case 202: return "F_GOOGLE_UK";
-    case 203: return "F_GOOGLE_DE";
-    case 204: return "F_GOOGLE_ES";
-    case 205: return "F_GOOGLE_IT";
-    case 206: return "F_GOOGLE_CA_FR";
-    case 207: return "F_GOOGLE_FR";
-    case 249: return "F_YAHOO_FR";
-    case 250: return "F_YAHOO_COM";
-    default: return nullptr;
+    case 200:
+        return "F_GOOGLE_COM";
+    case 201:
+        return "F_GOOGLE_CA";
+    case 202:
+        return "F_GOOGLE_UK";
+    case 203:
+        return "F_GOOGLE_DE";
+    case 204:
+        return "F_GOOGLE_ES";
+    case 205:
+        return "F_GOOGLE_IT";
+    case 206:
+        return "F_GOOGLE_CA_FR";
+    case 207:
+        return "F_GOOGLE_FR";
+    case 249:
+        return "F_YAHOO_FR";
+    case 250:
+        return "F_YAHOO_COM";
+    default:
+        return nullptr;
     }
 }
 
@@ -128,9 +139,16 @@ void GetFieldSqlType(ReportFieldCode code, std::string& name, std::string& typeW
             typeWord = r.typeWord;
             width = r.width;
             if (unicode) {
-                if (code == 3) { typeWord = "varchar(450)"; width = 450; }
-                else if (code == 66) { typeWord = "varchar(510)"; width = 510; }
-                else if (code == 67) { typeWord = "varchar(200)"; width = 200; }
+                if (code == 3) {
+                    typeWord = "varchar(450)";
+                    width = 450;
+                } else if (code == 66) {
+                    typeWord = "varchar(510)";
+                    width = 510;
+                } else if (code == 67) {
+                    typeWord = "varchar(200)";
+                    width = 200;
+                }
             }
             return;
         }
@@ -145,8 +163,10 @@ void GetFieldSqlType(ReportFieldCode code, std::string& name, std::string& typeW
         return;
     }
     if (code >= 200 && code <= 251) {
-        if (code == 251) name = "F_RANK_IN_ENGINE";
-        else if (const char* n = EnginePositionName(code)) name = n;
+        if (code == 251)
+            name = "F_RANK_IN_ENGINE";
+        else if (const char* n = EnginePositionName(code))
+            name = n;
         typeWord = "numericShort";
         width = 2;
         return;

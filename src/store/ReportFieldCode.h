@@ -18,11 +18,10 @@ constexpr ReportFieldCode kCumulativeGoalBits = 0x6000; // 0x6000 | m: goal m's 
 // code; unlisted codes give "NULL", an empty type word and width 0. Codes 208 to 248 have no
 // name: name is left as the caller gave it. Width is set to 0 first. Never fails. The three
 // character-set dependent columns (3, 66, 67) use `unicode`.
-void GetFieldSqlType(ReportFieldCode code, std::string& name, std::string& typeWord,
-                     std::int32_t& width, bool unicode);
+void GetFieldSqlType(ReportFieldCode code, std::string& name, std::string& typeWord, std::int32_t& width,
+                     bool unicode);
 // The same, reading the program-wide Unicode switch (CurrentSite().unicodeCharset) now.
-void GetFieldSqlType(ReportFieldCode code, std::string& name, std::string& typeWord,
-                     std::int32_t& width);
+void GetFieldSqlType(ReportFieldCode code, std::string& name, std::string& typeWord, std::int32_t& width);
 
 inline bool IsGoalFieldCode(ReportFieldCode code) { return code != -1 && (code & kGoalFieldBit) != 0; }
 inline bool IsCumulativeGoalFieldCode(ReportFieldCode code) {

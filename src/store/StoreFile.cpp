@@ -10,7 +10,9 @@ namespace quarn {
 
 bool StoreFile::open(const std::filesystem::path& path, Mode mode) {
     close();
-    const int flags = mode == Mode::ReadWrite ? O_RDWR : mode == Mode::Create ? O_RDWR | O_CREAT | O_TRUNC : O_RDONLY;
+    const int flags = mode == Mode::ReadWrite ? O_RDWR
+                      : mode == Mode::Create  ? O_RDWR | O_CREAT | O_TRUNC
+                                              : O_RDONLY;
     fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
     if (fd_ < 0) return false;
     struct stat st {};

@@ -8,7 +8,7 @@
 namespace quarn {
 
 class StoreFile {
-public:
+  public:
     StoreFile() = default;
     StoreFile(const StoreFile&) = delete;
     StoreFile& operator=(const StoreFile&) = delete;
@@ -31,7 +31,7 @@ public:
         return offset >= 0 && n >= 0 && offset <= size_ && n <= size_ - offset;
     }
 
-private:
+  private:
     int fd_ = -1;
     std::int64_t size_ = 0;
 };

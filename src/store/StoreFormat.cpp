@@ -33,9 +33,7 @@ Header Header::Read(const unsigned char* in) {
     return h;
 }
 
-std::string_view Header::Version() const {
-    return {version.data(), ::strnlen(version.data(), kVersionSize)};
-}
+std::string_view Header::Version() const { return {version.data(), ::strnlen(version.data(), kVersionSize)}; }
 
 bool Header::VersionSupported() const {
     const std::string_view v = Version();
@@ -81,7 +79,8 @@ std::string_view TableNameOnDisk(std::string_view name) {
 
 unsigned char PageChecksum(const unsigned char* page) {
     int sum = 0;
-    for (int i = 0; i < kDefPageSize; ++i) sum += static_cast<signed char>(page[i]);
+    for (int i = 0; i < kDefPageSize; ++i)
+        sum += static_cast<signed char>(page[i]);
     return static_cast<unsigned char>(sum % 255);
 }
 

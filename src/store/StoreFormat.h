@@ -33,8 +33,8 @@ constexpr unsigned char kDeletedFlag = '*';
 // Offsets inside a definition page header.
 namespace def {
 constexpr int kKind = 0, kActive = 1, kName = 2, kReserved = 48, kNbFields = 52, kWritePos = 56,
-              kLastRecord = 60, kLink = 64, kLastDataPage = 68, kFirstDataPage = 72,
-              kRecordCount = 76, kInsertCounter = 80;
+              kLastRecord = 60, kLink = 64, kLastDataPage = 68, kFirstDataPage = 72, kRecordCount = 76,
+              kInsertCounter = 80;
 }
 
 // The first 48 bytes of the header block.

@@ -36,10 +36,14 @@ IndexDescriptor IndexDescriptor::Read(const unsigned char* in) {
 }
 
 bool IndexKeyKindOf(std::uint8_t type, IndexKeyKind& kind) {
-    if (type == 3 || type == 4 || type == 5) kind = IndexKeyKind::Unsigned32;
-    else if (type == 6) kind = IndexKeyKind::Double;
-    else if (IsTextFieldType(type)) kind = IndexKeyKind::Text;
-    else return false;
+    if (type == 3 || type == 4 || type == 5)
+        kind = IndexKeyKind::Unsigned32;
+    else if (type == 6)
+        kind = IndexKeyKind::Double;
+    else if (IsTextFieldType(type))
+        kind = IndexKeyKind::Text;
+    else
+        return false;
     return true;
 }
 
@@ -91,7 +95,8 @@ std::int64_t IndexFile::SlotCount(std::int64_t n) {
     if (n == 0) return 16385;
     if (n == 1) return 1;
     std::int64_t p = 1;
-    while (p < n) p <<= 1;
+    while (p < n)
+        p <<= 1;
     return p + 1;
 }
 
@@ -113,14 +118,15 @@ std::shared_ptr<IndexFile> IndexFile::Load(const std::filesystem::path& p, bool&
     idx->inUse_ = inUse < 0 ? 0 : inUse > kMaxDescriptors ? kMaxDescriptors : inUse;
     for (int i = 0; i < kMaxDescriptors; ++i) {
         IndexDescriptor d = IndexDescriptor::Read(idx->bytes_.data() + 56 + i * IndexDescriptor::kDiskSize);
-        const std::int64_t need = static_cast<std::int64_t>(d.start) +
-                                  static_cast<std::int64_t>(d.count) * (static_cast<std::int64_t>(d.keyWidth) + 4);
+        const std::int64_t need =
+            static_cast<std::int64_t>(d.start) +
+            static_cast<std::int64_t>(d.count) * (static_cast<std::int64_t>(d.keyWidth) + 4);
         // Numbers are compared in their full size, so their key width must be exactly it.
         IndexKeyKind kind;
-        const bool widthFits = IndexKeyKindOf(d.type, kind) &&
-                               (kind == IndexKeyKind::Unsigned32 ? d.keyWidth == 4
-                                : kind == IndexKeyKind::Double   ? d.keyWidth == 8
-                                                                 : d.keyWidth > 0);
+        const bool widthFits =
+            IndexKeyKindOf(d.type, kind) && (kind == IndexKeyKind::Unsigned32 ? d.keyWidth == 4
+                                             : kind == IndexKeyKind::Double   ? d.keyWidth == 8
+                                                                              : d.keyWidth > 0);
         d.usable = widthFits && d.count >= 0 && d.start >= kHeaderSize &&
                    need <= static_cast<std::int64_t>(idx->bytes_.size());
         idx->desc_[i] = d;
@@ -131,7 +137,8 @@ std::shared_ptr<IndexFile> IndexFile::Load(const std::filesystem::path& p, bool&
 bool IndexFile::unchanged() const {
     std::int64_t length = 0, written = 0;
     bool linked = false;
-    return file_.stamp(length, written, linked) && linked && length == loadedLength_ && written == loadedWrittenNs_;
+    return file_.stamp(length, written, linked) && linked && length == loadedLength_ &&
+           written == loadedWrittenNs_;
 }
 
 const IndexDescriptor* IndexFile::find(int field) const {
@@ -154,12 +161,15 @@ std::int32_t IndexFile::recordOffset(const IndexDescriptor& d, std::int32_t i) c
     return le::GetI32(key(d, i) + d.keyWidth);
 }
 
-std::int32_t IndexFile::lowerBound(const IndexDescriptor& d, IndexKeyKind kind, const unsigned char* k) const {
+std::int32_t IndexFile::lowerBound(const IndexDescriptor& d, IndexKeyKind kind,
+                                   const unsigned char* k) const {
     std::int32_t lo = 0, hi = d.count;
     while (lo < hi) {
         const std::int32_t mid = lo + (hi - lo) / 2;
-        if (CompareIndexKeys(kind, key(d, mid), k, d.keyWidth) < 0) lo = mid + 1;
-        else hi = mid;
+        if (CompareIndexKeys(kind, key(d, mid), k, d.keyWidth) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return lo;
 }

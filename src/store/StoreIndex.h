@@ -40,7 +40,7 @@ int CompareIndexKeys(IndexKeyKind kind, const unsigned char* a, const unsigned c
 std::vector<unsigned char> MakeSearchKey(IndexKeyKind kind, const void* key, int width);
 
 class IndexFile {
-public:
+  public:
     static constexpr std::int32_t kHeaderSize = 176;
     static constexpr int kMaxDescriptors = 5;
     static constexpr std::size_t kTableNameSize = 50;
@@ -68,7 +68,7 @@ public:
     // First entry whose key is not below key.
     std::int32_t lowerBound(const IndexDescriptor& d, IndexKeyKind kind, const unsigned char* key) const;
 
-private:
+  private:
     std::vector<unsigned char> bytes_;
     IndexDescriptor desc_[kMaxDescriptors];
     int inUse_ = 0;

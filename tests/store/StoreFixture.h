@@ -20,7 +20,7 @@ namespace quarn::test {
 inline FieldList KeyValueFields() { return {PrimaryKeyField(), FieldDescriptor(FT_NUMERIC, 4, "VALUE")}; }
 
 class StoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         path = dir / "General.db";
         ASSERT_EQ(db.createDatabase(path), 0);
@@ -66,7 +66,8 @@ protected:
 // The PRIMARY_KEYs of a result set, in order.
 inline std::vector<std::uint32_t> KeysOf(DBResultSet& rs) {
     std::vector<std::uint32_t> keys;
-    for (bool ok = rs.moveFirst(); ok; ok = rs.moveNext()) keys.push_back(le::GetU32(rs.getCurrentRecord()));
+    for (bool ok = rs.moveFirst(); ok; ok = rs.moveNext())
+        keys.push_back(le::GetU32(rs.getCurrentRecord()));
     return keys;
 }
 

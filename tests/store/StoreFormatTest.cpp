@@ -15,7 +15,8 @@ FieldList ThreeFields() {
 
 FieldList NumberedFields(int n) {
     FieldList f{PrimaryKeyField()};
-    for (int i = 1; i < n; ++i) f.push_back(FieldDescriptor(FT_NUMERIC, 4, "F" + std::to_string(i)));
+    for (int i = 1; i < n; ++i)
+        f.push_back(FieldDescriptor(FT_NUMERIC, 4, "F" + std::to_string(i)));
     return f;
 }
 
@@ -49,7 +50,8 @@ TEST_F(StoreFormat, FirstTableTakesTheFirstDefinitionPage) {
     EXPECT_EQ(page[1], 1);
     EXPECT_STREQ(page + 2, "T");
     EXPECT_EQ(le::GetI16(page + 52), 3);
-    for (int off = 56; off < 84; off += 4) EXPECT_EQ(le::GetI32(page + off), 0) << off;
+    for (int off = 56; off < 84; off += 4)
+        EXPECT_EQ(le::GetI32(page + off), 0) << off;
     // Descriptors at 84, 144, 204: code, padding, width, name.
     EXPECT_EQ(page[84], 5);
     EXPECT_EQ(le::GetI32(page + 88), 4);
@@ -138,7 +140,8 @@ TEST(StorePageChecksum, SignedSumModulo255) {
         {"zero page", [](unsigned char*) {}, 0},
         {"one byte -1", [](unsigned char* p) { p[10] = 0xFF; }, 0xFF},
         {"300 ones", [](unsigned char* p) { std::memset(p, 1, 300); }, 45},
-        {"300 minus ones", [](unsigned char* p) { std::memset(p, 0xFF, 300); }, static_cast<unsigned char>(-45)},
+        {"300 minus ones", [](unsigned char* p) { std::memset(p, 0xFF, 300); },
+         static_cast<unsigned char>(-45)},
         {"255 ones", [](unsigned char* p) { std::memset(p, 1, 255); }, 0},
         {"own byte takes part", [](unsigned char* p) { p[2047] = 5; }, 5},
     };
@@ -163,7 +166,8 @@ TEST_F(StoreFormat, AcceptedVersionTexts) {
         messages.Clear();
         DBInterface other;
         EXPECT_EQ(other.openDatabase(p), c.open) << c.version;
-        EXPECT_EQ(messages.Saw("Your database format is either corrupted or not supported"), c.open != 0) << c.version;
+        EXPECT_EQ(messages.Saw("Your database format is either corrupted or not supported"), c.open != 0)
+            << c.version;
         EXPECT_EQ(ReadFileBytes(p), b) << c.version;
         if (c.open == 0) {
             EXPECT_EQ(other.createTable(p, "T", ThreeFields()), 0) << c.version;

@@ -8,8 +8,10 @@ namespace quarn::test {
 namespace {
 
 class StoreIndex : public StoreTest {
-protected:
-    std::filesystem::path IndexPath(const std::string& table = "T") { return DBInterface::indexFileFor(path, table); }
+  protected:
+    std::filesystem::path IndexPath(const std::string& table = "T") {
+        return DBInterface::indexFileFor(path, table);
+    }
     std::string IndexBytes(const std::string& table = "T") { return ReadFileBytes(IndexPath(table)); }
 
     std::vector<std::uint32_t> Lookup(std::uint32_t key, int field = 0, const std::string& table = "T") {
@@ -47,9 +49,11 @@ TEST(StoreIndexPaths, FolderReplacesOnlyTheFileExtension) {
         {"/p/x.db.db", "/p/x.db.index"},
         {"/my.db/s.db", "/my.db/s.index"},
     };
-    for (const Case& c : cases) EXPECT_EQ(DBInterface::indexFolderFor(c.store), c.folder) << c.store;
+    for (const Case& c : cases)
+        EXPECT_EQ(DBInterface::indexFolderFor(c.store), c.folder) << c.store;
     EXPECT_EQ(DBInterface::indexFileFor("/p/General.db", "T_5"), "/p/General.index/T_5");
-    for (const char* bad : {"../x", "a/b", "..", "."}) EXPECT_TRUE(DBInterface::indexFileFor("/p/s.db", bad).empty()) << bad;
+    for (const char* bad : {"../x", "a/b", "..", "."})
+        EXPECT_TRUE(DBInterface::indexFileFor("/p/s.db", bad).empty()) << bad;
 }
 
 TEST_F(StoreIndex, FiveKeysTakeNineSlotsInKeyOrder) {
@@ -78,8 +82,10 @@ TEST_F(StoreIndex, FiveKeysTakeNineSlotsInKeyOrder) {
     }
     EXPECT_EQ(b.substr(176 + 40), std::string(32, '\0'));
 
-    for (std::uint32_t k : sorted) EXPECT_EQ(Lookup(k), std::vector<std::uint32_t>{k}) << k;
-    for (std::uint32_t k : {0u, 15u, 55u, 0xFFFFFFFFu}) EXPECT_TRUE(Lookup(k).empty()) << k;
+    for (std::uint32_t k : sorted)
+        EXPECT_EQ(Lookup(k), std::vector<std::uint32_t>{k}) << k;
+    for (std::uint32_t k : {0u, 15u, 55u, 0xFFFFFFFFu})
+        EXPECT_TRUE(Lookup(k).empty()) << k;
     std::int32_t at = 0;
     DBResultSet rs(KeyValueFields());
     std::uint32_t key = 50;
@@ -122,14 +128,9 @@ TEST_F(StoreIndex, RangeReadsFromTheFirstKeyNotBelowUpToTheBound) {
         int boundOffset;
         std::vector<std::uint32_t> keys;
     } cases[] = {
-        {15, 25, 4, {3}},
-        {15, -1, 4, {3, 1}},
-        {15, 25, -1, {3, 1}},
-        {20, 20, 4, {3}},
-        {0, 1000, 4, {2, 3, 1}},
-        {31, -1, -1, {}},
-        {10, 5, 4, {}},
-        {10, 2, 0, {2}}, // bound on PRIMARY_KEY: 2 passes, 3 ends the reading
+        {15, 25, 4, {3}}, {15, -1, 4, {3, 1}},     {15, 25, -1, {3, 1}},
+        {20, 20, 4, {3}}, {0, 1000, 4, {2, 3, 1}}, {31, -1, -1, {}},
+        {10, 5, 4, {}},   {10, 2, 0, {2}}, // bound on PRIMARY_KEY: 2 passes, 3 ends the reading
     };
     for (const Case& c : cases) {
         DBResultSet rs(KeyValueFields());
@@ -149,7 +150,8 @@ TEST_F(StoreIndex, ReadInKeyOrderFromEitherEnd) {
         int direction;
         std::vector<std::uint32_t> keys;
     } cases[] = {
-        {2, 0, {9, 7}}, {2, 1, {1, 3}}, {-1, 1, {1, 3, 5, 7, 9}}, {-1, 2, {9, 7, 5, 3, 1}}, {0, 1, {}}, {10, 0, {9, 7, 5, 3, 1}},
+        {2, 0, {9, 7}},           {2, 1, {1, 3}}, {-1, 1, {1, 3, 5, 7, 9}},
+        {-1, 2, {9, 7, 5, 3, 1}}, {0, 1, {}},     {10, 0, {9, 7, 5, 3, 1}},
     };
     for (const Case& c : cases) {
         DBResultSet rs(KeyValueFields());
@@ -159,9 +161,11 @@ TEST_F(StoreIndex, ReadInKeyOrderFromEitherEnd) {
 }
 
 TEST_F(StoreIndex, TextAndDoubleKeys) {
-    const FieldList fields{PrimaryKeyField(), FieldDescriptor(FT_TEXT, 8, "NAME"), FieldDescriptor(FT_DOUBLE, 8, "RATE")};
+    const FieldList fields{PrimaryKeyField(), FieldDescriptor(FT_TEXT, 8, "NAME"),
+                           FieldDescriptor(FT_DOUBLE, 8, "RATE")};
     ASSERT_EQ(db.createTable(path, "W", fields), 0);
-    const std::pair<const char*, double> rows[] = {{"pear", 2.5}, {"apple", -1.0}, {"app", 10.0}, {"abcdefgh", 0.0}, {"abcdefgX", 3.0}};
+    const std::pair<const char*, double> rows[] = {
+        {"pear", 2.5}, {"apple", -1.0}, {"app", 10.0}, {"abcdefgh", 0.0}, {"abcdefgX", 3.0}};
     std::vector<unsigned char> block;
     std::uint32_t k = 1;
     for (auto [name, rate] : rows) {
@@ -184,7 +188,8 @@ TEST_F(StoreIndex, TextAndDoubleKeys) {
     EXPECT_EQ(find("abcdefgh"), std::vector<std::uint32_t>{4});
     DBResultSet ordered(fields);
     ASSERT_EQ(db.readFromIndex(path, "W", ordered, -1, 1, 1), 5);
-    EXPECT_EQ(KeysOf(ordered), (std::vector<std::uint32_t>{5, 4, 3, 2, 1})) << "shorter text first, bytes unsigned";
+    EXPECT_EQ(KeysOf(ordered), (std::vector<std::uint32_t>{5, 4, 3, 2, 1}))
+        << "shorter text first, bytes unsigned";
     // Cutting the last byte makes the two eight-letter names one key.
     ASSERT_EQ(db.createIndex(path, "W", 1, true, true), 0);
     EXPECT_EQ(find("abcdefg"), (std::vector<std::uint32_t>{4, 5}));
@@ -291,11 +296,15 @@ TEST_F(StoreIndex, DamagedIndexFilesGiveNoRecords) {
         {"number key zero wide", [](std::string& b) { le::PutI16(b.data() + 56 + 4, 0); }},
         {"negative key width", [](std::string& b) { le::PutI16(b.data() + 56 + 4, -8); }},
         {"type that is not indexed", [](std::string& b) { b[56 + 2] = 7; }},
-        {"record offsets outside the store", [](std::string& b) {
-             for (int i = 0; i < 3; ++i) le::PutI32(b.data() + 180 + i * 8, 0x7FFFFFF0);
+        {"record offsets outside the store",
+         [](std::string& b) {
+             for (int i = 0; i < 3; ++i)
+                 le::PutI32(b.data() + 180 + i * 8, 0x7FFFFFF0);
          }},
-        {"record offsets into the header", [](std::string& b) {
-             for (int i = 0; i < 3; ++i) le::PutI32(b.data() + 180 + i * 8, 3);
+        {"record offsets into the header",
+         [](std::string& b) {
+             for (int i = 0; i < 3; ++i)
+                 le::PutI32(b.data() + 180 + i * 8, 3);
          }},
     };
     for (const Case& c : cases) {

@@ -14,7 +14,9 @@ namespace {
 using StoreRecords = StoreTest;
 
 // The first data page of a table whose first definition page is at defPage.
-std::int32_t FirstDataPage(const std::string& b, std::size_t defPage) { return le::GetI32(b.data() + defPage + 72); }
+std::int32_t FirstDataPage(const std::string& b, std::size_t defPage) {
+    return le::GetI32(b.data() + defPage + 72);
+}
 
 // The data pages of a chain, following the links in the file's bytes from the first.
 std::vector<std::int32_t> Chain(const std::string& b, std::int32_t first, std::int32_t last) {
@@ -75,8 +77,10 @@ TEST_F(StoreRecords, RecordsNeverReachTheLastByteOfAPage) {
         for (std::uint32_t k = 0; k < c.count; ++k) {
             rec[0] = ' ';
             le::PutU32(rec.data() + 1, k);
-            if (c.singly) ASSERT_EQ(db.insertRecord(path, table, rec.data(), c.length), 0);
-            else block.insert(block.end(), rec.begin() + 1, rec.end());
+            if (c.singly)
+                ASSERT_EQ(db.insertRecord(path, table, rec.data(), c.length), 0);
+            else
+                block.insert(block.end(), rec.begin() + 1, rec.end());
         }
         if (!c.singly) ASSERT_EQ(db.insertRecordBlock(path, table, block.data(), c.count, c.length - 1), 0);
         FieldList got;
@@ -213,13 +217,15 @@ TEST_F(StoreRecords, UpdateRecordsWritesTheSetBack) {
     InsertKeys("T", Range(0, 8000));
     DBResultSet rs(KeyValueFields());
     ASSERT_EQ(db.select(path, "T", 8, rs), 0);
-    for (bool ok = rs.moveFirst(); ok; ok = rs.moveNext()) rs.setLong(1, rs.getLong(0) + 1);
+    for (bool ok = rs.moveFirst(); ok; ok = rs.moveNext())
+        rs.setLong(1, rs.getLong(0) + 1);
     ASSERT_EQ(db.updateRecords(path, "T", rs), 0);
     Reopen();
     DBResultSet back(KeyValueFields());
     ASSERT_EQ(db.select(path, "T", 8, back), 0);
     ASSERT_EQ(back.getCount(), 8000u);
-    for (bool ok = back.moveFirst(); ok; ok = back.moveNext()) ASSERT_EQ(back.getLong(1), back.getLong(0) + 1);
+    for (bool ok = back.moveFirst(); ok; ok = back.moveNext())
+        ASSERT_EQ(back.getLong(1), back.getLong(0) + 1);
 }
 
 TEST_F(StoreRecords, UpdateRecordsRefusesAnotherTablesRecords) {
@@ -244,12 +250,14 @@ TEST_F(StoreRecords, UpdateByPrimaryKeyTouchesOnlyMatchingKeys) {
     DBResultSet rs(KeyValueFields());
     ASSERT_EQ(db.select(path, "T", 8, rs), 0);
     std::vector<std::int32_t> values;
-    for (bool ok = rs.moveFirst(); ok; ok = rs.moveNext()) values.push_back(rs.getLong(1));
+    for (bool ok = rs.moveFirst(); ok; ok = rs.moveNext())
+        values.push_back(rs.getLong(1));
     EXPECT_EQ(values, (std::vector<std::int32_t>{20, 0xBB, 70}));
 }
 
 TEST_F(StoreRecords, SelectInMapKeepsTheFirstRecordOfAText) {
-    const FieldList fields{PrimaryKeyField(), FieldDescriptor(FT_TEXT, 6, "A"), FieldDescriptor(FT_TEXT, 4, "B")};
+    const FieldList fields{PrimaryKeyField(), FieldDescriptor(FT_TEXT, 6, "A"),
+                           FieldDescriptor(FT_TEXT, 4, "B")};
     ASSERT_EQ(db.createTable(path, "T", fields), 0);
     DBResultSet rs(fields);
     const char* rows[][2] = {{"abc", ""}, {"abc", "x"}, {"abc", ""}, {"de", "yz"}};
@@ -349,18 +357,32 @@ TEST_F(StoreRecords, PathThatIsNotOpenIsReportedAndThrown) {
         {"getNbRecords failed for table:T", [&] { db.getNbRecords(other, "T"); }},
         {"getLastRecord failed for table:T", [&] { db.getLastRecord(other, "T", rs); }},
         {"updateRecords failed for table:T", [&] { db.updateRecords(other, "T", rs); }},
-        {"getFieldsFromTable failed for table:T", [&] { FieldList f; db.getFieldsFromTable(other, "T", f); }},
-        {"select from index failed for table:T", [&] { std::uint32_t k = 0; db.selectFromIndex(other, "T", rs, &k, 0, true); }},
+        {"getFieldsFromTable failed for table:T",
+         [&] {
+             FieldList f;
+             db.getFieldsFromTable(other, "T", f);
+         }},
+        {"select from index failed for table:T",
+         [&] {
+             std::uint32_t k = 0;
+             db.selectFromIndex(other, "T", rs, &k, 0, true);
+         }},
         {"read from index failed for table:T", [&] { db.readFromIndex(other, "T", rs, -1, 0, 1); }},
-        {nullptr, [&] { const unsigned char r[9] = {' '}; db.insertRecord(other, "T", r, 9); }},
+        {nullptr,
+         [&] {
+             const unsigned char r[9] = {' '};
+             db.insertRecord(other, "T", r, 9);
+         }},
         {nullptr, [&] { db.hasIndex(other, "T", 0); }},
         {nullptr, [&] { db.deleteIndex(other, "T"); }},
     };
     for (const Case& c : cases) {
         messages.Clear();
         EXPECT_THROW(c.call(), StoreError) << (c.message ? c.message : "");
-        if (c.message) EXPECT_TRUE(messages.Saw(c.message)) << c.message;
-        else EXPECT_TRUE(messages.shown().empty());
+        if (c.message)
+            EXPECT_TRUE(messages.Saw(c.message)) << c.message;
+        else
+            EXPECT_TRUE(messages.shown().empty());
         ASSERT_EQ(db.selectDatabase(path), 0);
     }
     EXPECT_EQ(db.getTableStatus(other, "T"), 1);

@@ -52,7 +52,8 @@ TEST_F(StoreTables, LongNameIsFoundUnderItsFirst46Characters) {
 }
 
 TEST_F(StoreTables, TableNamesInNameOrder) {
-    for (const char* t : {"b", "C", "a"}) ASSERT_EQ(db.createTable(path, t, KeyValueFields()), 0);
+    for (const char* t : {"b", "C", "a"})
+        ASSERT_EQ(db.createTable(path, t, KeyValueFields()), 0);
     Reopen();
     std::vector<std::string> names{"already"};
     db.getTableNames(names);
@@ -104,8 +105,8 @@ TEST_F(StoreTables, RenamedAndSwappedFieldNamesLast) {
 }
 
 TEST(StoreReportLayout, TypeWordsDecideTheFields) {
-    const std::vector<FieldReportsDefinition> columns{{2, "Pages"},   {-1, "none"},   {79, "Hits"},
-                                                      {78, "KB"},     {200, "Rank"},  {0x2003, "Goal"},
+    const std::vector<FieldReportsDefinition> columns{{2, "Pages"},   {-1, "none"},  {79, "Hits"},
+                                                      {78, "KB"},     {200, "Rank"}, {0x2003, "Goal"},
                                                       {11, "unknown"}};
     FieldList fields;
     EXPECT_EQ(DBInterface::buildReportLayout(columns, fields), 4 + 255 + 4 + 8 + 2 + 25 + 4);
@@ -113,8 +114,12 @@ TEST(StoreReportLayout, TypeWordsDecideTheFields) {
         std::uint8_t type;
         std::int32_t width;
         const char* name;
-    } want[] = {{FT_NUMERIC, 4, "PRIMARY_KEY"}, {FT_TEXT, 255, "PAGES"},           {FT_NUMERIC, 4, "F_NB_HITS"},
-                {FT_DOUBLE, 8, "F_KB"},         {FT_NUMERIC_SHORT, 2, "F_GOOGLE_COM"}, {FT_TEXT, 25, "F_ACTION_3"},
+    } want[] = {{FT_NUMERIC, 4, "PRIMARY_KEY"},
+                {FT_TEXT, 255, "PAGES"},
+                {FT_NUMERIC, 4, "F_NB_HITS"},
+                {FT_DOUBLE, 8, "F_KB"},
+                {FT_NUMERIC_SHORT, 2, "F_GOOGLE_COM"},
+                {FT_TEXT, 25, "F_ACTION_3"},
                 {FT_NUMERIC, 4, "NULL"}};
     ASSERT_EQ(fields.size(), std::size(want));
     for (std::size_t i = 0; i < fields.size(); ++i) {
