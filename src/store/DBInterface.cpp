@@ -255,8 +255,13 @@ int DBInterface::restructureTable(const StorePath& path, std::string_view table,
     FieldList oldFields;
     getFieldsFromTable({}, name, oldFields);
     DBResultSet old(oldFields);
-    // A table that never received a record restructures to an empty one.
-    if (select({}, name, old.getRecordSize(), old) != 0) old.clearRecords();
+    // A table that never received a record restructures to an empty one; one whose pages
+    // cannot be read is left as it is rather than rebuilt without its records.
+    const bool written = f->find(name)->head.firstDataPage != 0;
+    if (select({}, name, old.getRecordSize(), old) != 0) {
+        if (written) return -1;
+        old.clearRecords();
+    }
 
     FieldList newFields;
     const int newSize = buildReportLayout(newColumns, newFields);

@@ -75,7 +75,9 @@ class DBInterface {
     // Drops a table of the current file: its data pages go to FREE_CHUNKS and its default
     // index file is deleted. 0; -1 when there is no such table or the write failed.
     int dropTable(std::string_view table);
-    // Rebuilds a report table for a changed column list (values follow their column codes). 0.
+    // Rebuilds a report table for a changed column list (values follow their column codes). 0;
+    // -1 when its records cannot be read (damaged pages, reported: the table is left as it was)
+    // or a write failed.
     int restructureTable(const StorePath& path, std::string_view table,
                          const std::vector<FieldReportsDefinition>& oldColumns,
                          const std::vector<FieldReportsDefinition>& newColumns);

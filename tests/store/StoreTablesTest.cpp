@@ -172,5 +172,22 @@ TEST_F(StoreTables, RestructureMovesValuesByColumnCode) {
     EXPECT_EQ(db.restructureTable(path, "NONE", before, after), 0);
 }
 
+TEST_F(StoreTables, RestructureLeavesATableWithDamagedPagesAsItIs) {
+    const std::vector<FieldReportsDefinition> before{{79, "a"}}, after{{81, "b"}};
+    FieldList fields;
+    DBInterface::buildReportLayout(before, fields);
+    ASSERT_EQ(db.createTable(path, "R", fields), 0);
+    InsertKeys("R", {1, 2});
+    db.closeDatabase(path);
+    std::string b = Bytes();
+    const std::int32_t page = I32At(b, 1024 + 72);
+    le::PutI32(b.data() + 1024 + 68, page + 32768); // last data page beyond the chain
+    dir.Write("General.db", b);
+    ASSERT_EQ(db.openDatabase(path), 0);
+    EXPECT_EQ(db.restructureTable(path, "R", before, after), -1);
+    EXPECT_TRUE(messages.Saw("is damaged"));
+    EXPECT_EQ(Bytes(), b);
+}
+
 } // namespace
 } // namespace quarn::test
