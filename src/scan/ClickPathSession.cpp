@@ -1,0 +1,127 @@
+#include "scan/ClickPathSession.h"
+
+#include <cstdlib>
+
+#include "scan/input/DataLog.h"
+#include "visitors/AuthUsersManager.h"
+#include "visitors/CookieManager.h"
+
+namespace quarn {
+
+ClickPathSession::ClickPathSession(SessionScanContext& ctx, SpiderCatalog* spiders, EntryPage* entry,
+                                   DataLog* const* currentReader, std::int32_t number)
+    : sessionNumber(number), ctx_(ctx), spiders_(spiders), entry_(entry), currentReaderRef_(currentReader) {}
+
+ClickPathSession::~ClickPathSession() = default;
+
+ClickPathSession::Extras& ClickPathSession::X() {
+    if (!extras_) extras_ = std::make_unique<Extras>();
+    return *extras_;
+}
+
+const ClickPathSession::Extras& ClickPathSession::EmptyExtras() {
+    static const Extras empty;
+    return empty;
+}
+
+const std::vector<SessionPageHit>& ClickPathSession::FileHits() const { return XR().fileHits; }
+const std::vector<std::string>& ClickPathSession::InternalSearchPhrases() const { return XR().internalSearchPhrases; }
+const std::vector<MarkedReferrerHit>& ClickPathSession::MarkedReferrerHits() const { return XR().markedReferrerHits; }
+const std::vector<PaidClickHit>& ClickPathSession::PaidClickHits() const { return XR().paidClickHits; }
+const std::vector<PaidClickRecord>& ClickPathSession::PaidClickRecords() const { return XR().paidClickRecords; }
+const std::set<std::string>& ClickPathSession::PaidClickTagValues() const { return XR().paidClickTagValues; }
+const std::map<std::string, ResourceReferralStats>& ClickPathSession::ResourcesByExternalReferrer() const {
+    return XR().resourcesByExternalReferrer;
+}
+const std::vector<std::string>& ClickPathSession::ResourceInternalReferrers() const {
+    return XR().resourceInternalReferrers;
+}
+std::vector<SearchReferral>& ClickPathSession::SearchReferrals() { return X().searchReferrals; }
+
+DataLog* ClickPathSession::Reader() const {
+    if (currentReaderRef_ && *currentReaderRef_) return *currentReaderRef_;
+    return reader_;
+}
+
+std::int32_t ClickPathSession::GetNetHitCount() {
+    ConsolidatePageHits();
+    std::int32_t net = pageCount - exitClicks;
+    return net < 1 ? 0 : net;
+}
+
+bool ClickPathSession::IsRobotByBehaviour() {
+    ConsolidatePageHits();
+    DetectRobotByBehaviour();
+    return behaviourRobot;
+}
+
+std::int32_t ClickPathSession::GetDuration() {
+    if (lastTrackingTime == -1) return -1;
+    if (lastTrackingTime > latestTime) latestTime = lastTrackingTime;
+    return latestTime - firstHitTime;
+}
+
+int ClickPathSession::OsCodeOf(std::string_view name) {
+    static constexpr std::string_view kNames[] = {
+        "Windows 7",  "Vista",   "Windows XP x64 Edition", "Windows XP", "Windows 2000 SP1", "Windows 2000",
+        "Windows NT", "Windows 98", "Linux",               "Macintosh",  "iPhone",           "SymbianOS",
+        "FreeBSD",    "J2ME/MIDP", "BlackBerry",           "Windows 8"};
+    for (std::size_t i = 0; i < std::size(kNames); ++i)
+        if (name == kNames[i]) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+int ClickPathSession::GetOsCode() const { return OsCodeOf(operatingSystem); }
+
+void ClickPathSession::ClassifySpider() { spiderClassified = true; }
+
+bool ClickPathSession::MatchesFilters(const GlobalFilterList*, const ZoneManager*, bool) {
+    // The visitor-level filter test comes with the scan tables; until then no session is
+    // filtered out.
+    if (!filtersEvaluated) {
+        filterResult = false;
+        filtersEvaluated = true;
+    }
+    return filterResult;
+}
+
+bool ClickPathSession::TestReturningVisitor(DataLog& reader, std::int32_t time, bool repeat) {
+    if (returningTested && !repeat) return false;
+    returningTested = true;
+    const LogHit& hit = reader.Hit();
+    const std::string& domain = ctx_.settings.siteDomain;
+    if (hit.hasCookie) {
+        CookieManager* cookies = ctx_.cookies;
+        if (!cookies) return false;
+        const std::string& value = hit.identityCookie;
+        const std::string& name = cookies->CookieName();
+        bool listed = false;
+        if (ctx_.settings.specCookMode == 3) {
+            bool known = cookies->MatchKnownCookie(name, value, time, domain, listed);
+            if (!known) cookies->AddKnownCookie(name, value, time);
+            bool secondCookie = reader.Cookies() ? reader.Cookies()->secondCookieEnabled : cookies->HasSecondCookie();
+            return !secondCookie || (known && !listed);
+        }
+        if (reader.AlphanumericCookie()) {
+            if (cookies->MatchKnownCookie(name, value, time, domain, listed)) return !listed;
+            cookies->AddKnownCookie(name, value, time);
+            return false;
+        }
+        double number = std::strtod(value.c_str(), nullptr);
+        if (number <= reader.cookieWork1) return true;
+        reader.cookieWork1 = number;
+        cookies->AddKnownCookieIfMissing(name, value, time);
+        return false;
+    }
+    if (!hit.userName.empty() && hit.userName != "-") {
+        AuthUsersManager* users = reader.Users() ? reader.Users() : ctx_.users;
+        if (!users) return false;
+        bool listed = false;
+        if (users->MatchKnownUser(hit.userName, time, domain, listed)) return !listed;
+        users->AddKnownUser(hit.userName, time);
+        return false;
+    }
+    return false;
+}
+
+} // namespace quarn

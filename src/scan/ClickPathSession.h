@@ -1,0 +1,221 @@
+// One visitor session of a scan: its hits, counted pages, paid clicks, identity and
+// classification, analysed hit by hit as the log is read and, lazily and at most once each, as
+// a whole (page consolidation, behaviour test, paid-click consolidation, click trail, page
+// durations, landing entries).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "goals/GlobalFilter.h"
+#include "scan/PageTree.h"
+#include "scan/SessionContext.h"
+#include "scan/SessionRecords.h"
+
+namespace quarn {
+
+class DataLog;
+class DurationElement;
+class EntryPage;
+class SpiderCatalog;
+class ZoneManager;
+
+// Page id -> durations of a report (AddPageDurations).
+using PageDurationTable = std::map<std::int32_t, DurationElement>;
+
+class ClickPathSession {
+public:
+    // ctx outlives the session; currentReader points to the scan's shared current-reader
+    // pointer (may be null when every hit brings its reader).
+    ClickPathSession(SessionScanContext& ctx, SpiderCatalog* spiders, EntryPage* entry,
+                     DataLog* const* currentReader, std::int32_t sessionNumber);
+    ~ClickPathSession();
+    ClickPathSession(const ClickPathSession&) = delete;
+    ClickPathSession& operator=(const ClickPathSession&) = delete;
+
+    void SetSpiderCatalog(SpiderCatalog* spiders) { spiders_ = spiders; }
+    void SetOwningEntry(EntryPage* entry) { entry_ = entry; }
+    void SetCurrentReader(DataLog* const* reader) { currentReaderRef_ = reader; }
+
+    // ---- per hit -------------------------------------------------------------------------
+    // Analyses the reader's current record (URL and referrer are cleaned in place).
+    bool AnalyseHit(DataLog& reader, bool key, double kiloBytes, std::int32_t sessionNumber);
+    bool TestReturningVisitor(DataLog& reader, std::int32_t time, bool repeat);
+
+    // ---- whole session ---------------------------------------------------------------------
+    bool IsRobotByBehaviour();
+    std::int32_t GetNetHitCount();
+    std::int32_t GetDuration();
+    bool IsReturningVisitor() const { return returningVisitor || returningInScan; }
+    bool HasIdentityText() const { return !userName.empty() && userName != "-"; }
+    int GetOsCode() const;
+    static int OsCodeOf(std::string_view name);
+    std::int32_t GetPageSpan() const;
+
+    void ConsolidatePageHits();
+    void DetectRobotByBehaviour();
+    void AddResourceReferrerPage();
+    // The final spider classification of the filters' visitor test; marks it as run.
+    void ClassifySpider();
+    // The visitor-level global filters; true when the session is filtered out (cached).
+    bool MatchesFilters(const GlobalFilterList* filters, const ZoneManager* zones, bool skipHitLists);
+
+    void ConsolidatePaidClickHits();
+    void ConsolidateMarkedReferrerHits();
+    void ConsolidatePaidClickRecords();
+    void MatchPaidClickRecords(std::string_view engineText);
+
+    // False when the trail could not be built (a message was shown).
+    bool BuildClickTrail();
+    void AddPageDurations(PageDurationTable& table);
+    std::int32_t GetTextId(std::string_view text, bool external);
+
+    void AddPaidRecordLandings(LandingTable& table);
+    void AddMarkedReferrerLandings(LandingTable& table);
+    void AddPaidHitLandings(LandingTable& table);
+
+    // ---- read access to the lists that are created on first use ----------------------------
+    const std::vector<SessionPageHit>& PageHits() const { return pageHits; }
+    const std::vector<SessionHitRecord>& Hits() const { return hits; }
+    const std::vector<SessionPageHit>& FileHits() const;
+    const std::vector<std::string>& InternalSearchPhrases() const;
+    const std::vector<MarkedReferrerHit>& MarkedReferrerHits() const;
+    const std::vector<PaidClickHit>& PaidClickHits() const;
+    const std::vector<PaidClickRecord>& PaidClickRecords() const;
+    const std::set<std::string>& PaidClickTagValues() const;
+    const std::map<std::string, ResourceReferralStats>& ResourcesByExternalReferrer() const;
+    const std::vector<std::string>& ResourceInternalReferrers() const;
+    std::vector<SearchReferral>& SearchReferrals();
+    const std::vector<std::unique_ptr<PAGE_TREE>>& ClickTrail() const { return clickTrail; }
+
+    // ---- fields read by the scan and the report generators --------------------------------
+    std::int16_t repeatedReferrerCount = 0;
+    std::int32_t previousHitTime = 0;
+    std::int32_t pageCount = 0;
+    std::int32_t resourceCount = 0;
+    std::int32_t count404 = 0;
+    std::int32_t count404Pages = 0;
+    std::int32_t fileCountA = 0;
+    std::int32_t fileCountB = 0;
+    std::int32_t fileCountC = 0;
+    std::int32_t externalFileCount = 0;
+    std::int32_t firstTrackingTime = -1;
+    std::int32_t lastTrackingTime = -1;
+    std::int32_t nextSessionOfAddress = -1;
+    std::int32_t externallyReferredResources = 0;
+    std::int32_t resourceInternalReferrerCount = 0;
+    std::int32_t firstPageId = -1;
+    std::int32_t firstHitTime = 0;
+    std::int32_t lastHitTime = 0;
+    std::int32_t latestTime = -1;
+    std::int32_t hitCount = 0;
+    std::int32_t sessionNumber = 0;
+    std::int32_t exitClicks = 0;
+    double kiloBytes = 0.0;
+
+    std::string firstReferrer = "-";
+    std::string entryPage;
+    std::string landingReferrer = "-";
+    std::string firstExternalReferrer = "-";
+    std::string clientAddress;
+    std::string entryReferrerPath;
+    std::string lastRedirectUrl;
+    std::string lastNotModifiedUrl;
+    std::string identityCookie;
+    std::string userAgent;
+    std::string longestUserAgent;
+    std::string spiderName;
+    std::string specialCookie;
+    std::string userName;
+    std::string operatingSystem;
+
+    bool scamMarker = false;
+    bool keywordPaidClick = false;
+    bool noDisplayNetwork = true;
+    bool fastClickMarker = false;
+    bool doubleClickMarker = false;
+    bool otherPaidSource = false;
+    bool socialSource = false;
+    bool hasReferrer = false;
+    bool referrerChanged = false;
+    bool hasInternalReferrer = false;
+    bool filterResult = false;
+    bool filtersEvaluated = false;
+    bool recentVisit = false;
+    bool w3cLog = false;
+    bool proxyOnlyVisitor = false;
+    bool ipv6Client = false;
+    bool spider = false;
+    bool behaviourRobot = false;
+    bool behaviourChecked = false;
+    bool clickTrailBuilt = false;
+    bool markedReferral = false;
+    bool agentTested = false;
+    bool cookieRecorded = false;
+    bool specialCookieRecorded = false;
+    bool returningVisitor = false;
+    bool returningInScan = false;
+    bool returningTested = false;
+    bool userTested = false;
+    bool successfulHit = false;
+    bool partialAnswers = false;
+    bool pagesConsolidated = false;
+    bool durationsAdded = false;
+    bool robotsTxtRequested = false;
+    bool paidClick = false;
+    bool searchPaidClick = false;
+    bool hasPaidClickRecords = false;
+    bool spiderClassified = false;
+    bool kindSeen[3] = {false, false, false};
+    bool internalEntryReferrer = false;
+    bool externalFirstPage = false;
+    bool headRequest = false;
+    bool unqueriedChildPage = false;
+    bool lowResourceRatioRobot = false;
+    bool paidHitsConsolidated = false;
+    bool markedHitsConsolidated = false;
+    bool paidRecordsConsolidated = false;
+
+    std::vector<SessionHitRecord> hits;
+    std::vector<SessionPageHit> pageHits;
+    std::vector<std::unique_ptr<PAGE_TREE>> clickTrail;
+
+    // Working values of the hit in analysis (paid-click recognition).
+    struct PaidWork;
+
+private:
+    // The lists most sessions never need, made on first use.
+    struct Extras {
+        std::vector<SessionPageHit> fileHits;
+        std::vector<std::string> internalSearchPhrases;
+        std::vector<MarkedReferrerHit> markedReferrerHits;
+        std::vector<PaidClickHit> paidClickHits;
+        std::vector<PaidClickRecord> paidClickRecords;
+        std::set<std::string> paidClickTagValues;
+        std::map<std::string, ResourceReferralStats> resourcesByExternalReferrer;
+        std::vector<std::string> resourceInternalReferrers;
+        std::vector<SearchReferral> searchReferrals;
+    };
+    Extras& X();
+    static const Extras& EmptyExtras();
+    const Extras& XR() const { return extras_ ? *extras_ : EmptyExtras(); }
+
+    void RecognisePaidClick(DataLog& reader, std::string& referrer, const std::string& url,
+                            const std::string& query, PaidWork& work);
+    bool TrailForReferredSession();
+    DataLog* Reader() const;
+
+    SessionScanContext& ctx_;
+    SpiderCatalog* spiders_ = nullptr;
+    EntryPage* entry_ = nullptr;
+    DataLog* const* currentReaderRef_ = nullptr;
+    DataLog* reader_ = nullptr; // the reader of the last hit
+    std::unique_ptr<Extras> extras_;
+};
+
+} // namespace quarn

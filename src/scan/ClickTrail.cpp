@@ -1,0 +1,281 @@
+// The click trail of a session (pages under the page or outside site that referred to them)
+// and the time spent on each page.
+#include <cstdio>
+
+#include "platform/Messages.h"
+#include "scan/ClickPathSession.h"
+#include "store/DurationElement.h"
+#include "store/UrlFunctions.h"
+
+namespace quarn {
+namespace {
+
+constexpr std::int32_t kMinimumStay = 2;
+
+std::unique_ptr<PAGE_TREE> PageNode(const SessionPageHit& h) {
+    auto node = std::make_unique<PAGE_TREE>();
+    node->pageId = h.pageId;
+    node->queryId = h.queryId;
+    node->timeIn = h.time;
+    node->timeOut = h.leaveTime;
+    node->code = static_cast<std::int16_t>(h.status);
+    node->headMethod = h.head;
+    node->postMethod = h.post;
+    node->shortRefId = h.shortReferrerId;
+    return node;
+}
+
+void RaiseTimeOut(PAGE_TREE& node, std::int32_t time) {
+    if (time >= node.timeIn && time > node.timeOut) node.timeOut = time;
+}
+
+template <typename F> void ForEachNode(std::vector<std::unique_ptr<PAGE_TREE>>& nodes, F&& f) {
+    for (auto& n : nodes) {
+        f(*n);
+        ForEachNode(n->children, f);
+    }
+}
+
+void ShowTrailError(const char* format, long id) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, id);
+    ShowMessage(text);
+}
+
+} // namespace
+
+std::int32_t ClickPathSession::GetTextId(std::string_view text, bool external) {
+    if (external) return ctx_.caches->refererPages.Number(text);
+    std::int32_t id = ctx_.caches->pages.Find(text);
+    if (id >= 0) return id;
+    id = ctx_.caches->pages.Number(text);
+    if (ctx_.pageIds) ctx_.pageIds->insert(id);
+    return id;
+}
+
+bool ClickPathSession::BuildClickTrail() {
+    if (clickTrailBuilt || proxyOnlyVisitor) return true;
+    if (!spiderClassified) ClassifySpider();
+    ConsolidatePageHits();
+    if (pageHits.empty() || (hasReferrer && pageHits.size() >= 2000)) return true;
+    bool ok = true;
+    if (!hasReferrer) {
+        PAGE_TREE* previous = nullptr;
+        for (const SessionPageHit& h : pageHits) {
+            auto node = PageNode(h);
+            node->timeOut = -1;
+            if (previous) previous->timeOut = node->timeIn;
+            previous = node.get();
+            clickTrail.push_back(std::move(node));
+        }
+    } else {
+        ok = TrailForReferredSession();
+    }
+    // Built once, also after an error: the message is not shown a second time.
+    clickTrailBuilt = true;
+    return ok;
+}
+
+bool ClickPathSession::TrailForReferredSession() {
+    LookupCaches& caches = *ctx_.caches;
+    const std::string& domain = ctx_.settings.siteDomain;
+    PAGE_TREE* current = nullptr;
+    const SessionPageHit* previous = nullptr;
+    bool placeholders = false;
+    bool lineMessageShown = false;
+    for (const SessionPageHit& h : pageHits) {
+        if (!caches.pages.Text(h.pageId)) {
+            ShowTrailError("Exception1, couldn't find page no %ld, please contact the software vendor and provide the "
+                           "log file that caused the problem\n",
+                           h.pageId);
+            return false;
+        }
+        std::string referrer = "-";
+        if (h.referrerClass == kExternalReferrer) {
+            const std::string_view* text = caches.refererPages.Text(h.referrerId);
+            if (!text) {
+                ShowTrailError("Exception-2, couldn't find referer no %ld, please contact the software vendor and "
+                               "provide the log file that caused the problem\n",
+                               h.referrerId);
+                return false;
+            }
+            auto root = std::make_unique<PAGE_TREE>();
+            root->fromReferrer = 1;
+            root->pageId = h.referrerId;
+            root->queryId = h.referrerQueryId;
+            root->timeIn = -1;
+            root->timeOut = h.time;
+            root->code = static_cast<std::int16_t>(h.status);
+            current = root->AddChild(PageNode(h));
+            clickTrail.push_back(std::move(root));
+            previous = &h;
+            continue;
+        }
+        if (h.referrerClass == kInternalReferrer) {
+            const std::string_view* text = caches.pages.Text(h.referrerId);
+            if (!text) {
+                ShowTrailError("Exception-3, couldn't find referer no. %ld, please contact the software vendor and "
+                               "provide the log file that caused the problem\n",
+                               h.referrerId);
+                return false;
+            }
+            referrer = std::string(*text);
+        }
+        std::unique_ptr<PAGE_TREE> made;
+        PAGE_TREE* node = nullptr;
+        if (h.referrerClass == kInternalReferrer) {
+            if (placeholders) {
+                PAGE_TREE* sameQuery = nullptr;
+                PAGE_TREE* first = nullptr;
+                ForEachNode(clickTrail, [&](PAGE_TREE& n) {
+                    if (!n.cached || n.fromReferrer || n.pageId != h.pageId || n.childCount != 0) return;
+                    if (!first) first = &n;
+                    if (!sameQuery && n.queryId == h.queryId) sameQuery = &n;
+                });
+                node = sameQuery ? sameQuery : first;
+            }
+            const bool reused = node != nullptr;
+            if (reused) {
+                node->cached = 0;
+            } else {
+                made = std::make_unique<PAGE_TREE>();
+                node = made.get();
+            }
+            node->pageId = h.pageId;
+            node->queryId = h.queryId;
+            node->headMethod = h.head;
+            node->postMethod = h.post;
+            node->shortRefId = h.shortReferrerId;
+            node->code = static_cast<std::int16_t>(h.status);
+            node->timeIn = h.time;
+            node->timeOut = h.leaveTime;
+
+            std::string referringPage;
+            std::size_t at = domain.empty() ? std::string::npos : referrer.find(domain);
+            if (at != std::string::npos) {
+                referringPage = referrer.substr(at + domain.size());
+            } else {
+                if (referrer == "http://" || referrer == "http://-") referrer = "-";
+                if (!lineMessageShown || referrer.size() > 1) {
+                    ShowMessage("Exception-4 for referer " + referrer + " and localURL " + domain + " for ip " +
+                                clientAddress + "; A line associated with this IP could be corrupted in your log file\n");
+                    lineMessageShown = true;
+                }
+                if (referrer.size() > 1) return false;
+            }
+            if (referringPage.empty()) referringPage = "/";
+            NormalizeDefaultPage(referringPage, true, ctx_.settings.siteDefaultPage);
+            const std::int32_t referringId = GetTextId(referringPage, false);
+            if (referringId == h.pageId && previous && previous->pageId == h.pageId && current &&
+                current->timeIn == -1) {
+                current->timeIn = current->timeOut;
+                current->timeOut = h.time;
+            }
+            if (!reused) {
+                PAGE_TREE* parent = nullptr;
+                ForEachNode(clickTrail, [&](PAGE_TREE& n) {
+                    if (!n.fromReferrer && n.pageId == referringId && n.queryId == h.referrerQueryId) parent = &n;
+                });
+                if (parent) {
+                    parent->AddChild(std::move(made));
+                    RaiseTimeOut(*parent, h.time);
+                } else {
+                    auto root = std::make_unique<PAGE_TREE>();
+                    root->cached = 1;
+                    root->pageId = referringId;
+                    root->queryId = h.referrerQueryId;
+                    root->timeIn = -1;
+                    root->timeOut = h.time;
+                    root->code = static_cast<std::int16_t>(h.status);
+                    root->headMethod = h.head;
+                    root->postMethod = h.post;
+                    root->shortRefId = h.shortReferrerId;
+                    root->AddChild(std::move(made));
+                    clickTrail.push_back(std::move(root));
+                    placeholders = true;
+                }
+            }
+        } else {
+            made = PageNode(h);
+            node = made.get();
+            clickTrail.push_back(std::move(made));
+        }
+        if (current) RaiseTimeOut(*current, h.time);
+        current = node;
+        previous = &h;
+    }
+    return true;
+}
+
+void ClickPathSession::AddPageDurations(PageDurationTable& table) {
+    if ((spider && landingReferrer.size() < 2) || proxyOnlyVisitor || durationsAdded) return;
+    if (!clickTrailBuilt) BuildClickTrail();
+    const bool flagged = externalFirstPage;
+    auto add = [&](std::int32_t pageId, std::int64_t stay) {
+        if (stay < kMinimumStay) return;
+        DurationElement& e = table[pageId];
+        e.AddDuration(static_cast<long>(stay), flagged);
+        e.IncrementCount(flagged);
+    };
+    PAGE_TREE* cur = nullptr; // the current page; null when invalid
+    PAGE_TREE* latest = nullptr;
+    auto usableTimeOut = [](const PAGE_TREE& n) { return n.timeIn != -1 && n.timeOut != -1 && n.timeOut > n.timeIn; };
+    auto visit = [&](auto&& self, PAGE_TREE& n, bool child) -> void {
+        if (n.fromReferrer) {
+            cur = nullptr;
+        } else {
+            if (n.timeIn == n.timeOut) n.timeOut = -1;
+            if (child && n.queryId == -1) unqueriedChildPage = true;
+            if (n.timeIn != -1) {
+                if (!cur) {
+                    cur = &n;
+                } else if (cur->pageId != n.pageId) {
+                    if (n.timeIn < cur->timeIn && !usableTimeOut(*cur)) {
+                        cur = nullptr; // dropped: no stay can be told
+                    } else {
+                        add(cur->pageId, n.timeIn < cur->timeIn ? std::int64_t(cur->timeOut) - cur->timeIn
+                                                                : std::int64_t(n.timeIn) - cur->timeIn);
+                    }
+                    cur = &n;
+                }
+            }
+        }
+        if (lastTrackingTime != -1 && (!latest || n.timeOut > latest->timeOut)) latest = &n;
+        for (auto& c : n.children) self(self, *c, true);
+    };
+    for (auto& root : clickTrail) visit(visit, *root, false);
+    if (cur) {
+        if (lastTrackingTime != -1) {
+            const std::int32_t greatest = latest ? latest->timeOut : -1;
+            if ((cur->timeOut == -1 && lastTrackingTime > greatest) ||
+                (cur->timeOut != -1 && cur->timeOut < lastTrackingTime))
+                cur->timeOut = lastTrackingTime;
+        }
+        if (cur->timeOut != -1) add(cur->pageId, std::int64_t(cur->timeOut) - cur->timeIn);
+    }
+    durationsAdded = true;
+}
+
+std::int32_t ClickPathSession::GetPageSpan() const {
+    std::int32_t end = -1;
+    for (auto it = pageHits.rbegin(); it != pageHits.rend(); ++it) {
+        if (it->leaveTime != -1) {
+            end = it->leaveTime;
+            break;
+        }
+        if (it->time != -1) {
+            end = it->time;
+            break;
+        }
+    }
+    std::int32_t start = -1;
+    for (const SessionPageHit& h : pageHits)
+        if (h.time != -1) {
+            start = h.time;
+            break;
+        }
+    if (start == -1 || end == -1 || start == end) return -1;
+    return end - start;
+}
+
+} // namespace quarn

@@ -1,0 +1,90 @@
+// The rows of the paid-visit report: per landing page, who arrived through a paid source and
+// which resources they then requested from that page.
+#include <set>
+
+#include "scan/ClickPathSession.h"
+
+namespace quarn {
+namespace {
+
+constexpr std::string_view kTrackingImageName = "quarntim.gif";
+
+struct LandingItem {
+    std::int32_t time;
+    std::int32_t pageId;
+    const std::string* source;
+};
+
+} // namespace
+
+static void AddLandings(const std::vector<LandingItem>& items, bool recordTimes, const ClickPathSession& session,
+                        const LookupCaches& caches, std::string_view domain, LandingTable& table) {
+    for (const LandingItem& item : items) {
+        const std::string_view* page = caches.pages.Text(item.pageId);
+        if (!page) continue;
+        LandingEntry e;
+        e.time = session.firstHitTime;
+        if (recordTimes && item.time > e.time) e.time = item.time;
+        e.clientAddress = session.clientAddress;
+        e.source = *item.source;
+        e.identity = session.identityCookie;
+        e.items = static_cast<std::int16_t>(items.size());
+        table.emplace(std::string(*page), std::move(e));
+    }
+    const std::string wwwPrefix = "http://www." + std::string(domain);
+    const std::string plainPrefix = "http://" + std::string(domain);
+    auto lastWithKey = [&](const std::string& key) -> LandingEntry* {
+        auto range = table.equal_range(key);
+        if (range.first == range.second) return nullptr;
+        return &std::prev(range.second)->second;
+    };
+    std::set<std::int32_t> counted; // resources counted for this session
+    std::int32_t unreferred = 0;
+    for (const SessionHitRecord& hit : session.Hits()) {
+        if (hit.referrerPageId < 0 || hit.kind != 3 || hit.status < 200 || hit.status > 399) continue;
+        const std::string_view* referring = caches.pages.Text(hit.referrerPageId);
+        if (!referring) continue;
+        std::string text(*referring);
+        std::string key = text;
+        if (text.size() >= wwwPrefix.size() && text.starts_with(wwwPrefix) &&
+            table.count(text.substr(wwwPrefix.size())))
+            key = text.substr(wwwPrefix.size());
+        else if (text.size() >= plainPrefix.size() && text.starts_with(plainPrefix) &&
+                 table.count(text.substr(plainPrefix.size())))
+            key = text.substr(plainPrefix.size());
+        const std::string_view* resource = caches.pages.Text(hit.pageId);
+        const bool trackingImage = resource && resource->find(kTrackingImageName) != std::string_view::npos;
+        if (key == "-" && !trackingImage) ++unreferred;
+        LandingEntry* entry = lastWithKey(key);
+        if (!entry || !resource || trackingImage) continue;
+        if (!counted.insert(hit.pageId).second) continue;
+        ++entry->requests;
+        entry->resources.emplace_back(*resource);
+        entry->time = hit.time;
+    }
+    if (unreferred > 0 && table.size() == 1 && table.begin()->second.unreferredRequests == 0)
+        table.begin()->second.unreferredRequests = unreferred;
+}
+
+void ClickPathSession::AddPaidRecordLandings(LandingTable& table) {
+    if (!hasPaidClickRecords) return;
+    std::vector<LandingItem> items;
+    for (const PaidClickRecord& r : PaidClickRecords()) items.push_back({r.time, r.pageId, &r.sourceSite});
+    AddLandings(items, true, *this, *ctx_.caches, ctx_.settings.siteDomain, table);
+}
+
+void ClickPathSession::AddMarkedReferrerLandings(LandingTable& table) {
+    if (!markedReferral) return;
+    std::vector<LandingItem> items;
+    for (const MarkedReferrerHit& h : MarkedReferrerHits()) items.push_back({h.time, h.pageId, &h.host});
+    AddLandings(items, false, *this, *ctx_.caches, ctx_.settings.siteDomain, table);
+}
+
+void ClickPathSession::AddPaidHitLandings(LandingTable& table) {
+    if (!paidClick) return;
+    std::vector<LandingItem> items;
+    for (const PaidClickHit& h : PaidClickHits()) items.push_back({h.time, h.pageId, &h.referrer});
+    AddLandings(items, false, *this, *ctx_.caches, ctx_.settings.siteDomain, table);
+}
+
+} // namespace quarn

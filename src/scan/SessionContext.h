@@ -1,0 +1,102 @@
+// What every visitor session of one scan shares: the project settings the per-hit analysis
+// reads, the scan-wide caches and managers it fills, and the scan-wide running values
+// (midnight of the current day, claimed paid-click keys, the visitor pass's totals).
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "config/ProjectLists.h"
+#include "config/SearchEngineDef.h"
+#include "goals/FilterPersistence.h"
+#include "goals/GlobalFilter.h"
+#include "store/External404Pages.h"
+#include "store/LookupCaches.h"
+
+namespace quarn {
+
+class AuthUsersManager;
+class CookieManager;
+class Error404Manager;
+class TextDictionary;
+class ZoneManager;
+
+// The project's settings as the session reads them; filled once before the scan.
+struct SessionSettings {
+    std::string siteDomain = "xxx";
+    std::string siteDefaultPage;                       // empty or beginning with '/'
+    bool subDomain = false;                            // sub_domain
+    std::map<std::string, std::string> virtualHosts;   // [list_vhosts]: host -> root path
+    InternalSearchEngine internalSearch;               // [InternSEngine]
+    bool trackExitClicks = false;
+    std::string trackingFile;                          // tracking_file
+    int queryPolicy = 1;                               // iDiscardQueries
+    QueryLists queryLists;
+    std::vector<SearchEngineDef> engines;              // the project's search-engine list
+    std::set<std::string> markedReferrers;             // [COST_REFERERS] referrer texts
+    OtherPpcSources otherSources;                      // [OtherPPCSrc]
+    NetworkContentFilter paidTag;                      // [local_filter39]
+    bool unicode = false;                              // b_unicode
+    bool osGoal = false;                               // a goal of type 19 was loaded
+    bool keepErrorHits = false;                        // hits answered 400 or more go on
+    bool keepPaidRecords = true;                       // the longest user agent is kept
+    int specCookMode = 0;                              // spec_cook_mode
+};
+
+// The window of the recent-visit test: identities seen in the previous period.
+struct ContinuationWindow {
+    bool active = false;
+    std::int32_t start = 0;
+    std::int32_t length = 0;
+    std::unordered_map<std::string, std::int32_t> lastHitTimes; // identity -> last hit time
+};
+
+struct SessionScanContext {
+    SessionSettings settings;
+
+    // Scan-wide caches and managers (not owned; null ones are skipped).
+    LookupCaches* caches = &TheLookupCaches();
+    PageIdSet* pageIds = nullptr;
+    TextDictionary* shortReferers = nullptr;
+    CookieManager* cookies = nullptr;
+    AuthUsersManager* users = nullptr;
+    Error404Manager* errors404 = nullptr;
+    External404PageMap* external404 = &Scan404PageMap();
+    const GlobalFilterList* filters = nullptr;
+    const ZoneManager* zones = nullptr;
+    ContinuationWindow continuation;
+
+    // Running values of the scan.
+    std::int64_t analysedHits = 0;
+    bool paidClickFlag = false;   // paid-click data exist
+    std::int64_t pageTotal = 0;   // the visitor pass's human pages so far
+    std::int64_t resourceTotal = 0;
+    std::unordered_set<std::string> claimedTagValues;
+    std::unordered_set<std::string> claimedRecordKeywords;
+
+    // Midnight of the record's date, computed again whenever the date changes.
+    std::int32_t MidnightOf(const std::tm& date);
+
+private:
+    int midnightYear_ = -1;
+    int midnightMonth_ = -1;
+    int midnightDay_ = -1;
+    std::int32_t midnight_ = -1;
+};
+
+// A referrer reduced to its host: "http://" dropped, "www." added when missing, "https://"
+// kept. False for "-" or an empty text.
+bool NormalizeUrl(std::string& text);
+// The id of an external referrer's short (host) form in the table, added when new; -1 when the
+// referrer is not external or no table is given.
+std::int32_t GetShortReferrerId(std::string_view referrer, TextDictionary* table, std::string_view siteDomain,
+                                bool subDomain);
+
+} // namespace quarn

@@ -1,0 +1,102 @@
+// The compact records a visitor session keeps per hit, per counted page and per paid click.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quarn {
+
+// One hit of a session. Texts are kept as lookup-cache ids.
+struct SessionHitRecord {
+    std::int32_t time = -1;
+    float kiloBytes = 0.0f;
+    std::int32_t pageId = -1;
+    std::int32_t referrerPageId = -1; // resource without key value and internal referrer
+    std::int32_t queryId = -1;        // the hit's query in the query cache, -1 none
+    std::int16_t status = 0;
+    std::uint8_t kind = 0;            // HitKind
+    bool key = false;                 // the entry table's key field was not empty
+};
+
+inline constexpr std::int16_t kNoReferrer = 0;
+inline constexpr std::int16_t kInternalReferrer = 1;
+inline constexpr std::int16_t kExternalReferrer = 2;
+
+// One counted page (or one recorded file hit).
+struct SessionPageHit {
+    std::int32_t day = -1;            // midnight of the hit's date; -1 synthetic
+    std::int32_t pageId = -1;
+    std::int32_t referrerId = -1;     // external: referrer cache id; internal: page id
+    std::int32_t time = -1;
+    std::int32_t leaveTime = -1;
+    std::int32_t status = 0;
+    float kiloBytes = 0.0f;           // file hits only
+    std::int32_t sessionNumber = 0;
+    std::int32_t queryId = -1;
+    std::int32_t referrerQueryId = -1;
+    std::int32_t shortReferrerId = -1;
+    std::int16_t referrerClass = kNoReferrer;
+    bool pdf = false;
+    bool head = false;
+    bool post = false;
+    bool paid = false;
+};
+
+struct PaidClickHit {
+    std::int32_t time = -1;
+    std::string referrer;
+    std::int32_t pageId = -1;
+    std::int16_t status = 0;
+    std::string tagValue;
+    bool otherSource = false;
+};
+
+struct MarkedReferrerHit {
+    std::int32_t time = -1;
+    std::string host;
+    std::int32_t pageId = -1;
+    std::int16_t status = 0;
+};
+
+struct PaidClickRecord {
+    std::int32_t time = -1;
+    std::string sourceSite;
+    std::string keyword;
+    std::int32_t pageId = -1;
+    std::int16_t status = 0;
+    std::uint8_t kind = 0;
+    bool social = false;
+};
+
+struct ResourceReferralStats {
+    std::map<std::string, std::pair<std::int32_t, float>> referrers; // referrer -> (count, kB)
+    std::int32_t totalCount = 0;
+    float totalKiloBytes = 0.0f;
+};
+
+// One search-engine referral that yielded a phrase; the referrer analysis fills it.
+struct SearchReferral {
+    std::string phrase;
+    std::string referrer;
+    std::string engine;
+    SessionPageHit hit;
+    std::int32_t numbers[3] = {0, 0, 0};
+};
+
+// One row of the paid-visit landing table, keyed by the landing page's text.
+struct LandingEntry {
+    std::int32_t time = -1;
+    std::string clientAddress;
+    std::string source;
+    std::string identity;
+    std::int16_t items = 0;
+    std::int32_t requests = 0;
+    std::vector<std::string> resources;
+    std::int32_t unreferredRequests = 0;
+};
+using LandingTable = std::multimap<std::string, LandingEntry>;
+
+} // namespace quarn

@@ -1,0 +1,274 @@
+// The per-hit analysis of a visitor session and the session's simple answers.
+#include <gtest/gtest.h>
+
+#include "SessionFixture.h"
+
+namespace quarn::test {
+namespace {
+
+TEST(SessionAnswers, DurationNeedsTheTrackingImage) {
+    SessionFixture f;
+    f.Feed({{.second = 0}, {.second = 50, .url = "/b.html"}});
+    EXPECT_EQ(f.Session().GetDuration(), -1);
+}
+
+TEST(SessionAnswers, NetHitCountSubtractsExitClicksAndStopsAtZero) {
+    struct Case {
+        int pages;
+        int exitClicks;
+        int expected;
+    } cases[] = {{1, 1, 1}, {0, 1, 0}, {3, 0, 3}};
+    for (const Case& c : cases) {
+        SessionFixture f;
+        f.ctx.settings.trackExitClicks = true;
+        f.ctx.settings.trackingFile = "/exit.gif";
+        for (int i = 0; i < c.pages; ++i) f.Feed({.second = i * 20, .url = "/p" + std::to_string(i) + ".html"});
+        for (int i = 0; i < c.exitClicks; ++i) f.Feed({.second = 100 + i, .url = "/exit.gif", .kind = 3, .key = false});
+        EXPECT_EQ(f.Session().exitClicks, c.exitClicks);
+        EXPECT_EQ(f.Session().pageCount, c.pages + c.exitClicks);
+        EXPECT_EQ(f.Session().GetNetHitCount(), c.expected) << c.pages << " pages, " << c.exitClicks << " exit clicks";
+    }
+}
+
+TEST(SessionAnswers, OperatingSystemCodes) {
+    struct Case {
+        const char* name;
+        int code;
+    } cases[] = {{"Windows XP x64 Edition", 3}, {"Windows XP", 4}, {"Windows 2000 SP1", 5}, {"", 0},
+                 {"Windows 8", 16},            {"Linux", 9},      {"windows 7", 0}};
+    for (const Case& c : cases) EXPECT_EQ(ClickPathSession::OsCodeOf(c.name), c.code) << c.name;
+}
+
+TEST(SessionAnswers, UserNameDashIsNoIdentity) {
+    SessionFixture f;
+    f.Session().userName = "-";
+    EXPECT_FALSE(f.Session().HasIdentityText());
+    f.Session().userName = "anna";
+    EXPECT_TRUE(f.Session().HasIdentityText());
+}
+
+TEST(PerHit, EmptyReferrerCountsAsNone) {
+    SessionFixture f;
+    f.Feed({.referrer = ""});
+    EXPECT_FALSE(f.Session().hasReferrer);
+    EXPECT_EQ(f.Session().firstReferrer, "-");
+    ASSERT_EQ(f.Session().pageHits.size(), 1u);
+    EXPECT_EQ(f.Session().pageHits[0].referrerClass, kNoReferrer);
+}
+
+TEST(PerHit, ReferrerChange) {
+    struct Case {
+        const char* first;
+        const char* second;
+        bool changed;
+    } cases[] = {
+        {"http://www.other-site.example/a", "www.other-site.example/a", false},
+        {"http://www.other-site.example/a", "http://www.other-site.example/a", false},
+        {"www.other-site.example/a", "http://www.other-site.example/a", true},
+        {"http://www.other-site.example/a", "http://www.other-site.example/b", true},
+        {"http://www.other-site.example/a", "-", false},
+    };
+    for (const Case& c : cases) {
+        SessionFixture f;
+        f.Feed({{.second = 0, .referrer = c.first}, {.second = 30, .url = "/b.html", .referrer = c.second}});
+        EXPECT_EQ(f.Session().referrerChanged, c.changed) << c.first << " then " << c.second;
+    }
+}
+
+TEST(PerHit, OperatingSystemFromTheAgent) {
+    struct Case {
+        const char* agent;
+        bool osGoal;
+        const char* os;
+    } cases[] = {
+        {"Mozilla/5.0 (Windows NT 6.2; WOW64)", false, "Windows 8"},
+        {"Mozilla/5.0 (Windows NT 6.3; WOW64)", false, ""},
+        {"Mozilla/4.0 (compatible; Windows NT 5.1; SV1)", false, "Windows XP"},
+        {"Mozilla/5.0 (Windows NT 5.1)", false, ""},
+        {"Mozilla/5.0 (X11; Linux x86_64)", false, ""},
+        {"Mozilla/5.0 (X11; Linux x86_64)", true, "Linux"},
+        {"Mozilla/4.0 (compatible; Windows 98 ; x)", true, "Windows 98"},
+    };
+    for (const Case& c : cases) {
+        SessionFixture f;
+        f.ctx.settings.osGoal = c.osGoal;
+        f.Feed({.agent = c.agent});
+        EXPECT_EQ(f.Session().operatingSystem, c.os) << c.agent;
+    }
+}
+
+TEST(PerHit, InternalSearchPhrases) {
+    struct Case {
+        const char* cond2;
+        int link;
+        const char* url;
+        std::vector<std::string> phrases;
+    } cases[] = {
+        {"", 0, "/search.php?q=red+shoes&x=1", {"red shoes"}},
+        {"", 0, "/search.php?q=caf%e9", {"caf\xe9"}},
+        {"cat=", 1, "/search.php?q=shoes&cat=men", {"shoes,men"}},
+        {"cat=", 0, "/search.php?q=shoes&cat=men", {"men"}},
+        {"cat=", 1, "/search.php?cat=men", {"men"}},
+        {"", 0, "/other.php?q=shoes", {}},
+        {"", 0, "/search.php", {}},
+    };
+    for (const Case& c : cases) {
+        SessionFixture f;
+        f.ctx.settings.internalSearch = {"/search.php", "q=", c.cond2, "+", c.link};
+        f.Feed({.url = c.url});
+        EXPECT_EQ(f.Session().InternalSearchPhrases(), c.phrases) << c.url;
+    }
+}
+
+TEST(PerHit, SearchPhraseNeedsTheKeyValue) {
+    SessionFixture f;
+    f.ctx.settings.internalSearch = {"/search.php", "q=", "", "+", 0};
+    f.Feed({.url = "/search.php?q=shoes", .key = false});
+    EXPECT_TRUE(f.Session().InternalSearchPhrases().empty());
+}
+
+TEST(PerHit, PagesFilesAndResourcesAreCountedApart) {
+    SessionFixture f;
+    f.Feed({
+        {.second = 0, .url = "/home.html", .referrer = Ext("/links")},
+        {.second = 1, .url = "/logo.png", .kind = 3, .referrer = Own("/home.html"), .key = false},
+        {.second = 2, .url = "/price.zip", .kind = 2, .referrer = Own("/home.html"), .key = false},
+        {.second = 3, .url = "/price.zip", .kind = 2, .referrer = Ext("/mirror"), .key = false},
+        {.second = 4, .url = "/price.zip", .kind = 2, .referrer = Own("/home.html"), .key = false},
+        {.second = 9, .url = "/about.html", .referrer = Own("/home.html")},
+    });
+    ClickPathSession& s = f.Session();
+    EXPECT_EQ(s.pageCount, 2);
+    EXPECT_EQ(s.resourceCount, 1);
+    EXPECT_EQ(s.fileCountB, 3);
+    EXPECT_EQ(s.fileCountA, 3);
+    // The outside-referred download is recorded, and the later internal one borrows its referrer.
+    ASSERT_EQ(s.FileHits().size(), 2u);
+    EXPECT_EQ(f.ReferrerText(s.FileHits()[1].referrerId), Ext("/mirror"));
+    EXPECT_EQ(s.fileCountC, 2);
+    EXPECT_EQ(s.hitCount, 6);
+    EXPECT_EQ(s.hits.size(), 6u);
+    EXPECT_EQ(s.entryPage, "/home.html");
+    EXPECT_EQ(s.landingReferrer, "other-site.example/links");
+    EXPECT_TRUE(s.externalFirstPage);
+    ASSERT_EQ(s.pageHits.size(), 2u);
+    EXPECT_EQ(s.pageHits[0].referrerClass, kExternalReferrer);
+    EXPECT_EQ(s.pageHits[1].referrerClass, kInternalReferrer);
+    EXPECT_EQ(f.PageText(s.pageHits[1].referrerId), Own("/home.html"));
+    EXPECT_TRUE(s.kindSeen[0] && s.kindSeen[1] && s.kindSeen[2]);
+    EXPECT_NEAR(s.kiloBytes, 6.0, 1e-9);
+}
+
+TEST(PerHit, RedirectAndNotModifiedPairs) {
+    struct Case {
+        const char* first;
+        int gap;
+        int pages;
+    } cases[] = {{"301", 1, 1}, {"304", 10, 2}, {"304", 9, 1}, {"302", 1, 2}};
+    for (const Case& c : cases) {
+        SessionFixture f;
+        f.Feed({{.second = 0, .url = "/a.html", .status = c.first}, {.second = c.gap, .url = "/a.html"}});
+        EXPECT_EQ(f.Session().pageCount, c.pages) << c.first << " then 200 after " << c.gap << " s";
+        EXPECT_EQ(f.Session().pageHits.size(), static_cast<std::size_t>(c.pages));
+    }
+}
+
+TEST(PerHit, LongTextsAreCut) {
+    struct Case {
+        bool unicode;
+        std::size_t referrerLength;
+    } cases[] = {{false, 254}, {true, 508}};
+    for (const Case& c : cases) {
+        SessionFixture f;
+        f.ctx.settings.unicode = c.unicode;
+        std::string url = "/" + std::string(299, 'u');
+        std::string referrer = Ext("/" + std::string(600, 'r'));
+        f.Feed({.url = url, .referrer = referrer});
+        EXPECT_EQ(f.Reader().Hit().url.size(), 254u);
+        EXPECT_EQ(f.Reader().Hit().referrer.size(), c.referrerLength);
+        EXPECT_EQ(f.PageText(f.Session().pageHits[0].pageId).size(), 254u);
+    }
+}
+
+TEST(PerHit, QueriesBeyondTheLimitGetNoId) {
+    SessionFixture f;
+    for (std::size_t i = 0; i < kMaxQueryIds; ++i) f.caches.queries.Insert("q" + std::to_string(i), static_cast<int>(i));
+    f.Feed({{.second = 0, .url = "/a.html?q0"}, {.second = 30, .url = "/a.html?new=1"}});
+    EXPECT_EQ(f.Session().pageHits[0].queryId, 0);
+    EXPECT_EQ(f.Session().pageHits[1].queryId, -1);
+    EXPECT_EQ(f.Session().hits[1].queryId, -1);
+}
+
+TEST(PerHit, PageHitsAreFiledUnderTheirOwnDay) {
+    // A late record of the day before, and a day of the month that comes again in the next
+    // month, each get the midnight of their own date.
+    struct Step {
+        int month;
+        int day;
+    } steps[] = {{2, 15}, {2, 14}, {2, 15}, {3, 15}, {3, 13}, {3, 13}};
+    SessionFixture f;
+    int second = 0;
+    for (const Step& step : steps)
+        f.Feed({.second = second++, .url = "/p" + std::to_string(second) + ".html", .month = step.month, .day = step.day});
+    ASSERT_EQ(f.Session().pageHits.size(), std::size(steps));
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        std::tm midnight{};
+        midnight.tm_year = 126;
+        midnight.tm_mon = steps[i].month;
+        midnight.tm_mday = steps[i].day;
+        EXPECT_EQ(f.Session().pageHits[i].day, DateToSeconds(midnight)) << "record " << i;
+    }
+}
+
+TEST(PerHit, ExitClickIsAPageOfKindOne) {
+    SessionFixture f;
+    f.ctx.settings.trackExitClicks = true;
+    f.ctx.settings.trackingFile = "/out.gif";
+    f.Feed({.url = "/out.gif", .kind = 3, .key = false});
+    EXPECT_EQ(f.Session().exitClicks, 1);
+    EXPECT_EQ(f.Session().pageCount, 1);
+    EXPECT_EQ(f.Session().resourceCount, 0);
+}
+
+TEST(PerHit, NotFoundAnswers) {
+    struct Case {
+        const char* url;
+        std::string referrer;
+        int kind;
+        int count404;
+        int count404Pages;
+        std::size_t lines; // raw lines filed under the outside referrer
+    } cases[] = {
+        {"/gone.html", Ext("/old-link"), 1, 1, 1, 1},
+        {"/gone.png", Ext("/old-link"), 3, 1, 0, 1},
+        {"/favicon.ico", Ext("/old-link"), 3, 0, 0, 0},
+        {"/gone.html", Own("/index.html"), 1, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SessionFixture f;
+        f.Feed({.url = c.url, .status = "404", .kind = c.kind, .referrer = c.referrer});
+        const ClickPathSession& s = f.Session();
+        EXPECT_EQ(s.count404, c.count404) << c.url;
+        EXPECT_EQ(s.count404Pages, c.count404Pages) << c.url;
+        std::size_t lines = 0;
+        for (const auto& [id, page] : f.external404)
+            for (const auto& [ref, l] : page.linesByReferrer) lines += l.size();
+        EXPECT_EQ(lines, c.lines) << c.url;
+        EXPECT_EQ(s.pageCount, 0) << "a 404 is no counted page";
+        EXPECT_FALSE(s.filtersEvaluated);
+    }
+}
+
+TEST(PerHit, SpiderAgentNamesTheSession) {
+    SessionFixture f;
+    f.Feed({.agent = "Mozilla/5.0 (compatible; Slurp)"});
+    EXPECT_TRUE(f.Session().spider);
+    EXPECT_EQ(f.Session().spiderName, "Inktomi");
+    SessionFixture g;
+    g.Feed({.url = "/robots.txt", .kind = 2, .key = false, .agent = "x"});
+    EXPECT_FALSE(g.Session().spider);
+    EXPECT_TRUE(g.Session().robotsTxtRequested);
+}
+
+} // namespace
+} // namespace quarn::test
