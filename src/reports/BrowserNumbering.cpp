@@ -1,0 +1,108 @@
+#include "reports/BrowserNumbering.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "reports/WorkFileText.h"
+
+namespace quarn {
+namespace {
+
+// Counts and numbers of a sound file stay far below this; a larger or negative one is damage,
+// and reading it would let the counting run past the 32-bit range.
+constexpr std::int32_t kLargestStoredValue = 1 << 30;
+
+bool ParseNumber(std::string_view text, std::int32_t& value)
+{
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && p == end && !text.empty() && value >= 0 &&
+           value <= kLargestStoredValue;
+}
+
+} // namespace
+
+std::string BrowserKey(std::string_view text)
+{
+    return std::string(text.substr(0, kBrowserKeyChars));
+}
+
+std::int32_t LoadLongBrowsers(const std::filesystem::path& file, BrowserMap& map,
+                              std::map<std::int32_t, std::string>* names)
+{
+    std::int32_t largest = 0;
+    std::string content;
+    if (!ReadWorkFile(file, content))
+        return largest;
+    std::string_view rest = content;
+    bool first = true;
+    while (!rest.empty()) {
+        const std::size_t eol = rest.find('\n');
+        std::string_view line = rest.substr(0, eol);
+        rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (first) {
+            first = false;
+            continue;
+        }
+        const std::size_t c1 = line.find(',');
+        if (c1 == std::string_view::npos)
+            continue;
+        const std::size_t c2 = line.find(',', c1 + 1);
+        if (c2 == std::string_view::npos)
+            continue;
+        BrowserEntry entry;
+        if (!ParseNumber(line.substr(0, c1), entry.count) ||
+            !ParseNumber(line.substr(c1 + 1, c2 - c1 - 1), entry.number))
+            continue;
+        largest = std::max(largest, entry.number);
+        std::string key = BrowserKey(UnescapeWorkFileText(line.substr(c2 + 1)));
+        if (names)
+            names->emplace(entry.number, key);
+        map.emplace(std::move(key), entry);
+    }
+    return largest;
+}
+
+bool WriteLongBrowsers(const std::filesystem::path& file, const BrowserMap& map)
+{
+    std::string content = "1,1\n";
+    for (const auto& [text, entry] : map) {
+        content += std::to_string(entry.count);
+        content += ',';
+        content += std::to_string(entry.number);
+        content += ',';
+        content += EscapeWorkFileText(BrowserKey(text));
+        content += '\n';
+    }
+    return RewriteWorkFile(file, content);
+}
+
+bool NumberSessionsByKey(PaidClickSessions& sessions, bool hasGlobalFilters,
+                         const std::filesystem::path& file)
+{
+    BrowserMap map;
+    std::int32_t next = LoadLongBrowsers(file, map) + 1;
+    const std::int32_t last = sessions.LastIndex();
+    for (std::int32_t i = 0; i <= last; ++i) {
+        PaidClickSession* session = sessions.At(i);
+        if (!session)
+            continue;
+        if (hasGlobalFilters && session->ExcludedByFilters())
+            continue;
+        if (session->IsSpider())
+            continue;
+        auto [it, added] = map.try_emplace(BrowserKey(session->BrowserText()));
+        if (added)
+            it->second.number = next++;
+        ++it->second.count;
+        session->SetBrowserNumber(it->second.number);
+    }
+    if (WriteLongBrowsers(file, map))
+        return true;
+    ReportWorkFileFailure(file);
+    return false;
+}
+
+} // namespace quarn

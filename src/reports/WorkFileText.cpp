@@ -1,0 +1,132 @@
+#include "reports/WorkFileText.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "platform/Messages.h"
+
+namespace quarn {
+namespace {
+
+bool NeedsEscape(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F || c == '\\' || c == ',' || c == '{' || c == '}';
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+bool WriteAll(std::FILE* f, std::string_view content)
+{
+    bool ok = content.empty() || std::fwrite(content.data(), 1, content.size(), f) == content.size();
+    ok = std::fflush(f) == 0 && ok;
+    ok = std::ferror(f) == 0 && ok;
+    return std::fclose(f) == 0 && ok;
+}
+
+} // namespace
+
+std::string EscapeWorkFileText(std::string_view text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (NeedsEscape(c)) {
+            out += '\\';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+std::string UnescapeWorkFileText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 2 < text.size()) {
+            const int hi = HexValue(text[i + 1]);
+            const int lo = HexValue(text[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out += static_cast<char>(hi * 16 + lo);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+bool RewriteWorkFile(const std::filesystem::path& path, std::string_view content)
+{
+    std::filesystem::path fresh = path;
+    fresh += ".new";
+    std::FILE* f = std::fopen(fresh.c_str(), "wb");
+    if (!f)
+        return false;
+    std::error_code ec;
+    if (!WriteAll(f, content)) {
+        std::filesystem::remove(fresh, ec);
+        return false;
+    }
+    std::filesystem::rename(fresh, path, ec);
+    if (ec) {
+        std::filesystem::remove(fresh, ec);
+        return false;
+    }
+    return true;
+}
+
+bool AppendWorkFile(const std::filesystem::path& path, std::string_view content)
+{
+    std::error_code ec;
+    const bool existed = std::filesystem::is_regular_file(path, ec);
+    const std::uintmax_t before = existed ? std::filesystem::file_size(path, ec) : 0;
+    std::FILE* f = std::fopen(path.c_str(), "ab");
+    if (!f)
+        return false;
+    if (WriteAll(f, content))
+        return true;
+    // Cut off a partial line so that the earlier runs' lines stay readable.
+    if (existed)
+        std::filesystem::resize_file(path, before, ec);
+    else if (std::filesystem::is_regular_file(path, ec))
+        std::filesystem::remove(path, ec);
+    return false;
+}
+
+bool ReadWorkFile(const std::filesystem::path& path, std::string& text)
+{
+    text.clear();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+void ReportWorkFileFailure(const std::filesystem::path& path)
+{
+    ShowMessage("Cannot write the file " + path.string());
+}
+
+} // namespace quarn

@@ -1,0 +1,36 @@
+// The text rule shared by the pay-per-click work files ("long_browsers", "referers_ppc",
+// "extref_usrs", "keywords_usrs" and the three no-image files) and their safe writing.
+//
+// Escaping rule (every writer and every reader of these files uses it):
+//   The separators of the formats are the tab, the line break, ',', '{' and '}'. A text taken
+//   from a log (address, cookie, referrer, click id, user agent, landing page) is written with
+//   each byte below 0x20, 0x7F, '\\', ',', '{' and '}' replaced by '\\' and its two upper-case
+//   hex digits ("a,b" -> "a\2Cb", a tab -> "\09", '\\' -> "\5C"). A written line therefore
+//   holds separators only where the format puts them: a reader first splits the line at the
+//   raw separators, then unescapes each field. '\\' followed by anything but two hex digits is
+//   read as it stands. Numbers and fixed words ("none") need no escaping.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quarn {
+
+std::string EscapeWorkFileText(std::string_view text);
+std::string UnescapeWorkFileText(std::string_view text);
+
+// Writes content to a file beside path and renames it over path, so a failed write leaves the
+// former file as it was. False when anything failed.
+bool RewriteWorkFile(const std::filesystem::path& path, std::string_view content);
+// Appends content to path (created when missing). On a failed write the file is cut back to
+// its former size. False when anything failed.
+bool AppendWorkFile(const std::filesystem::path& path, std::string_view content);
+
+// Reads the whole file; false when it is missing or unreadable (text left empty).
+bool ReadWorkFile(const std::filesystem::path& path, std::string& text);
+
+// The message shown once for the work files a step could not write (UTF-8 paths).
+void ReportWorkFileFailure(const std::filesystem::path& path);
+
+} // namespace quarn

@@ -1,0 +1,183 @@
+#include "reports/BrowserNumbering.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ScriptedMessages.h"
+#include "TempDir.h"
+
+namespace quarn {
+namespace {
+
+using test::ReadFileBytes;
+using test::TempDir;
+
+// Sessions of one run, built from their browser texts.
+struct RunSessions {
+    std::vector<std::unique_ptr<PaidClickSessionData>> owned;
+
+    PaidClickSessionData& Add(std::string agent)
+    {
+        owned.push_back(std::make_unique<PaidClickSessionData>());
+        owned.back()->browserText = std::move(agent);
+        return *owned.back();
+    }
+    std::int32_t Number(std::size_t i) const { return owned[i]->browserNumber; }
+    bool Run(bool hasFilters, const std::filesystem::path& file)
+    {
+        std::vector<PaidClickSession*> list;
+        for (auto& s : owned)
+            list.push_back(s.get());
+        PaidClickSessionVector sessions(list);
+        return NumberSessionsByKey(sessions, hasFilters, file);
+    }
+};
+
+// A user agent longer than the kept key; tail tells two of them apart only after the cut.
+std::string LongAgent(char tail)
+{
+    std::string agent = "Mozilla/5.0 (X11; Linux x86_64) ";
+    while (agent.size() < kBrowserKeyChars)
+        agent += "Toolbar/1.0 ";
+    agent.resize(kBrowserKeyChars);
+    return agent + " Plugin-" + std::string(3000, tail);
+}
+
+TEST(BrowserNumbering, FirstRunNumbersInMeetingOrderAndWritesInTextOrder)
+{
+    TempDir dir;
+    const auto file = dir / kLongBrowsersFileName;
+    RunSessions run;
+    run.Add("B");
+    run.Add("A");
+    run.Add("B");
+    run.Add("");  // an empty text is a text like any other
+    ASSERT_TRUE(run.Run(false, file));
+    EXPECT_EQ(run.Number(0), 1);
+    EXPECT_EQ(run.Number(1), 2);
+    EXPECT_EQ(run.Number(2), 1);
+    EXPECT_EQ(run.Number(3), 3);
+    EXPECT_EQ(ReadFileBytes(file), "1,1\n1,3,\n1,2,A\n2,1,B\n");
+}
+
+TEST(BrowserNumbering, SpidersAndFilteredSessionsAreNotCounted)
+{
+    TempDir dir;
+    const auto file = dir / kLongBrowsersFileName;
+    RunSessions run;
+    run.Add("Crawler/2.1").spider = true;
+    run.Add("Hidden/1.0").excluded = true;
+    run.Add("Shown/1.0").excluded = true;
+    ASSERT_TRUE(run.Run(true, file));
+    EXPECT_EQ(run.Number(0), -1);
+    EXPECT_EQ(run.Number(1), -1);
+    EXPECT_EQ(run.Number(2), -1);
+    EXPECT_EQ(ReadFileBytes(file), "1,1\n");
+
+    // Without global filters in the project the filter verdict is not asked.
+    ASSERT_TRUE(run.Run(false, file));
+    EXPECT_EQ(run.Number(0), -1);
+    EXPECT_EQ(run.Number(1), 1);
+    EXPECT_EQ(run.Number(2), 2);
+}
+
+TEST(BrowserNumbering, TwoRunsWithLongUserAgentsNeverShareANumber)
+{
+    TempDir dir;
+    const auto file = dir / kLongBrowsersFileName;
+    const std::string longX = LongAgent('x');
+    const std::string longY = LongAgent('y');  // same first 256 bytes as longX
+    const std::string odd = "Agent, with \"comma\"\tand\r\nbreak\\";
+
+    RunSessions first;
+    first.Add(longX);
+    first.Add("Short/1.0");
+    first.Add(longY);
+    first.Add(odd);
+    ASSERT_TRUE(first.Run(false, file));
+    // Texts equal within the kept key are one browser from the start, as they are after a reload.
+    EXPECT_EQ(first.Number(0), 1);
+    EXPECT_EQ(first.Number(1), 2);
+    EXPECT_EQ(first.Number(2), 1);
+    EXPECT_EQ(first.Number(3), 3);
+
+    BrowserMap stored;
+    std::map<std::int32_t, std::string> names;
+    LoadLongBrowsers(file, stored, &names);
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored.at(BrowserKey(longX)).count, 2);
+    EXPECT_EQ(stored.at(BrowserKey(longX)).number, 1);
+    EXPECT_EQ(stored.at(odd).number, 3);  // separators and line breaks come back as they were
+    EXPECT_EQ(names.at(2), "Short/1.0");
+
+    RunSessions second;
+    second.Add(LongAgent('z'));  // known by its key
+    second.Add("New/2.0");
+    second.Add(odd);
+    second.Add("Short/1.0");
+    ASSERT_TRUE(second.Run(false, file));
+    EXPECT_EQ(second.Number(0), 1);
+    EXPECT_EQ(second.Number(1), 4);
+    EXPECT_EQ(second.Number(2), 3);
+    EXPECT_EQ(second.Number(3), 2);
+
+    stored.clear();
+    LoadLongBrowsers(file, stored);
+    ASSERT_EQ(stored.size(), 4u);
+    EXPECT_EQ(stored.at(BrowserKey(longX)).count, 3);
+    EXPECT_EQ(stored.at("Short/1.0").count, 2);
+    EXPECT_EQ(stored.at(odd).count, 2);
+    EXPECT_EQ(stored.at("New/2.0").count, 1);
+}
+
+TEST(BrowserNumbering, NewTextsContinueAfterTheLargestNumberInUse)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        std::int32_t newNumber;
+    };
+    const std::string head(kBrowserKeyChars, 'h');
+    const std::vector<Case> cases = {
+        {"no file", "", 1},
+        {"numbers one to three", "1,1\n4,1,A\n1,2,B\n2,3,C\n", 4},
+        // Fewer entries than the largest number: counting the entries would hand out 3 again.
+        {"gap in the numbers", "1,1\n1,1,A\n1,7,B\n1,3,C\n", 8},
+        // Two lines whose texts agree within the kept key read as one entry; the number of the
+        // line passed over stays in use.
+        {"lines cut to one key", "1,1\n1,1," + head + "1\n1,2," + head + "2\n", 3},
+        {"damaged lines skipped",
+         "1,1\nx,9,A\n1\n1,2\n2,y,C\n1,-5,E\n1,2147483647,F\n3,2,D\n", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto file = dir / kLongBrowsersFileName;
+        if (!c.file.empty())
+            dir.Write(kLongBrowsersFileName, c.file);
+        RunSessions run;
+        run.Add("Fresh/1.0");
+        ASSERT_TRUE(run.Run(false, file));
+        EXPECT_EQ(run.Number(0), c.newNumber);
+    }
+}
+
+TEST(BrowserNumbering, AFileThatCannotBeWrittenIsReportedAndTheOldOneKept)
+{
+    TempDir dir;
+    test::ScriptedMessages messages;
+    const auto blocked = dir / "blocked";
+    std::filesystem::create_directories(blocked / kLongBrowsersFileName / "inside");
+    RunSessions run;
+    run.Add("Agent/1.0");
+    EXPECT_FALSE(run.Run(false, blocked / kLongBrowsersFileName));
+    EXPECT_TRUE(messages.Saw("Cannot write the file"));
+    EXPECT_TRUE(std::filesystem::is_directory(blocked / kLongBrowsersFileName / "inside"));
+    EXPECT_FALSE(std::filesystem::exists(blocked / "long_browsers.new"));
+}
+
+} // namespace
+} // namespace quarn
