@@ -1,0 +1,332 @@
+#include "scan/ScanTables.h"
+
+#include <cstdio>
+#include <iterator>
+
+#include "scan/ClickPathSession.h"
+#include "scan/input/DataLog.h"
+
+namespace quarn {
+
+// ---- StringSimpleField --------------------------------------------------------------------------
+
+StringSimpleField::StringSimpleField(DataLog* const* reader, int fieldType, std::string name, std::string op)
+    : Field(std::move(name), std::move(op)), reader_(reader), fieldType_(fieldType) {}
+
+StringSimpleField::~StringSimpleField() {
+    while (!children_.empty()) children_.pop_back();
+}
+
+bool StringSimpleField::Process() {
+    DataLog* r = reader_ ? *reader_ : nullptr;
+    thread_local std::string text;
+    text.clear();
+    if (!r || !r->GetFieldValue(fieldType_, text)) return false;
+    if (value_ == "=") {
+        if (!text.empty() && (!keepFirst_ || value.empty())) value = text;
+    } else if (value_ == "+") {
+        value += text;
+    }
+    return true;
+}
+
+Field* StringSimpleField::CreateChild() {
+    auto child = std::make_unique<StringSimpleField>(reader_, fieldType_, name_, value_);
+    child->SetMode(keepFirst_);
+    children_.push_back(std::move(child));
+    return children_.back().get();
+}
+
+const std::multimap<long, std::string>& StringSimpleField::CountChildValues() {
+    if (!valueCounts_.empty()) return valueCounts_;
+    std::map<std::string, long> counts;
+    for (const auto& child : children_) {
+        const std::string& v = child->GetValue();
+        if (!v.empty()) ++counts[v];
+    }
+    for (const auto& [text, count] : counts) valueCounts_.emplace(count, text);
+    return valueCounts_;
+}
+
+// ---- EntryPage ----------------------------------------------------------------------------------
+
+EntryPage::EntryPage(ScanTableContext& ctx, SpiderCatalog* spiders, int fieldType, std::string name,
+                     std::string op, std::int32_t entryIndex)
+    : StringSimpleField(&ctx.reader, fieldType, std::move(name), std::move(op)), ctx_(ctx), entryIndex_(entryIndex),
+      spiders_(spiders) {
+    if (ctx_.sessions)
+        session_ = std::make_unique<ClickPathSession>(*ctx_.sessions, spiders_, this, &ctx_.reader, entryIndex_);
+}
+
+EntryPage::~EntryPage() {
+    DeleteEntries();
+    session_.reset();
+    for (auto& goal : goals_) goal.reset();
+}
+
+void EntryPage::DeleteEntries() {
+    while (!entries_.empty()) entries_.pop_back();
+}
+
+bool EntryPage::ProcessHit() {
+    DataLog* r = ctx_.reader;
+    if (!r) return false;
+    std::int64_t bytes = 0;
+    r->GetFieldValue(kHitBytesSent, bytes);
+    const double kiloBytes = static_cast<std::uint32_t>(bytes) / 1000.0;
+    lastHitTime_ = r->GetRecordTime();
+    thread_local std::string key;
+    key.clear();
+    const bool keyFlag = r->GetFieldValue(fieldType_, key) && !key.empty();
+    if (session_) session_->AnalyseHit(*r, keyFlag, kiloBytes, entryIndex_);
+    for (auto& goal : goals_) goal->Evaluate();
+    if (value_ == "=") {
+        if (keepFirst_) {
+            if (keyFlag && value.empty()) value = session_ ? session_->entryPage : key;
+        } else if (!key.empty()) {
+            value = key;
+        }
+    }
+    return true;
+}
+
+EntryPage* EntryPage::CreateEntry() {
+    const auto index = static_cast<std::int32_t>(entries_.size());
+    auto entry = std::make_unique<EntryPage>(ctx_, spiders_, fieldType_, name_, value_, index);
+    entry->SetMode(keepFirst_);
+    for (const auto& goal : goals_) entry->AddGoalClone(goal->Clone());
+    entries_.push_back(std::move(entry));
+    return entries_.back().get();
+}
+
+void EntryPage::AddGoalClone(std::unique_ptr<Action> goal) {
+    if (!goal) return;
+    goal->SetContext(&ctx_.reader);
+    goals_.push_back(std::move(goal));
+}
+
+// ---- TableVectorOfFields ------------------------------------------------------------------------
+
+TableVectorOfFields::TableVectorOfFields(ScanTableContext& ctx, int keyFieldType, bool sessionMode)
+    : Table(nullptr, keyFieldType, sessionMode, true), ctx_(ctx), sessionMode_(sessionMode) {}
+
+TableVectorOfFields::~TableVectorOfFields() { DeleteTables(); }
+
+void TableVectorOfFields::DeleteTables() {
+    while (!tables_.empty()) tables_.pop_back();
+}
+
+bool TableVectorOfFields::GetKeyValue(std::string& out) const {
+    return ctx_.reader && ctx_.reader->GetFieldValue(keyFieldTypeId_, out);
+}
+
+bool TableVectorOfFields::KeyTime(long& t) const {
+    std::int64_t v = 0;
+    if (!ctx_.reader || !ctx_.reader->GetFieldValue(keyFieldTypeId_, v)) return false;
+    t = static_cast<long>(v);
+    return true;
+}
+
+bool TableVectorOfFields::ProcessFields(const std::vector<StringSimpleField*>& fields) {
+    for (StringSimpleField* f : fields) {
+        if (!f->Process()) {
+            std::fputs("CANNOT PROCESS FIELD\n", stdout);
+            return false;
+        }
+    }
+    return true;
+}
+
+void TableVectorOfFields::ProcessRecord() {
+    long t = 0;
+    if (!KeyTime(t)) return;
+    const long timeout = ctx_.sessionTimeout;
+    if (!sessionMode_) {
+        auto it = sessions_.find(t);
+        if (it != sessions_.end()) {
+            ProcessFields(it->second.fields);
+            return;
+        }
+    } else if (!sessions_.empty()) {
+        SessionSlot* taker = nullptr;
+        for (auto it = sessions_.end(); it != sessions_.begin();) {
+            --it;
+            if (it->second.expiry < t) continue;
+            if (!ctx_.severalServers) {
+                taker = &it->second;
+                taker->expiry = t + timeout;
+            } else {
+                auto earliest = it;
+                while (earliest != sessions_.begin() && std::prev(earliest)->second.expiry >= t) --earliest;
+                if (earliest->second.start - t <= timeout) {
+                    taker = &earliest->second;
+                    if (taker->expiry < t + timeout) taker->expiry = t + timeout;
+                }
+            }
+            break;
+        }
+        if (taker) {
+            ProcessFields(taker->fields);
+            return;
+        }
+    }
+    SessionSlot slot;
+    slot.start = t;
+    slot.expiry = sessionMode_ ? t + timeout : -1;
+    slot.fields.reserve(fields_.size());
+    for (StringSimpleField* prototype : fields_)
+        slot.fields.push_back(static_cast<StringSimpleField*>(prototype->CreateChild()));
+    ProcessFields(slot.fields);
+    sessions_.insert_or_assign(t, std::move(slot));
+}
+
+Table* TableVectorOfFields::CreateTable() {
+    auto table = std::make_unique<TableVectorOfFields>(ctx_, keyFieldTypeId_, sessionMode_);
+    table->SetMark(mark_);
+    table->SetFields(fields_);
+    tables_.push_back(std::move(table));
+    return tables_.back().get();
+}
+
+void TableVectorOfFields::DeleteLastTable() {
+    if (!tables_.empty()) tables_.pop_back();
+}
+
+// ---- TableOfTables ------------------------------------------------------------------------------
+
+TableOfTables::TableOfTables(ScanTableContext& ctx, TableVectorOfFields* prototype, int keyFieldType)
+    : Table(nullptr, keyFieldType, true, true), ctx_(ctx), prototype_(prototype) {}
+
+TableOfTables::~TableOfTables() = default;
+
+bool TableOfTables::GetKeyValue(std::string& out) const {
+    return ctx_.reader && ctx_.reader->GetFieldValue(keyFieldTypeId_, out);
+}
+
+HitFilterSet::Derived TableOfTables::SetGlobalFilters(const GlobalFilterList& filters) {
+    return filters_.SetGlobalFilters(filters);
+}
+
+Table* TableOfTables::CreateTable() {
+    auto table = std::make_unique<TableOfTables>(ctx_, prototype_, keyFieldTypeId_);
+    table->SetName(name_);
+    created_.push_back(std::move(table));
+    return created_.back().get();
+}
+
+TableVectorOfFields* TableOfTables::NewVisitorTable() {
+    return static_cast<TableVectorOfFields*>(prototype_->CreateTable());
+}
+
+void TableOfTables::ProcessRecord() {
+    DataLog* r = ctx_.reader;
+    if (!r || !prototype_) return;
+    const LogHit& h = r->Hit();
+    if (filters_.Present()) {
+        const HitFilterInput input{r->GetRecordTime(), h.url, h.status, h.dateTime.tm_hour};
+        if (!filters_.Keep(input, ctx_.filterOr)) return;
+    }
+
+    // The visitor key: identity cookie, user name, special cookie, else the client address.
+    bool cookieKeyed = false, specialKeyed = false, userKeyed = false;
+    if (h.hasCookie) {
+        key_ = h.identityCookie;
+        cookieKeyed = true;
+        if (key_ == "-") {
+            key_ = h.userName;
+            cookieKeyed = false;
+        }
+    } else {
+        key_ = h.userName;
+    }
+    // An empty user name names nobody: it would file every such record under one visitor.
+    if (key_.empty()) key_ = "-";
+    if (!cookieKeyed && h.sessionCookieSeen && key_ == "-") {
+        key_ = h.sessionCookie;
+        if (!key_.empty() && key_ != "-") specialKeyed = true;
+        else key_ = "-";
+    }
+    if (key_ == "-") {
+        if (!GetKeyValue(key_)) return;
+    } else if (!cookieKeyed && !specialKeyed) {
+        userKeyed = true;
+    }
+    const bool identity = cookieKeyed || specialKeyed || userKeyed;
+    if (h.aol && !identity) {
+        key_ = kProxyVisitorKey;
+        ++ctx_.proxyHits;
+    }
+
+    if (sameVisitor_ && key_ == previousKey_ && lastVisitor_) {
+        Process(lastVisitor_);
+        return;
+    }
+
+    const auto found = visitors_.find(key_);
+    if (found != visitors_.end()) {
+        sameVisitor_ = true;
+        lastVisitor_ = found->second;
+        Process(lastVisitor_);
+        previousKey_ = key_;
+        return;
+    }
+
+    sameVisitor_ = false;
+    lastVisitor_ = nullptr;
+    if (!identity) {
+        const auto link = links_.find(key_);
+        if (link != links_.end()) {
+            const auto linked = visitors_.find(link->second);
+            if (linked != visitors_.end()) {
+                Process(linked->second);
+                previousKey_ = key_;
+                return;
+            }
+        }
+        TableVectorOfFields* table = NewVisitorTable();
+        Process(table);
+        visitors_.emplace(key_, table);
+        previousKey_ = key_;
+        return;
+    }
+
+    identitySeen_ = true;
+    std::string address;
+    const bool hasAddress = GetKeyValue(address);
+    TableVectorOfFields* taker = nullptr;
+    bool done = false;
+    if (hasAddress) {
+        const auto byAddress = visitors_.find(address);
+        if (byAddress != visitors_.end()) {
+            if (!h.aol) {
+                const std::int32_t t = r->MarkLastRecordTime();
+                if (t - byAddress->second->GetLastSessionStart() < ctx_.sessionTimeout) {
+                    // The visitor's earlier hits under its address join the identity.
+                    taker = byAddress->second;
+                    visitors_.erase(byAddress);
+                    visitors_.emplace(key_, taker);
+                    Process(taker);
+                    done = true;
+                }
+            }
+        } else {
+            const auto link = links_.find(address);
+            if (link != links_.end()) {
+                const auto linked = visitors_.find(link->second);
+                if (linked != visitors_.end()) {
+                    Process(linked->second);
+                    done = true;
+                }
+            }
+        }
+    }
+    if (!done) {
+        taker = NewVisitorTable();
+        Process(taker);
+        visitors_.emplace(key_, taker);
+    }
+    if (hasAddress) links_.emplace(address, key_);
+    previousKey_ = key_;
+}
+
+} // namespace quarn

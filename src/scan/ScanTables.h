@@ -1,0 +1,187 @@
+// The scan tables: the visitor table set (TableOfTables) that files every record under its
+// visitor, the visitor tables (TableVectorOfFields) that cut a visitor's hits into sessions, the
+// session entries (EntryPage) that own each session and its goal clones, and the text field
+// (StringSimpleField) they are built on. One tree per scan pass, used by the worker only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "goals/Action.h"
+#include "scan/GlobalFilterScan.h"
+#include "store/Field.h"
+#include "store/Table.h"
+
+namespace quarn {
+
+class ClickPathSession;
+class DataLog;
+class SpiderCatalog;
+struct SessionScanContext;
+
+// The process-wide values the tables read, with the scan's shared current-reader pointer:
+// every table, field, session and goal clone holds &reader, so replacing the reader at a new
+// log file reaches all of them at once.
+struct ScanTableContext {
+    DataLog* reader = nullptr;
+    std::int32_t sessionTimeout = 1800; // TimeOut, seconds
+    bool severalServers = false;        // W3C files with different "#Fields" lines
+    bool filterOr = false;              // the project's filter-or switch, read at every record
+    std::int32_t proxyHits = 0;         // records keyed "AOL_users"
+    SessionScanContext* sessions = nullptr; // what the sessions share (null: entries make no session)
+};
+
+inline constexpr char kProxyVisitorKey[] = "AOL_users";
+
+class StringSimpleField : public Field {
+public:
+    StringSimpleField(DataLog* const* reader, int fieldType, std::string name, std::string op);
+    ~StringSimpleField() override;
+
+    // Reads the current record into the field (slot 1); false when the reader cannot give it.
+    virtual bool Process();
+    // A child field of the same kind, owned by this one (slot 2).
+    Field* CreateChild() override;
+
+    void ReadValue() override { Process(); }
+    const std::string& GetValue() const override { return value; }
+    std::string GetValueText() const override { return value; }
+    void TakeText(const std::string&) override {}
+    void TakeValue(long) override {}
+    void TakeOtherValue(long) override {}
+
+    // Counts, over the children, each distinct non-empty value (once; later calls return it).
+    const std::multimap<long, std::string>& CountChildValues();
+    void SetMode(bool keepFirst) { keepFirst_ = keepFirst; }
+    bool KeepFirst() const { return keepFirst_; }
+    const std::string& Operator() const { return value_; }
+    int FieldType() const { return fieldType_; }
+    DataLog* const* Reader() const { return reader_; }
+
+    std::string value; // the aggregated value
+
+protected:
+    std::multimap<long, std::string> valueCounts_;
+    std::vector<std::unique_ptr<Field>> children_;
+    bool keepFirst_ = true;
+    DataLog* const* reader_;
+    int fieldType_;
+};
+
+class EntryPage : public StringSimpleField {
+public:
+    // The root of a scan: field type 11 (the page path), name "page", operator "=", index 0.
+    EntryPage(ScanTableContext& ctx, SpiderCatalog* spiders, int fieldType = 11, std::string name = "page",
+              std::string op = "=", std::int32_t entryIndex = 0);
+    ~EntryPage() override;
+
+    // A session entry: passes the current record to its session and its goal clones.
+    bool Process() override { return ProcessHit(); }
+    bool ProcessHit();
+    // On the root, when a visitor table starts a session.
+    Field* CreateChild() override { return CreateEntry(); }
+    EntryPage* CreateEntry();
+    void AddGoalClone(std::unique_ptr<Action> goal);
+
+    std::int32_t GetEntryIndex() const { return entryIndex_; }
+    std::int32_t GetLastEntryIndex() const { return static_cast<std::int32_t>(entries_.size()) - 1; }
+    EntryPage* GetEntryAt(std::int32_t i) const { return entries_[static_cast<std::size_t>(i)].get(); }
+    ClickPathSession* GetSession() const { return session_.get(); }
+    const std::vector<std::unique_ptr<Action>>& GoalClones() const { return goals_; }
+    std::int32_t LastHitTime() const { return lastHitTime_; }
+    // Deletes every session entry (the cancel and end paths).
+    void DeleteEntries();
+
+private:
+    ScanTableContext& ctx_;
+    std::int32_t entryIndex_;
+    std::vector<std::unique_ptr<EntryPage>> entries_;
+    std::vector<std::unique_ptr<Action>> goals_;
+    std::int32_t lastHitTime_ = -1;
+    SpiderCatalog* spiders_;
+    std::unique_ptr<ClickPathSession> session_;
+};
+
+// One session of a visitor table.
+struct SessionSlot {
+    long expiry = -1;
+    long start = 0;
+    std::vector<StringSimpleField*> fields; // owned by the prototype fields that created them
+};
+
+class TableVectorOfFields : public Table {
+public:
+    // The prototype of a scan: key field type 5 (the record time), session mode.
+    TableVectorOfFields(ScanTableContext& ctx, int keyFieldType = 5, bool sessionMode = true);
+    ~TableVectorOfFields() override;
+
+    void ProcessRecord() override;
+    Table* CreateTable() override;
+    void DeleteLastTable() override;
+    void TakeText(const std::string&) override {}
+    void TakeValue(long) override {}
+    bool GetKeyValue(std::string& out) const override;
+
+    void SetFields(std::vector<StringSimpleField*> fields) { fields_ = std::move(fields); }
+    // Runs the record through the fields in order; stops at the first that cannot read it.
+    bool ProcessFields(const std::vector<StringSimpleField*>& fields);
+    const std::map<long, SessionSlot>& GetSessions() const { return sessions_; }
+    long GetLastSessionStart() const { return sessions_.empty() ? -1 : sessions_.rbegin()->first; }
+    std::size_t TableCount() const { return tables_.size(); }
+    // Deletes every visitor table (the cancel and end paths).
+    void DeleteTables();
+
+private:
+    bool KeyTime(long& t) const;
+
+    ScanTableContext& ctx_;
+    bool sessionMode_;
+    std::vector<StringSimpleField*> fields_;
+    std::map<long, SessionSlot> sessions_;
+    std::vector<std::unique_ptr<TableVectorOfFields>> tables_;
+};
+
+class TableOfTables : public Table {
+public:
+    // keyFieldType: the fallback key, 4 (the client address) in a scan.
+    TableOfTables(ScanTableContext& ctx, TableVectorOfFields* prototype, int keyFieldType = 4);
+    ~TableOfTables() override;
+
+    // Files the current record under its visitor (after the hit-level filters).
+    void ProcessRecord() override;
+    Table* CreateTable() override;
+    void TakeText(const std::string&) override {}
+    void TakeValue(long) override {}
+    bool GetKeyValue(std::string& out) const override;
+
+    // Copies the project's filters of type 5 and above (a running scan keeps its copy).
+    HitFilterSet::Derived SetGlobalFilters(const GlobalFilterList& filters);
+    const HitFilterSet& HitFilters() const { return filters_; }
+    bool FiltersPresent() const { return filters_.Present(); }
+
+    const std::unordered_map<std::string, TableVectorOfFields*>& GetVisitorTables() const { return visitors_; }
+    const std::unordered_map<std::string, std::string>& IdentityLinks() const { return links_; }
+    bool IdentitySeen() const { return identitySeen_; }
+
+private:
+    void Process(TableVectorOfFields* table) { table->ProcessRecord(); }
+    TableVectorOfFields* NewVisitorTable();
+
+    ScanTableContext& ctx_;
+    TableVectorOfFields* prototype_;
+    std::unordered_map<std::string, TableVectorOfFields*> visitors_;
+    std::unordered_map<std::string, std::string> links_;
+    std::vector<std::unique_ptr<TableOfTables>> created_;
+    HitFilterSet filters_;
+    bool sameVisitor_ = false;
+    bool identitySeen_ = false;
+    std::string previousKey_;
+    TableVectorOfFields* lastVisitor_ = nullptr;
+    std::string key_; // working text, reused per record
+};
+
+} // namespace quarn

@@ -1,0 +1,115 @@
+#include "scan/ScanTables.h"
+
+#include <gtest/gtest.h>
+
+#include "ScanFixture.h"
+#include "store/FileTypeClassifier.h"
+
+namespace quarn {
+namespace {
+
+using test::NcsaLine;
+using test::TablesRig;
+
+TEST(ScanTables, SessionsAreCutByTheTimeOutAndFollowTheLatestHit) {
+    TablesRig rig({
+        NcsaLine("10.0.0.1", 0, "/a.html"),
+        NcsaLine("10.0.0.1", 29 * 60, "/b.html"),         // 29 min later: same session
+        NcsaLine("10.0.0.1", 58 * 60, "/c.html"),         // 29 min after that: expiry followed
+        NcsaLine("10.0.0.1", 58 * 60 + 31 * 60, "/d.html"), // 31 min later: new session
+        NcsaLine("10.0.0.2", 60, "/a.html"),
+    });
+    EXPECT_EQ(rig.FileAll(), 5);
+    EXPECT_EQ(rig.SessionsOf("10.0.0.1"), (std::vector<int>{0, 1})); // numbered in creation order
+    EXPECT_EQ(rig.SessionsOf("10.0.0.2"), (std::vector<int>{2}));
+    EXPECT_EQ(rig.root->GetLastEntryIndex(), 2);
+    EXPECT_EQ(rig.HitsOf(0), 3);
+    EXPECT_EQ(rig.HitsOf(1), 1);
+    EXPECT_EQ(rig.root->GetEntryAt(0)->value, "/a.html"); // keep-first: the entry page
+}
+
+TEST(ScanTables, VisitorKeysAndIdentityLinks) {
+    TablesRig rig({
+        NcsaLine("10.0.0.1", 0, "/a.html"),                        // address first
+        NcsaLine("10.0.0.1", 60, "/b.html", "-", "uid=c1"),        // then its cookie: the table moves
+        NcsaLine("10.0.0.1", 120, "/c.html"),                      // no cookie: through the link
+        NcsaLine("10.0.0.3", 0, "/a.html", "ann"),                 // user name
+        NcsaLine("10.0.0.4", 0, "/a.html", "-", "uid=-"),          // cookie "-" and user "-": address
+        NcsaLine("10.0.0.5", 0, "/a.html", "bob", "uid=-"),        // cookie "-": the user name
+    });
+    EXPECT_EQ(rig.FileAll(), 6);
+    const auto& tables = rig.visitors->GetVisitorTables();
+    EXPECT_EQ(tables.count("10.0.0.1"), 0u);
+    EXPECT_EQ(rig.SessionsOf("c1"), (std::vector<int>{0}));
+    EXPECT_EQ(rig.HitsOf(0), 3);
+    EXPECT_EQ(rig.visitors->IdentityLinks().at("10.0.0.1"), "c1");
+    EXPECT_EQ(tables.count("ann"), 1u);
+    EXPECT_EQ(tables.count("10.0.0.4"), 1u);
+    EXPECT_EQ(tables.count("bob"), 1u);
+    EXPECT_EQ(tables.size(), 4u);
+}
+
+TEST(ScanTables, AnIdentityLaterThanATimeOutAfterTheAddressGetsItsOwnVisitor) {
+    TablesRig rig({
+        NcsaLine("10.0.0.1", 0, "/a.html"),
+        NcsaLine("10.0.0.1", 40 * 60, "/b.html", "-", "uid=c1"),
+    });
+    rig.FileAll();
+    EXPECT_EQ(rig.SessionsOf("10.0.0.1"), (std::vector<int>{0}));
+    EXPECT_EQ(rig.SessionsOf("c1"), (std::vector<int>{1}));
+}
+
+TEST(ScanTables, SeveralServersLetALateHitJoinAnEarlierSession) {
+    for (bool several : {false, true}) {
+        TablesRig rig({
+            NcsaLine("10.0.0.1", 0, "/a.html"),
+            NcsaLine("10.0.0.1", 100 * 60, "/b.html"),  // second session
+            NcsaLine("10.0.0.1", 10 * 60, "/c.html"),   // out of order: within the first session's expiry
+        });
+        rig.ctx.severalServers = several;
+        rig.FileAll();
+        // Alone, the latest session whose expiry covers the hit takes it; with several servers the
+        // earliest of the sessions that cover it.
+        EXPECT_EQ(rig.HitsOf(0), several ? 2 : 1) << several;
+        EXPECT_EQ(rig.HitsOf(1), several ? 1 : 2) << several;
+        EXPECT_EQ(rig.root->GetLastEntryIndex(), 1) << several;
+    }
+}
+
+TEST(ScanTables, EntriesAndFieldsWithoutSessions) {
+    TheFileTypeClassifier().AddFileType("gif", "RESOURCE");
+    TheFileTypeClassifier().AddFileType("html", "PAGE");
+    TablesRig empty({}, false);
+    EXPECT_EQ(empty.FileAll(), 0);
+    EXPECT_EQ(empty.root->GetLastEntryIndex(), -1);
+
+    TablesRig rig({NcsaLine("10.0.0.1", 0, "/a.gif"), NcsaLine("10.0.0.1", 5, "/b.html"), NcsaLine("10.0.0.1", 9, "/c.html")},
+                  false);
+    rig.FileAll();
+    EXPECT_EQ(rig.root->GetEntryAt(0)->value, "/b.html"); // the first page, not the image
+
+}
+
+TEST(ScanTables, PlainFieldsKeepFirstOrLastOrAppendAndCountTheirChildren) {
+    TablesRig rig({NcsaLine("10.0.0.1", 0, "/x"), NcsaLine("10.0.0.2", 5, "/y"), NcsaLine("10.0.0.3", 9, "/x")}, false);
+    StringSimpleField first(&rig.ctx.reader, kHitUrl, "url", "=");
+    StringSimpleField last(&rig.ctx.reader, kHitUrl, "url", "=");
+    last.SetMode(false);
+    StringSimpleField all(&rig.ctx.reader, kHitUrl, "url", "+");
+    StringSimpleField counted(&rig.ctx.reader, kHitUrl, "url", "=");
+    bool complete = true;
+    while (rig.log->ParseNextRecord(complete) == kParseRecord) {
+        for (StringSimpleField* f : {&first, &last, &all}) EXPECT_TRUE(f->Process());
+        EXPECT_TRUE(static_cast<StringSimpleField*>(counted.CreateChild())->Process());
+    }
+    EXPECT_EQ(first.value, "/x");
+    EXPECT_EQ(last.value, "/x");
+    EXPECT_EQ(all.value, "/x/y/x");
+    const auto& counts = counted.CountChildValues();
+    ASSERT_EQ(counts.size(), 2u);
+    EXPECT_EQ(counts.rbegin()->first, 2);
+    EXPECT_EQ(counts.rbegin()->second, "/x");
+}
+
+} // namespace
+} // namespace quarn
