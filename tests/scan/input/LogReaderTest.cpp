@@ -336,6 +336,27 @@ TEST(LogReaderTest, FirstAndLastRecordMonthAndYear) {
     }
 }
 
+TEST(LogReaderTest, LastRecordMonthReadsTheLastFiveThousandBytes) {
+    // The first line fails both parsers; it is read only when the file is 5,000 bytes or less.
+    const std::string bad = "1.2.3.4 [10/Oct/2011:00:00:00 +0000] \"GET /a HTTP/1.1\" 200 5 \"-\" \"UA\"\n";
+    auto good = [](std::size_t pad) {
+        return "10.0.0.1 - - [09/Sep/2011:00:00:00 +0000] \"GET /" + std::string(pad, 'p') +
+               " HTTP/1.1\" 200 5 \"-\" \"agent\"\n";
+    };
+    ScriptedMessages messages; // the failing date is also an unknown month
+    TempDir dir;
+    for (std::size_t size : {5000u, 5001u}) {
+        std::string content = bad;
+        while (content.size() + 200 < size) content += good(100);
+        content += good(size - content.size() - good(0).size());
+        ASSERT_EQ(content.size(), size);
+        DataLog log(dir.Write("m" + std::to_string(size) + ".log", content), {});
+        int order = -1;
+        ASSERT_TRUE(log.DetectLogFormat(order, -1));
+        EXPECT_EQ(log.ReadLastRecordMonth(log.FileSize()), size == 5000 ? 0xffff : 8) << size;
+    }
+}
+
 TEST(LogReaderTest, ReadsPastFourGibibytes) {
     TempDir dir;
     const auto path = dir / "big.log";
