@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/ProjectState.h"
+#include "app/RunState.h"
 #include "config/FileTypeEntry.h"
 #include "config/ProgramConfig.h"
 #include "platform/SettingsDatabase.h"
@@ -21,11 +22,7 @@
 namespace quarn {
 
 // The two process-wide answers of the cumulative-conflict question (File Open, fetched logs),
-// read by the scan.
-struct DateConflictChoices {
-    bool acceptOverlap = false;
-    bool skipProcessed = false;
-};
+// read by the scan (DateConflictChoices of scan/input/CheckFetchedLogDates.h).
 DateConflictChoices& TheDateConflictChoices();
 
 class CDaoViewDoc {
@@ -170,6 +167,64 @@ public:
     void SetMergeErrorText(std::u16string text) { mergeErrorText = std::move(text); }
     bool cumulUpdateFailed = false;
     bool scanAborted = false;
+
+    // ===== Runs and projects: start-up, projects, log files and the analysis-run driver =====
+    // Bodies in CDaoViewDocProjects.cpp, CDaoViewDocLogs.cpp and RunDriver.cpp. Keep this block.
+
+    // The document's new-document handler, in the start-up order; false when the program must
+    // end (conf.mdb cannot be opened, or the uninstall clean-up ran).
+    bool OnNewDocument(bool uninstall = false);
+    // "/Desinstaller": removes the projects and the default project's result files, keeps
+    // conf.mdb, the default project's settings and the "db" databases.
+    void UninstallCleanUp();
+    // The store paths, result folder and month folder of the current name and mode.
+    void SetProjectPaths();
+    // Reads line 1 (type), 2 (domain) and the main page of the project's "RepInfo.inf";
+    // a missing default project gets one ("0", "none", "", "").
+    bool ReadProjectInfo();
+    bool OpenProject();
+    bool ReloadProject(int32_t mode);
+    // Creates a named project (a plain folder name) with its "RepInfo.inf" and ReportsDef.mdb.
+    bool CreateProject(const std::u16string& name, int cumulativeMode, std::string_view domain,
+                       std::string_view description, std::string_view mainPage);
+    // Deletes the current project's result tables and files, only inside its folder.
+    void ResetProjectData();
+    void UpdateCaption(const std::u16string& name, std::string_view typeText);
+    static const char* ProjectTypeText(int mode);
+    void SetUnicodeCharset(uint8_t on);
+    void SetArabicCharset(bool on);
+    const std::set<std::string>& GetZoneNames();
+    void AskSiteDomainName();
+    bool projectLoaded = false;
+    std::u16string caption;
+    std::filesystem::path projectStorePath;   // the non-cumulative store, "General.db"
+    std::filesystem::path monthStoresFolder;  // "Months" of a monthly project
+    std::u16string monthStoreName;            // the month store the next reopening shows
+    RunState run;                             // managers, goals, filters, scan state
+    DocumentUi& Ui() { return run.ui ? *run.ui : NoDocumentUi(); }
+
+    // File Open of log files: probes, orders by first-record time and lists the accepted files.
+    // Returns how many were added.
+    int OpenLogFiles(const std::vector<std::filesystem::path>& paths);
+    // 0 when no analysis can run (no country database); 1 otherwise.
+    int StartLogAnalysis(const std::vector<std::u16string>& entries, int64_t totalSize);
+    void RunLogAnalysis();
+    void ScanNextLogFiles();
+    // Parse Log: prepares the reader when needed, runs the analysis and the further passes.
+    void ParseLog();
+    bool CheckNewLogAgainstDateRange(const std::filesystem::path& cumulativeStore, int32_t firstRecordTime,
+                                     std::string& text, bool& acceptOverlap);
+    std::string LastProcessedText() const;
+    // After an FTP fetch: every fetched log that passes detection is listed and analysed.
+    void AnalyseFetchedLogs(const std::vector<std::filesystem::path>& logs);
+    DataLog* CurrentReader() const { return run.reader.get(); }
+    void SetCurrentLogReader(std::unique_ptr<DataLog> reader) { run.reader = std::move(reader); }
+    LogReaderSettings ReaderSettings();
+    // Free physical memory as the memory rule of the passes sees it (tests inject a figure).
+    uint64_t AvailablePhysicalMemory() const;
+    // The month store "Months/<year>-<month 1..12>.db".
+    std::filesystem::path MonthStorePath(int year, int month0) const;
+    // ===== end of runs and projects ==========================================================
 
     // ===== Project side: members and methods of the project database (ReportsDef.mdb) =====
     // Added by the project-database issue; bodies in CDaoViewDocProject.cpp. Keep this block.
