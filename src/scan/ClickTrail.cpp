@@ -128,7 +128,7 @@ bool ClickPathSession::TrailForReferredSession() {
                 PAGE_TREE* sameQuery = nullptr;
                 PAGE_TREE* first = nullptr;
                 ForEachNode(clickTrail, [&](PAGE_TREE& n) {
-                    if (!n.cached || n.fromReferrer || n.pageId != h.pageId || n.childCount != 0) return;
+                    if (!n.cached || n.fromReferrer || n.pageId != h.pageId) return;
                     if (!first) first = &n;
                     if (!sameQuery && n.queryId == h.queryId) sameQuery = &n;
                 });

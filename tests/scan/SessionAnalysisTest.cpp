@@ -1,0 +1,341 @@
+// Page-hit consolidation, the behaviour test, the click trail, page durations and the
+// paid-visit landing entries of a session.
+#include <gtest/gtest.h>
+
+#include "SessionFixture.h"
+#include "store/DurationElement.h"
+
+namespace quarn::test {
+namespace {
+
+TEST(PageConsolidation, RepeatedAndPartialAnswers) {
+    struct Answer {
+        int second;
+        const char* url;
+        const char* status;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Answer> answers;
+        std::vector<int> statuses; // of the page views, in time order
+    } cases[] = {
+        {"200, 206 later, 304", {{0, "/a.html", "200"}, {5, "/a.html", "206"}, {10, "/a.html", "304"}}, {200, 304}},
+        {"206 then 200", {{0, "/a.html", "206"}, {1, "/a.html", "200"}}, {206}},
+        {"redirects only", {{0, "/a.html", "301"}, {5, "/b.html", "302"}}, {}},
+        {"two pages", {{0, "/a.html", "206"}, {3, "/b.html", "200"}, {7, "/a.html", "200"}}, {206, 200}},
+    };
+    for (const Case& c : cases) {
+        SessionFixture f;
+        for (const Answer& a : c.answers) f.Feed({.second = a.second, .url = a.url, .status = a.status});
+        ClickPathSession& s = f.Session();
+        EXPECT_EQ(s.GetNetHitCount(), static_cast<int>(c.statuses.size())) << c.name;
+        std::vector<int> statuses;
+        for (const SessionPageHit& h : s.pageHits) statuses.push_back(h.status);
+        EXPECT_EQ(statuses, c.statuses) << c.name;
+        EXPECT_TRUE(s.pagesConsolidated);
+    }
+}
+
+TEST(PageConsolidation, ResourcesOnlyGiveTheReferringPage) {
+    SessionFixture f;
+    f.Feed({{.second = 0, .url = "/img/a.png", .kind = 3, .referrer = Own("/shop.html"), .key = false},
+            {.second = 4, .url = "/img/b.png", .kind = 3, .referrer = Own("/shop.html"), .key = false}});
+    ClickPathSession& s = f.Session();
+    EXPECT_EQ(s.GetNetHitCount(), 1);
+    ASSERT_EQ(s.pageHits.size(), 1u);
+    EXPECT_EQ(f.PageText(s.pageHits[0].pageId), "/shop.html");
+    EXPECT_EQ(s.pageHits[0].time - f.baseTime, 0);
+    EXPECT_EQ(s.pageHits[0].leaveTime - f.baseTime, 4);
+    EXPECT_EQ(s.pageHits[0].day, -1);
+}
+
+// A session described by its pages' gaps, referrers and extra hits.
+struct Visit {
+    std::vector<int> gaps;     // seconds between consecutive pages (the first page at 0)
+    bool changingReferrer = false;
+    int resourcesPerPage = 0;
+    int notFoundPages = 0;
+    int files = 0;
+    int fileSpan = 0;          // seconds from the first hit to the last file
+    bool head = false;
+    std::string agent = "Mozilla/5.0 (X11; rv:1.0)";
+};
+
+void Play(SessionFixture& f, const Visit& v) {
+    int t = 0;
+    for (std::size_t i = 0; i <= v.gaps.size(); ++i) {
+        if (i > 0) t += v.gaps[i - 1];
+        std::string page = "/p" + std::to_string(i) + ".html";
+        std::string referrer = v.changingReferrer ? (i == 0 ? Ext("/list") : Own("/p" + std::to_string(i - 1) + ".html")) : "-";
+        f.Feed({.second = t, .url = page, .referrer = referrer, .agent = v.agent, .head = v.head});
+        for (int r = 0; r < v.resourcesPerPage; ++r)
+            f.Feed({.second = t, .url = page + std::to_string(r) + ".png", .kind = 3,
+                    .referrer = Own(v.changingReferrer ? page : "/p0.html"),
+                    .key = false, .agent = v.agent});
+    }
+    for (int n = 0; n < v.notFoundPages; ++n)
+        f.Feed({.second = t, .url = "/gone" + std::to_string(n) + ".html", .status = "404", .referrer = Own("/p0.html"),
+                .agent = v.agent});
+    for (int n = 0; n < v.files; ++n) {
+        int at = v.files == 1 ? v.fileSpan : v.fileSpan * n / (v.files - 1);
+        f.Feed({.second = at, .url = "/f" + std::to_string(n) + ".zip", .kind = 2, .referrer = Ext("/mirror"),
+                .key = false, .agent = v.agent});
+    }
+}
+
+std::vector<int> Even(int pages, int gap) { return std::vector<int>(pages - 1, gap); }
+
+TEST(BehaviourTest, RobotsAndPeople) {
+    struct Case {
+        const char* name;
+        Visit visit;
+        bool robot;
+    } cases[] = {
+        {"HEAD without referrer", {.gaps = {}, .head = true}, true},
+        {"six pages, one referrer, enough resources", {.gaps = Even(6, 30), .resourcesPerPage = 1}, true},
+        {"five pages, one referrer, enough resources", {.gaps = Even(5, 30), .resourcesPerPage = 1}, false},
+        {"two pages without resources", {.gaps = {30}}, true},
+        {"one page", {.gaps = {}}, false},
+        {"ten pages in 36 s, slow steps", {.gaps = Even(10, 4), .changingReferrer = true, .notFoundPages = 2}, false},
+        {"ten pages in 36 s, fast bursts",
+         {.gaps = {1, 1, 1, 1, 1, 1, 1, 1, 28}, .changingReferrer = true, .notFoundPages = 2},
+         true},
+        {"ten pages in 36 s, three 404 pages", {.gaps = Even(10, 4), .changingReferrer = true, .notFoundPages = 3}, true},
+        {"ten pages in 30 s", {.gaps = {3, 3, 3, 3, 3, 3, 3, 3, 6}, .changingReferrer = true}, true},
+        {"eleven files in 33 s", {.gaps = {}, .changingReferrer = true, .files = 11, .fileSpan = 33}, true},
+        {"eleven files in 44 s", {.gaps = {}, .changingReferrer = true, .files = 11, .fileSpan = 44}, false},
+        {"ten files in 10 s", {.gaps = {}, .changingReferrer = true, .files = 10, .fileSpan = 10}, false},
+        {"a spider is no behaviour robot", {.gaps = Even(8, 1), .head = true, .agent = "ExampleBot/1.0"}, false},
+    };
+    for (const Case& c : cases) {
+        SessionFixture f;
+        Play(f, c.visit);
+        ClickPathSession& s = f.Session();
+        EXPECT_EQ(s.IsRobotByBehaviour(), c.robot) << c.name;
+        EXPECT_TRUE(s.behaviourChecked) << c.name;
+    }
+}
+
+TEST(BehaviourTest, LowResourceShareIsMarked) {
+    SessionFixture f;
+    Play(f, {.gaps = {30}});
+    EXPECT_TRUE(f.Session().IsRobotByBehaviour());
+    EXPECT_TRUE(f.Session().lowResourceRatioRobot);
+}
+
+TEST(BehaviourTest, ScanWithoutResourcesGivesNoRatio) {
+    // People so far requested no resources: the session's ratio cannot be compared, and a
+    // visit of two pages with a changing referrer stays human.
+    SessionFixture f;
+    f.ctx.pageTotal = 50;
+    f.ctx.resourceTotal = 0;
+    Play(f, {.gaps = {30}, .changingReferrer = true});
+    EXPECT_FALSE(f.Session().IsRobotByBehaviour());
+}
+
+TEST(BehaviourTest, ProxyVisitorsAreLeftAlone) {
+    SessionFixture f;
+    f.Feed({.second = 0, .head = true});
+    f.Reader().MutableHit().aol = true;
+    ClickPathSession& s = f.Session();
+    s.proxyOnlyVisitor = true;
+    EXPECT_FALSE(s.IsRobotByBehaviour());
+    EXPECT_FALSE(s.behaviourChecked);
+    EXPECT_FALSE(s.pagesConsolidated);
+}
+
+// ---- click trail and durations ------------------------------------------------------------
+
+struct TrailHit {
+    int second;
+    const char* url;
+    std::string referrer;
+};
+
+// The trail as text: "page(in,out)[children]" with times from the base; outside roots as "ext".
+std::string Describe(const SessionFixture& f, const std::vector<std::unique_ptr<PAGE_TREE>>& nodes) {
+    std::string out;
+    for (const auto& n : nodes) {
+        if (!out.empty()) out += " ";
+        auto time = [&](std::int32_t v) { return v == -1 ? std::string("-") : std::to_string(v - f.baseTime); };
+        out += n->fromReferrer ? std::string("ext") : f.PageText(n->pageId);
+        if (n->cached) out += "*";
+        out += "(" + time(n->timeIn) + "," + time(n->timeOut) + ")";
+        if (n->childCount) out += "[" + Describe(f, n->children) + "]";
+    }
+    return out;
+}
+
+TEST(ClickTrail, Shapes) {
+    struct Case {
+        const char* name;
+        std::vector<TrailHit> hits;
+        std::string trail;
+    } cases[] = {
+        {"no referrers",
+         {{0, "/a.html", "-"}, {10, "/b.html", "-"}, {25, "/c.html", "-"}},
+         "/a.html(0,10) /b.html(10,25) /c.html(25,-)"},
+        {"outside referrer and two clicks",
+         {{0, "/a.html", Ext("/list")}, {10, "/b.html", Own("/a.html")}, {30, "/c.html", Own("/b.html")}},
+         "ext(-,0)[/a.html(0,10)[/b.html(10,30)[/c.html(30,-)]]]"},
+        {"back and forth",
+         {{0, "/a.html", Ext("/list")},
+          {10, "/b.html", Own("/a.html")},
+          {30, "/a.html", Own("/b.html")},
+          {45, "/c.html", Own("/a.html")}},
+         "ext(-,0)[/a.html(0,10)[/b.html(10,30)[/a.html(30,45)[/c.html(45,-)]]]]"},
+        {"referring page not shown, then shown",
+         {{0, "/b.html", Own("/a.html")}, {20, "/a.html", Own("/start.html")}},
+         "/a.html(20,-)[/b.html(0,20)]"},
+    };
+    for (const Case& c : cases) {
+        SessionFixture f;
+        for (const TrailHit& h : c.hits) f.Feed({.second = h.second, .url = h.url, .referrer = h.referrer});
+        ClickPathSession& s = f.Session();
+        ASSERT_TRUE(s.BuildClickTrail()) << c.name;
+        EXPECT_EQ(Describe(f, s.ClickTrail()), c.trail) << c.name;
+        EXPECT_TRUE(s.clickTrailBuilt);
+        EXPECT_TRUE(s.BuildClickTrail());
+        EXPECT_EQ(Describe(f, s.ClickTrail()), c.trail) << "built once: " << c.name;
+    }
+}
+
+TEST(PageDurations, StaysOfTwoSecondsOrMore) {
+    struct Case {
+        const char* name;
+        std::vector<TrailHit> hits;
+        std::map<std::string, std::pair<long, long>> stays; // page -> (seconds, visits)
+    } cases[] = {
+        {"one second is no stay",
+         {{0, "/a.html", "-"}, {1, "/b.html", "-"}, {3, "/c.html", "-"}},
+         {{"/b.html", {2, 1}}}},
+        {"back and forth",
+         {{0, "/a.html", Ext("/list")},
+          {10, "/b.html", Own("/a.html")},
+          {30, "/a.html", Own("/b.html")},
+          {45, "/c.html", Own("/a.html")}},
+         {{"/a.html", {25, 2}}, {"/b.html", {20, 1}}}},
+    };
+    for (const Case& c : cases) {
+        SessionFixture f;
+        for (const TrailHit& h : c.hits) f.Feed({.second = h.second, .url = h.url, .referrer = h.referrer});
+        ClickPathSession& s = f.Session();
+        PageDurationTable table;
+        s.AddPageDurations(table);
+        std::map<std::string, std::pair<long, long>> stays;
+        for (const auto& [page, e] : table) stays[f.PageText(page)] = {e.totalSeconds, e.count};
+        EXPECT_EQ(stays, c.stays) << c.name;
+        s.AddPageDurations(table);
+        EXPECT_EQ(table.size(), c.stays.size()) << "added once: " << c.name;
+    }
+}
+
+TEST(PageDurations, LastPageLastsUntilTheTrackingImage) {
+    SessionFixture f;
+    f.Feed({{.second = 0, .url = "/a.html"}, {.second = 10, .url = "/b.html"}});
+    f.Session().lastTrackingTime = f.baseTime + 40;
+    PageDurationTable table;
+    f.Session().AddPageDurations(table);
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table.at(f.caches.pages.Find("/b.html")).totalSeconds, 30);
+}
+
+TEST(PageSpan, FirstToLastPage) {
+    struct Case {
+        std::vector<int> seconds;
+        int span;
+    } cases[] = {{{0, 15, 40}, 40}, {{5}, -1}, {{}, -1}};
+    for (const Case& c : cases) {
+        SessionFixture f;
+        for (std::size_t i = 0; i < c.seconds.size(); ++i)
+            f.Feed({.second = c.seconds[i], .url = "/p" + std::to_string(i) + ".html"});
+        EXPECT_EQ(f.Session().GetPageSpan(), c.span);
+    }
+}
+
+// ---- landing entries -----------------------------------------------------------------------
+
+TEST(LandingEntries, ResourcesRequestedFromThePaidLanding) {
+    SessionFixture f;
+    f.Feed({{.second = 0, .url = "/land.html?gclid=k1"},
+            {.second = 2, .url = "/img/logo.png", .kind = 3, .referrer = Own("/land.html"), .key = false},
+            {.second = 3, .url = "/img/logo.png", .kind = 3, .referrer = Own("/land.html"), .key = false},
+            {.second = 4, .url = "/img/quarntim.gif", .kind = 3, .referrer = Own("/land.html"), .key = false},
+            {.second = 5, .url = "/img/photo.jpg", .kind = 3, .referrer = Own("/land.html"), .key = false},
+            {.second = 6, .url = "/img/lost.jpg", .status = "404", .kind = 3, .referrer = Own("/land.html"),
+             .key = false}});
+    LandingTable table;
+    f.Session().AddPaidRecordLandings(table);
+    ASSERT_EQ(table.size(), 1u);
+    const LandingEntry& e = table.begin()->second;
+    EXPECT_EQ(table.begin()->first, "/land.html");
+    EXPECT_EQ(e.source, "Undetermined");
+    EXPECT_EQ(e.requests, 2);
+    EXPECT_EQ(e.resources, (std::vector<std::string>{"/img/logo.png", "/img/photo.jpg"}));
+    EXPECT_EQ(e.time - f.baseTime, 5);
+    EXPECT_EQ(e.clientAddress, "10.0.0.1");
+}
+
+TEST(LandingEntries, OneEntryPerSourceItem) {
+    SessionFixture f;
+    f.Feed({{.second = 0, .url = "/land.html?gclid=k1"}, {.second = 100, .url = "/other.html?gclid=k2"}});
+    LandingTable table;
+    f.Session().AddPaidRecordLandings(table);
+    ASSERT_EQ(table.size(), 2u);
+    for (const auto& [page, e] : table) {
+        EXPECT_EQ(e.requests, 0) << page;
+        EXPECT_EQ(e.items, 2) << page;
+    }
+    EXPECT_EQ(table.find("/other.html")->second.time - f.baseTime, 100);
+    LandingTable none;
+    f.Session().AddPaidHitLandings(none);
+    f.Session().AddMarkedReferrerLandings(none);
+    EXPECT_TRUE(none.empty());
+}
+
+// ---- trail nodes --------------------------------------------------------------------------
+
+TEST(TrailNode, ConstructionFlagsAndOwnership) {
+    PAGE_TREE fresh;
+    EXPECT_EQ(fresh.queryId, -1);
+    EXPECT_EQ(fresh.code, 0);
+    EXPECT_EQ(fresh.childCount, 0);
+    EXPECT_TRUE(fresh.children.empty());
+
+    PAGE_TREE flags;
+    flags.SetFlagsFromExt(5);
+    EXPECT_TRUE(flags.fromReferrer && flags.headMethod);
+    EXPECT_FALSE(flags.cached || flags.postMethod);
+    EXPECT_EQ(flags.ExtFlags(), 5);
+
+    const std::int32_t live = PAGE_TREE2::LiveCount();
+    {
+        auto* root = new PAGE_TREE2;
+        auto* child = new PAGE_TREE2;
+        child->trailChildren.push_back(new PAGE_TREE2);
+        root->trailChildren.push_back(child);
+        PAGE_TREE2 sharedNode;
+        sharedNode.shared = 1;
+        root->trailChildren.push_back(&sharedNode);
+        root->visitCount = 3;
+        root->timedCount = 0;
+        root->totalTime = 99;
+        PAGE_TREE2* copy = PAGE_TREE2::CopyFrom(*root);
+        EXPECT_EQ(copy->totalTime, 0) << "no timed visit, no time";
+        EXPECT_EQ(copy->trailChildren.size(), 2u);
+        EXPECT_EQ(copy->trailChildren[1]->shared, 0) << "copies are owned";
+        EXPECT_EQ(PAGE_TREE2::LiveCount(), live + 8);
+        delete copy;
+        delete root; // the shared child stays
+        EXPECT_EQ(PAGE_TREE2::LiveCount(), live + 1);
+    }
+    EXPECT_EQ(PAGE_TREE2::LiveCount(), live);
+
+    auto root = std::make_unique<PAGE_TREE>();
+    root->AddChild(std::make_unique<PAGE_TREE>())->AddChild(std::make_unique<PAGE_TREE>());
+    EXPECT_EQ(root->childCount, 1);
+    root.reset(); // the sanitizer checks that every node is freed once
+}
+
+} // namespace
+} // namespace quarn::test
