@@ -34,34 +34,28 @@ std::int32_t LoadLongBrowsers(const std::filesystem::path& file, BrowserMap& map
     std::string content;
     if (!ReadWorkFile(file, content))
         return largest;
-    std::string_view rest = content;
     bool first = true;
-    while (!rest.empty()) {
-        const std::size_t eol = rest.find('\n');
-        std::string_view line = rest.substr(0, eol);
-        rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+    ForEachWorkFileLine(content, [&](std::string_view line) {
         if (first) {
             first = false;
-            continue;
+            return;
         }
         const std::size_t c1 = line.find(',');
         if (c1 == std::string_view::npos)
-            continue;
+            return;
         const std::size_t c2 = line.find(',', c1 + 1);
         if (c2 == std::string_view::npos)
-            continue;
+            return;
         BrowserEntry entry;
         if (!ParseNumber(line.substr(0, c1), entry.count) ||
             !ParseNumber(line.substr(c1 + 1, c2 - c1 - 1), entry.number))
-            continue;
+            return;
         largest = std::max(largest, entry.number);
         std::string key = BrowserKey(UnescapeWorkFileText(line.substr(c2 + 1)));
         if (names)
             names->emplace(entry.number, key);
         map.emplace(std::move(key), entry);
-    }
+    });
     return largest;
 }
 

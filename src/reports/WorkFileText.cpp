@@ -124,9 +124,21 @@ bool ReadWorkFile(const std::filesystem::path& path, std::string& text)
     return !in.bad();
 }
 
+void ReportWorkFileFailures(const std::vector<std::filesystem::path>& paths)
+{
+    std::string text;
+    for (const auto& p : paths) {
+        if (!text.empty())
+            text += '\n';
+        text += "Cannot write the file " + p.string();
+    }
+    if (!text.empty())
+        ShowMessage(text);
+}
+
 void ReportWorkFileFailure(const std::filesystem::path& path)
 {
-    ShowMessage("Cannot write the file " + path.string());
+    ReportWorkFileFailures({path});
 }
 
 } // namespace quarn

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarn {
 
@@ -27,10 +28,25 @@ bool RewriteWorkFile(const std::filesystem::path& path, std::string_view content
 // its former size. False when anything failed.
 bool AppendWorkFile(const std::filesystem::path& path, std::string_view content);
 
+// Calls onLine(std::string_view) for every line of text, without its "\n" (or "\r\n").
+template <typename F>
+void ForEachWorkFileLine(std::string_view text, F&& onLine)
+{
+    while (!text.empty()) {
+        const std::size_t eol = text.find('\n');
+        std::string_view line = text.substr(0, eol);
+        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        onLine(line);
+    }
+}
+
 // Reads the whole file; false when it is missing or unreadable (text left empty).
 bool ReadWorkFile(const std::filesystem::path& path, std::string& text);
 
-// The message shown once for the work files a step could not write (UTF-8 paths).
+// One message for the work files a step could not write; nothing when the list is empty.
+void ReportWorkFileFailures(const std::vector<std::filesystem::path>& paths);
 void ReportWorkFileFailure(const std::filesystem::path& path);
 
 } // namespace quarn
