@@ -11,6 +11,7 @@ QUARN_PACKAGES=(
   libgeoip-dev geoip-database geoip-bin
   libgtest-dev libgmock-dev libbenchmark-dev
   python3-pyftpdlib qtkeychain-qt6-dev
+  qt6-documentation-tools qt6-tools-dev
 )
 
 quarn_install_packages() {

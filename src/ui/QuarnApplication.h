@@ -1,37 +1,91 @@
-// The application object: Qt start-up, the data folder and the main window.
+// The application object: Qt start-up in the order the program needs (data folder, document,
+// help file, main window), the command line, the recently-used files and dropped files.
 #pragma once
 
+#include <QStringList>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QMainWindow;
+class QMimeData;
 
 namespace quarn {
 
 class QtMessageSink;
 class CDaoViewDoc;
+class RecentFiles;
+class QtDocumentUi;
 
 // Starts the application; returns the process exit code.
 int RunQuarn(int argc, char** argv);
 
-// The start-up steps that do not need the event loop, so that tests can run them: installs
-// the message sink, creates the data folder, loads the program-wide settings into the document
-// (a fresh data folder gets its "conf.mdb") and builds the main window (not shown).
+// The command line: exactly "/Desinstaller" runs the uninstall clean-up; anything else names
+// log files to open.
+struct CommandLine {
+    bool uninstall = false;
+    std::vector<std::filesystem::path> files;
+};
+CommandLine ParseCommandLine(const QStringList& arguments); // without the program's name
+
+struct StartupOptions {
+    QStringList arguments;                // without the program's name
+    bool installMessageSink = true;       // false: the caller installed its own
+    std::filesystem::path helpSource;     // empty: the help file the program ships
+    RecentFiles* recentFiles = nullptr;   // not owned; null: the application profile
+};
+
+// Options of the application, not saved.
+struct AppOptions {
+    int m_showSystemObjects = 0;
+    int m_showWarnings = 1;
+    int m_openOdbc = 0;
+    int m_maxRecords = 100;
+};
+
+// The start-up steps that do not need the event loop, so that tests can run them.
 class QuarnStartup {
 public:
     QuarnStartup();
+    explicit QuarnStartup(StartupOptions options);
     ~QuarnStartup();
+    // False when the program must end (see exitCode()).
     bool ok() const { return ok_; }
+    int exitCode() const { return exitCode_; }
     const std::filesystem::path& dataFolder() const { return dataFolder_; }
     QMainWindow* mainWindow() const { return window_.get(); }
     CDaoViewDoc* document() const { return doc_.get(); }
+    RecentFiles& recentFiles() const { return *recent_; }
+    std::filesystem::path helpFile() const;
+    AppOptions options;
+
+    // File Open of log files (menu, command line, dropped files): lists the accepted logs in
+    // the document and remembers them as recently used. Returns how many were accepted.
+    int OpenLogFiles(const QStringList& paths);
+    // Files dropped on the main window: the local files among them go through File Open.
+    int OpenDroppedFiles(const QMimeData& data);
+    // The menu command "Fetch File(s) from Server" (the dialogs layer installs it).
+    void SetFetchHandler(std::function<void()> handler) { fetch_ = std::move(handler); }
+    void FetchFromServer() { if (fetch_) fetch_(); }
+    void ParseLog();
 
 private:
+    void BuildMainWindow();
+
     bool ok_ = false;
+    int exitCode_ = 1;
     std::filesystem::path dataFolder_;
     std::unique_ptr<QtMessageSink> sink_;
+    std::unique_ptr<RecentFiles> ownRecent_;
+    RecentFiles* recent_ = nullptr;
     std::unique_ptr<CDaoViewDoc> doc_;
+    std::unique_ptr<QtDocumentUi> ui_;
     std::unique_ptr<QMainWindow> window_;
+    std::function<void()> fetch_;
 };
+
+// The main program with the dialogs layer's additions (the FTP command); main.cpp passes it.
+int RunQuarn(int argc, char** argv, const std::function<void(QuarnStartup&)>& addCommands);
 
 } // namespace quarn
