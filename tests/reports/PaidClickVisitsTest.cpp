@@ -321,6 +321,25 @@ TEST(NoImageFiles, LineLayout)
               "/a,0\n/a,3,{1.2.3.4,2,id=9,12,4,1992/01/01 00:00:00}"
               "{1.2.3.4,2,id=9,12,4,1992/01/01 00:00:00}\n");
     EXPECT_FALSE(AppendNoImageFile("/dev/full", map, false));
+
+    // Every cut of a written line is refused or read as a sound shorter line, never as other
+    // values.
+    const std::string text = ReadFileBytes(dir / kExtRefNoImagesFileName);
+    const std::string_view line = std::string_view(text).substr(5, text.size() - 6);
+    NoImageLine whole;
+    ASSERT_TRUE(ParseNoImageLine(line, whole));
+    ASSERT_EQ(whole.visits.size(), 2u);
+    for (std::size_t n = 0; n < line.size(); ++n) {
+        NoImageLine cut;
+        const bool read = ParseNoImageLine(line.substr(0, n), cut);
+        // "/a,3" alone is a page without visits; a cut after the first group, one visit.
+        const std::size_t firstGroupEnd = line.find('}') + 1;
+        EXPECT_EQ(read, n == 4 || n == firstGroupEnd) << n;
+        if (read && n == firstGroupEnd) {
+            ASSERT_EQ(cut.visits.size(), 1u);
+            EXPECT_EQ(cut.visits[0].timeText, whole.visits[0].timeText);
+        }
+    }
 }
 
 } // namespace

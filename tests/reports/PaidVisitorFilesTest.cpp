@@ -71,6 +71,29 @@ TEST(PaidVisitorFiles, ReaderRefusesDamagedLines)
     EXPECT_EQ(out.stayTime, 240);
 }
 
+TEST(PaidVisitorFiles, EveryCutOfAWrittenLineIsReadOrRefusedWhole)
+{
+    PaidVisitorRecord r;
+    r.sessionNumber = 40;
+    r.clientAddress = "a,b{c}";
+    r.visitorCookie = "k\tv";
+    r.visits.push_back({7, "http://s.example/?q=x,y}", 3, 200, "id{1}", 0});
+    r.visits.push_back({8, "http://s.example/?q=z", 4, 200, "", 0});
+    std::string line = FormatPaidVisitorLine(r, true);
+    line.pop_back();
+    PaidVisitorLine whole;
+    ASSERT_TRUE(ParsePaidVisitorLine(line, whole));
+    EXPECT_EQ(whole.clientAddress, r.clientAddress);
+    EXPECT_EQ(whole.visitorCookie, r.visitorCookie);
+    ASSERT_EQ(whole.visits.size(), 2u);
+    EXPECT_EQ(whole.visits[0].text, "http://s.example/?q=x,y}");
+    EXPECT_EQ(whole.visits[0].second, "id{1}");
+    for (std::size_t n = 0; n < line.size(); ++n) {
+        PaidVisitorLine cut;
+        EXPECT_FALSE(ParsePaidVisitorLine(std::string_view(line).substr(0, n), cut)) << n;
+    }
+}
+
 TEST(PaidVisitorFiles, AppendToAFullDeviceIsAFailure)
 {
     PaidVisitorRecord r;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,11 @@ struct DistributionCase {
     double average;  // after ComputeAverage(count)
     std::vector<ValueStats::Range> ranges;
 };
+
+void PrintTo(const DistributionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::vector<Run> Ascending(std::int32_t from, std::int32_t to)
 {
