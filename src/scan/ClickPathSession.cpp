@@ -38,6 +38,20 @@ const std::vector<std::string>& ClickPathSession::ResourceInternalReferrers() co
 }
 std::vector<SearchReferral>& ClickPathSession::SearchReferrals() { return X().searchReferrals; }
 
+std::string_view ClickPathSession::AgentText(std::int32_t id) const {
+    const std::string_view* text = id < 0 ? nullptr : ctx_.agents.Text(id);
+    return text ? *text : std::string_view();
+}
+
+void ClickPathSession::TrimExtras() {
+    if (!extras_) return;
+    const Extras& x = *extras_;
+    if (x.fileHits.empty() && x.internalSearchPhrases.empty() && x.markedReferrerHits.empty() &&
+        x.paidClickHits.empty() && x.paidClickRecords.empty() && x.paidClickTagValues.empty() &&
+        x.resourcesByExternalReferrer.empty() && x.resourceInternalReferrers.empty() && x.searchReferrals.empty())
+        extras_.reset();
+}
+
 DataLog* ClickPathSession::Reader() const {
     if (currentReaderRef_ && *currentReaderRef_) return *currentReaderRef_;
     return reader_;

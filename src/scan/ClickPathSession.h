@@ -92,6 +92,10 @@ public:
     const std::vector<std::string>& ResourceInternalReferrers() const;
     std::vector<SearchReferral>& SearchReferrals();
     const std::vector<std::unique_ptr<PAGE_TREE>>& ClickTrail() const { return clickTrail; }
+    // The session's user agent (at most 190 characters) and the longest agent seen (kept while
+    // the scan keeps paid-click records); both live in the scan's agent dictionary.
+    std::string_view UserAgent() const { return AgentText(userAgentId_); }
+    std::string_view LongestUserAgent() const { return AgentText(longestUserAgentId_); }
 
     // ---- fields read by the scan and the report generators --------------------------------
     std::int16_t repeatedReferrerCount = 0;
@@ -124,62 +128,60 @@ public:
     std::string firstExternalReferrer = "-";
     std::string clientAddress;
     std::string entryReferrerPath;
-    std::string lastRedirectUrl;
-    std::string lastNotModifiedUrl;
+    std::int32_t lastRedirectPageId = -1;    // the page of the last hit answered 301
+    std::int32_t lastNotModifiedPageId = -1; // the page of the last hit answered 304
     std::string identityCookie;
-    std::string userAgent;
-    std::string longestUserAgent;
     std::string spiderName;
     std::string specialCookie;
     std::string userName;
     std::string operatingSystem;
 
-    bool scamMarker = false;
-    bool keywordPaidClick = false;
-    bool noDisplayNetwork = true;
-    bool fastClickMarker = false;
-    bool doubleClickMarker = false;
-    bool otherPaidSource = false;
-    bool socialSource = false;
-    bool hasReferrer = false;
-    bool referrerChanged = false;
-    bool hasInternalReferrer = false;
-    bool filterResult = false;
-    bool filtersEvaluated = false;
-    bool recentVisit = false;
-    bool w3cLog = false;
-    bool proxyOnlyVisitor = false;
-    bool ipv6Client = false;
-    bool spider = false;
-    bool behaviourRobot = false;
-    bool behaviourChecked = false;
-    bool clickTrailBuilt = false;
-    bool markedReferral = false;
-    bool agentTested = false;
-    bool cookieRecorded = false;
-    bool specialCookieRecorded = false;
-    bool returningVisitor = false;
-    bool returningInScan = false;
-    bool returningTested = false;
-    bool userTested = false;
-    bool successfulHit = false;
-    bool partialAnswers = false;
-    bool pagesConsolidated = false;
-    bool durationsAdded = false;
-    bool robotsTxtRequested = false;
-    bool paidClick = false;
-    bool searchPaidClick = false;
-    bool hasPaidClickRecords = false;
-    bool spiderClassified = false;
+    bool scamMarker : 1 = false;
+    bool keywordPaidClick : 1 = false;
+    bool noDisplayNetwork : 1 = true;
+    bool fastClickMarker : 1 = false;
+    bool doubleClickMarker : 1 = false;
+    bool otherPaidSource : 1 = false;
+    bool socialSource : 1 = false;
+    bool hasReferrer : 1 = false;
+    bool referrerChanged : 1 = false;
+    bool hasInternalReferrer : 1 = false;
+    bool filterResult : 1 = false;
+    bool filtersEvaluated : 1 = false;
+    bool recentVisit : 1 = false;
+    bool w3cLog : 1 = false;
+    bool proxyOnlyVisitor : 1 = false;
+    bool ipv6Client : 1 = false;
+    bool spider : 1 = false;
+    bool behaviourRobot : 1 = false;
+    bool behaviourChecked : 1 = false;
+    bool clickTrailBuilt : 1 = false;
+    bool markedReferral : 1 = false;
+    bool agentTested : 1 = false;
+    bool cookieRecorded : 1 = false;
+    bool specialCookieRecorded : 1 = false;
+    bool returningVisitor : 1 = false;
+    bool returningInScan : 1 = false;
+    bool returningTested : 1 = false;
+    bool userTested : 1 = false;
+    bool successfulHit : 1 = false;
+    bool partialAnswers : 1 = false;
+    bool pagesConsolidated : 1 = false;
+    bool durationsAdded : 1 = false;
+    bool robotsTxtRequested : 1 = false;
+    bool paidClick : 1 = false;
+    bool searchPaidClick : 1 = false;
+    bool hasPaidClickRecords : 1 = false;
+    bool spiderClassified : 1 = false;
     bool kindSeen[3] = {false, false, false};
-    bool internalEntryReferrer = false;
-    bool externalFirstPage = false;
-    bool headRequest = false;
-    bool unqueriedChildPage = false;
-    bool lowResourceRatioRobot = false;
-    bool paidHitsConsolidated = false;
-    bool markedHitsConsolidated = false;
-    bool paidRecordsConsolidated = false;
+    bool internalEntryReferrer : 1 = false;
+    bool externalFirstPage : 1 = false;
+    bool headRequest : 1 = false;
+    bool unqueriedChildPage : 1 = false;
+    bool lowResourceRatioRobot : 1 = false;
+    bool paidHitsConsolidated : 1 = false;
+    bool markedHitsConsolidated : 1 = false;
+    bool paidRecordsConsolidated : 1 = false;
 
     std::vector<SessionHitRecord> hits;
     std::vector<SessionPageHit> pageHits;
@@ -205,6 +207,9 @@ private:
     static const Extras& EmptyExtras();
     const Extras& XR() const { return extras_ ? *extras_ : EmptyExtras(); }
 
+    std::string_view AgentText(std::int32_t id) const;
+    // Frees the rarely needed lists again once they are all empty.
+    void TrimExtras();
     void RecognisePaidClick(DataLog& reader, std::string& referrer, const std::string& url,
                             const std::string& query, PaidWork& work);
     bool TrailForReferredSession();
@@ -216,6 +221,10 @@ private:
     DataLog* const* currentReaderRef_ = nullptr;
     DataLog* reader_ = nullptr; // the reader of the last hit
     std::unique_ptr<Extras> extras_;
+    std::int32_t userAgentId_ = -1;
+    std::int32_t longestUserAgentId_ = -1;
+    std::uint16_t userAgentLength_ = 0;
+    std::uint16_t longestUserAgentLength_ = 0;
 };
 
 } // namespace quarn

@@ -177,7 +177,9 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     }
 
     // 10. Record values and identity.
-    const int status = std::atoi(hit.status.c_str());
+    int status = std::atoi(hit.status.c_str());
+    if (status < 0 || status > 32767) status = 0; // no HTTP status: kept in 16 bits
+
     int kind = hit.hitKind;
     const bool tracking = hit.trackingImage;
     if (tracking) {
@@ -251,12 +253,16 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
 
     // 17. User agent, operating system and spider test.
     std::string& agent = hit.userAgent;
-    if (agent.size() > userAgent.size()) {
+    if (agent.size() > userAgentLength_) {
         if (operatingSystem.empty() && !spider) operatingSystem = OperatingSystemOf(agent, s.osGoal);
-        if (!userAgent.empty() && agentTested && !spider) agentTested = false;
-        if (s.keepPaidRecords && longestUserAgent.size() < agent.size()) longestUserAgent = agent;
+        if (userAgentId_ >= 0 && agentTested && !spider) agentTested = false;
+        if (s.keepPaidRecords && longestUserAgentLength_ < agent.size()) {
+            longestUserAgentId_ = ctx_.agents.Number(agent);
+            longestUserAgentLength_ = static_cast<std::uint16_t>(std::min<std::size_t>(agent.size(), 0xFFFF));
+        }
         if (agent.size() > kAgentLimit) agent.resize(kAgentLimit);
-        userAgent = agent;
+        userAgentId_ = ctx_.agents.Number(agent);
+        userAgentLength_ = static_cast<std::uint16_t>(agent.size());
     }
     if (!agentTested && spiders_) {
         if (referrer != "-") {
@@ -435,7 +441,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
                 file.pageId = pageId;
                 file.referrerId = referrerId;
                 file.time = t;
-                file.status = status;
+                file.status = static_cast<std::int16_t>(status);
                 file.head = hit.head;
                 file.post = hit.post;
                 file.kiloBytes = static_cast<float>(kb);
@@ -458,23 +464,23 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     // 33. Redirect and not-modified pairs.
     if (key && !spider && status < 400) {
         if (status == 301) {
-            lastRedirectUrl = url;
+            lastRedirectPageId = pageId;
         } else if (status == 200) {
-            if (!lastRedirectUrl.empty() && url == lastRedirectUrl && !pageHits.empty()) {
+            if (lastRedirectPageId == pageId && !pageHits.empty()) {
                 pageHits.pop_back();
                 --pageCount;
             }
-            lastRedirectUrl.clear();
+            lastRedirectPageId = -1;
         }
         if (status == 304) {
-            lastNotModifiedUrl = url;
+            lastNotModifiedPageId = pageId;
         } else if (status == 200) {
-            if (!lastNotModifiedUrl.empty() && url == lastNotModifiedUrl &&
-                static_cast<std::int64_t>(t) - previousHitTime < 10 && !pageHits.empty()) {
+            if (lastNotModifiedPageId == pageId && static_cast<std::int64_t>(t) - previousHitTime < 10 &&
+                !pageHits.empty()) {
                 pageHits.pop_back();
                 --pageCount;
             }
-            lastNotModifiedUrl.clear();
+            lastNotModifiedPageId = -1;
         }
     }
 
@@ -488,8 +494,9 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     // 35. Counted page.
     if (!key) return true;
     if (status < 400 && extras_ && !extras_->resourceInternalReferrers.empty()) {
-        extras_->resourceInternalReferrers.clear();
+        std::vector<std::string>().swap(extras_->resourceInternalReferrers);
         resourceInternalReferrerCount = 0;
+        TrimExtras();
     }
     std::int16_t referrerClass;
     if (external) {
@@ -520,6 +527,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     if (extras_ && !extras_->resourcesByExternalReferrer.empty()) {
         extras_->resourcesByExternalReferrer.clear();
         externallyReferredResources = 0;
+        TrimExtras();
     }
     SessionPageHit page;
     page.day = ctx_.MidnightOf(hit.dateTime);
@@ -527,7 +535,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     page.referrerId = referrerId;
     page.time = t;
     page.referrerClass = referrerClass;
-    page.status = (status == 301 && (paid.paid || paid.tagValue.size() >= 2)) ? 200 : status;
+    page.status = static_cast<std::int16_t>((status == 301 && (paid.paid || paid.tagValue.size() >= 2)) ? 200 : status);
     page.pdf = Contains(url, ".pdf");
     page.head = hit.head;
     page.post = hit.post;

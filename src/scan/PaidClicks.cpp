@@ -361,7 +361,7 @@ void ClickPathSession::ConsolidatePaidClickRecords() {
         }
         if (!ctx_.claimedTagValues.count(r.keyword) && !ctx_.claimedRecordKeywords.count(r.keyword)) keep = true;
     }
-    if (keep && !session_text::Contains(longestUserAgent, kS.replayAgent)) {
+    if (keep && !session_text::Contains(LongestUserAgent(), kS.replayAgent)) {
         for (PaidClickRecord& r : collected) {
             if (r.keyword.size() >= 2) ctx_.claimedRecordKeywords.insert(r.keyword);
             records.push_back(std::move(r));

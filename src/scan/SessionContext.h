@@ -72,6 +72,7 @@ struct SessionScanContext {
     const GlobalFilterList* filters = nullptr;
     const ZoneManager* zones = nullptr;
     ContinuationWindow continuation;
+    LookupDictionary agents; // the user agents of the sessions, each kept once
 
     // Running values of the scan.
     std::int64_t analysedHits = 0;

@@ -32,13 +32,13 @@ struct SessionPageHit {
     std::int32_t referrerId = -1;     // external: referrer cache id; internal: page id
     std::int32_t time = -1;
     std::int32_t leaveTime = -1;
-    std::int32_t status = 0;
     float kiloBytes = 0.0f;           // file hits only
     std::int32_t sessionNumber = 0;
     std::int32_t queryId = -1;
     std::int32_t referrerQueryId = -1;
     std::int32_t shortReferrerId = -1;
     std::int16_t referrerClass = kNoReferrer;
+    std::int16_t status = 0;          // HTTP status
     bool pdf = false;
     bool head = false;
     bool post = false;
