@@ -276,6 +276,26 @@ TEST_F(StoreRecords, SelectInMapKeepsTheFirstRecordOfAText) {
     EXPECT_EQ(map, (RecordOffsetMap{{"abc", data}, {"abc+=x", data + 15}, {"de+=yz", data + 45}}));
 }
 
+TEST_F(StoreRecords, RecordListsAndReadsAtOffsets) {
+    ASSERT_EQ(db.createTable(path, "T", KeyValueFields()), 0);
+    unsigned char a[8] = {1}, b[8] = {2}, c[8] = {3};
+    const std::vector<const unsigned char*> list{a, b, c};
+    ASSERT_EQ(db.insertRecords(path, "T", list, 8, 2), 0); // count 2: the third stays out
+    DBResultSet set(KeyValueFields());
+    ASSERT_EQ(db.select(path, "T", 8, set), 0);
+    ASSERT_EQ(db.insertRecords(path, "T", set), 0); // a set's records, in set order
+    EXPECT_EQ(SelectKeys("T"), (std::vector<std::uint32_t>{1, 2, 1, 2}));
+    const std::int32_t data = FirstDataPage(Bytes(), 1024) + 4 + 1;
+    DBResultSet rs(KeyValueFields());
+    EXPECT_EQ(db.readRecordAt(data + 9, rs), 1);
+    EXPECT_EQ(KeysOf(rs), std::vector<std::uint32_t>{2});
+    ASSERT_EQ(db.UpdateRecords(path, "T", {OffsetWrite{data + 9 - 1, {'*'}}}, 1, true), 0);
+    EXPECT_EQ(db.readRecordAt(data + 9, rs), 0);
+    EXPECT_EQ(db.readRecordAt(1 << 30, rs), -1);
+    EXPECT_EQ(db.readRecordAt(3, rs), -1);
+    EXPECT_EQ(rs.getCount(), 1u);
+}
+
 TEST_F(StoreRecords, DamagedDataPagesFailTheSelect) {
     ASSERT_EQ(db.createTable(path, "T", KeyValueFields()), 0);
     InsertKeys("T", Range(0, 8000)); // two pages
