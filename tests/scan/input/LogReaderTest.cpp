@@ -47,6 +47,8 @@ TEST(LogReaderTest, SameRecordsFromEveryContainerAndEncoding) {
         WriteGzip(dir / "crlf.log.gz", WithCrLf(lf));
         WriteGzip(dir / "members.log.gz", lf, 3);
         WriteZip(dir / "crlf.zip", {{"logs/crlf.log", WithCrLf(lf)}});
+        WriteGzip(dir / "le.log.gz", Utf16Bytes(Widen(WithCrLf(lf)), false, true));
+        WriteZip(dir / "be.zip", {{"be.log", Utf16Bytes(Widen(lf), true, true)}});
         const std::vector<fs::path> variants = {
             dir.Write("crlf.log", WithCrLf(lf)),
             dir / "crlf.log.gz",
@@ -55,6 +57,8 @@ TEST(LogReaderTest, SameRecordsFromEveryContainerAndEncoding) {
             dir.Write("le.log", Utf16Bytes(Widen(lf), false, false)),
             dir.Write("le-bom.log", Utf16Bytes(Widen(WithCrLf(lf)), false, true)),
             dir.Write("be-bom.log", Utf16Bytes(Widen(lf), true, true)),
+            dir / "le.log.gz",
+            dir / "be.zip",
         };
         for (const auto& path : variants) {
             SCOPED_TRACE(path.filename().string());
