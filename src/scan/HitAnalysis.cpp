@@ -80,6 +80,12 @@ const QueryExtensionList* PolicyList(const SessionSettings& s) {
     return nullptr;
 }
 
+// Grows by half instead of doubling: a session's lists are many and short-lived in bulk.
+template <typename T> void Append(std::vector<T>& list, T&& item) {
+    if (list.size() == list.capacity()) list.reserve(list.size() < 4 ? 4 : list.size() + list.size() / 2);
+    list.push_back(std::move(item));
+}
+
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -177,8 +183,8 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     }
 
     // 10. Record values and identity.
-    int status = std::atoi(hit.status.c_str());
-    if (status < 0 || status > 32767) status = 0; // no HTTP status: kept in 16 bits
+    const long parsedStatus = std::strtol(hit.status.c_str(), nullptr, 10);
+    const int status = parsedStatus < 0 || parsedStatus > 32767 ? 0 : static_cast<int>(parsedStatus); // 16 bits
 
     int kind = hit.hitKind;
     const bool tracking = hit.trackingImage;
@@ -277,8 +283,8 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     }
 
     // 18. Hit record.
-    hits.push_back(SessionHitRecord{t, static_cast<float>(kb), -1, -1, -1, static_cast<std::int16_t>(status),
-                                    static_cast<std::uint8_t>(kind), key});
+    Append(hits, SessionHitRecord{t, static_cast<float>(kb), -1, -1, -1, static_cast<std::int16_t>(status),
+                                  static_cast<std::uint8_t>(kind), key});
 
     // 19. Page and query.
     std::string query;
@@ -546,7 +552,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
         referrerClass == kExternalReferrer ? GetShortReferrerId(referrer, ctx_.shortReferers, s.siteDomain, s.subDomain)
                                            : -1;
     page.paid = paid.paid;
-    pageHits.push_back(page);
+    Append(pageHits, std::move(page));
     if (firstPageId == -1) firstPageId = pageId;
     ++pageCount;
     return true;

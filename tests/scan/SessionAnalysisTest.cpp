@@ -339,3 +339,56 @@ TEST(TrailNode, ConstructionFlagsAndOwnership) {
 
 } // namespace
 } // namespace quarn::test
+
+namespace quarn::test {
+namespace {
+
+// Damaged log lines reach the session as they come: any texts, in any order.
+TEST(SessionSafety, ArbitraryHitTextsAreAnalysedWithoutHarm) {
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    const std::string pieces[] = {"http://", "www.", "shop.example", "/", "?", "&", "=", "%", "%2", "%25", "gclid=",
+                                  "/aclk?", "&q=", ".google.", "&url=", "https://", "kw=", "dartsearch", ";_ylt=", "-",
+                                  "", "images.google", "googleads.g.doubleclick.net/pagead/ads?", "\xff", " "};
+    auto text = [&](int parts) {
+        std::string t;
+        for (int i = next() % parts; i >= 0; --i) t += pieces[next() % std::size(pieces)];
+        if (next() % 7 == 0) t += std::string(next() % 700, 'x');
+        return t;
+    };
+    SessionFixture f;
+    f.ctx.settings.subDomain = true;
+    f.ctx.settings.virtualHosts = {{"shop.example", "/"}, {"a", "/root"}};
+    f.ctx.settings.internalSearch = {"/", "=", "&", "%", 1};
+    f.ctx.settings.otherSources.rows = {{"Yahoo & Bing", "Substring", "="}, {"Facebook", "S", ""}};
+    f.ctx.settings.markedReferrers = {"www."};
+    f.ctx.settings.paidTag = {"=", 1, 2, false, true};
+    f.ctx.settings.unicode = true;
+    const char* statuses[] = {"200", "206", "301", "304", "404", "", "x", "99999999999999999999", "-5"};
+    for (int session = 0; session < 40; ++session) {
+        ClickPathSession& s = f.NextSession();
+        for (int i = 0; i < 50; ++i) {
+            SessionHit h{.second = static_cast<int>(next() % 5000), .url = text(6),
+                         .status = statuses[next() % std::size(statuses)], .kind = static_cast<int>(next() % 4),
+                         .referrer = text(8), .key = next() % 2 == 0, .agent = text(4), .user = text(2),
+                         .address = text(2), .head = next() % 5 == 0};
+            f.Feed(h);
+        }
+        s.IsRobotByBehaviour();
+        s.ConsolidatePaidClickRecords();
+        s.ConsolidateMarkedReferrerHits();
+        s.MatchPaidClickRecords("e");
+        PageDurationTable durations;
+        s.AddPageDurations(durations);
+        LandingTable landings;
+        s.AddPaidRecordLandings(landings);
+        s.AddPaidHitLandings(landings);
+        s.AddMarkedReferrerLandings(landings);
+        EXPECT_GE(s.GetNetHitCount(), 0);
+        for (const auto& [page, e] : durations) EXPECT_GE(e.totalSeconds, 2);
+        EXPECT_LE(f.Reader().Hit().url.size(), 254u);
+    }
+}
+
+} // namespace
+} // namespace quarn::test
