@@ -27,6 +27,9 @@ struct SessionHit {
     std::string address = "10.0.0.1";
     bool head = false;
     std::int64_t bytes = 1000;
+    std::string cookie;      // the identity cookie value, empty for none
+    std::string host;        // the record's virtual host
+    bool proxy = false;      // the client is a proxy of the dial-up provider
     int month = -1;          // another date (month 0-11 and day, at noon) instead of the base
     int day = -1;
 };
@@ -81,6 +84,10 @@ public:
         hit.head = h.head;
         hit.bytesSent = h.bytes;
         hit.lineText = h.address + " - - " + h.url;
+        hit.hasCookie = !h.cookie.empty();
+        hit.identityCookie = h.cookie;
+        hit.virtualHost = h.host;
+        hit.aol = h.proxy;
         Session().AnalyseHit(reader_, h.key, static_cast<double>(h.bytes) / 1000.0, 0);
     }
     void Feed(const std::vector<SessionHit>& hits) {
