@@ -186,9 +186,8 @@ bool ReferrerCondition(const GlobalFilter& f, const VisitorFilterSubject& s) {
 }
 
 bool ReturningCondition(VisitorFilterSubject& s) {
-    bool localReturning = false, localTested = false;
-    bool& returning = s.returningVisitor ? *s.returningVisitor : localReturning;
-    bool& tested = s.returningTested ? *s.returningTested : localTested;
+    bool& returning = s.returningVisitor;
+    bool& tested = s.returningTested;
     if (!tested) {
         if (!s.cookieRecorded && s.userName.size() < 2) returning = false;
         tested = true;
@@ -295,9 +294,9 @@ bool EvaluateVisitorFilters(VisitorFilterSubject& subject, const GlobalFilterLis
 
 void ClassifySessionSpider(SpiderClassSubject& s, SpiderCatalog& catalogue, bool scanRobotsTxt) {
     const bool a = catalogue.HasAddressFilters();
-    if (*s.classified) return;
-    bool& spider = *s.spider;
-    std::string& name = *s.spiderName;
+    if (s.classified) return;
+    bool& spider = s.spider;
+    std::string& name = s.spiderName;
     bool tested = false;
     if (s.scamMarker) {
         spider = true;
@@ -331,13 +330,13 @@ void ClassifySessionSpider(SpiderClassSubject& s, SpiderCatalog& catalogue, bool
             tested = true;
         }
     }
-    if (tested) *s.classified = true;
+    if (tested) s.classified = true;
     if (s.filtersEvaluated && s.filteredOut) return;
     bool filtered = s.filteredOut;
     if (!s.filtersEvaluated && s.evaluateFilters) filtered = s.evaluateFilters();
     if (!name.empty() && !filtered)
         catalogue.AddSpiderHit(name, s.clientAddress, s.kilobytes, s.hitCount, s.sessionNumber);
-    *s.classified = true;
+    s.classified = true;
 }
 
 } // namespace quarn

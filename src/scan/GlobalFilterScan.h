@@ -65,8 +65,8 @@ struct VisitorFilterHit {
     std::string_view query;
 };
 
-// The session fields the visitor-level filters read. The returning flags are written by the
-// returning-visitor test, hence pointers into the session (null: the test keeps them local).
+// The session fields the visitor-level filters read. The returning flags are in and out: the
+// returning-visitor test may change them, and the caller copies them back into the session.
 struct VisitorFilterSubject {
     std::string_view entryPage;
     bool w3cLog = false;
@@ -78,8 +78,8 @@ struct VisitorFilterSubject {
     std::string_view osName;
     bool spider = false;
     bool cookieRecorded = false;
-    bool* returningVisitor = nullptr;
-    bool* returningTested = nullptr;
+    bool returningVisitor = false;
+    bool returningTested = false;
     bool returningInScan = false;
     std::span<const VisitorFilterHit> hits;
     bool kindSeen[4] = {false, false, false, false}; // by hit kind 1 page, 2 file, 3 resource
@@ -113,9 +113,10 @@ bool EvaluateVisitorFilters(VisitorFilterSubject& subject, const GlobalFilterLis
 // The session fields the final spider classification reads and writes.
 struct SpiderClassSubject {
     bool scamMarker = false;
-    bool* spider = nullptr;
-    std::string* spiderName = nullptr;
-    bool* classified = nullptr;
+    // In and out: the classification sets them; the caller copies them back.
+    bool spider = false;
+    std::string spiderName;
+    bool classified = false;
     bool requestedRobotsTxt = false;
     bool hasReferrer = false;
     std::int32_t pageCount = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/CountryGroups.h"
+#include "config/GlobalReportsDefinition.h"
 #include "goals/GlobalFilter.h"
 #include "scan/input/CheckFetchedLogDates.h"
 #include "scan/input/LogReaderSettings.h"
@@ -21,7 +22,6 @@ class CountryManager;
 class DataLog;
 class GeoIpDatabases;
 class ZoneManager;
-class GlobalReportsDefinition;
 struct SessionSettings;
 struct SpiderCollections;
 
@@ -89,8 +89,8 @@ public:
     virtual int FilterScope() const = 0;
     // The goal prototypes whose in-report flag is set, in goal-list order.
     virtual std::vector<const Action*> ReportGoals() const = 0;
-    // The report definition of an id; null when the project has none.
-    virtual const GlobalReportsDefinition* ReportDefinition(int id) const = 0;
+    // The project's report definitions by id.
+    virtual const ReportDefinitionMap& ReportDefinitions() const = 0;
     virtual bool InternalSearchHasLocation() const = 0;
     virtual const SpiderCollections& Spiders() const = 0;
     virtual void ResetSearchEngineCounters() = 0;

@@ -213,8 +213,6 @@ protected:
         ctx_.groups = &groups_;
     }
     bool Out(const Visitor& v, const GlobalFilterList& filters, bool skipHitLists = false) {
-        returning_ = v.returning;
-        tested_ = false;
         VisitorFilterSubject s;
         s.entryPage = v.entry;
         s.clientAddress = v.address;
@@ -225,8 +223,7 @@ protected:
         s.osName = v.os;
         s.spider = v.spider;
         s.cookieRecorded = v.cookie;
-        s.returningVisitor = &returning_;
-        s.returningTested = &tested_;
+        s.returningVisitor = v.returning;
         s.returningInScan = v.returningInScan;
         s.hits = v.hits;
         s.kindSeen[v.kind] = true;
@@ -247,8 +244,6 @@ protected:
     FakeZones predef_{{{"10.0.0.1", "Fr-Bretagne"}, {"10.0.0.2", "Fr-Bretagne"}}, {}};
     CountryGroupMap groups_{{"Europe", {u"FRANCE", u"GERMANY"}}};
     VisitorFilterContext ctx_;
-    bool returning_ = false;
-    bool tested_ = false;
 };
 
 TEST_F(VisitorFilterTest, EachVisitorTypeIncludesAndExcludesByItsCondition) {

@@ -1,0 +1,728 @@
+#include "scan/LogScanThread.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "goals/Action.h"
+#include "platform/Ansi.h"
+#include "platform/Error.h"
+#include "platform/Messages.h"
+#include "scan/ClickPathSession.h"
+#include "scan/ReportRunHost.h"
+#include "scan/ScanDocument.h"
+#include "scan/ScanFiles.h"
+#include "scan/ScanPassState.h"
+#include "scan/ScanProgress.h"
+#include "scan/ScanTables.h"
+#include "scan/SessionContext.h"
+#include "scan/SessionFilters.h"
+#include "scan/input/DataLog.h"
+#include "store/Calendar.h"
+#include "store/LookupCaches.h"
+#include "store/SiteContext.h"
+#include "visitors/AuthUsersManager.h"
+#include "visitors/CookieManager.h"
+#include "visitors/CountryManager.h"
+#include "visitors/LookupCacheLoads.h"
+#include "visitors/SpiderCatalog.h"
+
+namespace quarn {
+
+ScanPassState& TheScanPassState() {
+    static ScanPassState state;
+    return state;
+}
+
+ScanValues& TheScanValues() {
+    static ScanValues values;
+    return values;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsEmptyOrDash(std::string_view t) { return t.empty() || t == "-"; }
+
+// A LogFileListEntry: "<date order code>-<path>".
+void SplitEntry(const std::u16string& entry, int& code, fs::path& path) {
+    const std::size_t dash = entry.find(u'-');
+    code = -1;
+    if (dash == std::u16string::npos) {
+        path = fs::path(entry);
+        return;
+    }
+    int c = 0;
+    bool digits = dash > 0;
+    for (std::size_t i = 0; i < dash; ++i) {
+        if (entry[i] < u'0' || entry[i] > u'9') digits = false;
+        else c = c * 10 + (entry[i] - u'0');
+    }
+    code = digits ? c : -1;
+    path = fs::path(entry.substr(dash + 1));
+}
+
+class LogScan {
+public:
+    LogScan(ScanDocument& doc, JobHost& host, ReportRunHost& reports)
+        : doc_(doc), host_(host), reports_(reports), pass_(TheScanPassState()), values_(TheScanValues()) {}
+
+    void Run() {
+        if (!Prepare()) return;
+        if (!FileLoop()) {
+            CancelledWhileReading();
+            return;
+        }
+        AfterLastFile();
+        IdentityPass();
+        if (!VisitorPass()) {
+            CancelledDuringVisitorPass();
+            return;
+        }
+        ReportRun();
+        EndOfScan();
+    }
+
+private:
+    enum class FileEnd { End, HalfStop, PeriodEnd, Cancelled };
+
+    DataLog* Reader() { return doc_.Reader(); }
+    int Mode() const { return doc_.CumulativeMode(); }
+    bool Yearly() const { return doc_.CumulativeMode() == 2; }
+
+    void Publish() {
+        DataLog* r = Reader();
+        const std::uint64_t read = r ? static_cast<std::uint64_t>(r->BytesConsumed()) : 0;
+        const std::uint64_t fileSize = r ? static_cast<std::uint64_t>(r->FileSize()) : 0;
+        // The run's size may have been estimated low (a gzip trailer); the share never passes 100.
+        const std::uint64_t total =
+            std::max<std::uint64_t>({doc_.TotalRunSize(), pass_.earlierBytes + fileSize, 1});
+        host_.SetPercentage(static_cast<int>((read + pass_.earlierBytes) * 100 / total));
+    }
+
+    void LinkReader(DataLog& reader) {
+        CookieManager* cookies = doc_.Cookies();
+        reader.SetScanLinks(cookies ? &cookies->ReaderNames() : nullptr, users_.get());
+        ctx_.reader = &reader;
+    }
+
+    bool Prepare() {
+        values_ = ScanValues{};
+        doc_.SetScanAborted(false);
+        doc_.ResetSearchEngineCounters();
+        doc_.Clear404Pages();
+        DataLog* reader = Reader();
+        if (!reader) return false;
+        CookieManager* cookies = doc_.Cookies();
+        if (cookies) cookies->ClearScanCookies();
+        users_ = std::make_unique<AuthUsersManager>(CurrentSite().siteDomain, doc_.DataFolder());
+        LinkReader(*reader);
+        reader->SetAlphanumericCookie(doc_.AlphanumericCookie());
+
+        if (Mode() == 1 || Mode() == 2) {
+            bool complete = true;
+            reader->ParseNextRecord(complete);
+            const std::int32_t first = reader->GetRecordTime();
+            DateConflictChoices& choices = doc_.DateConflicts();
+            bool accepted = true;
+            if (!choices.skipProcessed && !pass_.moreFiles)
+                accepted = doc_.CheckNewLogAgainstDateRange(doc_.CumulativeStorePath(), first, choices.acceptOverlap);
+            reader->ResetFirstRecordTime();
+            reader->PushBackRecord();
+            if (!accepted) {
+                pass_.moreFiles = false;
+                doc_.SetScanAborted(true);
+                return false;
+            }
+        }
+
+        clickPathStore_ = ClickPathStorePath(doc_.RunStorePath());
+        pass_.moreFiles = false;
+        const fs::path results = doc_.ResultFolder();
+        if (!EraseTableFiles(doc_.RunStorePath(), results)) return false;
+
+        const fs::path folder = clickPathStore_.parent_path();
+        DeleteScanFile(folder, "clPathRefs", results);
+        std::error_code ec;
+        if (fs::is_regular_file(folder / "adwords_usrs", ec) && fs::file_size(folder / "adwords_usrs", ec) > 0)
+            values_.paidClickFlag = true;
+        if (Mode() == 0)
+            for (const std::string& name : FreshScanFiles()) DeleteScanFile(folder, name, results);
+
+        if (Mode() == 0) {
+            doc_.ClearPageHistory();
+            ClearLookupCaches();
+            referrerCounter_ = -1;
+            if (cookies) cookies->ClearShortReferers();
+            users_->ClearUserNumbers();
+            if (!EraseTableFiles(clickPathStore_, results)) return false;
+        } else {
+            GetLastSessionNo(clickPathStore_);
+            LoadPageTable(clickPathStore_, nullptr);
+            referrerCounter_ = LoadRefererPages(clickPathStore_);
+            LoadQueryExtensions(clickPathStore_);
+            if (cookies) LoadShortReferers(clickPathStore_, *cookies);
+        }
+
+        tasks_ = BuildReferrerReportTasks(doc_.ReportDefinitions());
+        spiders_ = std::make_unique<SpiderCatalog>(values_.robotsTxtRequested, doc_.Spiders());
+
+        doc_.FillSessionSettings(sessions_.settings);
+        sessions_.cookies = cookies;
+        sessions_.users = users_.get();
+        sessions_.shortReferers = cookies ? &cookies->ShortReferers() : nullptr;
+        sessions_.filters = &doc_.GlobalFilters();
+        sessions_.zones = doc_.Countries();
+        sessions_.continuation.active = doc_.ContinuationStart() != 0;
+        sessions_.continuation.start = doc_.ContinuationStart();
+        sessions_.continuation.length = doc_.ContinuationWindow();
+
+        ctx_.sessionTimeout = doc_.SessionTimeout();
+        ctx_.severalServers = doc_.SeveralServers();
+        ctx_.sessions = &sessions_;
+        root_ = std::make_unique<EntryPage>(ctx_, spiders_.get());
+        for (const Action* goal : doc_.ReportGoals())
+            if (goal) root_->AddGoalClone(goal->Clone());
+        root_->SetMode(true);
+        prototype_ = std::make_unique<TableVectorOfFields>(ctx_);
+        prototype_->SetMark(true);
+        prototype_->SetFields({root_.get()});
+
+        reports_.SetupReferrerReports(tasks_, *root_, clickPathStore_);
+
+        visitors_ = std::make_unique<TableOfTables>(ctx_, prototype_.get());
+        const HitFilterSet::Derived derived = visitors_->SetGlobalFilters(doc_.GlobalFilters());
+        values_.keepErrorHits = derived.keepErrorHits;
+        sessions_.settings.keepErrorHits = derived.keepErrorHits;
+        dateFilter_ = derived.dateFilter;
+        reader->SetDateFilter(dateFilter_);
+
+        filterContext_.filterOr = doc_.FilterOr();
+        filterContext_.filterScope = doc_.FilterScope();
+        filterContext_.countries = doc_.Countries();
+        filterContext_.customZones = doc_.CustomZones();
+        filterContext_.predefZones = doc_.PredefZones();
+        filterContext_.groups = &doc_.CountryGroups();
+        filterContext_.geoIp = doc_.GeoIp();
+        filterContext_.pages = &TheLookupCaches().pages;
+
+        if (reader->BytesConsumed() == 0) pass_.earlierBytes = 0;
+        host_.SetProgressText(kReadingLogFileText + reader->Path().string());
+        Publish();
+        values_.proxyHits = 0;
+        pass_.periodEnded = false;
+        values_.filtersPresent = !doc_.GlobalFilters().empty();
+        resumed_ = pass_.halfLimit != 0;
+        doc_.ClearPerScanLists();
+        return true;
+    }
+
+    // False when the scan was cancelled.
+    bool FileLoop() {
+        const std::vector<std::u16string> files = doc_.LogFiles();
+        std::uint64_t taken = 0;
+        std::uint64_t previousBytes = 0;
+        for (std::size_t index = 0; index < files.size(); ++index) {
+            const std::u16string& entry = files[index];
+            int code = -1;
+            fs::path path;
+            SplitEntry(entry, code, path);
+            // The size that counts is the decompressed one: the reader gives it for a
+            // compressed log (its trailer, or what was read so far).
+            if (index == 0) {
+                const auto size = static_cast<std::uint64_t>(Reader()->FileSize());
+                taken = size;
+                if (Yearly() && 2 * size > doc_.AvailablePhysicalMemory()) pass_.halfLimit = size / 2;
+            } else {
+                if (resumed_) {
+                    pass_.halfLimit = pass_.stopOffset = 0;
+                    resumed_ = false;
+                }
+                pass_.earlierBytes += previousBytes;
+                if (values_.firstRecordTime == -1) values_.firstRecordTime = Reader()->FirstRecordTime();
+                if (!dateFilter_) Reader()->MarkLastRecordTime();
+                values_.lastRecordTime = Reader()->LastMarkedTime();
+
+                std::uint64_t size = 0;
+                std::unique_ptr<DataLog> next;
+                try {
+                    { DataLog probe(path, doc_.ReaderSettings(), 0, true);
+                      size = static_cast<std::uint64_t>(probe.FileSize()); }
+                    if (Yearly()) {
+                        const std::uint64_t need = size + size / 2 + taken;
+                        taken += size;
+                        if (need > doc_.AvailablePhysicalMemory()) {
+                            pass_.moreFiles = true;
+                            if (values_.linesRead > 1) {
+                                doc_.SetNextLogFile(path);
+                                return true;
+                            }
+                            pass_.halfLimit = size / 2;
+                        }
+                    }
+                    next = std::make_unique<DataLog>(path, doc_.ReaderSettings());
+                } catch (const std::exception& e) {
+                    // An unreadable file is left out of the run; the others are still read.
+                    ShowMessage(e.what());
+                    doc_.RemoveLogFile(entry);
+                    continue;
+                }
+                LinkReader(*next);
+                next->SetAlphanumericCookie(doc_.AlphanumericCookie());
+                next->SetDateFilter(dateFilter_);
+                doc_.ReplaceReader(std::move(next));
+                ctx_.reader = Reader();
+                int order = code;
+                if (!Reader()->DetectLogFormat(order, code)) {
+                    doc_.RemoveLogFile(entry);
+                    previousBytes = 0;
+                    continue;
+                }
+                host_.SetProgressText(kReadingLogFileText + path.string());
+                values_.lastRecordTime = 0;
+            }
+
+            const FileEnd end = RecordLoop();
+            DataLog* reader = Reader();
+            if (end == FileEnd::Cancelled) return false;
+            if (end == FileEnd::HalfStop) {
+                pass_.stopOffset = static_cast<std::uint64_t>(reader->BytesConsumed());
+                pass_.moreFiles = true;
+                doc_.MoveLogFileToFront(entry);
+                doc_.SetNextLogFile(path);
+                return true;
+            }
+            if (end == FileEnd::PeriodEnd) return true;
+            doc_.RemoveLogFile(entry);
+            EndOfFileIdentities(*reader);
+            previousBytes = static_cast<std::uint64_t>(reader->BytesConsumed());
+        }
+        return true;
+    }
+
+    FileEnd RecordLoop() {
+        DataLog& reader = *Reader();
+        fileHadRecords_ = false;
+        bool firstOfFile = true;
+        const std::uint16_t period = doc_.PeriodMonth();
+        const bool skipProcessed = doc_.DateConflicts().skipProcessed && Mode() != 0 && doc_.LastProcessedTime() != 0;
+        const std::int32_t lastProcessed = doc_.LastProcessedTime();
+        const bool trace = doc_.TraceOn();
+        while (true) {
+            if (pass_.halfLimit && !pass_.stopOffset &&
+                static_cast<std::uint64_t>(reader.BytesConsumed()) > pass_.halfLimit)
+                return FileEnd::HalfStop;
+            bool complete = true;
+            const int r = reader.ParseNextRecord(complete);
+            if (r == kParseEnd) return FileEnd::End;
+            values_.linesRead += 1 + std::max(0, reader.SkippedLines());
+            if (r != kParseRecord) {
+                if (!Checkpoint()) return FileEnd::Cancelled;
+                continue;
+            }
+            // Resuming a half-read file: what the previous pass filed (up to and including the
+            // record that ends at the stop offset) is read again but not used.
+            if (pass_.halfLimit && pass_.stopOffset &&
+                static_cast<std::uint64_t>(reader.BytesConsumed()) <= pass_.stopOffset) {
+                if (!Checkpoint()) return FileEnd::Cancelled;
+                continue;
+            }
+            const std::int32_t t = reader.GetRecordTime();
+            if (skipProcessed && t <= lastProcessed) continue;
+            if (period != kNoPeriodMonth) {
+                const int month = reader.Hit().dateTime.tm_mon;
+                if (month != period) {
+                    if (month != 0 && month < period) continue;
+                    reader.PushBackRecord();
+                    pass_.periodEnded = true;
+                    return FileEnd::PeriodEnd;
+                }
+            }
+            ctx_.filterOr = filterContext_.filterOr;
+            visitors_->ProcessRecord();
+            ++values_.recordsStored;
+            fileHadRecords_ = true;
+            if (firstOfFile && values_.firstRecordTime == -1) values_.firstRecordTime = t;
+            firstOfFile = false;
+            if (values_.linesRead >= 30 && values_.linesRead <= 400) values_.w3cSample = reader.IsW3c();
+            if (!Checkpoint()) return FileEnd::Cancelled;
+            if (trace) WriteTrace();
+        }
+    }
+
+    // Every 5,000 lines: the cancel flag and the percentage. False when cancelled.
+    bool Checkpoint() {
+        if (values_.linesRead < nextCheckpoint_) return true;
+        while (nextCheckpoint_ <= values_.linesRead) nextCheckpoint_ += kScanCheckpointLines;
+        if (host_.CancelRequested()) return false;
+        Publish();
+        return true;
+    }
+
+    void WriteTrace() {
+        const fs::path tracePath = doc_.TracePath();
+        if (tracePath.empty()) return;
+        if (std::FILE* f = std::fopen(tracePath.c_str(), "w+")) {
+            std::fprintf(f, "Last line processed with success is: %ld\n", static_cast<long>(values_.linesRead));
+            std::fclose(f);
+        }
+    }
+
+    void EndOfFileIdentities(DataLog& reader) {
+        CookieManager* cookies = doc_.Cookies();
+        const std::int32_t first = values_.firstRecordTime;
+        if (cookies && !reader.CookieNameInUse().empty()) {
+            if (!reader.AlphanumericCookie() && reader.cookieWork1 != -1.0 && !dateFilter_) {
+                std::int32_t last = values_.lastRecordTime;
+                if (last == 0) last = reader.MarkLastRecordTime();
+                if (last <= 0) last = first;
+                if (!cookies->HasVisitorCookieValue(last, cookies->NumericCookieName())) {
+                    cookies->AddNumericalCookieValue(last, reader.cookieWork1, cookies->NumericCookieName());
+                    cookies->SaveNumericalCookies();
+                }
+                cookies->SaveCookieFile(first);
+            } else if (reader.AlphanumericCookie()) {
+                cookies->SaveCookieFile(first);
+            }
+            cookies->SetLastSaveTime(first);
+        }
+        users_->SaveUserFile(first);
+        users_->SetLastSaveTime(first);
+    }
+
+    // Frees the scan tables and what refers to them.
+    void FreeTables() {
+        visitors_.reset();
+        prototype_.reset();
+        root_.reset();
+        tasks_.clear();
+    }
+
+    void CancelledWhileReading() {
+        host_.SetPercentage(0);
+        FreeTables();
+        doc_.ClearPageHistory();
+        ClearLookupCaches();
+        doc_.Clear404Pages();
+        if (DataLog* r = Reader()) r->Rewind();
+        doc_.ClearLogFiles();
+        ctx_.reader = nullptr;
+        doc_.ReplaceReader(nullptr);
+        doc_.SetScanAborted(true);
+        if (resumed_) pass_.halfLimit = pass_.stopOffset = 0;
+    }
+
+    void AfterLastFile() {
+        values_.proxyHits = ctx_.proxyHits;
+        values_.proxyRatio = values_.linesRead > 0 ? static_cast<double>(values_.proxyHits) / values_.linesRead : 0.0;
+        DataLog* reader = Reader();
+        if (!dateFilter_ && fileHadRecords_ && reader) {
+            values_.lastRecordTime = reader->MarkLastRecordTime();
+            if (values_.lastRecordTime <= 0) values_.lastRecordTime = values_.firstRecordTime;
+        }
+        if (resumed_) pass_.halfLimit = pass_.stopOffset = 0;
+        last_ = root_->GetLastEntryIndex();
+        values_.filtersPresent = !doc_.GlobalFilters().empty();
+        host_.SetProgressText(kUpdatingReferrersText);
+        const auto& defs = doc_.ReportDefinitions();
+        if (const auto d18 = defs.find(18); d18 != defs.end()) {
+            excludeSpider_ = d18->second.excludeSpider;
+            excludeHumans_ = d18->second.excludeHumans;
+            excludeAbnormal_ = d18->second.excludeAbnormalVisits;
+        }
+        // Referrer pages first seen in this scan become short referrers.
+        CookieManager* cookies = doc_.Cookies();
+        if (!cookies) return;
+        const std::string& domain = CurrentSite().siteDomain;
+        for (const auto& entry : TheLookupCaches().refererPages.EntriesBetween(referrerCounter_)) {
+            std::string text(entry.text);
+            const std::size_t at = domain.empty() ? std::string::npos : text.find(domain);
+            if (at != std::string::npos && at <= 12) continue;
+            if (NormalizeUrl(text)) cookies->AddShortReferer(text);
+        }
+    }
+
+    ClickPathSession& SessionAt(std::int32_t i) { return *root_->GetEntryAt(i)->GetSession(); }
+
+    void IdentityPass() {
+        values_.pageTotal = values_.resourceTotal = 0;
+        sessions_.pageTotal = sessions_.resourceTotal = 0;
+        CookieManager* cookies = doc_.Cookies();
+        std::unordered_map<std::string, std::int32_t> byAddress;
+        for (std::int32_t i = 0; i <= last_; ++i) {
+            ClickPathSession& s = SessionAt(i);
+            if (cookies) cookies->AddScanCookieVisitor(s.identityCookie, i);
+            users_->AddScanUserVisitor(s.userName, i);
+            if (!IsEmptyOrDash(s.identityCookie) || !IsEmptyOrDash(s.userName)) continue;
+            const auto [it, added] = byAddress.try_emplace(s.clientAddress, i);
+            if (!added) {
+                s.returningInScan = true;
+                SessionAt(it->second).nextSessionOfAddress = i;
+                it->second = i;
+            }
+        }
+    }
+
+    // False when cancelled.
+    bool VisitorPass() {
+        const LookupCaches& caches = TheLookupCaches();
+        const std::string& domain = CurrentSite().siteDomain;
+        std::string previousKey;
+        std::int32_t previousKeySession = -1;
+        for (std::int32_t i = 0; i <= last_; ++i) {
+            if (i % kVisitorCheckpoint == 0) {
+                if (host_.PollCancelEvent()) return false;
+                // With a single session the divisor would be 0: the pass is then complete.
+                host_.SetPercentage(last_ > 0 ? static_cast<int>(static_cast<std::int64_t>(i) * 100 / last_) : 100);
+            }
+            ClickPathSession& s = SessionAt(i);
+            s.SetCurrentReader(&ctx_.reader);
+            const bool robot = s.IsRobotByBehaviour();
+            if (robot && excludeAbnormal_) continue;
+            if (s.spider && excludeSpider_) continue;
+            if (!excludeHumans_) s.ConsolidatePageHits();
+            if (!s.spider && !robot) {
+                const std::int32_t net = s.GetNetHitCount();
+                values_.pageTotal += net;
+                if (net > 0) values_.resourceTotal += s.resourceCount;
+                sessions_.pageTotal = values_.pageTotal;
+                sessions_.resourceTotal = values_.resourceTotal;
+                if (excludeHumans_) continue;
+            }
+            if (values_.filtersPresent &&
+                SessionMatchesFilters(s, &doc_.GlobalFilters(), doc_.Countries(), &filterContext_, false))
+                continue;
+
+            std::int32_t entryPageId = -1;
+            if (s.pageCount == 0 && !domain.empty()) {
+                for (const std::string& ref : s.ResourceInternalReferrers()) {
+                    const std::size_t at = ref.find(domain);
+                    if (at == std::string::npos) continue;
+                    std::string_view rest = std::string_view(ref).substr(at + domain.size());
+                    rest = rest.substr(0, rest.find('?'));
+                    entryPageId = caches.pages.Find(rest);
+                    break;
+                }
+            }
+            std::vector<SessionPageHit>& hits = s.pageHits;
+            for (std::size_t k = 0; k < hits.size(); ++k) {
+                SessionPageHit& hit = hits[k];
+                std::string_view referrer = "-";
+                bool external = false;
+                std::int32_t pageId = hit.pageId;
+                if (k == 0 && entryPageId >= 0) {
+                    pageId = entryPageId;
+                    if (hits.size() == 1) {
+                        hit.pageId = entryPageId;
+                        hit.time = -1;
+                    }
+                }
+                const std::string_view* pageText = caches.pages.Text(pageId);
+                reports_.SetCurrentPageText(pageText ? *pageText : std::string_view(), pageId);
+                reports_.SetVisitorNumber(i);
+                if (hit.referrerClass == kExternalReferrer) {
+                    if (const std::string_view* t = caches.refererPages.Text(hit.referrerId)) referrer = *t;
+                    external = true;
+                } else if (hit.referrerClass == kInternalReferrer) {
+                    if (const std::string_view* t = caches.pages.Text(hit.referrerId)) referrer = *t;
+                }
+                ReferrerCall call;
+                call.textId = hit.referrerClass == kNoReferrer ? pageId : hit.referrerId;
+                call.text = referrer;
+                call.session = &s;
+                call.visitor = i;
+                call.firstPage = k == 0;
+                call.pageHit = &hit;
+                call.pageIndex = static_cast<std::int32_t>(k);
+                call.external = external;
+                call.hasPaidClickRecords = s.hasPaidClickRecords;
+                reports_.AnalyseReferrer(call);
+                if (s.hasPaidClickRecords && !reports_.EngineHostText().empty())
+                    s.MatchPaidClickRecords(reports_.EngineHostText());
+                const std::string_view key = reports_.CurrentKeyText();
+                if (!key.empty()) {
+                    if (previousKeySession == i && previousKey == key) ++s.repeatedReferrerCount;
+                    previousKey.assign(key);
+                    previousKeySession = i;
+                }
+            }
+        }
+        return true;
+    }
+
+    void CancelledDuringVisitorPass() {
+        host_.SetPercentage(0);
+        doc_.ClearPageHistory();
+        tasks_.clear();
+        ClearLookupCaches();
+        doc_.Clear404Pages();
+        doc_.ClearPageIds();
+        if (DataLog* r = Reader()) r->Rewind();
+        FreeTables();
+        doc_.SetScanAborted(true);
+        ctx_.reader = nullptr;
+        doc_.ReplaceReader(nullptr);
+    }
+
+    const GlobalReportsDefinition* Definition(int id) const {
+        const auto& defs = doc_.ReportDefinitions();
+        const auto it = defs.find(id);
+        return it == defs.end() ? nullptr : &it->second;
+    }
+
+    void CompleteLastRecordTime() {
+        if (dateFilter_ || values_.lastRecordTime != 0) return;
+        DataLog* reader = Reader();
+        values_.lastRecordTime = reader ? reader->MarkLastRecordTime() : 0;
+        if (values_.lastRecordTime <= 0) values_.lastRecordTime = values_.firstRecordTime;
+    }
+
+    void ReportRun() {
+        host_.DisableCancelButton();
+        CompleteLastRecordTime();
+        if (values_.paidClickFlag)
+            reports_.NumberSessionsByKey(clickPathStore_, values_.firstRecordTime, values_.lastRecordTime, *root_);
+        reports_.SetUserManager(*users_);
+        reports_.FinishScan(host_);
+
+        struct Step {
+            ReportGenerator generator;
+            int reportId;
+            bool always;
+        };
+        static constexpr Step kSteps[] = {
+            {ReportGenerator::GenerateReport3, 3, false},
+            {ReportGenerator::ReportHourlyActivity, 5, true},
+            {ReportGenerator::CollectPaidClickVisits, 39, false},
+            {ReportGenerator::GenerateReport6, 6, false},
+            {ReportGenerator::GenerateReport7, 7, false},
+            {ReportGenerator::GenerateReport8, 8, false},
+            {ReportGenerator::GenerateReport10, 10, false},
+            {ReportGenerator::GenerateReport11, 11, false},
+            {ReportGenerator::ReportPerDay, 4, false},
+            {ReportGenerator::ReportDayOfWeek, 43, false},
+            {ReportGenerator::GenerateReport13, 13, false},
+            {ReportGenerator::GenerateReport12, 12, false},
+            {ReportGenerator::GenerateReport37, 37, false},
+            {ReportGenerator::GenerateHttpStatusReport, 34, false},
+            {ReportGenerator::GenerateReport36, 36, false},
+            {ReportGenerator::GenerateReport40, 40, false},
+        };
+        for (const Step& step : kSteps) {
+            const GlobalReportsDefinition* def = Definition(step.reportId);
+            if (!step.always && (!def || def->IsOff())) continue;
+            if (step.generator == ReportGenerator::GenerateReport40 && !doc_.InternalSearchHasLocation()) continue;
+            reports_.Generate(step.generator, def, *root_);
+        }
+        if (doc_.ClickPathOn()) {
+            reports_.Generate(ReportGenerator::GenerateClickPath, nullptr, *root_);
+        } else {
+            reports_.Generate(ReportGenerator::WriteLookupTables, nullptr, *root_);
+            reports_.Generate(ReportGenerator::BuildReturningUsers, nullptr, *root_);
+        }
+        if (const GlobalReportsDefinition* def = Definition(2); def && !def->IsOff())
+            reports_.Generate(ReportGenerator::ReportVisitorKinds, def, *root_);
+        reports_.LoadClickPathCookies(*root_);
+
+        // Page history.
+        if (Mode() == 0) {
+            const fs::path folder = doc_.RunStorePath().parent_path();
+            DeleteScanFile(folder, "pagesInbounds", doc_.ResultFolder());
+            DeleteScanFile(folder, "pagesOutbounds", doc_.ResultFolder());
+        }
+        if (DataLog* reader = Reader(); reader && !doc_.DateConflicts().acceptOverlap) {
+            std::tm day = reader->Hit().dateTime;
+            day.tm_hour = day.tm_min = day.tm_sec = 0;
+            const std::int32_t midnight = DateToSeconds(day);
+            reports_.WritePagesInbounds(midnight);
+            reports_.WritePagesOutbounds(midnight);
+        }
+        if (const GlobalReportsDefinition* def = Definition(38); def && !def->IsOff())
+            reports_.Generate(ReportGenerator::GenerateUniqueVisitors, def, *root_);
+
+        if (!dateFilter_) {
+            CompleteLastRecordTime();
+            reports_.UpdateDateRanges(values_.firstRecordTime, values_.lastRecordTime);
+        } else if (visitors_->HitFilters().LastKeptTime() != -1) {
+            reports_.UpdateDateRanges(visitors_->HitFilters().FirstKeptTime(), visitors_->HitFilters().LastKeptTime());
+        }
+    }
+
+    void EndOfScan() {
+        tasks_.clear();
+        host_.SetPercentage(0);
+        const bool cumulative = Mode() != 0;
+        const bool lastMonth = doc_.PeriodMonth() == doc_.LastPeriodMonth();
+        DataLog* reader = Reader();
+        if (reader && !(cumulative && !lastMonth)) reader->Rewind();
+        const DateConflictChoices& choices = doc_.DateConflicts();
+        if (cumulative && reader) {
+            const std::int32_t last = reader->MarkLastRecordTime();
+            if (!(choices.acceptOverlap && last <= doc_.LastProcessedTime())) {
+                std::int32_t first = values_.firstRecordTime;
+                if (doc_.FirstProcessedTime() > 0 && doc_.FirstProcessedTime() < first) first = doc_.FirstProcessedTime();
+                doc_.WriteRepInfo(first, last);
+            }
+        }
+        if (cumulative && lastMonth && !pass_.periodEnded && reader) {
+            const std::int32_t last = reader->MarkLastRecordTime();
+            if (!choices.acceptOverlap) reports_.WriteUnclosedSessions(last, doc_.ContinuationWindow());
+        }
+        doc_.ClearPageHistory();
+        FreeTables();
+        if (!pass_.periodEnded) {
+            ctx_.reader = nullptr;
+            doc_.ReplaceReader(nullptr);
+        }
+        reports_.CloseReports();
+    }
+
+    ScanDocument& doc_;
+    JobHost& host_;
+    ReportRunHost& reports_;
+    ScanPassState& pass_;
+    ScanValues& values_;
+
+    ScanTableContext ctx_;
+    SessionScanContext sessions_;
+    VisitorFilterContext filterContext_;
+    std::unique_ptr<AuthUsersManager> users_;
+    std::unique_ptr<SpiderCatalog> spiders_;
+    std::unique_ptr<EntryPage> root_;
+    std::unique_ptr<TableVectorOfFields> prototype_;
+    std::unique_ptr<TableOfTables> visitors_;
+    std::vector<ReferrerReportTask> tasks_;
+    fs::path clickPathStore_;
+    std::int32_t referrerCounter_ = -1;
+    std::int64_t nextCheckpoint_ = kScanCheckpointLines;
+    std::int32_t last_ = -1;
+    bool resumed_ = false;
+    bool dateFilter_ = false;
+    bool fileHadRecords_ = false;
+    bool excludeSpider_ = false;
+    bool excludeHumans_ = false;
+    bool excludeAbnormal_ = false;
+};
+
+} // namespace
+
+void LogScanThread(ScanDocument& document, JobHost& host, ReportRunHost& reports) {
+    try {
+        LogScan scan(document, host, reports);
+        scan.Run();
+    } catch (...) {
+        // The scan tables are gone with the scan; the document must not take the pass as done.
+        document.SetScanAborted(true);
+        throw;
+    }
+}
+
+void RunLogScan(ScanDocument& document, JobHost& host, ReportRunHost& reports) {
+    RunJob(host, [&](JobHost& h) { LogScanThread(document, h, reports); });
+}
+
+} // namespace quarn

@@ -1,0 +1,90 @@
+// The steps of a scan that later layers build: the referrer analysis of every counted page, the
+// report generators in their fixed order and the bookkeeping writers. The scan calls them through
+// this interface; each default does nothing, so a step not built yet is a stub.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scan/ScanFiles.h"
+
+namespace quarn {
+
+class AuthUsersManager;
+class ClickPathSession;
+class EntryPage;
+class GlobalReportsDefinition;
+class JobHost;
+struct SessionPageHit;
+
+// The generators of the report run, in the order the run calls them.
+enum class ReportGenerator {
+    GenerateReport3,
+    ReportHourlyActivity,
+    CollectPaidClickVisits,
+    GenerateReport6,
+    GenerateReport7,
+    GenerateReport8,
+    GenerateReport10,
+    GenerateReport11,
+    ReportPerDay,
+    ReportDayOfWeek,
+    GenerateReport13,
+    GenerateReport12,
+    GenerateReport37,
+    GenerateHttpStatusReport,
+    GenerateReport36,
+    GenerateReport40,
+    GenerateClickPath,
+    WriteLookupTables,
+    BuildReturningUsers,
+    ReportVisitorKinds,
+    GenerateUniqueVisitors,
+};
+
+struct ReferrerCall {
+    std::int32_t textId = -1;      // the referrer text's id (class 0: the page id)
+    std::string_view text;         // "-" without a referrer
+    ClickPathSession* session = nullptr;
+    std::int32_t visitor = 0;
+    bool firstPage = false;
+    SessionPageHit* pageHit = nullptr;
+    std::int32_t pageIndex = 0;
+    bool external = false;
+    bool hasPaidClickRecords = false;
+};
+
+class ReportRunHost {
+public:
+    virtual ~ReportRunHost() = default;
+
+    // ---- referrer analysis (the referrer manager) --------------------------------------------------
+    virtual void SetupReferrerReports(const std::vector<ReferrerReportTask>& tasks, EntryPage& root,
+                                      const std::filesystem::path& clickPathStore) {}
+    virtual void SetCurrentPageText(std::string_view text, std::int32_t pageId) {}
+    virtual void SetVisitorNumber(std::int32_t visitor) {}
+    virtual void AnalyseReferrer(const ReferrerCall& call) {}
+    // After AnalyseReferrer: the search engine the referrer went to ("" none) and the key text.
+    virtual std::string_view EngineHostText() const { return {}; }
+    virtual std::string_view CurrentKeyText() const { return {}; }
+    // The scan's user manager, for the referrer statistics and the report run.
+    virtual void SetUserManager(AuthUsersManager& users) {}
+    virtual void FinishScan(JobHost& progress) {}
+
+    // ---- report run ---------------------------------------------------------------------------------
+    virtual void NumberSessionsByKey(const std::filesystem::path& clickPathStore, std::int32_t first,
+                                     std::int32_t last, EntryPage& root) {}
+    virtual void Generate(ReportGenerator generator, const GlobalReportsDefinition* definition, EntryPage& root) {}
+    virtual void LoadClickPathCookies(EntryPage& root) {}
+    virtual void WritePagesInbounds(std::int32_t day) {}
+    virtual void WritePagesOutbounds(std::int32_t day) {}
+    virtual void UpdateDateRanges(std::int32_t first, std::int32_t last) {}
+    virtual void WriteUnclosedSessions(std::int32_t last, std::int32_t window) {}
+    // The end of the report run: the closing totals of both stores.
+    virtual void CloseReports() {}
+};
+
+} // namespace quarn

@@ -1,0 +1,239 @@
+#include "scan/LogScanThread.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "ScanFixture.h"
+#include "ScanWorkerFixture.h"
+#include "ScriptedMessages.h"
+#include "scan/SessionFilters.h"
+#include "store/FileTypeClassifier.h"
+#include "visitors/SpiderCatalog.h"
+
+namespace quarn {
+namespace {
+
+using test::FakeScanDocument;
+using test::NcsaLine;
+using test::RecordingHost;
+using test::RecordingReports;
+
+class LogScanTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TheFileTypeClassifier().AddFileType("html", "PAGE");
+        TheFileTypeClassifier().AddFileType("gif", "RESOURCE");
+        TheScanPassState() = ScanPassState{};
+        TheScanProgress().Reset();
+    }
+    void TearDown() override { TheScanProgress().Reset(); }
+    // One pass as the document runs it: a reader on the first listed file, then the scan.
+    void Pass() {
+        ASSERT_TRUE(doc.OpenFirst());
+        reports = RecordingReports{};
+        host = RecordingHost{};
+        RunLogScan(doc, host, reports);
+        EXPECT_EQ(host.finished, 1);
+    }
+    std::filesystem::path Log(const std::string& name, const std::vector<std::string>& lines) {
+        const auto path = doc.Folder() / name;
+        test::WriteLines(path, lines);
+        return path;
+    }
+
+    FakeScanDocument doc;
+    RecordingReports reports;
+    RecordingHost host;
+};
+
+TEST_F(LogScanTest, KnownVisitorsOfASmallLog) {
+    const std::string bot = "Googlebot/2.1 (+http://www.google.com/bot.html)";
+    doc.AddLog(Log("access.log", {
+        NcsaLine("10.0.0.1", 0, "/index.html"),
+        NcsaLine("10.0.0.1", 600, "/shop.html"),
+        NcsaLine("10.0.0.1", 600 + 3600, "/index.html"),            // after the time-out: new session
+        NcsaLine("10.0.0.2", 10, "/index.html", "-", "uid=c1"),
+        NcsaLine("10.0.0.3", 7200, "/shop.html", "-", "uid=c1"),     // the same cookie, elsewhere, later
+        NcsaLine("10.0.0.4", 20, "/index.html", "ann"),
+        NcsaLine("10.0.0.5", 7300, "/shop.html", "ann"),             // the same user name, elsewhere
+        NcsaLine("10.0.0.6", 30, "/index.html", "-", "", bot),       // a spider by its agent
+        NcsaLine("10.0.0.7", 40, "/robots.txt"),                     // asks for /robots.txt
+        NcsaLine("10.0.0.7", 41, "/index.html"),
+    }));
+    std::set<std::string> robotsSpiders;
+    SpiderCollections none;
+    bool robotsFlag = true;
+    SpiderCatalog catalogue(robotsFlag, none);
+    reports.onSession = [&](ClickPathSession& s) {
+        s.spiderClassified = false; // the session's own classification is still a stub
+        SessionClassifySpider(s, &catalogue, TheScanValues().robotsTxtRequested, nullptr, nullptr);
+        if (s.spider) robotsSpiders.insert(s.clientAddress);
+    };
+    ASSERT_TRUE(doc.OpenFirst());
+    RunLogScan(doc, host, reports);
+
+    ASSERT_EQ(reports.sessions.size(), 8u);
+    auto sessionsOf = [&](const std::string& address) {
+        int n = 0;
+        for (const auto& s : reports.sessions) n += s.address == address;
+        return n;
+    };
+    EXPECT_EQ(sessionsOf("10.0.0.1"), 2);
+    EXPECT_EQ(reports.sessions[0].hits, 2);
+    // Address chaining of sessions without identity: the later one returns in the scan.
+    EXPECT_TRUE(reports.sessions[1].returningInScan);
+    EXPECT_EQ(reports.sessions[0].nextOfAddress, 1);
+    // Returning by cookie and by user name: both sessions of each are numbered under the identity.
+    const auto& cookieVisitors = doc.Cookies()->ScanCookies();
+    ASSERT_EQ(cookieVisitors.count("c1"), 1u);
+    EXPECT_EQ(cookieVisitors.at("c1").size(), 2u);
+    ASSERT_EQ(reports.scanUsers.count("ann"), 1u);
+    EXPECT_EQ(reports.scanUsers.at("ann").size(), 2u);
+    // Spiders: by agent in the per-hit analysis, by "/robots.txt" in the final classification.
+    EXPECT_TRUE(TheScanValues().robotsTxtRequested);
+    EXPECT_EQ(robotsSpiders.count("10.0.0.6"), 1u);
+    EXPECT_EQ(robotsSpiders.count("10.0.0.7"), 1u);
+    EXPECT_EQ(robotsSpiders.count("10.0.0.1"), 0u);
+
+    EXPECT_FALSE(doc.aborted);
+    EXPECT_TRUE(doc.LogFiles().empty()); // a finished file leaves the list
+    EXPECT_EQ(doc.Reader(), nullptr);
+    EXPECT_TRUE(reports.closed);
+    EXPECT_TRUE(host.cancelDisabled);
+    EXPECT_EQ(host.finished, 1);
+}
+
+TEST_F(LogScanTest, ReportRunOrderAndItsGates) {
+    doc.AddLog(Log("a.log", {NcsaLine("10.0.0.1", 0, "/index.html")}));
+    for (int id : {3, 5, 6, 40, 44, 2, 38}) doc.definitions[id].ID = id;
+    doc.definitions[5].discard = true; // the hourly report runs even when off
+    doc.definitions[6].discard = true;
+    Pass();
+    using G = ReportGenerator;
+    EXPECT_EQ(reports.generators, (std::vector<G>{G::GenerateReport3, G::ReportHourlyActivity, G::WriteLookupTables,
+                                                  G::BuildReturningUsers, G::ReportVisitorKinds,
+                                                  G::GenerateUniqueVisitors}));
+}
+
+TEST_F(LogScanTest, HitLevelFiltersDropRecordsBeforeAnyVisitorIsMade) {
+    doc.AddLog(Log("a.log", {NcsaLine("10.0.0.1", 0, "/shop/a.html"), NcsaLine("10.0.0.2", 5, "/blog/b.html"),
+                             NcsaLine("10.0.0.3", 9, "/shop/c.html", "-", "", "x", "-", 404)}));
+    GlobalFilter shop;
+    shop.type = 10;
+    shop.target_str1 = "/shop/";
+    GlobalFilter notFound;
+    notFound.type = 8;
+    notFound.status = true;
+    notFound.target_str1 = "404";
+    doc.filters = {shop, notFound};
+    Pass();
+    ASSERT_EQ(reports.sessions.size(), 1u);
+    EXPECT_EQ(reports.sessions[0].address, "10.0.0.1");
+}
+
+TEST_F(LogScanTest, CancelAtTheFiveThousandthLineLeavesNothingHalfWritten) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 12000; ++i) lines.push_back(NcsaLine("10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250), i, "/p.html"));
+    lines[4999] = "not a log line"; // a skipped line still counts towards the checkpoint
+    doc.AddLog(Log("big.log", lines));
+    TheScanProgress().RequestCancel(); // before the first line: seen only at line 5,000
+    Pass();
+    EXPECT_EQ(TheScanValues().linesRead, 5000);
+    EXPECT_TRUE(doc.aborted);
+    EXPECT_TRUE(reports.generators.empty());
+    EXPECT_FALSE(reports.closed);
+    EXPECT_TRUE(doc.LogFiles().empty());
+    EXPECT_EQ(doc.Reader(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(doc.RunStorePath()));
+    EXPECT_EQ(TheScanProgress().percentage, 0);
+}
+
+// Records of many one-hit visitors; each record's address names it.
+std::vector<std::string> Visitors(int from, int count) {
+    std::vector<std::string> lines;
+    for (int i = from; i < from + count; ++i)
+        lines.push_back(NcsaLine("10.1." + std::to_string(i / 200) + "." + std::to_string(i % 200), i * 2, "/p.html"));
+    return lines;
+}
+
+std::set<std::string> Addresses(const RecordingReports& r) {
+    std::set<std::string> out;
+    for (const auto& s : r.sessions) out.insert(s.address);
+    return out;
+}
+
+TEST_F(LogScanTest, MemoryShortBeforeASecondFileStopsThePassThere) {
+    doc.mode = 2; // yearly
+    const auto first = Log("1.log", Visitors(0, 300));
+    const auto second = Log("2.log", Visitors(300, 300));
+    doc.AddLog(first);
+    doc.AddLog(second);
+    doc.memory = std::filesystem::file_size(first) * 2 + 100; // room for the first file only
+    Pass();
+    EXPECT_TRUE(TheScanPassState().moreFiles);
+    EXPECT_EQ(doc.nextLogFile, second);
+    ASSERT_EQ(doc.LogFiles().size(), 1u);
+    const auto firstPass = Addresses(reports);
+    EXPECT_EQ(firstPass.size(), 300u);
+
+    doc.memory = std::uint64_t(1) << 40;
+    Pass();
+    EXPECT_FALSE(TheScanPassState().moreFiles);
+    const auto secondPass = Addresses(reports);
+    EXPECT_EQ(secondPass.size(), 300u);
+    for (const auto& a : secondPass) EXPECT_EQ(firstPass.count(a), 0u) << a;
+    EXPECT_TRUE(doc.LogFiles().empty());
+}
+
+class HalfReadTest : public LogScanTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HalfReadTest, AHalfReadFileResumesWithNoRecordLostOrCountedTwice) {
+    {
+        const bool compressed = GetParam();
+        doc.mode = 2;
+        const auto path = doc.Folder() / (compressed ? "big.log.gz" : "big.log");
+        const auto lines = Visitors(0, 1000);
+        if (compressed) test::WriteGzipLines(path, lines);
+        else test::WriteLines(path, lines);
+        doc.AddLog(path);
+        std::uint64_t content = 0;
+        for (const auto& l : lines) content += l.size() + 1;
+        // Less than twice the content, though far more than twice a compressed file: the size that
+        // counts is the decompressed one, so the file is split in both forms.
+        doc.memory = content * 3 / 2;
+        Pass();
+        EXPECT_TRUE(TheScanPassState().moreFiles);
+        EXPECT_GT(TheScanPassState().stopOffset, 0u);
+        EXPECT_EQ(doc.LogFiles().size(), 1u); // kept first for the next pass
+        const auto firstPass = Addresses(reports);
+        EXPECT_GT(firstPass.size(), 400u);
+        EXPECT_LT(firstPass.size(), 600u);
+        EXPECT_LE(host.maxPercentage, 100);
+
+        Pass();
+        const auto secondPass = Addresses(reports);
+        EXPECT_EQ(firstPass.size() + secondPass.size(), 1000u);
+        for (const auto& a : secondPass) EXPECT_EQ(firstPass.count(a), 0u) << a;
+        EXPECT_FALSE(TheScanPassState().moreFiles);
+        EXPECT_EQ(TheScanPassState().halfLimit, 0u);
+        EXPECT_EQ(TheScanPassState().stopOffset, 0u);
+        EXPECT_TRUE(doc.LogFiles().empty());
+        EXPECT_LE(host.maxPercentage, 100);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndGzip, HalfReadTest, ::testing::Bool());
+
+TEST_F(LogScanTest, AnExceptionEndsTheScanWithAMessage) {
+    test::ScriptedMessages messages;
+    doc.AddLog(Log("a.log", {NcsaLine("10.0.0.1", 0, "/index.html")}));
+    doc.AddLog(doc.Folder() / "missing.log"); // cannot be opened: left out with a message
+    Pass();
+    EXPECT_TRUE(messages.Saw("missing.log"));
+    EXPECT_FALSE(doc.aborted);
+    EXPECT_EQ(reports.sessions.size(), 1u);
+}
+
+} // namespace
+} // namespace quarn
