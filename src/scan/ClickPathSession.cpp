@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "scan/SessionFilters.h"
 #include "scan/input/DataLog.h"
 #include "visitors/AuthUsersManager.h"
 #include "visitors/CookieManager.h"
@@ -87,16 +88,12 @@ int ClickPathSession::OsCodeOf(std::string_view name) {
 
 int ClickPathSession::GetOsCode() const { return OsCodeOf(operatingSystem); }
 
-void ClickPathSession::ClassifySpider() { spiderClassified = true; }
+void ClickPathSession::ClassifySpider() {
+    SessionClassifySpider(*this, spiders_, ctx_.scanRobotsTxt && *ctx_.scanRobotsTxt, ctx_.filters, ctx_.filterContext);
+}
 
-bool ClickPathSession::MatchesFilters(const GlobalFilterList*, const ZoneManager*, bool) {
-    // The visitor-level filter test comes with the scan tables; until then no session is
-    // filtered out.
-    if (!filtersEvaluated) {
-        filterResult = false;
-        filtersEvaluated = true;
-    }
-    return filterResult;
+bool ClickPathSession::MatchesFilters(const GlobalFilterList* filters, const ZoneManager* zones, bool skipHitLists) {
+    return SessionMatchesFilters(*this, filters, zones, ctx_.filterContext, skipHitLists);
 }
 
 bool ClickPathSession::TestReturningVisitor(DataLog& reader, std::int32_t time, bool repeat) {

@@ -60,7 +60,7 @@ public:
     void ConsolidatePageHits();
     void DetectRobotByBehaviour();
     void AddResourceReferrerPage();
-    // The final spider classification of the filters' visitor test; marks it as run.
+    // The final spider classification (once; the spider-classified flag records it).
     void ClassifySpider();
     // The visitor-level global filters; true when the session is filtered out (cached).
     bool MatchesFilters(const GlobalFilterList* filters, const ZoneManager* zones, bool skipHitLists);
@@ -120,6 +120,7 @@ public:
     std::int32_t hitCount = 0;
     std::int32_t sessionNumber = 0;
     std::int32_t exitClicks = 0;
+    std::int32_t browserNumber = -1; // the number of the session's longest agent (pay-per-click reports)
     double kiloBytes = 0.0;
 
     std::string firstReferrer = "-";

@@ -27,6 +27,7 @@ class CookieManager;
 class Error404Manager;
 class TextDictionary;
 class ZoneManager;
+struct VisitorFilterContext;
 
 // The project's settings as the session reads them; filled once before the scan.
 struct SessionSettings {
@@ -71,6 +72,8 @@ struct SessionScanContext {
     External404PageMap* external404 = &Scan404PageMap();
     const GlobalFilterList* filters = nullptr;
     const ZoneManager* zones = nullptr;
+    const VisitorFilterContext* filterContext = nullptr; // linking, scope, zone look-ups of the filters
+    const bool* scanRobotsTxt = nullptr;                 // some hit of the scan requested "/robots.txt"
     ContinuationWindow continuation;
     LookupDictionary agents; // the user agents of the sessions, each kept once
 
