@@ -7,6 +7,8 @@
 
 #include "store/FileTypeClassifier.h"
 #include "store/LookupDictionary.h"
+#include "config/SpiderNames.h"
+#include "visitors/SpiderCatalog.h"
 #include "visitors/ZoneManager.h"
 
 namespace quarn {
@@ -387,6 +389,81 @@ TEST_F(VisitorFilterTest, LinkingScopeAndSkippedTests) {
     ctx_.filterScope = 1;
     EXPECT_FALSE(Out(v, {F(13, kInc)}));
     EXPECT_FALSE(Out(v, {F(13, kExc)}));
+}
+
+} // namespace
+} // namespace quarn
+
+namespace quarn {
+namespace {
+
+TEST(SpiderClassification, FirstApplyingCaseDecidesAndTheTallyLeavesOutFilteredSessions) {
+    SpiderCollections spiders;
+    spiders.patterns = {{"Googlebot", "Google"}};
+    AddSpiderIpRange(spiders, "66.249.*", "", "Google range");
+    struct Case {
+        const char* what;
+        bool scam, spider, robots, referrer, scanRobots;
+        int pages;
+        const char* agent;
+        const char* address;
+        bool filteredOut;
+        bool expectSpider;
+        const char* expectName;
+        bool expectClassified;
+        bool expectTally;
+    } cases[] = {
+        {"scam marker", true, false, false, false, false, 1, "Mozilla", "1.2.3.4", false, true,
+         "(Ponzi sheme - scam)", true, true},
+        {"spider by its agent gets a name", false, true, false, false, false, 1, "Googlebot/2.1", "1.2.3.4", false,
+         true, "Google", true, true},
+        {"robots.txt without referrer", false, false, true, false, true, 1, "Mozilla", "1.2.3.4", false, true,
+         "Others", true, true},
+        {"robots.txt with referrer, by address", false, false, true, true, true, 1, "Mozilla", "66.249.1.1", false,
+         true, "Google range", true, true},
+        {"scan asked robots.txt, session did not: agent pattern", false, false, false, false, true, 1, "Googlebot",
+         "1.2.3.4", false, true, "Google", true, true},
+        {"no robots.txt anywhere: a person", false, false, false, false, false, 1, "Mozilla", "1.2.3.4", false, false,
+         "", true, false},
+        {"filtered-out spider is not tallied", false, true, false, false, false, 1, "Googlebot", "1.2.3.4", true, true,
+         "Google", true, false},
+    };
+    for (const Case& c : cases) {
+        bool scanFlag = c.scanRobots;
+        SpiderCatalog catalogue(scanFlag, spiders);
+        SpiderClassSubject s;
+        s.scamMarker = c.scam;
+        s.spider = c.spider;
+        s.requestedRobotsTxt = c.robots;
+        s.hasReferrer = c.referrer;
+        s.pageCount = c.pages;
+        s.userAgent = c.agent;
+        s.clientAddress = c.address;
+        s.hitCount = 3;
+        s.filteredOut = c.filteredOut;
+        s.filtersEvaluated = c.filteredOut;
+        s.evaluateFilters = [] { return false; };
+        ClassifySessionSpider(s, catalogue, c.scanRobots);
+        EXPECT_EQ(s.spider, c.expectSpider) << c.what;
+        EXPECT_EQ(s.spiderName, c.expectName) << c.what;
+        EXPECT_EQ(s.classified, c.expectClassified) << c.what;
+        EXPECT_EQ(!catalogue.GetTallies().empty(), c.expectTally) << c.what;
+        // Once classified, a second call changes nothing.
+        const auto tallies = catalogue.GetTallies().size();
+        ClassifySessionSpider(s, catalogue, c.scanRobots);
+        EXPECT_EQ(catalogue.GetTallies().size(), tallies) << c.what;
+    }
+}
+
+TEST(SpiderClassification, AFilteredOutSessionWithoutATestStaysUnclassified) {
+    SpiderCollections none;
+    bool scanFlag = true;
+    SpiderCatalog catalogue(scanFlag, none);
+    SpiderClassSubject s;
+    s.hasReferrer = true; // and no address ranges: no test applies
+    s.filteredOut = s.filtersEvaluated = true;
+    ClassifySessionSpider(s, catalogue, true);
+    EXPECT_FALSE(s.classified);
 }
 
 } // namespace
