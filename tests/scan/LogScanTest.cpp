@@ -19,6 +19,8 @@ using test::NcsaLine;
 using test::RecordingHost;
 using test::RecordingReports;
 
+std::string Head(std::string line) { return line.replace(line.find("\"GET "), 5, "\"HEAD "); }
+
 class LogScanTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -60,7 +62,11 @@ TEST_F(LogScanTest, KnownVisitorsOfASmallLog) {
         NcsaLine("10.0.0.6", 30, "/index.html", "-", "", bot),       // a spider by its agent
         NcsaLine("10.0.0.7", 40, "/robots.txt"),                     // asks for /robots.txt
         NcsaLine("10.0.0.7", 41, "/index.html"),
+        Head(NcsaLine("10.0.0.8", 50, "/index.html")),               // a behavioural robot
+        NcsaLine("10.0.0.9", 60, "/index.html"),                     // a person with a resource
+        NcsaLine("10.0.0.9", 61, "/logo.gif", "-", "", "Mozilla/5.0 (X11; Linux x86_64)", "http://example.com/index.html"),
     }));
+    std::set<std::string> robots;
     std::set<std::string> robotsSpiders;
     SpiderCollections none;
     bool robotsFlag = true;
@@ -69,11 +75,12 @@ TEST_F(LogScanTest, KnownVisitorsOfASmallLog) {
         s.spiderClassified = false; // the session's own classification is still a stub
         SessionClassifySpider(s, &catalogue, TheScanValues().robotsTxtRequested, nullptr, nullptr);
         if (s.spider) robotsSpiders.insert(s.clientAddress);
+        if (s.IsRobotByBehaviour()) robots.insert(s.clientAddress);
     };
     ASSERT_TRUE(doc.OpenFirst());
     RunLogScan(doc, host, reports);
 
-    ASSERT_EQ(reports.sessions.size(), 8u);
+    ASSERT_EQ(reports.sessions.size(), 10u);
     auto sessionsOf = [&](const std::string& address) {
         int n = 0;
         for (const auto& s : reports.sessions) n += s.address == address;
@@ -95,6 +102,8 @@ TEST_F(LogScanTest, KnownVisitorsOfASmallLog) {
     EXPECT_EQ(robotsSpiders.count("10.0.0.6"), 1u);
     EXPECT_EQ(robotsSpiders.count("10.0.0.7"), 1u);
     EXPECT_EQ(robotsSpiders.count("10.0.0.1"), 0u);
+    EXPECT_EQ(robots.count("10.0.0.8"), 1u);
+    EXPECT_EQ(robots.count("10.0.0.9"), 0u);
 
     EXPECT_FALSE(doc.aborted);
     EXPECT_TRUE(doc.LogFiles().empty()); // a finished file leaves the list
@@ -147,6 +156,61 @@ TEST_F(LogScanTest, CancelAtTheFiveThousandthLineLeavesNothingHalfWritten) {
     EXPECT_EQ(doc.Reader(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(doc.RunStorePath()));
     EXPECT_EQ(TheScanProgress().percentage, 0);
+}
+
+TEST_F(LogScanTest, ReportExclusionsDecideWhichSessionsReachTheReferrerAnalysis) {
+    const std::string bot = "Googlebot/2.1 (+http://www.google.com/bot.html)";
+    const std::vector<std::string> lines = {
+        NcsaLine("10.0.0.1", 0, "/index.html"),
+        NcsaLine("10.0.0.2", 5, "/index.html", "-", "", bot),
+    };
+    struct Case {
+        bool spiders, humans;
+        int calls;
+    } cases[] = {{false, false, 2}, {true, false, 1}, {false, true, 1}, {true, true, 0}};
+    for (const Case& c : cases) {
+        FakeScanDocument d;
+        test::WriteLines(d.Folder() / "a.log", lines);
+        d.AddLog(d.Folder() / "a.log");
+        d.definitions[18].excludeSpider = c.spiders;
+        d.definitions[18].excludeHumans = c.humans;
+        ASSERT_TRUE(d.OpenFirst());
+        RecordingReports r;
+        RecordingHost h;
+        RunLogScan(d, h, r);
+        EXPECT_EQ(r.referrerCalls, c.calls) << c.spiders << c.humans;
+        EXPECT_EQ(TheScanValues().pageTotal, 1) << "the person counts in every case";
+    }
+}
+
+TEST_F(LogScanTest, ACancelSeenInTheVisitorPassEndsTheScanWithoutReports) {
+    doc.AddLog(Log("a.log", {NcsaLine("10.0.0.1", 0, "/index.html"), NcsaLine("10.0.0.2", 5, "/index.html")}));
+    TheScanProgress().RequestCancel(); // no 5,000-line checkpoint in so short a log: the visitor pass sees it
+    Pass();
+    EXPECT_TRUE(doc.aborted);
+    EXPECT_TRUE(reports.generators.empty());
+    EXPECT_EQ(reports.referrerCalls, 0);
+    EXPECT_EQ(doc.Reader(), nullptr);
+    EXPECT_FALSE(TheScanProgress().cancelEvent); // the poll consumed it
+}
+
+TEST_F(LogScanTest, AMonthlyPassEndsAtTheFirstRecordOfALaterMonth) {
+    std::string feb = NcsaLine("10.0.0.2", 0, "/feb.html");
+    feb.replace(feb.find("/Oct/"), 5, "/Feb/");
+    std::string nov = NcsaLine("10.0.0.3", 0, "/nov.html");
+    nov.replace(nov.find("/Oct/"), 5, "/Nov/");
+    doc.AddLog(Log("a.log", {NcsaLine("10.0.0.1", 0, "/oct.html"), feb, nov, NcsaLine("10.0.0.4", 9, "/oct2.html")}));
+    doc.mode = 1;
+    doc.periodMonth = 9; // October, not the run's last month
+    doc.lastPeriodMonth = 10;
+    Pass();
+    EXPECT_TRUE(TheScanPassState().periodEnded);
+    ASSERT_EQ(reports.sessions.size(), 1u); // February is neither stored nor ends the pass
+    EXPECT_EQ(reports.sessions[0].address, "10.0.0.1");
+    ASSERT_NE(doc.Reader(), nullptr); // kept open for the next month, the November record pushed back
+    bool complete = true;
+    ASSERT_EQ(doc.Reader()->ParseNextRecord(complete), kParseRecord);
+    EXPECT_EQ(doc.Reader()->Hit().url, "/nov.html");
 }
 
 // Records of many one-hit visitors; each record's address names it.

@@ -99,7 +99,7 @@ public:
     std::filesystem::path ResultFolder() const override { return project_ / "results"; }
     std::filesystem::path DataFolder() const override { return dir_.path() / "data"; }
     std::uint16_t PeriodMonth() const override { return periodMonth; }
-    std::uint16_t LastPeriodMonth() const override { return periodMonth; }
+    std::uint16_t LastPeriodMonth() const override { return lastPeriodMonth; }
     std::int32_t FirstProcessedTime() const override { return 0; }
     std::int32_t LastProcessedTime() const override { return 0; }
     DateConflictChoices& DateConflicts() override { return choices_; }
@@ -140,6 +140,7 @@ public:
 
     int mode = 0;
     std::uint16_t periodMonth = kNoPeriodMonth;
+    std::uint16_t lastPeriodMonth = kNoPeriodMonth;
     std::uint64_t memory = std::uint64_t(1) << 40;
     GlobalFilterList filters;
     bool filterOr = false;
