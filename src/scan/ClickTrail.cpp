@@ -105,7 +105,6 @@ bool ClickPathSession::TrailForReferredSession() {
             root->queryId = h.referrerQueryId;
             root->timeIn = -1;
             root->timeOut = h.time;
-            root->code = static_cast<std::int16_t>(h.status);
             current = root->AddChild(PageNode(h));
             clickTrail.push_back(std::move(root));
             previous = &h;

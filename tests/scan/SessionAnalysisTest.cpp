@@ -2,6 +2,7 @@
 // paid-visit landing entries of a session.
 #include <gtest/gtest.h>
 
+#include "ScriptedMessages.h"
 #include "SessionFixture.h"
 #include "store/DurationElement.h"
 
@@ -197,6 +198,36 @@ TEST(ClickTrail, Shapes) {
         EXPECT_TRUE(s.clickTrailBuilt);
         EXPECT_TRUE(s.BuildClickTrail());
         EXPECT_EQ(Describe(f, s.ClickTrail()), c.trail) << "built once: " << c.name;
+    }
+}
+
+TEST(ClickTrail, MissingTextsStopTheTrailWithAMessage) {
+    struct Case {
+        const char* name;
+        std::string referrer;
+        bool clearPages;
+        const char* message;
+    } cases[] = {
+        {"page", Ext("/list"), true, "Exception1, couldn't find page no 0"},
+        {"outside referrer", Ext("/list"), false, "Exception-2, couldn't find referer no 0"},
+        {"internal referrer", Own("/a.html"), false, "Exception-3, couldn't find referer no. 1"},
+    };
+    for (const Case& c : cases) {
+        ScriptedMessages messages;
+        SessionFixture f;
+        f.Feed({.url = "/b.html", .referrer = c.referrer});
+        // The caches of another pass: the session's ids are unknown there.
+        if (c.clearPages) f.caches.pages.Clear();
+        f.caches.refererPages.Clear();
+        if (!c.clearPages && c.referrer != Ext("/list")) {
+            f.caches.pages.Clear();
+            f.caches.pages.Insert("/b.html", 0);
+        }
+        ClickPathSession& s = f.Session();
+        EXPECT_FALSE(s.BuildClickTrail()) << c.name;
+        EXPECT_TRUE(messages.Saw(c.message)) << c.name;
+        EXPECT_TRUE(s.BuildClickTrail()) << "not built again: " << c.name;
+        EXPECT_EQ(messages.shown().size(), 1u) << c.name;
     }
 }
 
