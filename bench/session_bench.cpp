@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -27,6 +28,13 @@ using namespace quarn;
 namespace {
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// CPU seconds of this thread: the figure that other work on the machine does not disturb.
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
 
 // kB of /proc/self/status's field ("VmRSS:", "VmHWM:").
 long StatusKb(const char* field) {
@@ -154,6 +162,7 @@ int main(int argc, char** argv) {
     const std::string own = "http://www.shop.example";
     std::string lastLine;
     auto t0 = Clock::now();
+    const double cpu0 = CpuSeconds();
     for (const GenHit& g : gen) {
         Slot& slot = slots[g.session];
         if (!slot.session) {
@@ -188,6 +197,7 @@ int main(int argc, char** argv) {
         if (g.kind == 1) slot.lastPage = g.url;
     }
     auto t1 = Clock::now();
+    const double cpuHits = CpuSeconds() - cpu0;
     const long rssAfterHits = StatusKb("VmRSS:");
 
     long robotsFound = 0, trails = 0;
@@ -214,8 +224,10 @@ int main(int argc, char** argv) {
 
     const double perHitSeconds = Seconds(t0, t1);
     const double millions = hitTotal / 1e6;
-    std::printf("session_hits hits=%ld sessions=%d visitors=%d goals=%zu hits_per_s=%.0f seconds=%.2f\n", hitTotal,
-                sessions, visitors, prototypes.size(), hitTotal / perHitSeconds, perHitSeconds);
+    std::printf("session_hits hits=%ld sessions=%d visitors=%d goals=%zu hits_per_s=%.0f cpu_hits_per_s=%.0f "
+                "seconds=%.2f\n",
+                hitTotal, sessions, visitors, withGoals ? prototypes.size() : 0, hitTotal / perHitSeconds,
+                hitTotal / cpuHits, perHitSeconds);
     std::printf("session_whole sessions=%d seconds=%.2f sessions_per_s=%.0f robots=%ld trails=%ld durations=%zu "
                 "landings=%zu\n",
                 sessions, Seconds(t1, t2), sessions / Seconds(t1, t2), robotsFound, trails, durations.size(),

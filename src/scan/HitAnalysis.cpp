@@ -377,11 +377,8 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
         X().paidClickHits.push_back(
             PaidClickHit{t, referrer, pageId, static_cast<std::int16_t>(status), paid.tagValue, paid.otherSource});
 
-    // 28. Referrer page and query (a copy: an outside referrer keeps its query for the
-    // referrer analysis).
-    std::string referrerPage = referrer;
-    std::string referrerQuery;
-    SplitPageAndQuery(referrerPage, false, referrerQuery, PolicyList(s), s.queryPolicy, s.unicode);
+    // 28. Referrer page and query, for an internal referrer (an outside referrer is numbered
+    // whole: the referrer analysis reads its query).
     if (kind == 3) ++resourceCount;
 
     const bool numbered = kind != 3 || key || proxyOnlyVisitor;
@@ -412,6 +409,9 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
         referrerId = caches.refererPages.Number(referrer);
     } else {
         // 30. Internal referrer.
+        std::string referrerPage = referrer;
+        std::string referrerQuery;
+        SplitPageAndQuery(referrerPage, false, referrerQuery, PolicyList(s), s.queryPolicy, s.unicode);
         NormalizeDefaultPage(referrerPage, w3cLog, s.siteDefaultPage);
         std::int32_t known = caches.pages.Find(referrerPage);
         referrerId = known >= 0 ? known : caches.pages.Number(referrerPage);
