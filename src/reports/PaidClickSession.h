@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -54,7 +55,7 @@ public:
     virtual const std::string& ClientAddress() const = 0;
     virtual const std::string& VisitorCookie() const = 0;  // empty when none
     // The longest user agent of the session's hits.
-    virtual const std::string& BrowserText() const = 0;
+    virtual std::string_view BrowserText() const = 0;
     virtual std::int32_t BrowserNumber() const = 0;         // -1 until numbered
     virtual void SetBrowserNumber(std::int32_t number) = 0;
 
@@ -96,7 +97,7 @@ struct PaidClickSessionData final : PaidClickSession {
     bool IsIpv6Client() const override { return ipv6; }
     const std::string& ClientAddress() const override { return clientAddress; }
     const std::string& VisitorCookie() const override { return visitorCookie; }
-    const std::string& BrowserText() const override { return browserText; }
+    std::string_view BrowserText() const override { return browserText; }
     std::int32_t BrowserNumber() const override { return browserNumber; }
     void SetBrowserNumber(std::int32_t number) override { browserNumber = number; }
     bool HasPaidVisits(PaidKind kind) const override { return hasPaid[static_cast<int>(kind)]; }
