@@ -1,0 +1,52 @@
+// The click-path reference file ("clPathRefs" beside the result store): per report one block of
+// rows, each row's session numbers, so that a report row leads back to its visitor sessions.
+// Blocks are appended run after run; a reader takes the newest block of a report.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace quarn {
+
+inline constexpr const char* kClickPathRefsName = "clPathRefs";
+
+using RefRows = std::map<std::int32_t, std::vector<std::int32_t>>; // row number -> session numbers
+
+// The reference file of a result store: its folder joined with "clPathRefs".
+std::filesystem::path ClickPathRefsFile(const std::filesystem::path& resultStore);
+
+// One report's block. Rows are gathered in order and the whole block is appended when it is
+// closed (also by the destructor, so a generator that ends early still leaves a complete block
+// and the next block starts at the real end of the file).
+class ClickPathRefBlock {
+public:
+    ClickPathRefBlock(std::filesystem::path file, std::int32_t reportId);
+    ~ClickPathRefBlock();
+    ClickPathRefBlock(const ClickPathRefBlock&) = delete;
+    ClickPathRefBlock& operator=(const ClickPathRefBlock&) = delete;
+
+    void AddRow(std::int32_t row, const std::vector<std::int32_t>& references);
+    // Appends the block; false when the file cannot be written (the report keeps its rows).
+    bool Close();
+
+private:
+    std::filesystem::path file_;
+    std::vector<std::int32_t> words_;
+    bool closed_ = false;
+};
+
+// The rows of the newest block of the report; nullopt when the file holds none (or is missing).
+// A damaged tail (a block longer than the file) ends the walk.
+std::optional<RefRows> ReadRefBlock(const std::filesystem::path& file, std::int32_t reportId);
+// The references of one row of the newest block; empty when the row or block is missing.
+std::vector<std::int32_t> ReadRowRefs(const std::filesystem::path& file, std::int32_t reportId, std::int32_t row);
+// Rewrites the file with every block of the report replaced by one block of rows (appended
+// last), through a temporary file renamed over it. False when it cannot be written.
+bool ReplaceRefBlock(const std::filesystem::path& file, std::int32_t reportId, const RefRows& rows);
+// Appends every block of `from` to `to` (creating it). False on a read or write failure.
+bool AppendRefBlocks(const std::filesystem::path& from, const std::filesystem::path& to);
+
+} // namespace quarn

@@ -1,0 +1,193 @@
+#include "reports/ResultTables.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "goals/Action.h"
+#include "goals/ActionResult.h"
+#include "platform/Bytes.h"
+#include "scan/ClickPathSession.h"
+#include "scan/ScanTables.h"
+#include "store/ReportFieldCode.h"
+
+namespace quarn {
+
+namespace {
+
+constexpr int kTotalsNameWidth = 20;
+constexpr int kTotalsSlotWidth = 15;
+constexpr int kTotalsRecord = 124; // flag byte + 123 bytes of fields
+
+FieldList TablesTotalFields() {
+    return {PrimaryKeyField(), FieldDescriptor(FT_TEXT, kTotalsNameWidth, "TABLE_NAME"),
+            FieldDescriptor(FT_NUMERIC, 4, "NB_FIELDS"), FieldDescriptor(FT_TEXT, 20, "FIELDS_NUMBERS"),
+            FieldDescriptor(FT_TEXT, kMaxTableTotals * kTotalsSlotWidth, "TOTALS")};
+}
+
+FieldList DateRangeFields() {
+    return {PrimaryKeyField(), FieldDescriptor(FT_NUMERIC, 4, "DATE1"), FieldDescriptor(FT_NUMERIC, 4, "DATE2")};
+}
+
+bool EnsureTable(DBInterface& store, const StorePath& path, std::string_view table, const FieldList& fields) {
+    if (StoreHasTable(store, path, table)) return true;
+    return store.createTable(path, table, fields) == 0;
+}
+
+} // namespace
+
+std::vector<unsigned char> ResultTable::NewRow(std::int32_t key) const {
+    std::vector<unsigned char> row(static_cast<std::size_t>(recordSize), 0);
+    le::PutI32(row.data(), key);
+    return row;
+}
+
+bool StoreHasTable(DBInterface& store, const StorePath& path, std::string_view table) {
+    return store.getTableStatus(path, table) == 0;
+}
+
+std::int32_t GoalIdOfCode(int code) {
+    if (IsCumulativeGoalFieldCode(code)) return code - kCumulativeGoalBits;
+    return code - kGoalFieldBit;
+}
+
+bool CreateResultTable(DBInterface& store, const StorePath& path, int reportId,
+                       const std::vector<FieldReportsDefinition>& columns, ResultTable& out, bool unicode) {
+    out = ResultTable{};
+    out.name = "r_" + std::to_string(reportId);
+    out.fields.push_back(PrimaryKeyField());
+    bool first = true;
+    for (const FieldReportsDefinition& c : columns) {
+        if (c.fieldCode == kNoReportField) continue;
+        std::string name, word;
+        std::int32_t width = 0;
+        GetFieldSqlType(c.fieldCode, name, word, width, unicode);
+        ResultTable::Column col;
+        col.code = c.fieldCode;
+        if (word == "numeric") {
+            col.type = FT_NUMERIC;
+            col.width = 4;
+        } else if (word == "double") {
+            col.type = FT_DOUBLE;
+            col.width = 8;
+        } else if (word.compare(0, 7, "varchar") == 0 && width > 0) {
+            col.type = FT_TEXT;
+            col.width = width;
+            if (first) out.keyWidth = width;
+        } else {
+            // A column the catalogue cannot type would shift every later cell: refuse the table.
+            return false;
+        }
+        first = false;
+        col.field = static_cast<int>(out.fields.size());
+        col.offset = out.recordSize;
+        out.recordSize += col.width;
+        out.fields.emplace_back(col.type, col.width, name);
+        if (IsGoalFieldCode(col.code)) out.goalIds.push_back(GoalIdOfCode(col.code));
+        out.columns.push_back(col);
+    }
+    if (StoreHasTable(store, path, out.name)) {
+        if (store.selectDatabase(path) != 0 || store.dropTable(out.name) != 0) return false;
+    }
+    return store.createTable(path, out.name, out.fields) == 0;
+}
+
+void PutGoalCell(unsigned char* cell, double rate, bool undefined, std::int32_t count) {
+    std::memset(cell, 0, 7);
+    char text[64];
+    int n = undefined ? 7 : std::snprintf(text, sizeof text, "%3.2f", rate);
+    if (undefined || n < 0 || n > 6) {
+        std::memcpy(cell, "   ?  ", 6);
+    } else {
+        std::memset(cell, ' ', static_cast<std::size_t>(6 - n));
+        std::memcpy(cell + (6 - n), text, static_cast<std::size_t>(n));
+    }
+    le::PutI32(cell + 21, count);
+}
+
+bool WriteTableTotals(DBInterface& store, const StorePath& path, std::string_view table,
+                      const std::vector<TableTotal>& totals) {
+    if (!EnsureTable(store, path, kTablesTotalTable, TablesTotalFields())) return false;
+    unsigned char rec[kTotalsRecord] = {};
+    rec[0] = 0; // any flag but '*' is live
+    unsigned char* p = rec + 1;
+    le::PutI32(p, 0);
+    std::memcpy(p + 4, table.data(), std::min<std::size_t>(table.size(), kTotalsNameWidth));
+    const int k = std::min<int>(static_cast<int>(totals.size()), kMaxTableTotals);
+    le::PutI32(p + 24, k);
+    for (int i = 0; i < k; ++i) {
+        const TableTotal& t = totals[static_cast<std::size_t>(i)];
+        le::PutI32(p + 28 + 4 * i, t.field);
+        char text[64];
+        int n = t.isDouble ? std::snprintf(text, sizeof text, "%11.3f", t.real)
+                           : std::snprintf(text, sizeof text, "%lld", static_cast<long long>(t.integer));
+        n = std::clamp(n, 0, kTotalsSlotWidth);
+        std::memcpy(p + 48 + kTotalsSlotWidth * i, text, static_cast<std::size_t>(n));
+    }
+    return store.insertRecord(path, kTablesTotalTable, rec, kTotalsRecord) == 0;
+}
+
+std::optional<StoredTotals> ReadTableTotals(DBInterface& store, const StorePath& path, std::string_view table) {
+    if (!StoreHasTable(store, path, kTablesTotalTable)) return std::nullopt;
+    FieldList fields = TablesTotalFields();
+    DBResultSet rows(fields);
+    if (store.select(path, kTablesTotalTable, rows.getRecordSize(), rows) < 0) return std::nullopt;
+    std::optional<StoredTotals> found;
+    // Every run appends its row: the last row of the name is the newest one.
+    for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext()) {
+        if (rows.getText(1) != table.substr(0, kTotalsNameWidth)) continue;
+        const unsigned char* p = rows.getCurrentRecord();
+        StoredTotals t;
+        const int k = std::clamp<int>(le::GetI32(p + 24), 0, kMaxTableTotals);
+        for (int i = 0; i < k; ++i) {
+            t.fields.push_back(le::GetI32(p + 28 + 4 * i));
+            const char* s = reinterpret_cast<const char*>(p + 48 + kTotalsSlotWidth * i);
+            t.texts.emplace_back(s, ::strnlen(s, kTotalsSlotWidth));
+        }
+        found = std::move(t);
+    }
+    return found;
+}
+
+bool UpdateDateRanges(DBInterface& store, const StorePath& path, std::int32_t first, std::int32_t last) {
+    if (!EnsureTable(store, path, kDateRangeTable, DateRangeFields())) return false;
+    unsigned char rec[13];
+    rec[0] = ' ';
+    le::PutI32(rec + 1, 1);
+    le::PutI32(rec + 5, first);
+    le::PutI32(rec + 9, last);
+    return store.insertRecord(path, kDateRangeTable, rec, sizeof rec) == 0;
+}
+
+std::optional<std::pair<std::int32_t, std::int32_t>> ReadDateRange(DBInterface& store, const StorePath& path) {
+    if (!StoreHasTable(store, path, kDateRangeTable)) return std::nullopt;
+    DBResultSet rows(DateRangeFields());
+    if (store.select(path, kDateRangeTable, 12, rows) < 0 || !rows.moveFirst()) return std::nullopt;
+    std::pair<std::int32_t, std::int32_t> span{rows.getLong(1), rows.getLong(2)};
+    while (rows.moveNext()) {
+        const std::int32_t a = rows.getLong(1), b = rows.getLong(2);
+        if (a > 0 && (span.first <= 0 || a < span.first)) span.first = a;
+        if (b > span.second) span.second = b;
+    }
+    return span;
+}
+
+void AttachSessionGoals(ActionResult& row, const EntryPage& entry, const std::vector<std::int32_t>& ids) {
+    GoalSessionInfo info;
+    if (const ClickPathSession* s = entry.GetSession()) {
+        if (s->cookieRecorded) info.identityCookie = s->identityCookie;
+        info.userName = s->userName;
+        info.firstHitTime = s->firstHitTime;
+    }
+    const auto& clones = entry.GoalClones();
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        for (const auto& clone : clones) {
+            if (clone && clone->Id() == ids[i]) {
+                row.AddAction(static_cast<int>(i), *clone, &info);
+                break;
+            }
+        }
+    }
+}
+
+} // namespace quarn
