@@ -272,3 +272,35 @@ TEST(PerHit, SpiderAgentNamesTheSession) {
 
 } // namespace
 } // namespace quarn::test
+
+namespace quarn::test {
+namespace {
+
+TEST(PerHit, PagesAndDownloadsJoinThePageSet) {
+    // A page first requested as a resource, then as a page, is still written back.
+    SessionFixture f;
+    f.Feed({{.second = 0, .url = "/x.html", .kind = 3, .key = false},
+            {.second = 5, .url = "/x.html"},
+            {.second = 6, .url = "/y.png", .kind = 3, .key = false},
+            {.second = 7, .url = "/z.zip", .kind = 2, .key = false}});
+    EXPECT_TRUE(f.pageIds.count(f.caches.pages.Find("/x.html")));
+    EXPECT_TRUE(f.pageIds.count(f.caches.pages.Find("/z.zip")));
+    EXPECT_FALSE(f.pageIds.count(f.caches.pages.Find("/y.png")));
+}
+
+TEST(PerHit, OutsideReferrerKeepsItsQuery) {
+    // The referrer analysis reads the search phrase from the numbered referrer.
+    SessionFixture f;
+    f.ctx.settings.queryPolicy = kQueryDiscard;
+    f.Feed({{.second = 0, .url = "/a.html?x=1", .referrer = "http://search.example/find?q=red+shoes"},
+            {.second = 9, .url = "/b.html", .referrer = Own("/a.html?x=1")}});
+    const ClickPathSession& s = f.Session();
+    EXPECT_EQ(f.ReferrerText(s.pageHits[0].referrerId), "http://search.example/find?q=red+shoes");
+    EXPECT_EQ(f.PageText(s.pageHits[0].pageId), "/a.html");
+    EXPECT_EQ(f.PageText(s.pageHits[1].referrerId), Own("/a.html"));
+    EXPECT_EQ(s.pageHits[1].referrerQueryId, s.pageHits[0].queryId);
+    EXPECT_GE(s.pageHits[0].queryId, 0);
+}
+
+} // namespace
+} // namespace quarn::test
