@@ -27,7 +27,9 @@ using namespace quarn;
 
 namespace {
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 // CPU seconds of this thread: the figure that other work on the machine does not disturb.
 double CpuSeconds() {
@@ -55,7 +57,7 @@ struct GenHit {
     std::uint16_t referrer; // 0 none, 1 previous page, else an outside referrer
     std::uint16_t status;
     std::uint8_t kind;
-    std::uint8_t query;     // 0 none, else one of the query texts
+    std::uint8_t query; // 0 none, else one of the query texts
 };
 
 struct Pools {
@@ -64,17 +66,21 @@ struct Pools {
 
 Pools MakePools(std::mt19937& rng, int visitors) {
     Pools p;
-    for (int i = 0; i < 2000; ++i) p.pages.push_back("/shop/cat" + std::to_string(i % 40) + "/item" + std::to_string(i) + ".html");
-    for (int i = 0; i < 500; ++i) p.resources.push_back("/img/p" + std::to_string(i) + ".jpg");
-    for (int i = 0; i < 100; ++i) p.files.push_back("/files/sheet" + std::to_string(i) + ".pdf");
+    for (int i = 0; i < 2000; ++i)
+        p.pages.push_back("/shop/cat" + std::to_string(i % 40) + "/item" + std::to_string(i) + ".html");
+    for (int i = 0; i < 500; ++i)
+        p.resources.push_back("/img/p" + std::to_string(i) + ".jpg");
+    for (int i = 0; i < 100; ++i)
+        p.files.push_back("/files/sheet" + std::to_string(i) + ".pdf");
     for (int i = 0; i < 1000; ++i) {
         if (i % 3 == 0)
             p.outside.push_back("http://www.google.com/search?q=red+shoes+" + std::to_string(i) + "&hl=en");
         else if (i % 7 == 0)
-            p.outside.push_back("http://www.google.com/aclk?sa=l&ai=C" + std::to_string(i) + "&num=1&q=cheap+shoes+" +
-                                std::to_string(i) + "&adurl=");
+            p.outside.push_back("http://www.google.com/aclk?sa=l&ai=C" + std::to_string(i) +
+                                "&num=1&q=cheap+shoes+" + std::to_string(i) + "&adurl=");
         else
-            p.outside.push_back("http://www.site" + std::to_string(i) + ".example/links/page" + std::to_string(i % 17) + ".html");
+            p.outside.push_back("http://www.site" + std::to_string(i) + ".example/links/page" +
+                                std::to_string(i % 17) + ".html");
     }
     for (int i = 0; i < 200; ++i)
         p.agents.push_back(i % 25 == 0 ? "Mozilla/5.0 (compatible; ExampleBot/" + std::to_string(i) + ".0)"
@@ -83,7 +89,8 @@ Pools MakePools(std::mt19937& rng, int visitors) {
     for (int i = 0; i < visitors; ++i)
         p.addresses.push_back(std::to_string(10 + i / 65536) + "." + std::to_string((i / 256) % 256) + "." +
                               std::to_string(i % 256) + "." + std::to_string(rng() % 250 + 1));
-    for (int i = 0; i < 250; ++i) p.queries.push_back("id=" + std::to_string(i * 7919) + "&ref=" + std::to_string(i % 13));
+    for (int i = 0; i < 250; ++i)
+        p.queries.push_back("id=" + std::to_string(i * 7919) + "&ref=" + std::to_string(i % 13));
     return p;
 }
 
@@ -117,16 +124,21 @@ int main(int argc, char** argv) {
         h.time = start[h.session] + static_cast<std::int32_t>((i / sessions) * (5 + rng() % 40));
         unsigned r = rng() % 100;
         h.kind = r < 45 ? 1 : (r < 90 ? 3 : 2);
-        h.url = static_cast<std::uint16_t>(rng() % (h.kind == 1 ? pools.pages.size() : h.kind == 3 ? pools.resources.size()
-                                                                                               : pools.files.size()));
+        h.url = static_cast<std::uint16_t>(rng() % (h.kind == 1   ? pools.pages.size()
+                                                    : h.kind == 3 ? pools.resources.size()
+                                                                  : pools.files.size()));
         unsigned rr = rng() % 100;
-        h.referrer = rr < 10 ? 0 : (rr < 80 ? 1 : static_cast<std::uint16_t>(2 + rng() % pools.outside.size()));
+        h.referrer =
+            rr < 10 ? 0 : (rr < 80 ? 1 : static_cast<std::uint16_t>(2 + rng() % pools.outside.size()));
         unsigned st = rng() % 100;
         h.status = st < 90 ? 200 : (st < 95 ? 304 : (st < 98 ? 404 : 301));
-        h.query = (h.kind == 1 && rng() % 10 == 0) ? static_cast<std::uint8_t>(1 + rng() % pools.queries.size()) : 0;
+        h.query = (h.kind == 1 && rng() % 10 == 0)
+                      ? static_cast<std::uint8_t>(1 + rng() % pools.queries.size())
+                      : 0;
         gen.push_back(h);
     }
-    std::stable_sort(gen.begin(), gen.end(), [](const GenHit& a, const GenHit& b) { return a.time < b.time; });
+    std::stable_sort(gen.begin(), gen.end(),
+                     [](const GenHit& a, const GenHit& b) { return a.time < b.time; });
 
     SessionScanContext ctx;
     PageIdSet pageIds;
@@ -175,16 +187,20 @@ int main(int argc, char** argv) {
         }
         LogHit& hit = reader.MutableHit();
         SecondsToDate(g.time, hit.dateTime);
-        const std::string& url =
-            g.kind == 1 ? pools.pages[g.url] : g.kind == 3 ? pools.resources[g.url] : pools.files[g.url];
+        const std::string& url = g.kind == 1   ? pools.pages[g.url]
+                                 : g.kind == 3 ? pools.resources[g.url]
+                                               : pools.files[g.url];
         hit.url = url;
         if (g.query) {
             hit.url += '?';
             hit.url += pools.queries[g.query - 1];
         }
-        if (g.referrer == 0) hit.referrer = "-";
-        else if (g.referrer == 1) hit.referrer = own + (slot.lastPage >= 0 ? pools.pages[slot.lastPage] : "/");
-        else hit.referrer = pools.outside[g.referrer - 2];
+        if (g.referrer == 0)
+            hit.referrer = "-";
+        else if (g.referrer == 1)
+            hit.referrer = own + (slot.lastPage >= 0 ? pools.pages[slot.lastPage] : "/");
+        else
+            hit.referrer = pools.outside[g.referrer - 2];
         hit.clientAddress = pools.addresses[visitor[g.session]];
         hit.userAgent = pools.agents[agent[g.session]];
         hit.status = std::to_string(g.status);
@@ -193,7 +209,8 @@ int main(int argc, char** argv) {
         hit.bytesSent = 2000 + g.url;
         hit.lineText.assign(hit.clientAddress).append(" - - ").append(url);
         slot.session->AnalyseHit(reader, g.kind == 1, hit.bytesSent / 1000.0, g.session);
-        for (auto& goal : slot.goals) goal->Evaluate();
+        for (auto& goal : slot.goals)
+            goal->Evaluate();
         if (g.kind == 1) slot.lastPage = g.url;
     }
     auto t1 = Clock::now();
@@ -206,7 +223,8 @@ int main(int argc, char** argv) {
     for (Slot& slot : slots) {
         if (!slot.session) continue;
         ClickPathSession& s = *slot.session;
-        if (s.IsRobotByBehaviour()) ++robotsFound;
+        if (s.IsRobotByBehaviour())
+            ++robotsFound;
         else {
             ctx.pageTotal += s.GetNetHitCount();
             if (s.GetNetHitCount() > 0) ctx.resourceTotal += s.resourceCount;
@@ -228,14 +246,16 @@ int main(int argc, char** argv) {
                 "seconds=%.2f\n",
                 hitTotal, sessions, visitors, withGoals ? prototypes.size() : 0, hitTotal / perHitSeconds,
                 hitTotal / cpuHits, perHitSeconds);
-    std::printf("session_whole sessions=%d seconds=%.2f sessions_per_s=%.0f robots=%ld trails=%ld durations=%zu "
-                "landings=%zu\n",
-                sessions, Seconds(t1, t2), sessions / Seconds(t1, t2), robotsFound, trails, durations.size(),
-                landings.size());
-    std::printf("session_memory peak_rss_mb=%.1f input_rss_mb=%.1f sessions_mb_per_million_hits=%.1f "
-                "after_analyses_mb_per_million_hits=%.1f peak_mb_per_million_hits=%.1f mb_per_10000_sessions=%.1f\n",
-                peak / 1024.0, rssBefore / 1024.0, (rssAfterHits - rssBefore) / 1024.0 / millions,
-                (rssAfterAll - rssBefore) / 1024.0 / millions, peak / 1024.0 / millions,
-                (rssAfterAll - rssBefore) / 1024.0 / (sessions / 10000.0));
+    std::printf(
+        "session_whole sessions=%d seconds=%.2f sessions_per_s=%.0f robots=%ld trails=%ld durations=%zu "
+        "landings=%zu\n",
+        sessions, Seconds(t1, t2), sessions / Seconds(t1, t2), robotsFound, trails, durations.size(),
+        landings.size());
+    std::printf(
+        "session_memory peak_rss_mb=%.1f input_rss_mb=%.1f sessions_mb_per_million_hits=%.1f "
+        "after_analyses_mb_per_million_hits=%.1f peak_mb_per_million_hits=%.1f mb_per_10000_sessions=%.1f\n",
+        peak / 1024.0, rssBefore / 1024.0, (rssAfterHits - rssBefore) / 1024.0 / millions,
+        (rssAfterAll - rssBefore) / 1024.0 / millions, peak / 1024.0 / millions,
+        (rssAfterAll - rssBefore) / 1024.0 / (sessions / 10000.0));
     return 0;
 }

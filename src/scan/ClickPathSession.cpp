@@ -26,10 +26,16 @@ const ClickPathSession::Extras& ClickPathSession::EmptyExtras() {
 }
 
 const std::vector<SessionPageHit>& ClickPathSession::FileHits() const { return XR().fileHits; }
-const std::vector<std::string>& ClickPathSession::InternalSearchPhrases() const { return XR().internalSearchPhrases; }
-const std::vector<MarkedReferrerHit>& ClickPathSession::MarkedReferrerHits() const { return XR().markedReferrerHits; }
+const std::vector<std::string>& ClickPathSession::InternalSearchPhrases() const {
+    return XR().internalSearchPhrases;
+}
+const std::vector<MarkedReferrerHit>& ClickPathSession::MarkedReferrerHits() const {
+    return XR().markedReferrerHits;
+}
 const std::vector<PaidClickHit>& ClickPathSession::PaidClickHits() const { return XR().paidClickHits; }
-const std::vector<PaidClickRecord>& ClickPathSession::PaidClickRecords() const { return XR().paidClickRecords; }
+const std::vector<PaidClickRecord>& ClickPathSession::PaidClickRecords() const {
+    return XR().paidClickRecords;
+}
 const std::set<std::string>& ClickPathSession::PaidClickTagValues() const { return XR().paidClickTagValues; }
 const std::map<std::string, ResourceReferralStats>& ClickPathSession::ResourcesByExternalReferrer() const {
     return XR().resourcesByExternalReferrer;
@@ -49,7 +55,8 @@ void ClickPathSession::TrimExtras() {
     const Extras& x = *extras_;
     if (x.fileHits.empty() && x.internalSearchPhrases.empty() && x.markedReferrerHits.empty() &&
         x.paidClickHits.empty() && x.paidClickRecords.empty() && x.paidClickTagValues.empty() &&
-        x.resourcesByExternalReferrer.empty() && x.resourceInternalReferrers.empty() && x.searchReferrals.empty())
+        x.resourcesByExternalReferrer.empty() && x.resourceInternalReferrers.empty() &&
+        x.searchReferrals.empty())
         extras_.reset();
 }
 
@@ -77,10 +84,22 @@ std::int32_t ClickPathSession::GetDuration() {
 }
 
 int ClickPathSession::OsCodeOf(std::string_view name) {
-    static constexpr std::string_view kNames[] = {
-        "Windows 7",  "Vista",   "Windows XP x64 Edition", "Windows XP", "Windows 2000 SP1", "Windows 2000",
-        "Windows NT", "Windows 98", "Linux",               "Macintosh",  "iPhone",           "SymbianOS",
-        "FreeBSD",    "J2ME/MIDP", "BlackBerry",           "Windows 8"};
+    static constexpr std::string_view kNames[] = {"Windows 7",
+                                                  "Vista",
+                                                  "Windows XP x64 Edition",
+                                                  "Windows XP",
+                                                  "Windows 2000 SP1",
+                                                  "Windows 2000",
+                                                  "Windows NT",
+                                                  "Windows 98",
+                                                  "Linux",
+                                                  "Macintosh",
+                                                  "iPhone",
+                                                  "SymbianOS",
+                                                  "FreeBSD",
+                                                  "J2ME/MIDP",
+                                                  "BlackBerry",
+                                                  "Windows 8"};
     for (std::size_t i = 0; i < std::size(kNames); ++i)
         if (name == kNames[i]) return static_cast<int>(i) + 1;
     return 0;
@@ -89,10 +108,12 @@ int ClickPathSession::OsCodeOf(std::string_view name) {
 int ClickPathSession::GetOsCode() const { return OsCodeOf(operatingSystem); }
 
 void ClickPathSession::ClassifySpider() {
-    SessionClassifySpider(*this, spiders_, ctx_.scanRobotsTxt && *ctx_.scanRobotsTxt, ctx_.filters, ctx_.filterContext);
+    SessionClassifySpider(*this, spiders_, ctx_.scanRobotsTxt && *ctx_.scanRobotsTxt, ctx_.filters,
+                          ctx_.filterContext);
 }
 
-bool ClickPathSession::MatchesFilters(const GlobalFilterList* filters, const ZoneManager* zones, bool skipHitLists) {
+bool ClickPathSession::MatchesFilters(const GlobalFilterList* filters, const ZoneManager* zones,
+                                      bool skipHitLists) {
     return SessionMatchesFilters(*this, filters, zones, ctx_.filterContext, skipHitLists);
 }
 
@@ -110,7 +131,8 @@ bool ClickPathSession::TestReturningVisitor(DataLog& reader, std::int32_t time, 
         if (ctx_.settings.specCookMode == 3) {
             bool known = cookies->MatchKnownCookie(name, value, time, domain, listed);
             if (!known) cookies->AddKnownCookie(name, value, time);
-            bool secondCookie = reader.Cookies() ? reader.Cookies()->secondCookieEnabled : cookies->HasSecondCookie();
+            bool secondCookie =
+                reader.Cookies() ? reader.Cookies()->secondCookieEnabled : cookies->HasSecondCookie();
             return !secondCookie || (known && !listed);
         }
         if (reader.AlphanumericCookie()) {

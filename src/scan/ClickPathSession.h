@@ -29,7 +29,7 @@ class ZoneManager;
 using PageDurationTable = std::map<std::int32_t, DurationElement>;
 
 class ClickPathSession {
-public:
+  public:
     // ctx outlives the session; currentReader points to the scan's shared current-reader
     // pointer (may be null when every hit brings its reader).
     ClickPathSession(SessionScanContext& ctx, SpiderCatalog* spiders, EntryPage* entry,
@@ -191,7 +191,7 @@ public:
     // Working values of the hit in analysis (paid-click recognition).
     struct PaidWork;
 
-private:
+  private:
     // The lists most sessions never need, made on first use.
     struct Extras {
         std::vector<SessionPageHit> fileHits;

@@ -85,18 +85,20 @@ bool ClickPathSession::TrailForReferredSession() {
     bool lineMessageShown = false;
     for (const SessionPageHit& h : pageHits) {
         if (!caches.pages.Text(h.pageId)) {
-            ShowTrailError("Exception1, couldn't find page no %ld, please contact the software vendor and provide the "
-                           "log file that caused the problem\n",
-                           h.pageId);
+            ShowTrailError(
+                "Exception1, couldn't find page no %ld, please contact the software vendor and provide the "
+                "log file that caused the problem\n",
+                h.pageId);
             return false;
         }
         std::string referrer = "-";
         if (h.referrerClass == kExternalReferrer) {
             const std::string_view* text = caches.refererPages.Text(h.referrerId);
             if (!text) {
-                ShowTrailError("Exception-2, couldn't find referer no %ld, please contact the software vendor and "
-                               "provide the log file that caused the problem\n",
-                               h.referrerId);
+                ShowTrailError(
+                    "Exception-2, couldn't find referer no %ld, please contact the software vendor and "
+                    "provide the log file that caused the problem\n",
+                    h.referrerId);
                 return false;
             }
             auto root = std::make_unique<PAGE_TREE>();
@@ -113,9 +115,10 @@ bool ClickPathSession::TrailForReferredSession() {
         if (h.referrerClass == kInternalReferrer) {
             const std::string_view* text = caches.pages.Text(h.referrerId);
             if (!text) {
-                ShowTrailError("Exception-3, couldn't find referer no. %ld, please contact the software vendor and "
-                               "provide the log file that caused the problem\n",
-                               h.referrerId);
+                ShowTrailError(
+                    "Exception-3, couldn't find referer no. %ld, please contact the software vendor and "
+                    "provide the log file that caused the problem\n",
+                    h.referrerId);
                 return false;
             }
             referrer = std::string(*text);
@@ -156,8 +159,9 @@ bool ClickPathSession::TrailForReferredSession() {
             } else {
                 if (referrer == "http://" || referrer == "http://-") referrer = "-";
                 if (!lineMessageShown || referrer.size() > 1) {
-                    ShowMessage("Exception-4 for referer " + referrer + " and localURL " + domain + " for ip " +
-                                clientAddress + "; A line associated with this IP could be corrupted in your log file\n");
+                    ShowMessage("Exception-4 for referer " + referrer + " and localURL " + domain +
+                                " for ip " + clientAddress +
+                                "; A line associated with this IP could be corrupted in your log file\n");
                     lineMessageShown = true;
                 }
                 if (referrer.size() > 1) return false;
@@ -173,7 +177,8 @@ bool ClickPathSession::TrailForReferredSession() {
             if (!reused) {
                 PAGE_TREE* parent = nullptr;
                 ForEachNode(clickTrail, [&](PAGE_TREE& n) {
-                    if (!n.fromReferrer && n.pageId == referringId && n.queryId == h.referrerQueryId) parent = &n;
+                    if (!n.fromReferrer && n.pageId == referringId && n.queryId == h.referrerQueryId)
+                        parent = &n;
                 });
                 if (parent) {
                     parent->AddChild(std::move(made));
@@ -218,7 +223,9 @@ void ClickPathSession::AddPageDurations(PageDurationTable& table) {
     };
     PAGE_TREE* cur = nullptr; // the current page; null when invalid
     PAGE_TREE* latest = nullptr;
-    auto usableTimeOut = [](const PAGE_TREE& n) { return n.timeIn != -1 && n.timeOut != -1 && n.timeOut > n.timeIn; };
+    auto usableTimeOut = [](const PAGE_TREE& n) {
+        return n.timeIn != -1 && n.timeOut != -1 && n.timeOut > n.timeIn;
+    };
     auto visit = [&](auto&& self, PAGE_TREE& n, bool child) -> void {
         if (n.fromReferrer) {
             cur = nullptr;
@@ -240,9 +247,11 @@ void ClickPathSession::AddPageDurations(PageDurationTable& table) {
             }
         }
         if (lastTrackingTime != -1 && (!latest || n.timeOut > latest->timeOut)) latest = &n;
-        for (auto& c : n.children) self(self, *c, true);
+        for (auto& c : n.children)
+            self(self, *c, true);
     };
-    for (auto& root : clickTrail) visit(visit, *root, false);
+    for (auto& root : clickTrail)
+        visit(visit, *root, false);
     if (cur) {
         if (lastTrackingTime != -1) {
             const std::int32_t greatest = latest ? latest->timeOut : -1;

@@ -43,8 +43,10 @@ bool TakeSearchPhrase(const std::string& url, std::size_t from, const std::strin
     phrase.clear();
     for (std::size_t i = at + cond.size(); i < url.size() && url[i] != '&'; ++i) {
         char c = url[i];
-        if (sep && c == sep) phrase += ' ';
-        else if (c != '=') phrase += c;
+        if (sep && c == sep)
+            phrase += ' ';
+        else if (c != '=')
+            phrase += c;
     }
     return true;
 }
@@ -66,9 +68,9 @@ std::string OperatingSystemOf(std::string_view agent, bool osGoal) {
     }
     if (!osGoal) return {};
     static constexpr std::pair<std::string_view, std::string_view> kSystems[] = {
-        {"Linux", "Linux"},           {"Macintosh", "Macintosh"}, {"iPhone", "iPhone"},
-        {"SymbianOS", "SymbianOS"},   {"FreeBSD", "FreeBSD"},     {"Windows 98 ", "Windows 98"},
-        {"J2ME/MIDP", "J2ME/MIDP"},   {"BlackBerry", "BlackBerry"}};
+        {"Linux", "Linux"},         {"Macintosh", "Macintosh"},  {"iPhone", "iPhone"},
+        {"SymbianOS", "SymbianOS"}, {"FreeBSD", "FreeBSD"},      {"Windows 98 ", "Windows 98"},
+        {"J2ME/MIDP", "J2ME/MIDP"}, {"BlackBerry", "BlackBerry"}};
     for (const auto& [part, name] : kSystems)
         if (Contains(agent, part)) return std::string(name);
     return {};
@@ -135,8 +137,10 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
                     if (after < referrer.size() && referrer[after] == '/') referrer.erase(after, 1);
                     referrer.insert(after, vhost->second);
                 }
-                if (referrer.starts_with("http://www.")) referrer = "http://www." + referrer.substr(at);
-                else if (referrer.starts_with("http://")) referrer = "http://" + referrer.substr(at);
+                if (referrer.starts_with("http://www."))
+                    referrer = "http://www." + referrer.substr(at);
+                else if (referrer.starts_with("http://"))
+                    referrer = "http://" + referrer.substr(at);
             }
         }
     }
@@ -173,7 +177,8 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     sessionNumber = number;
 
     // 9. Long referrers of search engine 2 lose their tracking parameter.
-    if (referrer.size() > kUrlLimit && s.engines.size() > 2 && s.engines[2].enabled && !s.engines[2].pattern.empty() &&
+    if (referrer.size() > kUrlLimit && s.engines.size() > 2 && s.engines[2].enabled &&
+        !s.engines[2].pattern.empty() &&
         std::string_view(referrer).substr(0, 30).find(s.engines[2].pattern) != std::string_view::npos) {
         std::size_t marker = referrer.find(kServiceTexts.engine2TrackingMarker);
         if (marker != std::string::npos) {
@@ -184,7 +189,8 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
 
     // 10. Record values and identity.
     const long parsedStatus = std::strtol(hit.status.c_str(), nullptr, 10);
-    const int status = parsedStatus < 0 || parsedStatus > 32767 ? 0 : static_cast<int>(parsedStatus); // 16 bits
+    const int status =
+        parsedStatus < 0 || parsedStatus > 32767 ? 0 : static_cast<int>(parsedStatus); // 16 bits
 
     int kind = hit.hitKind;
     const bool tracking = hit.trackingImage;
@@ -233,8 +239,10 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     const bool imageSearch = key && referrer.size() > 20 &&
                              std::string_view(referrer).substr(7, 13) == kServiceTexts.imageSearchHost;
     if (kind != 3 || imageSearch) {
-        if (splitUrl) SplitDecode(url, true);
-        else UnescapeUrl(url);
+        if (splitUrl)
+            SplitDecode(url, true);
+        else
+            UnescapeUrl(url);
     }
 
     // 13. Referrer decoding.
@@ -322,8 +330,8 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     const std::int32_t pageId = caches.pages.Number(url);
     if (ctx_.pageIds && (key || kind == 2)) ctx_.pageIds->insert(pageId);
     if (paid.pending) {
-        X().paidClickRecords.push_back(PaidClickRecord{t, std::move(paid.sourceSite), std::move(paid.keyword), pageId,
-                                                       static_cast<std::int16_t>(status),
+        X().paidClickRecords.push_back(PaidClickRecord{t, std::move(paid.sourceSite), std::move(paid.keyword),
+                                                       pageId, static_cast<std::int16_t>(status),
                                                        static_cast<std::uint8_t>(kind), paid.social});
         hasPaidClickRecords = true;
     }
@@ -374,8 +382,8 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
 
     // 27. Paid-click hit.
     if (paid.paid)
-        X().paidClickHits.push_back(
-            PaidClickHit{t, referrer, pageId, static_cast<std::int16_t>(status), paid.tagValue, paid.otherSource});
+        X().paidClickHits.push_back(PaidClickHit{t, referrer, pageId, static_cast<std::int16_t>(status),
+                                                 paid.tagValue, paid.otherSource});
 
     // 28. Referrer page and query, for an internal referrer (an outside referrer is numbered
     // whole: the referrer analysis reads its query).
@@ -464,8 +472,10 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     }
 
     // 32. Status.
-    if (status < 400) successfulHit = true;
-    else if (!s.keepErrorHits) return true;
+    if (status < 400)
+        successfulHit = true;
+    else if (!s.keepErrorHits)
+        return true;
 
     // 33. Redirect and not-modified pairs.
     if (key && !spider && status < 400) {
@@ -524,8 +534,10 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
         if (landingReferrer == "-" && referrer != "-" && !referrer.empty()) {
             std::string_view lr = referrer;
             if (lr.size() >= 8 && lr.starts_with("http://")) lr.remove_prefix(7);
-            if (lr.size() < 5) landingReferrer = "-";
-            else landingReferrer = std::string(lr.starts_with("www.") ? lr.substr(4) : lr);
+            if (lr.size() < 5)
+                landingReferrer = "-";
+            else
+                landingReferrer = std::string(lr.starts_with("www.") ? lr.substr(4) : lr);
         }
         entryPage = url;
     }
@@ -541,16 +553,17 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     page.referrerId = referrerId;
     page.time = t;
     page.referrerClass = referrerClass;
-    page.status = static_cast<std::int16_t>((status == 301 && (paid.paid || paid.tagValue.size() >= 2)) ? 200 : status);
+    page.status =
+        static_cast<std::int16_t>((status == 301 && (paid.paid || paid.tagValue.size() >= 2)) ? 200 : status);
     page.pdf = Contains(url, ".pdf");
     page.head = hit.head;
     page.post = hit.post;
     page.sessionNumber = number;
     page.queryId = queryId;
     page.referrerQueryId = referrerClass == kInternalReferrer ? referrerQueryId : -1;
-    page.shortReferrerId =
-        referrerClass == kExternalReferrer ? GetShortReferrerId(referrer, ctx_.shortReferers, s.siteDomain, s.subDomain)
-                                           : -1;
+    page.shortReferrerId = referrerClass == kExternalReferrer
+                               ? GetShortReferrerId(referrer, ctx_.shortReferers, s.siteDomain, s.subDomain)
+                               : -1;
     page.paid = paid.paid;
     Append(pageHits, std::move(page));
     if (firstPageId == -1) firstPageId = pageId;

@@ -7,7 +7,9 @@
 
 namespace quarn::session_text {
 
-inline bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+inline bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
 
 // The text after key up to the next '&' (or the end); empty when key is missing.
 inline std::string ValueAfter(std::string_view text, std::string_view key, bool* found = nullptr) {

@@ -17,8 +17,9 @@ struct LandingItem {
 
 } // namespace
 
-static void AddLandings(const std::vector<LandingItem>& items, bool recordTimes, const ClickPathSession& session,
-                        const LookupCaches& caches, std::string_view domain, LandingTable& table) {
+static void AddLandings(const std::vector<LandingItem>& items, bool recordTimes,
+                        const ClickPathSession& session, const LookupCaches& caches, std::string_view domain,
+                        LandingTable& table) {
     for (const LandingItem& item : items) {
         const std::string_view* page = caches.pages.Text(item.pageId);
         if (!page) continue;
@@ -69,21 +70,24 @@ static void AddLandings(const std::vector<LandingItem>& items, bool recordTimes,
 void ClickPathSession::AddPaidRecordLandings(LandingTable& table) {
     if (!hasPaidClickRecords) return;
     std::vector<LandingItem> items;
-    for (const PaidClickRecord& r : PaidClickRecords()) items.push_back({r.time, r.pageId, &r.sourceSite});
+    for (const PaidClickRecord& r : PaidClickRecords())
+        items.push_back({r.time, r.pageId, &r.sourceSite});
     AddLandings(items, true, *this, *ctx_.caches, ctx_.settings.siteDomain, table);
 }
 
 void ClickPathSession::AddMarkedReferrerLandings(LandingTable& table) {
     if (!markedReferral) return;
     std::vector<LandingItem> items;
-    for (const MarkedReferrerHit& h : MarkedReferrerHits()) items.push_back({h.time, h.pageId, &h.host});
+    for (const MarkedReferrerHit& h : MarkedReferrerHits())
+        items.push_back({h.time, h.pageId, &h.host});
     AddLandings(items, false, *this, *ctx_.caches, ctx_.settings.siteDomain, table);
 }
 
 void ClickPathSession::AddPaidHitLandings(LandingTable& table) {
     if (!paidClick) return;
     std::vector<LandingItem> items;
-    for (const PaidClickHit& h : PaidClickHits()) items.push_back({h.time, h.pageId, &h.referrer});
+    for (const PaidClickHit& h : PaidClickHits())
+        items.push_back({h.time, h.pageId, &h.referrer});
     AddLandings(items, false, *this, *ctx_.caches, ctx_.settings.siteDomain, table);
 }
 

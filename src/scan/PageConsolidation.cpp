@@ -43,12 +43,16 @@ void ClickPathSession::ConsolidatePageHits() {
         auto last = lastViewOfPage.find(h.pageId);
         switch (h.status) {
         case 200:
-            if (last == lastViewOfPage.end() || views[last->second].status == 200) add(h);
-            else merge(views[last->second], h);
+            if (last == lastViewOfPage.end() || views[last->second].status == 200)
+                add(h);
+            else
+                merge(views[last->second], h);
             break;
         case 206:
-            if (last == lastViewOfPage.end()) add(h);
-            else merge(views[last->second], h);
+            if (last == lastViewOfPage.end())
+                add(h);
+            else
+                merge(views[last->second], h);
             break;
         case 304:
             add(h);
@@ -62,7 +66,8 @@ void ClickPathSession::ConsolidatePageHits() {
         return a.hit.pageId < b.hit.pageId;
     });
     pageHits.clear();
-    for (View& v : views) pageHits.push_back(v.hit);
+    for (View& v : views)
+        pageHits.push_back(v.hit);
     pageCount = static_cast<std::int32_t>(pageHits.size());
     pagesConsolidated = true;
 }

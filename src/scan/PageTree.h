@@ -10,7 +10,7 @@
 namespace quarn {
 
 class PAGE_TREE {
-public:
+  public:
     PAGE_TREE() = default;
     virtual ~PAGE_TREE() = default; // children are owned: deleting a root frees its subtree
     PAGE_TREE(const PAGE_TREE&) = delete;
@@ -23,18 +23,18 @@ public:
         return children.back().get();
     }
 
-    std::int32_t pageId = -1;   // page number; for a fromReferrer node a referrer number
-    std::int32_t queryId = -1;  // -1: no query string
-    std::int32_t timeIn = -1;   // calendar seconds, -1 unknown
-    std::int32_t timeOut = -1;  // calendar seconds, -1 unknown
-    std::int16_t code = 0;      // HTTP status, 0 none recorded
+    std::int32_t pageId = -1;  // page number; for a fromReferrer node a referrer number
+    std::int32_t queryId = -1; // -1: no query string
+    std::int32_t timeIn = -1;  // calendar seconds, -1 unknown
+    std::int32_t timeOut = -1; // calendar seconds, -1 unknown
+    std::int16_t code = 0;     // HTTP status, 0 none recorded
     std::vector<std::unique_ptr<PAGE_TREE>> children;
     std::int32_t childCount = 0;
     std::uint8_t cached = 0;       // shown from a cache; a placeholder root of the scan's trail
     std::uint8_t fromReferrer = 0; // the node stands for the outside referrer of the visit
     std::uint8_t headMethod = 0;
     std::uint8_t postMethod = 0;
-    std::int32_t shortRefId = -1;  // the short (host) form of an outside referrer, -1 none
+    std::int32_t shortRefId = -1; // the short (host) form of an outside referrer, -1 none
 
     // The flags of a stored EXT word: bit 0 fromReferrer, 1 cached, 2 HEAD, 3 POST.
     void SetFlagsFromExt(std::uint16_t ext) {
@@ -52,7 +52,7 @@ public:
 // A node of the average click trail: its children live in trailChildren (the base list stays
 // empty); a shared child is not deleted by its parent.
 class PAGE_TREE2 : public PAGE_TREE {
-public:
+  public:
     PAGE_TREE2();
     ~PAGE_TREE2() override;
 
@@ -64,7 +64,7 @@ public:
 
     std::vector<PAGE_TREE2*> trailChildren;
     std::int32_t visitCount = 0;
-    std::int32_t totalTime = 0;  // 0 while timedCount is 0
+    std::int32_t totalTime = 0; // 0 while timedCount is 0
     std::int32_t timedCount = 0;
     std::uint8_t shared = 0;
     std::string pageText;

@@ -38,15 +38,19 @@ void ShortenAdClick(std::string& referrer) {
     std::size_t stem = referrer.find(kS.adClickStem);
     std::size_t q = referrer.find(kS.adClickQuery);
     if (stem == std::string::npos || q == std::string::npos || q < stem + kS.adClickStem.size()) return;
-    referrer = referrer.substr(0, stem + kS.adClickStem.size()) + std::string(kS.adClickShortened) + referrer.substr(q);
+    referrer = referrer.substr(0, stem + kS.adClickStem.size()) + std::string(kS.adClickShortened) +
+               referrer.substr(q);
 }
 
 // The host of the landing URL after "&url=" (or of the whole referrer).
 std::string LandingHost(std::string_view referrer) {
     std::size_t at = referrer.find(kS.landingUrlKey);
-    std::string_view rest = at == std::string_view::npos ? referrer : referrer.substr(at + kS.landingUrlKey.size());
-    if (rest.starts_with("http://")) rest.remove_prefix(7);
-    else if (rest.starts_with("https://")) rest.remove_prefix(8);
+    std::string_view rest =
+        at == std::string_view::npos ? referrer : referrer.substr(at + kS.landingUrlKey.size());
+    if (rest.starts_with("http://"))
+        rest.remove_prefix(7);
+    else if (rest.starts_with("https://"))
+        rest.remove_prefix(8);
     std::size_t offset = static_cast<std::size_t>(rest.data() - referrer.data());
     std::size_t limit = offset >= 254 ? 0 : 254 - offset;
     return HostPart(rest, limit);
@@ -108,7 +112,8 @@ void ClickPathSession::RecognisePaidClick(DataLog& reader, std::string& referrer
             const bool substring = !row.type.empty() && row.type[0] == 'S';
             const bool search = row.source == kS.otherSourceSearch;
             if (search && substring && !engine2 && !engine5 && s.engines.size() > 2) {
-                for (std::size_t i = 2; i < s.engines.size() && !engine2; ++i) engine2 = EngineMatches(s, i, referrer);
+                for (std::size_t i = 2; i < s.engines.size() && !engine2; ++i)
+                    engine2 = EngineMatches(s, i, referrer);
             }
             if (search && substring && (engine2 || engine5)) {
                 w.paid = w.otherSource = true;
@@ -154,15 +159,18 @@ void ClickPathSession::RecognisePaidClick(DataLog& reader, std::string& referrer
     }
 
     // 4. Display network.
-    bool display = external && referrer.size() >= 49 &&
-                   (window() == kS.displayAdRequestPath ||
-                    std::string_view(referrer).substr(7, kS.displaySecondHost.size()) == kS.displaySecondHost);
+    bool display =
+        external && referrer.size() >= 49 &&
+        (window() == kS.displayAdRequestPath ||
+         std::string_view(referrer).substr(7, kS.displaySecondHost.size()) == kS.displaySecondHost);
     if (display) {
         noDisplayNetwork = false;
         bool tagged = false;
         if (tag.defined && tag.excl_incl == 1 && !tag.token.empty()) {
-            if (tag.page_ref) tagged = Contains(referrer, tag.token);
-            else tagged = Contains(s.queryPolicy == 1 ? query : url, tag.token);
+            if (tag.page_ref)
+                tagged = Contains(referrer, tag.token);
+            else
+                tagged = Contains(s.queryPolicy == 1 ? query : url, tag.token);
         }
         w.prepared = true;
         w.keyword = ValueAfter(referrer, kS.clickIdTag);
@@ -171,8 +179,10 @@ void ClickPathSession::RecognisePaidClick(DataLog& reader, std::string& referrer
         std::size_t at = referrer.find(kS.landingUrlKey);
         if (!tagged && at != std::string::npos && referrer.size() - (at + kS.landingUrlKey.size()) > 6) {
             std::string_view rest = std::string_view(referrer).substr(at + kS.landingUrlKey.size());
-            if (rest.starts_with("http://")) rest.remove_prefix(7);
-            else if (rest.starts_with("https://") && rest.size() >= 8) rest.remove_prefix(8);
+            if (rest.starts_with("http://"))
+                rest.remove_prefix(7);
+            else if (rest.starts_with("https://") && rest.size() >= 8)
+                rest.remove_prefix(8);
             w.sourceSite = HostPart(rest);
         }
     }
@@ -195,9 +205,12 @@ void ClickPathSession::RecognisePaidClick(DataLog& reader, std::string& referrer
                     } else {
                         token = FindByMode(mode, tag.token, url, query);
                     }
-                    if (tag.excl_incl == 0) match = token.Found() ? gclid : TextMatch{};
-                    else if (tag.excl_incl == 1) match = token.Found() ? TextMatch{} : gclid;
-                    else match = token;
+                    if (tag.excl_incl == 0)
+                        match = token.Found() ? gclid : TextMatch{};
+                    else if (tag.excl_incl == 1)
+                        match = token.Found() ? TextMatch{} : gclid;
+                    else
+                        match = token;
                 }
                 if (match.Found()) valueStart = match.pos + kS.clickIdTag.size();
             }
@@ -209,7 +222,8 @@ void ClickPathSession::RecognisePaidClick(DataLog& reader, std::string& referrer
             const std::string& text = *match.text;
             if (valueStart > text.size()) valueStart = text.size();
             std::size_t end = text.find_first_of("& ", valueStart);
-            w.tagValue = text.substr(valueStart, end == std::string::npos ? std::string::npos : end - valueStart);
+            w.tagValue =
+                text.substr(valueStart, end == std::string::npos ? std::string::npos : end - valueStart);
             w.keyword = w.tagValue;
             bool keyword = Contains(referrer, kS.adClickQuery);
             if (w.adClick && keyword) ShortenAdClick(referrer);
@@ -234,7 +248,9 @@ void ClickPathSession::RecognisePaidClick(DataLog& reader, std::string& referrer
                 if (w.adClick && otherEngine) {
                     w.sourceSite = "Undetermined2";
                 } else if (referrer.size() < 7) {
-                    w.sourceSite = referrer.size() > 1 ? referrer : std::string(w.adClick ? "Undetermined2" : "Undetermined");
+                    w.sourceSite = referrer.size() > 1
+                                       ? referrer
+                                       : std::string(w.adClick ? "Undetermined2" : "Undetermined");
                 } else {
                     std::string r = referrer;
                     if (r.size() > 255) {
@@ -245,8 +261,10 @@ void ClickPathSession::RecognisePaidClick(DataLog& reader, std::string& referrer
                         }
                     }
                     std::string_view rest = r;
-                    if (rest.starts_with("http://")) rest.remove_prefix(7);
-                    else if (rest.starts_with("https://")) rest.remove_prefix(8);
+                    if (rest.starts_with("http://"))
+                        rest.remove_prefix(7);
+                    else if (rest.starts_with("https://"))
+                        rest.remove_prefix(8);
                     w.sourceSite = HostPart(rest);
                 }
             }
@@ -269,9 +287,11 @@ namespace {
 // Keeps the first of the repeated log records of one click: redirects never count, and an
 // answer near (below 10 s) a related earlier answer is a repeat.
 class RepeatRule {
-public:
+  public:
     bool Keep(std::int32_t time, int status) {
-        auto near = [&](std::int32_t last) { return last != kUnset && std::abs(std::int64_t(time) - last) < 10; };
+        auto near = [&](std::int32_t last) {
+            return last != kUnset && std::abs(std::int64_t(time) - last) < 10;
+        };
         switch (status) {
         case 200: {
             bool keep = !near(last301_) && !near(last304_) && !near(last206_);
@@ -300,7 +320,7 @@ public:
     std::int32_t Last200() const { return last200_; }
     static constexpr std::int32_t kUnset = INT32_MIN;
 
-private:
+  private:
     std::int32_t last200_ = kUnset, last206_ = kUnset, last301_ = kUnset, last304_ = kUnset;
 };
 
@@ -318,7 +338,8 @@ void ClickPathSession::ConsolidatePaidClickHits() {
     if (paidHitsConsolidated) return;
     paidHitsConsolidated = true;
     if (proxyOnlyVisitor || !extras_) return;
-    for (const PaidClickHit& h : extras_->paidClickHits) extras_->paidClickTagValues.insert(h.tagValue);
+    for (const PaidClickHit& h : extras_->paidClickHits)
+        extras_->paidClickTagValues.insert(h.tagValue);
     KeepByRepeatRule(extras_->paidClickHits);
     for (const PaidClickHit& h : extras_->paidClickHits)
         if (h.tagValue.size() >= 2) ctx_.claimedTagValues.insert(h.tagValue);
@@ -359,7 +380,8 @@ void ClickPathSession::ConsolidatePaidClickRecords() {
             keep = true;
             break;
         }
-        if (!ctx_.claimedTagValues.count(r.keyword) && !ctx_.claimedRecordKeywords.count(r.keyword)) keep = true;
+        if (!ctx_.claimedTagValues.count(r.keyword) && !ctx_.claimedRecordKeywords.count(r.keyword))
+            keep = true;
     }
     if (keep && !session_text::Contains(LongestUserAgent(), kS.replayAgent)) {
         for (PaidClickRecord& r : collected) {
@@ -372,7 +394,8 @@ void ClickPathSession::ConsolidatePaidClickRecords() {
 void ClickPathSession::MatchPaidClickRecords(std::string_view engineText) {
     if (!extras_) return;
     std::vector<PaidClickRecord>& records = extras_->paidClickRecords;
-    const bool other = Contains(engineText, kS.otherSearchHosts[0]) || Contains(engineText, kS.otherSearchHosts[1]);
+    const bool other =
+        Contains(engineText, kS.otherSearchHosts[0]) || Contains(engineText, kS.otherSearchHosts[1]);
     std::vector<PaidClickRecord> remaining;
     for (PaidClickRecord& r : records) {
         if (engineText.empty() || !Contains(r.sourceSite, engineText)) {
@@ -380,7 +403,8 @@ void ClickPathSession::MatchPaidClickRecords(std::string_view engineText) {
             continue;
         }
         if (!other) searchPaidClick = true;
-        extras_->paidClickHits.push_back(PaidClickHit{r.time, r.sourceSite, r.pageId, r.status, r.keyword, other});
+        extras_->paidClickHits.push_back(
+            PaidClickHit{r.time, r.sourceSite, r.pageId, r.status, r.keyword, other});
         paidClick = true;
     }
     records = std::move(remaining);

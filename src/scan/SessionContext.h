@@ -32,23 +32,23 @@ struct VisitorFilterContext;
 // The project's settings as the session reads them; filled once before the scan.
 struct SessionSettings {
     std::string siteDomain = "xxx";
-    std::string siteDefaultPage;                       // empty or beginning with '/'
-    bool subDomain = false;                            // sub_domain
-    std::map<std::string, std::string> virtualHosts;   // [list_vhosts]: host -> root path
-    InternalSearchEngine internalSearch;               // [InternSEngine]
+    std::string siteDefaultPage;                     // empty or beginning with '/'
+    bool subDomain = false;                          // sub_domain
+    std::map<std::string, std::string> virtualHosts; // [list_vhosts]: host -> root path
+    InternalSearchEngine internalSearch;             // [InternSEngine]
     bool trackExitClicks = false;
-    std::string trackingFile;                          // tracking_file
-    int queryPolicy = 1;                               // iDiscardQueries
+    std::string trackingFile; // tracking_file
+    int queryPolicy = 1;      // iDiscardQueries
     QueryLists queryLists;
-    std::vector<SearchEngineDef> engines;              // the project's search-engine list
-    std::set<std::string> markedReferrers;             // [COST_REFERERS] referrer texts
-    OtherPpcSources otherSources;                      // [OtherPPCSrc]
-    NetworkContentFilter paidTag;                      // [local_filter39]
-    bool unicode = false;                              // b_unicode
-    bool osGoal = false;                               // a goal of type 19 was loaded
-    bool keepErrorHits = false;                        // hits answered 400 or more go on
-    bool keepPaidRecords = true;                       // the longest user agent is kept
-    int specCookMode = 0;                              // spec_cook_mode
+    std::vector<SearchEngineDef> engines;  // the project's search-engine list
+    std::set<std::string> markedReferrers; // [COST_REFERERS] referrer texts
+    OtherPpcSources otherSources;          // [OtherPPCSrc]
+    NetworkContentFilter paidTag;          // [local_filter39]
+    bool unicode = false;                  // b_unicode
+    bool osGoal = false;                   // a goal of type 19 was loaded
+    bool keepErrorHits = false;            // hits answered 400 or more go on
+    bool keepPaidRecords = true;           // the longest user agent is kept
+    int specCookMode = 0;                  // spec_cook_mode
 };
 
 // The window of the recent-visit test: identities seen in the previous period.
@@ -79,8 +79,8 @@ struct SessionScanContext {
 
     // Running values of the scan.
     std::int64_t analysedHits = 0;
-    bool paidClickFlag = false;   // paid-click data exist
-    std::int64_t pageTotal = 0;   // the visitor pass's human pages so far
+    bool paidClickFlag = false; // paid-click data exist
+    std::int64_t pageTotal = 0; // the visitor pass's human pages so far
     std::int64_t resourceTotal = 0;
     std::unordered_set<std::string> claimedTagValues;
     std::unordered_set<std::string> claimedRecordKeywords;
@@ -88,7 +88,7 @@ struct SessionScanContext {
     // Midnight of the record's date, computed again whenever the date changes.
     std::int32_t MidnightOf(const std::tm& date);
 
-private:
+  private:
     int midnightYear_ = -1;
     int midnightMonth_ = -1;
     int midnightDay_ = -1;

@@ -17,8 +17,8 @@ struct SessionHitRecord {
     std::int32_t referrerPageId = -1; // resource without key value and internal referrer
     std::int32_t queryId = -1;        // the hit's query in the query cache, -1 none
     std::int16_t status = 0;
-    std::uint8_t kind = 0;            // HitKind
-    bool key = false;                 // the entry table's key field was not empty
+    std::uint8_t kind = 0; // HitKind
+    bool key = false;      // the entry table's key field was not empty
 };
 
 inline constexpr std::int16_t kNoReferrer = 0;
@@ -27,18 +27,18 @@ inline constexpr std::int16_t kExternalReferrer = 2;
 
 // One counted page (or one recorded file hit).
 struct SessionPageHit {
-    std::int32_t day = -1;            // midnight of the hit's date; -1 synthetic
+    std::int32_t day = -1; // midnight of the hit's date; -1 synthetic
     std::int32_t pageId = -1;
-    std::int32_t referrerId = -1;     // external: referrer cache id; internal: page id
+    std::int32_t referrerId = -1; // external: referrer cache id; internal: page id
     std::int32_t time = -1;
     std::int32_t leaveTime = -1;
-    float kiloBytes = 0.0f;           // file hits only
+    float kiloBytes = 0.0f; // file hits only
     std::int32_t sessionNumber = 0;
     std::int32_t queryId = -1;
     std::int32_t referrerQueryId = -1;
     std::int32_t shortReferrerId = -1;
     std::int16_t referrerClass = kNoReferrer;
-    std::int16_t status = 0;          // HTTP status
+    std::int16_t status = 0; // HTTP status
     bool pdf = false;
     bool head = false;
     bool post = false;

@@ -51,7 +51,8 @@ TEST(PaidClickRecognition, LongAdClickKeepsItsPhrase) {
     SessionFixture f;
     std::string referrer = "http://www.google.com/aclk?sa=l&" + std::string(250, 'x') + "&q=red+shoes&adurl=";
     f.Feed({.referrer = referrer});
-    EXPECT_EQ(f.Session().PaidClickHits().at(0).referrer, "http://www.google.com/aclk?{...}&q=red+shoes&adurl=");
+    EXPECT_EQ(f.Session().PaidClickHits().at(0).referrer,
+              "http://www.google.com/aclk?{...}&q=red+shoes&adurl=");
 }
 
 TEST(PaidClickRecognition, OtherPaidSources) {
@@ -62,18 +63,22 @@ TEST(PaidClickRecognition, OtherPaidSources) {
         std::string site;
         bool social;
     } cases[] = {
-        {"Yahoo & Bing", "Substring", "http://search.yahoo.com/search?p=shoes", "/p.html?src=ysm", true, false, "", false},
-        {"Yahoo & Bing", "Substring", "http://www.bing.com/search?q=shoes", "/p.html?src=ysm", true, false, "", false},
-        {"Yahoo & Bing", "Exact", "http://r.example/c?x=1&url=https://shop.example/p.html", "/p.html?src=ysm", false,
-         true, "shop.example", false},
-        {"Facebook", "Exact", "http://www.facebook.com/", "/p.html?src=fb&x=1", false, true, "facebook", true},
+        {"Yahoo & Bing", "Substring", "http://search.yahoo.com/search?p=shoes", "/p.html?src=ysm", true,
+         false, "", false},
+        {"Yahoo & Bing", "Substring", "http://www.bing.com/search?q=shoes", "/p.html?src=ysm", true, false,
+         "", false},
+        {"Yahoo & Bing", "Exact", "http://r.example/c?x=1&url=https://shop.example/p.html", "/p.html?src=ysm",
+         false, true, "shop.example", false},
+        {"Facebook", "Exact", "http://www.facebook.com/", "/p.html?src=fb&x=1", false, true, "facebook",
+         true},
         {"Facebook", "Exact", "http://www.facebook.com/", "/p.html?src=fbx", false, false, "", false},
     };
     for (const Case& c : cases) {
         SessionFixture f;
         AddEngines(f);
-        f.ctx.settings.otherSources.rows = {{"Yahoo & Bing", c.source == "Yahoo & Bing" ? c.type : "Exact", "src=ysm"},
-                                            {"Facebook", "Exact", "src=fb"}};
+        f.ctx.settings.otherSources.rows = {
+            {"Yahoo & Bing", c.source == "Yahoo & Bing" ? c.type : "Exact", "src=ysm"},
+            {"Facebook", "Exact", "src=fb"}};
         f.Feed({.url = c.url, .referrer = c.referrer});
         const ClickPathSession& s = f.Session();
         EXPECT_EQ(s.paidClick, c.paid) << c.source << " " << c.referrer;
@@ -151,9 +156,24 @@ TEST(PaidClickRecognition, PaidClickTag) {
         {"http://www.google.com/search?q=shoes", "/p.html?gclid=ABC&x=1", {}, true, "", "abc"},
         {"-", "/p.html?gclid=ABC", {}, false, "Undetermined", ""},
         {"http://www.other-site.example/list", "/p.html?gclid=ABC", {}, false, "www.other-site.example", ""},
-        {"http://www.google.com/search?q=shoes", "/p.html?gclid=ABC&camp=1", {"camp", 0, 1, true, true}, false, "", ""},
-        {"http://www.google.com/search?q=shoes", "/p.html?gclid=ABC&camp=1", {"camp", 0, 0, true, true}, true, "", "abc"},
-        {"http://www.google.com/search?q=shoes", "/p.html?ref=T77&x=1", {"ref=", 0, 2, false, true}, true, "", "t77"},
+        {"http://www.google.com/search?q=shoes",
+         "/p.html?gclid=ABC&camp=1",
+         {"camp", 0, 1, true, true},
+         false,
+         "",
+         ""},
+        {"http://www.google.com/search?q=shoes",
+         "/p.html?gclid=ABC&camp=1",
+         {"camp", 0, 0, true, true},
+         true,
+         "",
+         "abc"},
+        {"http://www.google.com/search?q=shoes",
+         "/p.html?ref=T77&x=1",
+         {"ref=", 0, 2, false, true},
+         true,
+         "",
+         "t77"},
         {"http://www.google.com/search?q=shoes", "/p.html?x=gclid", {}, false, "", ""},
     };
     for (const Case& c : cases) {
@@ -183,11 +203,14 @@ struct Answer {
 
 std::vector<std::int32_t> KeptPaidHitTimes(SessionFixture& f, const std::vector<Answer>& answers) {
     for (const Answer& a : answers)
-        f.Feed({.second = a.second, .url = "/p.html?gclid=A" + std::to_string(a.second), .status = a.status,
+        f.Feed({.second = a.second,
+                .url = "/p.html?gclid=A" + std::to_string(a.second),
+                .status = a.status,
                 .referrer = "http://www.google.com/search?q=shoes"});
     f.Session().ConsolidatePaidClickHits();
     std::vector<std::int32_t> kept;
-    for (const PaidClickHit& h : f.Session().PaidClickHits()) kept.push_back(h.time - f.baseTime);
+    for (const PaidClickHit& h : f.Session().PaidClickHits())
+        kept.push_back(h.time - f.baseTime);
     return kept;
 }
 
@@ -205,7 +228,8 @@ TEST(PaidClickConsolidation, RepeatRule) {
     };
     for (const Case& c : cases) {
         SessionFixture f;
-        EXPECT_EQ(KeptPaidHitTimes(f, c.answers), c.kept) << c.answers.size() << " answers from " << c.answers[0].status;
+        EXPECT_EQ(KeptPaidHitTimes(f, c.answers), c.kept)
+            << c.answers.size() << " answers from " << c.answers[0].status;
     }
 }
 
@@ -218,7 +242,8 @@ TEST(PaidClickConsolidation, TagValuesAreClaimedOnce) {
 }
 
 // Records without an engine: "-" referrer and a tag in the URL ("Undetermined").
-void FeedRecords(SessionFixture& f, const std::vector<std::pair<int, std::string>>& records, const std::string& agent) {
+void FeedRecords(SessionFixture& f, const std::vector<std::pair<int, std::string>>& records,
+                 const std::string& agent) {
     for (const auto& [second, tag] : records)
         f.Feed({.second = second, .url = "/land.html?gclid=" + tag, .agent = agent});
 }
@@ -235,7 +260,12 @@ TEST(PaidClickConsolidation, Records) {
         {"three clicks within a minute", {}, {{0, "k1"}, {20, "k2"}, {40, "k3"}}, "Mozilla/5.0", 3, true},
         {"two clicks", {}, {{0, "k1"}, {20, "k2"}}, "Mozilla/5.0", 2, false},
         {"clicks far apart", {}, {{0, "k1"}, {100, "k2"}, {200, "k3"}}, "Mozilla/5.0", 3, false},
-        {"keywords claimed before", {{0, "k1"}, {100, "k2"}}, {{0, "k1"}, {100, "k2"}}, "Mozilla/5.0", 0, false},
+        {"keywords claimed before",
+         {{0, "k1"}, {100, "k2"}},
+         {{0, "k1"}, {100, "k2"}},
+         "Mozilla/5.0",
+         0,
+         false},
         {"one new keyword keeps all", {{0, "k1"}}, {{0, "k1"}, {100, "k9"}}, "Mozilla/5.0", 2, false},
         {"replaying agent", {}, {{0, "k1"}}, "Mozilla/5.0 (ClickTale bot)", 0, false},
     };

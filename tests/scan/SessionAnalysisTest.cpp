@@ -20,18 +20,22 @@ TEST(PageConsolidation, RepeatedAndPartialAnswers) {
         std::vector<Answer> answers;
         std::vector<int> statuses; // of the page views, in time order
     } cases[] = {
-        {"200, 206 later, 304", {{0, "/a.html", "200"}, {5, "/a.html", "206"}, {10, "/a.html", "304"}}, {200, 304}},
+        {"200, 206 later, 304",
+         {{0, "/a.html", "200"}, {5, "/a.html", "206"}, {10, "/a.html", "304"}},
+         {200, 304}},
         {"206 then 200", {{0, "/a.html", "206"}, {1, "/a.html", "200"}}, {206}},
         {"redirects only", {{0, "/a.html", "301"}, {5, "/b.html", "302"}}, {}},
         {"two pages", {{0, "/a.html", "206"}, {3, "/b.html", "200"}, {7, "/a.html", "200"}}, {206, 200}},
     };
     for (const Case& c : cases) {
         SessionFixture f;
-        for (const Answer& a : c.answers) f.Feed({.second = a.second, .url = a.url, .status = a.status});
+        for (const Answer& a : c.answers)
+            f.Feed({.second = a.second, .url = a.url, .status = a.status});
         ClickPathSession& s = f.Session();
         EXPECT_EQ(s.GetNetHitCount(), static_cast<int>(c.statuses.size())) << c.name;
         std::vector<int> statuses;
-        for (const SessionPageHit& h : s.pageHits) statuses.push_back(h.status);
+        for (const SessionPageHit& h : s.pageHits)
+            statuses.push_back(h.status);
         EXPECT_EQ(statuses, c.statuses) << c.name;
         EXPECT_TRUE(s.pagesConsolidated);
     }
@@ -52,12 +56,12 @@ TEST(PageConsolidation, ResourcesOnlyGiveTheReferringPage) {
 
 // A session described by its pages' gaps, referrers and extra hits.
 struct Visit {
-    std::vector<int> gaps;     // seconds between consecutive pages (the first page at 0)
+    std::vector<int> gaps; // seconds between consecutive pages (the first page at 0)
     bool changingReferrer = false;
     int resourcesPerPage = 0;
     int notFoundPages = 0;
     int files = 0;
-    int fileSpan = 0;          // seconds from the first hit to the last file
+    int fileSpan = 0; // seconds from the first hit to the last file
     bool head = false;
     std::string agent = "Mozilla/5.0 (X11; rv:1.0)";
 };
@@ -67,20 +71,31 @@ void Play(SessionFixture& f, const Visit& v) {
     for (std::size_t i = 0; i <= v.gaps.size(); ++i) {
         if (i > 0) t += v.gaps[i - 1];
         std::string page = "/p" + std::to_string(i) + ".html";
-        std::string referrer = v.changingReferrer ? (i == 0 ? Ext("/list") : Own("/p" + std::to_string(i - 1) + ".html")) : "-";
+        std::string referrer =
+            v.changingReferrer ? (i == 0 ? Ext("/list") : Own("/p" + std::to_string(i - 1) + ".html")) : "-";
         f.Feed({.second = t, .url = page, .referrer = referrer, .agent = v.agent, .head = v.head});
         for (int r = 0; r < v.resourcesPerPage; ++r)
-            f.Feed({.second = t, .url = page + std::to_string(r) + ".png", .kind = 3,
+            f.Feed({.second = t,
+                    .url = page + std::to_string(r) + ".png",
+                    .kind = 3,
                     .referrer = Own(v.changingReferrer ? page : "/p0.html"),
-                    .key = false, .agent = v.agent});
+                    .key = false,
+                    .agent = v.agent});
     }
     for (int n = 0; n < v.notFoundPages; ++n)
-        f.Feed({.second = t, .url = "/gone" + std::to_string(n) + ".html", .status = "404", .referrer = Own("/p0.html"),
+        f.Feed({.second = t,
+                .url = "/gone" + std::to_string(n) + ".html",
+                .status = "404",
+                .referrer = Own("/p0.html"),
                 .agent = v.agent});
     for (int n = 0; n < v.files; ++n) {
         int at = v.files == 1 ? v.fileSpan : v.fileSpan * n / (v.files - 1);
-        f.Feed({.second = at, .url = "/f" + std::to_string(n) + ".zip", .kind = 2, .referrer = Ext("/mirror"),
-                .key = false, .agent = v.agent});
+        f.Feed({.second = at,
+                .url = "/f" + std::to_string(n) + ".zip",
+                .kind = 2,
+                .referrer = Ext("/mirror"),
+                .key = false,
+                .agent = v.agent});
     }
 }
 
@@ -97,16 +112,22 @@ TEST(BehaviourTest, RobotsAndPeople) {
         {"five pages, one referrer, enough resources", {.gaps = Even(5, 30), .resourcesPerPage = 1}, false},
         {"two pages without resources", {.gaps = {30}}, true},
         {"one page", {.gaps = {}}, false},
-        {"ten pages in 36 s, slow steps", {.gaps = Even(10, 4), .changingReferrer = true, .notFoundPages = 2}, false},
+        {"ten pages in 36 s, slow steps",
+         {.gaps = Even(10, 4), .changingReferrer = true, .notFoundPages = 2},
+         false},
         {"ten pages in 36 s, fast bursts",
          {.gaps = {1, 1, 1, 1, 1, 1, 1, 1, 28}, .changingReferrer = true, .notFoundPages = 2},
          true},
-        {"ten pages in 36 s, three 404 pages", {.gaps = Even(10, 4), .changingReferrer = true, .notFoundPages = 3}, true},
+        {"ten pages in 36 s, three 404 pages",
+         {.gaps = Even(10, 4), .changingReferrer = true, .notFoundPages = 3},
+         true},
         {"ten pages in 30 s", {.gaps = {3, 3, 3, 3, 3, 3, 3, 3, 6}, .changingReferrer = true}, true},
         {"eleven files in 33 s", {.gaps = {}, .changingReferrer = true, .files = 11, .fileSpan = 33}, true},
         {"eleven files in 44 s", {.gaps = {}, .changingReferrer = true, .files = 11, .fileSpan = 44}, false},
         {"ten files in 10 s", {.gaps = {}, .changingReferrer = true, .files = 10, .fileSpan = 10}, false},
-        {"a spider is no behaviour robot", {.gaps = Even(8, 1), .head = true, .agent = "ExampleBot/1.0"}, false},
+        {"a spider is no behaviour robot",
+         {.gaps = Even(8, 1), .head = true, .agent = "ExampleBot/1.0"},
+         false},
     };
     for (const Case& c : cases) {
         SessionFixture f;
@@ -158,7 +179,9 @@ std::string Describe(const SessionFixture& f, const std::vector<std::unique_ptr<
     std::string out;
     for (const auto& n : nodes) {
         if (!out.empty()) out += " ";
-        auto time = [&](std::int32_t v) { return v == -1 ? std::string("-") : std::to_string(v - f.baseTime); };
+        auto time = [&](std::int32_t v) {
+            return v == -1 ? std::string("-") : std::to_string(v - f.baseTime);
+        };
         out += n->fromReferrer ? std::string("ext") : f.PageText(n->pageId);
         if (n->cached) out += "*";
         out += "(" + time(n->timeIn) + "," + time(n->timeOut) + ")";
@@ -191,7 +214,8 @@ TEST(ClickTrail, Shapes) {
     };
     for (const Case& c : cases) {
         SessionFixture f;
-        for (const TrailHit& h : c.hits) f.Feed({.second = h.second, .url = h.url, .referrer = h.referrer});
+        for (const TrailHit& h : c.hits)
+            f.Feed({.second = h.second, .url = h.url, .referrer = h.referrer});
         ClickPathSession& s = f.Session();
         ASSERT_TRUE(s.BuildClickTrail()) << c.name;
         EXPECT_EQ(Describe(f, s.ClickTrail()), c.trail) << c.name;
@@ -249,12 +273,14 @@ TEST(PageDurations, StaysOfTwoSecondsOrMore) {
     };
     for (const Case& c : cases) {
         SessionFixture f;
-        for (const TrailHit& h : c.hits) f.Feed({.second = h.second, .url = h.url, .referrer = h.referrer});
+        for (const TrailHit& h : c.hits)
+            f.Feed({.second = h.second, .url = h.url, .referrer = h.referrer});
         ClickPathSession& s = f.Session();
         PageDurationTable table;
         s.AddPageDurations(table);
         std::map<std::string, std::pair<long, long>> stays;
-        for (const auto& [page, e] : table) stays[f.PageText(page)] = {e.totalSeconds, e.count};
+        for (const auto& [page, e] : table)
+            stays[f.PageText(page)] = {e.totalSeconds, e.count};
         EXPECT_EQ(stays, c.stays) << c.name;
         s.AddPageDurations(table);
         EXPECT_EQ(table.size(), c.stays.size()) << "added once: " << c.name;
@@ -293,7 +319,11 @@ TEST(LandingEntries, ResourcesRequestedFromThePaidLanding) {
             {.second = 3, .url = "/img/logo.png", .kind = 3, .referrer = Own("/land.html"), .key = false},
             {.second = 4, .url = "/img/quarntim.gif", .kind = 3, .referrer = Own("/land.html"), .key = false},
             {.second = 5, .url = "/img/photo.jpg", .kind = 3, .referrer = Own("/land.html"), .key = false},
-            {.second = 6, .url = "/img/lost.jpg", .status = "404", .kind = 3, .referrer = Own("/land.html"),
+            {.second = 6,
+             .url = "/img/lost.jpg",
+             .status = "404",
+             .kind = 3,
+             .referrer = Own("/land.html"),
              .key = false}});
     LandingTable table;
     f.Session().AddPaidRecordLandings(table);
@@ -378,12 +408,35 @@ namespace {
 TEST(SessionSafety, ArbitraryHitTextsAreAnalysedWithoutHarm) {
     std::uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
-    const std::string pieces[] = {"http://", "www.", "shop.example", "/", "?", "&", "=", "%", "%2", "%25", "gclid=",
-                                  "/aclk?", "&q=", ".google.", "&url=", "https://", "kw=", "dartsearch", ";_ylt=", "-",
-                                  "", "images.google", "googleads.g.doubleclick.net/pagead/ads?", "\xff", " "};
+    const std::string fragments[] = {"http://",
+                                     "www.",
+                                     "shop.example",
+                                     "/",
+                                     "?",
+                                     "&",
+                                     "=",
+                                     "%",
+                                     "%2",
+                                     "%25",
+                                     "gclid=",
+                                     "/aclk?",
+                                     "&q=",
+                                     ".google.",
+                                     "&url=",
+                                     "https://",
+                                     "kw=",
+                                     "dartsearch",
+                                     ";_ylt=",
+                                     "-",
+                                     "",
+                                     "images.google",
+                                     "googleads.g.doubleclick.net/pagead/ads?",
+                                     "\xff",
+                                     " "};
     auto text = [&](int parts) {
         std::string t;
-        for (int i = next() % parts; i >= 0; --i) t += pieces[next() % std::size(pieces)];
+        for (int i = next() % parts; i >= 0; --i)
+            t += fragments[next() % std::size(fragments)];
         if (next() % 7 == 0) t += std::string(next() % 700, 'x');
         return t;
     };
@@ -399,10 +452,16 @@ TEST(SessionSafety, ArbitraryHitTextsAreAnalysedWithoutHarm) {
     for (int session = 0; session < 40; ++session) {
         ClickPathSession& s = f.NextSession();
         for (int i = 0; i < 50; ++i) {
-            SessionHit h{.second = static_cast<int>(next() % 5000), .url = text(6),
-                         .status = statuses[next() % std::size(statuses)], .kind = static_cast<int>(next() % 4),
-                         .referrer = text(8), .key = next() % 2 == 0, .agent = text(4), .user = text(2),
-                         .address = text(2), .head = next() % 5 == 0};
+            SessionHit h{.second = static_cast<int>(next() % 5000),
+                         .url = text(6),
+                         .status = statuses[next() % std::size(statuses)],
+                         .kind = static_cast<int>(next() % 4),
+                         .referrer = text(8),
+                         .key = next() % 2 == 0,
+                         .agent = text(4),
+                         .user = text(2),
+                         .address = text(2),
+                         .head = next() % 5 == 0};
             f.Feed(h);
         }
         s.IsRobotByBehaviour();
@@ -416,7 +475,8 @@ TEST(SessionSafety, ArbitraryHitTextsAreAnalysedWithoutHarm) {
         s.AddPaidHitLandings(landings);
         s.AddMarkedReferrerLandings(landings);
         EXPECT_GE(s.GetNetHitCount(), 0);
-        for (const auto& [page, e] : durations) EXPECT_GE(e.totalSeconds, 2);
+        for (const auto& [page, e] : durations)
+            EXPECT_GE(e.totalSeconds, 2);
         EXPECT_LE(f.Reader().Hit().url.size(), 254u);
     }
 }

@@ -19,7 +19,7 @@ struct SessionHit {
     std::int32_t second = 0; // from the fixture's base time
     std::string url = "/index.html";
     std::string status = "200";
-    int kind = 1;            // 1 page, 2 file, 3 resource
+    int kind = 1; // 1 page, 2 file, 3 resource
     std::string referrer = "-";
     bool key = true;
     std::string agent = "Mozilla/5.0 (X11; rv:1.0)";
@@ -27,15 +27,15 @@ struct SessionHit {
     std::string address = "10.0.0.1";
     bool head = false;
     std::int64_t bytes = 1000;
-    std::string cookie;      // the identity cookie value, empty for none
-    std::string host;        // the record's virtual host
-    bool proxy = false;      // the client is a proxy of the dial-up provider
-    int month = -1;          // another date (month 0-11 and day, at noon) instead of the base
+    std::string cookie; // the identity cookie value, empty for none
+    std::string host;   // the record's virtual host
+    bool proxy = false; // the client is a proxy of the dial-up provider
+    int month = -1;     // another date (month 0-11 and day, at noon) instead of the base
     int day = -1;
 };
 
 class SessionFixture {
-public:
+  public:
     static constexpr const char* kDomain = "shop.example";
 
     SessionFixture() : catalog_(robots_, spiders_), reader_(DataLog::OneLine{}, "") {
@@ -91,7 +91,8 @@ public:
         Session().AnalyseHit(reader_, h.key, static_cast<double>(h.bytes) / 1000.0, 0);
     }
     void Feed(const std::vector<SessionHit>& hits) {
-        for (const SessionHit& h : hits) Feed(h);
+        for (const SessionHit& h : hits)
+            Feed(h);
     }
     DataLog& Reader() { return reader_; }
 
@@ -110,7 +111,7 @@ public:
     SessionScanContext ctx;
     std::int32_t baseTime = 0;
 
-private:
+  private:
     bool robots_ = false;
     SpiderCollections spiders_;
     SpiderCatalog catalog_;
@@ -119,6 +120,8 @@ private:
 };
 
 inline std::string Ext(const std::string& path) { return "http://www.other-site.example" + path; }
-inline std::string Own(const std::string& path) { return std::string("http://www.") + SessionFixture::kDomain + path; }
+inline std::string Own(const std::string& path) {
+    return std::string("http://www.") + SessionFixture::kDomain + path;
+}
 
 } // namespace quarn::test

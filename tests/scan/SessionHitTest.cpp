@@ -22,11 +22,14 @@ TEST(SessionAnswers, NetHitCountSubtractsExitClicksAndStopsAtZero) {
         SessionFixture f;
         f.ctx.settings.trackExitClicks = true;
         f.ctx.settings.trackingFile = "/exit.gif";
-        for (int i = 0; i < c.pages; ++i) f.Feed({.second = i * 20, .url = "/p" + std::to_string(i) + ".html"});
-        for (int i = 0; i < c.exitClicks; ++i) f.Feed({.second = 100 + i, .url = "/exit.gif", .kind = 3, .key = false});
+        for (int i = 0; i < c.pages; ++i)
+            f.Feed({.second = i * 20, .url = "/p" + std::to_string(i) + ".html"});
+        for (int i = 0; i < c.exitClicks; ++i)
+            f.Feed({.second = 100 + i, .url = "/exit.gif", .kind = 3, .key = false});
         EXPECT_EQ(f.Session().exitClicks, c.exitClicks);
         EXPECT_EQ(f.Session().pageCount, c.pages + c.exitClicks);
-        EXPECT_EQ(f.Session().GetNetHitCount(), c.expected) << c.pages << " pages, " << c.exitClicks << " exit clicks";
+        EXPECT_EQ(f.Session().GetNetHitCount(), c.expected)
+            << c.pages << " pages, " << c.exitClicks << " exit clicks";
     }
 }
 
@@ -34,9 +37,15 @@ TEST(SessionAnswers, OperatingSystemCodes) {
     struct Case {
         const char* name;
         int code;
-    } cases[] = {{"Windows XP x64 Edition", 3}, {"Windows XP", 4}, {"Windows 2000 SP1", 5}, {"", 0},
-                 {"Windows 8", 16},            {"Linux", 9},      {"windows 7", 0}};
-    for (const Case& c : cases) EXPECT_EQ(ClickPathSession::OsCodeOf(c.name), c.code) << c.name;
+    } cases[] = {{"Windows XP x64 Edition", 3},
+                 {"Windows XP", 4},
+                 {"Windows 2000 SP1", 5},
+                 {"", 0},
+                 {"Windows 8", 16},
+                 {"Linux", 9},
+                 {"windows 7", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ClickPathSession::OsCodeOf(c.name), c.code) << c.name;
 }
 
 TEST(SessionAnswers, UserNameDashIsNoIdentity) {
@@ -192,7 +201,8 @@ TEST(PerHit, LongTextsAreCut) {
 
 TEST(PerHit, QueriesBeyondTheLimitGetNoId) {
     SessionFixture f;
-    for (std::size_t i = 0; i < kMaxQueryIds; ++i) f.caches.queries.Insert("q" + std::to_string(i), static_cast<int>(i));
+    for (std::size_t i = 0; i < kMaxQueryIds; ++i)
+        f.caches.queries.Insert("q" + std::to_string(i), static_cast<int>(i));
     f.Feed({{.second = 0, .url = "/a.html?q0"}, {.second = 30, .url = "/a.html?new=1"}});
     EXPECT_EQ(f.Session().pageHits[0].queryId, 0);
     EXPECT_EQ(f.Session().pageHits[1].queryId, -1);
@@ -209,7 +219,10 @@ TEST(PerHit, PageHitsAreFiledUnderTheirOwnDay) {
     SessionFixture f;
     int second = 0;
     for (const Step& step : steps)
-        f.Feed({.second = second++, .url = "/p" + std::to_string(second) + ".html", .month = step.month, .day = step.day});
+        f.Feed({.second = second++,
+                .url = "/p" + std::to_string(second) + ".html",
+                .month = step.month,
+                .day = step.day});
     ASSERT_EQ(f.Session().pageHits.size(), std::size(steps));
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         std::tm midnight{};
@@ -252,7 +265,8 @@ TEST(PerHit, NotFoundAnswers) {
         EXPECT_EQ(s.count404Pages, c.count404Pages) << c.url;
         std::size_t lines = 0;
         for (const auto& [id, page] : f.external404)
-            for (const auto& [ref, l] : page.linesByReferrer) lines += l.size();
+            for (const auto& [ref, l] : page.linesByReferrer)
+                lines += l.size();
         EXPECT_EQ(lines, c.lines) << c.url;
         EXPECT_EQ(s.pageCount, 0) << "a 404 is no counted page";
         EXPECT_FALSE(s.filtersEvaluated);

@@ -58,10 +58,10 @@ TEST(PerHitIdentity, ReturningVisitorByUserName) {
 TEST(PerHitIdentity, RecentVisitWithinTheWindow) {
     struct Case {
         const char* name;
-        int second;       // of the hit, from the window's start
-        int lastSeen;     // the identity's last hit before the window, from the start
+        int second;   // of the hit, from the window's start
+        int lastSeen; // the identity's last hit before the window, from the start
         bool recent;
-        bool windowOpen;  // after the hit
+        bool windowOpen; // after the hit
     } cases[] = {
         {"seen shortly before", 100, -200, true, true},
         {"seen long before", 100, -5000, false, true},
@@ -134,7 +134,8 @@ TEST(PerHitText, LongSearchReferrersLoseServiceParameters) {
     EXPECT_EQ(f.Reader().Hit().referrer, ("http://search.yahoo.com/search" + tail).substr(0, 254));
 
     SessionFixture g;
-    std::string image = "http://images.google.com/imgres?imgurl=a%2520b&usg=" + std::string(260, 'u') + "&prev=/x";
+    std::string image =
+        "http://images.google.com/imgres?imgurl=a%2520b&usg=" + std::string(260, 'u') + "&prev=/x";
     g.Feed({.url = "/pic.jpg", .kind = 3, .referrer = image});
     EXPECT_EQ(g.Reader().Hit().referrer, "http://images.google.com/imgres?imgurl=a b&prev=/x");
     EXPECT_EQ(g.Session().pageCount, 1);
@@ -142,8 +143,18 @@ TEST(PerHitText, LongSearchReferrersLoseServiceParameters) {
 
 TEST(PerHitText, ResourcesReferredFromOutside) {
     SessionFixture f;
-    f.Feed({{.second = 0, .url = "/img/a.jpg", .kind = 3, .referrer = Ext("/forum"), .key = false, .bytes = 3000},
-            {.second = 1, .url = "/img/a.jpg", .kind = 3, .referrer = Ext("/forum"), .key = false, .bytes = 1000}});
+    f.Feed({{.second = 0,
+             .url = "/img/a.jpg",
+             .kind = 3,
+             .referrer = Ext("/forum"),
+             .key = false,
+             .bytes = 3000},
+            {.second = 1,
+             .url = "/img/a.jpg",
+             .kind = 3,
+             .referrer = Ext("/forum"),
+             .key = false,
+             .bytes = 1000}});
     const auto& byReferrer = f.Session().ResourcesByExternalReferrer();
     ASSERT_EQ(byReferrer.size(), 1u);
     const ResourceReferralStats& stats = byReferrer.at("/img/a.jpg");
