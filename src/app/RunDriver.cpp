@@ -102,10 +102,12 @@ public:
                 }
                 if (choices.skipProcessed && doc.storedLastTime != 0 && t <= doc.storedLastTime) continue;
                 if (planKey >= 0 && MonthKey(reader.Hit().dateTime) > planKey) {
-                    reader.PushBackRecord();
+                    // The pushed-back record opens the next period (the push-back restores the
+                    // time of the record before it).
                     outcome.periodEnded = true;
                     outcome.nextPeriodMonth = static_cast<std::uint16_t>(reader.Hit().dateTime.tm_mon);
                     outcome.nextPeriodYear = reader.Hit().dateTime.tm_year + 1900;
+                    reader.PushBackRecord();
                     return outcome;
                 }
                 ++outcome.recordsRead;
@@ -230,7 +232,9 @@ void CDaoViewDoc::RunLogAnalysis() {
             merger.Merge(*this, runStorePath, cumulativeStorePath);
         else if (mode == 1 && plan.periodMonth != kNoPeriodMonth)
             merger.Merge(*this, runStorePath, MonthStorePath(plan.periodYear, plan.periodMonth));
-        if (mode == 1 && outcome.periodEnded && outcome.nextPeriodMonth <= 11) {
+        // The next period must lie after this one, or the passes would never end.
+        if (mode == 1 && outcome.periodEnded && outcome.nextPeriodMonth <= 11 &&
+            outcome.nextPeriodYear * 12 + outcome.nextPeriodMonth > plan.periodYear * 12 + plan.periodMonth) {
             run.periodMonth = outcome.nextPeriodMonth;
             run.periodYear = outcome.nextPeriodYear;
             continue;
