@@ -1,7 +1,7 @@
 // Visitor sessions under load: generated hits of 50,000 visitors in about 60,000 sessions are
 // analysed hit by hit (with 5 goal clones per session evaluating every hit), then every session
-// runs its whole-session analyses. Usage: session_bench [HITS]. Prints one "NAME key=value ..."
-// line per figure.
+// runs its whole-session analyses. Memory is the resident growth over the generated input.
+// Usage: session_bench [HITS] [nogoals]. Prints one "NAME key=value ..." line per figure.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -251,11 +251,13 @@ int main(int argc, char** argv) {
         "landings=%zu\n",
         sessions, Seconds(t1, t2), sessions / Seconds(t1, t2), robotsFound, trails, durations.size(),
         landings.size());
-    std::printf(
-        "session_memory peak_rss_mb=%.1f input_rss_mb=%.1f sessions_mb_per_million_hits=%.1f "
-        "after_analyses_mb_per_million_hits=%.1f peak_mb_per_million_hits=%.1f mb_per_10000_sessions=%.1f\n",
-        peak / 1024.0, rssBefore / 1024.0, (rssAfterHits - rssBefore) / 1024.0 / millions,
-        (rssAfterAll - rssBefore) / 1024.0 / millions, peak / 1024.0 / millions,
-        (rssAfterAll - rssBefore) / 1024.0 / (sessions / 10000.0));
+    const double perTenThousand = sessions / 10000.0;
+    std::printf("session_memory peak_rss_mb=%.1f input_rss_mb=%.1f mb_per_million_hits=%.1f "
+                "mb_per_10000_sessions=%.1f "
+                "after_analyses_mb_per_million_hits=%.1f after_analyses_mb_per_10000_sessions=%.1f\n",
+                peak / 1024.0, rssBefore / 1024.0, (rssAfterHits - rssBefore) / 1024.0 / millions,
+                (rssAfterHits - rssBefore) / 1024.0 / perTenThousand,
+                (rssAfterAll - rssBefore) / 1024.0 / millions,
+                (rssAfterAll - rssBefore) / 1024.0 / perTenThousand);
     return 0;
 }
