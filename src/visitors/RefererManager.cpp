@@ -100,7 +100,7 @@ bool ExtractSearchPhrase(std::string_view query, const SearchEngineDef& engine, 
     return false;
 }
 
-void AssignReferrerSources(ReportTask& task, RefererStatistics& stats) {
+void AssignReferrerSources(ReportTask& task, const RefererStatistics& stats) {
     task.source1 = task.source2 = nullptr;
     task.source3Counters = nullptr;
     task.source3EntryNoReferrer = task.source3EntryInternal = nullptr;
@@ -166,6 +166,7 @@ void RefererManager::SetSearchEngines(SearchEngineDef* engines, int count) {
     engineCount_ = engines_ ? count : 0;
     matcher_.Build(engines_, engineCount_);
     tallies_.assign(static_cast<std::size_t>(engineCount_), EngineTally{});
+    engineStats_.assign(static_cast<std::size_t>(engineCount_), nullptr);
 }
 
 bool RefererManager::SetupReferrerReports(std::vector<ReportTask>& tasks, std::string_view title) {
@@ -193,6 +194,7 @@ void RefererManager::AnalyseReferrer(std::int32_t /*referrerId*/, std::string_vi
     lastEngine_ = -1;
     phrase_.clear();
 
+    NoteCookies(sessionIndex, session.AcceptsCookies());
     const bool none = referrer.empty() || referrer == "-";
     std::int32_t type;
     if (none) {
@@ -233,13 +235,14 @@ void RefererManager::AnalyseSearchReferral(int engine, std::string_view referrer
     tally.sessions.Add(sessionIndex);
     ++Entry(tally.hosts, host);
 
-    const bool cookies = session.AcceptsCookies();
     RefererStat& page = Entry(stats_.pages, page_);
-    page.AddVisit(sessionIndex, hit.time, cookies);
+    page.AddVisit(sessionIndex, hit.time);
     ++page.entryCounter;
     ++Entry(page.engineVisits, def.name);
-    RefererStat& byEngine = Entry(stats_.engineByPage, def.name);
-    byEngine.AddVisit(sessionIndex, hit.time, cookies);
+    RefererStat*& cached = engineStats_[static_cast<std::size_t>(engine)];
+    if (!cached) cached = &Entry(stats_.engineByPage, def.name); // map values never move
+    RefererStat& byEngine = *cached;
+    byEngine.AddVisit(sessionIndex, hit.time);
     Entry(byEngine.pages, page_).Add(sessionIndex);
 
     const std::string_view query = parts.queryBegin == std::string_view::npos
@@ -252,28 +255,9 @@ void RefererManager::AnalyseSearchReferral(int engine, std::string_view referrer
     keyText_ = phrase_;
     Entry(page.phrases, phrase_).Add(sessionIndex);
     Entry(byEngine.phrases, phrase_).Add(sessionIndex);
-    Entry(stats_.phrases, phrase_).AddVisit(sessionIndex, hit.time, cookies);
-
-    words_.clear();
-    ExtractKeywordList(phrase_, words_);
-    Distinct(words_);
-    for (const std::string& w : words_)
-        Entry(stats_.words, w).AddVisit(sessionIndex, hit.time, cookies);
-
-    sets_.clear();
-    BuildWordSets(phrase_, sets_);
-    Distinct(sets_);
-    if (!sets_.empty()) {
-        RefererStat& pageSets = Entry(stats_.pageByWordSet, page_);
-        pageSets.AddVisit(sessionIndex, hit.time, cookies);
-        for (const std::string& s : sets_) {
-            RefererStat& set = Entry(stats_.wordSets, s);
-            set.AddVisit(sessionIndex, hit.time, cookies);
-            Entry(set.pages, page_).Add(sessionIndex);
-            Entry(pageSets.phrases, s).Add(sessionIndex);
-            if (stats_.wordSetTexts.find(s) == stats_.wordSetTexts.end()) stats_.wordSetTexts.emplace(s, s);
-        }
-    }
+    RefererStat& phrase = Entry(stats_.phrases, phrase_);
+    phrase.AddVisit(sessionIndex, hit.time);
+    Entry(phrase.pages, page_).Add(sessionIndex);
 
     if (keepSearchReferrals_) {
         SearchReferral r;
@@ -290,12 +274,11 @@ void RefererManager::AnalyseSearchReferral(int engine, std::string_view referrer
 
 void RefererManager::AnalyseExternalSite(std::string_view referrer, ReferrerSession& session,
                                          std::int32_t sessionIndex, const ReferrerPageHit& hit) {
-    const bool cookies = session.AcceptsCookies();
-    Entry(stats_.pages, page_).AddVisit(sessionIndex, hit.time, cookies);
+    Entry(stats_.pages, page_).AddVisit(sessionIndex, hit.time);
     if (!ShortReferrer(referrer, shortReferrer_)) return;
     keyText_ = shortReferrer_;
     RefererStat& site = Entry(stats_.externalReferrers, shortReferrer_);
-    site.AddVisit(sessionIndex, hit.time, cookies);
+    site.AddVisit(sessionIndex, hit.time);
     Entry(site.pages, page_).Add(sessionIndex);
     Entry(site.details, referrer).Add(sessionIndex);
 }
@@ -312,6 +295,89 @@ void RefererManager::FlushEngineStatistics() {
     }
 }
 
+void RefererManager::NoteCookies(std::int32_t session, bool acceptsCookies) {
+    if (session < 0) return;
+    const auto i = static_cast<std::size_t>(session);
+    if (i >= sessionCookies_.size())
+        sessionCookies_.resize(std::max(i + 1, sessionCookies_.size() * 2), false);
+    if (acceptsCookies) sessionCookies_[i] = true;
+}
+
+std::int32_t RefererManager::CookieSessions(const SessionSet& sessions) const {
+    std::int32_t n = 0;
+    for (std::int32_t s : sessions)
+        if (static_cast<std::size_t>(s) < sessionCookies_.size() &&
+            sessionCookies_[static_cast<std::size_t>(s)])
+            ++n;
+    return n;
+}
+
+void RefererManager::CompleteStatistics() {
+    for (RefererStatMap* map :
+         {&stats_.phrases, &stats_.pages, &stats_.engineByPage, &stats_.externalReferrers}) {
+        for (auto& [key, stat] : *map) {
+            stat.sessions.Clear();
+            for (const Visit& v : stat.visits)
+                stat.sessions.AppendUnordered(v.session);
+            stat.sessions.Normalize();
+            stat.cookieSessions = CookieSessions(stat.sessions);
+        }
+    }
+    stats_.words.clear();
+    stats_.wordSets.clear();
+    stats_.pageByWordSet.clear();
+    const auto merge = [](RefererStat& into, const RefererStat& from) {
+        into.visitCount += from.visitCount;
+        into.sessions.AppendUnordered(from.sessions);
+        into.visits.insert(into.visits.end(), from.visits.begin(), from.visits.end());
+    };
+    const auto mergeSub = [](SubStat& into, const SubStat& from) {
+        into.count += from.count;
+        into.sessions.AppendUnordered(from.sessions);
+    };
+    TextMap<std::vector<std::string>> setsOfPhrase;
+    for (const auto& [text, phrase] : stats_.phrases) {
+        words_.clear();
+        ExtractKeywordList(text, words_);
+        Distinct(words_);
+        for (const std::string& w : words_)
+            merge(Entry(stats_.words, w), phrase);
+        std::vector<std::string>& sets = setsOfPhrase[text];
+        BuildWordSets(text, sets);
+        Distinct(sets);
+        for (const std::string& s : sets) {
+            RefererStat& set = Entry(stats_.wordSets, s);
+            merge(set, phrase);
+            for (const auto& [page, sub] : phrase.pages)
+                mergeSub(Entry(set.pages, page), sub);
+            stats_.wordSetTexts.try_emplace(s, s);
+        }
+    }
+    for (const auto& [page, stat] : stats_.pages) {
+        for (const auto& [text, sub] : stat.phrases) {
+            const auto found = setsOfPhrase.find(text);
+            if (found == setsOfPhrase.end() || found->second.empty()) continue;
+            RefererStat& bySet = Entry(stats_.pageByWordSet, page);
+            bySet.visitCount += sub.count;
+            bySet.sessions.AppendUnordered(sub.sessions);
+            for (const std::string& s : found->second)
+                mergeSub(Entry(bySet.phrases, s), sub);
+        }
+    }
+    for (RefererStatMap* map : {&stats_.words, &stats_.wordSets, &stats_.pageByWordSet}) {
+        for (auto& [key, stat] : *map) {
+            stat.sessions.Normalize();
+            stat.cookieSessions = CookieSessions(stat.sessions);
+            std::stable_sort(stat.visits.begin(), stat.visits.end(),
+                             [](const Visit& a, const Visit& b) { return a.time < b.time; });
+            for (auto& [sub, s] : stat.pages)
+                s.sessions.Normalize();
+            for (auto& [sub, s] : stat.phrases)
+                s.sessions.Normalize();
+        }
+    }
+}
+
 void RefererManager::PruneWordSets() {
     if (wordSetMinimum_ <= 1) return;
     std::erase_if(stats_.wordSets,
@@ -320,6 +386,7 @@ void RefererManager::PruneWordSets() {
 
 bool RefererManager::FinishScan() {
     FlushEngineStatistics();
+    CompleteStatistics();
     PruneWordSets();
     if (!engine_) return true;
     engine_->SetScanContext(&stats_.wordSetTexts);

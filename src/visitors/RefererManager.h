@@ -118,11 +118,14 @@ class RefererManager {
     // Fills the engines' per-scan data, drops the word sets below the minimum and has the report
     // engine compute the referrer reports. False (after a message) when the engine failed.
     bool FinishScan();
+    // Completes the session sets and cookie counts from the visits and derives the word,
+    // word-set and page-by-word-set statistics from the phrases (FinishScan does it); each call
+    // starts them afresh.
+    void CompleteStatistics();
     // Adds this scan's engine counts, sessions and hosts to the engine list; idempotent.
     void FlushEngineStatistics();
 
     const RefererStatistics& Statistics() const { return stats_; }
-    RefererStatistics& Statistics() { return stats_; }
     ReferrerReportEngine* ReportEngine() const { return engine_.get(); }
 
   private:
@@ -138,6 +141,8 @@ class RefererManager {
     void AnalyseExternalSite(std::string_view referrer, ReferrerSession& session, std::int32_t sessionIndex,
                              const ReferrerPageHit& hit);
     void PruneWordSets();
+    void NoteCookies(std::int32_t session, bool acceptsCookies);
+    std::int32_t CookieSessions(const SessionSet& sessions) const;
 
     std::filesystem::path projectFolder_;
     const ReportDefinitionMap& reportDefinitions_;
@@ -157,6 +162,7 @@ class RefererManager {
     int engineCount_ = 0;
     SearchEngineMatcher matcher_;
     std::vector<EngineTally> tallies_;
+    std::vector<RefererStat*> engineStats_; // by engine place: its engine-by-page entry
     std::unique_ptr<ReferrerReportEngine> engine_;
 
     RefererStatistics stats_;
@@ -170,11 +176,11 @@ class RefererManager {
     std::string phrase_;
     std::string shortReferrer_;
     std::vector<std::string> words_;
-    std::vector<std::string> sets_;
+    std::vector<bool> sessionCookies_; // by session number: carries an identity cookie
 };
 
 // The sources a task of the given kind reads (by its first two column codes, one column later
 // when the first is F_OWNER_PRIMARY_KEY). A kind without sources keeps them null.
-void AssignReferrerSources(ReportTask& task, RefererStatistics& stats);
+void AssignReferrerSources(ReportTask& task, const RefererStatistics& stats);
 
 } // namespace quarn

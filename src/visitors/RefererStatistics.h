@@ -29,6 +29,15 @@ class SessionSet {
         numbers_.insert(it, session);
         return true;
     }
+    // Merging many sets: append them all, then Normalize once.
+    void AppendUnordered(const SessionSet& other) {
+        numbers_.insert(numbers_.end(), other.numbers_.begin(), other.numbers_.end());
+    }
+    void AppendUnordered(std::int32_t session) { numbers_.push_back(session); }
+    void Normalize() {
+        std::sort(numbers_.begin(), numbers_.end());
+        numbers_.erase(std::unique(numbers_.begin(), numbers_.end()), numbers_.end());
+    }
     bool Contains(std::int32_t session) const {
         return std::binary_search(numbers_.begin(), numbers_.end(), session);
     }
@@ -55,6 +64,16 @@ struct TextEqual {
     bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
 };
 template <class Value> using TextMap = std::unordered_map<std::string, Value, TextHash, TextEqual>;
+
+} // namespace quarn
+
+#if defined(__GLIBCXX__)
+// The standard library keeps each node's hash only for hashes it deems slow; without it every
+// look-up and every rehash hashes the stored texts again, which made the maps the scan's cost.
+template <> struct std::__is_fast_hash<quarn::TextHash> : std::false_type {};
+#endif
+
+namespace quarn {
 
 // Finds key in map, entering a default value under it when missing.
 template <class Value> Value& Entry(TextMap<Value>& map, std::string_view key) {
@@ -87,6 +106,7 @@ struct RefererStat {
     std::int32_t visitCount = 0;
     SessionSet sessions;
     std::int32_t cookieSessions = 0; // sessions of the set that carry an identity cookie
+    // (sessions and cookieSessions are complete once the scan ends)
     // Every visit in the order the scan met it; readers wanting time order sort a copy.
     std::vector<Visit> visits;
     std::int32_t entryCounter = 0; // page statistics: visits that came from a search engine
@@ -95,11 +115,10 @@ struct RefererStat {
     SubStatMap details;                 // external referrers: the full referrer texts
     TextMap<std::int32_t> engineVisits; // page statistics: engine name -> visits to the page
 
-    // One visit of the session at time; acceptsCookies tells whether the session carries an
-    // identity cookie.
-    void AddVisit(std::int32_t session, std::int32_t time, bool acceptsCookies) {
+    // One visit of the session at time. The session set and the cookie count follow from the
+    // visits when the scan ends (RefererManager::CompleteStatistics).
+    void AddVisit(std::int32_t session, std::int32_t time) {
         ++visitCount;
-        if (sessions.Add(session) && acceptsCookies) ++cookieSessions;
         visits.push_back({time, session});
     }
 };
@@ -117,10 +136,13 @@ using ReferrerTypeMap = std::unordered_map<std::int32_t, std::int32_t>; // sessi
 using ReferrerTypeCounters = std::array<std::int32_t, 4>;
 
 struct RefererStatistics {
+    RefererStatMap phrases; // with the pages each phrase led to
+    RefererStatMap pages;   // pages reached from outside the site
+    // Derived from the phrases when the scan ends (RefererManager::CompleteStatistics): a word
+    // or word set counts every referral whose phrase holds it, once per referral. The
+    // page-by-word-set entries carry counts and sessions, no visits.
     RefererStatMap words;
-    RefererStatMap phrases;
-    RefererStatMap wordSets;
-    RefererStatMap pages;             // pages reached from outside the site
+    RefererStatMap wordSets;          // with the pages they led to
     RefererStatMap pageByWordSet;     // page -> its word sets in `phrases`
     RefererStatMap engineByPage;      // engine name -> its pages and phrases
     RefererStatMap externalReferrers; // short referrer -> its pages and full referrers

@@ -5,19 +5,30 @@
 
 namespace quarn {
 
+namespace {
+
+// The first position from `from` on holding one of the stop characters (a plain loop: the
+// library's find_first_of tests every character with a call of its own).
+template <char... Stops> std::size_t FindStop(std::string_view text, std::size_t from) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (((c == Stops) || ...)) return i;
+    }
+    return text.size();
+}
+
+} // namespace
+
 ReferrerParts SplitReferrer(std::string_view referrer) {
     ReferrerParts parts;
     // The scheme ends within the first few characters ("https://"); a "//" further on is a path.
     const std::size_t slashes = referrer.substr(0, 12).find("//");
     parts.hostBegin = slashes == std::string_view::npos ? 0 : slashes + 2;
-    const std::size_t hostEnd = referrer.find_first_of("/?#", parts.hostBegin);
-    parts.hostEnd = hostEnd == std::string_view::npos ? referrer.size() : hostEnd;
-    const std::size_t pathEnd = referrer.find_first_of("?#", parts.hostBegin);
-    parts.pathEnd = pathEnd == std::string_view::npos ? referrer.size() : pathEnd;
-    if (pathEnd != std::string_view::npos && referrer[pathEnd] == '?') {
-        parts.queryBegin = pathEnd + 1;
-        const std::size_t fragment = referrer.find('#', parts.queryBegin);
-        parts.queryEnd = fragment == std::string_view::npos ? referrer.size() : fragment;
+    parts.hostEnd = FindStop<'/', '?', '#'>(referrer, parts.hostBegin);
+    parts.pathEnd = FindStop<'?', '#'>(referrer, parts.hostEnd);
+    if (parts.pathEnd < referrer.size() && referrer[parts.pathEnd] == '?') {
+        parts.queryBegin = parts.pathEnd + 1;
+        parts.queryEnd = FindStop<'#'>(referrer, parts.queryBegin);
     }
     return parts;
 }

@@ -4,12 +4,17 @@ namespace quarn {
 
 namespace {
 
+bool IsSeparator(char c) { return c == '/' || c == '?' || c == '#'; }
+
 // The first token of text after start, '/', '?' and '#' separating (leading ones skipped).
 std::string_view HostToken(std::string_view text, std::size_t start) {
-    const std::size_t begin = text.find_first_not_of("/?#", start);
-    if (begin == std::string_view::npos) return {};
-    const std::size_t end = text.find_first_of("/?#", begin);
-    return text.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
+    std::size_t begin = start;
+    while (begin < text.size() && IsSeparator(text[begin]))
+        ++begin;
+    std::size_t end = begin;
+    while (end < text.size() && !IsSeparator(text[end]))
+        ++end;
+    return text.substr(begin, end - begin);
 }
 
 } // namespace

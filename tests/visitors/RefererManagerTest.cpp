@@ -407,6 +407,7 @@ TEST_F(RefererManagerTest, EachReferrerGivesItsEngineWordsAndKeyText) {
         manager_.reset();
         FakeSession session(true);
         Analyse(c.referrer, session, 4, true, "/landing.html", c.external, 1000, c.paid, 2);
+        Manager().CompleteStatistics();
 
         const bool isEngine = *c.engine != '\0';
         EXPECT_EQ(Manager().AttributedToEngine(), isEngine);
@@ -551,6 +552,7 @@ TEST_F(RefererManagerTest, StatisticsOfAScanCountVisitsSessionsCookiesAndEntries
     FakeSession s3(false);
     Analyse("-", s3, 3, true, "/", false, 400);
     Analyse("/", s3, 3, false, "/shoes.html", false, 410);
+    Manager().CompleteStatistics();
 
     const RefererStat& phrase = Stats().phrases.at("red shoes");
     EXPECT_EQ(phrase.visitCount, 2);
@@ -562,7 +564,10 @@ TEST_F(RefererManagerTest, StatisticsOfAScanCountVisitsSessionsCookiesAndEntries
     EXPECT_EQ(red.visitCount, 3);
     EXPECT_EQ(red.sessions.Numbers(), (std::vector<std::int32_t>{0, 1}));
     EXPECT_EQ(red.cookieSessions, 1);
+    EXPECT_EQ(red.visits, (std::vector<Visit>{{100, 0}, {120, 0}, {200, 1}}));
     EXPECT_EQ(Stats().wordSets.at("red").pages.at("/hats.html").count, 1);
+    EXPECT_EQ(Stats().wordSets.at("red").pages.at("/shoes.html").count, 2);
+    EXPECT_EQ(Stats().wordSets.at("red shoes").sessions.Numbers(), (std::vector<std::int32_t>{0}));
 
     const RefererStat& shoes = Stats().pages.at("/shoes.html");
     EXPECT_EQ(shoes.visitCount, 3); // twice from the engine, once from the external site
@@ -574,6 +579,9 @@ TEST_F(RefererManagerTest, StatisticsOfAScanCountVisitsSessionsCookiesAndEntries
     EXPECT_EQ(Stats().pages.count("/cart.html"), 0u); // reached from inside only
 
     EXPECT_EQ(Stats().pageByWordSet.at("/shoes.html").phrases.at("red shoes").count, 2);
+    EXPECT_EQ(Stats().pageByWordSet.at("/shoes.html").visitCount, 2);
+    EXPECT_EQ(Stats().pageByWordSet.at("/hats.html").phrases.at("hat").sessions.Numbers(),
+              (std::vector<std::int32_t>{1}));
     EXPECT_EQ(Stats().engineByPage.at("Yahoo UK").phrases.at("red hat").count, 1);
 
     const RefererStat& site = Stats().externalReferrers.at("www.example.com");
@@ -606,6 +614,7 @@ TEST_F(RefererManagerTest, SessionSetsStayAscendingWhenSessionsComeOutOfOrder) {
     FakeSession a(true), b(true);
     for (std::int32_t s : {5, 2, 9, 2, 5})
         Analyse("http://www.google.com/search?q=lamp", s == 2 ? b : a, s, false, "/l.html");
+    Manager().CompleteStatistics();
     const RefererStat& lamp = Stats().phrases.at("lamp");
     EXPECT_EQ(lamp.visitCount, 5);
     EXPECT_EQ(lamp.sessions.Numbers(), (std::vector<std::int32_t>{2, 5, 9}));
@@ -676,7 +685,7 @@ TEST_F(RefererManagerTest, TasksGetTheSourcesOfTheirKindAndColumns) {
     tasks.push_back(types);
 
     ASSERT_TRUE(Manager().SetupReferrerReports(tasks, "Reports on Referers"));
-    RefererStatistics& stats = Manager().Statistics();
+    const RefererStatistics& stats = Manager().Statistics();
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(testing::Message() << "kind " << cases[i].kind << " row " << i);
         EXPECT_EQ(tasks[i].source1, cases[i].source1 ? &(stats.*cases[i].source1) : nullptr);
