@@ -1,5 +1,6 @@
 #include "scan/ScanTables.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 
@@ -147,7 +148,9 @@ void TableVectorOfFields::ProcessRecord() {
             ProcessFields(it->second.fields);
             return;
         }
-    } else if (!sessions_.empty()) {
+    } else if (!sessions_.empty() && latestExpiry_ >= t) {
+        // Only a slot whose expiry is not earlier than t can take the hit; when none is, the
+        // walk back over every earlier slot would pass each of them over.
         SessionSlot* taker = nullptr;
         for (auto it = sessions_.end(); it != sessions_.begin();) {
             --it;
@@ -166,6 +169,7 @@ void TableVectorOfFields::ProcessRecord() {
             break;
         }
         if (taker) {
+            latestExpiry_ = std::max(latestExpiry_, taker->expiry);
             ProcessFields(taker->fields);
             return;
         }
@@ -177,6 +181,7 @@ void TableVectorOfFields::ProcessRecord() {
     for (StringSimpleField* prototype : fields_)
         slot.fields.push_back(static_cast<StringSimpleField*>(prototype->CreateChild()));
     ProcessFields(slot.fields);
+    latestExpiry_ = std::max(latestExpiry_, slot.expiry);
     sessions_.insert_or_assign(t, std::move(slot));
 }
 

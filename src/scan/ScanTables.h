@@ -142,6 +142,7 @@ private:
     bool sessionMode_;
     std::vector<StringSimpleField*> fields_;
     std::map<long, SessionSlot> sessions_;
+    long latestExpiry_ = -1; // the latest expiry of any slot: a later hit needs no walk
     std::vector<std::unique_ptr<TableVectorOfFields>> tables_;
 };
 
