@@ -161,11 +161,11 @@ private:
             users_->ClearUserNumbers();
             if (!EraseTableFiles(clickPathStore_, results)) return false;
         } else {
-            GetLastSessionNo(clickPathStore_);
-            LoadPageTable(clickPathStore_, nullptr);
-            referrerCounter_ = LoadRefererPages(clickPathStore_);
-            LoadQueryExtensions(clickPathStore_);
-            if (cookies) LoadShortReferers(clickPathStore_, *cookies);
+            lastSessionNo_ = GetLastSessionNo(clickPathStore_);
+            watermarks_[0] = LoadPageTable(clickPathStore_, nullptr);
+            watermarks_[2] = referrerCounter_ = LoadRefererPages(clickPathStore_);
+            watermarks_[1] = LoadQueryExtensions(clickPathStore_);
+            if (cookies) watermarks_[3] = LoadShortReferers(clickPathStore_, *cookies);
         }
 
         tasks_ = BuildReferrerReportTasks(doc_.ReportDefinitions());
@@ -177,6 +177,8 @@ private:
         sessions_.shortReferers = cookies ? &cookies->ShortReferers() : nullptr;
         sessions_.filters = &doc_.GlobalFilters();
         sessions_.zones = doc_.Countries();
+        sessions_.filterContext = &filterContext_;
+        sessions_.scanRobotsTxt = &values_.robotsTxtRequested;
         sessions_.continuation.active = doc_.ContinuationStart() != 0;
         sessions_.continuation.start = doc_.ContinuationStart();
         sessions_.continuation.length = doc_.ContinuationWindow();
@@ -589,6 +591,26 @@ private:
         reports_.SetUserManager(*users_);
         reports_.FinishScan(host_);
 
+        ReportRunValues run;
+        run.resultStore = doc_.RunStorePath();
+        run.projectFolder = doc_.ProjectFolder();
+        run.textFolder = clickPathStore_.parent_path();
+        run.firstRecordTime = values_.firstRecordTime;
+        run.lastRecordTime = values_.lastRecordTime;
+        run.aolRatio = values_.proxyRatio;
+        run.cookies = doc_.Cookies();
+        run.users = users_.get();
+        run.spiders = spiders_.get();
+        run.zones = doc_.Countries();
+        run.filters = &doc_.GlobalFilters();
+        run.progress = &host_;
+        run.sessionNumberBase = &lastSessionNo_;
+        std::copy(std::begin(watermarks_), std::end(watermarks_), std::begin(run.watermarks));
+        run.clickPathOption = doc_.ClickPathOn();
+        run.projectType = Mode();
+        run.sessionTimeout = doc_.SessionTimeout();
+        if (!reports_.BeginReports(run)) return;
+
         struct Step {
             ReportGenerator generator;
             int reportId;
@@ -698,6 +720,8 @@ private:
     std::vector<ReferrerReportTask> tasks_;
     fs::path clickPathStore_;
     std::int32_t referrerCounter_ = -1;
+    std::int32_t lastSessionNo_ = -1;
+    std::int32_t watermarks_[4] = {-1, -1, -1, -1};
     std::int64_t nextCheckpoint_ = kScanCheckpointLines;
     std::int32_t last_ = -1;
     bool resumed_ = false;

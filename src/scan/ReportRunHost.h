@@ -9,12 +9,17 @@
 #include <string_view>
 #include <vector>
 
+#include "goals/GlobalFilter.h"
 #include "scan/ScanFiles.h"
+#include "store/LookupCaches.h"
 
 namespace quarn {
 
 class AuthUsersManager;
 class ClickPathSession;
+class CookieManager;
+class SpiderCatalog;
+class ZoneManager;
 class EntryPage;
 class GlobalReportsDefinition;
 class JobHost;
@@ -57,6 +62,26 @@ struct ReferrerCall {
     bool hasPaidClickRecords = false;
 };
 
+// What the report run of one pass works with, handed over before the first generator.
+struct ReportRunValues {
+    std::filesystem::path resultStore, projectFolder, textFolder;
+    std::int32_t firstRecordTime = 0, lastRecordTime = -1;
+    double aolRatio = 0;
+    CookieManager* cookies = nullptr;
+    AuthUsersManager* users = nullptr;
+    SpiderCatalog* spiders = nullptr;
+    const ZoneManager* zones = nullptr;
+    const GlobalFilterList* filters = nullptr;
+    JobHost* progress = nullptr;
+    std::int32_t* sessionNumberBase = nullptr;
+    std::int32_t watermarks[4] = {-1, -1, -1, -1}; // pages, queries, referrer pages, short referrers
+    PageIdSet* pageIds = nullptr;
+    bool clickPathOption = false;
+    int projectType = 0;
+    std::int32_t sessionTimeout = 1800;
+    std::int32_t cookieIndexCount = 0;
+};
+
 class ReportRunHost {
 public:
     virtual ~ReportRunHost() = default;
@@ -75,6 +100,8 @@ public:
     virtual void FinishScan(JobHost& progress) {}
 
     // ---- report run ---------------------------------------------------------------------------------
+    // Before the first generator of the pass; false leaves the generators out (they report why).
+    virtual bool BeginReports(const ReportRunValues& values) { return true; }
     virtual void NumberSessionsByKey(const std::filesystem::path& clickPathStore, std::int32_t first,
                                      std::int32_t last, EntryPage& root) {}
     virtual void Generate(ReportGenerator generator, const GlobalReportsDefinition* definition, EntryPage& root) {}

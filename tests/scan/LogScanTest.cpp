@@ -68,13 +68,8 @@ TEST_F(LogScanTest, KnownVisitorsOfASmallLog) {
     }));
     std::set<std::string> robots;
     std::set<std::string> robotsSpiders;
-    SpiderCollections none;
-    bool robotsFlag = true;
-    SpiderCatalog catalogue(robotsFlag, none);
     reports.onSession = [&](ClickPathSession& s) {
-        s.spiderClassified = false; // the session's own classification is still a stub
-        SessionClassifySpider(s, &catalogue, TheScanValues().robotsTxtRequested, nullptr, nullptr);
-        if (s.spider) robotsSpiders.insert(s.clientAddress);
+        if (s.spider) robotsSpiders.insert(s.clientAddress); // classified by the visitor pass
         if (s.IsRobotByBehaviour()) robots.insert(s.clientAddress);
     };
     ASSERT_TRUE(doc.OpenFirst());
