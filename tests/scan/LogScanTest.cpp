@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 
 #include "ScanFixture.h"
 #include "ScanWorkerFixture.h"
@@ -292,6 +293,20 @@ TEST_F(LogScanTest, AnExceptionEndsTheScanWithAMessage) {
     EXPECT_TRUE(messages.Saw("missing.log"));
     EXPECT_FALSE(doc.aborted);
     EXPECT_EQ(reports.sessions.size(), 1u);
+}
+
+TEST_F(LogScanTest, AFailureInALaterStepEndsTheScanWithAMessageNotTheProgram) {
+    struct Throwing : RecordingReports {
+        void FinishScan(JobHost&) override { throw std::runtime_error("referrer store damaged"); }
+    };
+    test::ScriptedMessages messages;
+    doc.AddLog(Log("a.log", {NcsaLine("10.0.0.1", 0, "/index.html")}));
+    ASSERT_TRUE(doc.OpenFirst());
+    Throwing throwing;
+    RunLogScan(doc, host, throwing);
+    EXPECT_EQ(host.finished, 1);
+    EXPECT_TRUE(messages.Saw("referrer store damaged"));
+    EXPECT_TRUE(doc.aborted);
 }
 
 } // namespace
