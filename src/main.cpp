@@ -1,3 +1,15 @@
+#include <QMainWindow>
+#include <memory>
+
+#include "app/CDaoViewDoc.h"
+#include "dialogs/FtpDocumentAdapter.h"
+#include "dialogs/KeychainSecretStore.h"
 #include "ui/QuarnApplication.h"
 
-int main(int argc, char** argv) { return quarn::RunQuarn(argc, argv); }
+int main(int argc, char** argv) {
+    auto keyring = std::make_unique<quarn::KeychainSecretStore>();
+    return quarn::RunQuarn(argc, argv, [&keyring](quarn::QuarnStartup& app) {
+        app.document()->SetKeyring(keyring.get());
+        app.SetFetchHandler([&app] { quarn::OnFetchFromServer(*app.document(), app.mainWindow()); });
+    });
+}
