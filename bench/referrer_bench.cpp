@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <string>
 #include <string_view>
@@ -164,6 +165,14 @@ int NaiveMatch(const std::vector<SearchEngineDef>& engines, std::string_view ref
     return -1;
 }
 
+// CPU time of this thread: on a shared machine the wall clock also counts the time other
+// processes had the core.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 double PerSecond(std::size_t n, Clock::duration d) {
     return static_cast<double>(n) / std::chrono::duration<double>(d).count();
 }
@@ -172,6 +181,7 @@ struct RunFigures {
     double perSecond;         // the per-referral analysis and the completion at the end of the scan
     double scanPerSecond;     // the per-referral analysis alone
     double completionSeconds; // CompleteStatistics and the engines' hand-over
+    double cpuPerSecond;      // the whole analysis, by the thread's CPU time
     std::size_t engineReferrals, searchReferrals, phrases, words, wordSets, externalSites;
 };
 
@@ -183,6 +193,7 @@ RunFigures Analyse(std::vector<SearchEngineDef>& engines, const std::vector<Refe
     manager.SetSearchEngines(engines);
     BenchSession session;
     std::size_t engineHits = 0;
+    const double cpuStart = ThreadSeconds();
     const auto start = Clock::now();
     for (std::size_t i = 0; i < referrals.size(); ++i) {
         const Referral& r = referrals[i];
@@ -198,6 +209,7 @@ RunFigures Analyse(std::vector<SearchEngineDef>& engines, const std::vector<Refe
     manager.FlushEngineStatistics();
     manager.CompleteStatistics();
     const auto done = Clock::now();
+    const double cpu = ThreadSeconds() - cpuStart;
     for (SearchEngineDef& e : engines)
         e.ResetScanData();
     const auto& stats = manager.Statistics();
@@ -205,6 +217,7 @@ RunFigures Analyse(std::vector<SearchEngineDef>& engines, const std::vector<Refe
     f.perSecond = PerSecond(referrals.size(), done - start);
     f.scanPerSecond = PerSecond(referrals.size(), scanned - start);
     f.completionSeconds = std::chrono::duration<double>(done - scanned).count();
+    f.cpuPerSecond = static_cast<double>(referrals.size()) / cpu;
     f.engineReferrals = engineHits;
     f.searchReferrals = session.referrals;
     f.phrases = stats.phrases.size();
@@ -215,10 +228,11 @@ RunFigures Analyse(std::vector<SearchEngineDef>& engines, const std::vector<Refe
 }
 
 void Print(const char* name, std::size_t n, const RunFigures& f) {
-    std::printf("%s referrers=%zu per_s=%.0f scan_per_s=%.0f completion_s=%.3f engine_referrals=%zu "
-                "search_referrals=%zu phrases=%zu words=%zu word_sets=%zu external_sites=%zu\n",
-                name, n, f.perSecond, f.scanPerSecond, f.completionSeconds, f.engineReferrals,
-                f.searchReferrals, f.phrases, f.words, f.wordSets, f.externalSites);
+    std::printf(
+        "%s referrers=%zu per_s=%.0f cpu_per_s=%.0f scan_per_s=%.0f completion_s=%.3f engine_referrals=%zu "
+        "search_referrals=%zu phrases=%zu words=%zu word_sets=%zu external_sites=%zu\n",
+        name, n, f.perSecond, f.cpuPerSecond, f.scanPerSecond, f.completionSeconds, f.engineReferrals,
+        f.searchReferrals, f.phrases, f.words, f.wordSets, f.externalSites);
 }
 
 } // namespace
