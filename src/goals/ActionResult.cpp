@@ -6,6 +6,7 @@
 #include "goals/ActionCombineActions.h"
 #include "visitors/AuthUsersManager.h"
 #include "visitors/CookieManager.h"
+#include "visitors/IdentityQueries.h"
 
 namespace quarn {
 
@@ -35,9 +36,7 @@ bool ActionResult::CameBackWithin(const GoalSessionInfo& session, std::int32_t d
     const std::int64_t from = static_cast<std::int64_t>(session.firstHitTime) + kComingBackMinimumGap;
     const std::int64_t to = static_cast<std::int64_t>(session.firstHitTime) + static_cast<std::int64_t>(days) * 86400;
     if (HasIdentity(session.identityCookie)) {
-        if (cookies_ == nullptr) return false;
-        const KnownCookie* known = cookies_->FindKnownCookie(session.identityCookie);
-        return known != nullptr && HasNumberIn(known->numbers, from, to);
+        return cookies_ != nullptr && CookieHasVisitorInRange(*cookies_, session.identityCookie, from, to);
     }
     if (HasIdentity(session.userName)) {
         if (users_ == nullptr) return false;

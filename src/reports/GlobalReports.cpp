@@ -1,0 +1,163 @@
+#include "reports/GlobalReports.h"
+
+#include <new>
+#include <system_error>
+
+#include "config/GlobalReportsDefinition.h"
+#include "platform/Messages.h"
+#include "reports/ResultTables.h"
+#include "scan/ClickPathSession.h"
+#include "scan/ScanProgress.h"
+#include "scan/ScanTables.h"
+#include "visitors/IdentityQueries.h"
+
+namespace quarn {
+
+std::filesystem::path ClickPathStoreFor(const std::filesystem::path& resultStore) {
+    // Only the file name changes: a folder whose name holds ".db" stays as it is.
+    std::string name = resultStore.filename().string();
+    const auto at = name.find(".db");
+    if (at == std::string::npos) return resultStore;
+    name = name.substr(0, at) + "clp.db";
+    return resultStore.parent_path() / name;
+}
+
+GlobalReports::GlobalReports(ReportRunSetup setup)
+    : setup_(std::move(setup)), resultStorePath_(setup_.resultStore),
+      clickPathStorePath_(ClickPathStoreFor(setup_.resultStore)), passBase_(setup_.sessionNumberBase) {
+    if (!setup_.caches) setup_.caches = &TheLookupCaches();
+    for (const auto* p : {&resultStorePath_, &clickPathStorePath_}) {
+        std::error_code ec;
+        if (std::filesystem::exists(*p, ec)) continue;
+        if (resultStore_.createDatabase(*p) != 0)
+            throw QuarnError("The report store " + p->string() + " cannot be created; no report was written.");
+    }
+}
+
+GlobalReports::~GlobalReports() {
+    // The readers of these stores start once the run object is gone: every path ends with
+    // both stores indexed and closed.
+    try {
+        if (resultOpen_) {
+            if (StoreHasTable(resultStore_, resultStorePath_, "F_AVG_NB_PAGES_PER_VIS_VALUES"))
+                resultStore_.createIndex(resultStorePath_, "F_AVG_NB_PAGES_PER_VIS_VALUES", 1, true, true);
+            if (StoreHasTable(resultStore_, resultStorePath_, kTablesTotalTable))
+                resultStore_.createIndex(resultStorePath_, kTablesTotalTable, 1, false, false);
+        }
+    } catch (const std::exception&) {
+    }
+    resultStore_.closeDatabase(resultStorePath_);
+    if (!SharedStore()) clickPathStore_.closeDatabase(clickPathStorePath_);
+}
+
+bool GlobalReports::OpenStores() {
+    resultOpen_ = resultStore_.openDatabase(resultStorePath_) >= 0;
+    // A result store without ".db" in its name is its own click-path store; one handle then
+    // serves both.
+    clickPathOpen_ = SharedStore() ? resultOpen_ : clickPathStore_.openDatabase(clickPathStorePath_) >= 0;
+    return resultOpen_ && clickPathOpen_;
+}
+
+void GlobalReports::Progress(const std::string& text) const {
+    if (setup_.progress) setup_.progress->SetProgressText(text);
+}
+
+std::filesystem::path GlobalReports::RefsFile() const {
+    return resultStorePath_.parent_path() / "clPathRefs";
+}
+
+std::int32_t GlobalReports::LastEntryIndex() const {
+    return entryTable_ ? entryTable_->GetLastEntryIndex() : -1;
+}
+
+bool GlobalReports::FilteredOut(ClickPathSession& s) const {
+    return setup_.filters && !setup_.filters->empty() && s.MatchesFilters(setup_.filters, setup_.zones, false);
+}
+
+bool GlobalReports::SessionExcluded(ClickPathSession& s, const GlobalReportsDefinition* d) const {
+    if (FilteredOut(s)) return true;
+    if (!d) return false;
+    if (s.spider && d->excludeSpider) return true;
+    const bool robot = !s.spider && s.IsRobotByBehaviour();
+    if (robot && d->excludeAbnormalVisits) return true;
+    return !s.spider && !robot && d->excludeHumans;
+}
+
+double GlobalReports::VisitScale() const {
+    // Every record through the proxy leaves no room for people to scale: count them plainly.
+    const double rest = 1.0 - setup_.aolRatio;
+    return rest >= 0.0001 ? 1.0 / rest : 1.0;
+}
+
+bool GlobalReports::RunStep(const std::string& name, const std::function<void()>& step) {
+    try {
+        step();
+        return true;
+    } catch (const std::bad_alloc&) {
+        ShowMessage("Not enough memory for the report \"" + name + "\"; the other reports go on.");
+    } catch (const std::exception& e) {
+        ShowMessage("The report \"" + name + "\" could not be written: " + e.what());
+    } catch (const char* text) {
+        ShowMessage("The report \"" + name + "\" could not be written: " + text);
+    } catch (...) {
+        ShowMessage("The report \"" + name + "\" could not be written.");
+    }
+    return false;
+}
+
+void GlobalReports::LoadClickPathCookies() {
+    if (!setup_.cookies) return;
+    // The run's handle holds the store open: read this pass's new cookies back through it.
+    if (clickPathOpen_) LoadCookieTable(*setup_.cookies, clickPathStorePath_, ClickPathStore());
+}
+
+void GlobalReports::RunAll(const DefinitionLookup& definitions, bool cumulative, bool lastPass,
+                           std::int32_t sessionTimeout, bool skipDateRange) {
+    auto gated = [&](int id, const char* name, void (GlobalReports::*gen)(const GlobalReportsDefinition&)) {
+        const GlobalReportsDefinition* d = definitions ? definitions(id) : nullptr;
+        if (!d || d->IsOff()) return;
+        RunStep(d->title.empty() ? name : d->title, [&] { (this->*gen)(*d); });
+    };
+    gated(3, "Spiders", &GlobalReports::GenerateReport3);
+    if (const GlobalReportsDefinition* d = definitions ? definitions(5) : nullptr)
+        RunStep("Hourly Activity", [&] { ReportHourlyActivity(*d); }); // runs even when off
+    gated(39, "Paid Visits", &GlobalReports::CollectPaidClickVisits);
+    gated(6, "Pages", &GlobalReports::GenerateReport6);
+    gated(7, "Downloaded Files", &GlobalReports::GenerateReport7);
+    gated(8, "Countries", &GlobalReports::GenerateReport8);
+    gated(10, "Browsers", &GlobalReports::GenerateReport10);
+    gated(11, "Resources", &GlobalReports::GenerateReport11);
+    gated(4, "Daily Traffic", &GlobalReports::ReportPerDay);
+    gated(43, "Weekday Traffic", &GlobalReports::ReportDayOfWeek);
+    gated(13, "404 Internal", &GlobalReports::GenerateReport13);
+    gated(12, "404 External", &GlobalReports::GenerateReport12);
+    gated(37, "Requested Items", &GlobalReports::GenerateReport37);
+    gated(34, "HTTP Status", &GlobalReports::GenerateHttpStatusReport);
+    gated(36, "Sessions", &GlobalReports::GenerateReport36);
+    gated(40, "Internal Search", &GlobalReports::GenerateReport40);
+    if (setup_.clickPathOption) {
+        RunStep("Click Path", [&] { GenerateClickPath(); });
+    } else {
+        RunStep("Lookup Tables", [&] { WriteLookupTables(); });
+        RunStep("Returning Users", [&] { BuildReturningUsers(); });
+    }
+    gated(2, "Visitor Kinds", &GlobalReports::ReportVisitorKinds);
+    RunStep("Cookies", [&] { LoadClickPathCookies(); });
+    RunStep("Page History", [&] {
+        WritePagesInbounds(setup_.firstRecordTime);
+        WritePagesOutbounds(setup_.firstRecordTime);
+    });
+    if (const GlobalReportsDefinition* d = definitions ? definitions(38) : nullptr; d && !d->IsOff())
+        RunStep("Unique Visitors", [&] { GenerateUniqueVisitors(*d, setup_.lastRecordTime); });
+    if (!skipDateRange)
+        RunStep("Date Ranges", [&] { UpdateDateRanges(setup_.firstRecordTime, setup_.lastRecordTime); });
+    if (cumulative && lastPass)
+        RunStep("Open Sessions", [&] { WriteUnclosedSessions(setup_.lastRecordTime, sessionTimeout); });
+}
+
+void GlobalReports::UpdateDateRanges(std::int32_t first, std::int32_t last) {
+    Progress("Updating Date Ranges");
+    quarn::UpdateDateRanges(resultStore_, resultStorePath_, first, last);
+}
+
+} // namespace quarn

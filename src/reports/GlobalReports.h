@@ -1,0 +1,175 @@
+// The report run of one scan pass: the result store and the click-path store open for the
+// generators, which are called in their fixed order, each ended on its own failure (with a
+// message) while the run goes on; on destruction the stores are indexed and closed, also after
+// a failure.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "goals/GlobalFilter.h"
+#include "store/DBInterface.h"
+#include "store/LookupCaches.h"
+
+namespace quarn {
+
+class AuthUsersManager;
+class ClickPathSession;
+class CookieManager;
+class EntryPage;
+class GlobalReportsDefinition;
+class JobHost;
+class PAGE_TREE;
+class SpiderCatalog;
+class ZoneManager;
+
+// Per page and day, where visitors went next (key: next page id, -1 the visit ended, -2 the
+// branch ended but the visit went on).
+struct PageDayCounts {
+    std::int32_t count = 0;
+    std::map<std::int32_t, std::int32_t> keys;
+};
+using PageHistoryMap = std::map<std::int32_t, std::map<std::int32_t, PageDayCounts>>;
+
+// What the scan hands to the run of one pass.
+struct ReportRunSetup {
+    std::filesystem::path resultStore;   // the pass's result store
+    std::filesystem::path projectFolder; // holds "unclosedSess"
+    std::filesystem::path ipv6Folder;    // holds "ipv6"; empty: the folder of the result store
+    // Cumulative reference file of the project ("<cumulative store>_clPathRefs"); empty: none.
+    std::filesystem::path cumulativeRefs;
+    std::int32_t firstRecordTime = 0;
+    std::int32_t lastRecordTime = -1;    // -1: the scan read no record
+    double aolRatio = 0.0;
+    CookieManager* cookies = nullptr;
+    AuthUsersManager* users = nullptr;
+    SpiderCatalog* spiders = nullptr;
+    const ZoneManager* zones = nullptr;
+    const GlobalFilterList* filters = nullptr;
+    JobHost* progress = nullptr;
+    LookupCaches* caches = nullptr;      // null: the process's caches
+    PageIdSet* pageIds = nullptr;        // pages written to TABLE_PAGES (null: all)
+    // Dictionary watermarks read before the pass: pages, queries, referrer pages, short referrers.
+    std::int32_t watermarks[4] = {-1, -1, -1, -1};
+    std::int32_t sessionNumberBase = -1; // highest session number of the click-path store
+    bool clickPathOption = false;
+    bool monthlyProject = false;
+    bool unicode = false;
+    std::int32_t cookieIndexCount = 0;   // gates the COOKIE_NUM index
+    std::string siteDomain = "xxx";
+    bool subDomain = false;
+};
+
+// The click-path store of a result store: its file name with ".db" replaced by "clp.db" (the
+// same path when the name holds no ".db").
+std::filesystem::path ClickPathStoreFor(const std::filesystem::path& resultStore);
+
+inline constexpr const char* kClickPathMasterTable = "CLPATH_MASTER";
+inline constexpr const char* kClickPathDetailTable = "CLPATH_DETAIL";
+inline constexpr const char* kFilesListTable = "TABLE_FILES_LIST";
+inline constexpr const char* kUnclosedSessionsName = "unclosedSess";
+
+// The definition of a report id in the project, null when missing.
+using DefinitionLookup = std::function<const GlobalReportsDefinition*(int reportId)>;
+
+class GlobalReports {
+public:
+    // Creates either store file when missing; throws QuarnError when that fails (no generator
+    // can run then).
+    explicit GlobalReports(ReportRunSetup setup);
+    virtual ~GlobalReports();
+    GlobalReports(const GlobalReports&) = delete;
+    GlobalReports& operator=(const GlobalReports&) = delete;
+
+    // Opens both stores; false (with a message) when one cannot be opened.
+    bool OpenStores();
+    void SetEntryTable(EntryPage* root) { entryTable_ = root; }
+
+    // Every step of the run in its order: gated reports run only when defined and not off;
+    // each step is isolated (RunStep). lastPass: the unclosed sessions of a cumulative project.
+    void RunAll(const DefinitionLookup& definitions, bool cumulative, bool lastPass, std::int32_t sessionTimeout,
+                bool skipDateRange = false);
+
+    // Runs one step; a thrown error or an allocation failure ends the step with a message
+    // naming it and false; the run goes on.
+    bool RunStep(const std::string& name, const std::function<void()>& step);
+
+    // ---- generators of this issue ----
+    void ReportVisitorKinds(const GlobalReportsDefinition& definition);
+    void GenerateUniqueVisitors(const GlobalReportsDefinition& definition, std::int32_t lastRecordTime);
+    void GenerateClickPath();
+    void BuildReturningUsers();
+    void WriteLookupTables();
+    void UpdateDateRanges(std::int32_t first, std::int32_t last);
+    void WriteUnclosedSessions(std::int32_t lastRecordTime, std::int32_t sessionTimeout);
+    void LoadClickPathCookies();
+
+    // ---- generators that later work builds (each does nothing yet) ----
+    virtual void GenerateReport3(const GlobalReportsDefinition&) {}
+    virtual void ReportHourlyActivity(const GlobalReportsDefinition&) {}
+    virtual void CollectPaidClickVisits(const GlobalReportsDefinition&) {}
+    virtual void GenerateReport6(const GlobalReportsDefinition&) {}
+    virtual void GenerateReport7(const GlobalReportsDefinition&) {}
+    virtual void GenerateReport8(const GlobalReportsDefinition&) {}
+    virtual void GenerateReport10(const GlobalReportsDefinition&) {}
+    virtual void GenerateReport11(const GlobalReportsDefinition&) {}
+    virtual void ReportPerDay(const GlobalReportsDefinition&) {}
+    virtual void ReportDayOfWeek(const GlobalReportsDefinition&) {}
+    virtual void GenerateReport13(const GlobalReportsDefinition&) {}
+    virtual void GenerateReport12(const GlobalReportsDefinition&) {}
+    virtual void GenerateReport37(const GlobalReportsDefinition&) {}
+    virtual void GenerateHttpStatusReport(const GlobalReportsDefinition&) {}
+    virtual void GenerateReport36(const GlobalReportsDefinition&) {}
+    virtual void GenerateReport40(const GlobalReportsDefinition&) {}
+    virtual void WritePagesInbounds(std::int32_t) {}
+    virtual void WritePagesOutbounds(std::int32_t) {}
+
+    // Session selection of the generators (global filters, exclusion flags).
+    bool SessionExcluded(ClickPathSession& s, const GlobalReportsDefinition* definition) const;
+    bool FilteredOut(ClickPathSession& s) const;
+    // The number of a session of this pass (the base read before the pass; -1 for an empty store).
+    std::int32_t SessionNumber(std::int32_t entryIndex) const { return entryIndex + passBase_ + 1; }
+    // The base after the click-path step: the highest session number now stored.
+    std::int32_t SessionNumberBase() const { return setup_.sessionNumberBase; }
+    std::int32_t LastEntryIndex() const;
+
+    const ReportRunSetup& Setup() const { return setup_; }
+    DBInterface& ResultStore() { return resultStore_; }
+    DBInterface& ClickPathStore() { return SharedStore() ? resultStore_ : clickPathStore_; }
+    bool SharedStore() const { return clickPathStorePath_ == resultStorePath_; }
+    const std::filesystem::path& ResultStorePath() const { return resultStorePath_; }
+    const std::filesystem::path& ClickPathStorePath() const { return clickPathStorePath_; }
+    std::filesystem::path RefsFile() const;
+    const PageHistoryMap& PageOutbounds() const { return pageOutbounds_; }
+    std::int32_t AolEstimate() const { return aolEstimate_; }
+
+protected:
+    void Progress(const std::string& text) const;
+    EntryPage* entryTable_ = nullptr;
+
+private:
+    struct TrailState;
+    void WriteTrailDetails(TrailState& st, std::int32_t parent, const std::vector<std::unique_ptr<PAGE_TREE>>& list,
+                           std::int32_t nextPage, bool firstOfRootList);
+    double VisitScale() const;
+
+    ReportRunSetup setup_;
+    DBInterface resultStore_;
+    DBInterface clickPathStore_;
+    std::filesystem::path resultStorePath_;
+    std::filesystem::path clickPathStorePath_;
+    bool resultOpen_ = false;
+    bool clickPathOpen_ = false;
+    PageHistoryMap pageOutbounds_;
+    std::int32_t aolEstimate_ = 0;
+    int trailDepth_ = 0;
+    std::int32_t passBase_ = -1;
+    bool clickPathWritten_ = false;
+};
+
+} // namespace quarn

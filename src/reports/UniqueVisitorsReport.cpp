@@ -1,0 +1,172 @@
+// Report 38: the distinct visitors of the last 7 and 30 days before the scan's last record, read
+// from the sessions of the click-path store (earlier runs included), and how often they came.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "config/GlobalReportsDefinition.h"
+#include "platform/Bytes.h"
+#include "reports/ClickPathRefs.h"
+#include "reports/GlobalReports.h"
+#include "reports/ResultTables.h"
+
+namespace quarn {
+
+namespace {
+
+constexpr std::int32_t kWeek = 604800;
+constexpr std::int32_t kMonth = 2592000;
+constexpr const char* kTable = "r_38";
+
+struct StoredSession {
+    std::int32_t session, cookie, ip, firstDate;
+    std::uint16_t flags;
+};
+
+struct Window {
+    std::int32_t start = 0, end = 0;
+    double covered = 0.0;
+    std::int32_t unique = 0, visits = 0, firstDate = -1, once = 0, twice = 0, more = 0;
+    std::set<std::int32_t> frequent;
+};
+
+Window Compute(const std::vector<StoredSession>& sessions, std::int32_t t, std::int32_t length) {
+    Window w;
+    w.start = t - length;
+    w.end = t;
+    std::map<std::int64_t, std::vector<std::int32_t>> byCookie, byIpv6;
+    std::vector<std::pair<std::int32_t, std::int32_t>> ipv4; // address, session
+    for (const StoredSession& s : sessions) {
+        if (s.firstDate < w.start || s.firstDate > w.end || (s.flags & 1)) continue;
+        if (w.firstDate == -1) w.firstDate = s.firstDate;
+        ++w.visits;
+        // One number per stored IPv6 address: the record number names the address.
+        if (s.cookie != 0) byCookie[s.cookie].push_back(s.session);
+        else if (s.flags & 0x200) byIpv6[s.ip].push_back(s.session);
+        else ipv4.emplace_back(s.ip, s.session);
+    }
+    auto classify = [&w](const std::vector<std::int32_t>& list) {
+        ++w.unique;
+        if (list.size() == 1) ++w.once;
+        else if (list.size() == 2) ++w.twice;
+        else {
+            ++w.more;
+            w.frequent.insert(list.begin(), list.end());
+        }
+    };
+    for (const auto& [k, list] : byCookie) classify(list);
+    for (const auto& [k, list] : byIpv6) classify(list);
+    std::stable_sort(ipv4.begin(), ipv4.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < ipv4.size();) {
+        std::size_t j = i;
+        std::vector<std::int32_t> list;
+        while (j < ipv4.size() && ipv4[j].first == ipv4[i].first) list.push_back(ipv4[j++].second);
+        // Address 0 (no readable address) is one visitor only when no real address follows.
+        if (ipv4[i].first != 0 || j == ipv4.size()) classify(list);
+        i = j;
+    }
+    w.covered = (static_cast<double>(w.end) - w.firstDate) / length;
+    return w;
+}
+
+std::string PeriodText(const Window& w, bool week) {
+    char text[64];
+    if (w.covered > 0.99 && w.covered < 1.01) return week ? "For the last 7 days" : "For the last 30 days";
+    std::snprintf(text, sizeof text, week ? "For the last %1.1f days" : "For the last %2.1f days",
+                  w.covered * (week ? 7 : 30));
+    return text;
+}
+
+FieldList Fields() {
+    return {PrimaryKeyField(), FieldDescriptor(FT_TEXT, 50, "F_VISITOR_PERIOD_NAME"),
+            FieldDescriptor(FT_NUMERIC, 4, "F_NB_UNIQUE_VIS"), FieldDescriptor(FT_NUMERIC, 4, "F_NB_UNIQUE_VIS1"),
+            FieldDescriptor(FT_NUMERIC, 4, "F_NB_UNIQUE_VIS2"), FieldDescriptor(FT_NUMERIC, 4, "F_NB_UNIQUE_VIS3")};
+}
+
+void FillRow(unsigned char* r, std::int32_t key, const std::string& text, const Window& w) {
+    std::memset(r, 0, 70);
+    le::PutI32(r, key);
+    std::memcpy(r + 4, text.data(), std::min<std::size_t>(text.size(), 49));
+    le::PutI32(r + 54, w.unique);
+    le::PutI32(r + 58, w.once);
+    le::PutI32(r + 62, w.twice);
+    le::PutI32(r + 66, w.more);
+}
+
+} // namespace
+
+void GlobalReports::GenerateUniqueVisitors(const GlobalReportsDefinition&, std::int32_t t) {
+    Progress("Generating Report:Unique Visitors");
+    DBInterface& cps = ClickPathStore();
+    const StorePath& cpPath = clickPathStorePath_;
+    std::vector<StoredSession> sessions;
+    if (t != -1 && StoreHasTable(cps, cpPath, kClickPathMasterTable)) {
+        FieldList fields;
+        cps.getFieldsFromTable(cpPath, kClickPathMasterTable, fields);
+        const StorePath index = DBInterface::indexFolderFor(cpPath) / "CLPATH_MASTER_x";
+        std::error_code ec;
+        std::filesystem::remove(index, ec);
+        if (cps.createIndex(cpPath, kClickPathMasterTable, 8, true, false, index) == 0) {
+            DBResultSet rows(fields);
+            const std::int32_t from = t - kMonth;
+            if (cps.selectFromIndexRange(cpPath, kClickPathMasterTable, rows, &from, 8, true, nullptr, -1, -1, index) > 0) {
+                for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext()) {
+                    const unsigned char* p = rows.getCurrentRecord();
+                    sessions.push_back({le::GetI32(p + 4), le::GetI32(p + 12), le::GetI32(p + 20), le::GetI32(p + 32),
+                                        le::GetU16(p + 38)});
+                }
+            }
+        }
+    }
+    // Without a session of the last 30 days both rows show the full periods with no visitor.
+    Window week, month;
+    week.covered = month.covered = 1.0;
+    if (!sessions.empty()) {
+        week = Compute(sessions, t, kWeek);
+        month = Compute(sessions, t, kMonth);
+    }
+    const std::string weekText = PeriodText(week, true), monthText = PeriodText(month, false);
+
+    unsigned char rows[2][70];
+    FillRow(rows[0], 1, "Week:" + weekText, week);
+    FillRow(rows[1], 2, "Month:" + monthText, month);
+    DBResultSet existing(Fields());
+    if (StoreHasTable(resultStore_, resultStorePath_, kTable) &&
+        resultStore_.select(resultStorePath_, kTable, 70, existing) >= 0 && existing.getCount() > 0) {
+        // An existing table gets the same complete rows as a new one.
+        int n = 0;
+        for (bool ok = existing.moveFirst(); ok && n < 2; ok = existing.moveNext(), ++n) {
+            unsigned char* p = existing.getCurrentRecord();
+            const std::int32_t key = le::GetI32(p);
+            std::memcpy(p, rows[n], 70);
+            le::PutI32(p, key);
+        }
+        resultStore_.updateRecords(resultStorePath_, kTable, existing);
+    } else {
+        if (StoreHasTable(resultStore_, resultStorePath_, kTable)) {
+            resultStore_.selectDatabase(resultStorePath_);
+            resultStore_.dropTable(kTable);
+        }
+        if (resultStore_.createTable(resultStorePath_, kTable, Fields()) != 0) throw QuarnError("r_38 cannot be created");
+        std::vector<const unsigned char*> ptrs{rows[0], rows[1]};
+        resultStore_.insertRecords(resultStorePath_, kTable, ptrs, 70);
+        resultStore_.createIndex(resultStorePath_, kTable, 2, true, false);
+    }
+
+    RefRows refs;
+    refs[1].assign(week.frequent.begin(), week.frequent.end());
+    refs[2].assign(month.frequent.begin(), month.frequent.end());
+    {
+        ClickPathRefBlock block(RefsFile(), 38);
+        block.AddRow(1, refs[1]);
+        block.AddRow(2, refs[2]);
+        block.Close();
+    }
+    std::error_code ec;
+    if (!setup_.cumulativeRefs.empty() && std::filesystem::exists(setup_.cumulativeRefs, ec))
+        ReplaceRefBlock(setup_.cumulativeRefs, 38, refs);
+}
+
+} // namespace quarn

@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <unordered_map>
+
+#include "platform/Bytes.h"
+#include "reports/ClickPathRefs.h"
+#include "reports/GlobalReports.h"
+#include "reports/ResultTables.h"
+#include "reports/UnclosedSessions.h"
+#include "ReportFixture.h"
+#include "ScriptedMessages.h"
+#include "TempDir.h"
+#include "visitors/CookieManager.h"
+
+namespace quarn {
+namespace {
+
+using test::FixtureSession;
+using test::ReportPass;
+using test::ScriptedMessages;
+using test::StandardDefinitions;
+using test::TempDir;
+
+struct Row2 {
+    std::string label;
+    std::int32_t visits, hits, pages;
+    double kb;
+    std::string returning;
+    std::int32_t counted;
+};
+
+std::vector<Row2> ReadR2(const std::filesystem::path& store) {
+    DBInterface db;
+    EXPECT_EQ(db.openDatabase(store), 0);
+    FieldList fields;
+    db.getFieldsFromTable(store, "r_2", fields);
+    DBResultSet rows(fields);
+    std::vector<Row2> out;
+    if (db.select(store, "r_2", rows.getRecordSize(), rows) < 0) return out;
+    // Standard columns: label, visits, hits, pages, kB, returning.
+    for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext()) {
+        const unsigned char* ret = rows.getCurrentRecord();
+        int off = 0;
+        rows.getFieldOffset(off, 6);
+        out.push_back({rows.getText(1), rows.getLong(2), rows.getLong(3), rows.getLong(4), rows.getDouble(5),
+                       std::string(reinterpret_cast<const char*>(ret + off)), le::GetI32(ret + off + 7)});
+    }
+    return out;
+}
+
+struct Row38 {
+    std::string period;
+    std::int32_t unique, once, twice, more;
+};
+
+std::vector<Row38> ReadR38(const std::filesystem::path& store) {
+    DBInterface db;
+    EXPECT_EQ(db.openDatabase(store), 0);
+    FieldList fields;
+    db.getFieldsFromTable(store, "r_38", fields);
+    DBResultSet rows(fields);
+    std::vector<Row38> out;
+    if (db.select(store, "r_38", rows.getRecordSize(), rows) < 0) return out;
+    for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext())
+        out.push_back({rows.getText(1), rows.getLong(2), rows.getLong(3), rows.getLong(4), rows.getLong(5)});
+    return out;
+}
+
+class ReportRun : public ::testing::Test {
+protected:
+    std::filesystem::path Store() const { return dir_ / "General.db"; }
+
+    // One pass over the fixture's sessions with the standard definitions.
+    void Run(ReportPass& pass, ReportRunSetup setup, bool cumulative = false, bool lastPass = true) {
+        GlobalReports run(std::move(setup));
+        ASSERT_TRUE(run.OpenStores());
+        run.SetEntryTable(&pass.Root());
+        run.RunAll(defs_.Lookup(), cumulative, lastPass, 1800);
+    }
+    ReportRunSetup Setup(const ReportPass& pass) { return test::SetupFor(Store(), pass); }
+
+    ScriptedMessages messages_;
+    TempDir dir_;
+    StandardDefinitions defs_;
+    const std::int32_t day_ = test::Noon(2026, 3, 10);
+};
+
+TEST_F(ReportRun, VisitorKindsAndUniqueVisitorsOfOnePass) {
+    ReportPass pass(day_);
+    pass.Add({.start = 0, .hits = 4, .pages = 3, .kiloBytes = 2.0, .address = "10.0.0.1", .cookie = "c1"});
+    pass.Add({.start = 3600, .hits = 2, .pages = 1, .kiloBytes = 1.0, .address = "10.0.0.2", .cookie = "c1",
+              .returning = true});
+    pass.Add({.start = 7200, .hits = 6, .pages = 6, .kiloBytes = 3.0, .address = "10.0.0.9", .robot = true});
+    pass.Add({.start = 100, .hits = 10, .pages = 0, .kiloBytes = 4.0, .address = "66.1.1.1", .spider = true});
+    pass.Add({.start = 200, .hits = 1, .pages = 1, .kiloBytes = 0.5, .address = "10.0.0.3", .aol = true});
+    auto setup = Setup(pass);
+    CookieManager cookies("shop.example", dir_.path(), "sid", 1, "");
+    setup.cookies = &cookies;
+    Run(pass, setup);
+
+    const auto r2 = ReadR2(Store());
+    ASSERT_EQ(r2.size(), 4u);
+    // One day: the cells are the plain sums; the proxy session counts its traffic, no visit.
+    EXPECT_EQ(r2[0].label, "Spiders");
+    EXPECT_EQ(r2[0].visits, 1);
+    EXPECT_EQ(r2[0].hits, 10);
+    EXPECT_EQ(r2[1].label, "People");
+    EXPECT_EQ(r2[1].visits, 2);
+    EXPECT_EQ(r2[1].hits, 7);
+    EXPECT_EQ(r2[1].pages, 5);
+    EXPECT_DOUBLE_EQ(r2[1].kb, 3.5);
+    EXPECT_EQ(r2[1].returning, "50.00");
+    EXPECT_EQ(r2[1].counted, 2);
+    EXPECT_EQ(r2[2].label, "Others");
+    EXPECT_EQ(r2[2].visits, 1);
+    EXPECT_EQ(r2[3].label, "Total");
+    EXPECT_EQ(r2[3].visits, 4);
+    EXPECT_EQ(r2[3].hits, 23);
+    EXPECT_DOUBLE_EQ(r2[3].kb, 10.5);
+    // The proxy session is neither returning nor not returning.
+    EXPECT_EQ(r2[3].returning, "25.00");
+    EXPECT_EQ(r2[3].counted, 4);
+
+    // Cookie c1 is one visitor with two sessions; the spider is nobody.
+    const auto r38 = ReadR38(Store());
+    ASSERT_EQ(r38.size(), 2u);
+    EXPECT_EQ(r38[0].unique, 3);
+    EXPECT_EQ(r38[0].once, 2);
+    EXPECT_EQ(r38[0].twice, 1);
+    EXPECT_EQ(r38[1].unique, 3);
+    EXPECT_EQ(r38[0].period.rfind("Week:For the last ", 0), 0u) << r38[0].period;
+    EXPECT_EQ(r38[1].period.rfind("Month:For the last ", 0), 0u) << r38[1].period;
+
+    DBInterface db;
+    ASSERT_EQ(db.openDatabase(Store()), 0);
+    auto span = ReadDateRange(db, Store());
+    ASSERT_TRUE(span);
+    EXPECT_EQ(span->first, pass.FirstTime());
+    EXPECT_EQ(span->second, pass.LastTime());
+    EXPECT_TRUE(messages_.shown().empty()) << messages_.shown().front().text;
+}
+
+TEST_F(ReportRun, AolShareScalesVisitsOnceAndDaysDivide) {
+    ReportPass pass(day_);
+    for (int i = 0; i < 4; ++i)
+        pass.Add({.start = i * 86400, .hits = 2, .pages = 2, .address = "10.0.1." + std::to_string(i)});
+    auto setup = Setup(pass);
+    setup.aolRatio = 0.5;
+    Run(pass, setup);
+    const auto r2 = ReadR2(Store());
+    ASSERT_EQ(r2.size(), 4u);
+    // Four days, four visits scaled by 2 once: 2 a day (not 4).
+    EXPECT_EQ(r2[1].visits, 2);
+    EXPECT_EQ(r2[1].hits, 2);
+}
+
+TEST_F(ReportRun, ClickPathMasterHasItsFieldsInOrderAndAnIndexOnTheSession) {
+    ReportPass pass(day_);
+    pass.Add({.cookie = "c1", .trail = {4, 5}});
+    pass.Add({.start = 60, .address = "10.0.0.7", .trail = {6}});
+    auto setup = Setup(pass);
+    setup.clickPathOption = true;
+    CookieManager cookies("shop.example", dir_.path(), "sid", 1, "");
+    setup.cookies = &cookies;
+    Run(pass, setup);
+
+    const auto cps = ClickPathStoreFor(Store());
+    EXPECT_EQ(cps.filename(), "Generalclp.db");
+    DBInterface db;
+    ASSERT_EQ(db.openDatabase(cps), 0);
+    FieldList fields;
+    ASSERT_EQ(db.getFieldsFromTable(cps, kClickPathMasterTable, fields), 0);
+    const char* names[] = {"PRIMARY_KEY", "SESSION", "USER_ID", "COOKIE_NUM", "REGUSER_NUM", "IP",
+                           "FIRST_FILE_POSITION", "LAST_FILE_POSITION", "FIRST_DATE", "NB_PAGES", "IS_SPIDER",
+                           "ENGINE", "KEYWORDS_PHRASE", "KEYWORDS_WORDSET", "LANDING_PAGE", "EXTREF_SHORT",
+                           "EXTREF_SHORT2", "REVENUE_FROM_VARS_IN_URL", "NB_HITS", "NB_HITS_FILES", "FILLER_OS",
+                           "FILLER_TIN"};
+    ASSERT_EQ(fields.size(), std::size(names));
+    int record = 0;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        EXPECT_EQ(fields[i].Name(), names[i]);
+        record += fields[i].StoredWidth();
+    }
+    EXPECT_EQ(record, 82);
+    EXPECT_TRUE(db.hasIndex(cps, kClickPathMasterTable, 1));
+    EXPECT_TRUE(db.hasIndex(cps, kClickPathDetailTable, 1));
+
+    DBResultSet master(fields);
+    ASSERT_GE(db.select(cps, kClickPathMasterTable, 82, master), 0);
+    ASSERT_EQ(master.getCount(), 2u);
+    master.moveFirst();
+    EXPECT_EQ(master.getLong(1), 0);
+    EXPECT_EQ(master.getLong(3), 1); // the first cookie number
+    EXPECT_EQ(master.getLong(5), static_cast<std::int32_t>(0x0A000001));
+    EXPECT_EQ(master.getLong(8), pass.FirstTime());
+    master.moveNext();
+    EXPECT_EQ(master.getLong(1), 1);
+    EXPECT_EQ(master.getLong(3), 0);
+    EXPECT_EQ(db.getNbRecords(cps, kClickPathDetailTable), 3);
+    EXPECT_EQ(GetLastSessionNo(cps), 1);
+}
+
+TEST_F(ReportRun, SessionNumbersAndCookieNumbersContinueAcrossRuns) {
+    const std::string longCookie(90, 'k'); // wider than the stored 60 bytes
+    for (int run = 0; run < 2; ++run) {
+        ReportPass pass(day_ + run * 86400);
+        pass.Add({.cookie = longCookie});
+        pass.Add({.start = 10, .address = "10.0.0.8", .cookie = run == 0 ? "a" : "b"});
+        if (run == 0) pass.Add({.start = 20, .address = "10.0.0.9"});
+        auto setup = Setup(pass);
+        setup.clickPathOption = run == 0; // the second run builds only the session rows
+        CookieManager cookies("shop.example", dir_.path(), "sid", 1, "");
+        setup.cookies = &cookies;
+        Run(pass, setup, true);
+    }
+    const auto cps = ClickPathStoreFor(Store());
+    EXPECT_EQ(GetLastSessionNo(cps), 4);
+    DBInterface db;
+    ASSERT_EQ(db.openDatabase(cps), 0);
+    FieldList fields;
+    db.getFieldsFromTable(cps, kClickPathMasterTable, fields);
+    DBResultSet master(fields);
+    ASSERT_GE(db.select(cps, kClickPathMasterTable, 82, master), 0);
+    std::vector<std::int32_t> keys, sessions, cookiesSeen;
+    for (bool ok = master.moveFirst(); ok; ok = master.moveNext()) {
+        keys.push_back(master.getLong(0));
+        sessions.push_back(master.getLong(1));
+        cookiesSeen.push_back(master.getLong(3));
+    }
+    EXPECT_EQ(keys, (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(sessions, (std::vector<std::int32_t>{0, 1, 2, 3, 4}));
+    // The long cookie keeps number 1 in the second run; "b" gets a number of its own.
+    EXPECT_EQ(cookiesSeen, (std::vector<std::int32_t>{1, 2, 0, 1, 3}));
+}
+
+TEST_F(ReportRun, AnOpenSessionIsCarriedIntoTheNextRunAndCountedOnce) {
+    ReportPass first(day_);
+    first.Add({.start = 0, .duration = 60, .address = "10.0.0.1", .cookie = "c1"});
+    first.Add({.start = 0, .duration = 7200, .address = "10.0.0.2", .user = "ann"});
+    first.Add({.start = 7200 - 1800, .duration = 0, .address = "10.0.0.3"}); // exactly the time-out before
+    Run(first, Setup(first), true, true);
+    const auto file = dir_ / kUnclosedSessionsName;
+    EXPECT_EQ(test::ReadFileBytes(file),
+              std::to_string(day_ + 7200) + "\tann\t1\t10.0.0.2\n");
+    std::unordered_map<std::string, std::int32_t> open;
+    ASSERT_TRUE(ReadUnclosedSessions(file, open));
+    ASSERT_EQ(open.count("ann"), 1u);
+
+    // The next run's scan marks ann's first session as a continuation: it is no new visit.
+    ReportPass second(day_ + 7300);
+    second.Add({.start = 0, .address = "10.0.0.2", .user = "ann", .continues = true});
+    second.Add({.start = 10, .address = "10.0.0.5"});
+    std::filesystem::remove(Store());
+    Run(second, Setup(second), true, true);
+    const auto r2 = ReadR2(Store());
+    ASSERT_EQ(r2.size(), 4u);
+    EXPECT_EQ(r2[1].visits, 1);
+}
+
+class ThrowingReports : public GlobalReports {
+public:
+    using GlobalReports::GlobalReports;
+    void GenerateReport8(const GlobalReportsDefinition&) override { throw QuarnError("damaged countries"); }
+    void ReportPerDay(const GlobalReportsDefinition&) override { throw std::bad_alloc(); }
+};
+
+TEST_F(ReportRun, AFailingGeneratorLeavesTheOtherReportsAndClosedIndexedStores) {
+    ReportPass pass(day_);
+    pass.Add({.cookie = "c1", .trail = {1}});
+    auto setup = Setup(pass);
+    setup.clickPathOption = true;
+    {
+        ThrowingReports run(setup);
+        ASSERT_TRUE(run.OpenStores());
+        run.SetEntryTable(&pass.Root());
+        // The step writes a totals row, so the end of the run has TABLES_TOTAL to index.
+        ASSERT_TRUE(run.RunStep("Totals", [&] { WriteTableTotals(run.ResultStore(), Store(), "r_9", {{1, false, 3}}); }));
+        run.RunAll(defs_.Lookup(), false, true, 1800);
+    }
+    EXPECT_TRUE(messages_.Saw("damaged countries"));
+    EXPECT_TRUE(messages_.Saw("Not enough memory"));
+    EXPECT_EQ(ReadR2(Store()).size(), 4u);
+    EXPECT_EQ(ReadR38(Store()).size(), 2u);
+    DBInterface db;
+    ASSERT_EQ(db.openDatabase(Store()), 0); // closed by the run: a new handle opens it
+    EXPECT_TRUE(db.hasIndex(Store(), kTablesTotalTable, 1));
+    const auto cps = ClickPathStoreFor(Store());
+    ASSERT_EQ(db.openDatabase(cps), 0);
+    EXPECT_TRUE(db.hasIndex(cps, kClickPathMasterTable, 1));
+}
+
+TEST_F(ReportRun, AStoreThatCannotBeCreatedEndsTheRunWithoutEndingTheProcess) {
+    ReportPass pass(day_);
+    auto setup = Setup(pass);
+    setup.resultStore = dir_ / "no-such-folder" / "General.db";
+    EXPECT_THROW(GlobalReports run(setup), QuarnError);
+}
+
+TEST_F(ReportRun, ABehaviouralRobotIsListedWithItsVisitNumber) {
+    ReportPass pass(day_);
+    pass.Add({.address = "10.0.0.1"});
+    pass.Add({.start = 5, .address = "192.168.4.7", .robot = true});
+    pass.Add({.start = 9, .address = "192.168.4.9", .spider = true, .robot = true});
+    auto setup = test::SetupFor(Store(), pass, 41);
+    setup.clickPathOption = true;
+    Run(pass, setup);
+    const std::string key = std::to_string((192u << 16) | (168u << 8) | 4u);
+    EXPECT_EQ(test::ReadFileBytes(dir_ / "p_robots"), key + " {(43,192.168.4.7)}\n");
+    EXPECT_EQ(test::ReadFileBytes(dir_ / "p_robots2"), "- {(43,192.168.4.7)}\n");
+}
+
+TEST_F(ReportRun, UniqueVisitorsCountCookiesAcrossAddressesAndFrequentVisitorsAreReferenced) {
+    ReportPass pass(day_);
+    // A cookie from three addresses is one visitor with three sessions; an address with and
+    // without a cookie is two visitors; a session a week and a day back is only in the month.
+    pass.Add({.start = 0, .address = "10.0.0.1", .cookie = "c9"});
+    pass.Add({.start = 100, .address = "10.0.0.2", .cookie = "c9"});
+    pass.Add({.start = 200, .address = "10.0.0.3", .cookie = "c9"});
+    pass.Add({.start = 300, .address = "10.0.0.3"});
+    pass.Add({.start = -8 * 86400, .address = "10.0.0.4"});
+    auto setup = Setup(pass);
+    CookieManager cookies("shop.example", dir_.path(), "sid", 1, "");
+    setup.cookies = &cookies;
+    Run(pass, setup);
+    const auto r38 = ReadR38(Store());
+    ASSERT_EQ(r38.size(), 2u);
+    EXPECT_EQ(r38[0].unique, 2);
+    EXPECT_EQ(r38[0].more, 1);
+    EXPECT_EQ(r38[1].unique, 3);
+    EXPECT_EQ(ReadRowRefs(dir_ / kClickPathRefsName, 38, 1), (std::vector<std::int32_t>{0, 1, 2}));
+}
+
+} // namespace
+} // namespace quarn
