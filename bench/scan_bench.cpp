@@ -1,6 +1,8 @@
 // The whole log scan of a generated NCSA log (5 goals, 3 global filters) up to the report
-// generators, which are stubs here. Usage: scan_bench [LINES]. Prints one "NAME key=value ..."
-// line per figure.
+// generators, which are stubs here. Usage: scan_bench [LINES] [DAYS]: the generator spreads the
+// lines over DAYS days (20 by default, its own span; 1 gives denser sessions). Prints one
+// "NAME key=value ..." line per figure.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +44,7 @@ long StatusKb(const char* field) {
 }
 
 class BenchDocument : public ScanDocument {
-public:
+  public:
     explicit BenchDocument(fs::path folder) : folder_(std::move(folder)) {
         fs::create_directories(folder_ / "results");
         cookies_ = std::make_unique<CookieManager>("example.com", folder_, "uid", "", 1, "");
@@ -111,7 +113,8 @@ public:
     int FilterScope() const override { return 0; }
     std::vector<const Action*> ReportGoals() const override {
         std::vector<const Action*> out;
-        for (const auto& g : goals_) out.push_back(g.get());
+        for (const auto& g : goals_)
+            out.push_back(g.get());
         return out;
     }
     const ReportDefinitionMap& ReportDefinitions() const override { return definitions_; }
@@ -132,7 +135,7 @@ public:
 
     bool aborted = false;
 
-private:
+  private:
     fs::path folder_;
     std::vector<std::u16string> files_;
     std::unique_ptr<DataLog> reader_;
@@ -146,14 +149,14 @@ private:
 };
 
 class QuietHost : public JobHost {
-public:
+  public:
     void SetProgressText(const std::string&) override {}
     void DisableCancelButton() override {}
     void Finished() override {}
 };
 
 class CountingReports : public ReportRunHost {
-public:
+  public:
     void Generate(ReportGenerator g, const GlobalReportsDefinition*, EntryPage& root) override {
         if (g == ReportGenerator::ReportHourlyActivity) sessions = root.GetLastEntryIndex() + 1;
     }
@@ -168,10 +171,26 @@ int main(int argc, char** argv) {
     fs::create_directories(folder);
     const fs::path log = folder / "access.log";
     bench::LogGenerator generator;
-    const std::int64_t bytes = generator.WriteLog(log.string(), false, lines);
-    for (const char* ext : {"html", "htm", "php"}) TheFileTypeClassifier().AddFileType(ext, "PAGE");
-    for (const char* ext : {"gif", "png", "jpg", "css", "js", "ico"}) TheFileTypeClassifier().AddFileType(ext, "RESOURCE");
-    for (const char* ext : {"pdf", "zip", "exe"}) TheFileTypeClassifier().AddFileType(ext, "FILE");
+    const std::int64_t days = argc > 2 ? std::max(1LL, std::atoll(argv[2])) : 20;
+    std::int64_t bytes = 0;
+    if (days == 20) {
+        bytes = generator.WriteLog(log.string(), false, lines);
+    } else {
+        std::FILE* f = std::fopen(log.c_str(), "wb");
+        std::string line;
+        for (std::int64_t i = 0; f && i < lines; ++i) {
+            generator.NcsaLine(line, i * 86400 * days / lines);
+            line += '\n';
+            bytes += static_cast<std::int64_t>(std::fwrite(line.data(), 1, line.size(), f));
+        }
+        if (f) std::fclose(f);
+    }
+    for (const char* ext : {"html", "htm", "php"})
+        TheFileTypeClassifier().AddFileType(ext, "PAGE");
+    for (const char* ext : {"gif", "png", "jpg", "css", "js", "ico"})
+        TheFileTypeClassifier().AddFileType(ext, "RESOURCE");
+    for (const char* ext : {"pdf", "zip", "exe"})
+        TheFileTypeClassifier().AddFileType(ext, "FILE");
 
     const long rssBefore = StatusKb("VmRSS:");
     double seconds = 0;
@@ -195,11 +214,13 @@ int main(int argc, char** argv) {
     const long peakKb = StatusKb("VmHWM:");
     const double peakMb = peakKb / 1024.0;
     const std::int64_t read = TheScanValues().linesRead;
-    std::printf("scan lines=%lld bytes=%lld sessions=%d stored=%lld aborted=%d lines_per_s=%.0f seconds=%.2f\n",
-                static_cast<long long>(read), static_cast<long long>(bytes), sessions,
-                static_cast<long long>(TheScanValues().recordsStored), aborted ? 1 : 0, read / seconds, seconds);
-    std::printf("scan_memory peak_mb=%.1f before_mb=%.1f mb_per_million_lines=%.1f\n", peakMb, rssBefore / 1024.0,
-                read > 0 ? (peakKb - rssBefore) / 1024.0 * 1e6 / read : 0.0);
+    std::printf("scan days=%lld lines=%lld bytes=%lld sessions=%d stored=%lld aborted=%d lines_per_s=%.0f "
+                "seconds=%.2f\n",
+                static_cast<long long>(days), static_cast<long long>(read), static_cast<long long>(bytes),
+                sessions, static_cast<long long>(TheScanValues().recordsStored), aborted ? 1 : 0,
+                read / seconds, seconds);
+    std::printf("scan_memory peak_mb=%.1f before_mb=%.1f mb_per_million_lines=%.1f\n", peakMb,
+                rssBefore / 1024.0, read > 0 ? (peakKb - rssBefore) / 1024.0 * 1e6 / read : 0.0);
     std::error_code ec;
     fs::remove_all(folder, ec);
     return 0;

@@ -29,19 +29,21 @@ bool IsEmptyOrDash(std::string_view text) { return text.empty() || text == "-"; 
 // Include and exclude filters and the AND/OR linking, the same at both levels. Counting the
 // marks instead of keeping fixed arrays lets a list of any length be linked.
 class MarkTally {
-public:
+  public:
     explicit MarkTally(bool orLinking) : or_(orLinking) {}
     // Returns false when the record or session is dropped at once.
     bool Take(const GlobalFilter& filter, bool condition) {
         if (filter.status) return !condition;
         if (!or_) return condition;
-        if (condition) ++pass_;
-        else ++fail_;
+        if (condition)
+            ++pass_;
+        else
+            ++fail_;
         return true;
     }
     bool KeptAtEnd() const { return !or_ || pass_ > 0 || fail_ == 0; }
 
-private:
+  private:
     bool or_;
     int pass_ = 0;
     int fail_ = 0;
@@ -82,8 +84,7 @@ int HitFilterCondition(const GlobalFilter& f, const HitFilterInput& hit) {
         return f.target_long1 == 0 ? page : f.target_long1 == 1 ? file : resource;
     }
     case 8:
-        if (t1.size() >= 2 && t1[1] == 'X')
-            return !hit.status.empty() && hit.status[0] == t1[0];
+        if (t1.size() >= 2 && t1[1] == 'X') return !hit.status.empty() && hit.status[0] == t1[0];
         return hit.status == t1;
     case 10:
         return BeginsWith(hit.url, t1);
@@ -178,7 +179,8 @@ bool CountryCondition(const GlobalFilter& f, const VisitorFilterSubject& s, cons
 bool ReferrerCondition(const GlobalFilter& f, const VisitorFilterSubject& s) {
     const std::string_view t1 = f.target_str1;
     if (!f.status) {
-        const std::string_view text = IsEmptyOrDash(s.landingReferrer) ? s.firstExternalReferrer : s.landingReferrer;
+        const std::string_view text =
+            IsEmptyOrDash(s.landingReferrer) ? s.firstExternalReferrer : s.landingReferrer;
         return Contains(text, t1);
     }
     if (s.landingReferrer.size() >= t1.size()) return Contains(s.landingReferrer, t1);
@@ -201,20 +203,27 @@ bool PaidClickCondition(const GlobalFilter& f, const VisitorFilterSubject& s) {
     const bool exclude = f.status;
     if (f.type == 25) {
         switch (f.target_long1) {
-        case 0: return P || O || F || R;
+        case 0:
+            return P || O || F || R;
         case 1: {
             const bool c = S || (D && R) || (R && !O && !F);
             return exclude ? c && !O : c;
         }
-        case 2: return exclude ? O && !S && (!D || !R) : O;
-        default: return false;
+        case 2:
+            return exclude ? O && !S && (!D || !R) : O;
+        default:
+            return false;
         }
     }
     switch (f.target_long1) {
-    case 0: return exclude ? !P && !O && (!D || !R) : !P && !O && !R;
-    case 1: return !S && !(D && R) && (!R || O || F);
-    case 2: return !O;
-    default: return true;
+    case 0:
+        return exclude ? !P && !O && (!D || !R) : !P && !O && !R;
+    case 1:
+        return !S && !(D && R) && (!R || O || F);
+    case 2:
+        return !O;
+    default:
+        return true;
     }
 }
 
@@ -240,22 +249,33 @@ int VisitorCondition(const GlobalFilter& f, VisitorFilterSubject& s, const Visit
     case 0:
         if (f.target_long1 < 0 || f.target_long1 > 2) return -1;
         return s.kindSeen[f.target_long1 + 1];
-    case 1: return isEquivalentURL(s.entryPage, t1, s.w3cLog);
-    case 2: return AddressCondition(f, s);
-    case 3: return CountryCondition(f, s, ctx);
-    case 4: return ReferrerCondition(f, s);
-    case 12: return Contains(s.userAgent, t1);
+    case 1:
+        return isEquivalentURL(s.entryPage, t1, s.w3cLog);
+    case 2:
+        return AddressCondition(f, s);
+    case 3:
+        return CountryCondition(f, s, ctx);
+    case 4:
+        return ReferrerCondition(f, s);
+    case 12:
+        return Contains(s.userAgent, t1);
     case 13:
         if (ctx.filterScope == 1) return -1;
         return ReturningCondition(s);
-    case 14: return s.spider;
-    case 15: return AnyHit(s, ctx, [&](std::string_view u, std::string_view) { return BeginsWith(u, t1); });
+    case 14:
+        return s.spider;
+    case 15:
+        return AnyHit(s, ctx, [&](std::string_view u, std::string_view) { return BeginsWith(u, t1); });
     case 16:
-        return AnyHit(s, ctx, [&](std::string_view u, std::string_view) { return isEquivalentURL(u, t1, s.w3cLog); });
-    case 17: return s.userName == t1;
+        return AnyHit(s, ctx,
+                      [&](std::string_view u, std::string_view) { return isEquivalentURL(u, t1, s.w3cLog); });
+    case 17:
+        return s.userName == t1;
     case 18:
-        return !AnyHit(s, ctx, [&](std::string_view u, std::string_view) { return isEquivalentURL(u, t1, s.w3cLog); });
-    case 19: return !AnyHit(s, ctx, [&](std::string_view u, std::string_view) { return BeginsWith(u, t1); });
+        return !AnyHit(
+            s, ctx, [&](std::string_view u, std::string_view) { return isEquivalentURL(u, t1, s.w3cLog); });
+    case 19:
+        return !AnyHit(s, ctx, [&](std::string_view u, std::string_view) { return BeginsWith(u, t1); });
     case 20:
         return AnyHit(s, ctx, [&](std::string_view u, std::string_view q) {
             if (q.empty()) return Contains(u, t1);
@@ -264,18 +284,25 @@ int VisitorCondition(const GlobalFilter& f, VisitorFilterSubject& s, const Visit
             whole.append(u).append(1, '?').append(q);
             return Contains(whole, t1);
         });
-    case 22: return s.netHitCount == 0 && s.fileCountB == 0;
-    case 23: return s.cookieRecorded;
-    case 24: return !s.cookieRecorded;
+    case 22:
+        return s.netHitCount == 0 && s.fileCountB == 0;
+    case 23:
+        return s.cookieRecorded;
+    case 24:
+        return !s.cookieRecorded;
     case 25:
-    case 26: return PaidClickCondition(f, s);
-    case 27: return !IsEmptyOrDash(s.userName);
-    case 28: return IsEmptyOrDash(s.userName);
+    case 26:
+        return PaidClickCondition(f, s);
+    case 27:
+        return !IsEmptyOrDash(s.userName);
+    case 28:
+        return IsEmptyOrDash(s.userName);
     case 30:
         if (skipHitLists && f.status) return -1;
         if (!s.osName.empty()) return s.osName == t1;
         return Contains(s.userAgent, t1);
-    default: return -1;
+    default:
+        return -1;
     }
 }
 

@@ -20,16 +20,16 @@ class ZoneManager;
 
 // What the hit-level filters read of one record.
 struct HitFilterInput {
-    std::int32_t time = -1;      // calendar seconds
-    std::string_view url;        // for W3C logs with "?" and the query
-    std::string_view status;     // the status text, "404"
-    int hour = 0;                // 0 to 23
+    std::int32_t time = -1;  // calendar seconds
+    std::string_view url;    // for W3C logs with "?" and the query
+    std::string_view status; // the status text, "404"
+    int hour = 0;            // 0 to 23
 };
 
 // The hit-level filters of one scan pass: the filters of type 5 and above, copied when the pass
 // starts, so later edits of the project's list do not reach a running scan.
 class HitFilterSet {
-public:
+  public:
     // Copies the filters of type 5 and above. Returns what the pass derives from the whole list.
     struct Derived {
         bool keepErrorHits = false; // an include filter of type 8 on a 4xx status exists
@@ -47,7 +47,7 @@ public:
     std::int32_t FirstKeptTime() const { return firstKeptTime_; }
     std::int32_t LastKeptTime() const { return lastKeptTime_; }
 
-private:
+  private:
     GlobalFilterList filters_;
     bool present_ = false;
     bool firstKept_ = true;
@@ -85,23 +85,23 @@ struct VisitorFilterSubject {
     bool kindSeen[4] = {false, false, false, false}; // by hit kind 1 page, 2 file, 3 resource
     std::int32_t fileCountB = 0;
     std::int32_t netHitCount = 0;
-    bool paidClick = false;          // P
-    bool searchPaidClick = false;    // S
-    bool hasPaidClickRecords = false;// R
-    bool noDisplayNetwork = true;    // D is its negation
-    bool otherPaidSource = false;    // O
-    bool socialSource = false;       // F
+    bool paidClick = false;           // P
+    bool searchPaidClick = false;     // S
+    bool hasPaidClickRecords = false; // R
+    bool noDisplayNetwork = true;     // D is its negation
+    bool otherPaidSource = false;     // O
+    bool socialSource = false;        // F
 };
 
 // What the visitor-level filters read of the document and the scan.
 struct VisitorFilterContext {
-    bool filterOr = false;   // AND when the session has no document
-    int filterScope = 0;     // 1: returning-visitor filters are not tested
+    bool filterOr = false;                  // AND when the session has no document
+    int filterScope = 0;                    // 1: returning-visitor filters are not tested
     const ZoneManager* countries = nullptr; // its Names() give each country's ISO code
     const ZoneManager* customZones = nullptr;
     const ZoneManager* predefZones = nullptr;
     const CountryGroupMap* groups = nullptr;
-    const GeoIpDatabases* geoIp = nullptr; // the region test runs only when its city database is open
+    const GeoIpDatabases* geoIp = nullptr;   // the region test runs only when its city database is open
     const LookupDictionary* pages = nullptr; // page id -> URL
 };
 

@@ -59,15 +59,17 @@ void SplitEntry(const std::u16string& entry, int& code, fs::path& path) {
     int c = 0;
     bool digits = dash > 0;
     for (std::size_t i = 0; i < dash; ++i) {
-        if (entry[i] < u'0' || entry[i] > u'9') digits = false;
-        else c = c * 10 + (entry[i] - u'0');
+        if (entry[i] < u'0' || entry[i] > u'9')
+            digits = false;
+        else
+            c = c * 10 + (entry[i] - u'0');
     }
     code = digits ? c : -1;
     path = fs::path(entry.substr(dash + 1));
 }
 
 class LogScan {
-public:
+  public:
     LogScan(ScanDocument& doc, JobHost& host, ReportRunHost& reports)
         : doc_(doc), host_(host), reports_(reports), pass_(TheScanPassState()), values_(TheScanValues()) {}
 
@@ -87,7 +89,7 @@ public:
         EndOfScan();
     }
 
-private:
+  private:
     enum class FileEnd { End, HalfStop, PeriodEnd, Cancelled };
 
     DataLog* Reader() { return doc_.Reader(); }
@@ -130,7 +132,8 @@ private:
             DateConflictChoices& choices = doc_.DateConflicts();
             bool accepted = true;
             if (!choices.skipProcessed && !pass_.moreFiles)
-                accepted = doc_.CheckNewLogAgainstDateRange(doc_.CumulativeStorePath(), first, choices.acceptOverlap);
+                accepted = doc_.CheckNewLogAgainstDateRange(doc_.CumulativeStorePath(), first,
+                                                            choices.acceptOverlap);
             reader->ResetFirstRecordTime();
             reader->PushBackRecord();
             if (!accepted) {
@@ -148,10 +151,12 @@ private:
         const fs::path folder = clickPathStore_.parent_path();
         DeleteScanFile(folder, "clPathRefs", results);
         std::error_code ec;
-        if (fs::is_regular_file(folder / "adwords_usrs", ec) && fs::file_size(folder / "adwords_usrs", ec) > 0)
+        if (fs::is_regular_file(folder / "adwords_usrs", ec) &&
+            fs::file_size(folder / "adwords_usrs", ec) > 0)
             values_.paidClickFlag = true;
         if (Mode() == 0)
-            for (const std::string& name : FreshScanFiles()) DeleteScanFile(folder, name, results);
+            for (const std::string& name : FreshScanFiles())
+                DeleteScanFile(folder, name, results);
 
         if (Mode() == 0) {
             doc_.ClearPageHistory();
@@ -252,8 +257,10 @@ private:
                 std::uint64_t size = 0;
                 std::unique_ptr<DataLog> next;
                 try {
-                    { DataLog probe(path, doc_.ReaderSettings(), 0, true);
-                      size = static_cast<std::uint64_t>(probe.FileSize()); }
+                    {
+                        DataLog probe(path, doc_.ReaderSettings(), 0, true);
+                        size = static_cast<std::uint64_t>(probe.FileSize());
+                    }
                     if (Yearly()) {
                         const std::uint64_t need = size + size / 2 + taken;
                         taken += size;
@@ -311,7 +318,8 @@ private:
         fileHadRecords_ = false;
         bool firstOfFile = true;
         const std::uint16_t period = doc_.PeriodMonth();
-        const bool skipProcessed = doc_.DateConflicts().skipProcessed && Mode() != 0 && doc_.LastProcessedTime() != 0;
+        const bool skipProcessed =
+            doc_.DateConflicts().skipProcessed && Mode() != 0 && doc_.LastProcessedTime() != 0;
         const std::int32_t lastProcessed = doc_.LastProcessedTime();
         const bool trace = doc_.TraceOn();
         while (true) {
@@ -359,7 +367,8 @@ private:
     // Every 5,000 lines: the cancel flag and the percentage. False when cancelled.
     bool Checkpoint() {
         if (values_.linesRead < nextCheckpoint_) return true;
-        while (nextCheckpoint_ <= values_.linesRead) nextCheckpoint_ += kScanCheckpointLines;
+        while (nextCheckpoint_ <= values_.linesRead)
+            nextCheckpoint_ += kScanCheckpointLines;
         if (host_.CancelRequested()) return false;
         Publish();
         return true;
@@ -369,7 +378,8 @@ private:
         const fs::path tracePath = doc_.TracePath();
         if (tracePath.empty()) return;
         if (std::FILE* f = std::fopen(tracePath.c_str(), "w+")) {
-            std::fprintf(f, "Last line processed with success is: %ld\n", static_cast<long>(values_.linesRead));
+            std::fprintf(f, "Last line processed with success is: %ld\n",
+                         static_cast<long>(values_.linesRead));
             std::fclose(f);
         }
     }
@@ -420,7 +430,8 @@ private:
 
     void AfterLastFile() {
         values_.proxyHits = ctx_.proxyHits;
-        values_.proxyRatio = values_.linesRead > 0 ? static_cast<double>(values_.proxyHits) / values_.linesRead : 0.0;
+        values_.proxyRatio =
+            values_.linesRead > 0 ? static_cast<double>(values_.proxyHits) / values_.linesRead : 0.0;
         DataLog* reader = Reader();
         if (!dateFilter_ && fileHadRecords_ && reader) {
             values_.lastRecordTime = reader->MarkLastRecordTime();
@@ -479,7 +490,8 @@ private:
             if (i % kVisitorCheckpoint == 0) {
                 if (host_.PollCancelEvent()) return false;
                 // With a single session the divisor would be 0: the pass is then complete.
-                host_.SetPercentage(last_ > 0 ? static_cast<int>(static_cast<std::int64_t>(i) * 100 / last_) : 100);
+                host_.SetPercentage(last_ > 0 ? static_cast<int>(static_cast<std::int64_t>(i) * 100 / last_)
+                                              : 100);
             }
             ClickPathSession& s = SessionAt(i);
             s.SetCurrentReader(&ctx_.reader);
@@ -587,7 +599,8 @@ private:
         host_.DisableCancelButton();
         CompleteLastRecordTime();
         if (values_.paidClickFlag)
-            reports_.NumberSessionsByKey(clickPathStore_, values_.firstRecordTime, values_.lastRecordTime, *root_);
+            reports_.NumberSessionsByKey(clickPathStore_, values_.firstRecordTime, values_.lastRecordTime,
+                                         *root_);
         reports_.SetUserManager(*users_);
         reports_.FinishScan(host_);
 
@@ -637,7 +650,8 @@ private:
         for (const Step& step : kSteps) {
             const GlobalReportsDefinition* def = Definition(step.reportId);
             if (!step.always && (!def || def->IsOff())) continue;
-            if (step.generator == ReportGenerator::GenerateReport40 && !doc_.InternalSearchHasLocation()) continue;
+            if (step.generator == ReportGenerator::GenerateReport40 && !doc_.InternalSearchHasLocation())
+                continue;
             reports_.Generate(step.generator, def, *root_);
         }
         if (doc_.ClickPathOn()) {
@@ -670,7 +684,8 @@ private:
             CompleteLastRecordTime();
             reports_.UpdateDateRanges(values_.firstRecordTime, values_.lastRecordTime);
         } else if (visitors_->HitFilters().LastKeptTime() != -1) {
-            reports_.UpdateDateRanges(visitors_->HitFilters().FirstKeptTime(), visitors_->HitFilters().LastKeptTime());
+            reports_.UpdateDateRanges(visitors_->HitFilters().FirstKeptTime(),
+                                      visitors_->HitFilters().LastKeptTime());
         }
     }
 
@@ -686,7 +701,8 @@ private:
             const std::int32_t last = reader->MarkLastRecordTime();
             if (!(choices.acceptOverlap && last <= doc_.LastProcessedTime())) {
                 std::int32_t first = values_.firstRecordTime;
-                if (doc_.FirstProcessedTime() > 0 && doc_.FirstProcessedTime() < first) first = doc_.FirstProcessedTime();
+                if (doc_.FirstProcessedTime() > 0 && doc_.FirstProcessedTime() < first)
+                    first = doc_.FirstProcessedTime();
                 doc_.WriteRepInfo(first, last);
             }
         }

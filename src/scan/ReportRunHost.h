@@ -51,8 +51,8 @@ enum class ReportGenerator {
 };
 
 struct ReferrerCall {
-    std::int32_t textId = -1;      // the referrer text's id (class 0: the page id)
-    std::string_view text;         // "-" without a referrer
+    std::int32_t textId = -1; // the referrer text's id (class 0: the page id)
+    std::string_view text;    // "-" without a referrer
     ClickPathSession* session = nullptr;
     std::int32_t visitor = 0;
     bool firstPage = false;
@@ -83,7 +83,7 @@ struct ReportRunValues {
 };
 
 class ReportRunHost {
-public:
+  public:
     virtual ~ReportRunHost() = default;
 
     // ---- referrer analysis (the referrer manager) --------------------------------------------------
@@ -104,7 +104,8 @@ public:
     virtual bool BeginReports(const ReportRunValues& values) { return true; }
     virtual void NumberSessionsByKey(const std::filesystem::path& clickPathStore, std::int32_t first,
                                      std::int32_t last, EntryPage& root) {}
-    virtual void Generate(ReportGenerator generator, const GlobalReportsDefinition* definition, EntryPage& root) {}
+    virtual void Generate(ReportGenerator generator, const GlobalReportsDefinition* definition,
+                          EntryPage& root) {}
     virtual void LoadClickPathCookies(EntryPage& root) {}
     virtual void WritePagesInbounds(std::int32_t day) {}
     virtual void WritePagesOutbounds(std::int32_t day) {}

@@ -28,7 +28,7 @@ struct SpiderCollections;
 inline constexpr std::uint16_t kNoPeriodMonth = 0xFFFF;
 
 class ScanDocument {
-public:
+  public:
     virtual ~ScanDocument() = default;
 
     // ---- log files -----------------------------------------------------------------------------
@@ -59,7 +59,7 @@ public:
     // The project's result folder: the only folder a scan deletes files in.
     virtual std::filesystem::path ResultFolder() const = 0;
     virtual std::filesystem::path DataFolder() const = 0;
-    virtual std::uint16_t PeriodMonth() const = 0;     // 0-11, kNoPeriodMonth none
+    virtual std::uint16_t PeriodMonth() const = 0; // 0-11, kNoPeriodMonth none
     virtual std::uint16_t LastPeriodMonth() const = 0;
     virtual std::int32_t FirstProcessedTime() const = 0; // of the cumulative store; 0 none
     virtual std::int32_t LastProcessedTime() const = 0;
@@ -98,8 +98,8 @@ public:
     // ---- managers ---------------------------------------------------------------------------------
     virtual CookieManager* Cookies() = 0;
     virtual const CountryManager* Countries() const = 0;
-    virtual const ZoneManager* CustomZones() const = 0;   // null when absent
-    virtual const ZoneManager* PredefZones() const = 0;   // null when absent
+    virtual const ZoneManager* CustomZones() const = 0; // null when absent
+    virtual const ZoneManager* PredefZones() const = 0; // null when absent
     virtual const CountryGroupMap& CountryGroups() const = 0;
     virtual const GeoIpDatabases* GeoIp() const = 0;
 

@@ -14,7 +14,7 @@ namespace quarn {
 
 // Process-wide: only one job runs at a time (the user-interface thread waits in its dialog).
 class ScanProgressState {
-public:
+  public:
     std::atomic<int> percentage{0};
     // Cancel: the flag stays set; the event is auto-reset, a poll that sees it consumes it.
     std::atomic<bool> cancelFlag{false};
@@ -43,7 +43,7 @@ ScanProgressState& TheScanProgress();
 // What a job's worker reports to. The worker never touches a widget: the dialog that
 // implements this marshals each call to its own thread.
 class JobHost {
-public:
+  public:
     virtual ~JobHost() = default;
     // The percentage (clamped to 0..100) under the log-scan lock.
     virtual void SetPercentage(int percent);
@@ -57,13 +57,13 @@ public:
 
 // Calls host.Finished() when it goes out of scope, whatever way the job ends.
 class FinishedGuard {
-public:
+  public:
     explicit FinishedGuard(JobHost& host) : host_(host) {}
     ~FinishedGuard() { host_.Finished(); }
     FinishedGuard(const FinishedGuard&) = delete;
     FinishedGuard& operator=(const FinishedGuard&) = delete;
 
-private:
+  private:
     JobHost& host_;
 };
 
@@ -78,9 +78,9 @@ struct JobRequest {
     bool hasReader = false;
     bool hasCustomReport = false;
     bool optimiser = false;
-    std::string jobText;          // 8-bit; empty selects the HTML export
+    std::string jobText; // 8-bit; empty selects the HTML export
     bool hasCookieManager = false;
-    std::string filePath;         // the reader's file, for the status text (UTF-8)
+    std::string filePath; // the reader's file, for the status text (UTF-8)
 };
 
 JobKind SelectJob(const JobRequest& request);
@@ -98,7 +98,7 @@ inline constexpr char kUpdatingReferrersText[] = "Updating Referrers";
 
 // One worker thread of a job. The destructor waits for it.
 class JobThread {
-public:
+  public:
     JobThread() = default;
     ~JobThread() { Join(); }
     JobThread(const JobThread&) = delete;
@@ -109,7 +109,7 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
-private:
+  private:
     std::thread thread_;
 };
 

@@ -15,7 +15,8 @@ StringSimpleField::StringSimpleField(DataLog* const* reader, int fieldType, std:
     : Field(std::move(name), std::move(op)), reader_(reader), fieldType_(fieldType) {}
 
 StringSimpleField::~StringSimpleField() {
-    while (!children_.empty()) children_.pop_back();
+    while (!children_.empty())
+        children_.pop_back();
 }
 
 bool StringSimpleField::Process() {
@@ -45,7 +46,8 @@ const std::multimap<long, std::string>& StringSimpleField::CountChildValues() {
         const std::string& v = child->GetValue();
         if (!v.empty()) ++counts[v];
     }
-    for (const auto& [text, count] : counts) valueCounts_.emplace(count, text);
+    for (const auto& [text, count] : counts)
+        valueCounts_.emplace(count, text);
     return valueCounts_;
 }
 
@@ -53,20 +55,23 @@ const std::multimap<long, std::string>& StringSimpleField::CountChildValues() {
 
 EntryPage::EntryPage(ScanTableContext& ctx, SpiderCatalog* spiders, int fieldType, std::string name,
                      std::string op, std::int32_t entryIndex)
-    : StringSimpleField(&ctx.reader, fieldType, std::move(name), std::move(op)), ctx_(ctx), entryIndex_(entryIndex),
-      spiders_(spiders) {
+    : StringSimpleField(&ctx.reader, fieldType, std::move(name), std::move(op)), ctx_(ctx),
+      entryIndex_(entryIndex), spiders_(spiders) {
     if (ctx_.sessions)
-        session_ = std::make_unique<ClickPathSession>(*ctx_.sessions, spiders_, this, &ctx_.reader, entryIndex_);
+        session_ =
+            std::make_unique<ClickPathSession>(*ctx_.sessions, spiders_, this, &ctx_.reader, entryIndex_);
 }
 
 EntryPage::~EntryPage() {
     DeleteEntries();
     session_.reset();
-    for (auto& goal : goals_) goal.reset();
+    for (auto& goal : goals_)
+        goal.reset();
 }
 
 void EntryPage::DeleteEntries() {
-    while (!entries_.empty()) entries_.pop_back();
+    while (!entries_.empty())
+        entries_.pop_back();
 }
 
 bool EntryPage::ProcessHit() {
@@ -80,7 +85,8 @@ bool EntryPage::ProcessHit() {
     key.clear();
     const bool keyFlag = r->GetFieldValue(fieldType_, key) && !key.empty();
     if (session_) session_->AnalyseHit(*r, keyFlag, kiloBytes, entryIndex_);
-    for (auto& goal : goals_) goal->Evaluate();
+    for (auto& goal : goals_)
+        goal->Evaluate();
     if (value_ == "=") {
         if (keepFirst_) {
             if (keyFlag && value.empty()) value = session_ ? session_->entryPage : key;
@@ -95,7 +101,8 @@ EntryPage* EntryPage::CreateEntry() {
     const auto index = static_cast<std::int32_t>(entries_.size());
     auto entry = std::make_unique<EntryPage>(ctx_, spiders_, fieldType_, name_, value_, index);
     entry->SetMode(keepFirst_);
-    for (const auto& goal : goals_) entry->AddGoalClone(goal->Clone());
+    for (const auto& goal : goals_)
+        entry->AddGoalClone(goal->Clone());
     entries_.push_back(std::move(entry));
     return entries_.back().get();
 }
@@ -114,7 +121,8 @@ TableVectorOfFields::TableVectorOfFields(ScanTableContext& ctx, int keyFieldType
 TableVectorOfFields::~TableVectorOfFields() { DeleteTables(); }
 
 void TableVectorOfFields::DeleteTables() {
-    while (!tables_.empty()) tables_.pop_back();
+    while (!tables_.empty())
+        tables_.pop_back();
 }
 
 bool TableVectorOfFields::GetKeyValue(std::string& out) const {
@@ -160,7 +168,8 @@ void TableVectorOfFields::ProcessRecord() {
                 taker->expiry = t + timeout;
             } else {
                 auto earliest = it;
-                while (earliest != sessions_.begin() && std::prev(earliest)->second.expiry >= t) --earliest;
+                while (earliest != sessions_.begin() && std::prev(earliest)->second.expiry >= t)
+                    --earliest;
                 if (earliest->second.start - t <= timeout) {
                     taker = &earliest->second;
                     if (taker->expiry < t + timeout) taker->expiry = t + timeout;
@@ -248,8 +257,10 @@ void TableOfTables::ProcessRecord() {
     if (key_.empty()) key_ = "-";
     if (!cookieKeyed && h.sessionCookieSeen && key_ == "-") {
         key_ = h.sessionCookie;
-        if (!key_.empty() && key_ != "-") specialKeyed = true;
-        else key_ = "-";
+        if (!key_.empty() && key_ != "-")
+            specialKeyed = true;
+        else
+            key_ = "-";
     }
     if (key_ == "-") {
         if (!GetKeyValue(key_)) return;

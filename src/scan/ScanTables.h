@@ -28,17 +28,17 @@ struct SessionScanContext;
 // log file reaches all of them at once.
 struct ScanTableContext {
     DataLog* reader = nullptr;
-    std::int32_t sessionTimeout = 1800; // TimeOut, seconds
-    bool severalServers = false;        // W3C files with different "#Fields" lines
-    bool filterOr = false;              // the project's filter-or switch, read at every record
-    std::int32_t proxyHits = 0;         // records keyed "AOL_users"
+    std::int32_t sessionTimeout = 1800;     // TimeOut, seconds
+    bool severalServers = false;            // W3C files with different "#Fields" lines
+    bool filterOr = false;                  // the project's filter-or switch, read at every record
+    std::int32_t proxyHits = 0;             // records keyed "AOL_users"
     SessionScanContext* sessions = nullptr; // what the sessions share (null: entries make no session)
 };
 
 inline constexpr char kProxyVisitorKey[] = "AOL_users";
 
 class StringSimpleField : public Field {
-public:
+  public:
     StringSimpleField(DataLog* const* reader, int fieldType, std::string name, std::string op);
     ~StringSimpleField() override;
 
@@ -64,7 +64,7 @@ public:
 
     std::string value; // the aggregated value
 
-protected:
+  protected:
     std::multimap<long, std::string> valueCounts_;
     std::vector<std::unique_ptr<Field>> children_;
     bool keepFirst_ = true;
@@ -73,7 +73,7 @@ protected:
 };
 
 class EntryPage : public StringSimpleField {
-public:
+  public:
     // The root of a scan: field type 11 (the page path), name "page", operator "=", index 0.
     EntryPage(ScanTableContext& ctx, SpiderCatalog* spiders, int fieldType = 11, std::string name = "page",
               std::string op = "=", std::int32_t entryIndex = 0);
@@ -96,7 +96,7 @@ public:
     // Deletes every session entry (the cancel and end paths).
     void DeleteEntries();
 
-private:
+  private:
     ScanTableContext& ctx_;
     std::int32_t entryIndex_;
     std::vector<std::unique_ptr<EntryPage>> entries_;
@@ -114,7 +114,7 @@ struct SessionSlot {
 };
 
 class TableVectorOfFields : public Table {
-public:
+  public:
     // The prototype of a scan: key field type 5 (the record time), session mode.
     TableVectorOfFields(ScanTableContext& ctx, int keyFieldType = 5, bool sessionMode = true);
     ~TableVectorOfFields() override;
@@ -135,7 +135,7 @@ public:
     // Deletes every visitor table (the cancel and end paths).
     void DeleteTables();
 
-private:
+  private:
     bool KeyTime(long& t) const;
 
     ScanTableContext& ctx_;
@@ -147,7 +147,7 @@ private:
 };
 
 class TableOfTables : public Table {
-public:
+  public:
     // keyFieldType: the fallback key, 4 (the client address) in a scan.
     TableOfTables(ScanTableContext& ctx, TableVectorOfFields* prototype, int keyFieldType = 4);
     ~TableOfTables() override;
@@ -164,11 +164,13 @@ public:
     const HitFilterSet& HitFilters() const { return filters_; }
     bool FiltersPresent() const { return filters_.Present(); }
 
-    const std::unordered_map<std::string, TableVectorOfFields*>& GetVisitorTables() const { return visitors_; }
+    const std::unordered_map<std::string, TableVectorOfFields*>& GetVisitorTables() const {
+        return visitors_;
+    }
     const std::unordered_map<std::string, std::string>& IdentityLinks() const { return links_; }
     bool IdentitySeen() const { return identitySeen_; }
 
-private:
+  private:
     void Process(TableVectorOfFields* table) { table->ProcessRecord(); }
     TableVectorOfFields* NewVisitorTable();
 

@@ -37,7 +37,8 @@ bool SessionMatchesFilters(ClickPathSession& s, const GlobalFilterList* filters,
         subject.returningTested = s.returningTested;
         subject.returningInScan = s.returningInScan;
         subject.hits = hits;
-        for (int k = 0; k < 3; ++k) subject.kindSeen[k + 1] = s.kindSeen[k];
+        for (int k = 0; k < 3; ++k)
+            subject.kindSeen[k + 1] = s.kindSeen[k];
         subject.fileCountB = s.fileCountB;
         subject.netHitCount = s.GetNetHitCount();
         subject.paidClick = s.paidClick;

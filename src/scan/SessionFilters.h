@@ -14,8 +14,9 @@ class ZoneManager;
 // ClickPathSession::MatchesFilters: computed once (the session's filters-evaluated flag), then
 // the cached answer whatever the arguments. context null: AND linking and no zone look-ups but
 // countries; countries, when given, replaces the context's.
-bool SessionMatchesFilters(ClickPathSession& session, const GlobalFilterList* filters, const ZoneManager* countries,
-                           const VisitorFilterContext* context, bool skipHitLists);
+bool SessionMatchesFilters(ClickPathSession& session, const GlobalFilterList* filters,
+                           const ZoneManager* countries, const VisitorFilterContext* context,
+                           bool skipHitLists);
 
 // ClickPathSession::ClassifySpider.
 void SessionClassifySpider(ClickPathSession& session, SpiderCatalog* catalogue, bool scanRobotsTxt,

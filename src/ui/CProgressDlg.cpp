@@ -17,7 +17,8 @@ constexpr int kMaxStatusCharacters = 300;
 }
 
 CProgressDlg::CProgressDlg(JobRequest request, JobProcedure procedure, QWidget* parent)
-    : QDialog(parent), request_(std::move(request)), procedure_(std::move(procedure)), kind_(SelectJob(request_)) {
+    : QDialog(parent), request_(std::move(request)), procedure_(std::move(procedure)),
+      kind_(SelectJob(request_)) {
     setWindowTitle(QStringLiteral("Processing Request"));
     setModal(true);
     status_ = new QLabel(QStringLiteral("Static"), this);
@@ -58,26 +59,31 @@ void CProgressDlg::ShowStatus(const QString& text) { status_->setText(text.left(
 
 void CProgressDlg::SetProgressText(const std::string& text) {
     const QString q = QString::fromStdString(AnsiToUtf8(text));
-    QMetaObject::invokeMethod(this, [this, q] { ShowStatus(q); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, q] { ShowStatus(q); }, Qt::QueuedConnection);
 }
 
 void CProgressDlg::SetProgressTextWide(const std::u16string& text) {
     const QString q = QString::fromStdU16String(text);
-    QMetaObject::invokeMethod(this, [this, q] { ShowStatus(q); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, q] { ShowStatus(q); }, Qt::QueuedConnection);
 }
 
 void CProgressDlg::SetReaderFile(const std::string& utf8Path) {
     request_.filePath = utf8Path;
     const QString q = QString::fromStdString(kReadingLogFileText + utf8Path);
-    QMetaObject::invokeMethod(this, [this, q] { ShowStatus(q); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, q] { ShowStatus(q); }, Qt::QueuedConnection);
 }
 
 void CProgressDlg::DisableCancelButton() {
-    QMetaObject::invokeMethod(this, [this] { cancel_->setEnabled(false); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { cancel_->setEnabled(false); }, Qt::QueuedConnection);
 }
 
 void CProgressDlg::Finished() {
-    QMetaObject::invokeMethod(this, [this] { OnJobFinished(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { OnJobFinished(); }, Qt::QueuedConnection);
 }
 
 void CProgressDlg::OnTimer() {

@@ -17,7 +17,7 @@ namespace quarn {
 
 class CProgressDlg : public QDialog, public JobHost {
     Q_OBJECT
-public:
+  public:
     CProgressDlg(JobRequest request, JobProcedure procedure, QWidget* parent = nullptr);
     ~CProgressDlg() override;
 
@@ -37,11 +37,11 @@ public:
     QProgressBar* ProgressBar() const { return bar_; }
     QPushButton* CancelButton() const { return cancel_; }
 
-protected:
+  protected:
     void reject() override; // Cancel and Escape only ask the job to stop
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void OnTimer();
     void OnJobFinished();
     void ShowStatus(const QString& text);

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "config/SpiderNames.h"
 #include "store/FileTypeClassifier.h"
 #include "store/LookupDictionary.h"
-#include "config/SpiderNames.h"
 #include "visitors/SpiderCatalog.h"
 #include "visitors/ZoneManager.h"
 
@@ -29,12 +29,13 @@ GlobalFilter F(int type, bool exclude, std::string t1 = "", std::int32_t l1 = 0,
 constexpr bool kInc = false;
 constexpr bool kExc = true;
 
-HitFilterInput Hit(std::string_view url, std::string_view status = "200", int hour = 10, std::int32_t time = 1000) {
+HitFilterInput Hit(std::string_view url, std::string_view status = "200", int hour = 10,
+                   std::int32_t time = 1000) {
     return HitFilterInput{time, url, status, hour};
 }
 
 class HitFilterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto& types = TheFileTypeClassifier();
         types.AddFileType("html", "PAGE");
@@ -98,7 +99,8 @@ TEST_F(HitFilterTest, WholePageFilterComparesTheWholeUrlToIncludeAndThePathToExc
 
 TEST_F(HitFilterTest, FiltersWithoutAHitTestChangeNothing) {
     // Visitor-level types, type 9, type 31 and a file kind outside 0-2.
-    for (const GlobalFilter& f : {F(9, kInc, "x"), F(12, kInc, "x"), F(31, kInc), F(7, kInc, "", 5), F(3, kInc, "X")}) {
+    for (const GlobalFilter& f :
+         {F(9, kInc, "x"), F(12, kInc, "x"), F(31, kInc), F(7, kInc, "", 5), F(3, kInc, "X")}) {
         HitFilterSet set;
         set.SetGlobalFilters({f});
         EXPECT_TRUE(set.Keep(Hit("/a"), false)) << f.type;
@@ -140,7 +142,8 @@ TEST_F(HitFilterTest, AndOrLinkingOfIncludeAndExcludeFilters) {
 TEST_F(HitFilterTest, ManyIncludeFiltersInOrModeAreAllCounted) {
     // More include filters than a fixed mark array would hold: the last one still counts.
     GlobalFilterList filters;
-    for (int i = 0; i < 60; ++i) filters.push_back(F(10, kInc, "/dir" + std::to_string(i) + "/"));
+    for (int i = 0; i < 60; ++i)
+        filters.push_back(F(10, kInc, "/dir" + std::to_string(i) + "/"));
     HitFilterSet set;
     set.SetGlobalFilters(filters);
     EXPECT_TRUE(set.Keep(Hit("/dir59/x"), true));
@@ -153,14 +156,16 @@ TEST_F(HitFilterTest, DateRangeFilterSpansTheKeptRecordsAndDerivedFlags) {
     EXPECT_TRUE(derived.dateFilter);
     EXPECT_TRUE(derived.keepErrorHits);
     EXPECT_EQ(set.FirstKeptTime(), -1);
-    for (std::int32_t t : {50, 100, 150, 200, 250}) set.Keep(Hit("/a", "404", 0, t), false);
+    for (std::int32_t t : {50, 100, 150, 200, 250})
+        set.Keep(Hit("/a", "404", 0, t), false);
     EXPECT_EQ(set.FirstKeptTime(), 100);
     EXPECT_EQ(set.LastKeptTime(), 200);
 
     HitFilterSet exclude;
     const auto d2 = exclude.SetGlobalFilters({F(5, kExc, "", 100, 200), F(8, kExc, "4XX")});
     EXPECT_FALSE(d2.keepErrorHits); // only an include filter keeps error hits
-    for (std::int32_t t : {50, 150, 250}) exclude.Keep(Hit("/a", "200", 0, t), false);
+    for (std::int32_t t : {50, 150, 250})
+        exclude.Keep(Hit("/a", "200", 0, t), false);
     EXPECT_EQ(exclude.FirstKeptTime(), 50);
     EXPECT_EQ(exclude.LastKeptTime(), 250);
 }
@@ -168,10 +173,11 @@ TEST_F(HitFilterTest, DateRangeFilterSpansTheKeptRecordsAndDerivedFlags) {
 // ---- visitor level ----------------------------------------------------------------------------
 
 class FakeZones : public ZoneManager {
-public:
+  public:
     FakeZones(std::map<std::string, std::string> byAddress, std::map<std::string, std::string> codes)
         : byAddress_(std::move(byAddress)) {
-        for (auto& [name, code] : codes) names_.emplace(name, code);
+        for (auto& [name, code] : codes)
+            names_.emplace(name, code);
     }
     const std::string& FindZone(std::string_view address, bool, int) const override {
         const auto it = byAddress_.find(std::string(address));
@@ -180,7 +186,7 @@ public:
     const std::string& FindZoneByNumber(std::uint32_t) const override { return Unresolved(); }
     std::size_t EntryCount() const override { return byAddress_.size(); }
 
-private:
+  private:
     std::map<std::string, std::string> byAddress_;
 };
 
@@ -204,7 +210,7 @@ struct Visitor {
 };
 
 class VisitorFilterTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         pages_.Insert("/index.html", 1);
         pages_.Insert("/shop/cart", 2);
@@ -281,7 +287,10 @@ TEST_F(VisitorFilterTest, EachVisitorTypeIncludesAndExcludesByItsCondition) {
          "predefined zone given outside its country"},
         {F(4, kInc, "google"), with([](Visitor& v) { v.firstExternal = "http://www.google.fr/"; }), true,
          "referrer: first external when the landing one is -"},
-        {F(4, kInc, "google"), with([](Visitor& v) { v.landing = "http://bing.com/"; v.firstExternal = "http://google.fr/"; }),
+        {F(4, kInc, "google"), with([](Visitor& v) {
+             v.landing = "http://bing.com/";
+             v.firstExternal = "http://google.fr/";
+         }),
          false, "referrer: landing referrer first"},
         {F(12, kInc, "Linux"), base, true, "agent"},
         {F(14, kInc), with([](Visitor& v) { v.spider = true; }), true, "spider"},
@@ -294,10 +303,16 @@ TEST_F(VisitorFilterTest, EachVisitorTypeIncludesAndExcludesByItsCondition) {
         {F(18, kInc, "/shop/cart"), base, true, "no hit: page not visited"},
         {F(19, kInc, "/shop/"), base, true, "no hit: directory not visited"},
         {F(20, kInc, "item=7"), with([&](Visitor& v) { v.hits = shopHits; }), true, "URL with its query"},
-        {F(20, kInc, "item=7"), with([](Visitor& v) { v.hits = {{99, "item=7"}}; }), false,
-         "a page the cache does not know is passed over"},
+        {F(20, kInc, "item=7"), with([](Visitor& v) {
+             v.hits = {{99, "item=7"}};
+         }),
+         false, "a page the cache does not know is passed over"},
         {F(22, kInc), with([](Visitor& v) { v.net = 0; }), true, "no page and no file B"},
-        {F(22, kInc), with([](Visitor& v) { v.net = 0; v.filesB = 1; }), false, "a file B"},
+        {F(22, kInc), with([](Visitor& v) {
+             v.net = 0;
+             v.filesB = 1;
+         }),
+         false, "a file B"},
         {F(23, kInc), with([](Visitor& v) { v.cookie = true; }), true, "cookie recorded"},
         {F(24, kInc), base, true, "no cookie recorded"},
         {F(27, kInc), with([](Visitor& v) { v.user = "bob"; }), true, "authenticated"},
@@ -305,7 +320,11 @@ TEST_F(VisitorFilterTest, EachVisitorTypeIncludesAndExcludesByItsCondition) {
         {F(30, kInc, "Linux"), base, true, "OS from the agent when the name is empty"},
         {F(30, kInc, "Linux"), with([](Visitor& v) { v.os = "Windows 7"; }), false, "OS name decides"},
         {F(13, kInc), with([](Visitor& v) { v.returningInScan = true; }), true, "returning in the scan"},
-        {F(13, kInc), with([](Visitor& v) { v.returning = true; v.cookie = true; }), true, "returning by cookie"},
+        {F(13, kInc), with([](Visitor& v) {
+             v.returning = true;
+             v.cookie = true;
+         }),
+         true, "returning by cookie"},
         {F(13, kInc), with([](Visitor& v) { v.returning = true; }), false,
          "returning flag without cookie or user name is cleared"},
     };
@@ -316,8 +335,9 @@ TEST_F(VisitorFilterTest, EachVisitorTypeIncludesAndExcludesByItsCondition) {
             inc.status = false;
             exc.status = true;
             EXPECT_EQ(Out(c.visitor, {inc}), !c.met) << c.what << " include" << (orLinking ? " OR" : " AND");
-            if (c.filter.type == 2 && !HasFilterText(c.filter.target_str2)) continue; // exclude by number, below
-            if (c.filter.type == 4) continue;                                            // exclude rule, below
+            if (c.filter.type == 2 && !HasFilterText(c.filter.target_str2))
+                continue;                     // exclude by number, below
+            if (c.filter.type == 4) continue; // exclude rule, below
             EXPECT_EQ(Out(c.visitor, {exc}), c.met) << c.what << " exclude" << (orLinking ? " OR" : " AND");
         }
     }
@@ -415,18 +435,18 @@ TEST(SpiderClassification, FirstApplyingCaseDecidesAndTheTallyLeavesOutFilteredS
     } cases[] = {
         {"scam marker", true, false, false, false, false, 1, "Mozilla", "1.2.3.4", false, true,
          "(Ponzi sheme - scam)", true, true},
-        {"spider by its agent gets a name", false, true, false, false, false, 1, "Googlebot/2.1", "1.2.3.4", false,
-         true, "Google", true, true},
+        {"spider by its agent gets a name", false, true, false, false, false, 1, "Googlebot/2.1", "1.2.3.4",
+         false, true, "Google", true, true},
         {"robots.txt without referrer", false, false, true, false, true, 1, "Mozilla", "1.2.3.4", false, true,
          "Others", true, true},
-        {"robots.txt with referrer, by address", false, false, true, true, true, 1, "Mozilla", "66.249.1.1", false,
-         true, "Google range", true, true},
-        {"scan asked robots.txt, session did not: agent pattern", false, false, false, false, true, 1, "Googlebot",
-         "1.2.3.4", false, true, "Google", true, true},
-        {"no robots.txt anywhere: a person", false, false, false, false, false, 1, "Mozilla", "1.2.3.4", false, false,
-         "", true, false},
-        {"filtered-out spider is not tallied", false, true, false, false, false, 1, "Googlebot", "1.2.3.4", true, true,
-         "Google", true, false},
+        {"robots.txt with referrer, by address", false, false, true, true, true, 1, "Mozilla", "66.249.1.1",
+         false, true, "Google range", true, true},
+        {"scan asked robots.txt, session did not: agent pattern", false, false, false, false, true, 1,
+         "Googlebot", "1.2.3.4", false, true, "Google", true, true},
+        {"no robots.txt anywhere: a person", false, false, false, false, false, 1, "Mozilla", "1.2.3.4",
+         false, false, "", true, false},
+        {"filtered-out spider is not tallied", false, true, false, false, false, 1, "Googlebot", "1.2.3.4",
+         true, true, "Google", true, false},
     };
     for (const Case& c : cases) {
         bool scanFlag = c.scanRobots;

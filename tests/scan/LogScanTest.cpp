@@ -23,7 +23,7 @@ using test::RecordingReports;
 std::string Head(std::string line) { return line.replace(line.find("\"GET "), 5, "\"HEAD "); }
 
 class LogScanTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         TheFileTypeClassifier().AddFileType("html", "PAGE");
         TheFileTypeClassifier().AddFileType("gif", "RESOURCE");
@@ -52,21 +52,24 @@ protected:
 
 TEST_F(LogScanTest, KnownVisitorsOfASmallLog) {
     const std::string bot = "Googlebot/2.1 (+http://www.google.com/bot.html)";
-    doc.AddLog(Log("access.log", {
-        NcsaLine("10.0.0.1", 0, "/index.html"),
-        NcsaLine("10.0.0.1", 600, "/shop.html"),
-        NcsaLine("10.0.0.1", 600 + 3600, "/index.html"),            // after the time-out: new session
-        NcsaLine("10.0.0.2", 10, "/index.html", "-", "uid=c1"),
-        NcsaLine("10.0.0.3", 7200, "/shop.html", "-", "uid=c1"),     // the same cookie, elsewhere, later
-        NcsaLine("10.0.0.4", 20, "/index.html", "ann"),
-        NcsaLine("10.0.0.5", 7300, "/shop.html", "ann"),             // the same user name, elsewhere
-        NcsaLine("10.0.0.6", 30, "/index.html", "-", "", bot),       // a spider by its agent
-        NcsaLine("10.0.0.7", 40, "/robots.txt"),                     // asks for /robots.txt
-        NcsaLine("10.0.0.7", 41, "/index.html"),
-        Head(NcsaLine("10.0.0.8", 50, "/index.html")),               // a behavioural robot
-        NcsaLine("10.0.0.9", 60, "/index.html"),                     // a person with a resource
-        NcsaLine("10.0.0.9", 61, "/logo.gif", "-", "", "Mozilla/5.0 (X11; Linux x86_64)", "http://example.com/index.html"),
-    }));
+    doc.AddLog(
+        Log("access.log",
+            {
+                NcsaLine("10.0.0.1", 0, "/index.html"),
+                NcsaLine("10.0.0.1", 600, "/shop.html"),
+                NcsaLine("10.0.0.1", 600 + 3600, "/index.html"), // after the time-out: new session
+                NcsaLine("10.0.0.2", 10, "/index.html", "-", "uid=c1"),
+                NcsaLine("10.0.0.3", 7200, "/shop.html", "-", "uid=c1"), // the same cookie, elsewhere, later
+                NcsaLine("10.0.0.4", 20, "/index.html", "ann"),
+                NcsaLine("10.0.0.5", 7300, "/shop.html", "ann"),       // the same user name, elsewhere
+                NcsaLine("10.0.0.6", 30, "/index.html", "-", "", bot), // a spider by its agent
+                NcsaLine("10.0.0.7", 40, "/robots.txt"),               // asks for /robots.txt
+                NcsaLine("10.0.0.7", 41, "/index.html"),
+                Head(NcsaLine("10.0.0.8", 50, "/index.html")), // a behavioural robot
+                NcsaLine("10.0.0.9", 60, "/index.html"),       // a person with a resource
+                NcsaLine("10.0.0.9", 61, "/logo.gif", "-", "", "Mozilla/5.0 (X11; Linux x86_64)",
+                         "http://example.com/index.html"),
+            }));
     std::set<std::string> robots;
     std::set<std::string> robotsSpiders;
     reports.onSession = [&](ClickPathSession& s) {
@@ -79,7 +82,8 @@ TEST_F(LogScanTest, KnownVisitorsOfASmallLog) {
     ASSERT_EQ(reports.sessions.size(), 10u);
     auto sessionsOf = [&](const std::string& address) {
         int n = 0;
-        for (const auto& s : reports.sessions) n += s.address == address;
+        for (const auto& s : reports.sessions)
+            n += s.address == address;
         return n;
     };
     EXPECT_EQ(sessionsOf("10.0.0.1"), 2);
@@ -111,14 +115,15 @@ TEST_F(LogScanTest, KnownVisitorsOfASmallLog) {
 
 TEST_F(LogScanTest, ReportRunOrderAndItsGates) {
     doc.AddLog(Log("a.log", {NcsaLine("10.0.0.1", 0, "/index.html")}));
-    for (int id : {3, 5, 6, 40, 44, 2, 38}) doc.definitions[id].ID = id;
+    for (int id : {3, 5, 6, 40, 44, 2, 38})
+        doc.definitions[id].ID = id;
     doc.definitions[5].discard = true; // the hourly report runs even when off
     doc.definitions[6].discard = true;
     Pass();
     using G = ReportGenerator;
-    EXPECT_EQ(reports.generators, (std::vector<G>{G::GenerateReport3, G::ReportHourlyActivity, G::WriteLookupTables,
-                                                  G::BuildReturningUsers, G::ReportVisitorKinds,
-                                                  G::GenerateUniqueVisitors}));
+    EXPECT_EQ(reports.generators,
+              (std::vector<G>{G::GenerateReport3, G::ReportHourlyActivity, G::WriteLookupTables,
+                              G::BuildReturningUsers, G::ReportVisitorKinds, G::GenerateUniqueVisitors}));
 }
 
 TEST_F(LogScanTest, HitLevelFiltersDropRecordsBeforeAnyVisitorIsMade) {
@@ -139,7 +144,9 @@ TEST_F(LogScanTest, HitLevelFiltersDropRecordsBeforeAnyVisitorIsMade) {
 
 TEST_F(LogScanTest, CancelAtTheFiveThousandthLineLeavesNothingHalfWritten) {
     std::vector<std::string> lines;
-    for (int i = 0; i < 12000; ++i) lines.push_back(NcsaLine("10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250), i, "/p.html"));
+    for (int i = 0; i < 12000; ++i)
+        lines.push_back(
+            NcsaLine("10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250), i, "/p.html"));
     lines[4999] = "not a log line"; // a skipped line still counts towards the checkpoint
     doc.AddLog(Log("big.log", lines));
     TheScanProgress().RequestCancel(); // before the first line: seen only at line 5,000
@@ -180,7 +187,8 @@ TEST_F(LogScanTest, ReportExclusionsDecideWhichSessionsReachTheReferrerAnalysis)
 }
 
 TEST_F(LogScanTest, ACancelSeenInTheVisitorPassEndsTheScanWithoutReports) {
-    doc.AddLog(Log("a.log", {NcsaLine("10.0.0.1", 0, "/index.html"), NcsaLine("10.0.0.2", 5, "/index.html")}));
+    doc.AddLog(
+        Log("a.log", {NcsaLine("10.0.0.1", 0, "/index.html"), NcsaLine("10.0.0.2", 5, "/index.html")}));
     TheScanProgress().RequestCancel(); // no 5,000-line checkpoint in so short a log: the visitor pass sees it
     Pass();
     EXPECT_TRUE(doc.aborted);
@@ -195,7 +203,8 @@ TEST_F(LogScanTest, AMonthlyPassEndsAtTheFirstRecordOfALaterMonth) {
     feb.replace(feb.find("/Oct/"), 5, "/Feb/");
     std::string nov = NcsaLine("10.0.0.3", 0, "/nov.html");
     nov.replace(nov.find("/Oct/"), 5, "/Nov/");
-    doc.AddLog(Log("a.log", {NcsaLine("10.0.0.1", 0, "/oct.html"), feb, nov, NcsaLine("10.0.0.4", 9, "/oct2.html")}));
+    doc.AddLog(Log("a.log",
+                   {NcsaLine("10.0.0.1", 0, "/oct.html"), feb, nov, NcsaLine("10.0.0.4", 9, "/oct2.html")}));
     doc.mode = 1;
     doc.periodMonth = 9; // October, not the run's last month
     doc.lastPeriodMonth = 10;
@@ -213,13 +222,15 @@ TEST_F(LogScanTest, AMonthlyPassEndsAtTheFirstRecordOfALaterMonth) {
 std::vector<std::string> Visitors(int from, int count) {
     std::vector<std::string> lines;
     for (int i = from; i < from + count; ++i)
-        lines.push_back(NcsaLine("10.1." + std::to_string(i / 200) + "." + std::to_string(i % 200), i * 2, "/p.html"));
+        lines.push_back(
+            NcsaLine("10.1." + std::to_string(i / 200) + "." + std::to_string(i % 200), i * 2, "/p.html"));
     return lines;
 }
 
 std::set<std::string> Addresses(const RecordingReports& r) {
     std::set<std::string> out;
-    for (const auto& s : r.sessions) out.insert(s.address);
+    for (const auto& s : r.sessions)
+        out.insert(s.address);
     return out;
 }
 
@@ -242,7 +253,8 @@ TEST_F(LogScanTest, MemoryShortBeforeASecondFileStopsThePassThere) {
     EXPECT_FALSE(TheScanPassState().moreFiles);
     const auto secondPass = Addresses(reports);
     EXPECT_EQ(secondPass.size(), 300u);
-    for (const auto& a : secondPass) EXPECT_EQ(firstPass.count(a), 0u) << a;
+    for (const auto& a : secondPass)
+        EXPECT_EQ(firstPass.count(a), 0u) << a;
     EXPECT_TRUE(doc.LogFiles().empty());
 }
 
@@ -254,11 +266,14 @@ TEST_P(HalfReadTest, AHalfReadFileResumesWithNoRecordLostOrCountedTwice) {
         doc.mode = 2;
         const auto path = doc.Folder() / (compressed ? "big.log.gz" : "big.log");
         const auto lines = Visitors(0, 1000);
-        if (compressed) test::WriteGzipLines(path, lines);
-        else test::WriteLines(path, lines);
+        if (compressed)
+            test::WriteGzipLines(path, lines);
+        else
+            test::WriteLines(path, lines);
         doc.AddLog(path);
         std::uint64_t content = 0;
-        for (const auto& l : lines) content += l.size() + 1;
+        for (const auto& l : lines)
+            content += l.size() + 1;
         // Less than twice the content, though far more than twice a compressed file: the size that
         // counts is the decompressed one, so the file is split in both forms.
         doc.memory = content * 3 / 2;
@@ -274,7 +289,8 @@ TEST_P(HalfReadTest, AHalfReadFileResumesWithNoRecordLostOrCountedTwice) {
         Pass();
         const auto secondPass = Addresses(reports);
         EXPECT_EQ(firstPass.size() + secondPass.size(), 1000u);
-        for (const auto& a : secondPass) EXPECT_EQ(firstPass.count(a), 0u) << a;
+        for (const auto& a : secondPass)
+            EXPECT_EQ(firstPass.count(a), 0u) << a;
         EXPECT_FALSE(TheScanPassState().moreFiles);
         EXPECT_EQ(TheScanPassState().halfLimit, 0u);
         EXPECT_EQ(TheScanPassState().stopOffset, 0u);

@@ -42,7 +42,7 @@ TEST(ScanFiles, EraseTableFilesDeletesOnlyInsideTheResultFolder) {
     EXPECT_TRUE(EraseTableFiles(results / "shop.db", results));
     EXPECT_FALSE(fs::exists(results / "shop.db"));
     EXPECT_FALSE(fs::exists(results / "shop.index"));
-    EXPECT_TRUE(fs::exists(results)); // the folder itself stays
+    EXPECT_TRUE(fs::exists(results));                           // the folder itself stays
     EXPECT_TRUE(EraseTableFiles(results / "shop.db", results)); // nothing left: still fine
 
     for (const fs::path& refused : {outside, results / ".." / ".." / "other.db", fs::path("relative.db")}) {
@@ -68,16 +68,25 @@ TEST(ScanFiles, ReferrerTaskKinds) {
         int firstType;
         int kind;
     } cases[] = {
-        {"SEARCH_ENGINE", "NULL", 18, 0, 0},  {"SEARCH_ENGINE", "", 18, 0, 0},
-        {"SEARCH_ENGINE", "PHRASE", 19, 0, 5}, {"SEARCH_ENGINE", "WORDS", 19, 0, -1},
-        {"PAGE", "NULL", 20, 92, 6},          {"PAGE", "NULL", 20, 3, 1},
-        {"PAGE", "WORD_SET", 20, 3, 5},       {"PAGE", "X", 20, 3, -1},
-        {"WORDS", "NULL", 21, 0, 2},          {"PHRASES", "PAGE", 21, 0, 5},
-        {"REFERERS_SHORT", "PAGE", 39, 0, 7}, {"REFERER_TYPE", "", 22, 0, 3},
-        {"ENTRY_PAGE", "", 23, 0, 4},         {"EXTERNAL_REFERER_SHORT", "", 24, 0, 5},
-        {"EXTERNAL_REFERER_SHORT", "", 39, 0, 9}, {"OTHER", "", 25, 0, 9},
+        {"SEARCH_ENGINE", "NULL", 18, 0, 0},
+        {"SEARCH_ENGINE", "", 18, 0, 0},
+        {"SEARCH_ENGINE", "PHRASE", 19, 0, 5},
+        {"SEARCH_ENGINE", "WORDS", 19, 0, -1},
+        {"PAGE", "NULL", 20, 92, 6},
+        {"PAGE", "NULL", 20, 3, 1},
+        {"PAGE", "WORD_SET", 20, 3, 5},
+        {"PAGE", "X", 20, 3, -1},
+        {"WORDS", "NULL", 21, 0, 2},
+        {"PHRASES", "PAGE", 21, 0, 5},
+        {"REFERERS_SHORT", "PAGE", 39, 0, 7},
+        {"REFERER_TYPE", "", 22, 0, 3},
+        {"ENTRY_PAGE", "", 23, 0, 4},
+        {"EXTERNAL_REFERER_SHORT", "", 24, 0, 5},
+        {"EXTERNAL_REFERER_SHORT", "", 39, 0, 9},
+        {"OTHER", "", 25, 0, 9},
     };
-    for (const Case& c : cases) EXPECT_EQ(ReferrerTaskKind(c.key, c.sub, c.id, c.firstType, 9), c.kind) << c.key << "/" << c.sub;
+    for (const Case& c : cases)
+        EXPECT_EQ(ReferrerTaskKind(c.key, c.sub, c.id, c.firstType, 9), c.kind) << c.key << "/" << c.sub;
 }
 
 TEST(ScanFiles, EveryReferrerDefinitionGetsATaskWhateverTheirNumber) {

@@ -21,8 +21,8 @@ inline std::string NcsaLine(const std::string& address, int seconds, const std::
                             const std::string& referrer = "-", int status = 200) {
     const int total = 12 * 3600 + seconds;
     char date[64];
-    std::snprintf(date, sizeof date, "%02d/Oct/2026:%02d:%02d:%02d +0000", 10 + total / 86400, total % 86400 / 3600,
-                  total % 3600 / 60, total % 60);
+    std::snprintf(date, sizeof date, "%02d/Oct/2026:%02d:%02d:%02d +0000", 10 + total / 86400,
+                  total % 86400 / 3600, total % 3600 / 60, total % 60);
     std::string line = address + " - " + user + " [" + date + "] \"GET " + url + " HTTP/1.1\" " +
                        std::to_string(status) + " 1000 \"" + referrer + "\" \"" + agent + "\"";
     if (!cookie.empty()) line += " \"" + cookie + "\"";
@@ -31,7 +31,8 @@ inline std::string NcsaLine(const std::string& address, int seconds, const std::
 
 // A memory reader on lines with the scan tables of one pass over it.
 struct TablesRig {
-    explicit TablesRig(std::vector<std::string> lines, bool withSessions = true, std::string cookieName = "uid") {
+    explicit TablesRig(std::vector<std::string> lines, bool withSessions = true,
+                       std::string cookieName = "uid") {
         cookies.cookieName = std::move(cookieName);
         log = std::make_unique<DataLog>(std::move(lines), LogReaderSettings{});
         log->SetScanLinks(&cookies, nullptr);

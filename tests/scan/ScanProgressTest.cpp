@@ -10,7 +10,7 @@ namespace quarn {
 namespace {
 
 class CountingHost : public JobHost {
-public:
+  public:
     void SetProgressText(const std::string& text) override { last = text; }
     void DisableCancelButton() override { cancelDisabled = true; }
     void Finished() override { ++finished; }
@@ -26,7 +26,10 @@ TEST(JobSelection, FirstSelectingMemberWins) {
         bool cancelEnabled;
         const char* status;
     } cases[] = {
-        {{true, true, true, "x", true, "/logs/a.log"}, JobKind::LogScan, true, "Reading Log File:/logs/a.log"},
+        {{true, true, true, "x", true, "/logs/a.log"},
+         JobKind::LogScan,
+         true,
+         "Reading Log File:/logs/a.log"},
         {{false, true, true, "x", true, ""}, JobKind::CustomReport, true, "x"},
         {{false, false, true, "x", true, ""}, JobKind::KeywordOptimiser, true, "x"},
         {{false, false, false, "", true, ""}, JobKind::HtmlExport, false, "Generating HTML Files"},

@@ -14,8 +14,8 @@ using test::TablesRig;
 TEST(ScanTables, SessionsAreCutByTheTimeOutAndFollowTheLatestHit) {
     TablesRig rig({
         NcsaLine("10.0.0.1", 0, "/a.html"),
-        NcsaLine("10.0.0.1", 29 * 60, "/b.html"),         // 29 min later: same session
-        NcsaLine("10.0.0.1", 58 * 60, "/c.html"),         // 29 min after that: expiry followed
+        NcsaLine("10.0.0.1", 29 * 60, "/b.html"),           // 29 min later: same session
+        NcsaLine("10.0.0.1", 58 * 60, "/c.html"),           // 29 min after that: expiry followed
         NcsaLine("10.0.0.1", 58 * 60 + 31 * 60, "/d.html"), // 31 min later: new session
         NcsaLine("10.0.0.2", 60, "/a.html"),
     });
@@ -30,12 +30,12 @@ TEST(ScanTables, SessionsAreCutByTheTimeOutAndFollowTheLatestHit) {
 
 TEST(ScanTables, VisitorKeysAndIdentityLinks) {
     TablesRig rig({
-        NcsaLine("10.0.0.1", 0, "/a.html"),                        // address first
-        NcsaLine("10.0.0.1", 60, "/b.html", "-", "uid=c1"),        // then its cookie: the table moves
-        NcsaLine("10.0.0.1", 120, "/c.html"),                      // no cookie: through the link
-        NcsaLine("10.0.0.3", 0, "/a.html", "ann"),                 // user name
-        NcsaLine("10.0.0.4", 0, "/a.html", "-", "uid=-"),          // cookie "-" and user "-": address
-        NcsaLine("10.0.0.5", 0, "/a.html", "bob", "uid=-"),        // cookie "-": the user name
+        NcsaLine("10.0.0.1", 0, "/a.html"),                 // address first
+        NcsaLine("10.0.0.1", 60, "/b.html", "-", "uid=c1"), // then its cookie: the table moves
+        NcsaLine("10.0.0.1", 120, "/c.html"),               // no cookie: through the link
+        NcsaLine("10.0.0.3", 0, "/a.html", "ann"),          // user name
+        NcsaLine("10.0.0.4", 0, "/a.html", "-", "uid=-"),   // cookie "-" and user "-": address
+        NcsaLine("10.0.0.5", 0, "/a.html", "bob", "uid=-"), // cookie "-": the user name
     });
     EXPECT_EQ(rig.FileAll(), 6);
     const auto& tables = rig.visitors->GetVisitorTables();
@@ -62,9 +62,8 @@ TEST(ScanTables, AnIdentityLaterThanATimeOutAfterTheAddressGetsItsOwnVisitor) {
 TEST(ScanTables, SeveralServersLetALateHitJoinAnEarlierSession) {
     for (bool several : {false, true}) {
         TablesRig rig({
-            NcsaLine("10.0.0.1", 0, "/a.html"),
-            NcsaLine("10.0.0.1", 100 * 60, "/b.html"),  // second session
-            NcsaLine("10.0.0.1", 10 * 60, "/c.html"),   // out of order: within the first session's expiry
+            NcsaLine("10.0.0.1", 0, "/a.html"), NcsaLine("10.0.0.1", 100 * 60, "/b.html"), // second session
+            NcsaLine("10.0.0.1", 10 * 60, "/c.html"), // out of order: within the first session's expiry
         });
         rig.ctx.severalServers = several;
         rig.FileAll();
@@ -83,15 +82,16 @@ TEST(ScanTables, EntriesAndFieldsWithoutSessions) {
     EXPECT_EQ(empty.FileAll(), 0);
     EXPECT_EQ(empty.root->GetLastEntryIndex(), -1);
 
-    TablesRig rig({NcsaLine("10.0.0.1", 0, "/a.gif"), NcsaLine("10.0.0.1", 5, "/b.html"), NcsaLine("10.0.0.1", 9, "/c.html")},
+    TablesRig rig({NcsaLine("10.0.0.1", 0, "/a.gif"), NcsaLine("10.0.0.1", 5, "/b.html"),
+                   NcsaLine("10.0.0.1", 9, "/c.html")},
                   false);
     rig.FileAll();
     EXPECT_EQ(rig.root->GetEntryAt(0)->value, "/b.html"); // the first page, not the image
-
 }
 
 TEST(ScanTables, PlainFieldsKeepFirstOrLastOrAppendAndCountTheirChildren) {
-    TablesRig rig({NcsaLine("10.0.0.1", 0, "/x"), NcsaLine("10.0.0.2", 5, "/y"), NcsaLine("10.0.0.3", 9, "/x")}, false);
+    TablesRig rig(
+        {NcsaLine("10.0.0.1", 0, "/x"), NcsaLine("10.0.0.2", 5, "/y"), NcsaLine("10.0.0.3", 9, "/x")}, false);
     StringSimpleField first(&rig.ctx.reader, kHitUrl, "url", "=");
     StringSimpleField last(&rig.ctx.reader, kHitUrl, "url", "=");
     last.SetMode(false);
@@ -99,7 +99,8 @@ TEST(ScanTables, PlainFieldsKeepFirstOrLastOrAppendAndCountTheirChildren) {
     StringSimpleField counted(&rig.ctx.reader, kHitUrl, "url", "=");
     bool complete = true;
     while (rig.log->ParseNextRecord(complete) == kParseRecord) {
-        for (StringSimpleField* f : {&first, &last, &all}) EXPECT_TRUE(f->Process());
+        for (StringSimpleField* f : {&first, &last, &all})
+            EXPECT_TRUE(f->Process());
         EXPECT_TRUE(static_cast<StringSimpleField*>(counted.CreateChild())->Process());
     }
     EXPECT_EQ(first.value, "/x");

@@ -30,7 +30,8 @@ namespace quarn::test {
 
 inline void WriteLines(const std::filesystem::path& path, const std::vector<std::string>& lines) {
     std::ofstream out(path, std::ios::binary);
-    for (const auto& l : lines) out << l << '\n';
+    for (const auto& l : lines)
+        out << l << '\n';
 }
 
 inline void WriteGzipLines(const std::filesystem::path& path, const std::vector<std::string>& lines) {
@@ -43,7 +44,7 @@ inline void WriteGzipLines(const std::filesystem::path& path, const std::vector<
 }
 
 class FakeScanDocument : public ScanDocument {
-public:
+  public:
     // The project "shop.db" (a name holding ".db") with its result folder.
     FakeScanDocument() {
         project_ = dir_.path() / "shop.db";
@@ -94,7 +95,9 @@ public:
     LogReaderSettings ReaderSettings() const override { return {}; }
     int CumulativeMode() const override { return mode; }
     std::filesystem::path RunStorePath() const override { return project_ / "results" / "shop.db"; }
-    std::filesystem::path CumulativeStorePath() const override { return project_ / "results" / "YearlCumul.db"; }
+    std::filesystem::path CumulativeStorePath() const override {
+        return project_ / "results" / "YearlCumul.db";
+    }
     std::filesystem::path ProjectFolder() const override { return project_; }
     std::filesystem::path ResultFolder() const override { return project_ / "results"; }
     std::filesystem::path DataFolder() const override { return dir_.path() / "data"; }
@@ -103,7 +106,9 @@ public:
     std::int32_t FirstProcessedTime() const override { return 0; }
     std::int32_t LastProcessedTime() const override { return 0; }
     DateConflictChoices& DateConflicts() override { return choices_; }
-    bool CheckNewLogAgainstDateRange(const std::filesystem::path&, std::int32_t, bool) override { return true; }
+    bool CheckNewLogAgainstDateRange(const std::filesystem::path&, std::int32_t, bool) override {
+        return true;
+    }
     void WriteRepInfo(std::int32_t first, std::int32_t last) override { repInfo = {first, last}; }
     bool AlphanumericCookie() const override { return true; }
     int DiscardQueries() const override { return 1; }
@@ -150,7 +155,7 @@ public:
     std::filesystem::path nextLogFile;
     std::pair<std::int32_t, std::int32_t> repInfo{-1, -1};
 
-private:
+  private:
     TempDir dir_;
     std::filesystem::path project_;
     std::vector<std::u16string> files_;
@@ -170,15 +175,15 @@ struct SessionView {
 };
 
 class RecordingReports : public ReportRunHost {
-public:
+  public:
     void SetUserManager(AuthUsersManager& users) override { scanUsers = users.ScanUsers(); }
     void Generate(ReportGenerator g, const GlobalReportsDefinition*, EntryPage& root) override {
         generators.push_back(g);
         if (g != ReportGenerator::ReportHourlyActivity) return;
         for (std::int32_t i = 0; i <= root.GetLastEntryIndex(); ++i) {
             ClickPathSession& s = *root.GetEntryAt(i)->GetSession();
-            sessions.push_back({s.clientAddress, s.userName, s.identityCookie, s.entryPage, s.hitCount, s.spider,
-                                s.returningInScan, s.nextSessionOfAddress});
+            sessions.push_back({s.clientAddress, s.userName, s.identityCookie, s.entryPage, s.hitCount,
+                                s.spider, s.returningInScan, s.nextSessionOfAddress});
             if (onSession) onSession(s);
         }
     }
@@ -194,7 +199,7 @@ public:
 };
 
 class RecordingHost : public JobHost {
-public:
+  public:
     void SetPercentage(int p) override {
         JobHost::SetPercentage(p);
         maxPercentage = std::max(maxPercentage, p);

@@ -45,7 +45,8 @@ TEST(ProgressDialog, CancelOnlyAsksTheJobAndAThrowingJobStillClosesTheDialog) {
     JobRequest request;
     request.jobText = "Merging";
     CProgressDlg dlg(request, [](JobKind, JobHost& host) {
-        for (int i = 0; i < 500 && !host.CancelRequested(); ++i) std::this_thread::sleep_for(10ms);
+        for (int i = 0; i < 500 && !host.CancelRequested(); ++i)
+            std::this_thread::sleep_for(10ms);
         if (host.CancelRequested()) throw std::runtime_error("cancelled on purpose");
     });
     QTimer::singleShot(100, &dlg, [&] {
