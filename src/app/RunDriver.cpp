@@ -219,6 +219,7 @@ void CDaoViewDoc::RunLogAnalysis() {
         const size_t filesBefore = logFiles.size();
         ScanPassOutcome outcome = scanner.RunPass(*this, plan);
         ++run.passCount;
+        run.recordsRead += outcome.recordsRead;
         run.currentFileIndex = run.fileCount - static_cast<int>(logFiles.size());
         if (outcome.aborted) {
             // A cancelled or refused scan leaves nothing to continue with.
@@ -279,6 +280,7 @@ void CDaoViewDoc::ScanNextLogFiles() {
 
 void CDaoViewDoc::ParseLog() {
     run.passCount = 0;
+    run.recordsRead = 0;
     run.periodMonth = kNoPeriodMonth;
     if (!run.reader && !logFiles.empty()) {
         const std::vector<std::u16string> entries(logFiles.begin(), logFiles.end());

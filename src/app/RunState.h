@@ -106,6 +106,7 @@ struct RunState {
     int currentFileIndex = 0;
     int fileCount = 0;
     int passCount = 0;             // passes of the last Parse Log
+    std::int64_t recordsRead = 0;  // records the passes of the last Parse Log read
     std::filesystem::path nextLogFile;
 
     // The scan and the merge (not owned when set; null: the defaults).

@@ -1,0 +1,154 @@
+// The whole analysis, headless: the real document on a data folder, File Open of the logs and
+// Parse Log, with scripted answers to every question. Without LOG arguments it analyses a
+// generated NCSA log of 1,000,000 lines.
+// Usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N]
+// Without --data the data folder is temporary and removed at the end; with it the folder is
+// left for inspection. Prints "run lines=... lines_per_s=... wall_s=... passes=... peak_rss_mb=...".
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "LogGenerator.h"
+#include "app/CDaoViewDoc.h"
+#include "platform/Messages.h"
+#include "scan/input/LogQuestions.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Every box goes to stderr; every question gets its first answer (Yes, OK).
+class ScriptedAnswers final : public quarn::MessageSink {
+public:
+    quarn::MsgAnswer Show(const std::string& text, const std::string&, quarn::MsgIcon,
+                          quarn::MsgButtons buttons) override {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+        switch (buttons) {
+        case quarn::MsgButtons::YesNo:
+        case quarn::MsgButtons::YesNoCancel: return quarn::MsgAnswer::Yes;
+        case quarn::MsgButtons::RetryCancel: return quarn::MsgAnswer::Retry;
+        default: return quarn::MsgAnswer::Ok;
+        }
+    }
+};
+
+class ScriptedQuestions final : public quarn::LogQuestions {
+public:
+    int AskDateOrder(std::string_view, int, int preselected) override { return preselected; }
+    int AskCumulDateConflict(const std::string&) override { return 1; } // insert all records
+};
+
+class ScriptedUi final : public quarn::DocumentUi {
+public:
+    bool AskSiteDomain(std::string& domain, std::string& mainPage) override {
+        domain = "www.example.com";
+        mainPage.clear();
+        return true;
+    }
+    quarn::LogQuestions* Questions() override { return &questions; }
+    ScriptedQuestions questions;
+};
+
+long PeakRssMb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024;
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<fs::path> logs;
+    fs::path data;
+    int projectType = 0;
+    long long lines = 1000000;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--data" && i + 1 < argc) {
+            data = argv[++i];
+        } else if (a == "--project-type" && i + 1 < argc) {
+            projectType = std::atoi(argv[++i]);
+            if (projectType < 0 || projectType > 2) return Usage();
+        } else if (a == "--lines" && i + 1 < argc) {
+            lines = std::atoll(argv[++i]);
+        } else if (a.rfind("--", 0) == 0) {
+            return Usage();
+        } else if (fs::is_regular_file(a)) {
+            logs.emplace_back(fs::absolute(a));
+        } else if (std::all_of(a.begin(), a.end(), ::isdigit)) {
+            lines = std::atoll(a.c_str()); // the line count the bench script passes to every bench
+        } else {
+            std::fprintf(stderr, "no such log: %s\n", a.c_str());
+            return 2;
+        }
+    }
+    const bool keep = !data.empty();
+    std::error_code ec;
+    if (!keep) {
+        char pattern[] = "/tmp/quarn-run-XXXXXX";
+        if (!mkdtemp(pattern)) return 1;
+        data = pattern;
+    }
+    if (logs.empty()) {
+        const fs::path log = data / "generated" / "access.log";
+        fs::create_directories(log.parent_path(), ec);
+        quarn::bench::LogGenerator generator;
+        if (generator.WriteLog(log.string(), false, lines) < 0) return 1;
+        logs.push_back(log);
+    }
+
+    ScriptedAnswers answers;
+    quarn::SetMessageSink(&answers);
+    ScriptedUi ui;
+    int rc = 0;
+    {
+        quarn::CDaoViewDoc doc(data / "Quarn Data");
+        doc.run.ui = &ui;
+        if (!doc.OnNewDocument()) {
+            rc = 1;
+        } else {
+            if (projectType != 0) {
+                const std::u16string name = u"bench" + std::u16string(1, char16_t(u'0' + projectType));
+                if (!fs::exists(doc.ProjectFolderFor(name)))
+                    doc.CreateProject(name, projectType, "www.example.com", "run benchmark", "");
+                doc.SetProjectName(name);
+                if (!doc.ReloadProject(2)) rc = 1;
+            }
+            if (rc == 0) {
+                const auto t0 = Clock::now();
+                const int opened = doc.OpenLogFiles(logs);
+                const auto t1 = Clock::now();
+                doc.ParseLog();
+                const auto t2 = Clock::now();
+                const double run = std::chrono::duration<double>(t2 - t1).count();
+                const double open = std::chrono::duration<double>(t1 - t0).count();
+                const long long read = doc.run.recordsRead;
+                std::printf("run logs=%d lines=%lld lines_per_s=%.0f wall_s=%.3f open_s=%.3f passes=%d "
+                            "project_type=%d peak_rss_mb=%ld\n",
+                            opened, read, run > 0 ? read / run : 0.0, run, open, doc.run.passCount, projectType,
+                            PeakRssMb());
+                if (opened == 0) rc = 1;
+            }
+        }
+    }
+    quarn::SetMessageSink(nullptr);
+    if (keep)
+        std::printf("run data=%s\n", data.string().c_str());
+    else
+        fs::remove_all(data, ec);
+    return rc;
+}
