@@ -1,0 +1,111 @@
+// What the session-based standard reports read of a scan's sessions, taken once per run, and
+// what they give back: finished records of their result table, the click-path reference rows
+// and the column totals. Keeping the computation apart from the stores lets a report be
+// checked row by row and lets a failing report write nothing at all.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "goals/GlobalFilter.h"
+#include "reports/ClickPathRefs.h"
+#include "reports/ResultTables.h"
+#include "scan/SessionRecords.h"
+#include "store/DBInterface.h"
+
+namespace quarn {
+
+class ActionResult;
+class AuthUsersManager;
+class CookieManager;
+class EntryPage;
+class GlobalReportsDefinition;
+class ZoneManager;
+
+// One session as the reports see it.
+struct ReportSession {
+    std::int32_t entryIndex = 0;
+    const EntryPage* entry = nullptr;     // goal clones; null: none
+    bool filteredOut = false;             // the project's global filters leave it out
+    bool spider = false;
+    bool robot = false;                   // robot by behaviour
+    bool aol = false;                     // filed under the AOL proxy visitor
+    bool continues = false;               // continues a session open at the end of the previous run
+    bool returning = false;
+    bool ipv6 = false;
+    std::int32_t firstHitTime = 0;
+    std::int32_t lastHitTime = 0;
+    std::int32_t hitCount = 0;
+    std::int32_t netPages = 0;
+    std::int32_t duration = -1;           // seconds; counted when above 0
+    std::int32_t timedLength = -1;        // -1: none
+    double kiloBytes = 0.0;
+    std::span<const SessionHitRecord> hits; // in hit order
+    std::string_view clientAddress;
+    std::string_view cookie;              // tracking cookie, empty: none
+    std::string_view userName;            // empty or "-": none
+    std::string_view specialCookie;       // empty: none
+    std::string_view spiderName;
+    std::string_view userAgent;
+};
+
+// The run values every report reads.
+struct ReportRunInputs {
+    std::span<const ReportSession> sessions;
+    std::int32_t firstRecordTime = 0;
+    std::int32_t lastRecordTime = -1;     // -1: the scan read no record
+    double aolRatio = 0.0;
+    std::int32_t* aolEstimate = nullptr;  // the run's one estimate (0 until set); null: a local one
+    std::int32_t sessionNumberBase = -1;
+    const CookieManager* cookies = nullptr;
+    const AuthUsersManager* users = nullptr;
+
+    std::int32_t SessionNumber(std::int32_t entryIndex) const { return entryIndex + sessionNumberBase + 1; }
+};
+
+// One report's result, complete before anything is written.
+struct ReportOutput {
+    std::vector<std::vector<unsigned char>> rows;
+    RefRows references;
+    bool hasReferenceBlock = false;       // a block is written (also when it holds no row)
+    bool writeTotals = false;             // a TABLES_TOTAL row is written (also without totals)
+    std::vector<TableTotal> totals;
+    std::string failure;                  // not empty: the report cannot be served; nothing is written
+};
+
+// The views of every session of a scan, in entry order. filters: the project's global filters
+// (null or empty: none), tested once per session.
+struct SessionViews {
+    std::vector<ReportSession> sessions;
+};
+SessionViews ViewsOfEntries(EntryPage* root, const GlobalFilterList* filters, const ZoneManager* zones);
+
+// The exclusions of a definition after the global filters.
+bool ExcludedByDefinition(const ReportSession& s, const GlobalReportsDefinition& d);
+
+// The factor of the visits seen beside those behind the AOL proxy: 1 / (1 - ratio) when that
+// divisor is at least 0.0001, else 1.
+double AolScale(double aolRatio);
+
+// Adds the session's goals to the row's counts (nothing for a session without an entry).
+void CountSessionGoals(ActionResult& row, const ReportSession& s, const std::vector<std::int32_t>& goalIds);
+// A goal-count object for the table's goal columns, attached to the run's managers.
+ActionResult NewGoalCounts(const ResultTable& table, const ReportRunInputs& in);
+
+// Text cell: at most width - 1 bytes.
+void PutTextCell(unsigned char* cell, int width, std::string_view text);
+// "%ld:%2.2ld" of the average duration (minutes, seconds), "    -" without timed visits.
+void PutAverageTimeCell(unsigned char* cell, int width, std::int64_t timeSum, std::int64_t timedVisits);
+// "%3.2f" of returning / divisor x 100 (0 when returning is 0), the divisor at byte 7.
+void PutReturningCell(unsigned char* cell, double returning, double divisor);
+
+// Writes the output: the records in one call, the reference block and the totals row. The
+// failure text, when set, is shown and nothing is written. False when the store refused.
+bool WriteReportOutput(DBInterface& store, const StorePath& path, const ResultTable& table, std::int32_t reportId,
+                       const ReportOutput& out, const std::filesystem::path& refsFile);
+
+} // namespace quarn

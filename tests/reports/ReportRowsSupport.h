@@ -1,0 +1,144 @@
+// Sessions and result-table cells for the tests of the session-based reports: a session is
+// stated by its times, counts and kinds (its hits kept here), and a row is read cell by cell by
+// column code.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "config/GlobalReportsDefinition.h"
+#include "platform/Bytes.h"
+#include "reports/ReportSessionView.h"
+#include "reports/ResultTables.h"
+#include "ScriptedMessages.h"
+#include "TempDir.h"
+#include "store/Calendar.h"
+#include "store/FileTypeClassifier.h"
+
+namespace quarn::test {
+
+// Calendar seconds of a date and time (month 1-12).
+inline std::int32_t At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+    std::tm d{};
+    d.tm_year = year - 1900;
+    d.tm_mon = month - 1;
+    d.tm_mday = day;
+    d.tm_hour = hour;
+    d.tm_min = minute;
+    d.tm_sec = second;
+    return DateToSeconds(d);
+}
+
+// One hit: time, kilobytes, page (else a file), status, item id.
+struct HitSpec {
+    std::int32_t time;
+    float kiloBytes = 1.0f;
+    bool page = true;
+    std::int16_t status = 200;
+    std::int32_t item = 1;
+};
+
+class ReportRowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = dir_ / "General.db";
+        ASSERT_EQ(db_.createDatabase(path_), 0);
+        ASSERT_EQ(db_.openDatabase(path_), 0);
+    }
+
+    ResultTable Table(int id, const std::vector<int>& codes) {
+        std::vector<FieldReportsDefinition> columns;
+        for (int code : codes) columns.emplace_back(code, "");
+        ResultTable t;
+        EXPECT_TRUE(CreateResultTable(db_, path_, id, columns, t));
+        return t;
+    }
+
+    // A session whose hits are given; first and last hit times, hit count, kilobytes and pages
+    // follow from them unless set afterwards.
+    ReportSession& Add(const std::vector<HitSpec>& hits) {
+        auto& list = hitLists_.emplace_back();
+        ReportSession s;
+        s.entryIndex = static_cast<std::int32_t>(sessions_.size());
+        for (const HitSpec& h : hits) {
+            SessionHitRecord r;
+            r.time = h.time;
+            r.kiloBytes = h.kiloBytes;
+            r.kind = static_cast<std::uint8_t>(h.page ? HitKind::Page : HitKind::File);
+            r.status = h.status;
+            r.pageId = h.item;
+            list.push_back(r);
+            s.kiloBytes += h.kiloBytes;
+            if (h.page) ++s.netPages;
+        }
+        s.hits = list;
+        s.hitCount = static_cast<std::int32_t>(hits.size());
+        if (!hits.empty()) {
+            s.firstHitTime = hits.front().time;
+            s.lastHitTime = hits.back().time;
+            s.duration = s.lastHitTime - s.firstHitTime;
+        }
+        s.clientAddress = "10.0.0.1";
+        sessions_.push_back(s);
+        return sessions_.back();
+    }
+
+    ReportRunInputs Inputs(std::int32_t first, std::int32_t last) {
+        ReportRunInputs in;
+        in.sessions = std::span<const ReportSession>(sessionVector_ = {sessions_.begin(), sessions_.end()});
+        in.firstRecordTime = first;
+        in.lastRecordTime = last;
+        in.aolEstimate = &aolEstimate_;
+        return in;
+    }
+
+    static const unsigned char* CellOf(const ResultTable& t, const std::vector<unsigned char>& row, int code,
+                                       int nth = 0) {
+        for (const ResultTable::Column& c : t.columns)
+            if (c.code == code && nth-- == 0) return row.data() + c.offset;
+        ADD_FAILURE() << "no column " << code;
+        static const unsigned char zero[64] = {};
+        return zero;
+    }
+    static std::int32_t Int(const ResultTable& t, const std::vector<unsigned char>& row, int code, int nth = 0) {
+        return le::GetI32(CellOf(t, row, code, nth));
+    }
+    static double Real(const ResultTable& t, const std::vector<unsigned char>& row, int code) {
+        return le::GetF64(CellOf(t, row, code));
+    }
+    static std::string Text(const ResultTable& t, const std::vector<unsigned char>& row, int code) {
+        const char* p = reinterpret_cast<const char*>(CellOf(t, row, code));
+        for (const ResultTable::Column& c : t.columns)
+            if (c.code == code) return std::string(p, ::strnlen(p, static_cast<std::size_t>(c.width)));
+        return {};
+    }
+    // The share text and the divisor of a returning-visitor cell.
+    static std::pair<std::string, std::int32_t> Returning(const ResultTable& t, const std::vector<unsigned char>& row) {
+        const unsigned char* p = CellOf(t, row, 100);
+        return {std::string(reinterpret_cast<const char*>(p), ::strnlen(reinterpret_cast<const char*>(p), 7)),
+                le::GetI32(p + 7)};
+    }
+    // The rate text and the count of a goal cell.
+    static std::pair<std::string, std::int32_t> Goal(const ResultTable& t, const std::vector<unsigned char>& row,
+                                                     int code) {
+        const unsigned char* p = CellOf(t, row, code);
+        return {std::string(reinterpret_cast<const char*>(p), 6), le::GetI32(p + 21)};
+    }
+
+    ScriptedMessages messages_;
+    TempDir dir_;
+    std::filesystem::path path_;
+    DBInterface db_;
+    std::deque<ReportSession> sessions_;
+    std::vector<ReportSession> sessionVector_;
+    std::deque<std::vector<SessionHitRecord>> hitLists_;
+    std::int32_t aolEstimate_ = 0;
+    GlobalReportsDefinition definition_;
+};
+
+} // namespace quarn::test
