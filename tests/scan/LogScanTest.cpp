@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <stdexcept>
 
@@ -309,6 +310,34 @@ TEST_F(LogScanTest, AnExceptionEndsTheScanWithAMessage) {
     EXPECT_TRUE(messages.Saw("missing.log"));
     EXPECT_FALSE(doc.aborted);
     EXPECT_EQ(reports.sessions.size(), 1u);
+}
+
+TEST_F(LogScanTest, AFreshScanDeletesTheRunFilesACumulativeOneKeepsThem) {
+    for (int mode : {0, 2}) {
+        FakeScanDocument d;
+        const auto results = d.ResultFolder();
+        for (const char* name : {"ipv6", "err_404", "adwords_usrs", "clPathRefs", "shop.db", "shopclp.db"})
+            std::ofstream(results / name) << "x";
+        std::ofstream(d.Folder() / "ipv6") << "outside"; // beside the result folder: never touched
+        test::WriteLines(d.Folder() / "a.log", {NcsaLine("10.0.0.1", 0, "/index.html")});
+        d.AddLog(d.Folder() / "a.log");
+        d.mode = mode;
+        d.tracePath = d.Folder() / "trace.txt";
+        ASSERT_TRUE(d.OpenFirst());
+        RecordingReports r;
+        RecordingHost h;
+        RunLogScan(d, h, r);
+        EXPECT_FALSE(std::filesystem::exists(results / "shop.db")) << mode;
+        EXPECT_FALSE(std::filesystem::exists(results / "clPathRefs")) << mode;
+        EXPECT_EQ(std::filesystem::exists(results / "ipv6"), mode != 0) << mode;
+        EXPECT_EQ(std::filesystem::exists(results / "err_404"), mode != 0) << mode;
+        EXPECT_EQ(std::filesystem::exists(results / "shopclp.db"), mode != 0) << mode;
+        EXPECT_TRUE(TheScanValues().paidClickFlag) << mode; // "adwords_usrs" held data
+        EXPECT_TRUE(std::filesystem::exists(d.Folder() / "ipv6"));
+        std::ifstream trace(d.tracePath);
+        std::string all((std::istreambuf_iterator<char>(trace)), {});
+        EXPECT_EQ(all, "Last line processed with success is: 1\n") << mode;
+    }
 }
 
 TEST_F(LogScanTest, AFailureInALaterStepEndsTheScanWithAMessageNotTheProgram) {

@@ -118,8 +118,8 @@ class FakeScanDocument : public ScanDocument {
     void FillSessionSettings(SessionSettings& s) const override { s.siteDomain = "example.com"; }
     std::int32_t ContinuationStart() const override { return 0; }
     std::int32_t ContinuationWindow() const override { return 1800; }
-    bool TraceOn() const override { return false; }
-    std::filesystem::path TracePath() const override { return {}; }
+    bool TraceOn() const override { return !tracePath.empty(); }
+    std::filesystem::path TracePath() const override { return tracePath; }
     std::uint64_t AvailablePhysicalMemory() override { return memory; }
     const GlobalFilterList& GlobalFilters() const override { return filters; }
     bool FilterOr() const override { return filterOr; }
@@ -153,6 +153,7 @@ class FakeScanDocument : public ScanDocument {
     SpiderCollections spiders;
     bool aborted = false;
     std::filesystem::path nextLogFile;
+    std::filesystem::path tracePath;
     std::pair<std::int32_t, std::int32_t> repInfo{-1, -1};
 
   private:
