@@ -19,6 +19,23 @@ namespace fs = std::filesystem;
 
 class CountingUi final : public DocumentUi {
 public:
+    bool AskDefaultCharset(bool& arabic) override {
+        ++charsetQuestions;
+        arabic = chooseArabic;
+        return chooseUnicode;
+    }
+    void ShowReadme() override { ++readmes; }
+    bool AskSiteDomain(std::string& d, std::string& page) override {
+        d = domain;
+        page = mainPage;
+        return !domain.empty();
+    }
+    int charsetQuestions = 0;
+    int readmes = 0;
+    bool chooseUnicode = true;
+    bool chooseArabic = true;
+    std::string domain;
+    std::string mainPage;
     void SetCaption(const std::u16string& c) override { caption = c; }
     bool ChooseDiscardedReports(ReportDefinitionMap&) override {
         ++discardQuestions;
@@ -47,6 +64,61 @@ TEST(Projects, StartUpOnAnEmptyDataFolderCreatesTheDefaultProject) {
     EXPECT_EQ(doc.resultStorePath, def / "General.db");
     EXPECT_EQ(CurrentSite().siteDomain, "none");
     EXPECT_EQ(ui.caption, u"V 1.64" + std::u16string(36, u' ') + u"    Project: default (No Cumulative)");
+}
+
+TEST(Projects, OnlyTheFirstUseAsksForTheCharacterSetAndKeepsTheAnswer) {
+    TempDir data;
+    ScriptedMessages messages;
+    {
+        CountingUi ui;
+        CDaoViewDoc doc(data.path());
+        doc.run.ui = &ui;
+        ASSERT_TRUE(doc.OnNewDocument());
+        EXPECT_EQ(ui.charsetQuestions, 1);
+        EXPECT_EQ(ui.readmes, 1);
+        EXPECT_TRUE(CurrentSite().unicodeCharset);
+    }
+    CurrentSite().unicodeCharset = false;
+    CurrentSite().arabicCharset = false;
+    CountingUi ui;
+    CDaoViewDoc doc(data.path());
+    doc.run.ui = &ui;
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(ui.charsetQuestions, 0);
+    EXPECT_EQ(ui.readmes, 0);
+    EXPECT_TRUE(doc.project.general.unicode);
+    EXPECT_TRUE(doc.project.general.arabic);
+    EXPECT_TRUE(CurrentSite().unicodeCharset);
+}
+
+TEST(Projects, TheDefaultProjectAsksItsDomainOnceAndWritesIt) {
+    TempDir data;
+    ScriptedMessages messages;
+    CountingUi ui;
+    ui.domain = "www.example.com";
+    ui.mainPage = "home.php";
+    CDaoViewDoc doc(data.path());
+    doc.run.ui = &ui;
+    ASSERT_TRUE(doc.OnNewDocument());
+    doc.AskSiteDomainName();
+    EXPECT_EQ(ReadFileBytes(data / "default/RepInfo.inf"), "0\nwww.example.com\n\nhome.php\n");
+    EXPECT_EQ(CurrentSite().siteDomain, "www.example.com");
+    EXPECT_EQ(CurrentSite().savedSiteDomain, "www.example.com");
+    EXPECT_EQ(CurrentSite().siteDefaultPage, "/home.php");
+    EXPECT_TRUE(messages.Saw("You can now scan your log file(s)"));
+    ui.domain = "other.example.com";
+    doc.AskSiteDomainName(); // the domain is known now
+    EXPECT_EQ(CurrentSite().siteDomain, "www.example.com");
+}
+
+TEST(Projects, ZoneNamesHoldTheCountriesAndStayCached) {
+    TempDir data;
+    ScriptedMessages messages;
+    CDaoViewDoc doc(data.path());
+    ASSERT_TRUE(doc.OnNewDocument());
+    const std::set<std::string>& names = doc.GetZoneNames();
+    EXPECT_EQ(names.count("FRANCE"), 1u);
+    EXPECT_EQ(&doc.GetZoneNames(), &names);
 }
 
 TEST(Projects, NamedProjectsOfEachTypeAreCreatedReopenedAndKeepTheirSettings) {
