@@ -1,0 +1,140 @@
+#include "reports/GlobalReportsHost.h"
+
+#include "config/GlobalReportsDefinition.h"
+#include "platform/Messages.h"
+#include "scan/ScanTables.h"
+
+namespace quarn {
+
+ReportRunSetup SetupFromRunValues(const ReportRunValues& v) {
+    ReportRunSetup s;
+    s.resultStore = v.resultStore;
+    s.projectFolder = v.projectFolder;
+    if (v.projectType == 2) s.cumulativeRefs = v.projectFolder / "YearlCumul_clPathRefs";
+    s.firstRecordTime = v.firstRecordTime;
+    s.lastRecordTime = v.lastRecordTime;
+    s.aolRatio = v.aolRatio;
+    s.cookies = v.cookies;
+    s.users = v.users;
+    s.spiders = v.spiders;
+    s.zones = v.zones;
+    s.filters = v.filters;
+    s.progress = v.progress;
+    s.pageIds = v.pageIds;
+    for (int i = 0; i < 4; ++i) s.watermarks[i] = v.watermarks[i];
+    s.sessionNumberBase = v.sessionNumberBase ? *v.sessionNumberBase : -1;
+    s.clickPathOption = v.clickPathOption;
+    s.monthlyProject = v.projectType == 1;
+    s.cookieIndexCount = v.cookieIndexCount;
+    return s;
+}
+
+GlobalReportsHost::GlobalReportsHost(ReportRunHost* referrers, RunFactory makeRun)
+    : referrers_(referrers), makeRun_(std::move(makeRun)) {}
+
+GlobalReportsHost::~GlobalReportsHost() = default;
+
+void GlobalReportsHost::SetupReferrerReports(const std::vector<ReferrerReportTask>& tasks, EntryPage& root,
+                                             const std::filesystem::path& clickPathStore) {
+    if (referrers_) referrers_->SetupReferrerReports(tasks, root, clickPathStore);
+}
+void GlobalReportsHost::SetCurrentPageText(std::string_view text, std::int32_t pageId) {
+    if (referrers_) referrers_->SetCurrentPageText(text, pageId);
+}
+void GlobalReportsHost::SetVisitorNumber(std::int32_t visitor) {
+    if (referrers_) referrers_->SetVisitorNumber(visitor);
+}
+void GlobalReportsHost::AnalyseReferrer(const ReferrerCall& call) {
+    if (referrers_) referrers_->AnalyseReferrer(call);
+}
+std::string_view GlobalReportsHost::EngineHostText() const { return referrers_ ? referrers_->EngineHostText() : ""; }
+std::string_view GlobalReportsHost::CurrentKeyText() const { return referrers_ ? referrers_->CurrentKeyText() : ""; }
+void GlobalReportsHost::FinishScan(JobHost& progress) {
+    if (referrers_) referrers_->FinishScan(progress);
+}
+void GlobalReportsHost::NumberSessionsByKey(const std::filesystem::path& clickPathStore, std::int32_t first,
+                                            std::int32_t last, EntryPage& root) {
+    if (referrers_) referrers_->NumberSessionsByKey(clickPathStore, first, last, root);
+}
+
+bool GlobalReportsHost::BeginReports(const ReportRunValues& values) {
+    run_.reset(); // a pass that was cancelled leaves its run here: its stores close now
+    sessionNumberBase_ = values.sessionNumberBase;
+    try {
+        ReportRunSetup setup = SetupFromRunValues(values);
+        run_ = makeRun_ ? makeRun_(std::move(setup)) : std::make_unique<GlobalReports>(std::move(setup));
+    } catch (const std::exception& e) {
+        ShowMessage(e.what());
+        run_.reset();
+        return false;
+    }
+    if (!run_ || !run_->OpenStores()) {
+        run_.reset();
+        return false;
+    }
+    return true;
+}
+
+void GlobalReportsHost::SyncSessionBase() {
+    if (run_ && sessionNumberBase_) *sessionNumberBase_ = run_->SessionNumberBase();
+}
+
+void GlobalReportsHost::Generate(ReportGenerator generator, const GlobalReportsDefinition* d, EntryPage& root) {
+    if (!run_) return;
+    GlobalReports& r = *run_;
+    r.SetEntryTable(&root);
+    const std::string name = d && !d->title.empty() ? d->title : "report";
+    auto gen = [&](void (GlobalReports::*f)(const GlobalReportsDefinition&)) {
+        if (d) r.RunStep(name, [&] { (r.*f)(*d); });
+    };
+    switch (generator) {
+    case ReportGenerator::GenerateReport3: gen(&GlobalReports::GenerateReport3); break;
+    case ReportGenerator::ReportHourlyActivity: gen(&GlobalReports::ReportHourlyActivity); break;
+    case ReportGenerator::CollectPaidClickVisits: gen(&GlobalReports::CollectPaidClickVisits); break;
+    case ReportGenerator::GenerateReport6: gen(&GlobalReports::GenerateReport6); break;
+    case ReportGenerator::GenerateReport7: gen(&GlobalReports::GenerateReport7); break;
+    case ReportGenerator::GenerateReport8: gen(&GlobalReports::GenerateReport8); break;
+    case ReportGenerator::GenerateReport10: gen(&GlobalReports::GenerateReport10); break;
+    case ReportGenerator::GenerateReport11: gen(&GlobalReports::GenerateReport11); break;
+    case ReportGenerator::ReportPerDay: gen(&GlobalReports::ReportPerDay); break;
+    case ReportGenerator::ReportDayOfWeek: gen(&GlobalReports::ReportDayOfWeek); break;
+    case ReportGenerator::GenerateReport13: gen(&GlobalReports::GenerateReport13); break;
+    case ReportGenerator::GenerateReport12: gen(&GlobalReports::GenerateReport12); break;
+    case ReportGenerator::GenerateReport37: gen(&GlobalReports::GenerateReport37); break;
+    case ReportGenerator::GenerateHttpStatusReport: gen(&GlobalReports::GenerateHttpStatusReport); break;
+    case ReportGenerator::GenerateReport36: gen(&GlobalReports::GenerateReport36); break;
+    case ReportGenerator::GenerateReport40: gen(&GlobalReports::GenerateReport40); break;
+    case ReportGenerator::GenerateClickPath: r.RunStep("Click Path", [&] { r.GenerateClickPath(); }); break;
+    case ReportGenerator::WriteLookupTables: r.RunStep("Lookup Tables", [&] { r.WriteLookupTables(); }); break;
+    case ReportGenerator::BuildReturningUsers: r.RunStep("Returning Users", [&] { r.BuildReturningUsers(); }); break;
+    case ReportGenerator::ReportVisitorKinds: gen(&GlobalReports::ReportVisitorKinds); break;
+    case ReportGenerator::GenerateUniqueVisitors:
+        if (d) r.RunStep(name, [&] { r.GenerateUniqueVisitors(*d, r.Setup().lastRecordTime); });
+        break;
+    }
+    SyncSessionBase();
+}
+
+void GlobalReportsHost::LoadClickPathCookies(EntryPage& root) {
+    if (!run_) return;
+    run_->SetEntryTable(&root);
+    run_->RunStep("Cookies", [&] { run_->LoadClickPathCookies(); });
+}
+void GlobalReportsHost::WritePagesInbounds(std::int32_t day) {
+    if (run_) run_->RunStep("Page History", [&] { run_->WritePagesInbounds(day); });
+}
+void GlobalReportsHost::WritePagesOutbounds(std::int32_t day) {
+    if (run_) run_->RunStep("Page History", [&] { run_->WritePagesOutbounds(day); });
+}
+void GlobalReportsHost::UpdateDateRanges(std::int32_t first, std::int32_t last) {
+    if (run_) run_->RunStep("Date Ranges", [&] { run_->UpdateDateRanges(first, last); });
+}
+void GlobalReportsHost::WriteUnclosedSessions(std::int32_t last, std::int32_t window) {
+    if (run_) run_->RunStep("Open Sessions", [&] { run_->WriteUnclosedSessions(last, window); });
+}
+void GlobalReportsHost::CloseReports() {
+    SyncSessionBase();
+    run_.reset();
+}
+
+} // namespace quarn

@@ -1,0 +1,58 @@
+// The scan's report-run interface served by a GlobalReports object per pass: BeginReports
+// builds it on the pass's stores, each Generate call runs one generator (ended alone when it
+// fails), CloseReports destroys it (stores indexed and closed). The referrer steps go to the
+// referrer host given, when there is one.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "reports/GlobalReports.h"
+#include "scan/ReportRunHost.h"
+
+namespace quarn {
+
+class GlobalReportsHost : public ReportRunHost {
+public:
+    // makeRun builds the run object of a pass (later generators subclass GlobalReports); empty:
+    // a plain GlobalReports.
+    using RunFactory = std::function<std::unique_ptr<GlobalReports>(ReportRunSetup)>;
+    explicit GlobalReportsHost(ReportRunHost* referrers = nullptr, RunFactory makeRun = {});
+    ~GlobalReportsHost() override;
+
+    void SetupReferrerReports(const std::vector<ReferrerReportTask>& tasks, EntryPage& root,
+                              const std::filesystem::path& clickPathStore) override;
+    void SetCurrentPageText(std::string_view text, std::int32_t pageId) override;
+    void SetVisitorNumber(std::int32_t visitor) override;
+    void AnalyseReferrer(const ReferrerCall& call) override;
+    std::string_view EngineHostText() const override;
+    std::string_view CurrentKeyText() const override;
+    void FinishScan(JobHost& progress) override;
+
+    bool BeginReports(const ReportRunValues& values) override;
+    void NumberSessionsByKey(const std::filesystem::path& clickPathStore, std::int32_t first, std::int32_t last,
+                             EntryPage& root) override;
+    void Generate(ReportGenerator generator, const GlobalReportsDefinition* definition, EntryPage& root) override;
+    void LoadClickPathCookies(EntryPage& root) override;
+    void WritePagesInbounds(std::int32_t day) override;
+    void WritePagesOutbounds(std::int32_t day) override;
+    void UpdateDateRanges(std::int32_t first, std::int32_t last) override;
+    void WriteUnclosedSessions(std::int32_t last, std::int32_t window) override;
+    void CloseReports() override;
+
+    GlobalReports* Run() { return run_.get(); }
+
+private:
+    void SyncSessionBase();
+
+    ReportRunHost* referrers_;
+    RunFactory makeRun_;
+    std::unique_ptr<GlobalReports> run_;
+    std::int32_t* sessionNumberBase_ = nullptr;
+};
+
+// The setup of a pass from the scan's values. A cumulative yearly project keeps its combined
+// reference file beside its cumulative store.
+ReportRunSetup SetupFromRunValues(const ReportRunValues& values);
+
+} // namespace quarn
