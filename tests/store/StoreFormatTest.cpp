@@ -176,6 +176,20 @@ TEST_F(StoreFormat, AcceptedVersionTexts) {
     }
 }
 
+TEST_F(StoreFormat, NewTableIsNotLinkedFromADamagedLastDefinition) {
+    ASSERT_EQ(db.createTable(path, "T", KeyValueFields()), 0);
+    InsertKeys("T", {1, 2, 3});
+    db.closeDatabase(path);
+    std::string b = Bytes();
+    le::PutI32(b.data() + 40, 3072 + 4); // the last definition page said to be inside the data page
+    dir.Write("General.db", b);
+    ASSERT_EQ(db.openDatabase(path), 0);
+    EXPECT_EQ(db.createTable(path, "U", KeyValueFields()), -1);
+    EXPECT_TRUE(messages.Saw("is damaged"));
+    EXPECT_EQ(Bytes(), b);
+    EXPECT_EQ(SelectKeys("T"), (std::vector<std::uint32_t>{1, 2, 3}));
+}
+
 // A store with tables T (at 1024) and U (at 3072) and records in T; each case damages one
 // value, and the open must refuse the file without changing it.
 TEST_F(StoreFormat, DamagedDefinitionsAreRefusedAndLeftAsTheyAre) {
