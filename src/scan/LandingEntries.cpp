@@ -1,5 +1,7 @@
 // The rows of the paid-visit report: per landing page, who arrived through a paid source and
 // which resources they then requested from that page.
+#include <algorithm>
+#include <cstdint>
 #include <set>
 
 #include "scan/ClickPathSession.h"
@@ -29,7 +31,7 @@ static void AddLandings(const std::vector<LandingItem>& items, bool recordTimes,
         e.clientAddress = session.clientAddress;
         e.source = *item.source;
         e.identity = session.identityCookie;
-        e.items = static_cast<std::int16_t>(items.size());
+        e.items = static_cast<std::int16_t>(std::min<std::size_t>(items.size(), INT16_MAX));
         table.emplace(std::string(*page), std::move(e));
     }
     const std::string wwwPrefix = "http://www." + std::string(domain);
