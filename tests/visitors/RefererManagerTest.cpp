@@ -274,6 +274,18 @@ const std::vector<ReferrerCase>& ReferrerCases() {
          kReferrerSearchEngine,
          "the red red shoes",
          "www.google.com"},
+        {"control codes become blanks",
+         "http://www.google.com/search?q=%0Ablue%09Lamp%0D",
+         true,
+         false,
+         false,
+         "Google",
+         "blue lamp",
+         {"blue", "lamp"},
+         {"blue", "blue lamp", "lamp"},
+         kReferrerSearchEngine,
+         "blue lamp",
+         "www.google.com"},
         {"second key of the engine",
          "http://www.baidu.com/s?wd=&word=lamp",
          true,
@@ -618,6 +630,8 @@ TEST_F(RefererManagerTest, SessionSetsStayAscendingWhenSessionsComeOutOfOrder) {
     const RefererStat& lamp = Stats().phrases.at("lamp");
     EXPECT_EQ(lamp.visitCount, 5);
     EXPECT_EQ(lamp.sessions.Numbers(), (std::vector<std::int32_t>{2, 5, 9}));
+    // Visits of the same second are all kept, one per counted page.
+    EXPECT_EQ(lamp.visits.size(), 5u);
     EXPECT_EQ(lamp.cookieSessions, 3);
 }
 
