@@ -215,6 +215,8 @@ public:
     bool CheckNewLogAgainstDateRange(const std::filesystem::path& cumulativeStore, int32_t firstRecordTime,
                                      std::string& text, bool& acceptOverlap);
     std::string LastProcessedText() const;
+    // A cumulative project's open sessions of the last run, for the continuation of visits.
+    void LoadUnclosedSessions();
     // After an FTP fetch: every fetched log that passes detection is listed and analysed.
     void AnalyseFetchedLogs(const std::vector<std::filesystem::path>& logs);
     DataLog* CurrentReader() const { return run.reader.get(); }

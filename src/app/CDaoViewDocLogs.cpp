@@ -1,7 +1,11 @@
 // The document's log files: File Open (probe, format and date order, cumulative date check,
 // order by first record), the preparation of a run's reader, the cumulative date question of
 // the scan and the hand-over of fetched logs.
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <ctime>
 #include <optional>
 
@@ -177,6 +181,31 @@ bool CDaoViewDoc::CheckNewLogAgainstDateRange(const std::filesystem::path& /*cum
         return true;
     }
     return false;
+}
+
+void CDaoViewDoc::LoadUnclosedSessions() {
+    run.continuation.clear();
+    run.continuationStart = 0;
+    run.continuationWindow = 0;
+    if (GetCumulativeMode() == 0) return;
+    CheckCumulDateRange(INT32_MAX); // reads the stored times
+    if (storedLastTime == 0) return;
+    std::ifstream in(GetProjectFolder() / "unclosedSess", std::ios::binary);
+    std::string line;
+    // "%lu\t%s\t%d\t%s": end time, identity, identity kind, client address.
+    while (std::getline(in, line)) {
+        const size_t a = line.find('\t');
+        if (a == std::string::npos || a == 0) continue;
+        const size_t b = line.find('\t', a + 1);
+        if (b == std::string::npos || b == a + 1) continue;
+        char* end = nullptr;
+        const unsigned long t = std::strtoul(line.c_str(), &end, 10);
+        if (end != line.c_str() + a || t > static_cast<unsigned long>(INT32_MAX)) continue;
+        std::int32_t& known = run.continuation[line.substr(a + 1, b - a - 1)];
+        known = std::max(known, static_cast<std::int32_t>(t));
+    }
+    run.continuationStart = storedLastTime;
+    run.continuationWindow = Settings().visitTimeOut;
 }
 
 void CDaoViewDoc::AnalyseFetchedLogs(const std::vector<std::filesystem::path>& logs) {

@@ -267,12 +267,12 @@ void CDaoViewDoc::ResetProjectData() {
         RemoveInside(root, root / name);
         if (!resultFolder.empty()) RemoveInside(root, resultFolder / name);
     }
-    // The next cumulative run starts with no processed range.
+    // The next cumulative run starts with no processed range: both times are written as 0.
     std::vector<std::string> lines = ReadInfoLines(RepInfoPath());
-    if (lines.size() >= 6) {
-        const std::string mainPage = lines[5];
+    if (GetCumulativeMode() != 0 && !lines.empty()) {
+        const std::string mainPage = MainPageOf(lines);
         lines.resize(3);
-        lines.push_back(mainPage);
+        lines.insert(lines.end(), {"0", "0", mainPage});
         WriteInfoLines(RepInfoPath(), lines);
     }
     storedFirstTime = 0;

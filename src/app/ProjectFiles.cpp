@@ -70,11 +70,13 @@ void RemoveStoreInside(const std::filesystem::path& root, const std::filesystem:
 
 const std::vector<std::string>& ProjectResultFileNames() {
     static const std::vector<std::string> names = {
-        "filters_in",     "clPathRefs",     "ipv6",          "pagesInbounds", "pagesOutbounds",
-        "unclosedSess",   "tmpBase.db",     "long_browsers", "err_404",       "extref_usrs",
-        "keywords_usrs",  "referers_ppc",   "adwords_usrs",  "Err404Internal.db",
-        "Err404InternalTmp.db", "KWOptimizer.db", "cust_rep.db", "p_robots", "p_robots2",
-        "MonthlCumul_clPathRefs", "YearlCumul_clPathRefs", "General_clPathRefs",
+        "unclosedSess",  "ipv6",           "clPathRefs",       "adwords_usrs",     "extref_usrs",
+        "keywords_usrs", "err_404",        "adwords_noimages", "long_browsers",    "referers_ppc",
+        "extref_noimages", "keywords_noimages", "pagesInbounds", "pagesOutbounds", "filters_in",
+        "KWOptimizer.db", "rUsrsRec_16.db", "rUsrsRec_18.db",  "rUsrsRec_19.db",   "rUsrsRec_21.db",
+        "rUsrsRec_39.db", "tmpBase.db",     "Err404Internal.db", "Err404InternalTmp.db", "cust_rep.db",
+        "p_robots",      "p_robots2",      "MonthlCumul_clPathRefs", "YearlCumul_clPathRefs",
+        "General_clPathRefs",
     };
     return names;
 }

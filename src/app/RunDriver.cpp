@@ -197,6 +197,7 @@ void CDaoViewDoc::RunLogAnalysis() {
     CumulativeMerger& merger = run.merger ? *run.merger : defaultMerger;
 
     const int mode = GetCumulativeMode();
+    LoadUnclosedSessions();
     if (mode == 1 && run.periodMonth == kNoPeriodMonth) {
         // The first period is the month of the first record of the first file.
         const std::uint16_t month = run.reader->ReadFirstRecordMonth();

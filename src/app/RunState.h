@@ -108,6 +108,11 @@ struct RunState {
     int passCount = 0;             // passes of the last Parse Log
     std::int64_t recordsRead = 0;  // records the passes of the last Parse Log read
     std::filesystem::path nextLogFile;
+    // Sessions of a cumulative project that may go on in this run ("unclosedSess"): identity
+    // text -> end time; the start time (the last processed time, 0: off) and the window.
+    std::map<std::string, std::int32_t> continuation;
+    std::int32_t continuationStart = 0;
+    std::int32_t continuationWindow = 0;
 
     // The scan and the merge (not owned when set; null: the defaults).
     ScanPassRunner* scanner = nullptr;

@@ -220,6 +220,7 @@ struct ResultsFixture {
     void Fill() {
         for (const char* f : {"General.db", "Generalclp.db", "MonthlCumul.db", "YearlCumul.db", "tmpYearlCumul.db",
                               "filters_in", "ipv6", "unclosedSess", "pagesInbounds", "General.index/r_1.idx",
+                              "rUsrsRec_18.db", "keywords_noimages", "KWOptimizer.db", "tmpYearlCumulclp.db",
                               "Months/2024-1.db", "Months/2024-1.index/r_1.idx"})
             Put(project / f);
         Put(data / "Projects/other/General.db");
@@ -246,10 +247,11 @@ TEST(Projects, ResetRemovesTheResultsAndNothingOutsideTheProject) {
     doc.ResetProjectData();
     for (const char* gone : {"General.db", "Generalclp.db", "General.index", "MonthlCumul.db", "YearlCumul.db",
                              "tmpYearlCumul.db", "filters_in", "ipv6", "unclosedSess", "pagesInbounds", "Months",
+                             "rUsrsRec_18.db", "keywords_noimages", "KWOptimizer.db", "tmpYearlCumulclp.db",
                              "clPathRefs"})
         EXPECT_FALSE(fs::exists(fs::symlink_status(f.project / gone))) << gone;
     EXPECT_TRUE(fs::exists(f.project / "ReportsDef.mdb"));
-    EXPECT_EQ(ReadFileBytes(f.project / "RepInfo.inf"), "2\nexample.com\nd\nindex.php\n");
+    EXPECT_EQ(ReadFileBytes(f.project / "RepInfo.inf"), "2\nexample.com\nd\n0\n0\nindex.php\n");
     EXPECT_TRUE(fs::exists(f.data / "Projects/other/General.db"));
     EXPECT_TRUE(fs::exists(f.outside / "keep.db"));
 }

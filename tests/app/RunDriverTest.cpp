@@ -1,3 +1,4 @@
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -245,6 +246,49 @@ TEST(RunDriver, WithoutACountryDatabaseNoAnalysisStarts) {
     EXPECT_EQ(doc.StartLogAnalysis({u"0-/nowhere.log"}, 0), 0);
     EXPECT_TRUE(messages.Saw("There seems to be no country database, the log will not be analyzed."));
     EXPECT_EQ(doc.CurrentReader(), nullptr);
+}
+
+} // namespace
+} // namespace quarn
+
+namespace quarn {
+namespace {
+
+TEST(RunDriver, TheOpenSessionsOfTheLastRunContinueInACumulativeProject) {
+    struct Case {
+        const char* name;
+        int mode;
+        bool processedBefore;
+        size_t identities;
+    } cases[] = {
+        {"yearly project with a processed range", 2, true, 2},
+        {"yearly project never scanned", 2, false, 0},
+        {"project that is not cumulative", 0, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocFixture f(c.mode);
+        if (c.processedBefore) f.doc.WriteRepInfo(5000, 9000);
+        // Good lines, a repeated identity, and lines that are not of the file's form.
+        const fs::path project = c.mode ? f.data / "Projects/site" : f.data / "default";
+        std::ofstream(project / "unclosedSess") << "8000\tcookie-a\t0\t10.0.0.1\n"
+                                                   "8900\tcookie-a\t0\t10.0.0.1\n"
+                                                   "8500\tjoe\t1\t10.0.0.2\n"
+                                                   "abc\tbroken\t0\t10.0.0.3\n"
+                                                   "8600\t\t0\t10.0.0.4\n"
+                                                   "99999999999\thuge\t0\t10.0.0.5\n"
+                                                   "no tabs at all\n";
+        f.doc.LoadUnclosedSessions();
+        EXPECT_EQ(f.doc.run.continuation.size(), c.identities);
+        if (c.identities) {
+            EXPECT_EQ(f.doc.run.continuation.at("cookie-a"), 8900);
+            EXPECT_EQ(f.doc.run.continuation.at("joe"), 8500);
+            EXPECT_EQ(f.doc.run.continuationStart, 9000);
+            EXPECT_EQ(f.doc.run.continuationWindow, f.doc.Settings().visitTimeOut);
+        } else {
+            EXPECT_EQ(f.doc.run.continuationStart, 0);
+        }
+    }
 }
 
 } // namespace
