@@ -293,3 +293,34 @@ TEST(RunDriver, TheOpenSessionsOfTheLastRunContinueInACumulativeProject) {
 
 } // namespace
 } // namespace quarn
+
+namespace quarn {
+namespace {
+
+// Reads the listed files as the default scan does and writes a run store naming the pass.
+class StoreWritingScan final : public ScanPassRunner {
+public:
+    ScanPassOutcome RunPass(CDaoViewDoc& doc, const ScanPassPlan& plan) override {
+        ScanPassOutcome o = inner->RunPass(doc, plan);
+        std::ofstream(plan.runStore) << "run " << ++runs;
+        return o;
+    }
+    std::unique_ptr<ScanPassRunner> inner = MakeDefaultScanRunner();
+    int runs = 0;
+};
+
+TEST(RunDriver, AMissingCumulativeStoreStartsAsTheRunStoreAndAnExistingOneIsKept) {
+    DocFixture f(2);
+    StoreWritingScan scan;
+    f.doc.run.scanner = &scan;
+    for (int run = 0; run < 2; ++run) {
+        const fs::path log = f.Log("day" + std::to_string(run) + ".log", Records(Utc(2024, 1, 1 + run), 3, 60));
+        ASSERT_EQ(f.doc.OpenLogFiles({log}), 1);
+        f.doc.ParseLog();
+    }
+    EXPECT_EQ(test::ReadFileBytes(f.data / "Projects/site/YearlCumul.db"), "run 1");
+    EXPECT_EQ(test::ReadFileBytes(f.data / "Projects/site/tmpYearlCumul.db"), "run 2");
+}
+
+} // namespace
+} // namespace quarn
