@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "SessionFixture.h"
+#include "TempDir.h"
+#include "visitors/Error404Manager.h"
 
 namespace quarn::test {
 namespace {
@@ -258,8 +260,13 @@ TEST(PerHit, NotFoundAnswers) {
         {"/gone.html", Own("/index.html"), 1, 1, 1, 0},
     };
     for (const Case& c : cases) {
+        TempDir dir;
+        Error404Manager broken(dir.path());
         SessionFixture f;
+        f.ctx.errors404 = &broken;
         f.Feed({.url = c.url, .status = "404", .kind = c.kind, .referrer = c.referrer});
+        const bool internal = c.referrer.starts_with(Own(""));
+        EXPECT_EQ(broken.Counts().size(), internal ? 1u : 0u) << "broken internal link: " << c.url;
         const ClickPathSession& s = f.Session();
         EXPECT_EQ(s.count404, c.count404) << c.url;
         EXPECT_EQ(s.count404Pages, c.count404Pages) << c.url;
