@@ -1,5 +1,5 @@
 // The whole log scan of a generated NCSA log (5 goals, 3 global filters) up to the report
-// generators, which are stubs here. Usage: scan_bench [LINES] [DAYS]: the generator spreads the
+// generators, which are stubs here. Usage: scan_bench [LINES] [DAYS] [nogoals]: the generator spreads the
 // lines over DAYS days (20 by default, its own span; 1 gives denser sessions). Prints one
 // "NAME key=value ..." line per figure.
 #include <algorithm>
@@ -111,8 +111,10 @@ class BenchDocument : public ScanDocument {
     const GlobalFilterList& GlobalFilters() const override { return filters_; }
     bool FilterOr() const override { return false; }
     int FilterScope() const override { return 0; }
+    bool withGoals = true;
     std::vector<const Action*> ReportGoals() const override {
         std::vector<const Action*> out;
+        if (!withGoals) return out;
         for (const auto& g : goals_)
             out.push_back(g.get());
         return out;
@@ -199,6 +201,7 @@ int main(int argc, char** argv) {
     {
         BenchDocument doc(folder);
         doc.Add(log);
+        doc.withGoals = !(argc > 3 && std::strcmp(argv[3], "nogoals") == 0);
         if (!doc.OpenFirst()) {
             std::fprintf(stderr, "the generated log was not recognised\n");
             return 1;

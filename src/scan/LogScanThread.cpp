@@ -465,13 +465,15 @@ class LogScan {
         values_.pageTotal = values_.resourceTotal = 0;
         sessions_.pageTotal = sessions_.resourceTotal = 0;
         CookieManager* cookies = doc_.Cookies();
-        std::unordered_map<std::string, std::int32_t> byAddress;
+        // The addresses live in the sessions for the whole pass: the map keeps views of them.
+        std::unordered_map<std::string_view, std::int32_t> byAddress;
+        byAddress.reserve(static_cast<std::size_t>(last_ + 1) / 4);
         for (std::int32_t i = 0; i <= last_; ++i) {
             ClickPathSession& s = SessionAt(i);
             if (cookies) cookies->AddScanCookieVisitor(s.identityCookie, i);
             users_->AddScanUserVisitor(s.userName, i);
             if (!IsEmptyOrDash(s.identityCookie) || !IsEmptyOrDash(s.userName)) continue;
-            const auto [it, added] = byAddress.try_emplace(s.clientAddress, i);
+            const auto [it, added] = byAddress.try_emplace(std::string_view(s.clientAddress), i);
             if (!added) {
                 s.returningInScan = true;
                 SessionAt(it->second).nextSessionOfAddress = i;

@@ -15,8 +15,9 @@ StringSimpleField::StringSimpleField(DataLog* const* reader, int fieldType, std:
     : Field(std::move(name), std::move(op)), reader_(reader), fieldType_(fieldType) {}
 
 StringSimpleField::~StringSimpleField() {
-    while (!children_.empty())
-        children_.pop_back();
+    if (children_)
+        while (!children_->fields.empty())
+            children_->fields.pop_back();
 }
 
 bool StringSimpleField::Process() {
@@ -35,20 +36,26 @@ bool StringSimpleField::Process() {
 Field* StringSimpleField::CreateChild() {
     auto child = std::make_unique<StringSimpleField>(reader_, fieldType_, name_, value_);
     child->SetMode(keepFirst_);
-    children_.push_back(std::move(child));
-    return children_.back().get();
+    Kids().fields.push_back(std::move(child));
+    return Kids().fields.back().get();
+}
+
+StringSimpleField::Children& StringSimpleField::Kids() {
+    if (!children_) children_ = std::make_unique<Children>();
+    return *children_;
 }
 
 const std::multimap<long, std::string>& StringSimpleField::CountChildValues() {
-    if (!valueCounts_.empty()) return valueCounts_;
+    Children& kids = Kids();
+    if (!kids.valueCounts.empty()) return kids.valueCounts;
     std::map<std::string, long> counts;
-    for (const auto& child : children_) {
+    for (const auto& child : kids.fields) {
         const std::string& v = child->GetValue();
         if (!v.empty()) ++counts[v];
     }
     for (const auto& [text, count] : counts)
-        valueCounts_.emplace(count, text);
-    return valueCounts_;
+        kids.valueCounts.emplace(count, text);
+    return kids.valueCounts;
 }
 
 // ---- EntryPage ----------------------------------------------------------------------------------

@@ -65,8 +65,13 @@ class StringSimpleField : public Field {
     std::string value; // the aggregated value
 
   protected:
-    std::multimap<long, std::string> valueCounts_;
-    std::vector<std::unique_ptr<Field>> children_;
+    // The children and their counts, made on first use: a session entry never has any.
+    struct Children {
+        std::multimap<long, std::string> valueCounts;
+        std::vector<std::unique_ptr<Field>> fields;
+    };
+    Children& Kids();
+    std::unique_ptr<Children> children_;
     bool keepFirst_ = true;
     DataLog* const* reader_;
     int fieldType_;
