@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -95,6 +96,17 @@ double AolScale(double aolRatio);
 void CountSessionGoals(ActionResult& row, const ReportSession& s, const std::vector<std::int32_t>& goalIds);
 // A goal-count object for the table's goal columns, attached to the run's managers.
 ActionResult NewGoalCounts(const ResultTable& table, const ReportRunInputs& in);
+
+// The entries of a row map by a count, largest first; equal counts in reverse key order.
+template <typename Map, typename CountOf>
+std::vector<const typename Map::value_type*> RowsByCountDescending(const Map& rows, CountOf count) {
+    std::multimap<std::int64_t, const typename Map::value_type*> order;
+    for (const auto& entry : rows) order.emplace(static_cast<std::int64_t>(count(entry.second)), &entry);
+    std::vector<const typename Map::value_type*> out;
+    out.reserve(order.size());
+    for (auto it = order.rbegin(); it != order.rend(); ++it) out.push_back(it->second);
+    return out;
+}
 
 // Text cell: at most width - 1 bytes.
 void PutTextCell(unsigned char* cell, int width, std::string_view text);

@@ -12,9 +12,13 @@
 #include <vector>
 
 #include "config/GlobalReportsDefinition.h"
+#include "goals/Action.h"
+#include "goals/ActionType.h"
 #include "platform/Bytes.h"
 #include "reports/ReportSessionView.h"
 #include "reports/ResultTables.h"
+#include "scan/ScanTables.h"
+#include "scan/SessionContext.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "store/Calendar.h"
@@ -33,6 +37,18 @@ inline std::int32_t At(int year, int month, int day, int hour = 0, int minute = 
     d.tm_sec = second;
     return DateToSeconds(d);
 }
+
+// A goal whose clones report a fixed result (1: converted).
+class FixedResultGoal : public Action {
+public:
+    FixedResultGoal(std::int32_t id, std::int32_t result) : Action(kActionVisitPage, id), result_(result) {}
+    std::unique_ptr<Action> Clone() const override { return std::make_unique<FixedResultGoal>(*this); }
+    std::int32_t GetResult() const override { return result_; }
+    void Evaluate(const char* = nullptr) override {}
+
+private:
+    std::int32_t result_;
+};
 
 // One hit: time, kilobytes, page (else a file), status, item id.
 struct HitSpec {
@@ -88,6 +104,14 @@ protected:
         return sessions_.back();
     }
 
+    // Gives the session goal clones (goal id, result) on a session entry of its own.
+    void Goals(ReportSession& s, const std::vector<std::pair<std::int32_t, std::int32_t>>& goals) {
+        if (!goalTables_.sessions) goalTables_.sessions = &goalSessions_;
+        EntryPage* entry = goalRoot_.CreateEntry();
+        for (const auto& [id, result] : goals) entry->AddGoalClone(std::make_unique<FixedResultGoal>(id, result));
+        s.entry = entry;
+    }
+
     ReportRunInputs Inputs(std::int32_t first, std::int32_t last) {
         ReportRunInputs in;
         in.sessions = std::span<const ReportSession>(sessionVector_ = {sessions_.begin(), sessions_.end()});
@@ -131,6 +155,9 @@ protected:
     }
 
     ScriptedMessages messages_;
+    SessionScanContext goalSessions_;
+    ScanTableContext goalTables_;
+    EntryPage goalRoot_{goalTables_, nullptr};
     TempDir dir_;
     std::filesystem::path path_;
     DBInterface db_;
