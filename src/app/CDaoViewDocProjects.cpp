@@ -203,7 +203,9 @@ bool CDaoViewDoc::OnNewDocument(bool uninstall) {
     run.customZones->Open(GetProjectFolder() / kCustomZoneFileName);
     customZoneManager = run.customZones.get();
     UpgradeProjectDatabase();
-    if (!OpenProject()) return false;
+    // A project database that cannot be read has been reported; the program still starts, so
+    // that another project can be chosen.
+    OpenProject();
     UpdateCaption(GetProjectName(), ProjectTypeText(GetCumulativeMode()));
     Ui().FillReportTree();
     // The global filters.

@@ -66,6 +66,19 @@ TEST(Projects, StartUpOnAnEmptyDataFolderCreatesTheDefaultProject) {
     EXPECT_EQ(ui.caption, u"V 1.64" + std::u16string(36, u' ') + u"    Project: default (No Cumulative)");
 }
 
+TEST(Projects, ADamagedDefaultProjectDatabaseIsReportedAndTheProgramStillStarts) {
+    TempDir data;
+    ScriptedMessages messages;
+    data.Write("default/RepInfo.inf", "0\nnone\n\n\n");
+    const std::string damaged(4096, '\x5a');
+    data.Write("default/ReportsDef.mdb", damaged);
+    CDaoViewDoc doc(data.path());
+    EXPECT_TRUE(doc.OnNewDocument());
+    EXPECT_FALSE(doc.projectLoaded);
+    EXPECT_FALSE(messages.shown().empty());
+    EXPECT_EQ(ReadFileBytes(data / "default/ReportsDef.mdb"), damaged);
+}
+
 TEST(Projects, OnlyTheFirstUseAsksForTheCharacterSetAndKeepsTheAnswer) {
     TempDir data;
     ScriptedMessages messages;
