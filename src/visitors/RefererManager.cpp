@@ -238,7 +238,6 @@ void RefererManager::AnalyseSearchReferral(int engine, std::string_view referrer
     RefererStat& page = Entry(stats_.pages, page_);
     page.AddVisit(sessionIndex, hit.time);
     ++page.entryCounter;
-    ++Entry(page.engineVisits, def.name);
     RefererStat*& cached = engineStats_[static_cast<std::size_t>(engine)];
     if (!cached) cached = &Entry(stats_.engineByPage, def.name); // map values never move
     RefererStat& byEngine = *cached;
@@ -253,7 +252,6 @@ void RefererManager::AnalyseSearchReferral(int engine, std::string_view referrer
         return;
     }
     keyText_ = phrase_;
-    Entry(page.phrases, phrase_).Add(sessionIndex);
     Entry(byEngine.phrases, phrase_).Add(sessionIndex);
     RefererStat& phrase = Entry(stats_.phrases, phrase_);
     phrase.AddVisit(sessionIndex, hit.time);
@@ -323,6 +321,19 @@ void RefererManager::CompleteStatistics() {
             stat.cookieSessions = CookieSessions(stat.sessions);
         }
     }
+    // The page side of the engine and phrase maps, transposed: a page's engines and phrases.
+    for (auto& [key, page] : stats_.pages) {
+        page.engineVisits.clear();
+        page.phrases.clear();
+    }
+    for (const auto& [name, engine] : stats_.engineByPage)
+        for (const auto& [page, sub] : engine.pages)
+            if (auto it = stats_.pages.find(page); it != stats_.pages.end())
+                it->second.engineVisits[name] += sub.count;
+    for (const auto& [text, phrase] : stats_.phrases)
+        for (const auto& [page, sub] : phrase.pages)
+            if (auto it = stats_.pages.find(page); it != stats_.pages.end()) it->second.phrases[text] = sub;
+
     stats_.words.clear();
     stats_.wordSets.clear();
     stats_.pageByWordSet.clear();

@@ -114,6 +114,7 @@ struct RefererStat {
     SubStatMap phrases;                 // phrases, or word sets in the page-by-word-set map
     SubStatMap details;                 // external referrers: the full referrer texts
     TextMap<std::int32_t> engineVisits; // page statistics: engine name -> visits to the page
+    // (a page's phrases and engine visits are complete once the scan ends)
 
     // One visit of the session at time. The session set and the cookie count follow from the
     // visits when the scan ends (RefererManager::CompleteStatistics).
