@@ -32,9 +32,9 @@ inline std::string NcsaLine(const std::string& address, int seconds, const std::
 // A memory reader on lines with the scan tables of one pass over it.
 struct TablesRig {
     explicit TablesRig(std::vector<std::string> lines, bool withSessions = true,
-                       std::string cookieName = "uid") {
-        cookies.cookieName = std::move(cookieName);
-        log = std::make_unique<DataLog>(std::move(lines), LogReaderSettings{});
+                       LogReaderSettings settings = {}) {
+        cookies.cookieName = "uid";
+        log = std::make_unique<DataLog>(std::move(lines), settings);
         log->SetScanLinks(&cookies, nullptr);
         int order = -1;
         log->DetectLogFormat(order, -1);

@@ -49,6 +49,28 @@ TEST(ScanTables, VisitorKeysAndIdentityLinks) {
     EXPECT_EQ(tables.size(), 4u);
 }
 
+TEST(ScanTables, DialUpProxyAddressesShareOneVisitorAndNeverJoinAnIdentity) {
+    LogReaderSettings settings;
+    settings.aolRanges = {"152.163.0 152.163.255"};
+    TablesRig rig(
+        {
+            NcsaLine("152.163.1.1", 0, "/a.html"),
+            NcsaLine("152.163.9.9", 10, "/b.html"),
+            NcsaLine("152.163.1.1", 20, "/c.html", "-", "uid=c7"), // an identity behind the proxy
+            NcsaLine("152.163.1.1", 30, "/d.html"),
+        },
+        true, settings);
+    rig.FileAll();
+    const auto& tables = rig.visitors->GetVisitorTables();
+    EXPECT_EQ(tables.count(kProxyVisitorKey), 1u);
+    EXPECT_EQ(tables.count("c7"), 1u);
+    EXPECT_EQ(tables.count("152.163.1.1"), 0u);
+    EXPECT_EQ(rig.ctx.proxyHits, 3);
+    EXPECT_EQ(rig.SessionsOf(kProxyVisitorKey), (std::vector<int>{0}));
+    EXPECT_EQ(rig.HitsOf(0), 3);
+    EXPECT_EQ(rig.SessionsOf("c7"), (std::vector<int>{1}));
+}
+
 TEST(ScanTables, AnIdentityLaterThanATimeOutAfterTheAddressGetsItsOwnVisitor) {
     TablesRig rig({
         NcsaLine("10.0.0.1", 0, "/a.html"),
