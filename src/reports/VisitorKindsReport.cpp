@@ -10,6 +10,7 @@
 #include "reports/GlobalReports.h"
 #include "reports/ResultTables.h"
 #include "reports/UnclosedSessions.h"
+#include "reports/VisitorKinds.h"
 #include "scan/ClickPathSession.h"
 #include "scan/ScanTables.h"
 #include "visitors/IdentityFile.h"
@@ -19,11 +20,6 @@ namespace quarn {
 namespace {
 
 constexpr const char* kKindLabels[] = {"Spiders", "People", "Others", "Total"};
-
-struct KindTotals {
-    std::int64_t visits = 0, hits = 0, pages = 0;
-    double kiloBytes = 0.0, returning = 0.0, notReturning = 0.0;
-};
 
 void PutReturningCell(unsigned char* cell, double returning, double notReturning) {
     std::memset(cell, 0, 11);
@@ -35,92 +31,147 @@ void PutReturningCell(unsigned char* cell, double returning, double notReturning
     le::PutI32(cell + 7, static_cast<std::int32_t>(all));
 }
 
+FieldList SumsFields() {
+    return {PrimaryKeyField(),
+            FieldDescriptor(FT_DOUBLE, 8, "VISITS"),
+            FieldDescriptor(FT_DOUBLE, 8, "HITS"),
+            FieldDescriptor(FT_DOUBLE, 8, "PAGES"),
+            FieldDescriptor(FT_DOUBLE, 8, "KB"),
+            FieldDescriptor(FT_DOUBLE, 8, "RETURNING"),
+            FieldDescriptor(FT_DOUBLE, 8, "NOT_RETURNING")};
+}
+
+bool Replace(DBInterface& store, const StorePath& path, std::string_view table, const FieldList& fields) {
+    if (StoreHasTable(store, path, table) && (store.selectDatabase(path) != 0 || store.dropTable(table) != 0))
+        return false;
+    return store.createTable(path, table, fields) == 0;
+}
+
 } // namespace
 
-void GlobalReports::ReportVisitorKinds(const GlobalReportsDefinition& definition) {
-    Progress("Generating Report:" + definition.title);
-    ResultTable table;
-    if (!CreateResultTable(resultStore_, resultStorePath_, 2, definition.columns, table, setup_.unicode))
-        throw QuarnError("r_2 cannot be created");
-    const std::int32_t first = setup_.firstRecordTime, last = setup_.lastRecordTime;
-    if (last == -1 || last < first) return;
+std::int64_t DaysCovered(std::int32_t first, std::int32_t last) {
+    if (last < first) return 0;
     // The calendar counts seconds without time zone: a day is 86400 seconds from midnight.
-    const std::int64_t days = (static_cast<std::int64_t>(last) - last % 86400 - (first - first % 86400)) / 86400 + 1;
-    if (days < 1) return;
+    return (static_cast<std::int64_t>(last) - last % 86400 - (first - first % 86400)) / 86400 + 1;
+}
 
-    KindTotals k[3];
-    for (std::int32_t i = 0; i <= LastEntryIndex(); ++i) {
-        ClickPathSession* s = entryTable_->GetEntryAt(i)->GetSession();
-        if (!s || FilteredOut(*s) || s->recentVisit) continue;
-        const int kind = s->spider ? 0 : s->IsRobotByBehaviour() ? 2 : 1;
-        KindTotals& t = k[kind];
-        if (!s->proxyOnlyVisitor) ++t.visits;
-        t.hits += s->hitCount;
-        t.kiloBytes += s->kiloBytes;
-        t.pages += s->GetNetHitCount();
-        if (s->IsReturningVisitor()) t.returning += 1;
-        else if (!s->proxyOnlyVisitor) t.notReturning += 1;
-    }
-    // The AOL estimate scales the visits once, for every kind alike.
-    const double scale = VisitScale();
+bool WriteVisitorKindsTable(DBInterface& store, const StorePath& path, const std::vector<FieldReportsDefinition>& columns,
+                            const VisitorKindSums& k, std::int64_t days, bool unicode) {
+    ResultTable table;
+    if (!CreateResultTable(store, path, 2, columns, table, unicode)) return false;
+    if (days < 1) return true;
     std::vector<std::vector<unsigned char>> rows;
-    KindTotals sum;
-    std::int64_t cellSums[4] = {0, 0, 0, 0}; // hits, pages, visits; kB apart
-    double kbSum = 0.0;
+    std::int64_t hitSum = 0, pageSum = 0, visitSum = 0;
+    double kbSum = 0.0, returning = 0.0, notReturning = 0.0;
     for (int row = 0; row < 4; ++row) {
         std::vector<unsigned char> r = table.NewRow(row + 1);
-        const KindTotals* t = row < 3 ? &k[row] : &sum;
-        bool labelled = false;
-        for (const ResultTable::Column& c : table.columns) {
-            unsigned char* cell = r.data() + c.offset;
-            if (!labelled && c.type == FT_TEXT && c.code != 100) {
-                std::memcpy(cell, kKindLabels[row], std::min<std::size_t>(std::strlen(kKindLabels[row]), c.width - 1));
-                labelled = true;
+        const bool total = row == 3;
+        const VisitorKindTotals t = total ? VisitorKindTotals{} : k[row];
+        for (std::size_t c = 0; c < table.columns.size(); ++c) {
+            const ResultTable::Column& col = table.columns[c];
+            unsigned char* cell = r.data() + col.offset;
+            if (c == 0 && col.type == FT_TEXT && col.code != 100) {
+                std::memcpy(cell, kKindLabels[row], std::min<std::size_t>(std::strlen(kKindLabels[row]), col.width - 1));
                 continue;
             }
-            labelled = true;
-            switch (c.code) {
+            switch (col.code) {
             case 79: {
-                const std::int64_t v = row < 3 ? t->hits / days : cellSums[0];
-                if (row < 3) cellSums[0] += v;
+                const std::int64_t v = total ? hitSum : static_cast<std::int64_t>(t.hits) / days;
+                if (!total) hitSum += v;
                 le::PutI32(cell, static_cast<std::int32_t>(v));
                 break;
             }
             case 0: {
-                const std::int64_t v = row < 3 ? t->pages / days : cellSums[1];
-                if (row < 3) cellSums[1] += v;
+                const std::int64_t v = total ? pageSum : static_cast<std::int64_t>(t.pages) / days;
+                if (!total) pageSum += v;
                 le::PutI32(cell, static_cast<std::int32_t>(v));
                 break;
             }
             case 81: {
-                const std::int64_t v = row < 3 ? static_cast<std::int64_t>(t->visits * scale / days) : cellSums[2];
-                if (row < 3) cellSums[2] += v;
+                const std::int64_t v = total ? visitSum : static_cast<std::int64_t>(t.visits / days);
+                if (!total) visitSum += v;
                 le::PutI32(cell, static_cast<std::int32_t>(v));
                 break;
             }
             case 78: {
-                const double v = row < 3 ? t->kiloBytes / days : kbSum;
-                if (row < 3) kbSum += v;
+                const double v = total ? kbSum : t.kiloBytes / days;
+                if (!total) kbSum += v;
                 le::PutF64(cell, v);
                 break;
             }
             case 100:
-                PutReturningCell(cell, t->returning, t->notReturning);
+                if (total) PutReturningCell(cell, returning, notReturning);
+                else PutReturningCell(cell, t.returning, t.notReturning);
                 break;
             default:
                 break;
             }
         }
-        if (row < 3) {
-            sum.returning += t->returning;
-            sum.notReturning += t->notReturning;
+        if (!total) {
+            returning += t.returning;
+            notReturning += t.notReturning;
         }
         rows.push_back(std::move(r));
     }
     std::vector<const unsigned char*> ptrs;
     for (const auto& r : rows) ptrs.push_back(r.data());
-    if (resultStore_.insertRecords(resultStorePath_, table.name, ptrs, table.recordSize) != 0)
-        throw QuarnError("the rows of r_2 could not be written");
+    return store.insertRecords(path, table.name, ptrs, table.recordSize) == 0;
+}
+
+bool WriteVisitorKindsSums(DBInterface& store, const StorePath& path, const VisitorKindSums& sums) {
+    if (!Replace(store, path, kVisitorKindsSumsTable, SumsFields())) return false;
+    std::vector<std::vector<unsigned char>> rows;
+    for (int i = 0; i < 3; ++i) {
+        std::vector<unsigned char> r(4 + 6 * 8, 0);
+        le::PutI32(r.data(), i + 1);
+        const double v[6] = {sums[i].visits, sums[i].hits, sums[i].pages,
+                             sums[i].kiloBytes, sums[i].returning, sums[i].notReturning};
+        for (int f = 0; f < 6; ++f) le::PutF64(r.data() + 4 + 8 * f, v[f]);
+        rows.push_back(std::move(r));
+    }
+    std::vector<const unsigned char*> ptrs;
+    for (const auto& r : rows) ptrs.push_back(r.data());
+    return store.insertRecords(path, kVisitorKindsSumsTable, ptrs, 52) == 0;
+}
+
+bool ReadVisitorKindsSums(DBInterface& store, const StorePath& path, VisitorKindSums& sums) {
+    if (!StoreHasTable(store, path, kVisitorKindsSumsTable)) return false;
+    DBResultSet rows(SumsFields());
+    if (store.select(path, kVisitorKindsSumsTable, 52, rows) < 0) return false;
+    for (auto& s : sums) s = VisitorKindTotals{};
+    for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext()) {
+        const std::int32_t kind = rows.getLong(0) - 1;
+        if (kind < 0 || kind > 2) continue;
+        sums[kind] = {rows.getDouble(1), rows.getDouble(2), rows.getDouble(3),
+                      rows.getDouble(4), rows.getDouble(5), rows.getDouble(6)};
+    }
+    return true;
+}
+
+void GlobalReports::ReportVisitorKinds(const GlobalReportsDefinition& definition) {
+    Progress("Generating Report:" + definition.title);
+    VisitorKindSums k;
+    const std::int32_t first = setup_.firstRecordTime, last = setup_.lastRecordTime;
+    const std::int64_t days = last == -1 ? 0 : DaysCovered(first, last);
+    if (days >= 1) {
+        for (std::int32_t i = 0; i <= LastEntryIndex(); ++i) {
+            ClickPathSession* s = entryTable_->GetEntryAt(i)->GetSession();
+            if (!s || FilteredOut(*s) || s->recentVisit) continue;
+            const int kind = s->spider ? 0 : s->IsRobotByBehaviour() ? 2 : 1;
+            VisitorKindTotals& t = k[kind];
+            if (!s->proxyOnlyVisitor) t.visits += 1;
+            t.hits += s->hitCount;
+            t.kiloBytes += s->kiloBytes;
+            t.pages += s->GetNetHitCount();
+            if (s->IsReturningVisitor()) t.returning += 1;
+            else if (!s->proxyOnlyVisitor) t.notReturning += 1;
+        }
+        // The AOL estimate scales the visits once, for every kind alike.
+        for (auto& t : k) t.visits *= VisitScale();
+    }
+    if (!WriteVisitorKindsTable(resultStore_, resultStorePath_, definition.columns, k, days, setup_.unicode))
+        throw QuarnError("r_2 could not be written");
+    WriteVisitorKindsSums(resultStore_, resultStorePath_, k);
 }
 
 void GlobalReports::WriteUnclosedSessions(std::int32_t lastRecordTime, std::int32_t sessionTimeout) {
