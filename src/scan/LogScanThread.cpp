@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "goals/Action.h"
+#include "goals/ReportFilterCondition.h"
 #include "platform/Ansi.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
@@ -174,6 +175,10 @@ class LogScan {
         }
 
         tasks_ = BuildReferrerReportTasks(doc_.ReportDefinitions());
+        // Every task shares one condition set; its kind word follows the tasks in order.
+        if (ReportFilterCondition* shared = ReferrerConditions())
+            for (std::size_t i = 0; i < tasks_.size(); ++i) shared->SetKind(i < 6 ? 0 : i < 8 ? 7 : 1);
+        AddSearchHostConditions();
         spiders_ = std::make_unique<SpiderCatalog>(values_.robotsTxtRequested, doc_.Spiders());
 
         doc_.FillSessionSettings(sessions_.settings);
