@@ -1,0 +1,223 @@
+#include "reports/PageHistory.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "platform/Bytes.h"
+
+namespace quarn {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Reads a file strictly inside its size as the file system gave it.
+class BoundedReader {
+  public:
+    explicit BoundedReader(const std::filesystem::path& file) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(file, ec);
+        if (ec || size == 0) return;
+        size_ = static_cast<std::int64_t>(size);
+        f_.reset(std::fopen(file.c_str(), "rb"));
+    }
+    bool Open() const { return f_ != nullptr; }
+    std::int64_t Size() const { return size_; }
+    std::int64_t Position() const { return pos_; }
+    bool Seek(std::int64_t offset) {
+        if (!f_ || offset < 0 || offset > size_) return false;
+        if (std::fseek(f_.get(), static_cast<long>(offset), SEEK_SET) != 0) return false;
+        pos_ = offset;
+        return true;
+    }
+    bool Read(void* p, std::size_t n) {
+        if (!f_ || static_cast<std::int64_t>(n) > size_ - pos_) return false;
+        if (std::fread(p, 1, n, f_.get()) != n) return false;
+        pos_ += static_cast<std::int64_t>(n);
+        return true;
+    }
+
+  private:
+    FileHandle f_;
+    std::int64_t size_ = 0;
+    std::int64_t pos_ = 0;
+};
+
+struct StoredDay {
+    std::int32_t day = 0;
+    std::int32_t count = 0;
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
+};
+
+// Reads the day records of one page record whose header was just read; onDay for
+// each whole day. False when a day was cut by the record's length or the file's end.
+template <typename OnDay> bool ReadDays(BoundedReader& in, std::int32_t length, OnDay&& onDay) {
+    std::int64_t consumed = 8;
+    StoredDay d;
+    while (consumed < length) {
+        unsigned char head[9];
+        if (length - consumed < 9 || !in.Read(head, 9)) return false;
+        d.day = le::GetI32(head);
+        const int n = static_cast<signed char>(head[4]);
+        d.count = le::GetI32(head + 5);
+        consumed += 9;
+        if (n < 0 || length - consumed < 8LL * n) return false;
+        d.pairs.clear();
+        for (int k = 0; k < n; ++k) {
+            unsigned char pair[8];
+            if (!in.Read(pair, 8)) return false;
+            d.pairs.emplace_back(le::GetI32(pair), le::GetI32(pair + 4));
+        }
+        consumed += 8LL * n;
+        onDay(d);
+    }
+    return true;
+}
+
+// Calls onRecord(pageId, start, length) for each page record header; the callee reads or skips
+// the days. False when the file ended inside a record or a length was impossible.
+template <typename OnRecord> bool ForEachRecord(BoundedReader& in, OnRecord&& onRecord) {
+    std::int64_t at = 0;
+    while (at < in.Size()) {
+        unsigned char head[8];
+        if (!in.Seek(at) || !in.Read(head, 8)) return false;
+        const std::int32_t length = le::GetI32(head);
+        const std::int32_t page = le::GetI32(head + 4);
+        if (length < 8 || length > in.Size() - at) return false;
+        if (!onRecord(page, at, length)) return false;
+        at += length;
+    }
+    return true;
+}
+
+std::vector<std::pair<std::int32_t, std::int32_t>>
+StrongestKeys(const std::map<std::int32_t, std::int32_t>& keys) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> v(keys.begin(), keys.end());
+    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first > b.first;
+    });
+    return v;
+}
+
+bool WriteAll(std::FILE* f, const std::vector<unsigned char>& bytes) {
+    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+}
+
+} // namespace
+
+std::int32_t DayStartOf(std::int32_t time) {
+    if (time < 0) return time;
+    return time - time % kSecondsPerDay;
+}
+
+std::int32_t PageHistoryCutoff(std::int32_t referenceTime) {
+    return DayStartOf(referenceTime) - kPageHistoryWindow;
+}
+
+bool MergePageHistoryFile(const std::filesystem::path& file, PageHistoryMap& history, std::int32_t cutoff) {
+    BoundedReader in(file);
+    if (!in.Open()) return true;
+    return ForEachRecord(in, [&](std::int32_t page, std::int64_t, std::int32_t length) {
+        PageDayMap* days = nullptr;
+        auto known = history.find(page);
+        if (known != history.end()) days = &known->second;
+        return ReadDays(in, length, [&](const StoredDay& d) {
+            if (d.day < cutoff) return;
+            if (!days) days = &history[page];
+            PageDayCounts& c = (*days)[d.day];
+            c.count += d.count;
+            for (const auto& [key, count] : d.pairs)
+                c.keys[key] += count;
+        });
+    });
+}
+
+bool WritePageHistoryFile(const std::filesystem::path& file, const PageHistoryMap& history,
+                          std::int32_t referenceTime, bool* damaged) {
+    const std::int32_t cutoff = PageHistoryCutoff(referenceTime);
+    PageHistoryMap merged = history;
+    const bool sound = MergePageHistoryFile(file, merged, cutoff);
+    if (damaged) *damaged = !sound;
+
+    std::filesystem::path temp = file;
+    temp += ".new";
+    bool ok = true;
+    {
+        FileHandle out(std::fopen(temp.c_str(), "wb"));
+        if (!out) return false;
+        std::vector<unsigned char> record;
+        record.reserve(4096);
+        for (const auto& [page, days] : merged) {
+            record.assign(8, 0);
+            for (const auto& [day, counts] : days) {
+                if (day < cutoff) continue;
+                if (record.size() >= kPageRecordMark) break;
+                const std::size_t head = record.size();
+                record.resize(head + 9);
+                le::PutI32(record.data() + head, day);
+                le::PutI32(record.data() + head + 5, counts.count);
+                int n = 0;
+                for (const auto& [key, count] : StrongestKeys(counts.keys)) {
+                    if (n == kMaxDayPairs || record.size() >= kPageRecordMark) break;
+                    const std::size_t at = record.size();
+                    record.resize(at + 8);
+                    le::PutI32(record.data() + at, key);
+                    le::PutI32(record.data() + at + 4, count);
+                    ++n;
+                }
+                record[head + 4] = static_cast<unsigned char>(n);
+            }
+            le::PutI32(record.data(), static_cast<std::int32_t>(record.size()));
+            le::PutI32(record.data() + 4, page);
+            if (!WriteAll(out.get(), record)) {
+                ok = false;
+                break;
+            }
+        }
+        if (std::fflush(out.get()) != 0) ok = false;
+        if (std::fclose(out.release()) != 0) ok = false;
+    }
+    std::error_code ec;
+    if (ok) std::filesystem::rename(temp, file, ec);
+    if (!ok || ec) {
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+void LoadPageHistoryRecord(const std::filesystem::path& file, std::int64_t offset, PageDayMap& result) {
+    BoundedReader in(file);
+    if (!in.Open() || offset < 0 || offset > in.Size() - 8) return;
+    unsigned char head[8];
+    if (!in.Seek(offset) || !in.Read(head, 8)) return;
+    const std::int32_t length = le::GetI32(head);
+    ReadDays(in, length, [&](const StoredDay& d) {
+        PageDayCounts c;
+        c.count = d.count;
+        for (const auto& [key, count] : d.pairs)
+            c.keys.emplace(key, count);
+        result.emplace(d.day, std::move(c));
+    });
+}
+
+std::map<std::int32_t, std::int64_t> IndexPageHistoryFile(const std::filesystem::path& file) {
+    std::map<std::int32_t, std::int64_t> index;
+    BoundedReader in(file);
+    if (!in.Open()) return index;
+    ForEachRecord(in, [&](std::int32_t page, std::int64_t start, std::int32_t) {
+        index.emplace(page, start);
+        return true;
+    });
+    return index;
+}
+
+} // namespace quarn
