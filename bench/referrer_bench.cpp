@@ -66,6 +66,7 @@ std::vector<SearchEngineDef> Engines() {
 }
 
 constexpr std::size_t kDistinctPhrases = 20000;
+constexpr std::size_t kSites = 20000;
 
 // Ranks 0..n-1 drawn with probability proportional to 1 / (rank + 1), as phrase counts fall.
 class ZipfRanks {
@@ -86,8 +87,8 @@ class ZipfRanks {
     std::vector<double> cdf_;
 };
 
-// longTail: almost every phrase is new (the worst case for the maps); otherwise the phrases
-// follow a Zipf law over kDistinctPhrases phrases, as search phrases of a site do.
+// longTail: almost every phrase and external referrer is new (the worst case for the maps);
+// otherwise phrases, linking sites and their pages follow Zipf laws, as a site's referrers do.
 std::vector<Referral> Generate(const std::vector<SearchEngineDef>& engines, bool longTail) {
     std::mt19937 rng(12);
     std::vector<std::string> vocabulary;
@@ -104,6 +105,8 @@ std::vector<Referral> Generate(const std::vector<SearchEngineDef>& engines, bool
         phrases.push_back(phrase);
     }
     const ZipfRanks ranks(kDistinctPhrases);
+    const ZipfRanks siteRanks(kSites);
+    const ZipfRanks pathRanks(300);
     std::vector<Referral> out;
     out.reserve(kReferrers);
     std::int32_t session = 0;
@@ -142,9 +145,12 @@ std::vector<Referral> Generate(const std::vector<SearchEngineDef>& engines, bool
             r.referrer = "https://" + host + "?hl=en&" + key + "=" + phrase + "&source=hp";
             r.external = true;
         } else if (roll < 7) {
-            r.referrer = "http://" + std::string(rng() % 2 ? "www." : "") + "site" +
-                         std::to_string(rng() % 20000) + ".example.org/articles/" +
-                         std::to_string(rng() % 300) + ".html";
+            // Linking sites and their linking pages fall off like the phrases (uniform in the
+            // long-tail run: nearly every external referrer is new).
+            const std::size_t site = longTail ? rng() % kSites : siteRanks(rng);
+            const std::size_t path = longTail ? rng() % 300 : pathRanks(rng);
+            r.referrer = "http://" + std::string(rng() % 2 ? "www." : "") + "site" + std::to_string(site) +
+                         ".example.org/articles/" + std::to_string(path) + ".html";
             r.external = true;
         } else if (roll < 9) {
             r.referrer = "/catalogue/section" + std::to_string(rng() % 40) + "/index.html";
