@@ -28,6 +28,7 @@
 #include "visitors/AuthUsersManager.h"
 #include "visitors/CookieManager.h"
 #include "visitors/CountryManager.h"
+#include "visitors/Error404Manager.h"
 #include "visitors/LookupCacheLoads.h"
 #include "visitors/SpiderCatalog.h"
 
@@ -118,6 +119,12 @@ class LogScan {
         doc_.SetScanAborted(false);
         doc_.ResetSearchEngineCounters();
         doc_.Clear404Pages();
+        if (Error404Manager* errors = doc_.Errors404()) {
+            const auto& defs = doc_.ReportDefinitions();
+            const auto d13 = defs.find(13);
+            errors->SetEnabled(d13 != defs.end() && !d13->second.IsOff());
+            errors->Reset();
+        }
         DataLog* reader = Reader();
         if (!reader) return false;
         CookieManager* cookies = doc_.Cookies();
@@ -168,7 +175,7 @@ class LogScan {
             if (!EraseTableFiles(clickPathStore_, results)) return false;
         } else {
             lastSessionNo_ = GetLastSessionNo(clickPathStore_);
-            watermarks_[0] = LoadPageTable(clickPathStore_, nullptr);
+            watermarks_[0] = LoadPageTable(clickPathStore_, doc_.PageIds());
             watermarks_[2] = referrerCounter_ = LoadRefererPages(clickPathStore_);
             watermarks_[1] = LoadQueryExtensions(clickPathStore_);
             if (cookies) watermarks_[3] = LoadShortReferers(clickPathStore_, *cookies);
@@ -177,7 +184,8 @@ class LogScan {
         tasks_ = BuildReferrerReportTasks(doc_.ReportDefinitions());
         // Every task shares one condition set; its kind word follows the tasks in order.
         if (ReportFilterCondition* shared = ReferrerConditions())
-            for (std::size_t i = 0; i < tasks_.size(); ++i) shared->SetKind(i < 6 ? 0 : i < 8 ? 7 : 1);
+            for (std::size_t i = 0; i < tasks_.size(); ++i)
+                shared->SetKind(i < 6 ? 0 : i < 8 ? 7 : 1);
         AddSearchHostConditions();
         spiders_ = std::make_unique<SpiderCatalog>(values_.robotsTxtRequested, doc_.Spiders());
 
@@ -188,6 +196,11 @@ class LogScan {
         sessions_.filters = &doc_.GlobalFilters();
         sessions_.zones = doc_.Countries();
         sessions_.filterContext = &filterContext_;
+        sessions_.pageIds = doc_.PageIds();
+        sessions_.errors404 = doc_.Errors404();
+        sessions_.paidClickFlag = values_.paidClickFlag;
+        if (const auto* previous = doc_.ContinuationLastHitTimes())
+            sessions_.continuation.lastHitTimes = *previous;
         sessions_.scanRobotsTxt = &values_.robotsTxtRequested;
         sessions_.continuation.active = doc_.ContinuationStart() != 0;
         sessions_.continuation.start = doc_.ContinuationStart();
@@ -425,6 +438,7 @@ class LogScan {
         doc_.ClearPageHistory();
         ClearLookupCaches();
         doc_.Clear404Pages();
+        if (Error404Manager* errors = doc_.Errors404()) errors->Reset();
         if (DataLog* r = Reader()) r->Rewind();
         doc_.ClearLogFiles();
         ctx_.reader = nullptr;
@@ -581,6 +595,7 @@ class LogScan {
         tasks_.clear();
         ClearLookupCaches();
         doc_.Clear404Pages();
+        if (Error404Manager* errors = doc_.Errors404()) errors->Reset();
         doc_.ClearPageIds();
         if (DataLog* r = Reader()) r->Rewind();
         FreeTables();
@@ -605,6 +620,8 @@ class LogScan {
     void ReportRun() {
         host_.DisableCancelButton();
         CompleteLastRecordTime();
+        // The per-hit analysis also raises the flag when it met paid clicks.
+        values_.paidClickFlag = values_.paidClickFlag || sessions_.paidClickFlag;
         if (values_.paidClickFlag)
             reports_.NumberSessionsByKey(clickPathStore_, values_.firstRecordTime, values_.lastRecordTime,
                                          *root_);
@@ -625,6 +642,7 @@ class LogScan {
         run.filters = &doc_.GlobalFilters();
         run.progress = &host_;
         run.sessionNumberBase = &lastSessionNo_;
+        run.pageIds = doc_.PageIds();
         std::copy(std::begin(watermarks_), std::end(watermarks_), std::begin(run.watermarks));
         run.clickPathOption = doc_.ClickPathOn();
         run.projectType = Mode();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "config/CountryGroups.h"
@@ -13,6 +14,7 @@
 #include "goals/GlobalFilter.h"
 #include "scan/input/CheckFetchedLogDates.h"
 #include "scan/input/LogReaderSettings.h"
+#include "store/LookupCaches.h"
 
 namespace quarn {
 
@@ -20,6 +22,7 @@ class Action;
 class CookieManager;
 class CountryManager;
 class DataLog;
+class Error404Manager;
 class GeoIpDatabases;
 class ZoneManager;
 struct SessionSettings;
@@ -102,6 +105,14 @@ class ScanDocument {
     virtual const ZoneManager* PredefZones() const = 0; // null when absent
     virtual const CountryGroupMap& CountryGroups() const = 0;
     virtual const GeoIpDatabases* GeoIp() const = 0;
+
+    // The document's 404 manager, its set of page ids and the identities of the previous period
+    // (identity -> last hit time); null when the document keeps none.
+    virtual Error404Manager* Errors404() { return nullptr; }
+    virtual PageIdSet* PageIds() { return nullptr; }
+    virtual const std::unordered_map<std::string, std::int32_t>* ContinuationLastHitTimes() const {
+        return nullptr;
+    }
 
     // ---- per-scan state the document keeps ---------------------------------------------------------
     virtual void ClearPageHistory() = 0;
