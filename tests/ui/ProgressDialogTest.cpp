@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "../scan/ScanFixture.h"
+#include "../scan/ScanWorkerFixture.h"
 #include "ScriptedMessages.h"
 
 namespace quarn {
@@ -64,6 +66,38 @@ TEST(ProgressDialog, HtmlExportStartsWithCancelDisabled) {
     EXPECT_EQ(dlg.Kind(), JobKind::HtmlExport);
     EXPECT_EQ(dlg.StatusLabel()->text(), "Generating HTML Files");
     EXPECT_FALSE(dlg.CancelButton()->isEnabled());
+}
+
+} // namespace
+} // namespace quarn
+
+namespace quarn {
+namespace {
+
+TEST(ProgressDialog, RunsALogScanOnItsWorkerAndClosesAtItsEnd) {
+    TheScanPassState() = ScanPassState{};
+    TheScanProgress().Reset();
+    test::FakeScanDocument doc;
+    std::vector<std::string> lines;
+    for (int i = 0; i < 12000; ++i)
+        lines.push_back(
+            test::NcsaLine("10.2." + std::to_string(i / 200) + "." + std::to_string(i % 200), i, "/p.html"));
+    test::WriteLines(doc.Folder() / "a.log", lines);
+    doc.AddLog(doc.Folder() / "a.log");
+    ASSERT_TRUE(doc.OpenFirst());
+    test::RecordingReports reports;
+    JobRequest request;
+    request.hasReader = true;
+    request.filePath = (doc.Folder() / "a.log").string();
+    CProgressDlg dlg(request, [&](JobKind kind, JobHost& host) {
+        if (kind == JobKind::LogScan) LogScanThread(doc, host, reports);
+    });
+    EXPECT_EQ(dlg.Run(), QDialog::Accepted);
+    EXPECT_FALSE(doc.aborted);
+    EXPECT_EQ(reports.sessions.size(), 12000u);
+    EXPECT_TRUE(reports.closed);
+    EXPECT_FALSE(dlg.CancelButton()->isEnabled()); // disabled from the report run on
+    EXPECT_EQ(dlg.StatusLabel()->text(), "Updating Referrers");
 }
 
 } // namespace
