@@ -9,6 +9,7 @@
 #include "reports/GlobalReports.h"
 #include "reports/ResultTables.h"
 #include "reports/UnclosedSessions.h"
+#include "reports/VisitorKinds.h"
 #include "ReportFixture.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
@@ -330,6 +331,53 @@ TEST_F(ReportRun, UniqueVisitorsCountCookiesAcrossAddressesAndFrequentVisitorsAr
     EXPECT_EQ(r38[0].more, 1);
     EXPECT_EQ(r38[1].unique, 3);
     EXPECT_EQ(ReadRowRefs(dir_ / kClickPathRefsName, 38, 1), (std::vector<std::int32_t>{0, 1, 2}));
+}
+
+} // namespace
+} // namespace quarn
+
+namespace quarn {
+namespace {
+
+TEST(VisitorKindDays, CalendarDaysAreCountedBothEndsIncluded) {
+    struct Case {
+        std::int32_t first, last;
+        std::int64_t days;
+    } cases[] = {
+        {test::Noon(2008, 1, 30), test::Noon(2008, 3, 1), 32}, // leap year
+        {test::Noon(2009, 1, 30), test::Noon(2009, 3, 1), 31},
+        {test::Noon(2026, 3, 10), test::Noon(2026, 3, 10) + 3600, 1},
+        {test::Noon(2026, 3, 10) + 43199, test::Noon(2026, 3, 10) + 43201, 2}, // across midnight
+        {test::Noon(2026, 3, 11), test::Noon(2026, 3, 10), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DaysCovered(c.first, c.last), c.days) << c.first;
+}
+
+TEST(UniqueVisitorWindows, TheWeekStartsExactlySevenDaysBeforeTheLastRecord) {
+    test::ScriptedMessages messages;
+    test::TempDir dir;
+    test::StandardDefinitions defs;
+    const std::int32_t t = test::Noon(2026, 6, 20);
+    test::ReportPass pass(t);
+    pass.Add({.start = -604800, .duration = 0, .address = "10.0.0.1"});     // in the week
+    pass.Add({.start = -604801, .duration = 0, .address = "10.0.0.2"});     // only in the month
+    pass.Add({.start = -2592001, .duration = 0, .address = "10.0.0.3"});    // in neither
+    pass.Add({.start = 0, .duration = 0, .address = "10.0.0.4", .spider = true});
+    auto setup = test::SetupFor(dir / "General.db", pass);
+    setup.lastRecordTime = t;
+    {
+        GlobalReports run(setup);
+        ASSERT_TRUE(run.OpenStores());
+        run.SetEntryTable(&pass.Root());
+        run.BuildReturningUsers();
+        run.GenerateUniqueVisitors(defs[38], t);
+    }
+    const auto r38 = ReadR38(dir / "General.db");
+    ASSERT_EQ(r38.size(), 2u);
+    EXPECT_EQ(r38[0].unique, 1);
+    EXPECT_EQ(r38[0].period, "Week:For the last 7 days");
+    EXPECT_EQ(r38[1].unique, 2);
+    EXPECT_EQ(r38[1].period, "Month:For the last 7.0 days");
 }
 
 } // namespace

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include "platform/Bytes.h"
+#include "reports/GlobalReports.h"
+#include "ReportFixture.h"
+#include "ScriptedMessages.h"
+#include "TempDir.h"
+
+namespace quarn {
+namespace {
+
+struct Detail {
+    std::int32_t session, subId, parent, url, timeIn;
+    std::int16_t ext;
+};
+
+std::unique_ptr<PAGE_TREE> Node(std::int32_t page, std::int32_t time) {
+    auto n = std::make_unique<PAGE_TREE>();
+    n->pageId = page;
+    n->timeIn = time;
+    n->code = 200;
+    return n;
+}
+
+class ClickTrailRows : public ::testing::Test {
+protected:
+    // One click-path pass over the sessions added by build; the detail rows as stored.
+    template <class Build> std::vector<Detail> Run(Build build, std::int32_t base = -1) {
+        test::ReportPass pass(day_);
+        build(pass);
+        auto setup = test::SetupFor(dir_ / "General.db", pass, base);
+        setup.clickPathOption = true;
+        {
+            GlobalReports run(setup);
+            EXPECT_TRUE(run.OpenStores());
+            run.SetEntryTable(&pass.Root());
+            run.GenerateClickPath();
+            outbounds_ = run.PageOutbounds();
+        }
+        const auto cps = ClickPathStoreFor(dir_ / "General.db");
+        DBInterface db;
+        EXPECT_EQ(db.openDatabase(cps), 0);
+        DBResultSet rows(40);
+        db.select(cps, kClickPathDetailTable, 40, rows);
+        std::vector<Detail> out;
+        for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext()) {
+            const unsigned char* p = rows.getCurrentRecord();
+            out.push_back({le::GetI32(p + 4), le::GetI32(p + 8), le::GetI32(p + 12), le::GetI32(p + 16),
+                           le::GetI32(p + 20), le::GetI16(p + 28)});
+        }
+        return out;
+    }
+    std::vector<std::int32_t> Keys(std::int32_t page) const {
+        std::vector<std::int32_t> k;
+        auto it = outbounds_.find(page);
+        if (it == outbounds_.end()) return k;
+        for (const auto& [day, counts] : it->second)
+            for (const auto& [key, n] : counts.keys) k.push_back(key);
+        return k;
+    }
+
+    test::ScriptedMessages messages_;
+    test::TempDir dir_;
+    PageHistoryMap outbounds_;
+    const std::int32_t day_ = test::Noon(2026, 5, 4);
+};
+
+TEST_F(ClickTrailRows, ATreeIsWrittenDepthFirstWithItsParentsAndNextSteps) {
+    const auto rows = Run([&](test::ReportPass& pass) {
+        ClickPathSession& s = pass.Add({});
+        auto root = Node(10, day_);
+        root->AddChild(Node(11, day_ + 5));
+        root->AddChild(Node(12, day_ + 9));
+        s.clickTrail.push_back(std::move(root));
+        pass.Add({.start = 100, .address = "10.0.0.2", .trail = {20}});
+    });
+    ASSERT_EQ(rows.size(), 4u);
+    const std::int32_t expected[][3] = {{1, -1, 10}, {2, 1, 11}, {3, 1, 12}, {1, -1, 20}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].subId, expected[i][0]) << i;
+        EXPECT_EQ(rows[i].parent, expected[i][1]) << i;
+        EXPECT_EQ(rows[i].url, expected[i][2]) << i;
+        EXPECT_EQ(rows[i].ext, 0) << i;
+    }
+    EXPECT_EQ(rows[3].session, 1);
+    EXPECT_EQ(Keys(10), (std::vector<std::int32_t>{11, 12}));
+    EXPECT_EQ(Keys(11), (std::vector<std::int32_t>{12}));
+    EXPECT_EQ(Keys(12), (std::vector<std::int32_t>{-1}));
+    EXPECT_EQ(Keys(20), (std::vector<std::int32_t>{-1}));
+}
+
+TEST_F(ClickTrailRows, FlagsOfUnknownTimesCacheAndMethods) {
+    const auto rows = Run([&](test::ReportPass& pass) {
+        ClickPathSession& s = pass.Add({});
+        s.clickTrail.push_back(Node(30, -1));                 // unknown time: 2, no next step
+        auto cachedReferrer = Node(31, day_);
+        cachedReferrer->fromReferrer = cachedReferrer->cached = 1; // 1 + 2
+        s.clickTrail.push_back(std::move(cachedReferrer));
+        auto post = Node(32, day_ + 1);
+        post->headMethod = post->postMethod = 1;             // 4 + 8
+        s.clickTrail.push_back(std::move(post));
+    });
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].ext, 2);
+    EXPECT_EQ(rows[1].ext, 3);
+    EXPECT_EQ(rows[2].ext, 12);
+    EXPECT_TRUE(Keys(30).empty());
+    DBInterface db;
+    const auto cps = ClickPathStoreFor(dir_ / "General.db");
+    ASSERT_EQ(db.openDatabase(cps), 0);
+    DBResultSet master(82);
+    ASSERT_GE(db.select(cps, kClickPathMasterTable, 82, master), 0);
+    ASSERT_TRUE(master.moveFirst());
+    EXPECT_NE(le::GetU16(master.getCurrentRecord() + 38) & 16, 0); // the trail began from the cache
+    EXPECT_EQ(le::GetI32(master.getCurrentRecord() + 32), day_);  // first known time of the trail
+}
+
+TEST_F(ClickTrailRows, ATrailDeeperThanFiveHundredLevelsStopsBelowThem) {
+    const auto rows = Run([&](test::ReportPass& pass) {
+        ClickPathSession& s = pass.Add({});
+        auto root = Node(1, day_);
+        PAGE_TREE* at = root.get();
+        for (int depth = 1; depth < 600; ++depth) at = at->AddChild(Node(1 + depth, day_ + depth));
+        s.clickTrail.push_back(std::move(root));
+    });
+    EXPECT_EQ(rows.size(), 500u);
+    EXPECT_EQ(rows.back().parent, 499);
+}
+
+TEST_F(ClickTrailRows, ASpiderWithoutReferrerGetsItsPagesAsAFlatList) {
+    const auto rows = Run([&](test::ReportPass& pass) {
+        ClickPathSession& s = pass.Add({.spider = true, .trail = {99}});
+        s.landingReferrer = "-";
+        for (std::int32_t i = 0; i < 3; ++i) {
+            SessionPageHit h;
+            h.pageId = 40 + i;
+            h.time = i == 1 ? -1 : day_ + i;
+            h.status = 200;
+            h.head = i == 2;
+            s.pageHits.push_back(h);
+        }
+    });
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].url, 40);
+    EXPECT_EQ(rows[1].parent, -1);
+    EXPECT_EQ(rows[1].ext, 2);
+    EXPECT_EQ(rows[2].ext, 4);
+    EXPECT_TRUE(outbounds_.empty());
+}
+
+TEST_F(ClickTrailRows, AnOlderStoreKeepsItsShorterSessionRows) {
+    const auto cps = ClickPathStoreFor(dir_ / "General.db");
+    {
+        DBInterface db;
+        ASSERT_EQ(db.createDatabase(cps), 0);
+        ASSERT_EQ(db.openDatabase(cps), 0);
+        FieldList old{PrimaryKeyField()};
+        const char* names[] = {"SESSION", "USER_ID", "COOKIE_NUM", "REGUSER_NUM", "IP", "FIRST_FILE_POSITION",
+                               "LAST_FILE_POSITION", "FIRST_DATE"};
+        for (const char* n : names) old.emplace_back(FT_NUMERIC, 4, n);
+        for (const char* n : {"NB_PAGES", "IS_SPIDER", "ENGINE"}) old.emplace_back(FT_NUMERIC_SHORT, 2, n);
+        for (const char* n : {"KEYWORDS_PHRASE", "KEYWORDS_WORDSET", "LANDING_PAGE", "EXTREF_SHORT", "EXTREF_SHORT2",
+                              "REVENUE_FROM_VARS_IN_URL", "NB_HITS"})
+            old.emplace_back(FT_NUMERIC, 4, n);
+        ASSERT_EQ(old.size(), 19u);
+        ASSERT_EQ(db.createTable(cps, kClickPathMasterTable, old), 0);
+        ASSERT_EQ(SaveLastSessionNo(cps, db, 41), 0);
+    }
+    Run([&](test::ReportPass& pass) {
+        for (int i = 0; i < 3; ++i) pass.Add({.start = i, .address = "10.1.0." + std::to_string(i), .trail = {5}});
+    });
+    DBInterface db;
+    ASSERT_EQ(db.openDatabase(cps), 0);
+    FieldList fields;
+    ASSERT_EQ(db.getFieldsFromTable(cps, kClickPathMasterTable, fields), 0);
+    EXPECT_EQ(fields.size(), 19u);
+    DBResultSet master(fields);
+    ASSERT_GE(db.select(cps, kClickPathMasterTable, 70, master), 0);
+    std::vector<std::int32_t> sessions;
+    for (bool ok = master.moveFirst(); ok; ok = master.moveNext()) sessions.push_back(master.getLong(1));
+    EXPECT_EQ(sessions, (std::vector<std::int32_t>{42, 43, 44}));
+    EXPECT_EQ(GetLastSessionNo(cps), 44);
+}
+
+} // namespace
+} // namespace quarn
