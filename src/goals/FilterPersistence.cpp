@@ -9,14 +9,6 @@ namespace quarn {
 
 namespace {
 
-constexpr size_t kMaxRowText = 511;
-
-std::string RowText(const DbRecordset& rs, int col) {
-    std::string text = rs.Ansi(col);
-    if (text.size() > kMaxRowText) text.resize(kMaxRowText);
-    return text;
-}
-
 // The document's database, open; null (after the error box when opening failed) otherwise.
 SettingsDatabase* OpenDb(FilterProject& project) {
     if (project.db == nullptr || !*project.db) return nullptr;

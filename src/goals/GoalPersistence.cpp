@@ -15,8 +15,6 @@ namespace quarn {
 
 namespace {
 
-constexpr size_t kMaxRowText = 511;
-
 // The text's leading decimal real number in the C locale; 0.0 when it holds none.
 double TextToReal(std::string_view text) {
     size_t i = 0;
@@ -27,12 +25,6 @@ double TextToReal(std::string_view text) {
     return value;
 }
 constexpr int kActionColumns = 20;
-
-std::string RowText(const DbRecordset& rs, int col) {
-    std::string text = rs.Ansi(col);
-    if (text.size() > kMaxRowText) text.resize(kMaxRowText);
-    return text;
-}
 
 // A text written as one blank when empty, read back empty when exactly one blank.
 std::string BlankForEmpty(const std::string& text) { return text.empty() ? std::string(" ") : text; }

@@ -11,4 +11,11 @@ void EnsureGoalTables(SettingsDatabase& db) {
     if (!db.TableExists("Filters")) db.Execute(kCreateFilters);
 }
 
+std::string RowText(const DbRecordset& rs, int col) {
+    constexpr size_t kMaxRowText = 511;
+    std::string text = rs.Ansi(col);
+    if (text.size() > kMaxRowText) text.resize(kMaxRowText);
+    return text;
+}
+
 } // namespace quarn

@@ -1,11 +1,13 @@
 // The goal, filter and price tables of the project database: their schema, made when missing.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace quarn {
 
 class SettingsDatabase;
+class DbRecordset;
 
 inline constexpr std::string_view kCreateActions =
     "CREATE TABLE [Actions] (id Long, type Long, target_text Text(255), target_number Long, "
@@ -28,5 +30,8 @@ inline constexpr std::string_view kCreateLocalFilter39 =
 // template is expected to hold them). Nothing when the database cannot be updated. Throws
 // DbException.
 void EnsureGoalTables(SettingsDatabase& db);
+
+// A text column of a goal, filter or price row, cut to the length the loaders keep.
+std::string RowText(const DbRecordset& rs, int col);
 
 } // namespace quarn

@@ -5,19 +5,12 @@
 #include <memory>
 
 #include "platform/Ansi.h"
+#include "goals/GoalTables.h"
 #include "platform/Messages.h"
 
 namespace quarn {
 
 namespace {
-
-constexpr size_t kMaxRowText = 511;
-
-std::string RowText(const DbRecordset& rs, int col) {
-    std::string text = rs.Ansi(col);
-    if (text.size() > kMaxRowText) text.resize(kMaxRowText);
-    return text;
-}
 
 float RowPrice(const DbRecordset& rs, int col) { return static_cast<float>(rs.Double(col) / 100.0); }
 
