@@ -183,6 +183,7 @@ private:
     void CookieStepNcsa();
     void CookieStepW3c();
     void CookieStepFallback();
+    void TakeSecondCookieOnly(const std::string& second);
     void TakeCookieValue(const std::string& value, const std::string& name,
                          const std::string& cookieBefore);
     void NoteCookieFound(const std::string& name);

@@ -646,12 +646,17 @@ void DataLog::CookieStepNcsa() {
         lastCookieValue_ = value;
         TakeCookieValue(value, name, before);
     } else {
-        if (cookies_->secondCookieEnabled && !second.empty()) {
-            hit_.sessionCookieSeen = true;
-            hit_.sessionCookie = second;
-        }
-        hit_.hasCookie = false;
+        TakeSecondCookieOnly(second);
     }
+}
+
+// Without the identity cookie's value, only the session cookie (when enabled) is kept.
+void DataLog::TakeSecondCookieOnly(const std::string& second) {
+    if (cookies_->secondCookieEnabled && !second.empty()) {
+        hit_.sessionCookieSeen = true;
+        hit_.sessionCookie = second;
+    }
+    hit_.hasCookie = false;
 }
 
 void DataLog::CookieStepW3c() {
@@ -663,11 +668,7 @@ void DataLog::CookieStepW3c() {
     if (!value.empty() && value != "-") {
         TakeCookieValue(value, cookieNameInUse_, before);
     } else {
-        if (cookies_->secondCookieEnabled && !second.empty()) {
-            hit_.sessionCookieSeen = true;
-            hit_.sessionCookie = second;
-        }
-        hit_.hasCookie = false;
+        TakeSecondCookieOnly(second);
     }
 }
 
@@ -689,11 +690,7 @@ void DataLog::CookieStepFallback() {
         cookieNameInUse_ = cookies_->cookieName;
         TakeCookieValue(value, cookieNameInUse_, before);
     } else {
-        if (cookies_->secondCookieEnabled && !second.empty()) {
-            hit_.sessionCookieSeen = true;
-            hit_.sessionCookie = second;
-        }
-        hit_.hasCookie = false;
+        TakeSecondCookieOnly(second);
     }
 }
 
