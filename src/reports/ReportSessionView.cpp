@@ -114,6 +114,9 @@ bool WriteReportOutput(DBInterface& store, const StorePath& path, const ResultTa
         for (const auto& r : out.rows) records.push_back(r.data());
         ok = store.insertRecords(path, table.name, records, table.recordSize) == 0;
     }
+    // A sort column beyond the table's fields has nothing to index.
+    if (ok && out.indexField >= 1 && out.indexField < static_cast<std::int32_t>(table.fields.size()))
+        ok = store.createIndex(path, table.name, out.indexField, true, false) == 0;
     if (out.hasReferenceBlock && !refsFile.empty()) {
         ClickPathRefBlock block(refsFile, reportId);
         for (const auto& [row, refs] : out.references) block.AddRow(row, refs);

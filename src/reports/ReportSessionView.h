@@ -75,6 +75,7 @@ struct ReportOutput {
     bool hasReferenceBlock = false;       // a block is written (also when it holds no row)
     bool writeTotals = false;             // a TABLES_TOTAL row is written (also without totals)
     std::vector<TableTotal> totals;
+    std::int32_t indexField = -1;         // a field to index the table on after the rows, -1 none
     std::string failure;                  // not empty: the report cannot be served; nothing is written
 };
 

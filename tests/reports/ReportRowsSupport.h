@@ -8,11 +8,13 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "config/GlobalReportsDefinition.h"
 #include "goals/Action.h"
+#include "goals/ActionClasses.h"
 #include "goals/ActionType.h"
 #include "platform/Bytes.h"
 #include "reports/ReportSessionView.h"
@@ -41,7 +43,8 @@ inline std::int32_t At(int year, int month, int day, int hour = 0, int minute = 
 // A goal whose clones report a fixed result (1: converted).
 class FixedResultGoal : public Action {
 public:
-    FixedResultGoal(std::int32_t id, std::int32_t result) : Action(kActionVisitPage, id), result_(result) {}
+    FixedResultGoal(std::int32_t id, std::int32_t result, std::int32_t type = kActionVisitPage)
+        : Action(type, id), result_(result) {}
     std::unique_ptr<Action> Clone() const override { return std::make_unique<FixedResultGoal>(*this); }
     std::int32_t GetResult() const override { return result_; }
     void Evaluate(const char* = nullptr) override {}
@@ -108,7 +111,16 @@ protected:
     void Goals(ReportSession& s, const std::vector<std::pair<std::int32_t, std::int32_t>>& goals) {
         if (!goalTables_.sessions) goalTables_.sessions = &goalSessions_;
         EntryPage* entry = goalRoot_.CreateEntry();
-        for (const auto& [id, result] : goals) entry->AddGoalClone(std::make_unique<FixedResultGoal>(id, result));
+        for (const auto& [id, result] : goals) {
+            auto type = goalTypes_.find(id);
+            const std::int32_t kind = type == goalTypes_.end() ? kActionVisitPage : type->second;
+            // The counts read an unreached coming-back goal as the real class; a reached one
+            // is decided by its result alone.
+            if (kind == kActionComingBack && result < 1)
+                entry->AddGoalClone(std::make_unique<ActionComingBack>("3", id));
+            else
+                entry->AddGoalClone(std::make_unique<FixedResultGoal>(id, result, kind));
+        }
         s.entry = entry;
     }
 
@@ -166,6 +178,7 @@ protected:
     std::deque<std::vector<SessionHitRecord>> hitLists_;
     std::int32_t aolEstimate_ = 0;
     GlobalReportsDefinition definition_;
+    std::map<std::int32_t, std::int32_t> goalTypes_; // goal id -> type (default: visit a page)
 };
 
 } // namespace quarn::test

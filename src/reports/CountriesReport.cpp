@@ -1,0 +1,211 @@
+#include "reports/CountriesReport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "config/GlobalReportsDefinition.h"
+#include "goals/Action.h"
+#include "goals/ActionCombineActions.h"
+#include "goals/ActionResult.h"
+#include "goals/ActionType.h"
+#include "platform/Bytes.h"
+#include "scan/ScanTables.h"
+#include "store/ReportFieldCode.h"
+
+namespace quarn {
+
+namespace {
+
+constexpr int kCodePages = 0;
+constexpr int kCodeKiloBytes = 78;
+constexpr int kCodeHits = 79;
+constexpr int kCodeVisits = 81;
+constexpr int kCodeAverageVisit = 83;
+constexpr int kCodeReturning = 100;
+constexpr int kCodeAverageTime = 116;
+
+struct CountryRow {
+    std::int64_t hits = 0, visits = 0, pages = 0, durationSum = 0, durationCount = 0, returning = 0;
+    double kiloBytes = 0.0;
+    std::int64_t averageLength = 0, lengthCount = 0;
+    std::optional<std::set<std::int32_t>> sessions;
+    std::optional<ActionResult> goals;
+};
+
+bool CountsFirstVisits(const Action& goal) {
+    if (goal.Type() == kActionComingBack) return true;
+    if (goal.Type() != kActionCombineActions) return false;
+    const auto* combined = dynamic_cast<const ActionCombineActions*>(&goal);
+    return combined && combined->HasComingBackChild();
+}
+
+void PutAverageVisitCell(unsigned char* cell, int width, std::int64_t average, std::int64_t count) {
+    char text[64];
+    if (count == 0 || average == -1) std::snprintf(text, sizeof text, "-");
+    else std::snprintf(text, sizeof text, "%4.2f", static_cast<double>(average) / 60.0);
+    const int pad = width - 5;
+    std::string padded(text);
+    if (static_cast<int>(padded.size()) < pad) padded.insert(0, static_cast<std::size_t>(pad - static_cast<int>(padded.size())), ' ');
+    // The count keeps the last four bytes, also after a six-character text.
+    std::memcpy(cell, padded.data(), std::min<std::size_t>(padded.size(), static_cast<std::size_t>(width - 4)));
+    le::PutI32(cell + width - 4, static_cast<std::int32_t>(count));
+}
+
+} // namespace
+
+ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsDefinition& d, const ReportRunInputs& in,
+                                  const ZoneOfSession& zoneOf) {
+    ReportOutput out;
+    out.hasReferenceBlock = true;
+    out.writeTotals = true;
+    auto has = [&](int code) {
+        return std::any_of(table.columns.begin(), table.columns.end(), [&](const auto& c) { return c.code == code; });
+    };
+    const bool goals = !table.goalIds.empty();
+    std::map<std::string, CountryRow> rows;
+    std::int64_t counted = 0, aolHits = 0, aolPages = 0;
+    double aolKiloBytes = 0.0;
+    const EntryPage* firstEntry = nullptr;
+    for (const ReportSession& s : in.sessions) {
+        if (!firstEntry) firstEntry = s.entry;
+        if (s.filteredOut || ExcludedByDefinition(s, d)) continue;
+        if (s.aol) {
+            aolHits += s.hitCount;
+            aolPages += s.netPages;
+            aolKiloBytes += s.kiloBytes;
+            continue;
+        }
+        CountryRow& r = rows[zoneOf ? zoneOf(s) : std::string("UNRESOLVED")];
+        if (goals) {
+            if (!r.goals) r.goals = NewGoalCounts(table, in);
+            CountSessionGoals(*r.goals, s, table.goalIds);
+        }
+        ++counted;
+        r.hits += s.hitCount;
+        r.kiloBytes += s.kiloBytes;
+        r.pages += s.netPages;
+        ++r.visits;
+        if (s.duration > 0) {
+            r.durationSum += s.duration;
+            ++r.durationCount;
+        }
+        if (s.returning) ++r.returning;
+        if (!r.sessions) r.sessions.emplace();
+        r.sessions->insert(s.entryIndex);
+        if (s.timedLength != -1) {
+            r.averageLength = (r.averageLength * r.lengthCount + s.timedLength) / (r.lengthCount + 1);
+            ++r.lengthCount;
+        }
+    }
+
+    std::int32_t localEstimate = 0;
+    std::int32_t& estimate = in.aolEstimate ? *in.aolEstimate : localEstimate;
+    if (in.aolRatio > 0) {
+        if (estimate == 0) estimate = static_cast<std::int32_t>(in.aolRatio * static_cast<double>(counted));
+        CountryRow& us = rows[kAolCountry];
+        if (goals && !us.goals) us.goals = NewGoalCounts(table, in);
+        us.hits += aolHits;
+        us.pages += aolPages;
+        us.kiloBytes += aolKiloBytes;
+        us.visits += estimate;
+    }
+
+    for (auto& [name, r] : rows) {
+        if (goals && firstEntry) {
+            for (std::size_t i = 0; i < table.goalIds.size(); ++i) {
+                for (const auto& goal : firstEntry->GoalClones()) {
+                    if (!goal || goal->Id() != table.goalIds[i]) continue;
+                    if (CountsFirstVisits(*goal)) {
+                        const auto first = static_cast<std::int32_t>(r.visits - r.returning);
+                        if (first != 0) r.goals->SetDenominator(static_cast<int>(i), first);
+                    } else {
+                        r.goals->SetDenominator(static_cast<int>(i), static_cast<std::int32_t>(r.visits));
+                    }
+                }
+            }
+        }
+        if (name == kAolCountry && estimate > 0) {
+            if (!r.sessions) r.sessions.emplace();
+            r.sessions->insert(-1);
+        }
+    }
+
+    const int sortCode = has(kCodeVisits) ? kCodeVisits : has(kCodeHits) ? kCodeHits : has(kCodePages) ? kCodePages : -2;
+    if (sortCode == -2 && !rows.empty()) {
+        out.writeTotals = false;
+        out.hasReferenceBlock = false;
+        out.failure = "The countries report cannot be written: its definition has no visits, hits or pages column "
+                      "to order the rows by. The other reports go on.";
+        return out;
+    }
+    auto count = [sortCode](const CountryRow& r) {
+        return sortCode == kCodeVisits ? r.visits : sortCode == kCodeHits ? r.hits : r.pages;
+    };
+    std::int64_t intTotals[3] = {0, 0, 0}; // hits, pages, visits
+    double kiloBytesTotal = 0.0;
+    std::int32_t number = 0;
+    for (const auto* entry : RowsByCountDescending(rows, count)) {
+        const std::string& name = entry->first;
+        const CountryRow& r = entry->second;
+        std::vector<unsigned char> row = table.NewRow(++number);
+        if (r.sessions) {
+            std::vector<std::int32_t> refs;
+            for (std::int32_t e : *r.sessions) refs.push_back(e == -1 ? -1 : in.SessionNumber(e));
+            out.references[number] = std::move(refs);
+        }
+        int k = 0;
+        for (std::size_t c = 0; c < table.columns.size(); ++c) {
+            const ResultTable::Column& col = table.columns[c];
+            unsigned char* cell = row.data() + col.offset;
+            if (c == 0) {
+                PutTextCell(cell, col.width, name);
+                continue;
+            }
+            if (IsGoalFieldCode(col.code)) {
+                const double rate = r.goals ? r.goals->GetRate(k) : -1.0;
+                PutGoalCell(cell, rate, rate == -1.0, r.goals ? r.goals->GetDenominator(k) : 0);
+                ++k;
+                continue;
+            }
+            switch (col.code) {
+            case kCodeHits:
+                le::PutI32(cell, static_cast<std::int32_t>(r.hits));
+                intTotals[0] += r.hits;
+                break;
+            case kCodePages:
+                le::PutI32(cell, static_cast<std::int32_t>(r.pages));
+                intTotals[1] += r.pages;
+                break;
+            case kCodeVisits:
+                le::PutI32(cell, static_cast<std::int32_t>(r.visits));
+                intTotals[2] += r.visits;
+                break;
+            case kCodeKiloBytes:
+                le::PutF64(cell, r.kiloBytes);
+                kiloBytesTotal += r.kiloBytes;
+                break;
+            case kCodeAverageTime: PutAverageTimeCell(cell, col.width, r.durationSum, r.durationCount); break;
+            case kCodeReturning:
+                PutReturningCell(cell, static_cast<double>(r.returning), static_cast<double>(r.visits));
+                break;
+            case kCodeAverageVisit: PutAverageVisitCell(cell, col.width, r.averageLength, r.lengthCount); break;
+            default: break;
+            }
+        }
+        out.rows.push_back(std::move(row));
+    }
+    for (std::size_t c = 1; c < table.columns.size(); ++c) {
+        const ResultTable::Column& col = table.columns[c];
+        if (col.code == kCodeHits) out.totals.push_back({col.field, false, intTotals[0], 0.0});
+        else if (col.code == kCodePages) out.totals.push_back({col.field, false, intTotals[1], 0.0});
+        else if (col.code == kCodeVisits) out.totals.push_back({col.field, false, intTotals[2], 0.0});
+        else if (col.code == kCodeKiloBytes) out.totals.push_back({col.field, true, 0, kiloBytesTotal});
+    }
+    return out;
+}
+
+} // namespace quarn

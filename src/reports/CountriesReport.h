@@ -1,0 +1,23 @@
+// Report 8: the visitor sessions by country or zone of their client address. Sessions behind
+// the AOL proxy cannot be placed: their traffic and the run's estimate of AOL visitors go to
+// "UNITED STATES".
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "reports/ReportSessionView.h"
+
+namespace quarn {
+
+inline constexpr const char* kAolCountry = "UNITED STATES";
+
+// The country or zone name of a session's client address ("UNRESOLVED" when none matches).
+using ZoneOfSession = std::function<std::string(const ReportSession&)>;
+
+// Sets the run's AOL estimate when it is still 0. A definition without a visits, hits or
+// pages column cannot order its rows: the failure says so and nothing is written.
+ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsDefinition& d, const ReportRunInputs& in,
+                                  const ZoneOfSession& zoneOf);
+
+} // namespace quarn

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "reports/CountriesReport.h"
+#include "ReportRowsSupport.h"
+
+namespace quarn {
+namespace {
+
+using test::At;
+
+const std::vector<int> kCountryColumns = {85, 81, 79, 0, 78, 116, 100, 83, 0x2000 + 7, 0x2000 + 17};
+
+class CountriesReport : public test::ReportRowsTest {
+protected:
+    ZoneOfSession Zones() const {
+        return [](const ReportSession& s) -> std::string {
+            static const std::map<std::string, std::string, std::less<>> zones = {
+                {"10.0.0.1", "FRANCE"}, {"10.0.0.2", "GERMANY"}, {"10.0.0.3", "UNITED STATES"}};
+            auto it = zones.find(s.clientAddress);
+            return it == zones.end() ? "UNRESOLVED" : it->second;
+        };
+    }
+    ReportSession& Visit(const char* address, std::int32_t duration = 0) {
+        const std::int32_t t = At(2009, 3, 7, 10);
+        ReportSession& s = duration > 0 ? Add({{t}, {t + duration}}) : Add({{t}});
+        s.clientAddress = address;
+        return s;
+    }
+};
+
+TEST_F(CountriesReport, RowsByVisitsWithTheAolTrafficAndEstimateOnTheUnitedStates) {
+    const ResultTable t = Table(8, kCountryColumns);
+    goalTypes_[17] = kActionComingBack;
+    definition_.excludeSpider = true;
+    ReportSession& fr = Visit("10.0.0.1", 120);
+    fr.returning = true;
+    fr.timedLength = 60;
+    Goals(fr, {{7, 1}, {17, 1}});
+    Goals(Visit("10.0.0.1"), {{7, 0}, {17, 0}});
+    ReportSession& de = Visit("10.0.0.2");
+    de.returning = true;
+    Goals(de, {{7, 1}, {17, 1}});
+    ReportSession& aol = Add({{At(2009, 3, 7, 11), 1}, {At(2009, 3, 7, 11), 1}, {At(2009, 3, 7, 11), 1}, {At(2009, 3, 7, 11), 1}});
+    aol.aol = true;
+    aol.clientAddress = "172.16.0.1";
+    Visit("10.0.0.3");
+    Visit("192.168.1.1");
+    Visit("10.0.0.1").spider = true;
+    ReportRunInputs in = Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 11));
+    in.aolRatio = 0.5;
+    const ReportOutput out = BuildCountriesReport(t, definition_, in, Zones());
+    EXPECT_EQ(aolEstimate_, 2); // five counted sessions x 0.5
+
+    // Equal visits: the name that sorts later first.
+    struct Row {
+        const char* name;
+        int visits, hits, pages;
+        double kb;
+        const char* time;
+        const char* share;
+        const char* lengthText;
+        int lengthCount;
+        const char* rate7;
+        int count7;
+        const char* rate17;
+        int count17;
+    } rows[] = {
+        {"UNITED STATES", 3, 5, 5, 5.0, "    -", "0.00", "    -", 0, "  0.00", 3, "  0.00", 3},
+        {"FRANCE", 2, 3, 3, 3.0, "2:00", "50.00", " 1.00", 1, " 50.00", 2, "100.00", 1},
+        {"UNRESOLVED", 1, 1, 1, 1.0, "    -", "0.00", "    -", 0, "  0.00", 1, "  0.00", 1},
+        // Every visit returning: the coming-back goal has no denominator.
+        {"GERMANY", 1, 1, 1, 1.0, "    -", "100.00", "    -", 0, "100.00", 1, "   ?  ", 0},
+    };
+    ASSERT_EQ(out.rows.size(), std::size(rows));
+    for (std::size_t i = 0; i < out.rows.size(); ++i) {
+        const auto& r = out.rows[i];
+        const Row& e = rows[i];
+        EXPECT_EQ(le::GetI32(r.data()), static_cast<std::int32_t>(i + 1));
+        EXPECT_EQ(Text(t, r, 85), e.name);
+        EXPECT_EQ(Int(t, r, 81), e.visits) << e.name;
+        EXPECT_EQ(Int(t, r, 79), e.hits) << e.name;
+        EXPECT_EQ(Int(t, r, 0), e.pages) << e.name;
+        EXPECT_DOUBLE_EQ(Real(t, r, 78), e.kb) << e.name;
+        EXPECT_EQ(Text(t, r, 116), e.time) << e.name;
+        EXPECT_EQ(Returning(t, r), std::make_pair(std::string(e.share), e.visits)) << e.name;
+        const unsigned char* length = CellOf(t, r, 83);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(length), 5), e.lengthText) << e.name;
+        EXPECT_EQ(le::GetI32(length + 6), e.lengthCount) << e.name;
+        EXPECT_EQ(Goal(t, r, 0x2000 + 7), std::make_pair(std::string(e.rate7), e.count7)) << e.name;
+        EXPECT_EQ(Goal(t, r, 0x2000 + 17), std::make_pair(std::string(e.rate17), e.count17)) << e.name;
+    }
+    EXPECT_EQ(out.references, (RefRows{{1, {-1, 4}}, {2, {0, 1}}, {3, {5}}, {4, {2}}}));
+    ASSERT_EQ(out.totals.size(), 4u);
+    EXPECT_EQ(out.totals[0].integer, 7);  // visits
+    EXPECT_EQ(out.totals[1].integer, 10); // hits
+    EXPECT_EQ(out.totals[2].integer, 10); // pages
+    EXPECT_DOUBLE_EQ(out.totals[3].real, 10.0);
+}
+
+TEST_F(CountriesReport, EstimateOnlyOnceAndAolTrafficAlone) {
+    const ResultTable t = Table(8, {85, 81, 79});
+    Add({{At(2009, 3, 7, 11)}, {At(2009, 3, 7, 11)}}).aol = true;
+    ReportRunInputs in = Inputs(At(2009, 3, 7, 11), At(2009, 3, 7, 11));
+    in.aolRatio = 0.5;
+    // No counted session: the estimate stays 0 and the row holds the AOL traffic, unreferenced.
+    ReportOutput out = BuildCountriesReport(t, definition_, in, Zones());
+    EXPECT_EQ(aolEstimate_, 0);
+    ASSERT_EQ(out.rows.size(), 1u);
+    EXPECT_EQ(Text(t, out.rows[0], 85), "UNITED STATES");
+    EXPECT_EQ(Int(t, out.rows[0], 79), 2);
+    EXPECT_EQ(Int(t, out.rows[0], 81), 0);
+    EXPECT_TRUE(out.references.empty());
+
+    // An estimate of an earlier report stays as it is.
+    Visit("10.0.0.1");
+    aolEstimate_ = 9;
+    out = BuildCountriesReport(t, definition_, Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 11)), Zones());
+    EXPECT_EQ(aolEstimate_, 9);
+    ReportRunInputs again = Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 11));
+    again.aolRatio = 0.5;
+    out = BuildCountriesReport(t, definition_, again, Zones());
+    EXPECT_EQ(aolEstimate_, 9);
+    ASSERT_EQ(out.rows.size(), 2u);
+    EXPECT_EQ(Int(t, out.rows[0], 81), 9);
+    EXPECT_EQ(out.references.at(1), (std::vector<std::int32_t>{-1}));
+}
+
+TEST_F(CountriesReport, ADefinitionWithoutACountColumnShowsAMessageAndWritesNothing) {
+    const ResultTable t = Table(8, {85, 78});
+    Visit("10.0.0.1");
+    const ReportOutput out = BuildCountriesReport(t, definition_, Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 10)), Zones());
+    EXPECT_TRUE(out.rows.empty());
+    EXPECT_FALSE(out.failure.empty());
+    const auto refs = dir_ / "clPathRefs";
+    ASSERT_TRUE(WriteReportOutput(db_, path_, t, 8, out, refs));
+    EXPECT_TRUE(messages_.Saw("countries report"));
+    EXPECT_EQ(db_.getNbRecords(path_, t.name), 0);
+    EXPECT_FALSE(ReadTableTotals(db_, path_, t.name));
+    EXPECT_FALSE(ReadRefBlock(refs, 8));
+}
+
+} // namespace
+} // namespace quarn
