@@ -108,6 +108,23 @@ void PutGoalCell(unsigned char* cell, double rate, bool undefined, std::int32_t 
 bool WriteTableTotals(DBInterface& store, const StorePath& path, std::string_view table,
                       const std::vector<TableTotal>& totals) {
     if (!EnsureTable(store, path, kTablesTotalTable, TablesTotalFields())) return false;
+    // The readers look a table's totals up through an index that keeps the first row of a
+    // name: an older row of the table would hide this one, so it goes first.
+    if (store.getNbRecords(path, kTablesTotalTable) > 0) {
+        DBResultSet rows(TablesTotalFields());
+        if (store.select(path, kTablesTotalTable, rows.getRecordSize(), rows) < 0) return false;
+        const std::string name(table.substr(0, kTotalsNameWidth));
+        std::vector<const unsigned char*> kept;
+        for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext())
+            if (rows.getText(1) != name) kept.push_back(rows.getCurrentRecord());
+        if (kept.size() != rows.getCount()) {
+            if (store.selectDatabase(path) != 0 || store.dropTable(kTablesTotalTable) != 0 ||
+                store.createTable(path, kTablesTotalTable, TablesTotalFields()) != 0)
+                return false;
+            if (!kept.empty() && store.insertRecords(path, kTablesTotalTable, kept, rows.getRecordSize()) != 0)
+                return false;
+        }
+    }
     unsigned char rec[kTotalsRecord] = {};
     rec[0] = 0; // any flag but '*' is live
     unsigned char* p = rec + 1;
@@ -133,7 +150,7 @@ std::optional<StoredTotals> ReadTableTotals(DBInterface& store, const StorePath&
     DBResultSet rows(fields);
     if (store.select(path, kTablesTotalTable, rows.getRecordSize(), rows) < 0) return std::nullopt;
     std::optional<StoredTotals> found;
-    // Every run appends its row: the last row of the name is the newest one.
+    // Stores written before a table kept one row may hold several: the last is the newest.
     for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext()) {
         if (rows.getText(1) != table.substr(0, kTotalsNameWidth)) continue;
         const unsigned char* p = rows.getCurrentRecord();
@@ -150,6 +167,13 @@ std::optional<StoredTotals> ReadTableTotals(DBInterface& store, const StorePath&
 }
 
 bool UpdateDateRanges(DBInterface& store, const StorePath& path, std::int32_t first, std::int32_t last) {
+    // Readers take the table's first record: a later pass into the same store widens that one
+    // record instead of adding a second that nobody reads.
+    if (auto span = ReadDateRange(store, path)) {
+        if (span->first > 0 && (first <= 0 || span->first < first)) first = span->first;
+        last = std::max(last, span->second);
+        if (store.selectDatabase(path) != 0 || store.dropTable(kDateRangeTable) != 0) return false;
+    }
     if (!EnsureTable(store, path, kDateRangeTable, DateRangeFields())) return false;
     unsigned char rec[13];
     rec[0] = ' ';

@@ -66,8 +66,8 @@ struct TableTotal {
     std::int64_t integer = 0;
     double real = 0.0;
 };
-// Appends one TABLES_TOTAL row for the table (created on first use); at most five totals are
-// kept. False when the store refused.
+// Writes the TABLES_TOTAL row of the table (created on first use), replacing an older row of
+// the same table; at most five totals are kept. False when the store refused.
 bool WriteTableTotals(DBInterface& store, const StorePath& path, std::string_view table,
                       const std::vector<TableTotal>& totals);
 // The totals of a table's newest TABLES_TOTAL row, as their printed texts; nullopt when none.
@@ -77,7 +77,8 @@ struct StoredTotals {
 };
 std::optional<StoredTotals> ReadTableTotals(DBInterface& store, const StorePath& path, std::string_view table);
 
-// Appends the scan's first and last record time to DATE_RANGE (created on first use).
+// Records the scan's first and last record time in DATE_RANGE (created on first use); a store
+// that holds a range already keeps one record spanning both.
 bool UpdateDateRanges(DBInterface& store, const StorePath& path, std::int32_t first, std::int32_t last);
 // The span of every DATE_RANGE record of the store (passes of one store widen it): earliest
 // first time, latest last time; nullopt when the table holds none.

@@ -81,10 +81,16 @@ TEST(GoalCell, RateTextIsRightAlignedInSixCharacters) {
 }
 
 TEST_F(ResultStore, TotalsRowsArePrintedPerTypeAndTheNewestRowOfATableWins) {
-    ASSERT_TRUE(WriteTableTotals(db_, path_, "r_8", {{1, false, 12}, {2, false, 7}, {3, false, 0}}));
+    ASSERT_TRUE(WriteTableTotals(db_, path_, "r_8", {{1, false, 99}}));
     ASSERT_TRUE(WriteTableTotals(db_, path_, "r_4", {{4, true, 0, 2.5}}));
-    ASSERT_TRUE(WriteTableTotals(db_, path_, "r_8", {{1, false, 30}}));
-    EXPECT_EQ(db_.getNbRecords(path_, kTablesTotalTable), 3);
+    ASSERT_TRUE(WriteTableTotals(db_, path_, "r_8", {{1, false, 12}, {2, false, 7}, {3, false, 0}}));
+    EXPECT_EQ(db_.getNbRecords(path_, kTablesTotalTable), 2);
+    // The readers' index keeps the first row of a name: it finds the newest totals.
+    ASSERT_EQ(db_.createIndex(path_, kTablesTotalTable, 1, false, false), 0);
+    DBResultSet found(123);
+    ASSERT_EQ(db_.selectFromIndex(path_, kTablesTotalTable, found, "r_8", 1, true), 1);
+    ASSERT_TRUE(found.moveFirst());
+    EXPECT_STREQ(reinterpret_cast<const char*>(found.getCurrentRecord() + 48), "12");
 
     auto r4 = ReadTableTotals(db_, path_, "r_4");
     ASSERT_TRUE(r4);
@@ -92,13 +98,13 @@ TEST_F(ResultStore, TotalsRowsArePrintedPerTypeAndTheNewestRowOfATableWins) {
     EXPECT_EQ(r4->fields, (std::vector<std::int32_t>{4}));
     auto r8 = ReadTableTotals(db_, path_, "r_8");
     ASSERT_TRUE(r8);
-    EXPECT_EQ(r8->texts, (std::vector<std::string>{"30"}));
+    EXPECT_EQ(r8->texts, (std::vector<std::string>{"12", "7", "0"}));
     EXPECT_FALSE(ReadTableTotals(db_, path_, "r_9"));
 
-    // The first of two rows as stored: three slots of 15 bytes.
+    // The row as stored: three slots of 15 bytes.
     DBResultSet rows(124 - 1);
     ASSERT_GE(db_.select(path_, kTablesTotalTable, 123, rows), 0);
-    ASSERT_TRUE(rows.moveFirst());
+    ASSERT_TRUE(rows.moveFirst() && rows.moveNext());
     const unsigned char* p = rows.getCurrentRecord();
     EXPECT_EQ(le::GetI32(p + 24), 3);
     EXPECT_STREQ(reinterpret_cast<const char*>(p + 48), "12");
@@ -114,6 +120,7 @@ TEST_F(ResultStore, DateRangeOfSeveralPassesSpansThemAll) {
     ASSERT_TRUE(span);
     EXPECT_EQ(span->first, 5000);
     EXPECT_EQ(span->second, 12000);
+    EXPECT_EQ(db_.getNbRecords(path_, kDateRangeTable), 1); // the record the readers take first
     EXPECT_TRUE(messages_.shown().empty());
 }
 
