@@ -158,8 +158,8 @@ void TableVectorOfFields::ProcessRecord() {
     if (!KeyTime(t)) return;
     const long timeout = ctx_.sessionTimeout;
     if (!sessionMode_) {
-        auto it = sessions_.find(t);
-        if (it != sessions_.end()) {
+        auto it = Find(t);
+        if (it != sessions_.end() && it->first == t) {
             ProcessFields(it->second.fields);
             return;
         }
@@ -198,7 +198,17 @@ void TableVectorOfFields::ProcessRecord() {
         slot.fields.push_back(static_cast<StringSimpleField*>(prototype->CreateChild()));
     ProcessFields(slot.fields);
     latestExpiry_ = std::max(latestExpiry_, slot.expiry);
-    sessions_.insert_or_assign(t, std::move(slot));
+    const auto at = Find(t);
+    if (at != sessions_.end() && at->first == t)
+        at->second = std::move(slot);
+    else
+        sessions_.emplace(at, t, std::move(slot));
+}
+
+TableVectorOfFields::Sessions::iterator TableVectorOfFields::Find(long key) {
+    if (sessions_.empty() || sessions_.back().first < key) return sessions_.end();
+    return std::lower_bound(sessions_.begin(), sessions_.end(), key,
+                            [](const auto& slot, long k) { return slot.first < k; });
 }
 
 Table* TableVectorOfFields::CreateTable() {

@@ -134,8 +134,10 @@ class TableVectorOfFields : public Table {
     void SetFields(std::vector<StringSimpleField*> fields) { fields_ = std::move(fields); }
     // Runs the record through the fields in order; stops at the first that cannot read it.
     bool ProcessFields(const std::vector<StringSimpleField*>& fields);
-    const std::map<long, SessionSlot>& GetSessions() const { return sessions_; }
-    long GetLastSessionStart() const { return sessions_.empty() ? -1 : sessions_.rbegin()->first; }
+    // The sessions by start time (ascending; in keyed mode by key).
+    using Sessions = std::vector<std::pair<long, SessionSlot>>;
+    const Sessions& GetSessions() const { return sessions_; }
+    long GetLastSessionStart() const { return sessions_.empty() ? -1 : sessions_.back().first; }
     std::size_t TableCount() const { return tables_.size(); }
     // Deletes every visitor table (the cancel and end paths).
     void DeleteTables();
@@ -146,7 +148,9 @@ class TableVectorOfFields : public Table {
     ScanTableContext& ctx_;
     bool sessionMode_;
     std::vector<StringSimpleField*> fields_;
-    std::map<long, SessionSlot> sessions_;
+    Sessions::iterator Find(long key);
+    // A visitor's sessions nearly always arrive in time order: a sorted vector appends them.
+    Sessions sessions_;
     long latestExpiry_ = -1; // the latest expiry of any slot: a later hit needs no walk
     std::vector<std::unique_ptr<TableVectorOfFields>> tables_;
 };
