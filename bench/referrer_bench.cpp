@@ -34,13 +34,13 @@ struct Referral {
 class BenchSession final : public ReferrerSession {
   public:
     bool AcceptsCookies() const override { return cookie; }
-    void AddSearchReferral(SearchReferral r) override {
+    void AddSearchReferral(EngineReferral r) override {
         ++referrals;
         last = std::move(r);
     }
     bool cookie = false;
     std::size_t referrals = 0;
-    SearchReferral last;
+    EngineReferral last;
 };
 
 class BenchDocument final : public RefererDocument {

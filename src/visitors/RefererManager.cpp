@@ -258,7 +258,7 @@ void RefererManager::AnalyseSearchReferral(int engine, std::string_view referrer
     Entry(phrase.pages, page_).Add(sessionIndex);
 
     if (keepSearchReferrals_) {
-        SearchReferral r;
+        EngineReferral r;
         r.phrase = phrase_;
         std::replace(r.phrase.begin(), r.phrase.end(), ' ', '+');
         r.referrer.assign(referrer);
@@ -315,7 +315,7 @@ void RefererManager::CompleteStatistics() {
          {&stats_.phrases, &stats_.pages, &stats_.engineByPage, &stats_.externalReferrers}) {
         for (auto& [key, stat] : *map) {
             stat.sessions.Clear();
-            for (const Visit& v : stat.visits)
+            for (const RefererVisit& v : stat.visits)
                 stat.sessions.AppendUnordered(v.session);
             stat.sessions.Normalize();
             stat.cookieSessions = CookieSessions(stat.sessions);
@@ -380,7 +380,7 @@ void RefererManager::CompleteStatistics() {
             stat.sessions.Normalize();
             stat.cookieSessions = CookieSessions(stat.sessions);
             std::stable_sort(stat.visits.begin(), stat.visits.end(),
-                             [](const Visit& a, const Visit& b) { return a.time < b.time; });
+                             [](const RefererVisit& a, const RefererVisit& b) { return a.time < b.time; });
             for (auto& [sub, s] : stat.pages)
                 s.sessions.Normalize();
             for (auto& [sub, s] : stat.phrases)

@@ -21,7 +21,7 @@ namespace quarn {
 class DataLog;
 
 // One search-engine referral that yielded a phrase, as the session keeps it.
-struct SearchReferral {
+struct EngineReferral {
     std::string phrase;   // the words joined by '+'
     std::string referrer; // the referrer text
     std::string engineName;
@@ -45,7 +45,7 @@ class ReferrerSession {
     virtual bool AcceptsCookies() const = 0;
     // Appends to the session's search referrals; the session stores with it its own copy of
     // the page hit numbered referral.pageIndex.
-    virtual void AddSearchReferral(SearchReferral referral) = 0;
+    virtual void AddSearchReferral(EngineReferral referral) = 0;
 };
 
 // What the referrer analysis needs of the document.
@@ -113,7 +113,7 @@ class RefererManager {
     bool AttributedToEngine() const { return lastEngine_ >= 0; }
     int LastEngine() const { return lastEngine_; }
 
-    void SetProgressWindow(CProgressDlg* progress) { progress_ = progress; }
+    void SetProgressWindow(JobHost* progress) { progress_ = progress; }
     void SetAuthUsersManager(AuthUsersManager* users) { users_ = users; }
     // Fills the engines' per-scan data, drops the word sets below the minimum and has the report
     // engine compute the referrer reports. False (after a message) when the engine failed.
@@ -153,7 +153,7 @@ class RefererManager {
     EntryPage* entryTable_ = nullptr;
     DataLog* reader_ = nullptr;
     std::filesystem::path clickPathStorePath_;
-    CProgressDlg* progress_ = nullptr;
+    JobHost* progress_ = nullptr;
     AuthUsersManager* users_ = nullptr;
     bool report30Flag_ = false;
     bool keepSearchReferrals_ = true;

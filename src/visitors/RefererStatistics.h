@@ -95,10 +95,10 @@ struct SubStat {
 using SubStatMap = TextMap<SubStat>;
 
 // One visit of a statistics entry: the hit time in calendar seconds and the session number.
-struct Visit {
+struct RefererVisit {
     std::int32_t time = 0;
     std::int32_t session = 0;
-    bool operator==(const Visit&) const = default;
+    bool operator==(const RefererVisit&) const = default;
 };
 
 // The value of every statistics map, keyed by its text.
@@ -108,7 +108,7 @@ struct RefererStat {
     std::int32_t cookieSessions = 0; // sessions of the set that carry an identity cookie
     // (sessions and cookieSessions are complete once the scan ends)
     // Every visit in the order the scan met it; readers wanting time order sort a copy.
-    std::vector<Visit> visits;
+    std::vector<RefererVisit> visits;
     std::int32_t entryCounter = 0; // page statistics: visits that came from a search engine
     SubStatMap pages;
     SubStatMap phrases;                 // phrases, or word sets in the page-by-word-set map

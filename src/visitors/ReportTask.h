@@ -14,7 +14,7 @@
 namespace quarn {
 
 class AuthUsersManager;
-class CProgressDlg;
+class JobHost;
 class EntryPage;
 class ReportFilterCondition;
 
@@ -57,7 +57,7 @@ class ReferrerReportEngine {
     virtual void SetScanContext(const TextMap<std::string>* wordSetTexts) = 0;
     virtual void SetAuthUsersManager(AuthUsersManager* users) = 0;
     // Computes every task's report into the store; may throw a short text.
-    virtual void GenerateReports(CProgressDlg* progress) = 0;
+    virtual void GenerateReports(JobHost* progress) = 0;
 };
 
 } // namespace quarn

@@ -35,8 +35,8 @@ class FakeSession final : public ReferrerSession {
   public:
     explicit FakeSession(bool cookie = false) : cookie_(cookie) {}
     bool AcceptsCookies() const override { return cookie_; }
-    void AddSearchReferral(SearchReferral r) override { referrals.push_back(std::move(r)); }
-    std::vector<SearchReferral> referrals;
+    void AddSearchReferral(EngineReferral r) override { referrals.push_back(std::move(r)); }
+    std::vector<EngineReferral> referrals;
 
   private:
     bool cookie_;
@@ -65,7 +65,7 @@ class FakeEngine final : public ReferrerReportEngine {
         log.push_back("context");
     }
     void SetAuthUsersManager(AuthUsersManager*) override { log.push_back("users"); }
-    void GenerateReports(CProgressDlg*) override {
+    void GenerateReports(JobHost*) override {
         log.push_back("generate");
         if (throwText) throw throwText;
         if (throwError) throw std::runtime_error("aaaa");
@@ -442,7 +442,7 @@ TEST_F(RefererManagerTest, EachReferrerGivesItsEngineWordsAndKeyText) {
 
         if (*c.phrase) {
             ASSERT_EQ(session.referrals.size(), 1u);
-            const SearchReferral& r = session.referrals[0];
+            const EngineReferral& r = session.referrals[0];
             std::string plus = c.phrase;
             std::replace(plus.begin(), plus.end(), ' ', '+');
             EXPECT_EQ(r.phrase, plus);
@@ -570,13 +570,13 @@ TEST_F(RefererManagerTest, StatisticsOfAScanCountVisitsSessionsCookiesAndEntries
     EXPECT_EQ(phrase.visitCount, 2);
     EXPECT_EQ(phrase.sessions.Numbers(), (std::vector<std::int32_t>{0}));
     EXPECT_EQ(phrase.cookieSessions, 1);
-    EXPECT_EQ(phrase.visits, (std::vector<Visit>{{100, 0}, {120, 0}}));
+    EXPECT_EQ(phrase.visits, (std::vector<RefererVisit>{{100, 0}, {120, 0}}));
 
     const RefererStat& red = Stats().words.at("red");
     EXPECT_EQ(red.visitCount, 3);
     EXPECT_EQ(red.sessions.Numbers(), (std::vector<std::int32_t>{0, 1}));
     EXPECT_EQ(red.cookieSessions, 1);
-    EXPECT_EQ(red.visits, (std::vector<Visit>{{100, 0}, {120, 0}, {200, 1}}));
+    EXPECT_EQ(red.visits, (std::vector<RefererVisit>{{100, 0}, {120, 0}, {200, 1}}));
     EXPECT_EQ(Stats().wordSets.at("red").pages.at("/hats.html").count, 1);
     EXPECT_EQ(Stats().wordSets.at("red").pages.at("/shoes.html").count, 2);
     EXPECT_EQ(Stats().wordSets.at("red shoes").sessions.Numbers(), (std::vector<std::int32_t>{0}));
