@@ -136,3 +136,39 @@ TEST(ScanTables, PlainFieldsKeepFirstOrLastOrAppendAndCountTheirChildren) {
 
 } // namespace
 } // namespace quarn
+
+namespace quarn {
+namespace {
+
+// Records, for every hit it sees, its id and the hit count of the session being filed.
+class OrderGoal : public Action {
+  public:
+    OrderGoal(int id, std::vector<std::pair<int, int>>* log, EntryPage** root)
+        : Action(1, id), log_(log), root_(root) {}
+    std::unique_ptr<Action> Clone() const override { return std::make_unique<OrderGoal>(Id(), log_, root_); }
+    void Evaluate(const char*) override {
+        EntryPage* root = *root_;
+        const int last = root->GetLastEntryIndex();
+        log_->push_back({Id(), root->GetEntryAt(last)->GetSession()->hitCount});
+        EXPECT_NE(Context(), nullptr);
+    }
+
+  private:
+    std::vector<std::pair<int, int>>* log_;
+    EntryPage** root_;
+};
+
+TEST(ScanTables, GoalClonesSeeEachHitAfterTheSessionInTheProjectsOrder) {
+    std::vector<std::pair<int, int>> log;
+    EntryPage* rootPtr = nullptr;
+    test::TablesRig rig({test::NcsaLine("10.0.0.1", 0, "/a.html"), test::NcsaLine("10.0.0.1", 5, "/b.html")});
+    rootPtr = rig.root.get();
+    rig.root->AddGoalClone(std::make_unique<OrderGoal>(7, &log, &rootPtr));
+    rig.root->AddGoalClone(std::make_unique<OrderGoal>(3, &log, &rootPtr));
+    rig.FileAll();
+    EXPECT_EQ(log, (std::vector<std::pair<int, int>>{{7, 1}, {3, 1}, {7, 2}, {3, 2}}));
+    EXPECT_EQ(rig.root->GetEntryAt(0)->GoalClones().size(), 2u);
+}
+
+} // namespace
+} // namespace quarn
