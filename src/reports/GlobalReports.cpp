@@ -143,9 +143,12 @@ void GlobalReports::RunAll(const DefinitionLookup& definitions, bool cumulative,
     }
     gated(2, "Visitor Kinds", &GlobalReports::ReportVisitorKinds);
     RunStep("Cookies", [&] { LoadClickPathCookies(); });
+    // The history window ends on the day of the scan's last record.
+    const std::int32_t last = setup_.lastRecordTime >= 0 ? setup_.lastRecordTime : setup_.firstRecordTime;
+    const std::int32_t day = last - last % 86400;
     RunStep("Page History", [&] {
-        WritePagesInbounds(setup_.firstRecordTime);
-        WritePagesOutbounds(setup_.firstRecordTime);
+        WritePagesInbounds(day);
+        WritePagesOutbounds(day);
     });
     if (const GlobalReportsDefinition* d = definitions ? definitions(38) : nullptr; d && !d->IsOff())
         RunStep("Unique Visitors", [&] { GenerateUniqueVisitors(*d, setup_.lastRecordTime); });

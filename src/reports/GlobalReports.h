@@ -14,6 +14,7 @@
 
 #include "goals/GlobalFilter.h"
 #include "store/DBInterface.h"
+#include "store/DurationElement.h"
 #include "store/LookupCaches.h"
 
 namespace quarn {
@@ -27,6 +28,9 @@ class JobHost;
 class PAGE_TREE;
 class SpiderCatalog;
 class ZoneManager;
+
+// Page id -> durations of its views (the page reports fill it).
+using PageDurationTable = std::map<std::int32_t, DurationElement>;
 
 // Per page and day, where visitors went next (key: next page id, -1 the visit ended, -2 the
 // branch ended but the visit went on).
@@ -63,6 +67,7 @@ struct ReportRunSetup {
     std::int32_t cookieIndexCount = 0;   // gates the COOKIE_NUM index
     std::string siteDomain = "xxx";
     bool subDomain = false;
+    bool w3cLog = false;                 // a record of an IIS W3C extended log was read
 };
 
 // The click-path store of a result store: its file name with ".db" replaced by "clp.db" (the
@@ -109,25 +114,47 @@ public:
     void WriteUnclosedSessions(std::int32_t lastRecordTime, std::int32_t sessionTimeout);
     void LoadClickPathCookies();
 
-    // ---- generators that later work builds (each does nothing yet) ----
-    virtual void GenerateReport3(const GlobalReportsDefinition&) {}
-    virtual void ReportHourlyActivity(const GlobalReportsDefinition&) {}
-    virtual void CollectPaidClickVisits(const GlobalReportsDefinition&) {}
-    virtual void GenerateReport6(const GlobalReportsDefinition&) {}
-    virtual void GenerateReport7(const GlobalReportsDefinition&) {}
-    virtual void GenerateReport8(const GlobalReportsDefinition&) {}
-    virtual void GenerateReport10(const GlobalReportsDefinition&) {}
-    virtual void GenerateReport11(const GlobalReportsDefinition&) {}
-    virtual void ReportPerDay(const GlobalReportsDefinition&) {}
-    virtual void ReportDayOfWeek(const GlobalReportsDefinition&) {}
-    virtual void GenerateReport13(const GlobalReportsDefinition&) {}
-    virtual void GenerateReport12(const GlobalReportsDefinition&) {}
-    virtual void GenerateReport37(const GlobalReportsDefinition&) {}
-    virtual void GenerateHttpStatusReport(const GlobalReportsDefinition&) {}
-    virtual void GenerateReport36(const GlobalReportsDefinition&) {}
-    virtual void GenerateReport40(const GlobalReportsDefinition&) {}
-    virtual void WritePagesInbounds(std::int32_t) {}
-    virtual void WritePagesOutbounds(std::int32_t) {}
+    // ---- generators that later work builds ----
+    // Each runs the function installed for its report id (SetGenerator), or does nothing; a
+    // subclass may override them instead.
+    virtual void GenerateReport3(const GlobalReportsDefinition& d) { Dispatch(3, d); }
+    virtual void ReportHourlyActivity(const GlobalReportsDefinition& d) { Dispatch(5, d); }
+    virtual void CollectPaidClickVisits(const GlobalReportsDefinition& d) { Dispatch(39, d); }
+    virtual void GenerateReport6(const GlobalReportsDefinition& d) { Dispatch(6, d); }
+    virtual void GenerateReport7(const GlobalReportsDefinition& d) { Dispatch(7, d); }
+    virtual void GenerateReport8(const GlobalReportsDefinition& d) { Dispatch(8, d); }
+    virtual void GenerateReport10(const GlobalReportsDefinition& d) { Dispatch(10, d); }
+    virtual void GenerateReport11(const GlobalReportsDefinition& d) { Dispatch(11, d); }
+    virtual void ReportPerDay(const GlobalReportsDefinition& d) { Dispatch(4, d); }
+    virtual void ReportDayOfWeek(const GlobalReportsDefinition& d) { Dispatch(43, d); }
+    virtual void GenerateReport13(const GlobalReportsDefinition& d) { Dispatch(13, d); }
+    virtual void GenerateReport12(const GlobalReportsDefinition& d) { Dispatch(12, d); }
+    virtual void GenerateReport37(const GlobalReportsDefinition& d) { Dispatch(37, d); }
+    virtual void GenerateHttpStatusReport(const GlobalReportsDefinition& d) { Dispatch(34, d); }
+    virtual void GenerateReport36(const GlobalReportsDefinition& d) { Dispatch(36, d); }
+    virtual void GenerateReport40(const GlobalReportsDefinition& d) { Dispatch(40, d); }
+    virtual void WritePagesInbounds(std::int32_t day) {
+        if (pagesInbounds_) pagesInbounds_(*this, day);
+    }
+    virtual void WritePagesOutbounds(std::int32_t day) {
+        if (pagesOutbounds_) pagesOutbounds_(*this, day);
+    }
+
+    // The generators of other files install themselves on a run (one function per report id;
+    // a later one replaces an earlier one), so that several of them combine on one run object.
+    using GeneratorFunction = std::function<void(GlobalReports&, const GlobalReportsDefinition&)>;
+    using PageHistoryWriter = std::function<void(GlobalReports&, std::int32_t day)>;
+    void SetGenerator(int reportId, GeneratorFunction generator) { generators_[reportId] = std::move(generator); }
+    void SetPageHistoryWriters(PageHistoryWriter inbounds, PageHistoryWriter outbounds) {
+        pagesInbounds_ = std::move(inbounds);
+        pagesOutbounds_ = std::move(outbounds);
+    }
+
+    // Working values shared by the generators.
+    std::int32_t& AolEstimateRef() { return aolEstimate_; }
+    PageDurationTable& PageDurations() { return pageDurations_; }
+    PageHistoryMap& PageOutboundsRef() { return pageOutbounds_; }
+    EntryPage* EntryTable() const { return entryTable_; }
 
     // Session selection of the generators (global filters, exclusion flags).
     bool SessionExcluded(ClickPathSession& s, const GlobalReportsDefinition* definition) const;
@@ -153,6 +180,10 @@ protected:
     EntryPage* entryTable_ = nullptr;
 
 private:
+    void Dispatch(int reportId, const GlobalReportsDefinition& d) {
+        auto it = generators_.find(reportId);
+        if (it != generators_.end() && it->second) it->second(*this, d);
+    }
     struct TrailState;
     void WriteTrailDetails(TrailState& st, std::int32_t parent, const std::vector<std::unique_ptr<PAGE_TREE>>& list,
                            std::int32_t nextPage, bool firstOfRootList);
@@ -168,6 +199,9 @@ private:
     PageHistoryMap pageOutbounds_;
     std::int32_t aolEstimate_ = 0;
     int trailDepth_ = 0;
+    std::map<int, GeneratorFunction> generators_;
+    PageHistoryWriter pagesInbounds_, pagesOutbounds_;
+    PageDurationTable pageDurations_;
     std::int32_t passBase_ = -1;
     bool clickPathWritten_ = false;
 };

@@ -382,3 +382,36 @@ TEST(UniqueVisitorWindows, TheWeekStartsExactlySevenDaysBeforeTheLastRecord) {
 
 } // namespace
 } // namespace quarn
+
+namespace quarn {
+namespace {
+
+TEST(InstalledGenerators, GeneratorsOfSeveralFilesCombineOnOneRunInTheirOrder) {
+    test::ScriptedMessages messages;
+    test::TempDir dir;
+    test::StandardDefinitions defs;
+    test::ReportPass pass(test::Noon(2026, 7, 1));
+    pass.Add({});
+    std::vector<int> order;
+    {
+        GlobalReports run(test::SetupFor(dir / "General.db", pass));
+        ASSERT_TRUE(run.OpenStores());
+        run.SetEntryTable(&pass.Root());
+        run.SetGenerator(4, [&](GlobalReports&, const GlobalReportsDefinition& d) { order.push_back(d.ID); });
+        run.SetGenerator(8, [&](GlobalReports& r, const GlobalReportsDefinition& d) {
+            order.push_back(d.ID);
+            r.AolEstimateRef() = 12;
+        });
+        run.SetGenerator(3, [&](GlobalReports&, const GlobalReportsDefinition&) { throw QuarnError("spiders"); });
+        std::int32_t historyDay = -1;
+        run.SetPageHistoryWriters([&](GlobalReports&, std::int32_t day) { historyDay = day; }, {});
+        run.RunAll(defs.Lookup(), false, true, 1800);
+        EXPECT_EQ(run.AolEstimate(), 12);
+        EXPECT_EQ(historyDay, pass.LastTime() - pass.LastTime() % 86400);
+    }
+    EXPECT_EQ(order, (std::vector<int>{8, 4}));
+    EXPECT_TRUE(messages.Saw("spiders"));
+}
+
+} // namespace
+} // namespace quarn
