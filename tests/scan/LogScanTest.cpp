@@ -340,6 +340,23 @@ TEST_F(LogScanTest, AFreshScanDeletesTheRunFilesACumulativeOneKeepsThem) {
     }
 }
 
+TEST_F(LogScanTest, ATruncatedGzipLogKeepsWhatWasReadAndTellsTheUser) {
+    test::ScriptedMessages messages;
+    const auto path = doc.Folder() / "cut.log.gz";
+    std::vector<std::string> lines = Visitors(0, 3000);
+    test::WriteGzipLines(path, lines);
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) * 2 / 3);
+    doc.AddLog(path);
+    doc.AddLog(Log("next.log", {NcsaLine("10.9.9.9", 0, "/index.html")}));
+    Pass();
+    EXPECT_FALSE(doc.aborted);
+    EXPECT_FALSE(messages.shown().empty());
+    const auto seen = Addresses(reports);
+    EXPECT_GT(seen.size(), 100u);
+    EXPECT_LT(seen.size(), 3001u);
+    EXPECT_EQ(seen.count("10.9.9.9"), 1u); // the next file is still read
+}
+
 TEST_F(LogScanTest, AFailureInALaterStepEndsTheScanWithAMessageNotTheProgram) {
     struct Throwing : RecordingReports {
         void FinishScan(JobHost&) override { throw std::runtime_error("referrer store damaged"); }
