@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "LogGenerator.h"
 #include "config/SpiderCollections.h"
 #include "goals/ActionClasses.h"
