@@ -415,3 +415,38 @@ TEST(InstalledGenerators, GeneratorsOfSeveralFilesCombineOnOneRunInTheirOrder) {
 
 } // namespace
 } // namespace quarn
+
+namespace quarn {
+namespace {
+
+TEST(UniqueVisitorWindows, AnExistingTableGetsTheSameCompleteRowsAsANewOne) {
+    test::ScriptedMessages messages;
+    test::TempDir dir;
+    test::StandardDefinitions defs;
+    const std::int32_t t = test::Noon(2026, 6, 20);
+    test::ReportPass pass(t);
+    pass.Add({.start = -3600, .duration = 0, .address = "10.0.0.1"});
+    pass.Add({.start = -1800, .duration = 0, .address = "10.0.0.1"});
+    pass.Add({.start = -60, .duration = 0, .address = "10.0.0.2"});
+    auto setup = test::SetupFor(dir / "General.db", pass);
+    {
+        GlobalReports run(setup);
+        ASSERT_TRUE(run.OpenStores());
+        run.SetEntryTable(&pass.Root());
+        run.BuildReturningUsers();
+        run.GenerateUniqueVisitors(defs[38], t - 1801); // one visitor, once
+        run.GenerateUniqueVisitors(defs[38], t);        // r_38 now exists: the update path
+    }
+    const auto rows = ReadR38(dir / "General.db");
+    ASSERT_EQ(rows.size(), 2u);
+    for (const Row38& r : rows) {
+        EXPECT_EQ(r.unique, 2);
+        EXPECT_EQ(r.once, 1);
+        EXPECT_EQ(r.twice, 1);
+        EXPECT_EQ(r.more, 0);
+    }
+    EXPECT_EQ(rows[0].period.rfind("Week:", 0), 0u);
+}
+
+} // namespace
+} // namespace quarn
