@@ -108,6 +108,20 @@ class LogScan {
         host_.SetPercentage(static_cast<int>((read + pass_.earlierBytes) * 100 / total));
     }
 
+    // The questions a reader asks once per scan: the document's state when its readers share
+    // one, else the scan's own, handed to every reader the scan opens.
+    LogReaderSettings ReaderSettings() {
+        LogReaderSettings settings = doc_.ReaderSettings();
+        if (!settings.scanQuestions) settings.scanQuestions = &questions_;
+        return settings;
+    }
+    bool StopRequested() const {
+        const DataLog* r = ctx_.reader;
+        const ScanQuestionState* q =
+            r && r->Settings().scanQuestions ? r->Settings().scanQuestions : &questions_;
+        return q->stopRequested;
+    }
+
     void LinkReader(DataLog& reader) {
         CookieManager* cookies = doc_.Cookies();
         reader.SetScanLinks(cookies ? &cookies->ReaderNames() : nullptr, users_.get());
@@ -276,7 +290,7 @@ class LogScan {
                 std::unique_ptr<DataLog> next;
                 try {
                     {
-                        DataLog probe(path, doc_.ReaderSettings(), 0, true);
+                        DataLog probe(path, ReaderSettings(), 0, true);
                         size = static_cast<std::uint64_t>(probe.FileSize());
                     }
                     if (Yearly()) {
@@ -291,7 +305,7 @@ class LogScan {
                             pass_.halfLimit = size / 2;
                         }
                     }
-                    next = std::make_unique<DataLog>(path, doc_.ReaderSettings());
+                    next = std::make_unique<DataLog>(path, ReaderSettings());
                 } catch (const std::exception& e) {
                     // An unreadable file is left out of the run; the others are still read.
                     ShowMessage(e.what());
@@ -348,6 +362,8 @@ class LogScan {
             const int r = reader.ParseNextRecord(complete);
             if (r == kParseEnd) return FileEnd::End;
             values_.linesRead += 1 + std::max(0, reader.SkippedLines());
+            // The user chose to stop at a question of the reader: the scan ends as cancelled.
+            if (StopRequested()) return FileEnd::Cancelled;
             if (r != kParseRecord) {
                 if (!Checkpoint()) return FileEnd::Cancelled;
                 continue;
@@ -760,6 +776,7 @@ class LogScan {
     std::unique_ptr<TableOfTables> visitors_;
     std::vector<ReferrerReportTask> tasks_;
     fs::path clickPathStore_;
+    ScanQuestionState questions_;
     std::int32_t referrerCounter_ = -1;
     std::int32_t lastSessionNo_ = -1;
     std::int32_t watermarks_[4] = {-1, -1, -1, -1};

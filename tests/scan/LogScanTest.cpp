@@ -357,6 +357,27 @@ TEST_F(LogScanTest, ATruncatedGzipLogKeepsWhatWasReadAndTellsTheUser) {
     EXPECT_EQ(seen.count("10.9.9.9"), 1u); // the next file is still read
 }
 
+TEST_F(LogScanTest, ANoToTheUnknownMonthQuestionStopsTheScan) {
+    std::string odd = NcsaLine("10.0.0.2", 5, "/b.html");
+    odd.replace(odd.find("/Oct/"), 5, "/Xyz/");
+    for (MsgAnswer answer : {MsgAnswer::Yes, MsgAnswer::No}) {
+        FakeScanDocument d;
+        test::ScriptedMessages messages;
+        messages.Answer(answer);
+        test::WriteLines(d.Folder() / "a.log",
+                         {NcsaLine("10.0.0.1", 0, "/a.html"), odd, NcsaLine("10.0.0.3", 9, "/c.html")});
+        d.AddLog(d.Folder() / "a.log");
+        ASSERT_TRUE(d.OpenFirst());
+        RecordingReports r;
+        RecordingHost h;
+        RunLogScan(d, h, r);
+        EXPECT_TRUE(messages.Saw("Unrecognized month")) << (answer == MsgAnswer::No);
+        EXPECT_EQ(d.aborted, answer == MsgAnswer::No);
+        EXPECT_EQ(r.sessions.size(), answer == MsgAnswer::No ? 0u : 2u);
+        EXPECT_EQ(h.finished, 1);
+    }
+}
+
 TEST_F(LogScanTest, AFailureInALaterStepEndsTheScanWithAMessageNotTheProgram) {
     struct Throwing : RecordingReports {
         void FinishScan(JobHost&) override { throw std::runtime_error("referrer store damaged"); }

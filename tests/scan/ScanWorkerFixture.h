@@ -92,7 +92,11 @@ class FakeScanDocument : public ScanDocument {
     }
     DataLog* Reader() override { return reader_.get(); }
     void ReplaceReader(std::unique_ptr<DataLog> r) override { reader_ = std::move(r); }
-    LogReaderSettings ReaderSettings() const override { return {}; }
+    LogReaderSettings ReaderSettings() const override {
+        LogReaderSettings settings;
+        settings.scanQuestions = &questions;
+        return settings;
+    }
     int CumulativeMode() const override { return mode; }
     std::filesystem::path RunStorePath() const override { return project_ / "results" / "shop.db"; }
     std::filesystem::path CumulativeStorePath() const override {
@@ -154,6 +158,7 @@ class FakeScanDocument : public ScanDocument {
     bool aborted = false;
     std::filesystem::path nextLogFile;
     std::filesystem::path tracePath;
+    mutable ScanQuestionState questions;
     std::pair<std::int32_t, std::int32_t> repInfo{-1, -1};
 
   private:
