@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "platform/Bytes.h"
+#include "reports/ClickPathRefs.h"
+#include "reports/VisitorReportsRun.h"
+#include "ReportFixture.h"
+#include "ScriptedMessages.h"
+#include "TempDir.h"
+#include "store/FileTypeClassifier.h"
+
+namespace quarn {
+namespace {
+
+using test::FixtureSession;
+using test::ReportPass;
+
+class VisitorReportsRunTest : public ::testing::Test {
+protected:
+    std::filesystem::path Store() const { return dir_ / "General.db"; }
+
+    // The session's hits, one a minute from its start, all pages.
+    static void Hits(ClickPathSession& s, int count, float kb = 1.0f, std::int16_t status = 200) {
+        for (int i = 0; i < count; ++i) {
+            SessionHitRecord h;
+            h.time = s.firstHitTime + 60 * i;
+            h.kiloBytes = kb;
+            h.kind = static_cast<std::uint8_t>(HitKind::Page);
+            h.status = status;
+            h.pageId = 0;
+            s.hits.push_back(h);
+        }
+    }
+
+    std::int32_t Rows(const char* table) {
+        DBInterface db;
+        EXPECT_EQ(db.openDatabase(Store()), 0);
+        return db.getNbRecords(Store(), table);
+    }
+
+    test::ScriptedMessages messages_;
+    test::TempDir dir_;
+    test::StandardDefinitions defs_;
+};
+
+TEST_F(VisitorReportsRunTest, TheRunWritesEveryReportAndKeepsOneAolEstimate) {
+    ReportPass pass(test::Noon(2009, 3, 7));
+    Hits(pass.Add({.start = 0, .duration = 120, .hits = 3, .pages = 3, .kiloBytes = 3.0, .cookie = "c1"}), 3);
+    Hits(pass.Add({.start = 600, .duration = 60, .hits = 2, .pages = 2, .kiloBytes = 2.0, .address = "10.0.0.2"}), 2,
+         1.0f, 304);
+    Hits(pass.Add({.start = 900, .duration = 0, .hits = 1, .pages = 1, .kiloBytes = 1.0, .address = "10.0.0.3"}), 1);
+    Hits(pass.Add({.start = 1200, .duration = 60, .hits = 2, .pages = 2, .kiloBytes = 2.0, .address = "66.1.1.1",
+                   .spider = true}), 2);
+    Hits(pass.Add({.start = 1500, .duration = 60, .hits = 2, .pages = 2, .kiloBytes = 2.0, .address = "172.16.0.1",
+                   .aol = true}), 2);
+    TheLookupCaches().pages.Insert("/index.html", 0);
+    ReportRunSetup setup = test::SetupFor(Store(), pass);
+    setup.aolRatio = 0.5;
+    GlobalReports run(setup);
+    InstallVisitorReports(run);
+    ASSERT_TRUE(run.OpenStores());
+    run.SetEntryTable(&pass.Root());
+    run.RunAll(defs_.Lookup(), false, true, 1800);
+
+    EXPECT_EQ(Rows("r_4"), 2);  // one day and the total
+    EXPECT_EQ(Rows("r_5"), 24);
+    EXPECT_EQ(Rows("r_43"), 7);
+    EXPECT_EQ(Rows("r_34"), 1); // the two 304 answers of /index.html
+    EXPECT_EQ(Rows("r_3"), 0);  // no spider catalogue, no tallies
+    EXPECT_EQ(Rows("r_8"), 2);  // every address unresolved; the AOL traffic on the United States
+    // Countries left the spider out (three sessions: estimate 1); the sessions report reuses it.
+    EXPECT_EQ(run.AolEstimate(), 1);
+    EXPECT_EQ(Rows("r_36"), 5); // four sessions and the AOL row
+    DBInterface db;
+    ASSERT_EQ(db.openDatabase(Store()), 0);
+    FieldList fields;
+    ASSERT_EQ(db.getFieldsFromTable(Store(), "r_36", fields), 0);
+    DBResultSet rows(fields);
+    ASSERT_GE(db.select(Store(), "r_36", rows.getRecordSize(), rows), 0);
+    std::string last;
+    for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext()) last = rows.getText(2);
+    EXPECT_EQ(last, "1 estimated AOL America visitors");
+    // The placeholder of the estimated visitors and the three people (the spider is excluded).
+    EXPECT_EQ(ReadRowRefs(ClickPathRefsFile(Store()), 4, 1).size(), 4u);
+}
+
+} // namespace
+} // namespace quarn
