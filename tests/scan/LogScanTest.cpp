@@ -114,6 +114,27 @@ TEST_F(LogScanTest, KnownVisitorsOfASmallLog) {
     EXPECT_EQ(host.finished, 1);
 }
 
+TEST_F(LogScanTest, SessionsOfOneAddressWithoutIdentityAreChainedInOrder) {
+    doc.AddLog(Log("a.log", {
+                                NcsaLine("10.0.0.1", 0, "/a.html"),
+                                NcsaLine("10.0.0.1", 2000, "/b.html", "ann"), // a user name: not chained
+                                NcsaLine("10.0.0.1", 3600, "/c.html"),
+                                NcsaLine("10.0.0.1", 7200, "/d.html"),
+                            }));
+    Pass();
+    ASSERT_EQ(reports.sessions.size(), 4u);
+    const auto& s = reports.sessions;
+    EXPECT_EQ(s[1].user, "ann");
+    EXPECT_FALSE(s[0].returningInScan);
+    EXPECT_FALSE(s[1].returningInScan);
+    EXPECT_EQ(s[1].nextOfAddress, -1);
+    EXPECT_EQ(s[0].nextOfAddress, 2);
+    EXPECT_TRUE(s[2].returningInScan);
+    EXPECT_EQ(s[2].nextOfAddress, 3); // the third moves the link on
+    EXPECT_TRUE(s[3].returningInScan);
+    EXPECT_EQ(s[3].nextOfAddress, -1);
+}
+
 TEST_F(LogScanTest, ReportRunOrderAndItsGates) {
     doc.AddLog(Log("a.log", {NcsaLine("10.0.0.1", 0, "/index.html")}));
     for (int id : {3, 5, 6, 40, 44, 2, 38})
