@@ -1,0 +1,559 @@
+#include "reports/PageReports.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <set>
+
+#include "config/GlobalReportsDefinition.h"
+#include "goals/Action.h"
+#include "goals/ActionResult.h"
+#include "platform/Bytes.h"
+#include "reports/PageHistory.h"
+#include "scan/ClickPathSession.h"
+#include "scan/ScanTables.h"
+#include "store/DurationElement.h"
+
+namespace quarn {
+
+namespace {
+
+constexpr int kHitsCode = 0;       // NB_PAGES_ACCESSED
+constexpr int kNbHitsCode = 79;    // F_NB_HITS
+constexpr int kKiloBytesCode = 78; // F_KB
+constexpr int kVisitsCode = 81;    // F_NB_VISITS
+constexpr int kAvgTimeCode = 83;
+constexpr int kAvgReferredTimeCode = 84;
+constexpr int kReturningCode = 100;
+constexpr int kFetchesCode = 109;   // F_NB_FILES
+constexpr int kDownloadsCode = 112; // F_NB_COMPLETE_DOWNLOAD
+constexpr int kExitCode = 130;
+constexpr int kOwnerCode = 74;
+constexpr std::int32_t kComeBackGoalType = 17;
+
+bool IsGoalCode(int code) { return code != -1 && (code & 0x2000) != 0; }
+
+bool Selected(const ItemReportSession& s, const GlobalReportsDefinition& d) {
+    return s.common && !s.common->filteredOut && !ExcludedByDefinition(*s.common, d);
+}
+
+// The goal clones of the scan's first entry: they carry each goal's type.
+const EntryPage* FirstEntry(const ItemReportInputs& in) {
+    return in.sessions.empty() || !in.sessions.front().common ? nullptr : in.sessions.front().common->entry;
+}
+
+// Denominator of each goal column: for each goal of the first entry with the column's id,
+// newVisitors for a come-back goal, else visits; set only when above 0 when onlyPositive.
+void SetGoalDenominators(ActionResult& goals, const ResultTable& table, const EntryPage* first,
+                         std::int32_t visits, std::int32_t newVisitors, bool onlyPositive) {
+    if (!first) return;
+    for (std::size_t k = 0; k < table.goalIds.size(); ++k) {
+        for (const auto& clone : first->GoalClones()) {
+            if (!clone || clone->Id() != table.goalIds[k]) continue;
+            const std::int32_t n = clone->Type() == kComeBackGoalType ? newVisitors : visits;
+            if (!onlyPositive || n > 0) goals.SetDenominator(static_cast<int>(k), n);
+        }
+    }
+}
+
+// "%3.2f" left-padded to six characters (the first six of a longer text), byte 6 zero.
+void PutShareText(unsigned char* cell, const char* text) {
+    const std::size_t n = std::strlen(text);
+    if (n >= 6) {
+        std::memcpy(cell, text, 6);
+    } else {
+        std::memset(cell, ' ', 6 - n);
+        std::memcpy(cell + (6 - n), text, n);
+    }
+    cell[6] = 0;
+}
+
+void PutAverageMinutesCell(unsigned char* cell, const std::string& avgText, long count) {
+    const double minutes = std::strtod(avgText.c_str(), nullptr);
+    char text[64];
+    if (minutes < 0.01)
+        std::snprintf(text, sizeof text, "%5s", "-");
+    else
+        std::snprintf(text, sizeof text, "%5.2f", minutes);
+    std::memcpy(cell, text, std::min<std::size_t>(std::strlen(text), 5));
+    cell[5] = 0;
+    le::PutI32(cell + 6, static_cast<std::int32_t>(count));
+}
+
+void PutExitCell(unsigned char* cell, std::int32_t exits, std::int32_t visits) {
+    char text[64];
+    if (visits == 0)
+        std::snprintf(text, sizeof text, "   ?  ");
+    else
+        std::snprintf(text, sizeof text, "%3.2f", exits * 100.0 / visits);
+    PutShareText(cell, text);
+    le::PutI32(cell + 11, visits);
+}
+
+// The goal cell of reports 6 and 7: the rate, "   ?  " while it is undefined.
+void PutRateGoalCell(unsigned char* cell, const ActionResult* goals, int k) {
+    const double rate = goals ? goals->GetRate(k) : -1.0;
+    PutGoalCell(cell, rate, rate == -1.0, goals ? goals->GetDenominator(k) : 0);
+}
+
+struct ReturningTally {
+    std::int32_t returning = 0;
+    std::int32_t fresh = 0;
+};
+
+// Sums of the totalled columns, in column order.
+class Totals {
+  public:
+    void Add(const ResultTable::Column& c, std::int64_t v) { Slot(c, false).integer += v; }
+    void Add(const ResultTable::Column& c, double v) { Slot(c, true).real += v; }
+    std::vector<TableTotal> Take() { return std::move(totals_); }
+
+  private:
+    TableTotal& Slot(const ResultTable::Column& c, bool isDouble) {
+        for (TableTotal& t : totals_)
+            if (t.field == c.field) return t;
+        TableTotal& t = totals_.emplace_back();
+        t.field = c.field;
+        t.isDouble = isDouble;
+        return t;
+    }
+    std::vector<TableTotal> totals_;
+};
+
+} // namespace
+
+std::vector<char> AolMarks(const ReportRunInputs& run) {
+    std::vector<char> marks;
+    for (const ReportSession& v : run.sessions) {
+        if (v.entryIndex < 0) continue;
+        if (static_cast<std::size_t>(v.entryIndex) >= marks.size()) marks.resize(v.entryIndex + 1, 0);
+        marks[v.entryIndex] = v.aol ? 1 : 0;
+    }
+    return marks;
+}
+
+std::vector<std::int32_t> References(const std::set<std::int32_t>& sessions, const ReportRunInputs& run,
+                                     const std::vector<char>& aol) {
+    std::vector<std::int32_t> refs;
+    refs.reserve(sessions.size());
+    for (std::int32_t i : sessions) {
+        const bool proxy = i >= 0 && static_cast<std::size_t>(i) < aol.size() && aol[i];
+        refs.push_back(proxy ? -1 : run.SessionNumber(i));
+    }
+    return refs;
+}
+
+void PutCountedGoalCell(unsigned char* cell, const ActionResult* goals, int k) {
+    const double rate = goals ? goals->GetRate(k) : -1.0;
+    if (rate == -1.0) {
+        const bool converted = goals && goals->GetConversions(k) > 0;
+        PutGoalCell(cell, 0.0, converted, 0);
+    } else {
+        PutGoalCell(cell, rate, false, 0);
+    }
+    le::PutI32(cell + 21, goals ? goals->GetDenominator(k) : 0);
+}
+
+bool HasCumulativeGoalColumn(const ResultTable& table) {
+    for (const ResultTable::Column& c : table.columns)
+        if (IsGoalCode(c.code) && ((c.code - 0x2000) & 0x4000) != 0) return true;
+    return false;
+}
+
+std::vector<ItemReportSession> ItemViewsOfEntries(EntryPage* root, std::span<const ReportSession> views,
+                                                  std::vector<std::vector<ItemRequest>>& items) {
+    std::vector<ItemReportSession> out;
+    items.clear();
+    items.resize(views.size());
+    out.reserve(views.size());
+    for (std::size_t k = 0; k < views.size(); ++k) {
+        ItemReportSession& v = out.emplace_back();
+        v.common = &views[k];
+        EntryPage* entry = root ? root->GetEntryAt(views[k].entryIndex) : nullptr;
+        ClickPathSession* s = entry ? entry->GetSession() : nullptr;
+        if (!s) continue;
+        v.pages = s->PageHits();
+        v.searches = s->InternalSearchPhrases();
+        v.resources = &s->ResourcesByExternalReferrer();
+        for (const SessionHitRecord& h : s->Hits())
+            items[k].push_back(ItemRequest{h.pageId, h.referrerPageId, h.time, h.status, h.kiloBytes});
+        v.items = items[k];
+    }
+    return out;
+}
+
+// ---- report 6 ---------------------------------------------------------------------------
+
+ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefinition& d,
+                              const ItemReportInputs& in, const PageDurations& durations,
+                              PageHistoryMap* inbound) {
+    struct PageTally {
+        std::int32_t hits = 0, exits = 0, visits = 0;
+        std::set<std::int32_t> sessions, newSessions;
+        ReturningTally returning;
+        std::optional<ActionResult> goals;
+    };
+    std::map<std::int32_t, PageTally> pages;
+    const bool goalReport = !table.goalIds.empty();
+    const bool cumulative = HasCumulativeGoalColumn(table);
+    bool returningTally = false;
+    for (const ResultTable::Column& c : table.columns)
+        returningTally |= c.code == kReturningCode;
+
+    for (const ItemReportSession& s : in.sessions) {
+        if (!Selected(s, d)) continue;
+        const ReportSession& v = *s.common;
+        const std::int32_t n = v.netPages;
+        std::int32_t p = 0;
+        std::set<std::int32_t> seen, tallied;
+        for (const SessionPageHit& hit : s.pages) {
+            ++p;
+            const bool first = seen.insert(hit.pageId).second;
+            PageTally& t = pages[hit.pageId];
+            t.sessions.insert(v.entryIndex);
+            if (cumulative && !v.returning) t.newSessions.insert(v.entryIndex);
+            if (inbound) {
+                PageDayCounts& day = (*inbound)[hit.pageId][hit.day];
+                ++day.count;
+                std::int32_t key = hit.referrerId;
+                if (hit.referrerClass == kExternalReferrer)
+                    key = static_cast<std::int32_t>(static_cast<std::uint32_t>(key) | kOutsideReferrerKeyBit);
+                ++day.keys[key];
+            }
+            if (returningTally && tallied.insert(hit.pageId).second)
+                ++(v.returning ? t.returning.returning : t.returning.fresh);
+            ++t.hits;
+            if (p == n) ++t.exits;
+            if (first) ++t.visits;
+            if (goalReport && first) {
+                if (!t.goals) t.goals.emplace(NewGoalCounts(table, *in.run));
+                CountSessionGoals(*t.goals, v, table.goalIds);
+            }
+        }
+    }
+    // Pages timed by the duration pass but requested by no included session still get a row.
+    for (const auto& [id, element] : durations)
+        pages.try_emplace(id);
+
+    const EntryPage* first = FirstEntry(in);
+    std::vector<std::pair<std::int32_t, PageTally*>> order;
+    for (auto& [id, t] : pages) {
+        if (goalReport && t.goals)
+            SetGoalDenominators(*t.goals, table, first, static_cast<std::int32_t>(t.sessions.size()),
+                                static_cast<std::int32_t>(t.newSessions.size()), true);
+        order.emplace_back(id, &t);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return a.second->hits != b.second->hits ? a.second->hits > b.second->hits : a.first > b.first;
+    });
+
+    ReportOutput out;
+    const std::vector<char> aol = AolMarks(*in.run);
+    out.hasReferenceBlock = true;
+    out.writeTotals = true;
+    Totals totals;
+    std::int32_t row = 1;
+    const ResultTable::Column* firstColumn = table.columns.empty() ? nullptr : &table.columns.front();
+    for (const auto& [id, t] : order) {
+        const std::string_view* text = in.pageText ? in.pageText(id) : nullptr;
+        if (!text) continue;
+        out.references[row] = References(t->sessions, *in.run, aol);
+        std::vector<unsigned char> r = table.NewRow(row);
+        if (firstColumn) PutTextCell(r.data() + firstColumn->offset, firstColumn->width, *text);
+        DurationElement timing;
+        if (auto it = durations.find(id); it != durations.end()) timing = it->second;
+        int goal = 0;
+        for (std::size_t k = 1; k < table.columns.size(); ++k) {
+            const ResultTable::Column& c = table.columns[k];
+            unsigned char* cell = r.data() + c.offset;
+            if (c.code == kHitsCode) {
+                le::PutI32(cell, t->hits);
+                totals.Add(c, static_cast<std::int64_t>(t->hits));
+            } else if (c.code == kVisitsCode) {
+                le::PutI32(cell, static_cast<std::int32_t>(t->sessions.size()));
+                totals.Add(c, static_cast<std::int64_t>(t->sessions.size()));
+            } else if (c.code == kAvgTimeCode) {
+                PutAverageMinutesCell(cell, timing.GetAvgMinutesText2(), timing.count);
+            } else if (c.code == kAvgReferredTimeCode) {
+                PutAverageMinutesCell(cell, timing.GetAvgMinutesText(), timing.flaggedCount);
+            } else if (c.code == kExitCode) {
+                PutExitCell(cell, t->exits, t->visits);
+            } else if (c.code == kReturningCode) {
+                PutReturningCell(cell, t->returning.returning, t->returning.returning + t->returning.fresh);
+            } else if (IsGoalCode(c.code)) {
+                PutRateGoalCell(cell, t->goals ? &*t->goals : nullptr, goal++);
+            }
+        }
+        out.rows.push_back(std::move(r));
+        ++row;
+    }
+    out.totals = totals.Take();
+    return out;
+}
+
+// ---- report 7 ---------------------------------------------------------------------------
+
+ReportOutput BuildDownloadedFilesReport(const ResultTable& table, const GlobalReportsDefinition& d,
+                                        const ItemReportInputs& in) {
+    struct Tally {
+        std::int32_t hits = 0, lastTime = 0, downloads = 0;
+        double size = 0.0;
+        std::int32_t lastStatus = 0;
+        std::int32_t visits = 0, newVisits = 0;
+        std::set<std::int32_t> sessions;
+        ReturningTally returning;
+        std::optional<ActionResult> goals;
+    };
+    std::map<std::int32_t, Tally> items;
+    const bool goalReport = !table.goalIds.empty();
+    bool returningTally = false;
+    for (const ResultTable::Column& c : table.columns)
+        returningTally |= c.code == kReturningCode;
+
+    for (const ItemReportSession& s : in.sessions) {
+        if (!Selected(s, d)) continue;
+        const ReportSession& v = *s.common;
+        std::map<std::int32_t, Tally> mine;
+        for (const SessionHitRecord& h : v.hits) {
+            if (h.kind == 3 || h.status >= 400) continue;
+            auto [it, fresh] = mine.try_emplace(h.pageId);
+            Tally& t = it->second;
+            if (fresh) {
+                t.hits = 1;
+                t.lastTime = h.time;
+                t.downloads = h.status == 200 || h.status == 304 || h.status == 206 ? 1 : 0;
+                t.size = h.kiloBytes;
+                t.lastStatus = h.status;
+                continue;
+            }
+            if (h.status == 206) {
+                if (t.lastStatus == 304 || h.time - t.lastTime > 60) ++t.downloads;
+                t.lastTime = h.time;
+            } else if (h.status == 304) {
+                ++t.downloads;
+            } else if (h.status == 200) {
+                if (h.time - t.lastTime > 60) ++t.downloads;
+            }
+            t.lastStatus = h.status;
+            t.size += h.kiloBytes;
+            ++t.hits;
+        }
+        for (auto& [id, t] : mine) {
+            auto [it, fresh] = items.try_emplace(id);
+            Tally& r = it->second;
+            r.hits += t.hits;
+            r.downloads += t.downloads;
+            r.size += t.size;
+            ++r.visits;
+            if (!v.returning) ++r.newVisits;
+            r.sessions.insert(v.entryIndex);
+            if (goalReport) {
+                if (fresh) r.goals.emplace(NewGoalCounts(table, *in.run));
+                CountSessionGoals(*r.goals, v, table.goalIds);
+            }
+            if (returningTally) ++(v.returning ? r.returning.returning : r.returning.fresh);
+        }
+    }
+
+    const EntryPage* first = FirstEntry(in);
+    std::vector<std::pair<std::int32_t, Tally*>> order;
+    for (auto& [id, t] : items) {
+        if (t.goals) SetGoalDenominators(*t.goals, table, first, t.visits, t.newVisits, false);
+        order.emplace_back(id, &t);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        const auto sa = static_cast<std::int64_t>(a.second->size),
+                   sb = static_cast<std::int64_t>(b.second->size);
+        return sa != sb ? sa > sb : a.first > b.first;
+    });
+
+    ReportOutput out;
+    const std::vector<char> aol = AolMarks(*in.run);
+    out.hasReferenceBlock = true;
+    out.writeTotals = true;
+    Totals totals;
+    std::int32_t row = 1;
+    const ResultTable::Column* firstColumn = table.columns.empty() ? nullptr : &table.columns.front();
+    for (const auto& [id, t] : order) {
+        // An id the page table lacks gives no row; the rest of the report stands.
+        const std::string_view* text = in.pageText ? in.pageText(id) : nullptr;
+        if (!text || !in.isFile || !in.isFile(*text)) continue;
+        out.references[row] = References(t->sessions, *in.run, aol);
+        std::vector<unsigned char> r = table.NewRow(row);
+        if (firstColumn) PutTextCell(r.data() + firstColumn->offset, firstColumn->width, *text);
+        int goal = 0;
+        for (std::size_t k = 1; k < table.columns.size(); ++k) {
+            const ResultTable::Column& c = table.columns[k];
+            unsigned char* cell = r.data() + c.offset;
+            if (c.code == kNbHitsCode) {
+                le::PutI32(cell, t->hits);
+                totals.Add(c, static_cast<std::int64_t>(t->hits));
+            } else if (c.code == kVisitsCode) {
+                le::PutI32(cell, t->visits);
+                totals.Add(c, static_cast<std::int64_t>(t->visits));
+            } else if (c.code == kHitsCode) {
+                le::PutI32(cell, t->downloads);
+                totals.Add(c, static_cast<std::int64_t>(t->downloads));
+            } else if (c.code == kKiloBytesCode) {
+                le::PutF64(cell, t->size);
+                totals.Add(c, t->size);
+            } else if (c.code == kReturningCode) {
+                PutReturningCell(cell, t->returning.returning, t->returning.returning + t->returning.fresh);
+            } else if (IsGoalCode(c.code)) {
+                PutRateGoalCell(cell, t->goals ? &*t->goals : nullptr, goal++);
+            }
+        }
+        out.rows.push_back(std::move(r));
+        ++row;
+    }
+    out.totals = totals.Take();
+    return out;
+}
+
+// ---- report 37 --------------------------------------------------------------------------
+
+ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalReportsDefinition& d,
+                                       const ItemReportInputs& in) {
+    struct Tally {
+        std::int32_t lastTime = 0;
+        double size = 0.0;
+        std::int32_t fetches = 0, visits = 0, hits = 0, answers = 0;
+        std::set<std::int32_t> sessions;
+        std::optional<ActionResult> goals;
+    };
+    struct ItemTally : Tally {
+        std::map<std::int32_t, Tally> referrers;
+    };
+    auto start = [](Tally& t, const ItemRequest& q, bool answered) {
+        t.lastTime = q.time;
+        t.size = q.size;
+        t.fetches = t.visits = t.hits = 1;
+        t.answers = answered ? 1 : 0;
+    };
+    auto merge = [&](Tally& into, const Tally& from, bool fresh, const ReportSession& v) {
+        into.size += from.size;
+        into.fetches += from.fetches;
+        into.hits += from.hits;
+        into.answers += from.answers;
+        ++into.visits;
+        into.sessions.insert(v.entryIndex);
+        if (!table.goalIds.empty()) {
+            if (fresh || !into.goals) into.goals.emplace(NewGoalCounts(table, *in.run));
+            CountSessionGoals(*into.goals, v, table.goalIds);
+        }
+    };
+
+    std::map<std::int32_t, ItemTally> items;
+    for (const ItemReportSession& s : in.sessions) {
+        if (!Selected(s, d)) continue;
+        std::map<std::int32_t, ItemTally> mine;
+        for (const ItemRequest& q : s.items) {
+            const bool answer = q.status == 200 || q.status == 304;
+            auto [it, fresh] = mine.try_emplace(q.itemId);
+            ItemTally& item = it->second;
+            if (fresh) {
+                start(item, q, answer);
+                start(item.referrers[q.referrerPageId], q, answer);
+                continue;
+            }
+            const std::int32_t delta = q.time - item.lastTime;
+            item.lastTime = q.time;
+            const bool counted = ((q.status == 200 || q.status == 206) && delta > 60) || q.status == 304;
+            auto [sub, newReferrer] = item.referrers.try_emplace(q.referrerPageId);
+            if (newReferrer) {
+                start(sub->second, q, counted && answer);
+            } else {
+                sub->second.lastTime = q.time;
+                sub->second.size += q.size;
+                ++sub->second.hits;
+                if (counted) {
+                    ++sub->second.fetches;
+                    if (answer) ++sub->second.answers;
+                }
+            }
+            item.size += q.size;
+            ++item.hits;
+            if (counted) {
+                ++item.fetches;
+                if (answer) ++item.answers;
+            }
+        }
+        for (const auto& [id, t] : mine) {
+            auto [it, fresh] = items.try_emplace(id);
+            merge(it->second, t, fresh, *s.common);
+            for (const auto& [ref, rt] : t.referrers) {
+                auto [sub, freshSub] = it->second.referrers.try_emplace(ref);
+                merge(sub->second, rt, freshSub, *s.common);
+            }
+        }
+    }
+
+    ReportOutput out;
+    const std::vector<char> aol = AolMarks(*in.run);
+    out.hasReferenceBlock = true;
+    out.writeTotals = true;
+    Totals totals;
+    const std::size_t n = table.columns.size();
+    auto cells = [&](std::vector<unsigned char>& r, Tally& t) {
+        if (t.goals)
+            for (std::size_t k = 0; k < table.goalIds.size(); ++k)
+                t.goals->SetDenominator(static_cast<int>(k), t.visits);
+        int goal = 0;
+        for (std::size_t k = 2; k < n; ++k) {
+            const ResultTable::Column& c = table.columns[k];
+            if (c.code == kOwnerCode) break;
+            unsigned char* cell = r.data() + c.offset;
+            if (c.code == kKiloBytesCode) {
+                le::PutF64(cell, t.size);
+                totals.Add(c, t.size);
+                continue;
+            }
+            std::optional<std::int32_t> value;
+            if (c.code == kDownloadsCode) value = t.answers;
+            if (c.code == kVisitsCode) value = t.visits;
+            if (c.code == kHitsCode || c.code == kNbHitsCode) value = t.hits;
+            if (c.code == kFetchesCode) value = t.fetches;
+            if (value) {
+                le::PutI32(cell, *value);
+                totals.Add(c, static_cast<std::int64_t>(*value));
+            } else if (IsGoalCode(c.code)) {
+                PutCountedGoalCell(cell, t.goals ? &*t.goals : nullptr, goal++);
+            }
+        }
+    };
+    const ResultTable::Column* owner = nullptr;
+    for (const ResultTable::Column& c : table.columns)
+        if (c.code == kOwnerCode) owner = &c;
+    if (n < 2) {
+        out.failure = "The report " + table.name + " needs an item and a referrer page column.";
+        return out;
+    }
+    std::int32_t row = 1;
+    for (auto& [id, item] : items) {
+        // An id the page table lacks (or an empty address) gives no row; the report goes on.
+        const std::string_view* text = in.pageText ? in.pageText(id) : nullptr;
+        if (!text || text->empty()) continue;
+        const std::int32_t itemRow = row++;
+        std::vector<unsigned char> r = table.NewRow(itemRow);
+        PutTextCell(r.data() + table.columns[0].offset, table.columns[0].width, *text);
+        cells(r, item);
+        out.rows.push_back(std::move(r));
+        for (auto& [ref, sub] : item.referrers) {
+            const std::string_view* refText = in.referrerPageText ? in.referrerPageText(ref) : nullptr;
+            if (!refText) continue;
+            const std::int32_t subRow = row++;
+            out.references[subRow] = References(sub.sessions, *in.run, aol);
+            std::vector<unsigned char> sr = table.NewRow(subRow);
+            PutTextCell(sr.data() + table.columns[1].offset, table.columns[1].width, *refText);
+            cells(sr, sub);
+            if (owner) le::PutI32(sr.data() + owner->offset, itemRow);
+            out.rows.push_back(std::move(sr));
+        }
+    }
+    out.totals = totals.Take();
+    return out;
+}
+
+} // namespace quarn

@@ -1,0 +1,87 @@
+// The reports on what visitors requested: pages (report 6, with the inbound page history),
+// downloaded files (report 7) and every requested item with its referrer pages (report 37),
+// computed over a narrow view of the sessions so that each row can be checked on its own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reports/GlobalReports.h"
+#include "reports/NotFoundReports.h"
+#include "reports/ReportSessionView.h"
+#include "scan/SessionRecords.h"
+
+namespace quarn {
+
+class ActionResult;
+class DurationElement;
+
+// One request of the item-request list.
+struct ItemRequest {
+    std::int32_t itemId = -1;
+    std::int32_t referrerPageId = -1;
+    std::int32_t time = 0;
+    std::int32_t status = 0;
+    float size = 0.0f;
+};
+
+// What the item reports read of one session beside its common view.
+struct ItemReportSession {
+    const ReportSession* common = nullptr; // selection flags, goals, request list (hits)
+    std::span<const SessionPageHit> pages; // the page list
+    std::span<const ItemRequest> items;    // the item-request list
+    std::span<const std::string> searches; // the internal-search list
+    const std::map<std::string, ResourceReferralStats>* resources = nullptr;
+};
+
+struct ItemReportInputs {
+    const ReportRunInputs* run = nullptr;
+    std::span<const ItemReportSession> sessions;
+    PageTextLookup pageText;                      // the page table: an id it lacks gives no row
+    PageTextLookup referrerPageText;              // referrer pages of report 37
+    std::function<bool(std::string_view)> isFile; // the address has an extension of the FILE set
+    bool arabic = false;                          // the project's Arabic character set (report 40)
+};
+
+// The session lists of the views, for the entries of root (views from ViewsOfEntries); items
+// receives the item-request lists the result points into.
+std::vector<ItemReportSession> ItemViewsOfEntries(EntryPage* root, std::span<const ReportSession> views,
+                                                  std::vector<std::vector<ItemRequest>>& items);
+
+using PageDurations = std::map<std::int32_t, DurationElement>;
+
+// Report 6. durations: every session's timed page views (taken before any exclusion). inbound,
+// when given, receives the included sessions' page requests by day and referrer key (the
+// referrer id, bit 31 set for an outside referrer page).
+ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefinition& d,
+                              const ItemReportInputs& in, const PageDurations& durations,
+                              PageHistoryMap* inbound);
+
+// Report 7.
+ReportOutput BuildDownloadedFilesReport(const ResultTable& table, const GlobalReportsDefinition& d,
+                                        const ItemReportInputs& in);
+
+// Report 37.
+ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalReportsDefinition& d,
+                                       const ItemReportInputs& in);
+
+// Whether one of the table's goal columns is cumulative.
+bool HasCumulativeGoalColumn(const ResultTable& table);
+
+// The AOL-proxy mark of each session by entry index (sized by the largest index).
+std::vector<char> AolMarks(const ReportRunInputs& run);
+// The click-path references of a row's sessions (entry indexes, ascending): their session
+// numbers, -1 for a session filed under the AOL proxy visitor.
+std::vector<std::int32_t> References(const std::set<std::int32_t>& sessions, const ReportRunInputs& run,
+                                     const std::vector<char>& aol);
+// Goal cell of slot k: the rate, "   ?  " when it is undefined and there are conversions (0.00
+// without), the denominator at byte 21.
+void PutCountedGoalCell(unsigned char* cell, const ActionResult* goals, int k);
+
+} // namespace quarn
