@@ -17,6 +17,7 @@
 #include "goals/FilterPersistence.h"
 #include "goals/PricePersistence.h"
 #include "scan/input/CheckFetchedLogDates.h"
+#include "scan/ScanDocument.h"
 #include "scan/input/DataLog.h"
 #include "visitors/CookieManager.h"
 #include "visitors/CountryManager.h"
@@ -28,7 +29,7 @@ namespace quarn {
 
 class CDaoViewDoc;
 
-inline constexpr std::uint16_t kNoPeriodMonth = 0xFFFF;
+// kNoPeriodMonth (0xFFFF, no period month) comes with scan/ScanDocument.h.
 
 // What the driver tells one scan pass.
 struct ScanPassPlan {

@@ -17,6 +17,7 @@
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "ui/HelpViewer.h"
+#include "ui/ProgressScanRunner.h"
 #include "ui/QtMessageSink.h"
 #include "ui/RecentFiles.h"
 
@@ -113,6 +114,8 @@ QuarnStartup::QuarnStartup(StartupOptions opts) {
         return;
     }
     BuildMainWindow();
+    scan_ = MakeProgressScanRunner(window_.get());
+    doc_->run.scanner = scan_.get();
     doc_->UpdateCaption(doc_->GetProjectName(), CDaoViewDoc::ProjectTypeText(doc_->GetCumulativeMode()));
     ok_ = true;
     exitCode_ = 0;
@@ -125,6 +128,8 @@ QuarnStartup::QuarnStartup(StartupOptions opts) {
 }
 
 QuarnStartup::~QuarnStartup() {
+    if (doc_) doc_->run.scanner = nullptr;
+    scan_.reset();
     window_.reset();
     doc_.reset();
     if (sink_) SetMessageSink(nullptr);

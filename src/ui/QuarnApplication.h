@@ -17,6 +17,7 @@ class QtMessageSink;
 class CDaoViewDoc;
 class RecentFiles;
 class QtDocumentUi;
+class ScanPassRunner;
 
 // Starts the application; returns the process exit code.
 int RunQuarn(int argc, char** argv);
@@ -82,6 +83,7 @@ private:
     std::unique_ptr<CDaoViewDoc> doc_;
     std::unique_ptr<QtDocumentUi> ui_;
     std::unique_ptr<QMainWindow> window_;
+    std::unique_ptr<ScanPassRunner> scan_; // the full scan in the progress dialog
     std::function<void()> fetch_;
 };
 

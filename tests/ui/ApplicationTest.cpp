@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <fstream>
 
 #include <QCoreApplication>
 #include <QMainWindow>
@@ -80,6 +81,18 @@ TEST(Application, ALogOnTheCommandLineIsListedAndRemembered) {
     ASSERT_EQ(startup.document()->logFiles.size(), 1u);
     EXPECT_NE(startup.document()->logFiles.front().find(kLog.u16string()), std::u16string::npos);
     EXPECT_EQ(home.recent.Files(), QStringList{QString::fromStdString(kLog.string())});
+}
+
+TEST(Application, ParseLogRunsTheScanInTheProgressDialogAndWritesTheStores) {
+    Home home;
+    QuarnStartup startup(home.Options({QString::fromStdString(kLog.string())}));
+    ASSERT_TRUE(startup.ok());
+    // The site's domain is known, so no dialog asks for it.
+    std::ofstream(home.data() / "default" / "RepInfo.inf") << "0\nwww.example.com\n\n\n";
+    startup.ParseLog();
+    EXPECT_TRUE(startup.document()->logFiles.empty());
+    EXPECT_FALSE(startup.document()->scanAborted);
+    EXPECT_TRUE(fs::is_regular_file(home.data() / "default" / "General.db"));
 }
 
 TEST(Application, DroppedFilesAreOpenedLikeFileOpen) {

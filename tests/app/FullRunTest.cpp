@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "LogFixtures.h"
+#include "ScriptedMessages.h"
+#include "TempDir.h"
+#include "app/CDaoViewDoc.h"
+#include "app/LogScanRunner.h"
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Records;
+using test::Utc;
+
+class DomainUi final : public DocumentUi {
+public:
+    bool AskSiteDomain(std::string& domain, std::string&) override {
+        domain = "www.example.org";
+        return true;
+    }
+};
+
+TEST(FullRun, ALogGoesFromFileOpenToWrittenStores) {
+    struct Case {
+        int mode;
+        const char* runStore;
+        const char* shownStore;
+    } cases[] = {{0, "default/General.db", "default/General.db"},
+                 {2, "Projects/site/tmpYearlCumul.db", "Projects/site/YearlCumul.db"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        test::TempDir data;
+        test::ScriptedMessages messages;
+        DomainUi ui;
+        CDaoViewDoc doc(data.path());
+        doc.run.ui = &ui;
+        ASSERT_TRUE(doc.OnNewDocument());
+        if (c.mode) {
+            ASSERT_TRUE(doc.CreateProject(u"site", c.mode, "www.example.org", "", ""));
+            doc.SetProjectName(u"site");
+            ASSERT_TRUE(doc.ReloadProject(2));
+        }
+        auto scan = MakeLogScanRunner();
+        doc.run.scanner = scan.get();
+        const fs::path log = test::WriteLog(data / "logs/a.log.gz", Records(Utc(2024, 5, 1), 60, 45), test::LogPacking::Gzip);
+        ASSERT_EQ(doc.OpenLogFiles({log}), 1);
+        doc.ParseLog();
+        EXPECT_FALSE(doc.scanAborted);
+        EXPECT_TRUE(doc.logFiles.empty());
+        EXPECT_EQ(doc.run.passCount, 1);
+        EXPECT_TRUE(fs::is_regular_file(data / c.runStore));
+        EXPECT_TRUE(fs::is_regular_file(data / c.shownStore));
+        if (c.mode) {
+            doc.CheckCumulDateRange(0);
+            EXPECT_EQ(doc.storedFirstTime, test::Calendar(Utc(2024, 5, 1)));
+        }
+    }
+}
+
+} // namespace
+} // namespace quarn
