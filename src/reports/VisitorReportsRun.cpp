@@ -26,6 +26,7 @@ void RunVisitorReport(GlobalReports& run, VisitorReportsState& state, int report
     if (setup.progress) setup.progress->SetProgressText("Generating Report:" + definition.title);
     if (!state.viewsTaken) {
         state.views = ViewsOfEntries(entries, setup.filters, setup.zones);
+        state.w3cLog = setup.w3cLog;
         if (entries) {
             for (std::int32_t i = 0; i <= entries->GetLastEntryIndex() && !state.w3cLog; ++i)
                 if (const ClickPathSession* s = entries->GetEntryAt(i)->GetSession(); s && s->w3cLog) state.w3cLog = true;
