@@ -1,0 +1,119 @@
+// The report run behind a real scan: the scan's passes over generated logs drive the run through
+// its interface, and the cumulative merge of a yearly project's passes gives the reports of one
+// run over the same records.
+#include <gtest/gtest.h>
+
+#include "../scan/ScanFixture.h"
+#include "../scan/ScanWorkerFixture.h"
+#include "config/StandardReports.h"
+#include "platform/Bytes.h"
+#include "reports/CumulativeMerge.h"
+#include "reports/GlobalReportsHost.h"
+#include "ScriptedMessages.h"
+#include "store/FileTypeClassifier.h"
+
+namespace quarn {
+namespace {
+
+using test::FakeScanDocument;
+using test::NcsaLine;
+
+// Day 0 (10 Oct) and day 2: visitors 0-39 on the first day, 20-59 on the third, a few pages each.
+std::vector<std::string> Day(int day, int from, int to) {
+    std::vector<std::string> lines;
+    for (int i = from; i < to; ++i)
+        for (int page = 0; page < 1 + i % 3; ++page)
+            lines.push_back(NcsaLine("10.2.0." + std::to_string(i), day * 86400 + i * 40 + page * 5,
+                                     "/p" + std::to_string(page) + ".html"));
+    return lines;
+}
+
+std::vector<std::vector<unsigned char>> Rows(const std::filesystem::path& store, const char* table) {
+    DBInterface db;
+    EXPECT_EQ(db.openDatabase(store), 0) << store;
+    FieldList f;
+    if (db.getFieldsFromTable(store, table, f) != 0) return {};
+    DBResultSet rows(f);
+    db.select(store, table, rows.getRecordSize(), rows);
+    std::vector<std::vector<unsigned char>> out;
+    for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext())
+        out.emplace_back(rows.getCurrentRecord(), rows.getCurrentRecord() + rows.getRecordSize());
+    return out;
+}
+
+class ScanReportRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TheFileTypeClassifier().AddFileType("html", "PAGE");
+        TheScanPassState() = ScanPassState{};
+        TheScanProgress().Reset();
+    }
+    void TearDown() override { TheScanProgress().Reset(); }
+
+    void Prepare(FakeScanDocument& doc, int mode) {
+        doc.mode = mode;
+        for (auto& d : StandardReportDefinitions()) doc.definitions.emplace(d.ID, d);
+        const auto a = doc.Folder() / "1.log", b = doc.Folder() / "2.log";
+        test::WriteLines(a, Day(0, 0, 40));
+        test::WriteLines(b, Day(2, 20, 60));
+        doc.AddLog(a);
+        doc.AddLog(b);
+    }
+    void Pass(FakeScanDocument& doc) {
+        ASSERT_TRUE(doc.OpenFirst());
+        test::RecordingHost job;
+        GlobalReportsHost reports;
+        RunLogScan(doc, job, reports);
+        EXPECT_EQ(job.finished, 1);
+    }
+    DefinitionLookup Lookup(const FakeScanDocument& doc) const {
+        return [&doc](int id) -> const GlobalReportsDefinition* {
+            auto it = doc.definitions.find(id);
+            return it == doc.definitions.end() ? nullptr : &it->second;
+        };
+    }
+
+    test::ScriptedMessages messages_;
+};
+
+TEST_F(ScanReportRun, AYearlyProjectInTwoPassesMergesToTheReportsOfOneRun) {
+    FakeScanDocument single;
+    Prepare(single, 0);
+    Pass(single);
+    const auto r2 = Rows(single.RunStorePath(), "r_2");
+    const auto r38 = Rows(single.RunStorePath(), "r_38");
+    ASSERT_EQ(r2.size(), 4u);
+    ASSERT_EQ(r38.size(), 2u);
+    EXPECT_EQ(le::GetI32(r38[1].data() + 54), 60); // 60 addresses in the month
+
+    FakeScanDocument yearly;
+    Prepare(yearly, 2);
+    yearly.memory = std::filesystem::file_size(yearly.Folder() / "1.log") * 2 + 100; // the first file only
+    std::string error;
+    Pass(yearly);
+    ASSERT_TRUE(TheScanPassState().moreFiles);
+    ASSERT_TRUE(MergeIntoCumulative(yearly.RunStorePath(), yearly.CumulativeStorePath(), Lookup(yearly), {}, &error))
+        << error;
+    yearly.memory = std::uint64_t(1) << 40;
+    Pass(yearly);
+    EXPECT_FALSE(TheScanPassState().moreFiles);
+    ASSERT_TRUE(MergeIntoCumulative(yearly.RunStorePath(), yearly.CumulativeStorePath(), Lookup(yearly), {}, &error))
+        << error;
+
+    // The totals of every column that counts traffic; the split between people and robots and the
+    // returning share rest on what the scan knows within one pass (its page/resource ratio and the
+    // addresses it met earlier), which a pass boundary starts afresh.
+    const auto merged = Rows(yearly.CumulativeStorePath(), "r_2");
+    ASSERT_EQ(merged.size(), 4u);
+    const std::size_t total = 3;
+    const int offsets[] = {34 /*visits*/, 38 /*hits*/, 42 /*pages*/};
+    for (int off : offsets) EXPECT_EQ(le::GetI32(merged[total].data() + off), le::GetI32(r2[total].data() + off)) << off;
+    EXPECT_DOUBLE_EQ(le::GetF64(merged[total].data() + 46), le::GetF64(r2[total].data() + 46));
+    EXPECT_EQ(le::GetI32(merged[total].data() + 61), le::GetI32(r2[total].data() + 61)); // sessions counted
+    EXPECT_EQ(Rows(yearly.CumulativeStorePath(), "r_38"), r38);
+    EXPECT_EQ(GetLastSessionNo(ClickPathStoreFor(yearly.RunStorePath())),
+              GetLastSessionNo(ClickPathStoreFor(single.RunStorePath())));
+}
+
+} // namespace
+} // namespace quarn
