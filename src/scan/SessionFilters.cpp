@@ -1,5 +1,6 @@
 #include "scan/SessionFilters.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "scan/ClickPathSession.h"
@@ -16,11 +17,18 @@ bool SessionMatchesFilters(ClickPathSession& s, const GlobalFilterList* filters,
         if (countries) ctx.countries = countries;
         if (!ctx.pages) ctx.pages = &TheLookupCaches().pages;
         const LookupDictionary& queries = TheLookupCaches().queries;
+        // Only the filters that walk the hits need them as texts.
+        const bool walks =
+            !skipHitLists && std::any_of(filters->begin(), filters->end(), [](const GlobalFilter& f) {
+                return f.type == 15 || f.type == 16 || f.type == 18 || f.type == 19 || f.type == 20;
+            });
         std::vector<VisitorFilterHit> hits;
-        hits.reserve(s.hits.size());
-        for (const SessionHitRecord& h : s.hits) {
-            const std::string_view* query = h.queryId >= 0 ? queries.Text(h.queryId) : nullptr;
-            hits.push_back({h.pageId, query ? *query : std::string_view()});
+        if (walks) {
+            hits.reserve(s.hits.size());
+            for (const SessionHitRecord& h : s.hits) {
+                const std::string_view* query = h.queryId >= 0 ? queries.Text(h.queryId) : nullptr;
+                hits.push_back({h.pageId, query ? *query : std::string_view()});
+            }
         }
         VisitorFilterSubject subject;
         subject.entryPage = s.entryPage;
