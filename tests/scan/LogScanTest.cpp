@@ -164,6 +164,44 @@ TEST_F(LogScanTest, HitLevelFiltersDropRecordsBeforeAnyVisitorIsMade) {
     EXPECT_EQ(reports.sessions[0].address, "10.0.0.1");
 }
 
+TEST_F(LogScanTest, VisitorLevelFiltersKeepSessionsOutOfTheReferrerAnalysis) {
+    const std::vector<std::string> lines = {
+        NcsaLine("10.0.0.1", 0, "/shop/a.html"),
+        NcsaLine("10.0.0.2", 5, "/blog/b.html"),
+        NcsaLine("10.0.0.3", 9, "/blog/c.html", "-", "", "curl/8.0"),
+    };
+    auto filter = [](int type, bool exclude, const char* t1) {
+        GlobalFilter f;
+        f.type = static_cast<std::int16_t>(type);
+        f.status = exclude;
+        f.target_str1 = t1;
+        return f;
+    };
+    struct Case {
+        GlobalFilterList filters;
+        bool orLinking;
+        int calls;
+    } cases[] = {
+        {{}, false, 3},
+        {{filter(15, false, "/shop/")}, false, 1},
+        {{filter(12, true, "curl")}, false, 2},
+        {{filter(15, false, "/shop/"), filter(12, false, "curl")}, true, 2},
+        {{filter(15, false, "/shop/"), filter(12, false, "curl")}, false, 0},
+    };
+    for (const Case& c : cases) {
+        FakeScanDocument d;
+        test::WriteLines(d.Folder() / "a.log", lines);
+        d.AddLog(d.Folder() / "a.log");
+        d.filters = c.filters;
+        d.filterOr = c.orLinking;
+        ASSERT_TRUE(d.OpenFirst());
+        RecordingReports r;
+        RecordingHost h;
+        RunLogScan(d, h, r);
+        EXPECT_EQ(r.referrerCalls, c.calls) << c.filters.size() << c.orLinking;
+    }
+}
+
 TEST_F(LogScanTest, CancelAtTheFiveThousandthLineLeavesNothingHalfWritten) {
     std::vector<std::string> lines;
     for (int i = 0; i < 12000; ++i)
