@@ -115,5 +115,52 @@ TEST_F(ScanReportRun, AYearlyProjectInTwoPassesMergesToTheReportsOfOneRun) {
               GetLastSessionNo(ClickPathStoreFor(single.RunStorePath())));
 }
 
+// The same visitors' records in another month (the generated lines are dated in October).
+std::vector<std::string> InMonth(std::vector<std::string> lines, const char* month) {
+    for (auto& l : lines) l.replace(l.find("/Oct/"), 5, month);
+    return lines;
+}
+
+TEST_F(ScanReportRun, AMonthlyProjectOverThreeMonthsMergesToTheReportsOfOneRun) {
+    std::vector<std::string> lines = Day(0, 0, 30);
+    for (const auto& l : InMonth(Day(0, 10, 40), "/Nov/")) lines.push_back(l);
+    for (const auto& l : InMonth(Day(0, 20, 50), "/Dec/")) lines.push_back(l);
+
+    FakeScanDocument single;
+    for (auto& d : StandardReportDefinitions()) single.definitions.emplace(d.ID, d);
+    test::WriteLines(single.Folder() / "all.log", lines);
+    single.AddLog(single.Folder() / "all.log");
+    Pass(single);
+    const auto r2 = Rows(single.RunStorePath(), "r_2");
+    const auto r38 = Rows(single.RunStorePath(), "r_38");
+    ASSERT_EQ(r2.size(), 4u);
+    EXPECT_GT(le::GetI32(r2[3].data() + 38), 0); // hits a day over the three months
+    EXPECT_EQ(le::GetI32(r2[3].data() + 61), 90);  // sessions counted
+
+    FakeScanDocument monthly;
+    for (auto& d : StandardReportDefinitions()) monthly.definitions.emplace(d.ID, d);
+    test::WriteLines(monthly.Folder() / "all.log", lines);
+    monthly.AddLog(monthly.Folder() / "all.log");
+    monthly.mode = 1;
+    monthly.lastPeriodMonth = 11;
+    ASSERT_TRUE(monthly.OpenFirst());
+    std::string error;
+    for (std::uint16_t month = 9; month <= 11; ++month) {
+        monthly.periodMonth = month;
+        test::RecordingHost job;
+        GlobalReportsHost reports;
+        RunLogScan(monthly, job, reports); // the reader stays open on the next month's first record
+        EXPECT_EQ(TheScanPassState().periodEnded, month < 11) << month;
+        ASSERT_TRUE(MergeIntoCumulative(monthly.RunStorePath(), monthly.CumulativeStorePath(), Lookup(monthly), {},
+                                        &error))
+            << error;
+    }
+    const auto merged = Rows(monthly.CumulativeStorePath(), "r_2");
+    ASSERT_EQ(merged.size(), 4u);
+    for (int off : {34, 38, 42, 61}) EXPECT_EQ(le::GetI32(merged[3].data() + off), le::GetI32(r2[3].data() + off)) << off;
+    EXPECT_DOUBLE_EQ(le::GetF64(merged[3].data() + 46), le::GetF64(r2[3].data() + 46));
+    EXPECT_EQ(Rows(monthly.CumulativeStorePath(), "r_38"), r38);
+}
+
 } // namespace
 } // namespace quarn
