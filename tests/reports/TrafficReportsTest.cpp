@@ -38,6 +38,13 @@ TEST(TrafficCalendar, NextDayAndCivilWeekday) {
     for (const Date& d : dates) EXPECT_EQ(CivilWeekday(d.year, d.month, d.day), d.weekday) << d.year << "-" << d.month;
 }
 
+TEST(TrafficCalendar, AolScaleDividesOnlyByAUsableRest) {
+    struct Case {
+        double ratio, scale;
+    } cases[] = {{0.0, 1.0}, {0.5, 2.0}, {0.75, 4.0}, {0.99995, 1.0}, {1.0, 1.0}, {1.5, 1.0}};
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(AolScale(c.ratio), c.scale) << c.ratio;
+}
+
 TEST(TrafficCalendar, DayRangeRunsThroughMonthAndYearEnds) {
     EXPECT_EQ(DayEnds(At(2008, 12, 30, 8), At(2009, 1, 2, 20)),
               (std::vector<std::int32_t>{At(2008, 12, 31), At(2009, 1, 1), At(2009, 1, 2), At(2009, 1, 3)}));
@@ -189,6 +196,50 @@ TEST_F(TrafficReports, WeekdayRowsFoldTheDaysOntoTheirWeekdays) {
     // No estimate placeholder; Saturday holds the sessions of the 7th, the 14th and the late one.
     EXPECT_EQ(out.references.at(7), (std::vector<std::int32_t>{6, 13, 15}));
     EXPECT_EQ(out.references.at(1), (std::vector<std::int32_t>{0, 7, 14}));
+}
+
+TEST_F(TrafficReports, GoalCellsOfPlainAndCumulativeColumns) {
+    constexpr int kPlain = 0x2000 + 7, kCumulative = 0x6000 + 7;
+    const ResultTable t = Table(4, {89, 81, kPlain, kCumulative});
+    definition_.excludeSpider = true;
+    auto session = [&](int day, bool returning, int converted) -> ReportSession& {
+        ReportSession& s = Add({{At(2009, 3, day, 10)}});
+        s.returning = returning;
+        Goals(s, {{7, converted}});
+        return s;
+    };
+    session(7, true, 1);
+    session(7, true, 0);         // every goal session of the day returning: no first-visit denominator
+    session(8, true, 0);
+    session(8, false, 1).spider = true; // excluded, goals included
+    session(9, false, 1).continues = true; // counts its goals but no visit
+    const ReportOutput out = BuildDailyReport(t, definition_, Inputs(At(2009, 3, 7, 10), At(2009, 3, 9, 10)));
+    struct Row {
+        int visits;
+        const char* plain;
+        int plainCount;
+        const char* cumulative;
+        int cumulativeCount;
+    } rows[] = {
+        {2, " 50.00", 2, "   ?  ", 0}, {1, "  0.00", 1, "  0.00", 0}, {0, "100.00", 1, "100.00", 1},
+        {3, " 50.00", 4, "200.00", 1}, // the total: two conversions over one first visit
+    };
+    ASSERT_EQ(out.rows.size(), std::size(rows));
+    for (std::size_t i = 0; i < out.rows.size(); ++i) {
+        EXPECT_EQ(Int(t, out.rows[i], 81), rows[i].visits) << i;
+        EXPECT_EQ(Goal(t, out.rows[i], kPlain), std::make_pair(std::string(rows[i].plain), rows[i].plainCount)) << i;
+        EXPECT_EQ(Goal(t, out.rows[i], kCumulative),
+                  std::make_pair(std::string(rows[i].cumulative), rows[i].cumulativeCount))
+            << i;
+    }
+
+    // The hourly report divides both columns by the hour's goal sessions.
+    const ResultTable hourly = Table(5, {82, kPlain, kCumulative});
+    const ReportOutput hours = BuildHourlyReport(hourly, definition_, Inputs(At(2009, 3, 7, 10), At(2009, 3, 9, 10)));
+    ASSERT_EQ(hours.rows.size(), 24u);
+    EXPECT_EQ(Goal(hourly, hours.rows[10], kPlain), std::make_pair(std::string(" 50.00"), 4));
+    EXPECT_EQ(Goal(hourly, hours.rows[10], kCumulative), std::make_pair(std::string(" 50.00"), 4));
+    EXPECT_EQ(Goal(hourly, hours.rows[11], kPlain), std::make_pair(std::string("  0.00"), 0));
 }
 
 } // namespace
