@@ -15,6 +15,7 @@
 #include "platform/Bytes.h"
 #include "scan/ScanTables.h"
 #include "store/ReportFieldCode.h"
+#include "visitors/GeoIpDatabases.h"
 
 namespace quarn {
 
@@ -56,6 +57,12 @@ void PutAverageVisitCell(unsigned char* cell, int width, std::int64_t average, s
 }
 
 } // namespace
+
+const std::string& AolCountryName() {
+    // Rows are named as the zone manager names countries, from their ISO codes.
+    static const std::string name = CountryNameOfCode("US").empty() ? "UNITED STATES" : CountryNameOfCode("US");
+    return name;
+}
 
 ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsDefinition& d, const ReportRunInputs& in,
                                   const ZoneOfSession& zoneOf) {
@@ -106,7 +113,7 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
     std::int32_t& estimate = in.aolEstimate ? *in.aolEstimate : localEstimate;
     if (in.aolRatio > 0) {
         if (estimate == 0) estimate = static_cast<std::int32_t>(in.aolRatio * static_cast<double>(counted));
-        CountryRow& us = rows[kAolCountry];
+        CountryRow& us = rows[AolCountryName()];
         if (goals && !us.goals) us.goals = NewGoalCounts(table, in);
         us.hits += aolHits;
         us.pages += aolPages;
@@ -128,7 +135,7 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
                 }
             }
         }
-        if (name == kAolCountry && estimate > 0) {
+        if (name == AolCountryName() && estimate > 0) {
             if (!r.sessions) r.sessions.emplace();
             r.sessions->insert(-1);
         }

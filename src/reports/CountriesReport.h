@@ -10,7 +10,8 @@
 
 namespace quarn {
 
-inline constexpr const char* kAolCountry = "UNITED STATES";
+// The row of the AOL traffic: the name the country list gives the ISO code "US".
+const std::string& AolCountryName();
 
 // The country or zone name of a session's client address ("UNRESOLVED" when none matches).
 using ZoneOfSession = std::function<std::string(const ReportSession&)>;

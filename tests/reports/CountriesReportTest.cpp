@@ -4,6 +4,7 @@
 
 #include "reports/CountriesReport.h"
 #include "ReportRowsSupport.h"
+#include "visitors/CountryManager.h"
 
 namespace quarn {
 namespace {
@@ -67,7 +68,7 @@ TEST_F(CountriesReport, RowsByVisitsWithTheAolTrafficAndEstimateOnTheUnitedState
         const char* rate17;
         int count17;
     } rows[] = {
-        {"UNITED STATES", 3, 5, 5, 5.0, "    -", "0.00", "    -", 0, "  0.00", 3, "  0.00", 3},
+        {AolCountryName().c_str(), 3, 5, 5, 5.0, "    -", "0.00", "    -", 0, "  0.00", 3, "  0.00", 3},
         {"FRANCE", 2, 3, 3, 3.0, "2:00", "50.00", " 1.00", 1, " 50.00", 2, "100.00", 1},
         {"UNRESOLVED", 1, 1, 1, 1.0, "    -", "0.00", "    -", 0, "  0.00", 1, "  0.00", 1},
         // Every visit returning: the coming-back goal has no denominator.
@@ -139,6 +140,40 @@ TEST_F(CountriesReport, ADefinitionWithoutACountColumnShowsAMessageAndWritesNoth
     EXPECT_EQ(db_.getNbRecords(path_, t.name), 0);
     EXPECT_FALSE(ReadTableTotals(db_, path_, t.name));
     EXPECT_FALSE(ReadRefBlock(refs, 8));
+}
+
+TEST_F(CountriesReport, NamesComeFromTheCountryListOfTheImportedRanges) {
+    CountryManager countries;
+    countries.Open({dir_ / "db"}, dir_ / "db" / kCountryRangeFileName);
+    const auto imported = countries.ImportRanges(dir_.Write("ranges.txt",
+                                                            "France,193.0.0.0-193.0.7.255\n"
+                                                            "Belgium,10.0.0.0-10.0.0.255\n"
+                                                            "United States,8.8.8.0-8.8.8.255\n"));
+    ASSERT_EQ(imported.ranges, 3);
+    const ResultTable t = Table(8, {85, 81, 79});
+    Visit("193.0.4.1");
+    Visit("193.0.4.2");
+    Visit("10.0.0.7");
+    Visit("8.8.8.8");
+    Visit("172.20.0.1");
+    Add({{At(2009, 3, 7, 11)}}).aol = true;
+    ReportRunInputs in = Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 11));
+    in.aolRatio = 0.5;
+    const ReportOutput out = BuildCountriesReport(t, definition_, in, [&](const ReportSession& s) {
+        return countries.FindZone(s.clientAddress, s.ipv6);
+    });
+    // Five counted sessions: an estimate of 2 joins the United States row of 8.8.8.8.
+    struct Row {
+        std::string name;
+        int visits, hits;
+    } rows[] = {{AolCountryName(), 3, 2}, {"FRANCE", 2, 2}, {"UNRESOLVED", 1, 1}, {"BELGIUM", 1, 1}};
+    ASSERT_EQ(out.rows.size(), std::size(rows));
+    for (std::size_t i = 0; i < out.rows.size(); ++i) {
+        EXPECT_EQ(Text(t, out.rows[i], 85), rows[i].name);
+        EXPECT_EQ(Int(t, out.rows[i], 81), rows[i].visits) << rows[i].name;
+        EXPECT_EQ(Int(t, out.rows[i], 79), rows[i].hits) << rows[i].name;
+    }
+    EXPECT_EQ(countries.CodeOfName(AolCountryName()), "US");
 }
 
 } // namespace
