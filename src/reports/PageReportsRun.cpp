@@ -1,0 +1,201 @@
+#include "reports/PageReportsRun.h"
+
+#include <memory>
+
+#include "config/GlobalReportsDefinition.h"
+#include "platform/Error.h"
+#include "platform/Messages.h"
+#include "reports/NotFoundReports.h"
+#include "reports/PageHistory.h"
+#include "reports/PageReports.h"
+#include "reports/ResourceReport.h"
+#include "reports/SearchQueryReport.h"
+#include "scan/ClickPathSession.h"
+#include "scan/ScanProgress.h"
+#include "scan/ScanTables.h"
+#include "store/FileTypeClassifier.h"
+#include "visitors/Error404Manager.h"
+
+namespace quarn {
+
+namespace {
+
+struct PageReportsState {
+    PageReportsContext context;
+    SessionViews views;
+    std::vector<ItemReportSession> sessions;
+    std::vector<std::vector<ItemRequest>> items;
+    bool viewsTaken = false;
+    std::int32_t nextErr404Line = 0;
+    PageHistoryMap ownInbounds;
+
+    PageHistoryMap& Inbounds() { return context.pageInbounds ? *context.pageInbounds : ownInbounds; }
+};
+
+LookupCaches& CachesOf(GlobalReports& run) {
+    return run.Setup().caches ? *run.Setup().caches : TheLookupCaches();
+}
+
+std::filesystem::path Err404File(GlobalReports& run, const PageReportsState& state) {
+    const ReportRunSetup& s = run.Setup();
+    std::filesystem::path folder = state.context.err404Folder;
+    if (folder.empty()) folder = s.monthlyProject ? s.projectFolder : s.resultStore.parent_path();
+    return folder / kErr404FileName;
+}
+
+ResultTable CreateTable(GlobalReports& run, int reportId, const GlobalReportsDefinition& d) {
+    ResultTable table;
+    if (!CreateResultTable(run.ResultStore(), run.ResultStorePath(), reportId, d.columns, table,
+                           run.Setup().unicode))
+        throw QuarnError("r_" + std::to_string(reportId) + " cannot be created");
+    return table;
+}
+
+void Write(GlobalReports& run, const ResultTable& table, int reportId, const ReportOutput& out) {
+    if (!WriteReportOutput(run.ResultStore(), run.ResultStorePath(), table, reportId, out, run.RefsFile()))
+        throw QuarnError("the rows of r_" + std::to_string(reportId) + " could not be written");
+}
+
+// The 404 rows with their lines: the lines go to err_404 first, so a row never points at lines
+// that were not written.
+void RunNotFoundReport(GlobalReports& run, PageReportsState& state, int reportId, const ResultTable& table,
+                       const std::vector<NotFoundPage>& pages) {
+    const std::filesystem::path file = Err404File(run, state);
+    if (state.nextErr404Line == 0) state.nextErr404Line = CountErr404Lines(file);
+    LookupCaches& caches = CachesOf(run);
+    std::int32_t next = state.nextErr404Line;
+    NotFoundOutput out = BuildNotFoundReport(
+        table, pages, [&caches](std::int32_t id) { return caches.pages.Text(id); }, next);
+    if (AppendErr404Lines(file, out.lines)) {
+        state.nextErr404Line = next;
+    } else {
+        ShowMessage("The raw lines of the report " + table.name + " could not be written to " +
+                    file.string() + "; its rows keep no lines.");
+        ForgetLineRanges(table, out);
+        state.nextErr404Line = CountErr404Lines(file);
+    }
+    Write(run, table, reportId, out.out);
+}
+
+void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
+                   const GlobalReportsDefinition& d) {
+    const ReportRunSetup& setup = run.Setup();
+    EntryPage* entries = run.EntryTable();
+    if (setup.progress) setup.progress->SetProgressText("Generating Report:" + d.title);
+
+    if (reportId == 13) {
+        // The 404 store is emptied whatever becomes of the report, so the next run starts afresh.
+        struct ResetAtEnd {
+            Error404Manager* m;
+            ~ResetAtEnd() {
+                if (m) m->Reset();
+            }
+        } reset{state.context.errors404};
+        const ResultTable table = CreateTable(run, reportId, d);
+        std::vector<NotFoundPage> pages;
+        if (state.context.errors404) pages = InternalNotFoundPages(*state.context.errors404);
+        RunNotFoundReport(run, state, reportId, table, pages);
+        return;
+    }
+    if (reportId == 12) {
+        const ResultTable table = CreateTable(run, reportId, d);
+        const External404PageMap& map =
+            state.context.external404 ? *state.context.external404 : Scan404PageMap();
+        RunNotFoundReport(run, state, reportId, table, ExternalNotFoundPages(map));
+        return;
+    }
+
+    if (!state.viewsTaken) {
+        state.views = ViewsOfEntries(entries, setup.filters, setup.zones);
+        state.sessions = ItemViewsOfEntries(entries, state.views.sessions, state.items);
+        state.viewsTaken = true;
+    }
+    ReportRunInputs runIn;
+    runIn.sessions = state.views.sessions;
+    runIn.firstRecordTime = setup.firstRecordTime;
+    runIn.lastRecordTime = setup.lastRecordTime;
+    runIn.aolRatio = setup.aolRatio;
+    runIn.aolEstimate = &run.AolEstimateRef();
+    runIn.sessionNumberBase = run.SessionNumber(0) - 1;
+    runIn.cookies = setup.cookies;
+    runIn.users = setup.users;
+
+    LookupCaches& caches = CachesOf(run);
+    ItemReportInputs in;
+    in.run = &runIn;
+    in.sessions = state.sessions;
+    in.pageText = [&caches](std::int32_t id) { return caches.pages.Text(id); };
+    in.referrerPageText = [&caches](std::int32_t id) { return caches.pages.Text(id); };
+    in.isFile = state.context.isFile;
+    if (!in.isFile)
+        in.isFile = [](std::string_view url) {
+            bool resource = false, page = false, file = false;
+            TheFileTypeClassifier().ClassifyUrl(url, resource, page, file);
+            return file;
+        };
+    in.arabic = state.context.arabic;
+
+    const ResultTable table = CreateTable(run, reportId, d);
+    ReportOutput out;
+    switch (reportId) {
+    case 6: {
+        // Every session's timed page views count, before any exclusion.
+        PageDurationTable& durations = run.PageDurations();
+        if (entries)
+            for (std::int32_t i = 0; i <= entries->GetLastEntryIndex(); ++i)
+                if (ClickPathSession* s = entries->GetEntryAt(i)->GetSession())
+                    s->AddPageDurations(durations);
+        out = BuildPagesReport(table, d, in, durations, &state.Inbounds());
+        durations.clear();
+        break;
+    }
+    case 7:
+        out = BuildDownloadedFilesReport(table, d, in);
+        break;
+    case 11:
+        out = BuildResourceReport(table, in);
+        break;
+    case 37:
+        out = BuildRequestedItemsReport(table, d, in);
+        break;
+    case 40:
+        out = BuildSearchQueryReport(table, d, in);
+        break;
+    default:
+        return;
+    }
+    Write(run, table, reportId, out);
+}
+
+void WriteHistory(GlobalReports& run, const PageHistoryMap& history, const char* name, std::int32_t day) {
+    if (run.Setup().progress) run.Setup().progress->SetProgressText("Generating Report:History - Pages");
+    const std::filesystem::path file = run.Setup().projectFolder / name;
+    bool damaged = false;
+    if (!WritePageHistoryFile(file, history, day, &damaged))
+        throw QuarnError("the page history file " + file.string() +
+                         " could not be written; the stored history is kept");
+    if (damaged)
+        ShowMessage("The page history file " + file.string() +
+                    " was damaged; the days that could be read are kept with this run's.");
+}
+
+} // namespace
+
+void InstallPageReports(GlobalReports& run, PageReportsContext context) {
+    auto state = std::make_shared<PageReportsState>();
+    state->context = std::move(context);
+    for (int id : {6, 7, 11, 12, 13, 37, 40}) {
+        run.SetGenerator(id, [state, id](GlobalReports& r, const GlobalReportsDefinition& d) {
+            RunPageReport(r, *state, id, d);
+        });
+    }
+    run.SetPageHistoryWriters(
+        [state](GlobalReports& r, std::int32_t day) {
+            WriteHistory(r, state->Inbounds(), kPagesInboundsFileName, day);
+        },
+        [state](GlobalReports& r, std::int32_t day) {
+            WriteHistory(r, r.PageOutbounds(), kPagesOutboundsFileName, day);
+        });
+}
+
+} // namespace quarn
