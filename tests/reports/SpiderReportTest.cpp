@@ -2,6 +2,7 @@
 
 #include "reports/SpiderReport.h"
 #include "ReportRowsSupport.h"
+#include "visitors/SpiderCatalog.h"
 
 namespace quarn {
 namespace {
@@ -96,6 +97,47 @@ TEST_F(SpiderReport, NoSpiderGivesAnEmptyTableAnEmptyBlockAndZeroTotals) {
     const auto block = ReadRefBlock(refs, 3);
     ASSERT_TRUE(block);
     EXPECT_TRUE(block->empty());
+}
+
+TEST_F(SpiderReport, RowsOfTheCatalogueTalliesNamedByDefinitionOrByAddress) {
+    SpiderCollections definitions;
+    definitions.patterns = {{"Googlebot", "Google"}, {"msnbot", "MSN"}};
+    bool robotsTxt = false;
+    SpiderCatalog catalogue(robotsTxt, definitions);
+    struct Visit {
+        const char* agent;
+        const char* address;
+        std::int32_t hits;
+        double kb;
+    } visits[] = {
+        {"Mozilla/5.0 (compatible; Googlebot/2.1)", "66.249.1.1", 4, 2.0},
+        {"msnbot/2.0b", "65.55.1.1", 9, 1.0},
+        {"Mozilla/5.0 (compatible; Googlebot/2.1)", "66.249.1.2", 6, 3.0},
+        {"SomeCrawler/1.0", "192.0.2.7", 1, 0.5},
+    };
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(std::size(visits)); ++i) {
+        const Visit& v = visits[i];
+        const std::string name = catalogue.FindSpiderName(v.agent, v.address);
+        catalogue.AddSpiderHit(name, v.address, v.kb, v.hits, i);
+        Spider(name, v.address, 1);
+    }
+    const ResultTable t = Table(3, {77, 79, 78, 81, 0x2000 + 7});
+    const ReportOutput out = BuildSpiderReport(t, definition_, Inputs(0, -1), catalogue.GetTallies());
+    struct Row {
+        const char* name;
+        int hits, visits;
+        double kb;
+        const char* rate;
+    } rows[] = {{"Google", 10, 2, 5.0, "100.00"}, {"MSN", 9, 1, 1.0, "100.00"}, {"192.0.2.7", 1, 1, 0.5, "100.00"}};
+    ASSERT_EQ(out.rows.size(), std::size(rows));
+    for (std::size_t i = 0; i < out.rows.size(); ++i) {
+        EXPECT_EQ(Text(t, out.rows[i], 77), rows[i].name);
+        EXPECT_EQ(Int(t, out.rows[i], 79), rows[i].hits) << rows[i].name;
+        EXPECT_EQ(Int(t, out.rows[i], 81), rows[i].visits) << rows[i].name;
+        EXPECT_DOUBLE_EQ(Real(t, out.rows[i], 78), rows[i].kb) << rows[i].name;
+        EXPECT_EQ(Goal(t, out.rows[i], 0x2000 + 7).first, rows[i].rate) << rows[i].name;
+    }
+    EXPECT_EQ(out.references.at(1), (std::vector<std::int32_t>{0, 2}));
 }
 
 } // namespace
