@@ -115,6 +115,39 @@ TEST_F(ScanReportRun, AYearlyProjectInTwoPassesMergesToTheReportsOfOneRun) {
               GetLastSessionNo(ClickPathStoreFor(single.RunStorePath())));
 }
 
+struct ClickPathDocument : FakeScanDocument {
+    bool ClickPathOn() const override { return true; }
+};
+
+TEST_F(ScanReportRun, FileHitsOfTheScannedSessionsAreIndexedByTheirSessionRows) {
+    TheFileTypeClassifier().AddFileType("zip", "FILE");
+    ClickPathDocument doc;
+    for (auto& d : StandardReportDefinitions()) doc.definitions.emplace(d.ID, d);
+    // Downloads linked from another site are the file hits a session keeps.
+    auto file = [](const char* address, int second, const char* url) {
+        return NcsaLine(address, second, url, "-", "", "Mozilla/5.0 (X11; Linux x86_64)", "http://www.other.org/list");
+    };
+    test::WriteLines(doc.Folder() / "f.log", {NcsaLine("10.3.0.1", 0, "/index.html"), file("10.3.0.1", 5, "/a.zip"),
+                                              file("10.3.0.1", 9, "/b.zip"), NcsaLine("10.3.0.2", 20, "/index.html"),
+                                              NcsaLine("10.3.0.3", 30, "/index.html"), file("10.3.0.3", 35, "/c.zip")});
+    doc.AddLog(doc.Folder() / "f.log");
+    Pass(doc);
+    const auto cps = ClickPathStoreFor(doc.RunStorePath());
+    const auto master = Rows(cps, kClickPathMasterTable);
+    ASSERT_EQ(master.size(), 3u);
+    std::vector<std::pair<std::int32_t, std::int32_t>> positions;
+    for (const auto& r : master) positions.emplace_back(le::GetI32(r.data() + 24), le::GetI32(r.data() + 28));
+    EXPECT_EQ(positions, (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 2}, {-1, -1}, {2, 3}}));
+    const auto files = Rows(cps, kFilesListTable);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(le::GetI32(files[0].data() + 4), 3); // three entries of 14 bytes
+    EXPECT_EQ(le::GetI16(files[0].data() + 8 + 8), 200);
+    EXPECT_FALSE(Rows(cps, kClickPathDetailTable).empty());
+    DBInterface db;
+    ASSERT_EQ(db.openDatabase(cps), 0);
+    EXPECT_TRUE(db.hasIndex(cps, kClickPathMasterTable, 1));
+}
+
 // The same visitors' records in another month (the generated lines are dated in October).
 std::vector<std::string> InMonth(std::vector<std::string> lines, const char* month) {
     for (auto& l : lines) l.replace(l.find("/Oct/"), 5, month);
