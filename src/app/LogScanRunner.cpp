@@ -37,7 +37,11 @@ public:
     std::filesystem::path RunStorePath() const override { return plan_.runStore; }
     std::filesystem::path CumulativeStorePath() const override { return doc_.cumulativeStorePath; }
     std::filesystem::path ProjectFolder() const override { return doc_.GetProjectFolder(); }
-    std::filesystem::path ResultFolder() const override { return doc_.ResultOrProjectFolder(); }
+    // The folder the scan may delete in: it must hold the run store, which a monthly project
+    // keeps in the project folder above its "Months" folder.
+    std::filesystem::path ResultFolder() const override {
+        return doc_.GetCumulativeMode() == 1 ? doc_.GetProjectFolder() : doc_.ResultOrProjectFolder();
+    }
     std::filesystem::path DataFolder() const override { return doc_.GetDataFolder(); }
     std::uint16_t PeriodMonth() const override { return plan_.periodMonth; }
     std::uint16_t LastPeriodMonth() const override { return doc_.run.lastPeriodMonth; }

@@ -27,6 +27,7 @@ TEST(FullRun, ALogGoesFromFileOpenToWrittenStores) {
         const char* runStore;
         const char* shownStore;
     } cases[] = {{0, "default/General.db", "default/General.db"},
+                 {1, "Projects/site/MonthlCumul.db", "Projects/site/Months/2024-5.db"},
                  {2, "Projects/site/tmpYearlCumul.db", "Projects/site/YearlCumul.db"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -49,6 +50,7 @@ TEST(FullRun, ALogGoesFromFileOpenToWrittenStores) {
         EXPECT_FALSE(doc.scanAborted);
         EXPECT_TRUE(doc.logFiles.empty());
         EXPECT_EQ(doc.run.passCount, 1);
+        EXPECT_EQ(doc.run.recordsRead, 60);
         EXPECT_TRUE(fs::is_regular_file(data / c.runStore));
         EXPECT_TRUE(fs::is_regular_file(data / c.shownStore));
         if (c.mode) {
