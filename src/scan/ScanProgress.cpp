@@ -49,6 +49,33 @@ std::string InitialStatusText(const JobRequest& r) {
     return kGeneratingHtmlText;
 }
 
+JobProcedure DispatchJobs(JobProcedures procedures) {
+    return [p = std::move(procedures)](JobKind kind, JobHost& host) {
+        const std::function<void(JobHost&)>* job = nullptr;
+        switch (kind) {
+        case JobKind::LogScan:
+            job = &p.logScanThread;
+            break;
+        case JobKind::CustomReport:
+            job = &p.buildReportJob;
+            break;
+        case JobKind::KeywordOptimiser:
+            job = &p.kwOptimizerThreadProc;
+            break;
+        case JobKind::HtmlExport:
+            job = &p.htmlExportThread;
+            break;
+        case JobKind::VisitorReport:
+            job = &p.buildVisitorReportJob;
+            break;
+        case JobKind::CumulativeMerge:
+            job = &p.cumulativeMergeThread;
+            break;
+        }
+        if (job && *job) (*job)(host);
+    };
+}
+
 void JobThread::Start(JobHost& host, std::function<void(JobHost&)> body) {
     Join();
     thread_ = std::thread([&host, body = std::move(body)] { RunJob(host, body); });

@@ -92,6 +92,20 @@ std::string InitialStatusText(const JobRequest& request);
 // stubs that return at once).
 using JobProcedure = std::function<void(JobKind, JobHost&)>;
 
+// The job procedures by name; the ones not built yet stay empty and the job then only ends
+// (the host still hears Finished). The app fills the members it has.
+struct JobProcedures {
+    std::function<void(JobHost&)> logScanThread;         // LogScanThread
+    std::function<void(JobHost&)> buildReportJob;        // CustomReports::BuildReportJob
+    std::function<void(JobHost&)> kwOptimizerThreadProc; // KWOptimizerThreadProc
+    std::function<void(JobHost&)> htmlExportThread;      // HtmlExportThread
+    std::function<void(JobHost&)> buildVisitorReportJob; // CookieManager::BuildVisitorReportJob
+    std::function<void(JobHost&)> cumulativeMergeThread; // CumulativeMergeThread
+};
+
+// A JobProcedure that runs the member of procedures the kind selects.
+JobProcedure DispatchJobs(JobProcedures procedures);
+
 inline constexpr char kReadingLogFileText[] = "Reading Log File:";
 inline constexpr char kGeneratingHtmlText[] = "Generating HTML Files";
 inline constexpr char kUpdatingReferrersText[] = "Updating Referrers";

@@ -65,6 +65,22 @@ TEST(JobHostTest, FinishedOnEveryPathAndAnExceptionBecomesAMessage) {
     EXPECT_TRUE(messages.Saw("stopped"));
 }
 
+TEST(JobSelection, EachKindRunsItsNamedProcedureAndAMissingOneOnlyEnds) {
+    std::vector<std::string> ran;
+    JobProcedures procedures;
+    procedures.logScanThread = [&](JobHost&) { ran.push_back("scan"); };
+    procedures.htmlExportThread = [&](JobHost&) { ran.push_back("html"); };
+    procedures.cumulativeMergeThread = [&](JobHost&) { ran.push_back("merge"); };
+    const JobProcedure run = DispatchJobs(procedures);
+    for (JobKind kind : {JobKind::LogScan, JobKind::CustomReport, JobKind::KeywordOptimiser,
+                         JobKind::HtmlExport, JobKind::VisitorReport, JobKind::CumulativeMerge}) {
+        CountingHost host;
+        RunJob(host, [&](JobHost& h) { run(kind, h); });
+        EXPECT_EQ(host.finished, 1);
+    }
+    EXPECT_EQ(ran, (std::vector<std::string>{"scan", "html", "merge"}));
+}
+
 TEST(JobHostTest, PercentageIsClampedAndCancelEventIsConsumedByOnePoll) {
     ScanProgressState& state = TheScanProgress();
     state.Reset();
