@@ -1,6 +1,7 @@
 #include "reports/PageHistory.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <system_error>
 #include <utility>
@@ -119,7 +120,8 @@ std::int32_t DayStartOf(std::int32_t time) {
 }
 
 std::int32_t PageHistoryCutoff(std::int32_t referenceTime) {
-    return DayStartOf(referenceTime) - kPageHistoryWindow;
+    const std::int64_t cutoff = static_cast<std::int64_t>(DayStartOf(referenceTime)) - kPageHistoryWindow;
+    return static_cast<std::int32_t>(std::max<std::int64_t>(cutoff, INT32_MIN));
 }
 
 bool MergePageHistoryFile(const std::filesystem::path& file, PageHistoryMap& history, std::int32_t cutoff) {

@@ -197,6 +197,20 @@ TEST_F(ItemReportsTest, PagesGiveHitsVisitsExitsTimesReturningGoalsAndTheInbound
     EXPECT_EQ(inbound.at(2).at(day).keys.at(1), 2);
 }
 
+TEST_F(ItemReportsTest, APageIdFarAboveThePageCountKeepsItsGoalCounts) {
+    const std::int32_t big = 5000000;
+    texts_[big] = "/far.html";
+    ReportSession& a = Session(1);
+    Page(a, big, -1, kNoReferrer, 0);
+    Page(a, 1, big, kInternalReferrer, 0);
+    const ResultTable t = Table(6, {2, 0, kGoal7});
+    const ReportOutput out = BuildPagesReport(t, definition_, Inputs(), {}, nullptr);
+    ASSERT_EQ(out.rows.size(), 2u);
+    EXPECT_EQ(TextAt(t, out.rows[0], 0), "/far.html");
+    EXPECT_EQ(Goal(t, out.rows[0], kGoal7), std::make_pair(std::string("100.00"), 1));
+    EXPECT_EQ(Goal(t, out.rows[1], kGoal7), std::make_pair(std::string("100.00"), 1));
+}
+
 TEST_F(ItemReportsTest, DownloadsFollowTheSixtySecondRuleAndOnlyFilesGiveRows) {
     struct Case {
         const char* name;
