@@ -185,6 +185,65 @@ bool RefererManager::SetupReferrerReports(std::vector<ReportTask>& tasks, std::s
     return true;
 }
 
+namespace {
+
+// A (key, sub-key, session) triple of the scan's numbered tallies.
+struct Triple {
+    std::int32_t key;
+    std::int32_t sub;
+    std::int32_t session;
+};
+
+// Groups triples by key, then by sub-key: for each key that occurs, begin(key, distinct
+// sub-keys), then emit(key, sub, SubStat) in ascending sub-key with the count and the ascending
+// sessions. A counting pass by key and small sorts of packed (sub, session) numbers.
+template <class Begin, class Emit>
+void GroupTriples(const std::vector<Triple>& triples, std::size_t keyCount, Begin begin, Emit emit) {
+    std::vector<std::uint32_t> start(keyCount + 1, 0);
+    for (const Triple& t : triples)
+        ++start[static_cast<std::size_t>(t.key) + 1];
+    for (std::size_t k = 0; k < keyCount; ++k)
+        start[k + 1] += start[k];
+    std::vector<std::uint64_t> packed(triples.size());
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    for (const Triple& t : triples)
+        packed[fill[static_cast<std::size_t>(t.key)]++] =
+            (std::uint64_t{static_cast<std::uint32_t>(t.sub)} << 32) |
+            (static_cast<std::uint32_t>(t.session) ^ 0x80000000u); // signed order
+    const auto subOf = [](std::uint64_t v) { return static_cast<std::int32_t>(v >> 32); };
+    const auto sessionOf = [](std::uint64_t v) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) ^ 0x80000000u);
+    };
+    for (std::size_t k = 0; k < keyCount; ++k) {
+        const auto first = packed.begin() + start[k], last = packed.begin() + start[k + 1];
+        if (first == last) continue;
+        std::sort(first, last);
+        std::size_t distinct = 1;
+        for (auto it = first + 1; it != last; ++it)
+            distinct += subOf(*it) != subOf(*(it - 1));
+        const auto key = static_cast<std::int32_t>(k);
+        begin(key, distinct);
+        for (auto it = first; it != last;) {
+            const std::int32_t sub = subOf(*it);
+            SubStat stat;
+            for (; it != last && subOf(*it) == sub; ++it) {
+                ++stat.count;
+                const std::int32_t session = sessionOf(*it);
+                if (stat.sessions.Empty() || stat.sessions.Numbers().back() != session)
+                    stat.sessions.AppendUnordered(session);
+            }
+            emit(key, sub, std::move(stat));
+        }
+    }
+}
+
+void SortVisitsByTime(std::vector<RefererVisit>& visits) {
+    std::stable_sort(visits.begin(), visits.end(),
+                     [](const RefererVisit& a, const RefererVisit& b) { return a.time < b.time; });
+}
+
+} // namespace
+
 void RefererManager::AnalyseReferrer(std::int32_t /*referrerId*/, std::string_view referrer,
                                      ReferrerSession& session, std::int32_t sessionIndex, bool firstPage,
                                      const ReferrerPageHit& hit, std::int32_t pageIndex,
@@ -193,6 +252,7 @@ void RefererManager::AnalyseReferrer(std::int32_t /*referrerId*/, std::string_vi
     hostText_.clear();
     lastEngine_ = -1;
     phrase_.clear();
+    dirty_ = true;
 
     NoteCookies(sessionIndex, session.AcceptsCookies());
     const bool none = referrer.empty() || referrer == "-";
@@ -214,12 +274,29 @@ void RefererManager::AnalyseReferrer(std::int32_t /*referrerId*/, std::string_vi
     }
 
     if (!firstPage) return;
+    NoteType(sessionIndex, type);
+    if (type == kReferrerInternal || type == kReferrerNone)
+        firstEntries_.push_back({PageId(), sessionIndex, type == kReferrerInternal});
+}
+
+std::int32_t RefererManager::PageId() {
+    if (pageId_ < 0) pageId_ = pageIds_.Id(page_);
+    return pageId_;
+}
+
+void RefererManager::NoteType(std::int32_t session, std::int32_t type) {
     // A session has one type: its first counted page's; the counters count sessions so.
-    if (stats_.referrerTypes.try_emplace(sessionIndex, type).second) ++stats_.typeCounters[type];
-    if (type == kReferrerInternal)
-        Entry(stats_.entryInternal, page_).Add(sessionIndex);
-    else if (type == kReferrerNone)
-        Entry(stats_.entryNoReferrer, page_).Add(sessionIndex);
+    constexpr std::int32_t kTableLimit = 1 << 26;
+    if (session >= 0 && session < kTableLimit) {
+        const auto i = static_cast<std::size_t>(session);
+        if (i >= sessionTypes_.size())
+            sessionTypes_.resize(std::max(i + 1, sessionTypes_.size() * 2), std::int8_t{-1});
+        if (sessionTypes_[i] >= 0) return;
+        sessionTypes_[i] = static_cast<std::int8_t>(type);
+        ++stats_.typeCounters[static_cast<std::size_t>(type)];
+        return;
+    }
+    if (otherTypes_.try_emplace(session, type).second) ++stats_.typeCounters[static_cast<std::size_t>(type)];
 }
 
 void RefererManager::AnalyseSearchReferral(int engine, std::string_view referrer, const ReferrerParts& parts,
@@ -233,29 +310,22 @@ void RefererManager::AnalyseSearchReferral(int engine, std::string_view referrer
     EngineTally& tally = tallies_[static_cast<std::size_t>(engine)];
     ++tally.counter;
     tally.sessions.Add(sessionIndex);
-    ++Entry(tally.hosts, host);
+    const auto hostId = static_cast<std::size_t>(hostIds_.Id(host));
+    if (hostId >= tally.hostCounts.size()) tally.hostCounts.resize(hostId + 1, 0);
+    ++tally.hostCounts[hostId];
 
-    RefererStat& page = Entry(stats_.pages, page_);
-    page.AddVisit(sessionIndex, hit.time);
-    ++page.entryCounter;
-    RefererStat*& cached = engineStats_[static_cast<std::size_t>(engine)];
-    if (!cached) cached = &Entry(stats_.engineByPage, def.name); // map values never move
-    RefererStat& byEngine = *cached;
-    byEngine.AddVisit(sessionIndex, hit.time);
-    Entry(byEngine.pages, page_).Add(sessionIndex);
-
+    OutsideVisit visit{engine, PageId(), -1, -1, sessionIndex, hit.time};
     const std::string_view query = parts.queryBegin == std::string_view::npos
                                        ? std::string_view{}
                                        : referrer.substr(parts.queryBegin, parts.queryEnd - parts.queryBegin);
     if (!ExtractSearchPhrase(query, def, CurrentSite().unicodeCharset, phrase_)) {
+        outside_.push_back(visit);
         if (ShortReferrer(referrer, shortReferrer_)) keyText_ = shortReferrer_;
         return;
     }
     keyText_ = phrase_;
-    Entry(byEngine.phrases, phrase_).Add(sessionIndex);
-    RefererStat& phrase = Entry(stats_.phrases, phrase_);
-    phrase.AddVisit(sessionIndex, hit.time);
-    Entry(phrase.pages, page_).Add(sessionIndex);
+    visit.key = phraseIds_.Id(phrase_);
+    outside_.push_back(visit);
 
     if (keepSearchReferrals_) {
         EngineReferral r;
@@ -270,15 +340,15 @@ void RefererManager::AnalyseSearchReferral(int engine, std::string_view referrer
     }
 }
 
-void RefererManager::AnalyseExternalSite(std::string_view referrer, ReferrerSession& session,
+void RefererManager::AnalyseExternalSite(std::string_view referrer, ReferrerSession& /*session*/,
                                          std::int32_t sessionIndex, const ReferrerPageHit& hit) {
-    Entry(stats_.pages, page_).AddVisit(sessionIndex, hit.time);
-    if (!ShortReferrer(referrer, shortReferrer_)) return;
-    keyText_ = shortReferrer_;
-    RefererStat& site = Entry(stats_.externalReferrers, shortReferrer_);
-    site.AddVisit(sessionIndex, hit.time);
-    Entry(site.pages, page_).Add(sessionIndex);
-    Entry(site.details, referrer).Add(sessionIndex);
+    OutsideVisit visit{-1, PageId(), -1, -1, sessionIndex, hit.time};
+    if (ShortReferrer(referrer, shortReferrer_)) {
+        keyText_ = shortReferrer_;
+        visit.key = siteIds_.Id(shortReferrer_);
+        visit.detail = detailIds_.Id(referrer);
+    }
+    outside_.push_back(visit);
 }
 
 void RefererManager::FlushEngineStatistics() {
@@ -287,8 +357,9 @@ void RefererManager::FlushEngineStatistics() {
         SearchEngineDef& def = engines_[i];
         def.counter += tally.counter;
         def.ids.insert(tally.sessions.begin(), tally.sessions.end());
-        for (const auto& [host, count] : tally.hosts)
-            def.texts[host] += count;
+        for (std::size_t h = 0; h < tally.hostCounts.size(); ++h)
+            if (tally.hostCounts[h] > 0)
+                def.texts[std::string(hostIds_.Text(static_cast<std::int32_t>(h)))] += tally.hostCounts[h];
         tally = EngineTally{};
     }
 }
@@ -310,82 +381,212 @@ std::int32_t RefererManager::CookieSessions(const SessionSet& sessions) const {
     return n;
 }
 
-void RefererManager::CompleteStatistics() {
-    for (RefererStatMap* map :
-         {&stats_.phrases, &stats_.pages, &stats_.engineByPage, &stats_.externalReferrers}) {
-        for (auto& [key, stat] : *map) {
-            stat.sessions.Clear();
-            for (const RefererVisit& v : stat.visits)
-                stat.sessions.AppendUnordered(v.session);
-            stat.sessions.Normalize();
-            stat.cookieSessions = CookieSessions(stat.sessions);
+const RefererStatistics& RefererManager::Statistics() const {
+    if (dirty_) BuildScanMaps(false);
+    return stats_;
+}
+
+void RefererManager::BuildScanMaps(bool complete) const {
+    dirty_ = false;
+    const std::size_t pageCount = pageIds_.Size(), phraseCount = phraseIds_.Size(),
+                      siteCount = siteIds_.Size(), engineCount = static_cast<std::size_t>(engineCount_);
+    const auto text = [](const TextIds& ids, std::int32_t id) { return std::string(ids.Text(id)); };
+
+    // The visits of pages, phrases, engines and sites, in the order the scan met them.
+    std::vector<RefererStat> pages(pageCount), phrases(phraseCount), engines(engineCount), sites(siteCount);
+    std::vector<bool> pageReached(pageCount, false), engineUsed(engineCount, false);
+    std::vector<Triple> phrasePage, enginePage, enginePhrase, sitePage, siteDetail;
+    for (const OutsideVisit& v : outside_) {
+        const auto page = static_cast<std::size_t>(v.page);
+        pages[page].AddVisit(v.session, v.time);
+        pageReached[page] = true;
+        if (v.engine >= 0) {
+            const auto e = static_cast<std::size_t>(v.engine);
+            ++pages[page].entryCounter;
+            engines[e].AddVisit(v.session, v.time);
+            engineUsed[e] = true;
+            enginePage.push_back({v.engine, v.page, v.session});
+            if (v.key >= 0) {
+                phrases[static_cast<std::size_t>(v.key)].AddVisit(v.session, v.time);
+                phrasePage.push_back({v.key, v.page, v.session});
+                enginePhrase.push_back({v.engine, v.key, v.session});
+            }
+        } else if (v.key >= 0) {
+            sites[static_cast<std::size_t>(v.key)].AddVisit(v.session, v.time);
+            sitePage.push_back({v.key, v.page, v.session});
+            siteDetail.push_back({v.key, v.detail, v.session});
         }
     }
-    // The page side of the engine and phrase maps, transposed: a page's engines and phrases.
-    for (auto& [key, page] : stats_.pages) {
-        page.engineVisits.clear();
-        page.phrases.clear();
-    }
-    for (const auto& [name, engine] : stats_.engineByPage)
-        for (const auto& [page, sub] : engine.pages)
-            if (auto it = stats_.pages.find(page); it != stats_.pages.end())
-                it->second.engineVisits[name] += sub.count;
-    for (const auto& [text, phrase] : stats_.phrases)
-        for (const auto& [page, sub] : phrase.pages)
-            if (auto it = stats_.pages.find(page); it != stats_.pages.end()) it->second.phrases[text] = sub;
 
-    stats_.words.clear();
-    stats_.wordSets.clear();
-    stats_.pageByWordSet.clear();
-    const auto merge = [](RefererStat& into, const RefererStat& from) {
-        into.visitCount += from.visitCount;
-        into.sessions.AppendUnordered(from.sessions);
-        into.visits.insert(into.visits.end(), from.visits.begin(), from.visits.end());
+    GroupTriples(
+        phrasePage, phraseCount,
+        [&](std::int32_t p, std::size_t n) { phrases[static_cast<std::size_t>(p)].pages.reserve(n); },
+        [&](std::int32_t p, std::int32_t page, SubStat&& sub) {
+            // The page side: a page's phrases (the phrase's SubStat for it).
+            if (complete) pages[static_cast<std::size_t>(page)].phrases.emplace(text(phraseIds_, p), sub);
+            phrases[static_cast<std::size_t>(p)].pages.emplace(text(pageIds_, page), std::move(sub));
+        });
+    GroupTriples(
+        enginePage, engineCount,
+        [&](std::int32_t e, std::size_t n) { engines[static_cast<std::size_t>(e)].pages.reserve(n); },
+        [&](std::int32_t e, std::int32_t page, SubStat&& sub) {
+            if (complete) pages[static_cast<std::size_t>(page)].engineVisits[engines_[e].name] += sub.count;
+            engines[static_cast<std::size_t>(e)].pages.emplace(text(pageIds_, page), std::move(sub));
+        });
+    GroupTriples(
+        enginePhrase, engineCount,
+        [&](std::int32_t e, std::size_t n) { engines[static_cast<std::size_t>(e)].phrases.reserve(n); },
+        [&](std::int32_t e, std::int32_t p, SubStat&& sub) {
+            engines[static_cast<std::size_t>(e)].phrases.emplace(text(phraseIds_, p), std::move(sub));
+        });
+    GroupTriples(
+        sitePage, siteCount,
+        [&](std::int32_t s, std::size_t n) { sites[static_cast<std::size_t>(s)].pages.reserve(n); },
+        [&](std::int32_t s, std::int32_t page, SubStat&& sub) {
+            sites[static_cast<std::size_t>(s)].pages.emplace(text(pageIds_, page), std::move(sub));
+        });
+    GroupTriples(
+        siteDetail, siteCount,
+        [&](std::int32_t s, std::size_t n) { sites[static_cast<std::size_t>(s)].details.reserve(n); },
+        [&](std::int32_t s, std::int32_t d, SubStat&& sub) {
+            sites[static_cast<std::size_t>(s)].details.emplace(text(detailIds_, d), std::move(sub));
+        });
+
+    const auto finish = [&](RefererStat& stat) {
+        if (!complete) return;
+        for (const RefererVisit& v : stat.visits)
+            stat.sessions.AppendUnordered(v.session);
+        stat.sessions.Normalize();
+        stat.cookieSessions = CookieSessions(stat.sessions);
     };
-    const auto mergeSub = [](SubStat& into, const SubStat& from) {
-        into.count += from.count;
-        into.sessions.AppendUnordered(from.sessions);
-    };
-    TextMap<std::vector<std::string>> setsOfPhrase;
-    for (const auto& [text, phrase] : stats_.phrases) {
+    stats_.pages.clear();
+    stats_.pages.reserve(pageCount);
+    for (std::size_t i = 0; i < pageCount; ++i)
+        if (pageReached[i]) {
+            finish(pages[i]);
+            stats_.pages.emplace(text(pageIds_, static_cast<std::int32_t>(i)), std::move(pages[i]));
+        }
+    stats_.phrases.clear();
+    stats_.phrases.reserve(phraseCount);
+    for (std::size_t i = 0; i < phraseCount; ++i) {
+        finish(phrases[i]);
+        stats_.phrases.emplace(text(phraseIds_, static_cast<std::int32_t>(i)), std::move(phrases[i]));
+    }
+    stats_.engineByPage.clear();
+    for (std::size_t i = 0; i < engineCount; ++i)
+        if (engineUsed[i]) {
+            finish(engines[i]);
+            stats_.engineByPage.emplace(engines_[i].name, std::move(engines[i]));
+        }
+    stats_.externalReferrers.clear();
+    stats_.externalReferrers.reserve(siteCount);
+    for (std::size_t i = 0; i < siteCount; ++i) {
+        finish(sites[i]);
+        stats_.externalReferrers.emplace(text(siteIds_, static_cast<std::int32_t>(i)), std::move(sites[i]));
+    }
+
+    std::vector<Triple> entries;
+    entries.reserve(firstEntries_.size());
+    for (const FirstEntry& e : firstEntries_)
+        entries.push_back({e.page, e.internal ? 1 : 0, e.session});
+    stats_.entryInternal.clear();
+    stats_.entryNoReferrer.clear();
+    GroupTriples(
+        entries, pageCount, [](std::int32_t, std::size_t) {},
+        [&](std::int32_t page, std::int32_t internal, SubStat&& sub) {
+            (internal ? stats_.entryInternal : stats_.entryNoReferrer).emplace(text(pageIds_, page), std::move(sub));
+        });
+
+    stats_.referrerTypes.clear();
+    stats_.referrerTypes.reserve(otherTypes_.size() + sessionTypes_.size() / 2);
+    for (std::size_t i = 0; i < sessionTypes_.size(); ++i)
+        if (sessionTypes_[i] >= 0) stats_.referrerTypes.emplace(static_cast<std::int32_t>(i), sessionTypes_[i]);
+    for (const auto& [session, type] : otherTypes_)
+        stats_.referrerTypes.emplace(session, type);
+}
+
+void RefererManager::CompleteStatistics() {
+    BuildScanMaps(true);
+
+    // Words and word sets by number, each phrase split once; a referral counts each of its
+    // phrase's words and word sets once.
+    const std::size_t phraseCount = phraseIds_.Size(), pageCount = pageIds_.Size();
+    TextIds wordIds, setIds;
+    std::vector<std::uint32_t> wordStart{0}, setStart{0};
+    std::vector<std::int32_t> wordsOf, setsOf;
+    std::vector<std::string> sets;
+    for (std::size_t p = 0; p < phraseCount; ++p) {
+        const std::string_view phrase = phraseIds_.Text(static_cast<std::int32_t>(p));
         words_.clear();
-        ExtractKeywordList(text, words_);
+        ExtractKeywordList(phrase, words_);
         Distinct(words_);
         for (const std::string& w : words_)
-            merge(Entry(stats_.words, w), phrase);
-        std::vector<std::string>& sets = setsOfPhrase[text];
-        BuildWordSets(text, sets);
+            wordsOf.push_back(wordIds.Id(w));
+        wordStart.push_back(static_cast<std::uint32_t>(wordsOf.size()));
+        sets.clear();
+        BuildWordSets(phrase, sets);
         Distinct(sets);
-        for (const std::string& s : sets) {
-            RefererStat& set = Entry(stats_.wordSets, s);
-            merge(set, phrase);
-            for (const auto& [page, sub] : phrase.pages)
-                mergeSub(Entry(set.pages, page), sub);
-            stats_.wordSetTexts.try_emplace(s, s);
-        }
+        for (const std::string& s : sets)
+            setsOf.push_back(setIds.Id(s));
+        setStart.push_back(static_cast<std::uint32_t>(setsOf.size()));
     }
-    for (const auto& [page, stat] : stats_.pages) {
-        for (const auto& [text, sub] : stat.phrases) {
-            const auto found = setsOfPhrase.find(text);
-            if (found == setsOfPhrase.end() || found->second.empty()) continue;
-            RefererStat& bySet = Entry(stats_.pageByWordSet, page);
-            bySet.visitCount += sub.count;
-            bySet.sessions.AppendUnordered(sub.sessions);
-            for (const std::string& s : found->second)
-                mergeSub(Entry(bySet.phrases, s), sub);
+
+    std::vector<RefererStat> words(wordIds.Size()), wordSets(setIds.Size()), pageSets(pageCount);
+    std::vector<bool> pageHasSets(pageCount, false);
+    std::vector<Triple> setPage;
+    for (const OutsideVisit& v : outside_) {
+        if (v.engine < 0 || v.key < 0) continue;
+        const auto p = static_cast<std::size_t>(v.key);
+        for (std::uint32_t i = wordStart[p]; i < wordStart[p + 1]; ++i)
+            words[static_cast<std::size_t>(wordsOf[i])].AddVisit(v.session, v.time);
+        if (setStart[p] == setStart[p + 1]) continue;
+        for (std::uint32_t i = setStart[p]; i < setStart[p + 1]; ++i) {
+            wordSets[static_cast<std::size_t>(setsOf[i])].AddVisit(v.session, v.time);
+            setPage.push_back({setsOf[i], v.page, v.session});
         }
+        RefererStat& bySet = pageSets[static_cast<std::size_t>(v.page)];
+        ++bySet.visitCount;
+        bySet.sessions.AppendUnordered(v.session);
+        pageHasSets[static_cast<std::size_t>(v.page)] = true;
     }
-    for (RefererStatMap* map : {&stats_.words, &stats_.wordSets, &stats_.pageByWordSet}) {
-        for (auto& [key, stat] : *map) {
-            stat.sessions.Normalize();
-            stat.cookieSessions = CookieSessions(stat.sessions);
-            std::stable_sort(stat.visits.begin(), stat.visits.end(),
-                             [](const RefererVisit& a, const RefererVisit& b) { return a.time < b.time; });
-            for (auto& [sub, s] : stat.pages)
-                s.sessions.Normalize();
-            for (auto& [sub, s] : stat.phrases)
-                s.sessions.Normalize();
-        }
+    GroupTriples(
+        setPage, setIds.Size(),
+        [&](std::int32_t s, std::size_t n) { wordSets[static_cast<std::size_t>(s)].pages.reserve(n); },
+        [&](std::int32_t s, std::int32_t page, SubStat&& sub) {
+            // Page by word set holds the same counts and sessions, seen from the page.
+            pageSets[static_cast<std::size_t>(page)].phrases.emplace(std::string(setIds.Text(s)), sub);
+            wordSets[static_cast<std::size_t>(s)].pages.emplace(std::string(pageIds_.Text(page)),
+                                                                 std::move(sub));
+        });
+
+    const auto finish = [&](RefererStat& stat) {
+        for (const RefererVisit& v : stat.visits)
+            stat.sessions.AppendUnordered(v.session);
+        stat.sessions.Normalize();
+        stat.cookieSessions = CookieSessions(stat.sessions);
+        SortVisitsByTime(stat.visits);
+    };
+    stats_.words.clear();
+    stats_.words.reserve(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        finish(words[i]);
+        stats_.words.emplace(std::string(wordIds.Text(static_cast<std::int32_t>(i))), std::move(words[i]));
+    }
+    stats_.wordSets.clear();
+    stats_.wordSets.reserve(wordSets.size());
+    for (std::size_t i = 0; i < wordSets.size(); ++i) {
+        finish(wordSets[i]);
+        const std::string_view set = setIds.Text(static_cast<std::int32_t>(i));
+        stats_.wordSetTexts.try_emplace(std::string(set), set);
+        stats_.wordSets.emplace(std::string(set), std::move(wordSets[i]));
+    }
+    stats_.pageByWordSet.clear();
+    for (std::size_t i = 0; i < pageCount; ++i) {
+        if (!pageHasSets[i]) continue;
+        RefererStat& bySet = pageSets[i];
+        bySet.sessions.Normalize();
+        bySet.cookieSessions = CookieSessions(bySet.sessions);
+        stats_.pageByWordSet.emplace(std::string(pageIds_.Text(static_cast<std::int32_t>(i))), std::move(bySet));
     }
 }
 

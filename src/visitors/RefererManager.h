@@ -15,6 +15,7 @@
 #include "visitors/RefererStatistics.h"
 #include "visitors/ReportTask.h"
 #include "visitors/SearchEngineMatcher.h"
+#include "visitors/TextIds.h"
 
 namespace quarn {
 
@@ -97,8 +98,11 @@ class RefererManager {
     // Whether search referrals are appended to the sessions (on unless switched off).
     void SetKeepSearchReferrals(bool on) { keepSearchReferrals_ = on; }
 
-    void SetCurrentPageText(std::string_view page) { page_.assign(page); }
-    void SetVisitorNumber(std::int32_t pageId) { pageId_ = pageId; }
+    void SetCurrentPageText(std::string_view page) {
+        page_.assign(page);
+        pageId_ = -1;
+    }
+    void SetVisitorNumber(std::int32_t pageId) { visitorNumber_ = pageId; }
 
     // Analyses one counted page's referrer. external is the scan's external mark; referrer is
     // "-" when the page has none. Afterwards CurrentKeyText and EngineHostText tell the result.
@@ -125,14 +129,32 @@ class RefererManager {
     // Adds this scan's engine counts, sessions and hosts to the engine list; idempotent.
     void FlushEngineStatistics();
 
-    const RefererStatistics& Statistics() const { return stats_; }
+    // The text-keyed maps are built from the scan's numbered tallies when they are asked for.
+    const RefererStatistics& Statistics() const;
     ReferrerReportEngine* ReportEngine() const { return engine_.get(); }
 
   private:
     struct EngineTally {
         std::int32_t counter = 0;
         SessionSet sessions;
-        TextMap<std::int32_t> hosts;
+        std::vector<std::int32_t> hostCounts; // by host number
+    };
+    // One counted page reached from outside: engine >= 0 for a search referral (key: its phrase
+    // number or -1), -1 for an external site (key: its short referrer number or -1, detail:
+    // the full referrer's number).
+    struct OutsideVisit {
+        std::int32_t engine;
+        std::int32_t page;
+        std::int32_t key;
+        std::int32_t detail;
+        std::int32_t session;
+        std::int32_t time;
+    };
+    // A session's first counted page with an internal referrer or none.
+    struct FirstEntry {
+        std::int32_t page;
+        std::int32_t session;
+        bool internal;
     };
 
     void AnalyseSearchReferral(int engine, std::string_view referrer, const ReferrerParts& parts,
@@ -141,6 +163,12 @@ class RefererManager {
     void AnalyseExternalSite(std::string_view referrer, ReferrerSession& session, std::int32_t sessionIndex,
                              const ReferrerPageHit& hit);
     void PruneWordSets();
+    std::int32_t PageId();
+    void NoteType(std::int32_t session, std::int32_t type);
+    // Rebuilds the maps the scan fills from the tallies; complete adds the session sets, cookie
+    // counts and the page side of the engine and phrase maps.
+    void BuildScanMaps(bool complete) const;
+    void BuildWordMaps();
     void NoteCookies(std::int32_t session, bool acceptsCookies);
     std::int32_t CookieSessions(const SessionSet& sessions) const;
 
@@ -165,11 +193,19 @@ class RefererManager {
     std::vector<RefererStat*> engineStats_; // by engine place: its engine-by-page entry
     std::unique_ptr<ReferrerReportEngine> engine_;
 
-    RefererStatistics stats_;
+    mutable RefererStatistics stats_;
+    mutable bool dirty_ = false; // tallies newer than the maps
+
+    TextIds pageIds_, phraseIds_, siteIds_, detailIds_, hostIds_;
+    std::vector<OutsideVisit> outside_;
+    std::vector<FirstEntry> firstEntries_;
+    std::vector<std::int8_t> sessionTypes_; // by session number, -1 none yet
+    ReferrerTypeMap otherTypes_;            // sessions beyond the table
 
     // Per analysis.
     std::string page_;
-    std::int32_t pageId_ = -1;
+    std::int32_t pageId_ = -1; // the current page's number, -1 until asked
+    std::int32_t visitorNumber_ = -1;
     std::string keyText_;
     std::string hostText_;
     int lastEngine_ = -1;
