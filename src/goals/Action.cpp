@@ -4,10 +4,60 @@
 
 namespace quarn {
 
+// ---- definition ---------------------------------------------------------------------------
+
+Action::Definition::Definition(std::int32_t type_, std::int32_t id_, std::string target_)
+    : type(type_), id(id_), target(std::move(target_)) {}
+
+// A copy has no owners yet, whatever the original has.
+Action::Definition::Definition(const Definition& other)
+    : type(other.type), id(other.id), target(other.target), op(other.op),
+      textParameter(other.textParameter), optionKey(other.optionKey), optionFlag(other.optionFlag),
+      inReport(other.inReport) {}
+
+Action::Definition::~Definition() = default;
+
+std::unique_ptr<Action::Definition> Action::Definition::Copy() const {
+    return std::make_unique<Definition>(*this);
+}
+
+Action::DefinitionRef::DefinitionRef(std::unique_ptr<Definition> def) : def_(def.release()) {
+    def_->owners_.fetch_add(1, std::memory_order_relaxed);
+}
+
+Action::DefinitionRef::DefinitionRef(const DefinitionRef& other) : def_(other.def_) {
+    def_->owners_.fetch_add(1, std::memory_order_relaxed);
+}
+
+Action::DefinitionRef::~DefinitionRef() { Release(); }
+
+void Action::DefinitionRef::Release() {
+    if (def_->owners_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete def_;
+}
+
+void Action::DefinitionRef::Reset(std::unique_ptr<Definition> def) {
+    Definition* next = def.release();
+    next->owners_.fetch_add(1, std::memory_order_relaxed);
+    Release();
+    def_ = next;
+}
+
+// ---- goal ---------------------------------------------------------------------------------
+
 Action::Action(std::int32_t type, std::int32_t id, std::string target)
-    : type_(type), id_(id), target_(std::move(target)) {}
+    : def_(std::make_unique<Definition>(type, id, std::move(target))) {}
+
+Action::Action(std::unique_ptr<Definition> definition) : def_(std::move(definition)) {}
+
+Action::Action(const Action& other)
+    : def_(other.def_), context_(other.context_), matchCount_(other.matchCount_) {}
 
 Action::~Action() = default;
+
+Action::Definition& Action::OwnDefinition() {
+    if (def_.Shared()) def_.Reset(def_->Copy());
+    return *def_;
+}
 
 std::int32_t Action::GetResult() const { return matchCount_; }
 

@@ -17,6 +17,33 @@ bool UrlMatches(std::string_view url, std::string_view target) {
 
 bool HasIdentityText(std::string_view text) { return !text.empty() && text != "-"; }
 
+using PageCountDefinition = ActionDefinitionWith<double>;   // the target number
+using ComingBackDefinition = ActionDefinitionWith<std::int32_t>; // the days
+
+std::unique_ptr<Action::Definition> MakeComingBackDefinition(std::string target, std::int32_t id) {
+    const std::int32_t days = CAtoi(target);
+    return std::make_unique<ComingBackDefinition>(kActionComingBack, id, std::move(target), days);
+}
+
+// The operating system of the last user agent this thread read. Every OS goal of every session
+// reads the agent of the same hit, so one thread-wide entry answers them all without each clone
+// keeping a copy of the agent text.
+struct AgentSystem {
+    std::string agent;
+    std::string_view system; // one of the static names OperatingSystemOfAgent returns
+    bool known = false;
+};
+
+std::string_view SystemOfAgentCached(const std::string& agent) {
+    thread_local AgentSystem last;
+    if (!last.known || agent != last.agent) {
+        last.agent = agent;
+        last.system = OperatingSystemOfAgent(last.agent);
+        last.known = true;
+    }
+    return last.system;
+}
+
 constexpr std::array<std::string_view, 16> kOsNames = {
     "Windows 7",  "Vista",     "Windows XP x64 Edition", "Windows XP", "Windows 2000 SP1",
     "Windows 2000", "Windows NT", "Windows 98",         "Linux",      "Macintosh",
@@ -30,11 +57,11 @@ std::int32_t LeadingDecimal(std::string_view text) { return CAtoi(text); }
 // ---- 1 --------------------------------------------------------------------------------------
 
 ActionVisitPage::ActionVisitPage(std::string target, std::int32_t id, int mode)
-    : ActionWithClone(kActionVisitPage, id, std::move(target)), mode_(mode) {
-    if (mode_ == kDeriveMode) {
+    : ActionWithClone(kActionVisitPage, id, std::move(target)), mode_(static_cast<std::int8_t>(mode)) {
+    if (mode == kDeriveMode) {
         bool isResource = false, isPage = false, isFile = false;
         TheFileTypeClassifier().ClassifyUrl(Target(), isResource, isPage, isFile);
-        mode_ = isPage ? kPageMode : kFileMode;
+        mode_ = static_cast<std::int8_t>(isPage ? kPageMode : kFileMode);
     }
 }
 
@@ -95,10 +122,14 @@ void ActionVisitDirectory::Evaluate(const char* text) {
 
 ActionVisitXNbPages::ActionVisitXNbPages(std::string op, std::int32_t type, double target,
                                          std::int32_t id)
-    : ActionWithClone(type == kActionVisitXKilobytes ? kActionVisitXKilobytes : kActionVisitXNbPages,
-                      id),
-      value_(target) {
+    : ActionWithClone(std::make_unique<PageCountDefinition>(
+          type == kActionVisitXKilobytes ? kActionVisitXKilobytes : kActionVisitXNbPages, id, std::string(),
+          target)) {
     SetOperator(std::move(op));
+}
+
+double ActionVisitXNbPages::TargetValue() const {
+    return static_cast<const PageCountDefinition&>(SharedDefinition()).settings;
 }
 
 void ActionVisitXNbPages::ResetCounts() {
@@ -120,9 +151,10 @@ void ActionVisitXNbPages::Evaluate(const char* text) {
 
 bool ActionVisitXNbPages::CompareCount(double count) const {
     const std::string& op = Operator();
-    if (op == "=") return count == value_;
-    if (op == "<") return count < value_;
-    if (op == ">") return count > value_;
+    const double value = TargetValue();
+    if (op == "=") return count == value;
+    if (op == "<") return count < value;
+    if (op == ">") return count > value;
     return false;
 }
 
@@ -132,11 +164,12 @@ std::int32_t ActionVisitXNbPages::GetResult() const {
 }
 
 std::string ActionVisitXNbPages::GetTargetText() const {
+    const double value = TargetValue();
     char buf[64];
     if (Type() == kActionVisitXNbPages)
-        std::snprintf(buf, sizeof buf, "%.0f", value_);
+        std::snprintf(buf, sizeof buf, "%.0f", value);
     else
-        std::snprintf(buf, sizeof buf, "%g", value_);
+        std::snprintf(buf, sizeof buf, "%g", value);
     return buf;
 }
 
@@ -154,7 +187,7 @@ bool ActionPostPage::MatchesReferrer(std::string_view referrer) const {
 
 void ActionPostPage::Evaluate(const char* text) {
     if (text != nullptr) {
-        if (replayPost_ && MatchesReferrer(replayKey_)) ++matchCount_;
+        if (replayPost_ && MatchesReferrer(replayKey_.View())) ++matchCount_;
         return;
     }
     if (const LogHit* hit = CurrentHit(); hit != nullptr && hit->post && MatchesReferrer(hit->referrer))
@@ -190,7 +223,11 @@ void ActionPostToPage::Evaluate(const char* text) {
 // ---- 17 -------------------------------------------------------------------------------------
 
 ActionComingBack::ActionComingBack(std::string target, std::int32_t id)
-    : ActionWithClone(kActionComingBack, id, std::move(target)), days_(CAtoi(Target())) {}
+    : ActionWithClone(MakeComingBackDefinition(std::move(target), id)) {}
+
+std::int32_t ActionComingBack::Days() const {
+    return static_cast<const ComingBackDefinition&>(SharedDefinition()).settings;
+}
 
 void ActionComingBack::ResetCounts() {
     Action::ResetCounts();
@@ -221,26 +258,14 @@ void ActionAcceptCookies::Evaluate(const char* text) {
 ActionMatchOS::ActionMatchOS(std::string osName, std::int32_t, std::int32_t id)
     : ActionWithClone(kActionMatchOS, id, std::move(osName)) {}
 
-void ActionMatchOS::ResetCounts() {
-    Action::ResetCounts();
-    lastAgent_.clear();
-    lastVerdict_ = false;
-    agentSeen_ = false;
-}
-
 std::int32_t ActionMatchOS::GetOSCode() const { return OperatingSystemCode(Target()); }
 
 void ActionMatchOS::Evaluate(const char* text) {
     if (text != nullptr) return;
     const LogHit* hit = CurrentHit();
     if (hit == nullptr) return;
-    if (!agentSeen_ || hit->userAgent != lastAgent_) {
-        lastAgent_ = hit->userAgent;
-        agentSeen_ = true;
-        const std::string_view os = OperatingSystemOfAgent(lastAgent_);
-        lastVerdict_ = !os.empty() && os == Target();
-    }
-    if (lastVerdict_) ++matchCount_;
+    const std::string_view os = SystemOfAgentCached(hit->userAgent);
+    if (!os.empty() && os == Target()) ++matchCount_;
 }
 
 std::int32_t OperatingSystemCode(std::string_view name) {

@@ -22,7 +22,7 @@ public:
     int Mode() const { return mode_; }
 
 private:
-    int mode_;
+    std::int8_t mode_; // beside the counts: a clone stays small
 };
 
 // Type 6: the session's first page hit came without a referrer ("-" or empty).
@@ -62,7 +62,7 @@ public:
     bool CompareCount(double count) const;
     // The target number as text ("12", "1.5").
     std::string GetTargetText() const;
-    double TargetValue() const { return value_; }
+    double TargetValue() const;
     std::int32_t PageCount() const { return pages_; }
     double Kilobytes() const { return kilobytes_; }
 
@@ -70,7 +70,6 @@ protected:
     void ResetCounts() override;
 
 private:
-    double value_;
     std::int32_t pages_ = 0;
     double kilobytes_ = 0;
 };
@@ -110,13 +109,12 @@ public:
     // Keeps the smallest start value other than -1.
     void PropagateStart(std::int32_t start);
     std::int32_t Start() const { return start_; }
-    std::int32_t Days() const { return days_; }
+    std::int32_t Days() const;
 
 protected:
     void ResetCounts() override;
 
 private:
-    std::int32_t days_;
     std::int32_t start_ = -1;
 };
 
@@ -134,14 +132,6 @@ public:
     void Evaluate(const char* text = nullptr) override;
     // 1..16 for the target name, 0 when unknown.
     std::int32_t GetOSCode() const;
-
-protected:
-    void ResetCounts() override;
-
-private:
-    std::string lastAgent_;   // the verdict is cached per distinct agent
-    bool lastVerdict_ = false;
-    bool agentSeen_ = false;
 };
 
 // The code of an operating-system name (whole name, case-sensitive): "Windows 7" 1 ...

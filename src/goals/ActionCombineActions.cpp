@@ -10,9 +10,9 @@ ActionCombineActions::ActionCombineActions(std::int32_t id) : Action(kActionComb
 
 ActionCombineActions::~ActionCombineActions() = default;
 
-ActionCombineActions::ActionCombineActions(const ActionCombineActions& other)
-    : Action(other), preset_(other.preset_), visitorNumber_(other.visitorNumber_),
-      visitorKey_(other.visitorKey_), start_(other.start_) {
+// Only Clone copies, and it resets the counts: the copy takes the definition and the members,
+// not the presets, key and start of the original.
+ActionCombineActions::ActionCombineActions(const ActionCombineActions& other) : Action(other) {
     children_.reserve(other.children_.size());
     for (const auto& child : other.children_) children_.push_back(child->Clone());
 }
@@ -25,9 +25,9 @@ std::unique_ptr<Action> ActionCombineActions::Clone() const {
 
 void ActionCombineActions::ResetCounts() {
     Action::ResetCounts();
-    preset_.assign(children_.size(), -1);
+    preset_.clear();
     visitorNumber_ = 0;
-    visitorKey_.clear();
+    visitorKey_.Clear();
     start_ = -1;
     for (auto& child : children_)
         if (child->Type() == kActionCombineActions)
@@ -39,7 +39,7 @@ void ActionCombineActions::AddChild(const Action& member) {
     auto clone = member.Clone();
     clone->SetContext(Context());
     children_.push_back(std::move(clone));
-    preset_.push_back(-1);
+    if (!preset_.empty()) preset_.push_back(-1);
 }
 
 void ActionCombineActions::SetContext(DataLog* const* current) {
@@ -49,7 +49,7 @@ void ActionCombineActions::SetContext(DataLog* const* current) {
 
 bool ActionCombineActions::ChildReached(
     size_t index, const std::function<bool(const ActionComingBack&)>* cameBack) const {
-    if (preset_[index] >= 0) return preset_[index] != 0;
+    if (const std::int8_t preset = Preset(index); preset >= 0) return preset != 0;
     const Action& child = *children_[index];
     if (cameBack != nullptr && *cameBack) {
         if (child.Type() == kActionCombineActions)
@@ -85,15 +85,15 @@ std::int32_t ActionCombineActions::GetResultWith(
 
 void ActionCombineActions::Evaluate(const char* text) {
     for (size_t i = 0; i < children_.size(); ++i) {
-        if (preset_[i] >= 0) continue;
+        if (Preset(i) >= 0) continue;
         Action& child = *children_[i];
         if (text != nullptr && child.Type() != kActionCombineActions)
-            child.SetReplayHit(visitorNumber_ != 0, visitorKey_);
+            child.SetReplayHit(visitorNumber_ != 0, visitorKey_.View());
         child.Evaluate(text);
         if (text != nullptr && child.Type() != kActionCombineActions) child.ClearReplayHit();
     }
     visitorNumber_ = 0;
-    visitorKey_.clear();
+    visitorKey_.Clear();
 }
 
 void ActionCombineActions::SetVisitorNumber(std::int32_t number) {
@@ -104,7 +104,7 @@ void ActionCombineActions::SetVisitorNumber(std::int32_t number) {
 }
 
 void ActionCombineActions::SetVisitorKey(std::string_view key) {
-    visitorKey_.assign(key);
+    visitorKey_.Assign(key);
     for (auto& child : children_)
         if (child->Type() == kActionCombineActions)
             static_cast<ActionCombineActions&>(*child).SetVisitorKey(key);
@@ -122,7 +122,9 @@ void ActionCombineActions::PropagateStart(std::int32_t start) {
 }
 
 void ActionCombineActions::SetChildResult(size_t index, bool reached) {
-    if (index < preset_.size()) preset_[index] = reached ? 1 : 0;
+    if (index >= children_.size()) return;
+    if (preset_.empty()) preset_.assign(children_.size(), -1);
+    preset_[index] = reached ? 1 : 0;
 }
 
 bool ActionCombineActions::HasComingBackChild() const {

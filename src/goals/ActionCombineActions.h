@@ -55,7 +55,7 @@ public:
     // True when a member, or a member of a nested combined member, has type 17.
     bool HasComingBackChild() const;
     std::int32_t VisitorNumber() const { return visitorNumber_; }
-    const std::string& VisitorKey() const { return visitorKey_; }
+    std::string_view VisitorKey() const { return visitorKey_.View(); }
     std::int32_t Start() const { return start_; }
 
 protected:
@@ -65,10 +65,13 @@ private:
     ActionCombineActions(const ActionCombineActions& other);
     bool ChildReached(size_t index, const std::function<bool(const ActionComingBack&)>* cameBack) const;
 
+    // -1 none, else 0/1 per member; empty (no allocation) until a result is preset.
+    std::int8_t Preset(size_t index) const { return index < preset_.size() ? preset_[index] : std::int8_t(-1); }
+
     std::vector<std::unique_ptr<Action>> children_;
-    std::vector<std::int8_t> preset_; // -1 none, else 0/1
+    std::vector<std::int8_t> preset_;
+    LazyText visitorKey_;
     std::int32_t visitorNumber_ = 0;
-    std::string visitorKey_;
     std::int32_t start_ = -1;
 };
 

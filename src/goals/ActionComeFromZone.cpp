@@ -8,10 +8,16 @@
 
 namespace quarn {
 
+using ZoneDefinition = ActionDefinitionWith<ActionComeFromZone::ZoneSettings>;
+
 ActionComeFromZone::ActionComeFromZone(std::string zoneName, std::uint16_t kind, std::int32_t id,
                                        const ZoneManager* manager, const CountryGroupMap* groups)
-    : ActionWithClone(kActionComeFromZone, id, std::move(zoneName)), kind_(kind), manager_(manager),
-      groups_(groups) {}
+    : ActionWithClone(std::make_unique<ZoneDefinition>(kActionComeFromZone, id, std::move(zoneName),
+                                                       ZoneSettings{kind, manager, groups})) {}
+
+const ActionComeFromZone::ZoneSettings& ActionComeFromZone::Zone() const {
+    return static_cast<const ZoneDefinition&>(SharedDefinition()).settings;
+}
 
 void ActionComeFromZone::ResetCounts() {
     Action::ResetCounts();
@@ -21,13 +27,14 @@ void ActionComeFromZone::ResetCounts() {
 }
 
 bool ActionComeFromZone::AddressInZone(std::string_view address, bool ipv6) const {
-    if (manager_ == nullptr || Target().empty() || address.empty()) return false;
-    const std::string& zone = manager_->FindZone(address, ipv6);
+    const ZoneSettings& settings = Zone();
+    if (settings.manager == nullptr || Target().empty() || address.empty()) return false;
+    const std::string& zone = settings.manager->FindZone(address, ipv6);
     if (zone == kUnresolvedZone) return false;
-    if (kind_ != kZoneKindGroup) return zone == Target();
-    if (groups_ == nullptr) return false;
-    const auto group = groups_->find(Target());
-    if (group == groups_->end()) return false;
+    if (settings.kind != kZoneKindGroup) return zone == Target();
+    if (settings.groups == nullptr) return false;
+    const auto group = settings.groups->find(Target());
+    if (group == settings.groups->end()) return false;
     const std::u16string country = AnsiToUtf16(zone);
     return std::find(group->second.begin(), group->second.end(), country) != group->second.end();
 }

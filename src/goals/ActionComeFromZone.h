@@ -42,20 +42,25 @@ public:
                        const ZoneManager* manager, const CountryGroupMap* groups);
     // With text, text is the client address; without, the current record's address is read.
     void Evaluate(const char* text = nullptr) override;
-    std::uint16_t Kind() const { return kind_; }
+    std::uint16_t Kind() const { return Zone().kind; }
     // Whether an address lies in the target zone.
     bool AddressInZone(std::string_view address, bool ipv6) const;
+
+    struct ZoneSettings {
+        std::uint16_t kind;
+        const ZoneManager* manager;
+        const CountryGroupMap* groups;
+    };
 
 protected:
     void ResetCounts() override;
 
 private:
-    std::uint16_t kind_;
-    const ZoneManager* manager_;
-    const CountryGroupMap* groups_;
-    std::string lastAddress_;  // a session keeps its address: the verdict is cached
+    const ZoneSettings& Zone() const;
+
     bool lastVerdict_ = false;
     bool addressSeen_ = false;
+    std::string lastAddress_;  // a session keeps its address: the verdict is cached
 };
 
 // The goal for a zone name as the loader builds it: kind and manager from the source.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -334,6 +335,166 @@ TEST(GoalClasses, CloneReadsTheContextItIsGiven) {
     EXPECT_EQ(clone->GetResult(), 1);
     proto.Evaluate(); // no context: nothing to read
     EXPECT_EQ(proto.GetResult(), 0);
+}
+
+} // namespace
+} // namespace quarn::test
+
+// ---- clones: shared definition, own state ----------------------------------------------------
+
+namespace quarn::test {
+namespace {
+
+// Hits of another visitor: other page, agent, address, referrer, no user or cookie.
+std::vector<HitSpec> OtherVisitorHits() {
+    HitSpec a = With(Page("/other.html"), [](HitSpec& h) {
+        h.agent = kLinux;
+        h.address = "5.6.7.8";
+        h.referrer = "http://elsewhere.example/";
+    });
+    HitSpec b = With(Resource("/pic.gif"), [](HitSpec& h) {
+        h.agent = kLinux;
+        h.address = "5.6.7.8";
+        h.bytes = 4000;
+    });
+    return {a, b, a};
+}
+
+std::int32_t CountOf(const Factory& make, const std::vector<HitSpec>& hits) {
+    auto goal = make();
+    RunGoal(*goal, hits);
+    return goal->GetResult();
+}
+
+// Two clones of one prototype that has already seen hits, fed two visitors' hits in turn (as a
+// scan interleaves sessions): each counts exactly what a new goal counts for its own hits.
+TEST(GoalClones, InterleavedClonesCountLikeNewGoals) {
+    FakeZones zones;
+    std::vector<GoalCase> cases = SingleHitGoalCases();
+    cases.push_back({"zone", [&] { return std::unique_ptr<Action>(new ActionComeFromZone("FRANCE", kZoneKindCountry, 9, &zones, nullptr)); },
+                     {With(Page("/"), [](HitSpec& h) { h.address = "1.2.3.4"; })}, true});
+    cases.push_back({"combined", [] { return std::unique_ptr<Action>(Combined("AND").release()); },
+                     {Page("/b.html"), Page("/a.html")}, true});
+    const std::vector<HitSpec> other = OtherVisitorHits();
+    for (const auto& c : cases) {
+        auto proto = c.make();
+        RunGoal(*proto, c.hits);
+        const std::int32_t protoCount = proto->GetResult();
+        auto mine = proto->Clone();
+        auto theirs = proto->Clone();
+        GoalReader mineReader, theirReader;
+        mine->SetContext(mineReader.Context());
+        theirs->SetContext(theirReader.Context());
+        const size_t steps = std::max(c.hits.size(), other.size());
+        for (size_t i = 0; i < steps; ++i) {
+            if (i < c.hits.size()) {
+                mineReader.Set(c.hits[i]);
+                mine->Evaluate();
+            }
+            if (i < other.size()) {
+                theirReader.Set(other[i]);
+                theirs->Evaluate();
+            }
+        }
+        EXPECT_EQ(mine->GetResult(), CountOf(c.make, c.hits)) << c.name;
+        EXPECT_EQ(mine->GetResult() >= 1, c.reached) << c.name;
+        EXPECT_EQ(theirs->GetResult(), CountOf(c.make, other)) << c.name;
+        EXPECT_EQ(proto->GetResult(), protoCount) << c.name;
+    }
+}
+
+TEST(GoalClones, OperatingSystemOfEachClonesOwnAgent) {
+    ActionMatchOS proto("Windows 7", 19, 19);
+    auto windows = proto.Clone(), other = proto.Clone();
+    GoalReader a, b;
+    windows->SetContext(a.Context());
+    other->SetContext(b.Context());
+    for (int i = 0; i < 3; ++i) {
+        a.Set(With(Page("/"), [](HitSpec& h) { h.agent = kWin7; }));
+        windows->Evaluate();
+        b.Set(With(Page("/"), [](HitSpec& h) { h.agent = kLinux; }));
+        other->Evaluate();
+    }
+    EXPECT_EQ(windows->GetResult(), 3);
+    EXPECT_EQ(other->GetResult(), 0);
+}
+
+TEST(GoalClones, ShareTheDefinitionUntilOneOfThemChangesIt) {
+    ActionMatchEngine proto("google.", 14);
+    proto.SetTextParameter("Google");
+    proto.SetOption(3, 1);
+    auto clone = proto.Clone();
+    auto second = clone->Clone();
+    // One copy of the texts for all of them.
+    EXPECT_EQ(&clone->Target(), &proto.Target());
+    EXPECT_EQ(&second->TextParameter(), &proto.TextParameter());
+
+    proto.SetTextParameter("Other");
+    proto.SetInReport(true);
+    EXPECT_EQ(clone->TextParameter(), "Google");
+    EXPECT_FALSE(clone->InReport());
+    clone->SetOption(7, 0);
+    EXPECT_EQ(proto.OptionKey(), 3);
+    EXPECT_EQ(second->OptionKey(), 3);
+    EXPECT_EQ(clone->OptionKey(), 7);
+    EXPECT_EQ(second->TextParameter(), "Google");
+    EXPECT_EQ(clone->Target(), "google.");
+
+    // Derived settings travel with the copy a change makes.
+    ActionVisitXNbPages pages(">", 11, 2, 5);
+    auto pagesClone = pages.Clone();
+    pagesClone->SetOperator("<");
+    EXPECT_EQ(static_cast<ActionVisitXNbPages&>(*pagesClone).TargetValue(), 2);
+    EXPECT_EQ(pages.Operator(), ">");
+    EXPECT_TRUE(RunGoal(*pagesClone, {Page("/a")}));
+    EXPECT_FALSE(RunGoal(pages, {Page("/a")}));
+}
+
+TEST(GoalClones, OutliveTheirPrototype) {
+    std::unique_ptr<Action> clone;
+    std::unique_ptr<Action> zoneClone;
+    FakeZones zones;
+    {
+        auto combined = Combined("OR");
+        clone = combined->Clone();
+        ActionComeFromZone zone("FRANCE", kZoneKindCountry, 9, &zones, nullptr);
+        zoneClone = zone.Clone();
+    }
+    EXPECT_TRUE(RunGoal(*clone, {Page("/b.html")}));
+    EXPECT_EQ(clone->Operator(), "OR");
+    zoneClone->Evaluate("1.2.3.4");
+    EXPECT_EQ(zoneClone->GetResult(), 1);
+}
+
+TEST(GoalClones, CombinedClonesStartWithoutPresetsAndKeepTheirOwn) {
+    auto proto = Combined("AND");
+    proto->SetChildResult(1, true);
+    auto clone = proto->Clone();
+    auto& combined = static_cast<ActionCombineActions&>(*clone);
+    EXPECT_FALSE(RunGoal(combined, {Page("/a.html")})); // "/b.html" not preset in the clone
+    EXPECT_TRUE(RunGoal(*proto, {Page("/a.html")}));
+
+    combined.SetChildResult(0, false);
+    combined.AddChild(ActionVisitPage("/c.html", 3, -1)); // a member added after a preset is judged
+    combined.SetOperator("OR");
+    EXPECT_TRUE(RunGoal(combined, {Page("/c.html")}));
+    EXPECT_EQ(proto->Operator(), "AND");
+    EXPECT_EQ(proto->ChildCount(), 2u);
+
+    // Replay keys of one clone do not reach another.
+    ActionCombineActions posts(51);
+    posts.AddChild(ActionPostPage("/form.html", 13));
+    auto p1 = posts.Clone(), p2 = posts.Clone();
+    auto& c1 = static_cast<ActionCombineActions&>(*p1);
+    auto& c2 = static_cast<ActionCombineActions&>(*p2);
+    c1.SetVisitorNumber(1);
+    c1.SetVisitorKey("/form.html");
+    c2.SetVisitorNumber(1);
+    c2.SetVisitorKey("/x.html");
+    c1.Evaluate("/s.cgi");
+    c2.Evaluate("/s.cgi");
+    EXPECT_EQ(c1.GetResult(), 1);
+    EXPECT_EQ(c2.GetResult(), 0);
 }
 
 } // namespace
