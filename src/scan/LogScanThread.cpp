@@ -663,6 +663,7 @@ class LogScan {
         run.clickPathOption = doc_.ClickPathOn();
         run.projectType = Mode();
         run.sessionTimeout = doc_.SessionTimeout();
+        run.w3cLog = values_.w3cSample;
         if (!reports_.BeginReports(run)) return;
 
         struct Step {

@@ -80,6 +80,7 @@ struct ReportRunValues {
     int projectType = 0;
     std::int32_t sessionTimeout = 1800;
     std::int32_t cookieIndexCount = 0;
+    bool w3cLog = false; // the scan read W3C records (taken from lines 30 to 400 of the pass)
 };
 
 class ReportRunHost {
