@@ -89,7 +89,7 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
         CountryRow& r = rows[zoneOf ? zoneOf(s) : std::string("UNRESOLVED")];
         if (goals) {
             if (!r.goals) r.goals = NewGoalCounts(table, in);
-            CountSessionGoals(*r.goals, s, table.goalIds);
+            CountSessionGoals(*r.goals, s, table.goalIds, true);
         }
         ++counted;
         r.hits += s.hitCount;

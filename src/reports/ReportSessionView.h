@@ -93,8 +93,10 @@ bool ExcludedByDefinition(const ReportSession& s, const GlobalReportsDefinition&
 // divisor is at least 0.0001, else 1.
 double AolScale(double aolRatio);
 
-// Adds the session's goals to the row's counts (nothing for a session without an entry).
-void CountSessionGoals(ActionResult& row, const ReportSession& s, const std::vector<std::int32_t>& goalIds);
+// Adds the session's goals to the row's counts (nothing for a session without an entry): per
+// goal column the first clone of its goal, or with everyMatch every clone of it.
+void CountSessionGoals(ActionResult& row, const ReportSession& s, const std::vector<std::int32_t>& goalIds,
+                       bool everyMatch = false);
 // A goal-count object for the table's goal columns, attached to the run's managers.
 ActionResult NewGoalCounts(const ResultTable& table, const ReportRunInputs& in);
 

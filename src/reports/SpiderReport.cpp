@@ -32,7 +32,7 @@ ReportOutput BuildSpiderReport(const ResultTable& table, const GlobalReportsDefi
             const std::string key(named ? s.spiderName : s.clientAddress);
             auto it = goals.find(key);
             if (it == goals.end()) it = goals.emplace(key, NewGoalCounts(table, in)).first;
-            CountSessionGoals(it->second, s, table.goalIds);
+            CountSessionGoals(it->second, s, table.goalIds, true);
         }
     }
 

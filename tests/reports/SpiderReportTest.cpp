@@ -140,5 +140,15 @@ TEST_F(SpiderReport, RowsOfTheCatalogueTalliesNamedByDefinitionOrByAddress) {
     EXPECT_EQ(out.references.at(1), (std::vector<std::int32_t>{0, 2}));
 }
 
+TEST_F(SpiderReport, EveryCloneOfAGoalCounts) {
+    const ResultTable t = Table(3, {77, 79, 81, 0x2000 + 7});
+    Tally("Google", 2, 1, 1.0, {0});
+    ReportSession& s = Spider("Google", "66.249.1.1", 1);
+    Goals(s, {{7, 1}, {7, 1}}); // a goal listed twice in the session
+    const ReportOutput out = BuildSpiderReport(t, definition_, Inputs(0, -1), tallies_);
+    ASSERT_EQ(out.rows.size(), 1u);
+    EXPECT_EQ(Goal(t, out.rows[0], 0x2000 + 7), std::make_pair(std::string("200.00"), 1));
+}
+
 } // namespace
 } // namespace quarn
