@@ -66,7 +66,9 @@ private:
     bool ChildReached(size_t index, const std::function<bool(const ActionComingBack&)>* cameBack) const;
 
     // -1 none, else 0/1 per member; empty (no allocation) until a result is preset.
-    std::int8_t Preset(size_t index) const { return index < preset_.size() ? preset_[index] : std::int8_t(-1); }
+    std::int8_t Preset(size_t index) const {
+        return index < preset_.size() ? preset_[index] : std::int8_t(-1);
+    }
 
     std::vector<std::unique_ptr<Action>> children_;
     std::vector<std::int8_t> preset_;

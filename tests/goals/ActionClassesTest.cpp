@@ -371,7 +371,10 @@ std::int32_t CountOf(const Factory& make, const std::vector<HitSpec>& hits) {
 TEST(GoalClones, InterleavedClonesCountLikeNewGoals) {
     FakeZones zones;
     std::vector<GoalCase> cases = SingleHitGoalCases();
-    cases.push_back({"zone", [&] { return std::unique_ptr<Action>(new ActionComeFromZone("FRANCE", kZoneKindCountry, 9, &zones, nullptr)); },
+    const Factory zone = [&] {
+        return std::unique_ptr<Action>(new ActionComeFromZone("FRANCE", kZoneKindCountry, 9, &zones, nullptr));
+    };
+    cases.push_back({"zone", zone,
                      {With(Page("/"), [](HitSpec& h) { h.address = "1.2.3.4"; })}, true});
     cases.push_back({"combined", [] { return std::unique_ptr<Action>(Combined("AND").release()); },
                      {Page("/b.html"), Page("/a.html")}, true});
