@@ -142,6 +142,23 @@ TEST_F(CountriesReport, ADefinitionWithoutACountColumnShowsAMessageAndWritesNoth
     EXPECT_FALSE(ReadRefBlock(refs, 8));
 }
 
+TEST_F(CountriesReport, VisitLengthsAverageOverTheTimedSessions) {
+    const ResultTable t = Table(8, {85, 81, 83});
+    Visit("10.0.0.1").timedLength = 5990;
+    Visit("10.0.0.1").timedLength = 6010;
+    Visit("10.0.0.1"); // no timed length: not in the average
+    Visit("10.0.0.2").timedLength = 90;
+    const ReportOutput out = BuildCountriesReport(t, definition_, Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 10)), Zones());
+    ASSERT_EQ(out.rows.size(), 2u);
+    // 100 minutes take six characters; the count keeps the last four bytes.
+    const unsigned char* fr = CellOf(t, out.rows[0], 83);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(fr), 6), "100.00");
+    EXPECT_EQ(le::GetI32(fr + 6), 2);
+    const unsigned char* de = CellOf(t, out.rows[1], 83);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(de), 6), std::string(" 1.50\0", 6));
+    EXPECT_EQ(le::GetI32(de + 6), 1);
+}
+
 TEST_F(CountriesReport, NamesComeFromTheCountryListOfTheImportedRanges) {
     CountryManager countries;
     countries.Open({dir_ / "db"}, dir_ / "db" / kCountryRangeFileName);

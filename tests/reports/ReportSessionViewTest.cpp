@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "config/GlobalReportsDefinition.h"
+#include "reports/ReportSessionView.h"
+#include "ReportFixture.h"
+
+namespace quarn {
+namespace {
+
+using test::ReportPass;
+
+TEST(ReportSessionView, ViewsOfTheScanSessions) {
+    ReportPass pass(test::Noon(2009, 3, 7));
+    pass.Add({.start = 0, .hits = 3, .pages = 2, .kiloBytes = 4.5, .address = "10.0.0.1", .cookie = "c1",
+              .returning = true});
+    ClickPathSession& b = pass.Add({.start = 60, .address = "10.0.0.2", .cookie = "-", .user = "ann", .spider = true});
+    b.spiderName = "Google";
+    b.hits.push_back(SessionHitRecord{b.firstHitTime, 2.0f, 5, -1, -1, 304, 1, true});
+    pass.Add({.start = 120, .address = "10.0.0.3", .robot = true, .aol = true, .continues = true});
+
+    const SessionViews views = ViewsOfEntries(&pass.Root(), nullptr, nullptr);
+    ASSERT_EQ(views.sessions.size(), 3u);
+    const ReportSession& a = views.sessions[0];
+    EXPECT_EQ(a.entryIndex, 0);
+    EXPECT_EQ(a.entry, pass.Root().GetEntryAt(0));
+    EXPECT_EQ(a.cookie, "c1");
+    EXPECT_TRUE(a.userName.empty()); // "-" is no user
+    EXPECT_TRUE(a.returning);
+    EXPECT_EQ(a.hitCount, 3);
+    EXPECT_EQ(a.netPages, 2);
+    EXPECT_DOUBLE_EQ(a.kiloBytes, 4.5);
+    EXPECT_FALSE(a.spider || a.robot || a.aol || a.continues || a.filteredOut);
+
+    const ReportSession& v = views.sessions[1];
+    EXPECT_TRUE(v.cookie.empty()); // a "-" cookie is none
+    EXPECT_EQ(v.userName, "ann");
+    EXPECT_TRUE(v.spider);
+    EXPECT_EQ(v.spiderName, "Google");
+    ASSERT_EQ(v.hits.size(), 1u);
+    EXPECT_EQ(v.hits[0].status, 304);
+
+    const ReportSession& c = views.sessions[2];
+    EXPECT_TRUE(c.robot && c.aol && c.continues);
+    EXPECT_EQ(c.clientAddress, "10.0.0.3");
+
+    // The exclusions of a definition after the global filters.
+    GlobalReportsDefinition d;
+    d.excludeAbnormalVisits = true;
+    EXPECT_FALSE(ExcludedByDefinition(a, d));
+    EXPECT_TRUE(ExcludedByDefinition(c, d));
+    d = GlobalReportsDefinition{};
+    d.excludeHumans = true;
+    EXPECT_TRUE(ExcludedByDefinition(a, d));
+    EXPECT_FALSE(ExcludedByDefinition(v, d));
+    EXPECT_FALSE(ExcludedByDefinition(c, d));
+
+    EXPECT_TRUE(ViewsOfEntries(nullptr, nullptr, nullptr).sessions.empty());
+}
+
+} // namespace
+} // namespace quarn
