@@ -241,10 +241,11 @@ TEST_F(ReportRun, AnOpenSessionIsCarriedIntoTheNextRunAndCountedOnce) {
     first.Add({.start = 0, .duration = 60, .address = "10.0.0.1", .cookie = "c1"});
     first.Add({.start = 0, .duration = 7200, .address = "10.0.0.2", .user = "ann"});
     first.Add({.start = 7200 - 1800, .duration = 0, .address = "10.0.0.3"}); // exactly the time-out before
+    first.Add({.start = 7200 - 1799, .duration = 0, .address = "10.0.0.4"}); // one second later
     Run(first, Setup(first), true, true);
     const auto file = dir_ / kUnclosedSessionsName;
-    EXPECT_EQ(test::ReadFileBytes(file),
-              std::to_string(day_ + 7200) + "\tann\t1\t10.0.0.2\n");
+    EXPECT_EQ(test::ReadFileBytes(file), std::to_string(day_ + 7200) + "\tann\t1\t10.0.0.2\n" +
+                                             std::to_string(day_ + 7200 - 1799) + "\t10.0.0.4\t3\t10.0.0.4\n");
     std::unordered_map<std::string, std::int32_t> open;
     ASSERT_TRUE(ReadUnclosedSessions(file, open));
     ASSERT_EQ(open.count("ann"), 1u);
