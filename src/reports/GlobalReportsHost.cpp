@@ -2,6 +2,8 @@
 
 #include "config/GlobalReportsDefinition.h"
 #include "platform/Messages.h"
+#include "reports/PageReportsRun.h"
+#include "reports/VisitorReportsRun.h"
 #include "scan/ScanTables.h"
 
 namespace quarn {
@@ -26,6 +28,7 @@ ReportRunSetup SetupFromRunValues(const ReportRunValues& v) {
     s.clickPathOption = v.clickPathOption;
     s.monthlyProject = v.projectType == 1;
     s.cookieIndexCount = v.cookieIndexCount;
+    s.w3cLog = v.w3cLog;
     return s;
 }
 
@@ -62,7 +65,14 @@ bool GlobalReportsHost::BeginReports(const ReportRunValues& values) {
     sessionNumberBase_ = values.sessionNumberBase;
     try {
         ReportRunSetup setup = SetupFromRunValues(values);
-        run_ = makeRun_ ? makeRun_(std::move(setup)) : std::make_unique<GlobalReports>(std::move(setup));
+        if (makeRun_) {
+            run_ = makeRun_(std::move(setup));
+        } else {
+            // Without a factory every standard generator built so far runs on the pass.
+            run_ = std::make_unique<GlobalReports>(std::move(setup));
+            InstallVisitorReports(*run_);
+            InstallPageReports(*run_);
+        }
     } catch (const std::exception& e) {
         ShowMessage(e.what());
         run_.reset();

@@ -14,8 +14,8 @@ namespace quarn {
 
 class GlobalReportsHost : public ReportRunHost {
 public:
-    // makeRun builds the run object of a pass (later generators subclass GlobalReports); empty:
-    // a plain GlobalReports.
+    // makeRun builds the run object of a pass; empty: a GlobalReports with every generator of
+    // this folder installed (visitor and page reports).
     using RunFactory = std::function<std::unique_ptr<GlobalReports>(ReportRunSetup)>;
     explicit GlobalReportsHost(ReportRunHost* referrers = nullptr, RunFactory makeRun = {});
     ~GlobalReportsHost() override;

@@ -85,6 +85,7 @@ TEST_F(ScanReportRun, AYearlyProjectInTwoPassesMergesToTheReportsOfOneRun) {
     ASSERT_EQ(r2.size(), 4u);
     ASSERT_EQ(r38.size(), 2u);
     EXPECT_EQ(le::GetI32(r38[1].data() + 54), 60); // 60 addresses in the month
+    EXPECT_FALSE(Rows(single.RunStorePath(), "r_4").empty()); // the generators installed on the run wrote theirs too
 
     FakeScanDocument yearly;
     Prepare(yearly, 2);
