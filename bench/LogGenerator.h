@@ -1,8 +1,16 @@
 // Generated access logs for the benchmarks: NCSA combined (with a cookie field) and W3C
 // extended, with a realistic mix: a pool of clients, pages, images and downloads, search and
 // site referrers, identity cookies and a share of robots. Deterministic for a given seed.
+//
+// Two shapes: WriteLog draws an independent client for every line (good for the readers, whose
+// cost does not depend on who asked), while WriteVisitLog writes visits: a visitor arrives from a
+// search engine, a partner site or nowhere, reads several pages within the session time-out, each
+// page pulling its images and style sheet, now and then a download or a missing page, and some
+// visitors come back later. The scan's cost depends on that shape, so its benchmark uses the latter.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -16,6 +24,10 @@ struct LogMix {
     double searchShare = 0.20;   // referrals from a search engine
     double cookieShare = 0.70;   // hits of clients that keep an identity cookie
     std::uint64_t seed = 42;
+    // WriteVisitLog only: visits per million lines (about 17 hits each) and the share of them made
+    // by a visitor who already came (the clients are the visitors).
+    int visitsPerMillion = 60000;
+    double returningShare = 1.0 / 6.0;
 };
 
 class LogGenerator {
@@ -41,34 +53,28 @@ public:
     // One NCSA combined line (no terminator) at second t of 2011-10-10 onwards.
     void NcsaLine(std::string& out, std::int64_t t) {
         Hit h = NextHit();
-        char date[40];
-        Date(t, date, true);
-        out.clear();
-        out += h.client->address;
-        out += " - - [";
-        out += date;
-        out += " +0000] \"";
-        out += h.method;
-        out += ' ';
-        out += h.url;
-        out += " HTTP/1.1\" ";
-        out += h.status;
-        out += ' ';
-        out += std::to_string(h.bytes);
-        out += " \"";
-        out += h.referrer;
-        out += "\" \"";
-        out += h.client->agent;
-        out += '"';
-        if (h.client->cookie) {
-            out += " \"__utma=12.";
-            out += h.client->id;
-            out += ".1318240000.1318240000.1318240000.";
-            out += std::to_string(1 + h.visit % 9);
-            out += "; id=";
-            out += h.client->id;
-            out += '"';
+        FormatNcsa(out, t, h);
+    }
+
+    // Writes n NCSA lines shaped as visits (see the top of this file), in time order over `span`
+    // seconds from 10 October 2011; returns the bytes written, -1 if the file cannot be written.
+    std::int64_t WriteVisitLog(const std::string& path, std::int64_t n, std::int64_t span = 86400 * 20) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) return -1;
+        std::vector<Visit> visits;
+        std::vector<VisitEvent> events;
+        PlanVisits(n, std::max<std::int64_t>(span, 1), visits, events);
+        std::string line;
+        std::int64_t bytes = 0;
+        for (const VisitEvent& e : events) {
+            Hit h = VisitHit(visits[e.visit], e.kind, e.random);
+            FormatNcsa(line, e.time, h);
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), f);
+            bytes += static_cast<std::int64_t>(line.size());
         }
+        std::fclose(f);
+        return bytes;
     }
 
     static const char* W3cFields() {
@@ -149,6 +155,37 @@ private:
         int bytes;
         int visit;
     };
+
+    void FormatNcsa(std::string& out, std::int64_t t, const Hit& h) {
+        char date[40];
+        Date(t, date, true);
+        out.clear();
+        out += h.client->address;
+        out += " - - [";
+        out += date;
+        out += " +0000] \"";
+        out += h.method;
+        out += ' ';
+        out += h.url;
+        out += " HTTP/1.1\" ";
+        out += h.status;
+        out += ' ';
+        out += std::to_string(h.bytes);
+        out += " \"";
+        out += h.referrer;
+        out += "\" \"";
+        out += h.client->agent;
+        out += '"';
+        if (h.client->cookie) {
+            out += " \"__utma=12.";
+            out += h.client->id;
+            out += ".1318240000.1318240000.1318240000.";
+            out += std::to_string(1 + h.visit % 9);
+            out += "; id=";
+            out += h.client->id;
+            out += '"';
+        }
+    }
 
     static constexpr const char* kAgents[] = {
         "Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/535.2 (KHTML, like Gecko) Chrome/15.0.874.106 Safari/535.2",
@@ -233,6 +270,152 @@ private:
         } else {
             h.referrer = "http://www.example.com/shop/item" + std::to_string((n >> 12) % 5000) + ".html";
         }
+        return h;
+    }
+
+    enum class HitKind : std::uint8_t { Page, Resource, Download, Missing, Robots };
+    struct Visit {
+        int client = 0;
+        int ordinal = 0;         // the client's how-manieth visit
+        std::string page;        // the page being read, empty before the first
+        std::string resourceRef; // full address of that page, the referrer of its resources
+    };
+    struct VisitEvent {
+        std::int32_t time;
+        std::int32_t visit;
+        std::uint64_t random;
+        HitKind kind;
+    };
+
+    std::uint64_t Below(std::uint64_t n) { return Next() % n; }
+
+    // Decides every visit's hits and times, then puts the hits of all visits in time order (a
+    // visit's own hits keep their order when two share a second).
+    void PlanVisits(std::int64_t n, std::int64_t span, std::vector<Visit>& visits, std::vector<VisitEvent>& events) {
+        const std::int64_t count =
+            std::max<std::int64_t>(1, (n * mix_.visitsPerMillion + 500000) / 1000000);
+        const std::int64_t returning = static_cast<std::int64_t>(count * mix_.returningShare);
+        const std::int64_t visitors =
+            std::max<std::int64_t>(1, std::min<std::int64_t>(static_cast<std::int64_t>(clients_.size()), count - returning));
+        // Visit lengths: a floor plus an exponential tail, cut so that the lines add up to n.
+        std::vector<double> weight(static_cast<std::size_t>(count));
+        double total = 0;
+        for (double& w : weight) {
+            const double u = (static_cast<double>(Next() >> 11) + 0.5) / 9007199254740992.0;
+            w = 0.25 - std::log(u);
+            total += w;
+        }
+        std::vector<int> ordinals(static_cast<std::size_t>(visitors), 0);
+        visits.resize(static_cast<std::size_t>(count));
+        events.clear();
+        events.reserve(static_cast<std::size_t>(n));
+        double prefix = 0;
+        std::int64_t given = 0;
+        std::vector<std::pair<std::int32_t, HitKind>> hits;
+        for (std::int64_t v = 0; v < count; ++v) {
+            prefix += weight[static_cast<std::size_t>(v)];
+            const std::int64_t upTo = v + 1 == count ? n : std::min<std::int64_t>(n, static_cast<std::int64_t>(n * prefix / total));
+            const std::int64_t length = upTo - given;
+            given = upTo;
+            Visit& visit = visits[static_cast<std::size_t>(v)];
+            visit.client = static_cast<int>(v < visitors ? v : static_cast<std::int64_t>(Below(static_cast<std::uint64_t>(visitors))));
+            visit.ordinal = ordinals[static_cast<std::size_t>(visit.client)]++;
+            const bool robot = clients_[static_cast<std::size_t>(visit.client)].robot;
+            // Gaps stay well inside a 30-minute time-out: a page is read for 10 s to 2 min, its
+            // images follow within two seconds, a robot fetches every few seconds.
+            hits.clear();
+            std::int32_t t = 0;
+            for (std::int64_t i = 0; i < length; ++i) {
+                HitKind kind;
+                const std::uint64_t k = Below(100);
+                if (robot) kind = i == 0 && k < 60 ? HitKind::Robots : HitKind::Page;
+                else if (i == 0) kind = HitKind::Page;
+                else if (k < 30) kind = HitKind::Page;
+                else if (k < 33) kind = HitKind::Missing;
+                else if (k < 36) kind = HitKind::Download;
+                else kind = HitKind::Resource;
+                if (i > 0) {
+                    if (robot) t += static_cast<std::int32_t>(1 + Below(10));
+                    else if (kind == HitKind::Resource) t += static_cast<std::int32_t>(Below(3));
+                    else t += static_cast<std::int32_t>(10 + Below(111));
+                }
+                hits.emplace_back(t, kind);
+            }
+            const std::int64_t room = std::max<std::int64_t>(1, span - t);
+            const auto start = static_cast<std::int32_t>(Below(static_cast<std::uint64_t>(room)));
+            for (const auto& [at, kind] : hits)
+                events.push_back({start + at, static_cast<std::int32_t>(v), Next(), kind});
+        }
+        std::stable_sort(events.begin(), events.end(),
+                         [](const VisitEvent& a, const VisitEvent& b) { return a.time < b.time; });
+    }
+
+    Hit VisitHit(Visit& visit, HitKind kind, std::uint64_t n) {
+        Hit h{};
+        h.client = &clients_[static_cast<std::size_t>(visit.client)];
+        h.visit = visit.ordinal;
+        h.method = "GET";
+        h.status = "200";
+        h.referrer = "-";
+        const bool first = visit.page.empty();
+        switch (kind) {
+        case HitKind::Robots:
+            h.url = "/robots.txt";
+            break;
+        case HitKind::Page: {
+            const std::uint64_t k = n % 100;
+            if (k < 55) h.url = "/shop/item" + std::to_string((n >> 8) % 5000) + ".html";
+            else if (k < 70) h.url = "/search.php?q=" + std::string(kWords[(n >> 8) % 16]) + "+" +
+                                     kWords[(n >> 12) % 16] + "&page=" + std::to_string(1 + (n >> 16) % 5);
+            else if (k < 80) h.url = "/index.html";
+            else if (k < 87) h.url = "/shop/";
+            else if (k < 93) h.url = "/shop/cart.html";
+            else if (k < 96) h.url = "/contact.html";
+            else h.url = "/news/" + std::to_string(2000 + (n >> 8) % 300) + ".htm";
+            if (k >= 55 && k < 70 && (n >> 20) % 10 == 0) h.method = "POST";
+            break;
+        }
+        case HitKind::Missing:
+            h.url = "/shop/old-item" + std::to_string((n >> 8) % 700) + ".html";
+            h.status = "404";
+            break;
+        case HitKind::Download:
+            h.url = "/files/catalogue" + std::to_string((n >> 8) % 20) + ".pdf";
+            break;
+        case HitKind::Resource: {
+            const std::uint64_t k = n % 10;
+            if (k < 6) h.url = "/img/p" + std::to_string((n >> 8) % 800) + (n & 0x10000 ? ".jpg" : ".gif");
+            else if (k < 8) h.url = "/css/site.css";
+            else h.url = "/js/site.js";
+            if ((n >> 20) % 5 == 0) h.status = "304";
+            break;
+        }
+        }
+        if (h.client->robot) {
+            h.referrer = "-";
+        } else if (kind == HitKind::Resource || kind == HitKind::Download || kind == HitKind::Missing) {
+            h.referrer = first ? "-" : visit.resourceRef;
+        } else if (first) {
+            // The entry page: a search engine, a partner site, or typed in.
+            const std::uint64_t ref = (n >> 24) % 1000;
+            if (ref < static_cast<std::uint64_t>(mix_.searchShare * 2000)) {
+                const char* engines[] = {"http://www.google.com/search?hl=en&q=", "http://www.bing.com/search?q=",
+                                         "http://search.yahoo.com/search?p=", "http://www.google.fr/search?q="};
+                h.referrer = std::string(engines[ref % 4]) + kWords[(ref >> 2) % 16] + "+" + kWords[(n >> 28) % 16];
+            } else if (ref < 700) {
+                h.referrer = "http://www.partner" + std::to_string((n >> 28) % 40) + ".org/links.html";
+            }
+        } else {
+            h.referrer = visit.resourceRef;
+        }
+        if (kind == HitKind::Page) {
+            visit.page = h.url;
+            visit.resourceRef = "http://www.example.com" + h.url;
+        }
+        h.bytes = h.status[0] == '3' ? 0
+                  : h.status[0] == '4' ? 320
+                  : kind == HitKind::Download ? static_cast<int>(200000 + (n >> 32) % 2000000)
+                                              : static_cast<int>(200 + (n >> 32) % 60000);
         return h;
     }
 

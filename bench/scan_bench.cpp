@@ -1,7 +1,8 @@
 // The whole log scan of a generated NCSA log (5 goals, 3 global filters) up to the report
-// generators, which are stubs here. Usage: scan_bench [LINES] [DAYS] [nogoals]: the generator spreads the
-// lines over DAYS days (20 by default, its own span; 1 gives denser sessions). Prints one
-// "NAME key=value ..." line per figure.
+// generators, which are stubs here. Usage: scan_bench [LINES] [DAYS] [nogoals|random]...: the log is
+// written as visits (about 60,000 per million lines) spread over DAYS days (20 by default);
+// "random" writes the older shape instead, an independent client for every line, where almost every
+// line starts a session. Prints one "NAME key=value ..." line per figure.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -176,8 +177,15 @@ int main(int argc, char** argv) {
     const fs::path log = folder / "access.log";
     bench::LogGenerator generator;
     const std::int64_t days = argc > 2 ? std::max(1LL, std::atoll(argv[2])) : 20;
+    bool withGoals = true, randomClients = false;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "nogoals") == 0) withGoals = false;
+        if (std::strcmp(argv[i], "random") == 0) randomClients = true;
+    }
     std::int64_t bytes = 0;
-    if (days == 20) {
+    if (!randomClients) {
+        bytes = generator.WriteVisitLog(log.string(), lines, days * 86400);
+    } else if (days == 20) {
         bytes = generator.WriteLog(log.string(), false, lines);
     } else {
         std::FILE* f = std::fopen(log.c_str(), "wb");
@@ -188,6 +196,10 @@ int main(int argc, char** argv) {
             bytes += static_cast<std::int64_t>(std::fwrite(line.data(), 1, line.size(), f));
         }
         if (f) std::fclose(f);
+    }
+    if (bytes < 0) {
+        std::fprintf(stderr, "the log could not be written\n");
+        return 1;
     }
     for (const char* ext : {"html", "htm", "php"})
         TheFileTypeClassifier().AddFileType(ext, "PAGE");
@@ -203,7 +215,7 @@ int main(int argc, char** argv) {
     {
         BenchDocument doc(folder);
         doc.Add(log);
-        doc.withGoals = !(argc > 3 && std::strcmp(argv[3], "nogoals") == 0);
+        doc.withGoals = withGoals;
         if (!doc.OpenFirst()) {
             std::fprintf(stderr, "the generated log was not recognised\n");
             return 1;
@@ -219,9 +231,9 @@ int main(int argc, char** argv) {
     const long peakKb = StatusKb("VmHWM:");
     const double peakMb = peakKb / 1024.0;
     const std::int64_t read = TheScanValues().linesRead;
-    std::printf("scan days=%lld lines=%lld bytes=%lld sessions=%d stored=%lld aborted=%d lines_per_s=%.0f "
+    std::printf("scan shape=%s days=%lld lines=%lld bytes=%lld sessions=%d stored=%lld aborted=%d lines_per_s=%.0f "
                 "seconds=%.2f\n",
-                static_cast<long long>(days), static_cast<long long>(read), static_cast<long long>(bytes),
+                randomClients ? "random" : "visits", static_cast<long long>(days), static_cast<long long>(read), static_cast<long long>(bytes),
                 sessions, static_cast<long long>(TheScanValues().recordsStored), aborted ? 1 : 0,
                 read / seconds, seconds);
     std::printf("scan_memory peak_mb=%.1f before_mb=%.1f mb_per_million_lines=%.1f\n", peakMb,
