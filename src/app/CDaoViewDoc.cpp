@@ -1,5 +1,7 @@
 #include "app/CDaoViewDoc.h"
 
+#include "app/RepInfoFile.h"
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -25,36 +27,6 @@
 namespace quarn {
 
 namespace {
-
-// The lines of a text file, without their line ends; false when it cannot be opened.
-bool ReadLines(const std::filesystem::path& file, std::vector<std::string>& lines) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return true;
-}
-
-// Replaces the file as a whole: written beside it and moved over it, so that a failed write
-// leaves the old file as it was.
-bool WriteLines(const std::filesystem::path& file, const std::vector<std::string>& lines) {
-    std::filesystem::path temp = file;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        for (const std::string& l : lines)
-            out << l << '\n';
-        if (!out.flush()) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, file, ec);
-    if (ec) std::filesystem::remove(temp, ec);
-    return !ec;
-}
 
 std::string Line(const std::vector<std::string>& lines, size_t index) {
     return index < lines.size() ? lines[index] : std::string();
@@ -326,7 +298,7 @@ bool CDaoViewDoc::CheckCumulDateRange(int32_t firstRecordTime, int32_t /*unused*
     storedLastTime = 0;
     if (cumulativeMode_ == 0) return true;
     std::vector<std::string> lines;
-    if (!ReadLines(RepInfoPath(), lines)) return true;
+    if (!ReadRepInfoLines(RepInfoPath(), lines)) return true;
     storedFirstTime = static_cast<int32_t>(CAtol(Line(lines, 3)));
     storedLastTime = static_cast<int32_t>(CAtol(Line(lines, 4)));
     if (storedFirstTime != 0 && !(storedFirstTime < firstRecordTime)) return false;
@@ -337,7 +309,7 @@ bool CDaoViewDoc::CheckCumulDateRange(int32_t firstRecordTime, int32_t /*unused*
 void CDaoViewDoc::WriteRepInfo(int32_t firstTime, int32_t lastTime) {
     if (cumulativeMode_ == 0) return;
     std::vector<std::string> lines;
-    const bool exists = ReadLines(RepInfoPath(), lines);
+    const bool exists = ReadRepInfoLines(RepInfoPath(), lines);
     // Before the first cumulative scan the file holds the main page on line 4; afterwards the
     // two times are lines 4 and 5 and the main page line 6.
     const bool hasTimes = lines.size() >= 6;
@@ -353,7 +325,7 @@ void CDaoViewDoc::WriteRepInfo(int32_t firstTime, int32_t lastTime) {
     out.push_back(std::to_string(first));
     out.push_back(std::to_string(last));
     out.push_back(mainPage);
-    if (WriteLines(RepInfoPath(), out)) {
+    if (WriteRepInfoLines(RepInfoPath(), out)) {
         storedFirstTime = first;
         storedLastTime = last;
     } else {

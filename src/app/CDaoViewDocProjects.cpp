@@ -5,6 +5,7 @@
 
 #include "app/CDaoViewDoc.h"
 #include "app/ProjectFiles.h"
+#include "app/RepInfoFile.h"
 #include "config/ProjectDatabase.h"
 #include "goals/GoalPersistence.h"
 #include "platform/Ansi.h"
@@ -18,29 +19,8 @@ namespace {
 
 std::vector<std::string> ReadInfoLines(const std::filesystem::path& file) {
     std::vector<std::string> lines;
-    std::ifstream in(file, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
+    ReadRepInfoLines(file, lines);
     return lines;
-}
-
-bool WriteInfoLines(const std::filesystem::path& file, const std::vector<std::string>& lines) {
-    std::filesystem::path temp = file;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        for (const std::string& l : lines)
-            out << l << '\n';
-        if (!out.flush()) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, file, ec);
-    if (ec) std::filesystem::remove(temp, ec);
-    return !ec;
 }
 
 std::string At(const std::vector<std::string>& lines, size_t i) { return i < lines.size() ? lines[i] : std::string(); }
@@ -122,7 +102,7 @@ bool CDaoViewDoc::ReadProjectInfo() {
     if (!std::filesystem::exists(RepInfoPath(), ec)) {
         if (!isDefault) return false;
         std::filesystem::create_directories(GetProjectFolder(), ec);
-        if (!WriteInfoLines(RepInfoPath(), {"0", "none", "", ""})) {
+        if (!WriteRepInfoLines(RepInfoPath(), {"0", "none", "", ""})) {
             ShowMessage("Cannot write " + RepInfoPath().string(), MsgIcon::Exclamation);
             return false;
         }
@@ -150,7 +130,7 @@ bool CDaoViewDoc::CreateProject(const std::u16string& name, int cumulativeMode, 
     }
     std::filesystem::create_directories(folder, ec);
     const std::string type = std::to_string(cumulativeMode == 1 || cumulativeMode == 2 ? cumulativeMode : 0);
-    if (ec || !WriteInfoLines(folder / "RepInfo.inf",
+    if (ec || !WriteRepInfoLines(folder / "RepInfo.inf",
                               {type, std::string(domain), std::string(description), std::string(mainPage)})) {
         ShowMessage("Cannot create the project folder " + folder.string(), MsgIcon::Exclamation);
         return false;
@@ -275,7 +255,7 @@ void CDaoViewDoc::ResetProjectData() {
         const std::string mainPage = MainPageOf(lines);
         lines.resize(3);
         lines.insert(lines.end(), {"0", "0", mainPage});
-        WriteInfoLines(RepInfoPath(), lines);
+        WriteRepInfoLines(RepInfoPath(), lines);
     }
     storedFirstTime = 0;
     storedLastTime = 0;
@@ -327,7 +307,7 @@ void CDaoViewDoc::AskSiteDomainName() {
     std::string domain, mainPage;
     if (!Ui().AskSiteDomain(domain, mainPage) || domain.empty()) return;
     SetDefaultPageNames(mainPage);
-    if (!WriteInfoLines(RepInfoPath(), {"0", domain, "", GetMainPage()})) {
+    if (!WriteRepInfoLines(RepInfoPath(), {"0", domain, "", GetMainPage()})) {
         ShowMessage("Cannot write " + RepInfoPath().string(), MsgIcon::Exclamation);
         return;
     }

@@ -1,5 +1,7 @@
 #include "store/PageAliases.h"
 
+#include "platform/AtomicFile.h"
+
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -86,26 +88,8 @@ bool SavePageAliases(const PageAliasMap& map, const std::filesystem::path& folde
         std::filesystem::remove(path, ec);
         return !ec;
     }
-    // Written beside the file and then renamed over it, so that a failed write keeps the old aliases.
-    std::filesystem::path temp = path;
-    temp += ".tmp";
-    {
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        if (file) {
-            file.write(out.data(), static_cast<std::streamsize>(out.size()));
-            file.close();
-        }
-        if (!file) {
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
+    // A failed write keeps the old aliases.
+    return ReplaceFileContents(path, out);
 }
 
 } // namespace quarn

@@ -1,5 +1,7 @@
 #include "scan/input/FtpFetchHistory.h"
 
+#include "platform/AtomicFile.h"
+
 #include <charconv>
 #include <fstream>
 #include <system_error>
@@ -58,29 +60,11 @@ void AgeFetchHistory(std::vector<FetchHistoryRecord>& records, std::int32_t now)
 
 bool WriteFetchHistory(const std::filesystem::path& file,
                        const std::vector<FetchHistoryRecord>& records) {
-    std::filesystem::path temporary = file;
-    temporary += ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        for (const auto& r : records) {
-            const std::string line = r.host + '\t' + r.remotePath + '\t' + Decimal(r.remoteTime) +
-                                     '\t' + Decimal(r.firstFetchTime) + '\t' + r.localPath + "\r\n";
-            out.write(line.data(), static_cast<std::streamsize>(line.size()));
-        }
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            std::filesystem::remove(temporary, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, file, ec);
-    if (!ec) return true;
-    std::filesystem::remove(temporary, ec);
-    return false;
+    std::string bytes;
+    for (const auto& r : records)
+        bytes += r.host + '\t' + r.remotePath + '\t' + Decimal(r.remoteTime) + '\t' +
+                 Decimal(r.firstFetchTime) + '\t' + r.localPath + "\r\n";
+    return ReplaceFileContents(file, bytes);
 }
 
 } // namespace quarn
