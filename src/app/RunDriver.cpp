@@ -11,6 +11,7 @@
 #include "platform/Ansi.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
+#include "reports/CumulativeMerge.h"
 #include "scan/ScanProgress.h"
 #include "store/SiteContext.h"
 
@@ -122,27 +123,25 @@ public:
     }
 };
 
-// Until the cumulative merge of result tables exists, a missing cumulative store starts as a
-// copy of the pass's run store; an existing one is kept.
-class CopyWhenMissingMerger final : public CumulativeMerger {
+// Adds the pass's result tables into the cumulative store; the old store stays as it was when
+// the merge fails.
+class ResultStoreMerger final : public CumulativeMerger {
 public:
     bool Merge(CDaoViewDoc& doc, const std::filesystem::path& runStore,
                const std::filesystem::path& cumulativeStore) override {
         std::error_code ec;
-        if (runStore == cumulativeStore || !std::filesystem::exists(runStore, ec) ||
-            std::filesystem::exists(cumulativeStore, ec))
-            return true;
+        if (runStore == cumulativeStore || !std::filesystem::exists(runStore, ec)) return true;
         std::filesystem::create_directories(cumulativeStore.parent_path(), ec);
-        std::filesystem::copy_file(runStore, cumulativeStore, ec);
-        if (!ec && std::filesystem::is_directory(IndexFolderOf(runStore), ec))
-            std::filesystem::copy(IndexFolderOf(runStore), IndexFolderOf(cumulativeStore),
-                                  std::filesystem::copy_options::recursive, ec);
-        if (ec) {
-            doc.SetMergeErrorText(Utf8ToUtf16("Cannot update " + cumulativeStore.string() + ": " + ec.message()));
-            doc.cumulUpdateFailed = doc.GetCumulativeMode() == 2 || doc.cumulUpdateFailed;
-            return false;
-        }
-        return true;
+        const ReportDefinitionMap& defs = doc.project.reportDefinitions;
+        const DefinitionLookup lookup = [&defs](int id) -> const GlobalReportsDefinition* {
+            const auto it = defs.find(id);
+            return it == defs.end() ? nullptr : &it->second;
+        };
+        std::string error;
+        if (MergeIntoCumulative(runStore, cumulativeStore, lookup, {}, &error)) return true;
+        doc.SetMergeErrorText(Utf8ToUtf16("Cannot update " + cumulativeStore.string() + ": " + error));
+        doc.cumulUpdateFailed = doc.GetCumulativeMode() == 2 || doc.cumulUpdateFailed;
+        return false;
     }
 };
 
@@ -193,7 +192,7 @@ void CDaoViewDoc::RunLogAnalysis() {
     }
     if (!run.scanner && !run.ownScanner) run.ownScanner = MakeDefaultScanRunner();
     ScanPassRunner& scanner = run.scanner ? *run.scanner : *run.ownScanner;
-    static CopyWhenMissingMerger defaultMerger;
+    static ResultStoreMerger defaultMerger;
     CumulativeMerger& merger = run.merger ? *run.merger : defaultMerger;
 
     const int mode = GetCumulativeMode();

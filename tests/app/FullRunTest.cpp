@@ -5,6 +5,8 @@
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"
 #include "app/LogScanRunner.h"
+#include "store/Calendar.h"
+#include "store/DBInterface.h"
 
 namespace quarn {
 namespace {
@@ -58,6 +60,33 @@ TEST(FullRun, ALogGoesFromFileOpenToWrittenStores) {
             EXPECT_EQ(doc.storedFirstTime, test::Calendar(Utc(2024, 5, 1)));
         }
     }
+}
+
+TEST(FullRun, AYearlyProjectMergesEachRunIntoItsCumulativeStore) {
+    test::TempDir data;
+    test::ScriptedMessages messages;
+    DomainUi ui;
+    CDaoViewDoc doc(data.path());
+    doc.run.ui = &ui;
+    ASSERT_TRUE(doc.OnNewDocument());
+    ASSERT_TRUE(doc.CreateProject(u"site", 2, "www.example.org", "", ""));
+    doc.SetProjectName(u"site");
+    ASSERT_TRUE(doc.ReloadProject(2));
+    auto scan = MakeLogScanRunner();
+    doc.run.scanner = scan.get();
+    for (int day = 1; day <= 2; ++day) {
+        const fs::path log = test::WriteLog(data / ("logs/" + std::to_string(day) + ".log"),
+                                            Records(Utc(2024, 5, day), 20, 45), test::LogPacking::Plain);
+        ASSERT_EQ(doc.OpenLogFiles({log}), 1);
+        doc.ParseLog();
+        ASSERT_FALSE(doc.scanAborted);
+        EXPECT_FALSE(doc.cumulUpdateFailed);
+    }
+    DBInterface db;
+    std::string first, last;
+    GetDateRange(data / "Projects/site/YearlCumul.db", first, last, db);
+    EXPECT_EQ(first, "2024/5/1");
+    EXPECT_EQ(last, "2024/5/2");
 }
 
 } // namespace

@@ -309,17 +309,19 @@ public:
     int runs = 0;
 };
 
-TEST(RunDriver, AMissingCumulativeStoreStartsAsTheRunStoreAndAnExistingOneIsKept) {
+TEST(RunDriver, AFailedMergeKeepsTheCumulativeResultsAndSaysSo) {
     DocFixture f(2);
-    StoreWritingScan scan;
+    StoreWritingScan scan; // its run store is not a store: the merge cannot read it
     f.doc.run.scanner = &scan;
-    for (int run = 0; run < 2; ++run) {
-        const fs::path log = f.Log("day" + std::to_string(run) + ".log", Records(Utc(2024, 1, 1 + run), 3, 60));
-        ASSERT_EQ(f.doc.OpenLogFiles({log}), 1);
-        f.doc.ParseLog();
-    }
-    EXPECT_EQ(test::ReadFileBytes(f.data / "Projects/site/YearlCumul.db"), "run 1");
-    EXPECT_EQ(test::ReadFileBytes(f.data / "Projects/site/tmpYearlCumul.db"), "run 2");
+    const fs::path cumulative = f.data / "Projects/site/YearlCumul.db";
+    fs::create_directories(cumulative.parent_path());
+    std::ofstream(cumulative) << "old results";
+    test::ScriptedMessages messages;
+    const fs::path log = f.Log("day.log", Records(Utc(2024, 1, 1), 3, 60));
+    ASSERT_EQ(f.doc.OpenLogFiles({log}), 1);
+    f.doc.ParseLog();
+    EXPECT_TRUE(f.doc.cumulUpdateFailed);
+    EXPECT_EQ(test::ReadFileBytes(cumulative), "old results");
 }
 
 } // namespace
