@@ -225,14 +225,17 @@ void GroupTriples(const std::vector<Triple>& triples, std::size_t keyCount, Begi
         begin(key, distinct);
         for (auto it = first; it != last;) {
             const std::int32_t sub = subOf(*it);
+            auto runEnd = it + 1;
+            std::size_t sessions = 1;
+            for (; runEnd != last && subOf(*runEnd) == sub; ++runEnd)
+                sessions += *runEnd != *(runEnd - 1);
             SubStat stat;
-            for (; it != last && subOf(*it) == sub; ++it) {
-                ++stat.count;
-                const std::int32_t session = sessionOf(*it);
-                if (stat.sessions.Empty() || stat.sessions.Numbers().back() != session)
-                    stat.sessions.AppendUnordered(session);
-            }
+            stat.count = static_cast<std::int32_t>(runEnd - it);
+            stat.sessions.Reserve(sessions); // one allocation per entry
+            for (auto at = it; at != runEnd; ++at)
+                if (at == it || *at != *(at - 1)) stat.sessions.AppendUnordered(sessionOf(*at));
             emit(key, sub, std::move(stat));
+            it = runEnd;
         }
     }
 }
@@ -396,6 +399,36 @@ void RefererManager::BuildScanMaps(bool complete) const {
     std::vector<RefererStat> pages(pageCount), phrases(phraseCount), engines(engineCount), sites(siteCount);
     std::vector<bool> pageReached(pageCount, false), engineUsed(engineCount, false);
     std::vector<Triple> phrasePage, enginePage, enginePhrase, sitePage, siteDetail;
+    {
+        // Every visit list gets its room at once: growing lists by doubling leaves the heap
+        // full of freed pieces.
+        std::vector<std::uint32_t> pageN(pageCount, 0), phraseN(phraseCount, 0), engineN(engineCount, 0),
+            siteN(siteCount, 0);
+        std::size_t search = 0, withPhrase = 0, withSite = 0;
+        for (const OutsideVisit& v : outside_) {
+            ++pageN[static_cast<std::size_t>(v.page)];
+            if (v.engine >= 0) {
+                ++search;
+                ++engineN[static_cast<std::size_t>(v.engine)];
+                if (v.key >= 0) ++withPhrase, ++phraseN[static_cast<std::size_t>(v.key)];
+            } else if (v.key >= 0) {
+                ++withSite, ++siteN[static_cast<std::size_t>(v.key)];
+            }
+        }
+        for (std::size_t i = 0; i < pageCount; ++i)
+            pages[i].visits.reserve(pageN[i]);
+        for (std::size_t i = 0; i < phraseCount; ++i)
+            phrases[i].visits.reserve(phraseN[i]);
+        for (std::size_t i = 0; i < engineCount; ++i)
+            engines[i].visits.reserve(engineN[i]);
+        for (std::size_t i = 0; i < siteCount; ++i)
+            sites[i].visits.reserve(siteN[i]);
+        phrasePage.reserve(withPhrase);
+        enginePhrase.reserve(withPhrase);
+        enginePage.reserve(search);
+        sitePage.reserve(withSite);
+        siteDetail.reserve(withSite);
+    }
     for (const OutsideVisit& v : outside_) {
         const auto page = static_cast<std::size_t>(v.page);
         pages[page].AddVisit(v.session, v.time);
@@ -422,10 +455,19 @@ void RefererManager::BuildScanMaps(bool complete) const {
         phrasePage, phraseCount,
         [&](std::int32_t p, std::size_t n) { phrases[static_cast<std::size_t>(p)].pages.reserve(n); },
         [&](std::int32_t p, std::int32_t page, SubStat&& sub) {
-            // The page side: a page's phrases (the phrase's SubStat for it).
-            if (complete) pages[static_cast<std::size_t>(page)].phrases.emplace(text(phraseIds_, p), sub);
             phrases[static_cast<std::size_t>(p)].pages.emplace(text(pageIds_, page), std::move(sub));
         });
+    if (complete) {
+        // The page side: a page's phrases (the same counts and sessions, seen from the page).
+        for (Triple& t : phrasePage)
+            std::swap(t.key, t.sub);
+        GroupTriples(
+            phrasePage, pageCount,
+            [&](std::int32_t page, std::size_t n) { pages[static_cast<std::size_t>(page)].phrases.reserve(n); },
+            [&](std::int32_t page, std::int32_t p, SubStat&& sub) {
+                pages[static_cast<std::size_t>(page)].phrases.emplace(text(phraseIds_, p), std::move(sub));
+            });
+    }
     GroupTriples(
         enginePage, engineCount,
         [&](std::int32_t e, std::size_t n) { engines[static_cast<std::size_t>(e)].pages.reserve(n); },
@@ -454,6 +496,7 @@ void RefererManager::BuildScanMaps(bool complete) const {
 
     const auto finish = [&](RefererStat& stat) {
         if (!complete) return;
+        stat.sessions.Reserve(stat.visits.size());
         for (const RefererVisit& v : stat.visits)
             stat.sessions.AppendUnordered(v.session);
         stat.sessions.Normalize();
@@ -534,6 +577,27 @@ void RefererManager::CompleteStatistics() {
     std::vector<RefererStat> words(wordIds.Size()), wordSets(setIds.Size()), pageSets(pageCount);
     std::vector<bool> pageHasSets(pageCount, false);
     std::vector<Triple> setPage;
+    {
+        std::vector<std::uint32_t> wordN(words.size(), 0), setN(wordSets.size(), 0), pageN(pageCount, 0);
+        std::size_t pairs = 0;
+        for (const OutsideVisit& v : outside_) {
+            if (v.engine < 0 || v.key < 0) continue;
+            const auto p = static_cast<std::size_t>(v.key);
+            for (std::uint32_t i = wordStart[p]; i < wordStart[p + 1]; ++i)
+                ++wordN[static_cast<std::size_t>(wordsOf[i])];
+            for (std::uint32_t i = setStart[p]; i < setStart[p + 1]; ++i)
+                ++setN[static_cast<std::size_t>(setsOf[i])];
+            pairs += setStart[p + 1] - setStart[p];
+            if (setStart[p] != setStart[p + 1]) ++pageN[static_cast<std::size_t>(v.page)];
+        }
+        for (std::size_t i = 0; i < words.size(); ++i)
+            words[i].visits.reserve(wordN[i]);
+        for (std::size_t i = 0; i < wordSets.size(); ++i)
+            wordSets[i].visits.reserve(setN[i]);
+        for (std::size_t i = 0; i < pageCount; ++i)
+            pageSets[i].sessions.Reserve(pageN[i]);
+        setPage.reserve(pairs);
+    }
     for (const OutsideVisit& v : outside_) {
         if (v.engine < 0 || v.key < 0) continue;
         const auto p = static_cast<std::size_t>(v.key);
@@ -553,13 +617,21 @@ void RefererManager::CompleteStatistics() {
         setPage, setIds.Size(),
         [&](std::int32_t s, std::size_t n) { wordSets[static_cast<std::size_t>(s)].pages.reserve(n); },
         [&](std::int32_t s, std::int32_t page, SubStat&& sub) {
-            // Page by word set holds the same counts and sessions, seen from the page.
-            pageSets[static_cast<std::size_t>(page)].phrases.emplace(std::string(setIds.Text(s)), sub);
             wordSets[static_cast<std::size_t>(s)].pages.emplace(std::string(pageIds_.Text(page)),
                                                                  std::move(sub));
         });
+    // Page by word set holds the same counts and sessions, seen from the page.
+    for (Triple& t : setPage)
+        std::swap(t.key, t.sub);
+    GroupTriples(
+        setPage, pageCount,
+        [&](std::int32_t page, std::size_t n) { pageSets[static_cast<std::size_t>(page)].phrases.reserve(n); },
+        [&](std::int32_t page, std::int32_t s, SubStat&& sub) {
+            pageSets[static_cast<std::size_t>(page)].phrases.emplace(std::string(setIds.Text(s)), std::move(sub));
+        });
 
     const auto finish = [&](RefererStat& stat) {
+        stat.sessions.Reserve(stat.visits.size());
         for (const RefererVisit& v : stat.visits)
             stat.sessions.AppendUnordered(v.session);
         stat.sessions.Normalize();

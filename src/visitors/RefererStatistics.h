@@ -34,6 +34,7 @@ class SessionSet {
         numbers_.insert(numbers_.end(), other.numbers_.begin(), other.numbers_.end());
     }
     void AppendUnordered(std::int32_t session) { numbers_.push_back(session); }
+    void Reserve(std::size_t n) { numbers_.reserve(n); }
     void Normalize() {
         std::sort(numbers_.begin(), numbers_.end());
         numbers_.erase(std::unique(numbers_.begin(), numbers_.end()), numbers_.end());
