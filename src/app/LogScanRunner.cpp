@@ -5,6 +5,8 @@
 
 #include "app/CDaoViewDoc.h"
 #include "reports/GlobalReportsHost.h"
+#include "reports/PageReportsRun.h"
+#include "reports/VisitorReportsRun.h"
 #include "scan/LogScanThread.h"
 #include "scan/ScanPassState.h"
 #include "scan/ScanProgress.h"
@@ -103,6 +105,7 @@ public:
     const ZoneManager* PredefZones() const override { return nullptr; }
     const CountryGroupMap& CountryGroups() const override { return doc_.Config().countryGroups; }
     const GeoIpDatabases* GeoIp() const override { return &doc_.run.geoIp; }
+    Error404Manager* Errors404() override { return &doc_.run.errors404; }
 
     void ClearPageHistory() override {}
     void ClearPageIds() override {}
@@ -146,7 +149,15 @@ ScanPassOutcome RunScanPass(CDaoViewDoc& doc, const ScanPassPlan& plan, const Sc
     state.periodEnded = false;
     doc.scanAborted = false;
     DocumentForScan document(doc, plan);
-    GlobalReportsHost reports;
+    // The standard generators of every pass, with the document's own 404 store for report 13.
+    GlobalReportsHost reports(nullptr, [&doc](ReportRunSetup setup) {
+        auto run = std::make_unique<GlobalReports>(std::move(setup));
+        InstallVisitorReports(*run);
+        PageReportsContext context;
+        context.errors404 = &doc.run.errors404;
+        InstallPageReports(*run, context);
+        return run;
+    });
     scan(document, reports);
     ScanPassOutcome outcome;
     outcome.aborted = doc.scanAborted;

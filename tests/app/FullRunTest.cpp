@@ -89,5 +89,27 @@ TEST(FullRun, AYearlyProjectMergesEachRunIntoItsCumulativeStore) {
     EXPECT_EQ(last, "2024/5/2");
 }
 
+TEST(FullRun, ABrokenInternalLinkReachesTheMissingPagesReport) {
+    test::TempDir data;
+    test::ScriptedMessages messages;
+    DomainUi ui;
+    CDaoViewDoc doc(data.path());
+    doc.run.ui = &ui;
+    ASSERT_TRUE(doc.OnNewDocument());
+    auto scan = MakeLogScanRunner();
+    doc.run.scanner = scan.get();
+    std::string text = Records(Utc(2024, 5, 1), 10, 45);
+    text += "10.0.9.9 - - [01/May/2024:12:30:00 +0000] \"GET /gone.html HTTP/1.1\" 404 100 "
+            "\"http://www.example.org/p1.html\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n";
+    const fs::path log = test::WriteLog(data / "logs/a.log", text, test::LogPacking::Plain);
+    ASSERT_EQ(doc.OpenLogFiles({log}), 1);
+    doc.ParseLog();
+    ASSERT_FALSE(doc.scanAborted);
+    DBInterface db;
+    const fs::path store = data / "default/General.db";
+    ASSERT_EQ(db.openDatabase(store), 0);
+    EXPECT_GE(db.getNbRecords(store, "r_13"), 1);
+}
+
 } // namespace
 } // namespace quarn
