@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -153,9 +154,14 @@ class BenchDocument : public ScanDocument {
     DateConflictChoices choices_;
 };
 
+// Notes when the reading ends (the first status text after the reading ones) so that the
+// figures split into reading and the visitor pass with the report run.
 class QuietHost : public JobHost {
   public:
-    void SetProgressText(const std::string&) override {}
+    void SetProgressText(const std::string& text) override {
+        if (!readingEnded && text.rfind(kReadingLogFileText, 0) != 0) readingEnded = Clock::now();
+    }
+    std::optional<Clock::time_point> readingEnded;
     void DisableCancelButton() override {}
     void Finished() override {}
 };
@@ -163,8 +169,10 @@ class QuietHost : public JobHost {
 class CountingReports : public ReportRunHost {
   public:
     void Generate(ReportGenerator g, const GlobalReportsDefinition*, EntryPage& root) override {
+        if (!firstReport) firstReport = Clock::now();
         if (g == ReportGenerator::ReportHourlyActivity) sessions = root.GetLastEntryIndex() + 1;
     }
+    std::optional<Clock::time_point> firstReport;
     std::int32_t sessions = 0;
 };
 
@@ -209,7 +217,7 @@ int main(int argc, char** argv) {
         TheFileTypeClassifier().AddFileType(ext, "FILE");
 
     const long rssBefore = StatusKb("VmRSS:");
-    double seconds = 0;
+    double seconds = 0, readSeconds = 0, visitorSeconds = 0;
     std::int32_t sessions = 0;
     bool aborted = false;
     {
@@ -224,7 +232,12 @@ int main(int argc, char** argv) {
         CountingReports reports;
         const auto start = Clock::now();
         RunLogScan(doc, host, reports);
-        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const auto end = Clock::now();
+        seconds = std::chrono::duration<double>(end - start).count();
+        const auto readEnd = host.readingEnded.value_or(end);
+        const auto reportStart = reports.firstReport.value_or(end);
+        readSeconds = std::chrono::duration<double>(readEnd - start).count();
+        visitorSeconds = std::chrono::duration<double>(reportStart - readEnd).count();
         sessions = reports.sessions;
         aborted = doc.aborted;
     }
@@ -236,6 +249,8 @@ int main(int argc, char** argv) {
                 randomClients ? "random" : "visits", static_cast<long long>(days), static_cast<long long>(read), static_cast<long long>(bytes),
                 sessions, static_cast<long long>(TheScanValues().recordsStored), aborted ? 1 : 0,
                 read / seconds, seconds);
+    std::printf("scan_phases read_s=%.2f visitor_pass_s=%.2f reports_and_end_s=%.2f\n", readSeconds, visitorSeconds,
+                seconds - readSeconds - visitorSeconds);
     std::printf("scan_memory peak_mb=%.1f before_mb=%.1f mb_per_million_lines=%.1f\n", peakMb,
                 rssBefore / 1024.0, read > 0 ? (peakKb - rssBefore) / 1024.0 * 1e6 / read : 0.0);
     std::error_code ec;

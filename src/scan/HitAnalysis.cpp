@@ -20,6 +20,8 @@ using session_text::Contains;
 constexpr std::size_t kUrlLimit = 254;
 constexpr std::size_t kAgentLimit = 190;
 
+constexpr bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
 // Plain runs percent-decoded, escaped multi-byte runs kept as they are.
 void SplitDecode(std::string& text, bool unicode) {
     std::vector<EscapedSegment> segments;
@@ -86,6 +88,15 @@ const QueryExtensionList* PolicyList(const SessionSettings& s) {
 template <typename T> void Append(std::vector<T>& list, T&& item) {
     if (list.size() == list.capacity()) list.reserve(list.size() < 4 ? 4 : list.size() + list.size() / 2);
     list.push_back(std::move(item));
+}
+
+// The status as a 16-bit number (0 when out of range). Three digits, as nearly every log writes
+// it, are read directly; anything else goes the general way.
+int StatusNumber(const std::string& text) {
+    if (text.size() == 3 && IsAsciiDigit(text[0]) && IsAsciiDigit(text[1]) && IsAsciiDigit(text[2]))
+        return (text[0] - '0') * 100 + (text[1] - '0') * 10 + (text[2] - '0');
+    const long parsed = std::strtol(text.c_str(), nullptr, 10);
+    return parsed < 0 || parsed > 32767 ? 0 : static_cast<int>(parsed);
 }
 
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
@@ -188,9 +199,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     }
 
     // 10. Record values and identity.
-    const long parsedStatus = std::strtol(hit.status.c_str(), nullptr, 10);
-    const int status =
-        parsedStatus < 0 || parsedStatus > 32767 ? 0 : static_cast<int>(parsedStatus); // 16 bits
+    const int status = StatusNumber(hit.status);
 
     int kind = hit.hitKind;
     const bool tracking = hit.trackingImage;
@@ -294,8 +303,9 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     Append(hits, SessionHitRecord{t, static_cast<float>(kb), -1, -1, -1, static_cast<std::int16_t>(status),
                                   static_cast<std::uint8_t>(kind), key});
 
-    // 19. Page and query.
-    std::string query;
+    // 19. Page and query. The query texts live in buffers kept over the hits of the scan thread:
+    // a fresh string per hit was a heap block for every query or referrer longer than a few bytes.
+    thread_local std::string query;
     SplitPageAndQuery(url, false, query, PolicyList(s), s.queryPolicy, s.unicode);
     MakeLower(url);
     MakeLower(query);
@@ -417,8 +427,8 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
         referrerId = caches.refererPages.Number(referrer);
     } else {
         // 30. Internal referrer.
-        std::string referrerPage = referrer;
-        std::string referrerQuery;
+        thread_local std::string referrerPage, referrerQuery;
+        referrerPage.assign(referrer);
         SplitPageAndQuery(referrerPage, false, referrerQuery, PolicyList(s), s.queryPolicy, s.unicode);
         NormalizeDefaultPage(referrerPage, w3cLog, s.siteDefaultPage);
         std::int32_t known = caches.pages.Find(referrerPage);

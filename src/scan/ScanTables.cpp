@@ -108,6 +108,7 @@ EntryPage* EntryPage::CreateEntry() {
     const auto index = static_cast<std::int32_t>(entries_.size());
     auto entry = std::make_unique<EntryPage>(ctx_, spiders_, fieldType_, name_, value_, index);
     entry->SetMode(keepFirst_);
+    entry->goals_.reserve(goals_.size());
     for (const auto& goal : goals_)
         entry->AddGoalClone(goal->Clone());
     entries_.push_back(std::move(entry));
