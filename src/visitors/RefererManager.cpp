@@ -241,8 +241,9 @@ void GroupTriples(const std::vector<Triple>& triples, std::size_t keyCount, Begi
 }
 
 void SortVisitsByTime(std::vector<RefererVisit>& visits) {
-    std::stable_sort(visits.begin(), visits.end(),
-                     [](const RefererVisit& a, const RefererVisit& b) { return a.time < b.time; });
+    const auto earlier = [](const RefererVisit& a, const RefererVisit& b) { return a.time < b.time; };
+    if (std::is_sorted(visits.begin(), visits.end(), earlier)) return; // a log is mostly in time order
+    std::stable_sort(visits.begin(), visits.end(), earlier);
 }
 
 } // namespace

@@ -36,7 +36,7 @@ class SessionSet {
     void AppendUnordered(std::int32_t session) { numbers_.push_back(session); }
     void Reserve(std::size_t n) { numbers_.reserve(n); }
     void Normalize() {
-        std::sort(numbers_.begin(), numbers_.end());
+        if (!std::is_sorted(numbers_.begin(), numbers_.end())) std::sort(numbers_.begin(), numbers_.end());
         numbers_.erase(std::unique(numbers_.begin(), numbers_.end()), numbers_.end());
     }
     bool Contains(std::int32_t session) const {
