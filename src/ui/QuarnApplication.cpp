@@ -192,7 +192,7 @@ void QuarnStartup::BuildMainWindow() {
     QAction* helpAction = help->addAction(QStringLiteral("&Help"));
     helpAction->setShortcut(QKeySequence::HelpContents);
     QObject::connect(helpAction, &QAction::triggered, window_.get(), [this] { ShowHelp(helpFile()); });
-    QObject::connect(help->addAction(QStringLiteral("About Lumenvale")), &QAction::triggered, window_.get(),
+    QObject::connect(help->addAction(QStringLiteral("About Quarn")), &QAction::triggered, window_.get(),
                      [this] { QMessageBox::about(window_.get(), QStringLiteral("About Quarn"), QStringLiteral("Quarn V 1.64")); });
 }
 
