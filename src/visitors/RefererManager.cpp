@@ -240,6 +240,15 @@ void GroupTriples(const std::vector<Triple>& triples, std::size_t keyCount, Begi
     }
 }
 
+// Engines of one name share their entry: a second engine's sub-entry adds to the first's.
+void AddSub(SubStatMap& map, std::string key, SubStat&& sub) {
+    auto [it, fresh] = map.try_emplace(std::move(key), std::move(sub));
+    if (fresh) return;
+    it->second.count += sub.count;
+    it->second.sessions.AppendUnordered(sub.sessions);
+    it->second.sessions.Normalize();
+}
+
 void SortVisitsByTime(std::vector<RefererVisit>& visits) {
     const auto earlier = [](const RefererVisit& a, const RefererVisit& b) { return a.time < b.time; };
     if (std::is_sorted(visits.begin(), visits.end(), earlier)) return; // a log is mostly in time order
@@ -396,9 +405,14 @@ void RefererManager::BuildScanMaps(bool complete) const {
                       siteCount = siteIds_.Size(), engineCount = static_cast<std::size_t>(engineCount_);
     const auto text = [](const TextIds& ids, std::int32_t id) { return std::string(ids.Text(id)); };
 
-    // The visits of pages, phrases, engines and sites, in the order the scan met them.
-    std::vector<RefererStat> pages(pageCount), phrases(phraseCount), engines(engineCount), sites(siteCount);
-    std::vector<bool> pageReached(pageCount, false), engineUsed(engineCount, false);
+    // The visits of pages, phrases, engines and sites, in the order the scan met them, written
+    // straight into the entries of the maps.
+    std::vector<RefererStat*> pages(pageCount, nullptr), phrases(phraseCount, nullptr),
+        engines(engineCount, nullptr), sites(siteCount, nullptr);
+    stats_.pages.clear();
+    stats_.phrases.clear();
+    stats_.engineByPage.clear();
+    stats_.externalReferrers.clear();
     std::vector<Triple> phrasePage, enginePage, enginePhrase, sitePage, siteDetail;
     {
         // Every visit list gets its room at once: growing lists by doubling leaves the heap
@@ -416,14 +430,20 @@ void RefererManager::BuildScanMaps(bool complete) const {
                 ++withSite, ++siteN[static_cast<std::size_t>(v.key)];
             }
         }
-        for (std::size_t i = 0; i < pageCount; ++i)
-            pages[i].visits.reserve(pageN[i]);
-        for (std::size_t i = 0; i < phraseCount; ++i)
-            phrases[i].visits.reserve(phraseN[i]);
-        for (std::size_t i = 0; i < engineCount; ++i)
-            engines[i].visits.reserve(engineN[i]);
-        for (std::size_t i = 0; i < siteCount; ++i)
-            sites[i].visits.reserve(siteN[i]);
+        const auto make = [&](RefererStatMap& map, std::vector<RefererStat*>& stats, const TextIds* ids,
+                              const std::vector<std::uint32_t>& n) {
+            map.reserve(stats.size());
+            for (std::size_t i = 0; i < stats.size(); ++i) {
+                if (n[i] == 0) continue;
+                const auto id = static_cast<std::int32_t>(i);
+                stats[i] = &map.try_emplace(ids ? text(*ids, id) : engines_[i].name).first->second;
+                stats[i]->visits.reserve(n[i]);
+            }
+        };
+        make(stats_.pages, pages, &pageIds_, pageN);
+        make(stats_.phrases, phrases, &phraseIds_, phraseN);
+        make(stats_.engineByPage, engines, nullptr, engineN);
+        make(stats_.externalReferrers, sites, &siteIds_, siteN);
         phrasePage.reserve(withPhrase);
         enginePhrase.reserve(withPhrase);
         enginePage.reserve(search);
@@ -432,21 +452,19 @@ void RefererManager::BuildScanMaps(bool complete) const {
     }
     for (const OutsideVisit& v : outside_) {
         const auto page = static_cast<std::size_t>(v.page);
-        pages[page].AddVisit(v.session, v.time);
-        pageReached[page] = true;
+        pages[page]->AddVisit(v.session, v.time);
         if (v.engine >= 0) {
             const auto e = static_cast<std::size_t>(v.engine);
-            ++pages[page].entryCounter;
-            engines[e].AddVisit(v.session, v.time);
-            engineUsed[e] = true;
+            ++pages[page]->entryCounter;
+            engines[e]->AddVisit(v.session, v.time);
             enginePage.push_back({v.engine, v.page, v.session});
             if (v.key >= 0) {
-                phrases[static_cast<std::size_t>(v.key)].AddVisit(v.session, v.time);
+                phrases[static_cast<std::size_t>(v.key)]->AddVisit(v.session, v.time);
                 phrasePage.push_back({v.key, v.page, v.session});
                 enginePhrase.push_back({v.engine, v.key, v.session});
             }
         } else if (v.key >= 0) {
-            sites[static_cast<std::size_t>(v.key)].AddVisit(v.session, v.time);
+            sites[static_cast<std::size_t>(v.key)]->AddVisit(v.session, v.time);
             sitePage.push_back({v.key, v.page, v.session});
             siteDetail.push_back({v.key, v.detail, v.session});
         }
@@ -454,9 +472,9 @@ void RefererManager::BuildScanMaps(bool complete) const {
 
     GroupTriples(
         phrasePage, phraseCount,
-        [&](std::int32_t p, std::size_t n) { phrases[static_cast<std::size_t>(p)].pages.reserve(n); },
+        [&](std::int32_t p, std::size_t n) { phrases[static_cast<std::size_t>(p)]->pages.reserve(n); },
         [&](std::int32_t p, std::int32_t page, SubStat&& sub) {
-            phrases[static_cast<std::size_t>(p)].pages.emplace(text(pageIds_, page), std::move(sub));
+            phrases[static_cast<std::size_t>(p)]->pages.emplace(text(pageIds_, page), std::move(sub));
         });
     if (complete) {
         // The page side: a page's phrases (the same counts and sessions, seen from the page).
@@ -464,35 +482,35 @@ void RefererManager::BuildScanMaps(bool complete) const {
             std::swap(t.key, t.sub);
         GroupTriples(
             phrasePage, pageCount,
-            [&](std::int32_t page, std::size_t n) { pages[static_cast<std::size_t>(page)].phrases.reserve(n); },
+            [&](std::int32_t page, std::size_t n) { pages[static_cast<std::size_t>(page)]->phrases.reserve(n); },
             [&](std::int32_t page, std::int32_t p, SubStat&& sub) {
-                pages[static_cast<std::size_t>(page)].phrases.emplace(text(phraseIds_, p), std::move(sub));
+                pages[static_cast<std::size_t>(page)]->phrases.emplace(text(phraseIds_, p), std::move(sub));
             });
     }
     GroupTriples(
         enginePage, engineCount,
-        [&](std::int32_t e, std::size_t n) { engines[static_cast<std::size_t>(e)].pages.reserve(n); },
+        [&](std::int32_t e, std::size_t n) { engines[static_cast<std::size_t>(e)]->pages.reserve(n); },
         [&](std::int32_t e, std::int32_t page, SubStat&& sub) {
-            if (complete) pages[static_cast<std::size_t>(page)].engineVisits[engines_[e].name] += sub.count;
-            engines[static_cast<std::size_t>(e)].pages.emplace(text(pageIds_, page), std::move(sub));
+            if (complete) pages[static_cast<std::size_t>(page)]->engineVisits[engines_[e].name] += sub.count;
+            AddSub(engines[static_cast<std::size_t>(e)]->pages, text(pageIds_, page), std::move(sub));
         });
     GroupTriples(
         enginePhrase, engineCount,
-        [&](std::int32_t e, std::size_t n) { engines[static_cast<std::size_t>(e)].phrases.reserve(n); },
+        [&](std::int32_t e, std::size_t n) { engines[static_cast<std::size_t>(e)]->phrases.reserve(n); },
         [&](std::int32_t e, std::int32_t p, SubStat&& sub) {
-            engines[static_cast<std::size_t>(e)].phrases.emplace(text(phraseIds_, p), std::move(sub));
+            AddSub(engines[static_cast<std::size_t>(e)]->phrases, text(phraseIds_, p), std::move(sub));
         });
     GroupTriples(
         sitePage, siteCount,
-        [&](std::int32_t s, std::size_t n) { sites[static_cast<std::size_t>(s)].pages.reserve(n); },
+        [&](std::int32_t s, std::size_t n) { sites[static_cast<std::size_t>(s)]->pages.reserve(n); },
         [&](std::int32_t s, std::int32_t page, SubStat&& sub) {
-            sites[static_cast<std::size_t>(s)].pages.emplace(text(pageIds_, page), std::move(sub));
+            sites[static_cast<std::size_t>(s)]->pages.emplace(text(pageIds_, page), std::move(sub));
         });
     GroupTriples(
         siteDetail, siteCount,
-        [&](std::int32_t s, std::size_t n) { sites[static_cast<std::size_t>(s)].details.reserve(n); },
+        [&](std::int32_t s, std::size_t n) { sites[static_cast<std::size_t>(s)]->details.reserve(n); },
         [&](std::int32_t s, std::int32_t d, SubStat&& sub) {
-            sites[static_cast<std::size_t>(s)].details.emplace(text(detailIds_, d), std::move(sub));
+            sites[static_cast<std::size_t>(s)]->details.emplace(text(detailIds_, d), std::move(sub));
         });
 
     const auto finish = [&](RefererStat& stat) {
@@ -503,31 +521,9 @@ void RefererManager::BuildScanMaps(bool complete) const {
         stat.sessions.Normalize();
         stat.cookieSessions = CookieSessions(stat.sessions);
     };
-    stats_.pages.clear();
-    stats_.pages.reserve(pageCount);
-    for (std::size_t i = 0; i < pageCount; ++i)
-        if (pageReached[i]) {
-            finish(pages[i]);
-            stats_.pages.emplace(text(pageIds_, static_cast<std::int32_t>(i)), std::move(pages[i]));
-        }
-    stats_.phrases.clear();
-    stats_.phrases.reserve(phraseCount);
-    for (std::size_t i = 0; i < phraseCount; ++i) {
-        finish(phrases[i]);
-        stats_.phrases.emplace(text(phraseIds_, static_cast<std::int32_t>(i)), std::move(phrases[i]));
-    }
-    stats_.engineByPage.clear();
-    for (std::size_t i = 0; i < engineCount; ++i)
-        if (engineUsed[i]) {
-            finish(engines[i]);
-            stats_.engineByPage.emplace(engines_[i].name, std::move(engines[i]));
-        }
-    stats_.externalReferrers.clear();
-    stats_.externalReferrers.reserve(siteCount);
-    for (std::size_t i = 0; i < siteCount; ++i) {
-        finish(sites[i]);
-        stats_.externalReferrers.emplace(text(siteIds_, static_cast<std::int32_t>(i)), std::move(sites[i]));
-    }
+    for (auto* list : {&pages, &phrases, &engines, &sites})
+        for (RefererStat* stat : *list)
+            if (stat) finish(*stat);
 
     std::vector<Triple> entries;
     entries.reserve(firstEntries_.size());
