@@ -112,7 +112,8 @@ int main(int argc, char** argv) {
         const fs::path log = data / "generated" / "access.log";
         fs::create_directories(log.parent_path(), ec);
         quarn::bench::LogGenerator generator;
-        if (generator.WriteLog(log.string(), false, lines) < 0) return 1;
+        // Visits as a site sees them (about 60,000 sessions per million lines).
+        if (generator.WriteVisitLog(log.string(), lines) < 0) return 1;
         logs.push_back(log);
     }
 
