@@ -122,16 +122,7 @@ bool ParseNoImageLine(std::string_view line, NoImageLine& out)
 
 std::vector<NoImageLine> ReadNoImageFile(const std::filesystem::path& file)
 {
-    std::vector<NoImageLine> lines;
-    std::string content;
-    if (!ReadWorkFile(file, content))
-        return lines;
-    ForEachWorkFileLine(content, [&](std::string_view text) {
-        NoImageLine line;
-        if (ParseNoImageLine(text, line))
-            lines.push_back(std::move(line));
-    });
-    return lines;
+    return ReadWorkFileLines<NoImageLine>(file, [](std::string_view text, NoImageLine& line) { return ParseNoImageLine(text, line); });
 }
 
 } // namespace quarn

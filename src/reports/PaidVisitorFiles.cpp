@@ -217,16 +217,7 @@ bool ParsePaidVisitorLine(std::string_view line, PaidVisitorLine& out)
 
 std::vector<PaidVisitorLine> ReadPaidVisitorFile(const std::filesystem::path& file)
 {
-    std::vector<PaidVisitorLine> lines;
-    std::string content;
-    if (!ReadWorkFile(file, content))
-        return lines;
-    ForEachWorkFileLine(content, [&](std::string_view text) {
-        PaidVisitorLine line;
-        if (ParsePaidVisitorLine(text, line))
-            lines.push_back(std::move(line));
-    });
-    return lines;
+    return ReadWorkFileLines<PaidVisitorLine>(file, [](std::string_view text, PaidVisitorLine& line) { return ParsePaidVisitorLine(text, line); });
 }
 
 } // namespace quarn

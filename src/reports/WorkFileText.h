@@ -45,6 +45,23 @@ void ForEachWorkFileLine(std::string_view text, F&& onLine)
 // Reads the whole file; false when it is missing or unreadable (text left empty).
 bool ReadWorkFile(const std::filesystem::path& path, std::string& text);
 
+// The lines of a work file that parse(std::string_view, Line&) accepts, in file order; none when
+// the file is missing or unreadable.
+template <typename Line, typename Parse>
+std::vector<Line> ReadWorkFileLines(const std::filesystem::path& path, Parse&& parse)
+{
+    std::vector<Line> lines;
+    std::string content;
+    if (!ReadWorkFile(path, content))
+        return lines;
+    ForEachWorkFileLine(content, [&](std::string_view text) {
+        Line line;
+        if (parse(text, line))
+            lines.push_back(std::move(line));
+    });
+    return lines;
+}
+
 // One message for the work files a step could not write; nothing when the list is empty.
 void ReportWorkFileFailures(const std::vector<std::filesystem::path>& paths);
 void ReportWorkFileFailure(const std::filesystem::path& path);
