@@ -1,5 +1,9 @@
 #include "reports/GlobalReportsHost.h"
 
+#include "reports/BrowserNumbering.h"
+#include "reports/ClickPathPaidSessions.h"
+#include "reports/PaidClickVisits.h"
+
 #include "config/GlobalReportsDefinition.h"
 #include "platform/Messages.h"
 #include "reports/PageReportsRun.h"
@@ -58,6 +62,28 @@ void GlobalReportsHost::FinishScan(JobHost& progress) {
 void GlobalReportsHost::NumberSessionsByKey(const std::filesystem::path& clickPathStore, std::int32_t first,
                                             std::int32_t last, EntryPage& root) {
     if (referrers_) referrers_->NumberSessionsByKey(clickPathStore, first, last, root);
+    else numberByKeyRoot_ = &root;
+}
+
+void GlobalReportsHost::InstallPaidClickSteps(const ReportRunValues& values) {
+    const bool hasFilters = values.filters && !values.filters->empty();
+    const std::filesystem::path folder = values.textFolder;
+    if (numberByKeyRoot_) {
+        EntryPagePaidSessions sessions(*numberByKeyRoot_, values.filters, values.zones);
+        quarn::NumberSessionsByKey(sessions, hasFilters, folder / kLongBrowsersFileName);
+        numberByKeyRoot_ = nullptr;
+    }
+    run_->SetGenerator(39, [hasFilters, folder](GlobalReports& r, const GlobalReportsDefinition& d) {
+        EntryPage* root = r.EntryTable();
+        if (!root) return;
+        EntryPagePaidSessions sessions(*root, r.Setup().filters, r.Setup().zones);
+        PaidClickRun paid;
+        paid.sessions = &sessions;
+        paid.hasGlobalFilters = hasFilters;
+        paid.sessionNumberBase = r.SessionNumberBase();
+        paid.workFolder = folder;
+        CollectPaidClickVisits(d, paid);
+    });
 }
 
 bool GlobalReportsHost::BeginReports(const ReportRunValues& values) {
@@ -80,8 +106,10 @@ bool GlobalReportsHost::BeginReports(const ReportRunValues& values) {
     }
     if (!run_ || !run_->OpenStores()) {
         run_.reset();
+        numberByKeyRoot_ = nullptr;
         return false;
     }
+    InstallPaidClickSteps(values);
     return true;
 }
 

@@ -44,8 +44,12 @@ public:
 
 private:
     void SyncSessionBase();
+    // The pay-per-click steps of the pass: browser-text numbering (asked for before the run
+    // exists, so it runs when the run begins) and the paid-visit collection of report 39.
+    void InstallPaidClickSteps(const ReportRunValues& values);
 
     ReportRunHost* referrers_;
+    EntryPage* numberByKeyRoot_ = nullptr;
     RunFactory makeRun_;
     std::unique_ptr<GlobalReports> run_;
     std::int32_t* sessionNumberBase_ = nullptr;

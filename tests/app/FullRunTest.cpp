@@ -111,5 +111,26 @@ TEST(FullRun, ABrokenInternalLinkReachesTheMissingPagesReport) {
     EXPECT_GE(db.getNbRecords(store, "r_13"), 1);
 }
 
+TEST(FullRun, PaidClicksReachTheBrowserNumbersAndThePaidVisitorFiles) {
+    test::TempDir data;
+    test::ScriptedMessages messages;
+    DomainUi ui;
+    CDaoViewDoc doc(data.path());
+    doc.run.ui = &ui;
+    ASSERT_TRUE(doc.OnNewDocument());
+    auto scan = MakeLogScanRunner();
+    doc.run.scanner = scan.get();
+    std::string text = Records(Utc(2024, 5, 1), 10, 45);
+    text += "10.0.9.9 - - [01/May/2024:12:30:00 +0000] \"GET /p1.html?gclid=abc123 HTTP/1.1\" 200 100 "
+            "\"http://www.google.com/search?q=blue+shoes\" \"Mozilla/5.0 (X11; Linux x86_64) Paid\"\n";
+    const fs::path log = test::WriteLog(data / "logs/a.log", text, test::LogPacking::Plain);
+    ASSERT_EQ(doc.OpenLogFiles({log}), 1);
+    doc.ParseLog();
+    ASSERT_FALSE(doc.scanAborted);
+    EXPECT_TRUE(fs::is_regular_file(data / "default/long_browsers"));
+    EXPECT_NE(test::ReadFileBytes(data / "default/long_browsers").find("Paid"), std::string::npos);
+    EXPECT_NE(test::ReadFileBytes(data / "default/keywords_usrs").find("10.0.9.9"), std::string::npos);
+}
+
 } // namespace
 } // namespace quarn
