@@ -62,24 +62,35 @@ TEST(FullRun, ALogGoesFromFileOpenToWrittenStores) {
     }
 }
 
-TEST(FullRun, AYearlyProjectMergesEachRunIntoItsCumulativeStore) {
-    test::TempDir data;
-    test::ScriptedMessages messages;
-    DomainUi ui;
-    CDaoViewDoc doc(data.path());
-    doc.run.ui = &ui;
-    ASSERT_TRUE(doc.OnNewDocument());
-    ASSERT_TRUE(doc.CreateProject(u"site", 2, "www.example.org", "", ""));
-    doc.SetProjectName(u"site");
-    ASSERT_TRUE(doc.ReloadProject(2));
-    auto scan = MakeLogScanRunner();
-    doc.run.scanner = scan.get();
-    for (int day = 1; day <= 2; ++day) {
-        const fs::path log = test::WriteLog(data / ("logs/" + std::to_string(day) + ".log"),
-                                            Records(Utc(2024, 5, day), 20, 45), test::LogPacking::Plain);
+// A document on a fresh data folder with the full scan behind its run driver.
+class FullRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc.run.ui = &ui;
+        ASSERT_TRUE(doc.OnNewDocument());
+        doc.run.scanner = scan.get();
+    }
+    // Opens one plain log of text and runs the analysis on it.
+    void Analyse(const std::string& name, const std::string& text) {
+        const fs::path log = test::WriteLog(data / ("logs/" + name), text, test::LogPacking::Plain);
         ASSERT_EQ(doc.OpenLogFiles({log}), 1);
         doc.ParseLog();
         ASSERT_FALSE(doc.scanAborted);
+    }
+
+    test::TempDir data;
+    test::ScriptedMessages messages;
+    DomainUi ui;
+    CDaoViewDoc doc{data.path()};
+    std::unique_ptr<ScanPassRunner> scan = MakeLogScanRunner();
+};
+
+TEST_F(FullRunTest, AYearlyProjectMergesEachRunIntoItsCumulativeStore) {
+    ASSERT_TRUE(doc.CreateProject(u"site", 2, "www.example.org", "", ""));
+    doc.SetProjectName(u"site");
+    ASSERT_TRUE(doc.ReloadProject(2));
+    for (int day = 1; day <= 2; ++day) {
+        Analyse(std::to_string(day) + ".log", Records(Utc(2024, 5, day), 20, 45));
         EXPECT_FALSE(doc.cumulUpdateFailed);
     }
     DBInterface db;
@@ -89,45 +100,20 @@ TEST(FullRun, AYearlyProjectMergesEachRunIntoItsCumulativeStore) {
     EXPECT_EQ(last, "2024/5/2");
 }
 
-TEST(FullRun, ABrokenInternalLinkReachesTheMissingPagesReport) {
-    test::TempDir data;
-    test::ScriptedMessages messages;
-    DomainUi ui;
-    CDaoViewDoc doc(data.path());
-    doc.run.ui = &ui;
-    ASSERT_TRUE(doc.OnNewDocument());
-    auto scan = MakeLogScanRunner();
-    doc.run.scanner = scan.get();
-    std::string text = Records(Utc(2024, 5, 1), 10, 45);
-    text += "10.0.9.9 - - [01/May/2024:12:30:00 +0000] \"GET /gone.html HTTP/1.1\" 404 100 "
-            "\"http://www.example.org/p1.html\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n";
-    const fs::path log = test::WriteLog(data / "logs/a.log", text, test::LogPacking::Plain);
-    ASSERT_EQ(doc.OpenLogFiles({log}), 1);
-    doc.ParseLog();
-    ASSERT_FALSE(doc.scanAborted);
+TEST_F(FullRunTest, ABrokenInternalLinkReachesTheMissingPagesReport) {
+    Analyse("a.log", Records(Utc(2024, 5, 1), 10, 45) +
+                         "10.0.9.9 - - [01/May/2024:12:30:00 +0000] \"GET /gone.html HTTP/1.1\" 404 100 "
+                         "\"http://www.example.org/p1.html\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n");
     DBInterface db;
     const fs::path store = data / "default/General.db";
     ASSERT_EQ(db.openDatabase(store), 0);
     EXPECT_GE(db.getNbRecords(store, "r_13"), 1);
 }
 
-TEST(FullRun, PaidClicksReachTheBrowserNumbersAndThePaidVisitorFiles) {
-    test::TempDir data;
-    test::ScriptedMessages messages;
-    DomainUi ui;
-    CDaoViewDoc doc(data.path());
-    doc.run.ui = &ui;
-    ASSERT_TRUE(doc.OnNewDocument());
-    auto scan = MakeLogScanRunner();
-    doc.run.scanner = scan.get();
-    std::string text = Records(Utc(2024, 5, 1), 10, 45);
-    text += "10.0.9.9 - - [01/May/2024:12:30:00 +0000] \"GET /p1.html?gclid=abc123 HTTP/1.1\" 200 100 "
-            "\"http://www.google.com/search?q=blue+shoes\" \"Mozilla/5.0 (X11; Linux x86_64) Paid\"\n";
-    const fs::path log = test::WriteLog(data / "logs/a.log", text, test::LogPacking::Plain);
-    ASSERT_EQ(doc.OpenLogFiles({log}), 1);
-    doc.ParseLog();
-    ASSERT_FALSE(doc.scanAborted);
-    EXPECT_TRUE(fs::is_regular_file(data / "default/long_browsers"));
+TEST_F(FullRunTest, PaidClicksReachTheBrowserNumbersAndThePaidVisitorFiles) {
+    Analyse("a.log", Records(Utc(2024, 5, 1), 10, 45) +
+                         "10.0.9.9 - - [01/May/2024:12:30:00 +0000] \"GET /p1.html?gclid=abc123 HTTP/1.1\" 200 100 "
+                         "\"http://www.google.com/search?q=blue+shoes\" \"Mozilla/5.0 (X11; Linux x86_64) Paid\"\n");
     EXPECT_NE(test::ReadFileBytes(data / "default/long_browsers").find("Paid"), std::string::npos);
     EXPECT_NE(test::ReadFileBytes(data / "default/keywords_usrs").find("10.0.9.9"), std::string::npos);
 }
