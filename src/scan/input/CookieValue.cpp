@@ -8,7 +8,10 @@ bool ExtractCookieValue(std::string_view cookie, std::string_view separators, st
     value.clear();
     std::size_t pos = 0;
     const std::size_t n = cookie.size();
-    auto isSep = [&](char c) { return separators.find(c) != std::string_view::npos; };
+    // The separators as a table: the cookie field is walked once per hit, character by character.
+    bool sepTable[256] = {};
+    for (char c : separators) sepTable[static_cast<unsigned char>(c)] = true;
+    auto isSep = [&sepTable](char c) { return sepTable[static_cast<unsigned char>(c)]; };
     while (pos < n) {
         while (pos < n && isSep(cookie[pos])) ++pos;
         if (pos >= n) break;
