@@ -121,6 +121,19 @@ std::int16_t SessionFlags(ClickPathSession& s, bool ipv6) {
 
 bool HasCookie(const ClickPathSession& s) { return s.cookieRecorded && !s.identityCookie.empty() && s.identityCookie != "-"; }
 
+// The number of the session's identity cookie, cut to its stored width first (the next run
+// reads the cut value back); a cookie numbered here for the first time joins newCookies.
+std::int32_t NumberCookie(CookieManager& cookies, const ClickPathSession& s, std::vector<std::string>& newCookies) {
+    TextDictionary& numbered = cookies.NumberedCookies();
+    const std::string_view text = StoredIdentityText(s.identityCookie);
+    std::int32_t number = numbered.Find(text);
+    if (number < 0) {
+        number = numbered.Add(text);
+        newCookies.emplace_back(text);
+    }
+    return number;
+}
+
 } // namespace
 
 struct GlobalReports::TrailState {
@@ -213,16 +226,7 @@ void GlobalReports::BuildReturningUsers() {
         ClickPathSession* s = entryTable_->GetEntryAt(i)->GetSession();
         if (!s) continue;
         MasterValues v;
-        if (setup_.cookies && HasCookie(*s)) {
-            // Cut to the stored width first: the next run reads the cut value back.
-            TextDictionary& numbered = setup_.cookies->NumberedCookies();
-            const std::string_view text = StoredIdentityText(s->identityCookie);
-            v.cookie = numbered.Find(text);
-            if (v.cookie < 0) {
-                v.cookie = numbered.Add(text);
-                newCookies.emplace_back(text);
-            }
-        }
+        if (setup_.cookies && HasCookie(*s)) v.cookie = NumberCookie(*setup_.cookies, *s, newCookies);
         if (FilteredOut(*s)) continue;
         v.session = SessionNumber(i);
         bool ok = false;
@@ -321,15 +325,7 @@ void GlobalReports::GenerateClickPath() {
         ClickPathSession* s = entryTable_->GetEntryAt(i)->GetSession();
         if (!s) continue;
         MasterValues v;
-        if (setup_.cookies && HasCookie(*s)) {
-            TextDictionary& numbered = setup_.cookies->NumberedCookies();
-            const std::string_view text = StoredIdentityText(s->identityCookie);
-            v.cookie = numbered.Find(text);
-            if (v.cookie < 0) {
-                v.cookie = numbered.Add(text);
-                newCookies.emplace_back(text);
-            }
-        }
+        if (setup_.cookies && HasCookie(*s)) v.cookie = NumberCookie(*setup_.cookies, *s, newCookies);
         if (FilteredOut(*s)) continue;
         if (s->HasIdentityText()) {
             const std::string_view name = StoredIdentityText(s->userName);
