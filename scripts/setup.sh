@@ -12,6 +12,7 @@ QUARN_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3-pyftpdlib qtkeychain-qt6-dev
   qt6-documentation-tools qt6-tools-dev
+  libgd-dev libgdchart-gd2-noxpm-dev
 )
 
 quarn_install_packages() {
