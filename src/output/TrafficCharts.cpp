@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <tuple>
 
-#include "output/ChartCells.h"
+#include "reports/ResultTables.h"
 #include "reports/TrafficReports.h"
 #include "store/ReportFieldCode.h"
 #include "store/UrlFunctions.h"
@@ -15,59 +16,76 @@ namespace quarn {
 
 namespace {
 
-constexpr int kCodePages = 0;
-constexpr int kCodeKiloBytes = 78;
-constexpr int kCodeHits = 79;
-constexpr int kCodeHour = 82;
+using fieldcode::kHits;
+using fieldcode::kHour;
+using fieldcode::kKiloBytes;
+using fieldcode::kPagesAccessed;
 constexpr std::size_t kMaxSeriesCaption = 38;
 constexpr std::size_t kMaxHistoryColumns = 10;
 constexpr float kHourlyNoteAt = 20.0f;
 constexpr float kDailyNoteAt = 60.0f;
 constexpr const char* kTotalRow = "Total";
 
-// The definition's columns with the field each one reads (code -1 reads none).
-struct FieldColumn {
-    int code = -1;
-    int field = 0;
-    const FieldReportsDefinition* column = nullptr;
-};
-std::vector<FieldColumn> FieldColumns(const std::vector<FieldReportsDefinition>& columns) {
-    std::vector<FieldColumn> out;
-    int field = 1;
-    for (const auto& c : columns) {
-        if (c.fieldCode == kNoReportField) continue;
-        out.push_back({c.fieldCode, field++, &c});
-    }
-    return out;
-}
-
-bool IsTrafficSeries(int code) { return code == kCodeHits || code == kCodeKiloBytes || code == kCodePages; }
+bool IsTrafficSeries(int code) { return code == kHits || code == kKiloBytes || code == kPagesAccessed; }
 
 std::string Period(const ChartPeriod& p) { return "from " + p.first + " to " + p.last; }
 
+// A cell as a number: integers and doubles as stored, a text by the number at its start.
+double CellNumber(const ResultRows& rows, std::size_t r, std::size_t c) {
+    const ResultCell cell = rows.Cell(r, c);
+    switch (cell.kind) {
+    case CellKind::Integer:
+    case CellKind::DateTime:
+    case CellKind::Code:
+    case CellKind::ClickPathRef:
+    case CellKind::Hidden: return static_cast<double>(cell.number);
+    case CellKind::Real: return cell.real;
+    case CellKind::Text:
+    case CellKind::CountedText:
+    case CellKind::Goal: return std::strtod(cell.text.c_str(), nullptr);
+    case CellKind::Missing:
+    case CellKind::Percent: break;
+    }
+    return 0.0;
+}
+
+// The first column with a stored cell: the report's key.
+std::optional<std::size_t> KeyColumn(const ResultReader& reader) {
+    const auto& columns = reader.Columns();
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        if (columns[c].field >= 1) return c;
+    return std::nullopt;
+}
+
+// The drawn traffic columns after the key, in column order.
+std::vector<std::size_t> SeriesColumns(const ResultReader& reader, std::size_t key) {
+    std::vector<std::size_t> out;
+    const auto& columns = reader.Columns();
+    for (std::size_t c = key + 1; c < columns.size() && out.size() < kMaxChartSeries; ++c)
+        if (columns[c].field >= 1 && IsTrafficSeries(columns[c].code)) out.push_back(c);
+    return out;
+}
+
 // The kilobytes are drawn with a total of a quarter of the hits total, whatever their unit.
-void ScaleKiloBytes(std::vector<float>& kb, double hitsTotal, double kbTotal) {
-    const double ratio = hitsTotal == 0.0 ? 1.0 : kbTotal / hitsTotal;
+void ScaleKiloBytes(ChartGif& chart, const std::vector<int>& codes) {
+    double hits = 0, kb = 0;
+    for (std::size_t s = 0; s < codes.size(); ++s)
+        for (float v : chart.series[s]) {
+            if (codes[s] == kHits) hits += v;
+            if (codes[s] == kKiloBytes) kb += v;
+        }
+    const double ratio = hits == 0.0 ? 1.0 : kb / hits;
     if (ratio == 0.0) return; // no kilobytes: nothing to scale
-    for (float& v : kb) v = static_cast<float>(v / (ratio * 4.0));
+    for (std::size_t s = 0; s < codes.size(); ++s)
+        if (codes[s] == kKiloBytes)
+            for (float& v : chart.series[s]) v = static_cast<float>(v / (ratio * 4.0));
 }
 
 void AddNotes(ChartGif& chart, const std::vector<std::string>& names, float firstAt) {
+    // The library places a note only on a point of the chart.
     const float last = chart.labels.empty() ? 0.0f : static_cast<float>(chart.labels.size() - 1);
     for (std::size_t i = 0; i < names.size(); ++i)
         chart.notes.push_back({std::min(firstAt, last), kChartSeriesColours[i], names[i]});
-}
-
-// Holds the table's records read from the store.
-struct StoreTable {
-    FieldList fields;
-    std::unique_ptr<DBResultSet> rows;
-};
-bool ReadTable(DBInterface& store, const StorePath& path, std::string_view table, StoreTable& out) {
-    if (store.getFieldsFromTable(path, table, out.fields) != 0 || out.fields.empty()) return false;
-    out.rows = std::make_unique<DBResultSet>(out.fields);
-    if (store.select(path, table, out.rows->getRecordSize(), *out.rows) != 0) return false;
-    return true;
 }
 
 bool Draw(const ChartGif& chart, const std::filesystem::path& picture) {
@@ -76,124 +94,119 @@ bool Draw(const ChartGif& chart, const std::filesystem::path& picture) {
     return true;
 }
 
+ChartGif TrafficChart(int width, int height, int type, const char* title, const ChartPeriod& period,
+                      const char* xTitle) {
+    ChartGif chart;
+    chart.width = width;
+    chart.height = height;
+    chart.stacking = kStackBeside;
+    chart.chartType = type;
+    chart.title = title;
+    chart.subtitle = Period(period);
+    chart.xTitle = xTitle;
+    chart.axisFontSize = kFontMedBold;
+    chart.noteFontSize = kFontMedBold;
+    return chart;
+}
+
 } // namespace
 
 ChartGif MakeHourlyTrafficChart(const ChartTable& table, const ChartPeriod& period) {
-    ChartGif chart;
-    chart.width = kHourlyChartWidth;
-    chart.height = kHourlyChartHeight;
-    chart.stacking = kStackBeside;
-    chart.chartType = kChartBar;
-    chart.title = "Traffic Per Hour\n";
-    chart.subtitle = Period(period);
-    chart.xTitle = "Time (hour)";
-    chart.axisFontSize = kFontMedBold;
-    chart.noteFontSize = kFontMedBold;
+    ChartGif chart = TrafficChart(kHourlyChartWidth, kHourlyChartHeight, kChartBar, "Traffic Per Hour\n", period,
+                                  "Time (hour)");
     for (int h = 0; h < 24; ++h) chart.labels.push_back(std::to_string(h));
-
-    DBResultSet& rows = *table.rows;
-    const auto columns = FieldColumns(*table.columns);
-    if (rows.getCount() == 0) return chart;
-    if (columns.empty() || columns.front().code != kCodeHour)
+    const ResultReader& reader = *table.reader;
+    const ResultRows& rows = *table.rows;
+    if (rows.empty()) return chart;
+    const auto key = KeyColumn(reader);
+    if (!key || reader.Columns()[*key].code != kHour)
         throw ChartError("the hourly chart needs the hour as the report's first column");
-
-    std::vector<FieldColumn> drawn;
+    const std::vector<std::size_t> drawn = SeriesColumns(reader, *key);
+    std::vector<int> codes;
     std::vector<std::string> names;
-    for (const auto& c : columns)
-        if (c.field > 1 && IsTrafficSeries(c.code) && drawn.size() < kMaxChartSeries) {
-            drawn.push_back(c);
-            names.push_back(c.column->caption.substr(0, kMaxSeriesCaption));
-        }
+    for (std::size_t c : drawn) {
+        codes.push_back(reader.Columns()[c].code);
+        names.push_back(reader.Columns()[c].caption.substr(0, kMaxSeriesCaption));
+    }
     chart.series.assign(drawn.size(), std::vector<float>(24, 0.0f));
-    for (bool more = rows.moveFirst(); more; more = rows.moveNext()) {
-        const std::int32_t h = rows.getLong(1);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::int64_t h = rows.Number(r, *key);
         if (h < 0 || h > 23) continue; // not an hour: no bar of its own
         for (std::size_t s = 0; s < drawn.size(); ++s)
-            chart.series[s][static_cast<std::size_t>(h)] = static_cast<float>(CellNumber(rows, drawn[s].field));
+            chart.series[s][static_cast<std::size_t>(h)] = static_cast<float>(CellNumber(rows, r, drawn[s]));
     }
-    double hits = 0, kb = 0;
-    for (std::size_t s = 0; s < drawn.size(); ++s) {
-        double sum = 0;
-        for (float v : chart.series[s]) sum += v;
-        if (drawn[s].code == kCodeHits) hits += sum;
-        if (drawn[s].code == kCodeKiloBytes) kb += sum;
-    }
-    for (std::size_t s = 0; s < drawn.size(); ++s)
-        if (drawn[s].code == kCodeKiloBytes) ScaleKiloBytes(chart.series[s], hits, kb);
+    ScaleKiloBytes(chart, codes);
     AddNotes(chart, names, kHourlyNoteAt);
     return chart;
 }
 
 ChartGif MakeDailyTrafficChart(const ChartTable& table, const ChartPeriod& period, int dayCount) {
-    ChartGif chart;
-    chart.width = kDailyChartWidth;
-    chart.height = kDailyChartHeight;
-    chart.stacking = kStackBeside;
-    chart.chartType = kChartLine;
-    chart.title = "Traffic Per Day\n";
-    chart.subtitle = Period(period);
-    chart.xTitle = "Day (dd/mm)";
-    chart.axisFontSize = kFontMedBold;
-    chart.noteFontSize = kFontMedBold;
-
-    DBResultSet& rows = *table.rows;
-    std::vector<FieldColumn> drawn;
+    ChartGif chart = TrafficChart(kDailyChartWidth, kDailyChartHeight, kChartLine, "Traffic Per Day\n", period,
+                                  "Day (dd/mm)");
+    const ResultReader& reader = *table.reader;
+    const ResultRows& rows = *table.rows;
+    const auto key = KeyColumn(reader);
+    if (!key) return chart;
+    const std::vector<std::size_t> drawn = SeriesColumns(reader, *key);
+    std::vector<int> codes;
     std::vector<std::string> names;
-    for (const auto& c : FieldColumns(*table.columns)) {
-        if (c.field == 1 || !IsTrafficSeries(c.code) || drawn.size() >= kMaxChartSeries) continue;
-        drawn.push_back(c);
-        names.push_back(c.code == kCodeHits ? "Nb Hits" : c.code == kCodeKiloBytes ? "Kb" : "Nb Pages");
+    for (std::size_t c : drawn) {
+        const int code = reader.Columns()[c].code;
+        codes.push_back(code);
+        names.push_back(code == kHits ? "Nb Hits" : code == kKiloBytes ? "Kb" : "Nb Pages");
     }
     // Days sort from the oldest by their "YYYY/MM/DD" text.
     std::map<std::string, std::vector<float>> days;
-    for (bool more = rows.moveFirst(); more; more = rows.moveNext()) {
-        std::string day = rows.getText(1);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::string day(rows.Text(r, *key));
         if (day == kTotalRow) continue;
         std::vector<float> values;
-        for (const auto& c : drawn) values.push_back(static_cast<float>(CellNumber(rows, c.field)));
+        for (std::size_t c : drawn) values.push_back(static_cast<float>(CellNumber(rows, r, c)));
         days[std::move(day)] = std::move(values);
     }
     const std::size_t keep = dayCount < 0 ? 0 : std::min(days.size(), static_cast<std::size_t>(dayCount));
     auto first = days.begin();
     std::advance(first, static_cast<std::ptrdiff_t>(days.size() - keep));
     chart.series.assign(drawn.size(), {});
-    double hits = 0, kb = 0;
     for (auto it = first; it != days.end(); ++it) {
         // "2009/03/07" is labelled 07/03.
-        const std::string& key = it->first;
-        const std::string rest = key.size() > 5 ? key.substr(5) : std::string();
+        const std::string& k = it->first;
+        const std::string rest = k.size() > 5 ? k.substr(5) : std::string();
         const std::size_t slash = rest.find('/');
         const std::string month = rest.substr(0, slash);
         const std::string day = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
         chart.labels.push_back(day + "/" + month);
-        for (std::size_t s = 0; s < drawn.size(); ++s) {
-            chart.series[s].push_back(it->second[s]);
-            if (drawn[s].code == kCodeHits) hits += it->second[s];
-            if (drawn[s].code == kCodeKiloBytes) kb += it->second[s];
-        }
+        for (std::size_t s = 0; s < drawn.size(); ++s) chart.series[s].push_back(it->second[s]);
     }
-    for (std::size_t s = 0; s < drawn.size(); ++s)
-        if (drawn[s].code == kCodeKiloBytes) ScaleKiloBytes(chart.series[s], hits, kb);
-    if (drawn.empty()) chart.series.clear();
+    ScaleKiloBytes(chart, codes);
     AddNotes(chart, names, kDailyNoteAt);
     return chart;
 }
 
-bool BuildHourlyTrafficChart(DBInterface& store, const StorePath& storePath, std::string_view table,
-                             const std::filesystem::path& picture,
-                             const std::vector<FieldReportsDefinition>& columns, const ChartPeriod& period) {
-    StoreTable t;
-    if (!ReadTable(store, storePath, table, t)) return false;
-    return Draw(MakeHourlyTrafficChart({t.rows.get(), &columns}, period), picture);
+namespace {
+
+template <typename Make>
+bool BuildFromStore(const std::filesystem::path& store, const GlobalReportsDefinition& d,
+                    const std::filesystem::path& picture, Make make) {
+    auto reader = ResultReader::Open(store, d.ID, &d);
+    if (!reader) return false;
+    auto rows = reader->ReadAllRows();
+    if (!rows) return false;
+    return Draw(make(ChartTable{&*reader, &*rows}), picture);
 }
 
-bool BuildDailyTrafficChart(DBInterface& store, const StorePath& storePath, std::string_view table,
-                            const std::filesystem::path& picture,
-                            const std::vector<FieldReportsDefinition>& columns, const ChartPeriod& period,
-                            int dayCount) {
-    StoreTable t;
-    if (!ReadTable(store, storePath, table, t)) return false;
-    return Draw(MakeDailyTrafficChart({t.rows.get(), &columns}, period, dayCount), picture);
+} // namespace
+
+bool BuildHourlyTrafficChart(const std::filesystem::path& store, const GlobalReportsDefinition& definition,
+                             const std::filesystem::path& picture, const ChartPeriod& period) {
+    return BuildFromStore(store, definition, picture,
+                          [&](const ChartTable& t) { return MakeHourlyTrafficChart(t, period); });
+}
+
+bool BuildDailyTrafficChart(const std::filesystem::path& store, const GlobalReportsDefinition& definition,
+                            const std::filesystem::path& picture, const ChartPeriod& period, int dayCount) {
+    return BuildFromStore(store, definition, picture,
+                          [&](const ChartTable& t) { return MakeDailyTrafficChart(t, period, dayCount); });
 }
 
 void NormalizeToPercentOfRange(double* values, std::size_t count) {
@@ -214,9 +227,10 @@ std::string DayText(int year, int month0, int day) {
     return text;
 }
 
-bool ParseDay(const std::string& text, int& year, int& month, int& day) {
-    return std::sscanf(text.c_str(), "%d/%d/%d", &year, &month, &day) == 3 && month >= 1 && month <= 12 &&
-           day >= 1 && day <= 31 && year >= 1900 && year < 2200;
+bool ParseDay(std::string_view text, int& year, int& month, int& day) {
+    const std::string t(text);
+    return std::sscanf(t.c_str(), "%d/%d/%d", &year, &month, &day) == 3 && month >= 1 && month <= 12 && day >= 1 &&
+           day <= 31 && year >= 1900 && year < 2200;
 }
 
 } // namespace
@@ -225,24 +239,28 @@ DailyHistoryChart MakeDailyHistoryChart(const ChartTable& table, const GlobalRep
                                         const GoalState& goals, const DayClickPathIds& clickPathIds) {
     DailyHistoryChart chart;
     chart.title = definition.title;
-    DBResultSet& rows = *table.rows;
-    std::vector<FieldColumn> data;
-    for (const auto& c : FieldColumns(*table.columns))
-        if (c.field >= 2 && c.field < rows.getNbFields() && data.size() < kMaxHistoryColumns) data.push_back(c);
+    const ResultReader& reader = *table.reader;
+    const ResultRows& rows = *table.rows;
+    const auto key = KeyColumn(reader);
+    if (!key) return chart;
+    const auto& columns = reader.Columns();
+    std::vector<std::size_t> data;
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        if (columns[c].field >= 2 && data.size() < kMaxHistoryColumns) data.push_back(c);
 
     // The span of days, earliest and latest as (year, month, day).
     bool any = false;
     std::tuple<int, int, int> earliest{}, latest{};
-    for (bool more = rows.moveFirst(); more; more = rows.moveNext()) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
         int y, m, d;
-        const std::string text = rows.getText(1);
+        const std::string_view text = rows.Text(r, *key);
         if (text == kTotalRow || !ParseDay(text, y, m, d)) continue;
         const std::tuple<int, int, int> date{y, m, d};
         if (!any || date < earliest) earliest = date;
         if (!any || date > latest) latest = date;
         any = true;
     }
-    std::map<std::string, std::size_t> dayIndex;
+    std::map<std::string, std::size_t, std::less<>> dayIndex;
     if (any) {
         int year = std::get<0>(earliest) - 1900, month = std::get<1>(earliest) - 1, day = std::get<2>(earliest);
         const std::string last = DayText(std::get<0>(latest) - 1900, std::get<1>(latest) - 1, std::get<2>(latest));
@@ -263,29 +281,30 @@ DailyHistoryChart MakeDailyHistoryChart(const ChartTable& table, const GlobalRep
     std::vector<std::vector<double>> values(data.size(), std::vector<double>(dayCount, 0.0));
     std::vector<bool> decimal(data.size(), false);
     chart.dayClickPathIds.assign(dayCount, {});
-    for (bool more = rows.moveFirst(); more; more = rows.moveNext()) {
-        const std::string text = rows.getText(1);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::string_view text = rows.Text(r, *key);
         const auto found = dayIndex.find(text);
         if (text == kTotalRow || found == dayIndex.end()) continue;
         const std::size_t i = found->second;
-        if (clickPathIds) chart.dayClickPathIds[i] = clickPathIds(text);
+        if (clickPathIds) chart.dayClickPathIds[i] = clickPathIds(std::string(text));
         for (std::size_t k = 0; k < data.size(); ++k) {
-            const int field = data[k].field;
-            const int type = rows.getFieldType(field);
-            if (!IsTextFieldType(static_cast<std::uint8_t>(type))) {
-                values[k][i] = CellNumber(rows, field);
-                if (type == FT_DOUBLE) decimal[k] = true;
+            const ResultColumn& col = columns[data[k]];
+            const ResultCell cell = rows.Cell(r, data[k]);
+            if (cell.kind == CellKind::Goal) {
+                const ActionDef* goal = goals.Find(GoalIdOfCode(col.code));
+                const double rate = std::strtod(cell.text.c_str(), nullptr);
+                if (goal && !goal->b_percent) {
+                    // A count: the rate of the row's denominator, half up.
+                    values[k][i] = std::floor(cell.count * rate / 100.0 + 0.5);
+                } else {
+                    values[k][i] = rate;
+                    decimal[k] = true;
+                }
                 continue;
             }
-            const ActionDef* goal = IsGoalFieldCode(data[k].code) ? goals.Find(GoalIdOfCode(data[k].code)) : nullptr;
-            if (goal && !goal->b_percent) {
-                // A count: the rate of the row's denominator, half up.
-                const double count = GoalCellCount(rows, field) * CellNumber(rows, field) / 100.0;
-                values[k][i] = std::floor(count + 0.5);
-            } else {
-                values[k][i] = CellNumber(rows, field);
+            values[k][i] = CellNumber(rows, r, data[k]);
+            if (cell.kind == CellKind::Real || cell.kind == CellKind::Text || cell.kind == CellKind::CountedText)
                 decimal[k] = true;
-            }
         }
     }
 
@@ -295,7 +314,7 @@ DailyHistoryChart MakeDailyHistoryChart(const ChartTable& table, const GlobalRep
             mx = std::max(mx, v);
             mn = std::min(mn, v);
         }
-        std::string caption = data[k].column->caption;
+        std::string caption = columns[data[k]].caption;
         RemoveEscapedLineBreak(caption);
         if (caption == "Nb Hits") caption += "(including images)";
         char range[96];
@@ -314,12 +333,13 @@ DailyHistoryChart MakeDailyHistoryChart(const ChartTable& table, const GlobalRep
     return chart;
 }
 
-DailyHistoryChart ShowDailyHistoryChart(DBInterface& store, const StorePath& storePath, std::string_view table,
-                                        const GlobalReportsDefinition& definition, const GoalState& goals,
-                                        const DayClickPathIds& clickPathIds) {
-    StoreTable t;
-    if (!ReadTable(store, storePath, table, t)) return {};
-    return MakeDailyHistoryChart({t.rows.get(), &definition.columns}, definition, goals, clickPathIds);
+DailyHistoryChart ShowDailyHistoryChart(const std::filesystem::path& store, const GlobalReportsDefinition& definition,
+                                        const GoalState& goals, const DayClickPathIds& clickPathIds) {
+    auto reader = ResultReader::Open(store, definition.ID, &definition);
+    if (!reader) return {};
+    auto rows = reader->ReadAllRows();
+    if (!rows) return {};
+    return MakeDailyHistoryChart({&*reader, &*rows}, definition, goals, clickPathIds);
 }
 
 } // namespace quarn

@@ -13,15 +13,14 @@
 #include "config/GlobalReportsDefinition.h"
 #include "goals/ActionDef.h"
 #include "output/GifChart.h"
-#include "store/DBInterface.h"
+#include "reports/ResultReader.h"
 
 namespace quarn {
 
-// A report's table as the chart builders read it: the records with their field layout and the
-// definition's columns (field 1 is the first column; a column of code -1 takes no field).
+// A report's table as the chart builders read it: its columns and its rows.
 struct ChartTable {
-    DBResultSet* rows = nullptr;
-    const std::vector<FieldReportsDefinition>* columns = nullptr;
+    const ResultReader* reader = nullptr;
+    const ResultRows* rows = nullptr;
 };
 
 // The first and last date texts of the analysed period.
@@ -43,15 +42,13 @@ ChartGif MakeHourlyTrafficChart(const ChartTable& table, const ChartPeriod& peri
 // The daily lines of the last dayCount days (the "Total" row is no day).
 ChartGif MakeDailyTrafficChart(const ChartTable& table, const ChartPeriod& period, int dayCount);
 
-// Read the table from the store and draw the picture. False (nothing drawn) when the table is
-// missing or gives no series or no point. Chart errors pass on.
-bool BuildHourlyTrafficChart(DBInterface& store, const StorePath& storePath, std::string_view table,
-                             const std::filesystem::path& picture,
-                             const std::vector<FieldReportsDefinition>& columns, const ChartPeriod& period);
-bool BuildDailyTrafficChart(DBInterface& store, const StorePath& storePath, std::string_view table,
-                            const std::filesystem::path& picture,
-                            const std::vector<FieldReportsDefinition>& columns, const ChartPeriod& period,
-                            int dayCount);
+// Read the report's table "r_<id>" of the store, laid out by the definition, and draw the
+// picture. False (nothing drawn) when the table is missing or unreadable or gives no series or no
+// point. Chart errors pass on.
+bool BuildHourlyTrafficChart(const std::filesystem::path& store, const GlobalReportsDefinition& definition,
+                             const std::filesystem::path& picture, const ChartPeriod& period);
+bool BuildDailyTrafficChart(const std::filesystem::path& store, const GlobalReportsDefinition& definition,
+                            const std::filesystem::path& picture, const ChartPeriod& period, int dayCount);
 
 // In place: when the largest value differs from 0 by more than 0.001, each value becomes its
 // place in the values' range in percent (0 for all when the range is within 0.001).
@@ -87,14 +84,13 @@ struct DailyHistoryChart {
 using DayClickPathIds = std::function<std::vector<std::int32_t>(const std::string& day)>;
 
 // Every day from the earliest to the latest record (days without a record are 0), one curve per
-// data column (fields 2 and on, at most 10); goal columns of goals kept as counts give
-// count x rate / 100 rounded half up.
+// data column (the stored fields after the day, at most 10); goal columns of goals kept as counts
+// give count x rate / 100 rounded half up.
 DailyHistoryChart MakeDailyHistoryChart(const ChartTable& table, const GlobalReportsDefinition& definition,
                                         const GoalState& goals, const DayClickPathIds& clickPathIds);
-// Reads the table and builds the chart; a missing table gives a chart that is not drawable and
-// has no message.
-DailyHistoryChart ShowDailyHistoryChart(DBInterface& store, const StorePath& storePath, std::string_view table,
-                                        const GlobalReportsDefinition& definition, const GoalState& goals,
-                                        const DayClickPathIds& clickPathIds);
+// Reads the report's table and builds the chart; a missing table gives a chart that is not
+// drawable and has no message.
+DailyHistoryChart ShowDailyHistoryChart(const std::filesystem::path& store, const GlobalReportsDefinition& definition,
+                                        const GoalState& goals, const DayClickPathIds& clickPathIds);
 
 } // namespace quarn

@@ -4,17 +4,34 @@
 
 #include <cstdio>
 
-#include "ChartTableFixture.h"
-#include "TempDir.h"
-#include "reports/ResultTables.h"
+#include "ReportStoreFixture.h"
 
 namespace quarn {
 namespace {
 
-using test::ChartTableFixture;
+using test::Definition;
+using test::GoalValue;
+using test::ReadReport;
+using test::ReportStore;
+using test::Row;
 
 constexpr int kHour = 82, kPages = 0, kHits = 79, kKb = 78, kDay = 89, kVisits = 81;
 const ChartPeriod kPeriod{"2009/3/1", "2009/3/31"};
+
+// A report table written to a store and read back.
+struct Table {
+    Table(int id, std::vector<FieldReportsDefinition> columns, const std::vector<Row>& rows)
+        : d(Definition(id, std::move(columns))) {
+        store.Write(d, rows);
+        store.Close();
+        read.emplace(store.path, d);
+        EXPECT_TRUE(read->rows) << read->reader.failure().message;
+    }
+    ChartTable chart() const { return {&*read->reader, &*read->rows}; }
+    ReportStore store;
+    GlobalReportsDefinition d;
+    std::optional<ReadReport> read;
+};
 
 TEST(TrafficCharts, HourlyKilobytesAreDrawnAtAQuarterOfTheHitsTotal) {
     struct Case {
@@ -29,9 +46,10 @@ TEST(TrafficCharts, HourlyKilobytesAreDrawnAtAQuarterOfTheHitsTotal) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ChartTableFixture t({{kHour, "Hour"}, {kHits, "Nb Hits"}, {kKb, "Kb"}});
-        for (long h = 0; h < 24; ++h) t.Add({h, c.hitsPerHour, c.kbPerHour});
-        const ChartGif chart = MakeHourlyTrafficChart({t.rows.get(), &t.columns}, kPeriod);
+        std::vector<Row> rows;
+        for (long h = 0; h < 24; ++h) rows.push_back({h, c.hitsPerHour, c.kbPerHour});
+        Table t(5, {{kHour, "Hour"}, {kHits, "Nb Hits"}, {kKb, "Kb"}}, rows);
+        const ChartGif chart = MakeHourlyTrafficChart(t.chart(), kPeriod);
         ASSERT_EQ(chart.series.size(), 2u);
         EXPECT_FLOAT_EQ(chart.series[1][7], c.expected);
         EXPECT_FLOAT_EQ(chart.series[0][7], static_cast<float>(c.hitsPerHour));
@@ -39,10 +57,9 @@ TEST(TrafficCharts, HourlyKilobytesAreDrawnAtAQuarterOfTheHitsTotal) {
 }
 
 TEST(TrafficCharts, HourlySeriesFollowTheColumnOrder) {
-    ChartTableFixture t({{kHour, "Hour"}, {-1, "%"}, {kPages, "Nb Pages Viewed"}, {kVisits, "Visits"}, {kHits, "Nb Hits"}});
-    t.Add({3L, 5L, 1L, 9L});
-    t.Add({23L, 7L, 1L, 11L});
-    const ChartGif c = MakeHourlyTrafficChart({t.rows.get(), &t.columns}, kPeriod);
+    Table t(5, {{kHour, "Hour"}, {-1, "%", true}, {kPages, "Nb Pages Viewed"}, {kVisits, "Visits"}, {kHits, "Nb Hits"}},
+            {{3L, 5L, 1L, 9L}, {23L, 7L, 1L, 11L}});
+    const ChartGif c = MakeHourlyTrafficChart(t.chart(), kPeriod);
     EXPECT_EQ(c.width, 512);
     EXPECT_EQ(c.height, 240);
     EXPECT_EQ(c.chartType, kChartBar);
@@ -64,9 +81,8 @@ TEST(TrafficCharts, HourlySeriesFollowTheColumnOrder) {
 }
 
 TEST(TrafficCharts, HourlyTableWithoutTheHourFirstIsAReportError) {
-    ChartTableFixture t({{kHits, "Nb Hits"}, {kHour, "Hour"}});
-    t.Add({4L, 3L});
-    EXPECT_THROW(MakeHourlyTrafficChart({t.rows.get(), &t.columns}, kPeriod), ChartError);
+    Table t(5, {{kHits, "Nb Hits"}, {kHour, "Hour"}}, {{4L, 3L}});
+    EXPECT_THROW(MakeHourlyTrafficChart(t.chart(), kPeriod), ChartError);
 }
 
 std::string DayKey(int index) {
@@ -80,10 +96,10 @@ std::string DayKey(int index) {
 }
 
 TEST(TrafficCharts, DailyChartDrawsTheLast121DaysWithoutTotal) {
-    ChartTableFixture t({{kDay, "Day"}, {kVisits, "Visits"}, {kHits, "Nb Hits"}, {kKb, "Kb"}, {kPages, "Pages"}});
-    t.Add({std::string("Total"), 1L, 999999L, 1.0, 1L});
-    for (int i = 199; i >= 0; --i) t.Add({DayKey(i), 1L, long(i), double(i) / 4.0, 2L});
-    const ChartGif c = MakeDailyTrafficChart({t.rows.get(), &t.columns}, kPeriod, kExportChartDays);
+    std::vector<Row> rows{{std::string("Total"), 1L, 999999L, 1.0, 1L}};
+    for (int i = 199; i >= 0; --i) rows.push_back({DayKey(i), 1L, long(i), double(i) / 4.0, 2L});
+    Table t(4, {{kDay, "Day"}, {kVisits, "Visits"}, {kHits, "Nb Hits"}, {kKb, "Kb"}, {kPages, "Pages"}}, rows);
+    const ChartGif c = MakeDailyTrafficChart(t.chart(), kPeriod, kExportChartDays);
     EXPECT_EQ(c.width, 800);
     EXPECT_EQ(c.height, 440);
     EXPECT_EQ(c.chartType, kChartLine);
@@ -103,39 +119,27 @@ TEST(TrafficCharts, DailyChartDrawsTheLast121DaysWithoutTotal) {
 }
 
 TEST(TrafficCharts, ChartsAreDrawnFromTheStoreAndAMissingTableDrawsNothing) {
-    test::TempDir dir;
-    DBInterface store;
-    const auto path = dir / "General.db";
-    ASSERT_EQ(store.createDatabase(path), 0);
-    ASSERT_EQ(store.openDatabase(path), 0);
-    const std::vector<FieldReportsDefinition> hourly{{kHour, "Hour"}, {kHits, "Nb Hits"}};
-    ResultTable table;
-    ASSERT_TRUE(CreateResultTable(store, path, 5, hourly, table));
-    for (int h = 0; h < 24; ++h) {
-        auto row = table.NewRow(h + 1);
-        DBResultSet one(table.fields);
-        one.appendValues(row.data());
-        one.moveFirst();
-        one.setLong(1, h);
-        one.setLong(2, 10 + h);
-        ASSERT_EQ(store.insertRecords(path, "r_5", one), 0);
-    }
-    EXPECT_TRUE(BuildHourlyTrafficChart(store, path, "r_5", dir / "hourly.gif", hourly, kPeriod));
-    EXPECT_EQ(test::ReadFileBytes(dir / "hourly.gif").substr(0, 4), "GIF8");
-    EXPECT_FALSE(BuildDailyTrafficChart(store, path, "r_4", dir / "daily.gif", hourly, kPeriod, 121));
-    EXPECT_FALSE(std::filesystem::exists(dir / "daily.gif"));
+    ReportStore store;
+    const auto hourly = Definition(5, {{kHour, "Hour"}, {kHits, "Nb Hits"}});
+    std::vector<Row> rows;
+    for (long h = 0; h < 24; ++h) rows.push_back({h, 10 + h});
+    store.Write(hourly, rows);
+    store.Close();
+    EXPECT_TRUE(BuildHourlyTrafficChart(store.path, hourly, store.dir / "hourly.gif", kPeriod));
+    EXPECT_EQ(test::ReadFileBytes(store.dir / "hourly.gif").substr(0, 4), "GIF8");
+    const auto daily = Definition(4, {{kDay, "Day"}, {kHits, "Nb Hits"}});
+    EXPECT_FALSE(BuildDailyTrafficChart(store.path, daily, store.dir / "daily.gif", kPeriod, 121));
+    EXPECT_FALSE(std::filesystem::exists(store.dir / "daily.gif"));
 }
 
 TEST(TrafficCharts, HistoryChartSpansEveryDayBetweenTheFirstAndTheLast) {
-    ChartTableFixture t({{kDay, "Day"}, {kVisits, "Nb Visits"}, {kHits, "Nb Hits"}, {kKb, "Kb"}});
-    t.Add({std::string("2009/03/04"), 30L, 50L, 2.5});
-    t.Add({std::string("2009/03/01"), 10L, 20L, 1.5});
-    t.Add({std::string("Total"), 40L, 70L, 4.0});
-    GlobalReportsDefinition d;
-    d.title = "Daily";
-    d.columns = t.columns;
+    Table t(4, {{kDay, "Day"}, {kVisits, "Nb Visits"}, {kHits, "Nb Hits"}, {kKb, "Kb"}},
+            {{std::string("2009/03/04"), 30L, 50L, 2.5},
+             {std::string("2009/03/01"), 10L, 20L, 1.5},
+             {std::string("Total"), 40L, 70L, 4.0}});
+    t.d.title = "Daily";
     std::vector<std::string> asked;
-    const auto chart = MakeDailyHistoryChart({t.rows.get(), &t.columns}, d, GoalState{}, [&](const std::string& day) {
+    const auto chart = MakeDailyHistoryChart(t.chart(), t.d, GoalState{}, [&](const std::string& day) {
         asked.push_back(day);
         return std::vector<std::int32_t>{static_cast<std::int32_t>(asked.size())};
     });
@@ -144,7 +148,7 @@ TEST(TrafficCharts, HistoryChartSpansEveryDayBetweenTheFirstAndTheLast) {
     EXPECT_EQ(chart.startYear, 2009);
     EXPECT_EQ(chart.startMonth, 3);
     EXPECT_EQ(chart.startDay, 1);
-    ASSERT_EQ(chart.datasets.size(), 3u); // fields 2 and on
+    ASSERT_EQ(chart.datasets.size(), 3u); // the fields after the day
     EXPECT_EQ(chart.datasets[0].label, "Nb Visits: max=30, min =0");
     EXPECT_EQ(chart.datasets[1].label, "Nb Hits(including images): max=50, min =0");
     EXPECT_EQ(chart.datasets[1].values, (std::vector<double>{40.0, 0.0, 0.0, 100.0}));
@@ -156,37 +160,28 @@ TEST(TrafficCharts, HistoryChartSpansEveryDayBetweenTheFirstAndTheLast) {
 }
 
 TEST(TrafficCharts, HistoryOfOneDayAsksForTwoPoints) {
-    ChartTableFixture t({{kDay, "Day"}, {kVisits, "Nb Visits"}, {kHits, "Nb Hits"}});
-    t.Add({std::string("2009/03/04"), 30L, 50L});
-    t.Add({std::string("Total"), 30L, 50L});
-    GlobalReportsDefinition d;
-    const auto chart = MakeDailyHistoryChart({t.rows.get(), &t.columns}, d, GoalState{}, nullptr);
+    Table t(4, {{kDay, "Day"}, {kVisits, "Nb Visits"}, {kHits, "Nb Hits"}},
+            {{std::string("2009/03/04"), 30L, 50L}, {std::string("Total"), 30L, 50L}});
+    const auto chart = MakeDailyHistoryChart(t.chart(), t.d, GoalState{}, nullptr);
     EXPECT_FALSE(chart.drawable);
     EXPECT_EQ(chart.message, kTwoPointsNeededMessage);
 }
 
 TEST(TrafficCharts, HistoryGoalColumnsKeptAsCountsRoundHalfUp) {
     constexpr int kGoal = 0x2000 + 7;
-    ChartTableFixture t({{kDay, "Day"}, {kVisits, "Nb Visits"}, {kGoal, "Sale"}});
-    auto addGoal = [&](const char* day, const char* rate, std::int32_t count) {
-        t.Add({std::string(day), 1L, std::string(rate)});
-        unsigned char cell[kGoalCellWidth] = {};
-        PutGoalCell(cell, std::strtod(rate, nullptr), false, count);
-        t.rows->setField(cell, 3);
-    };
-    addGoal("2009/03/01", "  2.50", 20); // 0.5 goes up
-    addGoal("2009/03/02", " 10.00", 14); // 1.4 goes down
-    GlobalReportsDefinition d;
+    Table t(4, {{kDay, "Day"}, {kVisits, "Nb Visits"}, {kGoal, "Sale"}},
+            {{std::string("2009/03/01"), 1L, GoalValue{2.5, 20}},    // 0.5 goes up
+             {std::string("2009/03/02"), 1L, GoalValue{10.0, 14}}}); // 1.4 goes down
     GoalState goals;
     ActionDef g;
     g.id = 7;
     g.b_percent = false;
     goals.goals.push_back(g);
-    auto chart = MakeDailyHistoryChart({t.rows.get(), &t.columns}, d, goals, nullptr);
+    auto chart = MakeDailyHistoryChart(t.chart(), t.d, goals, nullptr);
     ASSERT_EQ(chart.datasets.size(), 2u);
     EXPECT_EQ(chart.datasets[1].label, "Sale: max=1, min =1");
     goals.goals[0].b_percent = true;
-    chart = MakeDailyHistoryChart({t.rows.get(), &t.columns}, d, goals, nullptr);
+    chart = MakeDailyHistoryChart(t.chart(), t.d, goals, nullptr);
     EXPECT_EQ(chart.datasets[1].label, "Sale: max=10.00, min =2.50");
 }
 
