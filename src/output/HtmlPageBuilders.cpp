@@ -457,7 +457,9 @@ void AddPercentagesAndTotal(std::vector<ReportRow>& rows, const std::vector<std:
     const bool anyShare = std::find(headers.begin(), headers.end(), "%") != headers.end();
     const bool anyRowShare = std::find(headers.begin(), headers.end(), "%%") != headers.end();
     if ((!anyShare && !anyRowShare) || rows.empty()) return;
-    auto header = [&](std::size_t h) -> std::string_view { return h < headers.size() ? headers[h] : ""; };
+    auto header = [&](std::size_t h) -> std::string_view {
+        return h < headers.size() ? std::string_view(headers[h]) : std::string_view();
+    };
     auto value = [](const HtmlCell& c) { return c.IsNumber() ? std::strtod(c.text.c_str(), nullptr) : 0.0; };
     // The header each original cell stands under: cell j of a row before the insertion.
     std::vector<std::size_t> headerOf;

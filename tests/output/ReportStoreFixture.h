@@ -60,6 +60,7 @@ class ReportStore {
     void Write(const GlobalReportsDefinition& d, const std::vector<Row>& rows, std::vector<std::int32_t> keys = {},
                const std::filesystem::path& store = {}) {
         const auto& p = store.empty() ? path : store;
+        ASSERT_GE(db.openDatabase(p), 0);
         ResultTable t;
         ASSERT_TRUE(CreateResultTable(db, p, d.ID, d.columns, t));
         std::vector<std::vector<unsigned char>> records;
@@ -76,6 +77,7 @@ class ReportStore {
     }
 
     void Totals(const std::string& table, const std::vector<TableTotal>& totals) {
+        ASSERT_GE(db.openDatabase(path), 0);
         ASSERT_TRUE(WriteTableTotals(db, path, table, totals));
     }
 
