@@ -160,6 +160,8 @@ void GroupedRows(const HtmlTable& t, const HtmlTextMode& mode, std::string& out)
 
 } // namespace
 
+const char* HtmlPopupScript() { return kPopupScript; }
+
 std::string PageColumnColour(std::size_t column) {
     static const char* const kColours[3] = {"#008040", "#ff0000", "#00e0ff"};
     return column < 14 ? kColours[column % 3] : "";

@@ -39,6 +39,8 @@ struct HtmlTable {
     std::vector<std::int32_t> keys;                    // PRIMARY_KEY of each top-level row
 };
 
+// The popup script every page carries in its head.
+const char* HtmlPopupScript();
 // The head of a new page.
 std::string HtmlPageHeadText(const HtmlPageHead& head);
 // The chart picture line of the traffic reports (4 and 5); empty for the others.
