@@ -41,9 +41,9 @@ void ExpectGolden(const std::string& name, const std::string& page) {
     EXPECT_EQ(page, ReadFileBytes(golden)) << name;
 }
 
-class HtmlExport : public ::testing::Test {
+class HtmlExportJob : public ::testing::Test {
   protected:
-    HtmlExport() {
+    HtmlExportJob() {
         exportFolder = store.dir / "export";
         source.reports = &reports;
         source.exportFolder = exportFolder;
@@ -77,7 +77,7 @@ class HtmlExport : public ::testing::Test {
     CountingHost host;
 };
 
-TEST(HtmlExportJob, PagePathsStayInExportFolder) {
+TEST_F(HtmlExportJob, PagePathsStayInExportFolder) {
     const std::filesystem::path root = "/exports/run";
     struct Case {
         const char* htmlFile;
@@ -100,7 +100,7 @@ TEST(HtmlExportJob, PagePathsStayInExportFolder) {
     }
 }
 
-TEST_F(HtmlExport, PagesOfHostileFileNamesAreWrittenBelowTheExportFolder) {
+TEST_F(HtmlExportJob, PagesOfHostileFileNamesAreWrittenBelowTheExportFolder) {
     int id = 100;
     for (const char* file : {"../escape.html", "/etc/abs.html", "C:\\out\\drive.html", "sub\\deep\\..\\..\\x.html"}) {
         auto d = Definition(id++, {{kPage, "Page"}, {kHits, "Hits"}});
@@ -118,7 +118,7 @@ TEST_F(HtmlExport, PagesOfHostileFileNamesAreWrittenBelowTheExportFolder) {
             EXPECT_TRUE(IsBelowFolder(exportFolder, e.path())) << e.path();
 }
 
-TEST_F(HtmlExport, FlatPageWithRanksLinksPercentagesAndOthers) {
+TEST_F(HtmlExportJob, FlatPageWithRanksLinksPercentagesAndOthers) {
     auto d = Definition(6, {{kPage, "Page"}, {kPagesAccessed, "Number of\\nTimes"}, {-1, "%", true},
                             {kVisits, "Nb Visitors"}, {-1, "v", false, true}, {kHits, "Nb Hits"}, {-1, "h", false, true}});
     d.useColNumber = true;
@@ -138,7 +138,7 @@ TEST_F(HtmlExport, FlatPageWithRanksLinksPercentagesAndOthers) {
     ExpectGolden("flat.html", Page("r6.html"));
 }
 
-TEST_F(HtmlExport, GroupedPagesWithOthersLinesAndReport37) {
+TEST_F(HtmlExportJob, GroupedPagesWithOthersLinesAndReport37) {
     auto engines = Definition(14, {{kEngine, "Search Engine"}, {kPage, "Page"}, {kPagesAccessed, "Nb Pages"},
                                    {kOwner, "Owner"}});
     engines.text_col17 = "PAGE";
@@ -165,7 +165,7 @@ TEST_F(HtmlExport, GroupedPagesWithOthersLinesAndReport37) {
     ExpectGolden("grouped.html", Page("grouped.html"));
 }
 
-TEST_F(HtmlExport, ThreeReportsShareOnePageAndTheTrafficCharts) {
+TEST_F(HtmlExportJob, ThreeReportsShareOnePageAndTheTrafficCharts) {
     auto hourly = Definition(5, {{kHour, "Hour"}, {kHits, "Nb Hits"}, {kKb, "Kb"}});
     hourly.HTMLFile = "traffic.html";
     hourly.top_display = 24;
@@ -196,7 +196,7 @@ TEST_F(HtmlExport, ThreeReportsShareOnePageAndTheTrafficCharts) {
         EXPECT_EQ(ReadFileBytes(exportFolder / gif).substr(0, 4), "GIF8") << gif;
 }
 
-TEST_F(HtmlExport, ArabicCellsInTheirCodePage) {
+TEST_F(HtmlExportJob, ArabicCellsInTheirCodePage) {
     source.context.arabic = true;
     source.context.projectArabic = true;
     auto d = Definition(19, {{kEngine, "Search Phrase"}, {kHits, "Nb Hits"}, {kPage, "Page"}});
@@ -215,7 +215,7 @@ TEST_F(HtmlExport, ArabicCellsInTheirCodePage) {
     ExpectGolden("arabic.html", page);
 }
 
-TEST_F(HtmlExport, LogTextsReachThePageAsText) {
+TEST_F(HtmlExportJob, LogTextsReachThePageAsText) {
     const std::string longPage = "/" + std::string(12000, 'p');
     const std::vector<std::string> hostile = {"<script>alert(1)</script>", "\"quoted\" 'single'", "a & b",
                                               "/%00null", "</a></td></table>", longPage};
@@ -263,6 +263,126 @@ TEST_F(HtmlExport, LogTextsReachThePageAsText) {
     EXPECT_GE(stored.rows->Text(5, 0).size(), 250u); // the long page fills its cell
     for (const auto& t : parsed.targets)
         EXPECT_EQ(t.find_first_of("<>\" '"), std::string::npos) << t.substr(0, 60);
+}
+
+TEST_F(HtmlExportJob, BuilderFailureEndsTheJob) {
+    auto first = Definition(6, {{kPage, "Page"}, {kHits, "Hits"}});
+    first.HTMLFile = "first.html";
+    Add(first, {{std::string("/a"), 1L}});
+    // The per-row pictures of report 16 go to "images", which is a file here.
+    auto charts = Definition(16, {{kPage, "Page"}, {kAvgPages, "Avg pages"}});
+    charts.HTMLFile = "charts.html";
+    Add(charts, {{std::string("/a"), std::string("2.00")}});
+    FieldList fields{PrimaryKeyField(), FieldDescriptor(FT_TEXT, 16, "KEY"), FieldDescriptor(FT_NUMERIC, 4, "NB_PAGES"),
+                     FieldDescriptor(FT_NUMERIC, 4, "NB_USERS")};
+    ASSERT_EQ(store.db.createTable(store.path, "F_AVG_NB_PAGES_PER_VIS_VALUES", fields), 0);
+    DBResultSet set(fields);
+    std::vector<unsigned char> zero(static_cast<std::size_t>(set.getRecordSize()), 0);
+    set.appendValues(zero.data());
+    set.moveFirst();
+    set.setLong(0, 1);
+    set.setText(1, "r016-0000001-00");
+    set.setLong(2, 2);
+    set.setLong(3, 5);
+    ASSERT_EQ(store.db.insertRecords(store.path, "F_AVG_NB_PAGES_PER_VIS_VALUES", set), 0);
+    auto later = Definition(20, {{kPage, "Word"}, {kHits, "Hits"}});
+    later.HTMLFile = "later.html";
+    Add(later, {{std::string("w"), 1L}});
+    std::filesystem::create_directories(exportFolder);
+    std::ofstream(exportFolder / "images") << "not a folder";
+
+    const auto r = Run();
+    EXPECT_NE(r.error.find("error creating dir"), std::string::npos) << r.error;
+    EXPECT_EQ(host.finished, 1);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_NE(messages.shown()[0].text.find("error creating dir"), std::string::npos);
+    // The page written before is ended; the failing report's page is head and end only; none after.
+    const std::string page = Page("first.html");
+    EXPECT_EQ(page.substr(page.size() - 14), "</body></html>");
+    EXPECT_EQ(Page("charts.html").find("<TABLE"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(exportFolder / "later.html"));
+    // The store was let go: it can be replaced.
+    EXPECT_TRUE(std::filesystem::remove(store.path));
+}
+
+TEST_F(HtmlExportJob, AStoreThatDoesNotOpenEndsAtOnce) {
+    source.storePath = store.dir / "missing.db";
+    Add(Definition(6, {{kPage, "Page"}}), {{std::string("/a")}});
+    const auto r = Run();
+    EXPECT_FALSE(r.storeOpened);
+    EXPECT_EQ(host.finished, 1);
+    EXPECT_EQ(messages.shown().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(exportFolder));
+}
+
+TEST_F(HtmlExportJob, SwitchedOffUnnamedAndMissingReportsWriteNoTable) {
+    auto off = Definition(6, {{kPage, "Page"}});
+    off.discard = true;
+    Add(off, {{std::string("/off")}});
+    auto removed = Definition(7, {{kPage, "File"}});
+    removed.owner = GlobalReportsDefinition::kRemovedOwner;
+    Add(removed, {{std::string("/removed")}});
+    auto unnamed = Definition(8, {{kPage, "Country"}});
+    unnamed.HTMLFile = "NULL";
+    Add(unnamed, {{std::string("/unnamed")}});
+    auto missing = Definition(10, {{kPage, "Browser"}});
+    missing.HTMLFile = "shared.html";
+    reports[10] = missing; // no table
+    auto present = Definition(11, {{kPage, "Resource"}});
+    present.HTMLFile = "shared.html";
+    Add(present, {{std::string("/present")}});
+    auto empty = Definition(12, {{kPage, "Page"}});
+    empty.HTMLFile = "empty.html";
+    Add(empty, {});
+    // A page left by an earlier export is replaced.
+    std::filesystem::create_directories(exportFolder);
+    std::ofstream(exportFolder / "empty.html") << "<p>stale</p>";
+    titles["empty.html"] = "Nothing";
+
+    const auto r = Run();
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.reports, 1);
+    EXPECT_EQ(r.pages, 2);
+    EXPECT_FALSE(std::filesystem::exists(exportFolder / "r6.html"));
+    EXPECT_FALSE(std::filesystem::exists(exportFolder / "r7.html"));
+    EXPECT_FALSE(std::filesystem::exists(exportFolder / "NULL"));
+    // The head goes with the first table written, not with the missing report before it.
+    const std::string shared = Page("shared.html");
+    EXPECT_EQ(shared.find("<p></p>"), std::string::npos);
+    EXPECT_NE(shared.find("/present"), std::string::npos);
+    const std::string emptyPage = Page("empty.html");
+    EXPECT_EQ(emptyPage.find("stale"), std::string::npos);
+    EXPECT_EQ(emptyPage.find("<TABLE"), std::string::npos);
+    EXPECT_NE(emptyPage.find("<h2>Nothing</h2>"), std::string::npos);
+    EXPECT_EQ(emptyPage.substr(emptyPage.size() - 14), "</body></html>");
+}
+
+TEST_F(HtmlExportJob, EachReportAddsFourPercentUpToAHundred) {
+    struct Case {
+        int reports;
+        int percentage;
+    } cases[] = {{1, 4}, {24, 96}, {25, 100}, {30, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reports);
+        reports.clear();
+        for (int id = 100; id < 100 + c.reports; ++id) reports[id] = Definition(id, {{kPage, "Page"}}); // no tables
+        TheScanProgress().percentage = 77;
+        Run();
+        EXPECT_EQ(TheScanProgress().percentage.load(), c.percentage);
+    }
+}
+
+TEST_F(HtmlExportJob, TheCustomReportComesFromItsOwnStore) {
+    auto custom = Definition(42, {{kPage, "Detail Field"}, {kHits, "Nb"}});
+    custom.HTMLFile = "custom.html";
+    const auto customStore = store.dir / "cust_rep.db";
+    store.Create(customStore);
+    store.Write(custom, {{std::string("gold"), 3L}}, {}, customStore);
+    store.db.closeDatabase(customStore);
+    reports[42] = custom;
+    const auto r = Run();
+    EXPECT_EQ(r.reports, 1);
+    EXPECT_NE(Page("custom.html").find("gold"), std::string::npos);
 }
 
 } // namespace
