@@ -2,9 +2,11 @@
 // own; headless runs (tests, the run benchmark) use the defaults or a scripted one.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "config/GlobalReportsDefinition.h"
+#include "scan/ScanProgress.h"
 
 namespace quarn {
 
@@ -27,6 +29,11 @@ public:
     virtual bool ChooseDiscardedReports(ReportDefinitionMap& reports) { return false; }
     // The date-order and date-conflict questions of opening logs (null: message boxes).
     virtual LogQuestions* Questions() { return nullptr; }
+    // The folder of the HTML export; folder holds the current one on entry. False: cancelled.
+    virtual bool ChooseExportFolder(std::u16string& folder) { return false; }
+    // Runs a job behind the progress dialog that the request selects and returns once it has
+    // ended. Without a window the job runs on the calling thread.
+    virtual void RunJob(const JobRequest& request, const std::function<void(JobHost&)>& job);
 };
 
 // The do-nothing user interface.
