@@ -22,7 +22,7 @@ constexpr std::int32_t kPricedReports[] = {18, 19, 21, 39};
 
 void DocumentUi::RunJob(const JobRequest&, const std::function<void(JobHost&)>& job) {
     WindowlessHost host;
-    job(host);
+    quarn::RunJob(host, job);
 }
 
 bool CDaoViewDoc::OnExportHtml() {

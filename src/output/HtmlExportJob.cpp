@@ -88,7 +88,6 @@ void CreateFolder(const std::filesystem::path& folder) {
 } // namespace
 
 HtmlExportResult HtmlExportThread(JobHost& host, const HtmlExportSource& source) {
-    FinishedGuard finished(host);
     HtmlExportResult result;
     if (source.jobAborted) *source.jobAborted = false;
     OpenStore store(source.storePath);

@@ -37,10 +37,11 @@ struct HtmlExportResult {
 
 inline constexpr int kExportProgressStep = 4;
 
-// The job: the export folder is created when missing; each report of a page file named by its
-// definition is written into that page (reports naming one file share it), the traffic reports
-// with their chart pictures. Every failure ends the job with one message; the pages written so
-// far are closed and the host hears Finished on every path.
+// The job's body (run it through RunJob, which tells the host it finished): the export folder is
+// created when missing; each report of a page file named by its definition is written into that
+// page (reports naming one file share it), the traffic reports with their chart pictures. Every
+// failure ends the job with one message, the pages written so far ended and the store closed;
+// nothing is thrown.
 HtmlExportResult HtmlExportThread(JobHost& host, const HtmlExportSource& source);
 
 } // namespace quarn

@@ -17,6 +17,7 @@
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "ui/HelpViewer.h"
+#include "ui/HtmlExportUi.h"
 #include "ui/ProgressScanRunner.h"
 #include "ui/QtMessageSink.h"
 #include "ui/RecentFiles.h"
@@ -39,6 +40,12 @@ public:
         domain = Utf16ToAnsi(d.trimmed().toStdU16String());
         mainPage.clear();
         return true;
+    }
+    bool ChooseExportFolder(std::u16string& folder) override {
+        return ChooseExportFolderDialog(app_.mainWindow(), folder);
+    }
+    void RunJob(const JobRequest& request, const std::function<void(JobHost&)>& job) override {
+        RunJobInProgressDialog(app_.mainWindow(), request, job);
     }
 
 private:

@@ -61,7 +61,9 @@ class HtmlExportJob : public ::testing::Test {
     }
     HtmlExportResult Run() {
         store.Close();
-        return HtmlExportThread(host, source);
+        HtmlExportResult result;
+        RunJob(host, [&](JobHost& h) { result = HtmlExportThread(h, source); });
+        return result;
     }
     std::string Page(const std::string& name) { return ReadFileBytes(exportFolder / name); }
 
