@@ -289,7 +289,9 @@ struct CellBuilder {
                 const double net = revenue - cost;
                 return HtmlCell::Plain(net < 0 ? Format("(%.2f)", cost - revenue) : Format("%.2f", net));
             }
-            if (ctx.moneyMode == 2) return HtmlCell::Plain(cost > 0.001 ? Format("%.2f", revenue / cost) : "  ?   ");
+            // The cost is a float of the cell: compared as one, a stored 0.001 is no cost.
+            if (ctx.moneyMode == 2)
+                return HtmlCell::Plain(static_cast<float>(cost) > 0.001f ? Format("%.2f", revenue / cost) : "  ?   ");
             return HtmlCell::Plain(Format("%.2f", cost));
         }
         if (goal && !goal->b_percent) return HtmlCell::Plain(GoalCount(cell));

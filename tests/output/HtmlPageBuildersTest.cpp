@@ -92,7 +92,7 @@ TEST_F(PageBuilders, MoneyCellsFollowTheDisplayMode) {
     d.top_display = -1;
     store.Write(d, {{std::string("cheap"), 4L, GoalValue{10, 2, 1.0f, 5.0f}},
                     {std::string("dear"), 4L, GoalValue{10, 2, 6.0f, 2.0f}},
-                    {std::string("free"), 4L, GoalValue{10, 2, 0.0005f, 2.0f}},
+                    {std::string("free"), 4L, GoalValue{10, 2, 0.001f, 2.0f}},
                     {std::string("priced"), 4L, GoalValue{10, 2, 0.0f, 9.0f}}});
     context.userRecording[19]["priced"] = 0.5f; // 4 visitors at 0.5: cost 2.00
     struct Case {
