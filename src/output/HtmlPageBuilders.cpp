@@ -299,15 +299,41 @@ struct CellBuilder {
     }
 };
 
+// A report's reader with all its rows; nullopt when the table is missing, unreadable or empty.
+struct ReportData {
+    ResultReader reader;
+    ResultRows rows;
+};
+std::optional<ReportData> ReadReportData(const std::filesystem::path& store, const GlobalReportsDefinition& d) {
+    auto reader = ResultReader::Open(store, d.ID, &d);
+    if (!reader || reader->RowCount() == 0) return std::nullopt;
+    auto rows = reader->ReadAllRows();
+    if (!rows || rows->empty()) return std::nullopt;
+    return ReportData{std::move(*reader), std::move(*rows)};
+}
+
+// The row's key text (its first text cell).
+std::string RowKeyText(const ResultRows& rows, const std::vector<ResultColumn>& columns, std::size_t r) {
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        if (columns[c].kind == CellKind::Text) return std::string(rows.Text(r, c));
+    return {};
+}
+
 } // namespace
+
+std::string HtmlReportPages::RowChartOf(const GlobalReportsDefinition& d, const ResultReader& reader,
+                                        const ResultRows& rows, std::size_t r, std::size_t index, bool noRowCharts) {
+    if (noRowCharts || !reader.ColumnOf(fieldcode::kAvgPagesPerVisit)) return {};
+    return RowChart(d.ID, rows.Key(r), index, TableName(d.ID));
+}
 
 std::optional<HtmlTable> HtmlReportPages::BuildFlatTable(const GlobalReportsDefinition& d, bool noRowCharts) {
     using namespace fieldcode;
     const std::filesystem::path store = ReportStore(d);
-    auto reader = ResultReader::Open(store, d.ID, &d);
-    if (!reader || reader->RowCount() == 0) return std::nullopt;
-    auto all = reader->ReadAllRows();
-    if (!all || all->empty()) return std::nullopt;
+    auto data = ReadReportData(store, d);
+    if (!data) return std::nullopt;
+    ResultReader* reader = &data->reader;
+    const ResultRows* all = &data->rows;
     const auto& columns = reader->Columns();
     const std::string table = TableName(d.ID);
 
@@ -325,16 +351,10 @@ std::optional<HtmlTable> HtmlReportPages::BuildFlatTable(const GlobalReportsDefi
             break;
         }
         const std::size_t r = order[i];
-        std::string rowKey;
-        std::int64_t visitors = 0;
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            if (rowKey.empty() && columns[c].kind == CellKind::Text) rowKey = std::string(all->Text(r, c));
-            if (columns[c].code == kPagesAccessed) visitors = all->Number(r, c);
-        }
-        std::string chart;
-        if (!noRowCharts)
-            for (const auto& c : columns)
-                if (c.code == kAvgPagesPerVisit) chart = RowChart(d.ID, all->Key(r), i, table);
+        const std::string rowKey = RowKeyText(*all, columns, r);
+        const auto visitorColumn = reader->ColumnOf(kPagesAccessed);
+        const std::int64_t visitors = visitorColumn ? all->Number(r, *visitorColumn) : 0;
+        const std::string chart = RowChartOf(d, *reader, *all, r, i, noRowCharts);
         ReportRow row;
         for (std::size_t c = 0; c < columns.size(); ++c) {
             const ResultCell cell = all->Cell(r, c);
@@ -393,12 +413,11 @@ std::optional<HtmlTable> HtmlReportPages::BuildFlatTable(const GlobalReportsDefi
 
 std::optional<HtmlTable> HtmlReportPages::BuildGroupedTable(const GlobalReportsDefinition& d, bool noRowCharts) {
     using namespace fieldcode;
-    auto reader = ResultReader::Open(ReportStore(d), d.ID, &d);
-    if (!reader || reader->RowCount() == 0) return std::nullopt;
-    auto all = reader->ReadAllRows();
-    if (!all || all->empty()) return std::nullopt;
+    auto data = ReadReportData(ReportStore(d), d);
+    if (!data) return std::nullopt;
+    const ResultReader* reader = &data->reader;
+    const ResultRows* all = &data->rows;
     const auto& columns = reader->Columns();
-    const std::string table = TableName(d.ID);
 
     HtmlTable t;
     t.definition = &d;
@@ -412,18 +431,12 @@ std::optional<HtmlTable> HtmlReportPages::BuildGroupedTable(const GlobalReportsD
     const std::vector<std::size_t> order = PageOrder(*all, *reader, d);
     for (std::size_t i = 0; i < order.size(); ++i) {
         const std::size_t r = order[i];
-        std::int64_t owner = 0;
-        std::string rowKey;
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            if (columns[c].code == kOwnerPrimaryKey) owner = all->Number(r, c);
-            if (rowKey.empty() && columns[c].kind == CellKind::Text) rowKey = std::string(all->Text(r, c));
-        }
+        const auto ownerColumn = reader->ColumnOf(kOwnerPrimaryKey);
+        const std::int64_t owner = ownerColumn ? all->Number(r, *ownerColumn) : 0;
+        const std::string rowKey = RowKeyText(*all, columns, r);
         const bool top = owner == 0;
         if (top && d.top_display >= 0 && static_cast<long>(t.rows.size()) >= d.top_display) continue;
-        std::string chart;
-        if (!noRowCharts)
-            for (const auto& c : columns)
-                if (c.code == kAvgPagesPerVisit) chart = RowChart(d.ID, all->Key(r), i, table);
+        const std::string chart = RowChartOf(d, *reader, *all, r, i, noRowCharts);
         ReportRow row;
         for (std::size_t c = 0; c < columns.size(); ++c) {
             if (columns[c].code == kOwnerPrimaryKey) continue;

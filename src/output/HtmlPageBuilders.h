@@ -20,6 +20,7 @@
 namespace quarn {
 
 class ResultReader;
+class ResultRows;
 class RowDistributions;
 
 // A page builder that cannot go on (a folder or a page that cannot be written). The export ends
@@ -77,6 +78,9 @@ class HtmlReportPages {
     std::filesystem::path ReportStore(const GlobalReportsDefinition& definition) const;
     // The per-row picture of a row's pages-per-visit distribution; empty when none was drawn.
     std::string RowChart(std::int32_t reportId, std::int32_t rowKey, std::size_t rowIndex, const std::string& table);
+    // The same for row r of a report that has a pages-per-visit column (empty otherwise).
+    std::string RowChartOf(const GlobalReportsDefinition& d, const ResultReader& reader, const ResultRows& rows,
+                           std::size_t r, std::size_t index, bool noRowCharts);
     HtmlPageHead Head() const;
     bool Write(const std::filesystem::path& page, const HtmlTable& table, bool newPage, bool closePage);
 

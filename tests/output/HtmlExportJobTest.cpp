@@ -115,9 +115,11 @@ TEST_F(HtmlExportJob, PagesOfHostileFileNamesAreWrittenBelowTheExportFolder) {
     for (const char* expected : {"escape.html", "etc/abs.html", "out/drive.html", "sub/deep/x.html"})
         EXPECT_TRUE(std::filesystem::exists(exportFolder / expected)) << expected;
     EXPECT_FALSE(std::filesystem::exists(store.dir / "escape.html"));
-    for (const auto& e : std::filesystem::recursive_directory_iterator(store.dir.path()))
-        if (e.is_regular_file() && e.path().extension() == ".html")
+    for (const auto& e : std::filesystem::recursive_directory_iterator(store.dir.path())) {
+        if (e.is_regular_file() && e.path().extension() == ".html") {
             EXPECT_TRUE(IsBelowFolder(exportFolder, e.path())) << e.path();
+        }
+    }
 }
 
 TEST_F(HtmlExportJob, FlatPageWithRanksLinksPercentagesAndOthers) {
@@ -275,18 +277,7 @@ TEST_F(HtmlExportJob, BuilderFailureEndsTheJob) {
     auto charts = Definition(16, {{kPage, "Page"}, {kAvgPages, "Avg pages"}});
     charts.HTMLFile = "charts.html";
     Add(charts, {{std::string("/a"), std::string("2.00")}});
-    FieldList fields{PrimaryKeyField(), FieldDescriptor(FT_TEXT, 16, "KEY"), FieldDescriptor(FT_NUMERIC, 4, "NB_PAGES"),
-                     FieldDescriptor(FT_NUMERIC, 4, "NB_USERS")};
-    ASSERT_EQ(store.db.createTable(store.path, "F_AVG_NB_PAGES_PER_VIS_VALUES", fields), 0);
-    DBResultSet set(fields);
-    std::vector<unsigned char> zero(static_cast<std::size_t>(set.getRecordSize()), 0);
-    set.appendValues(zero.data());
-    set.moveFirst();
-    set.setLong(0, 1);
-    set.setText(1, "r016-0000001-00");
-    set.setLong(2, 2);
-    set.setLong(3, 5);
-    ASSERT_EQ(store.db.insertRecords(store.path, "F_AVG_NB_PAGES_PER_VIS_VALUES", set), 0);
+    store.Distribution("r016-0000001-00", {{2, 5}});
     auto later = Definition(20, {{kPage, "Word"}, {kHits, "Hits"}});
     later.HTMLFile = "later.html";
     Add(later, {{std::string("w"), 1L}});

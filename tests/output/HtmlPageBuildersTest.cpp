@@ -178,24 +178,7 @@ TEST_F(PageBuilders, RowChartsOfThePagesPerVisitDistribution) {
     auto d = Definition(16, {{kPage, "Page"}, {kAvgPages, "Avg pages"}});
     d.top_display = -1;
     store.Write(d, {{std::string("/a"), std::string("2.50")}, {std::string("/b"), std::string("1.00")}});
-    FieldList fields{PrimaryKeyField(), FieldDescriptor(FT_TEXT, 16, "KEY"), FieldDescriptor(FT_NUMERIC, 4, "NB_PAGES"),
-                     FieldDescriptor(FT_NUMERIC, 4, "NB_USERS")};
-    ASSERT_EQ(store.db.createTable(store.path, "F_AVG_NB_PAGES_PER_VIS_VALUES", fields), 0);
-    DBResultSet set(fields);
-    int key = 1;
-    for (int i = 0; i < 3; ++i) {
-        std::vector<unsigned char> zero(static_cast<std::size_t>(set.getRecordSize()), 0);
-        set.appendValues(zero.data());
-    }
-    set.moveFirst();
-    for (auto [pages, users] : {std::pair{1, 3}, {2, 4}, {5, 1}}) {
-        set.setLong(0, key++);
-        set.setText(1, "r016-0000001-00");
-        set.setLong(2, pages);
-        set.setLong(3, users);
-        set.moveNext();
-    }
-    ASSERT_EQ(store.db.insertRecords(store.path, "F_AVG_NB_PAGES_PER_VIS_VALUES", set), 0);
+    store.Distribution("r016-0000001-00", {{1, 3}, {2, 4}, {5, 1}});
     const auto t = Flat(d, false);
     ASSERT_TRUE(t);
     EXPECT_EQ(t->rows[0].cells[1].kind, HtmlCell::Kind::ChartLink);

@@ -81,6 +81,29 @@ class ReportStore {
         ASSERT_TRUE(WriteTableTotals(db, path, table, totals));
     }
 
+    // Records of a row's pages-per-visit distribution: (pages, visitors) under key
+    // ("r<report>-<row key>-00"), in the table the report builders write.
+    void Distribution(const std::string& key, const std::vector<std::pair<int, int>>& pairs) {
+        const FieldList fields{PrimaryKeyField(), FieldDescriptor(FT_TEXT, 16, "KEY"),
+                               FieldDescriptor(FT_NUMERIC, 4, "NB_PAGES"), FieldDescriptor(FT_NUMERIC, 4, "NB_USERS")};
+        ASSERT_GE(db.openDatabase(path), 0);
+        if (!StoreHasTable(db, path, kDistributionTable)) {
+            ASSERT_EQ(db.createTable(path, kDistributionTable, fields), 0);
+        }
+        DBResultSet set(fields);
+        const std::vector<unsigned char> zero(static_cast<std::size_t>(set.getRecordSize()), 0);
+        for (std::size_t i = 0; i < pairs.size(); ++i) set.appendValues(zero.data());
+        set.moveFirst();
+        for (const auto& [pages, users] : pairs) {
+            set.setLong(0, ++distributionKey_);
+            set.setText(1, key);
+            set.setLong(2, pages);
+            set.setLong(3, users);
+            set.moveNext();
+        }
+        ASSERT_EQ(db.insertRecords(path, kDistributionTable, set), 0);
+    }
+
     // The handle lets the file go, so that readers open it on their own.
     void Close() { db.closeDatabase(path); }
 
@@ -89,6 +112,8 @@ class ReportStore {
     DBInterface db;
 
   private:
+    static constexpr const char* kDistributionTable = "F_AVG_NB_PAGES_PER_VIS_VALUES";
+    std::int32_t distributionKey_ = 0;
     static void Put(const ResultTable::Column& c, unsigned char* cell, const Cell& v) {
         if (const auto* g = std::get_if<GoalValue>(&v)) {
             PutGoalCell(cell, g->rate, false, g->count);
