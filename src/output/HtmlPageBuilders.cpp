@@ -53,14 +53,19 @@ std::vector<std::size_t> PageOrder(const ResultRows& rows, const ResultReader& r
     const std::size_t c = *sortColumn;
     const CellKind kind = columns[c].kind;
     const bool ascending = d.int_col10 == 1;
+    // Texts sort by their bytes; counted texts and goal rates by the number they show.
+    auto number = [&](std::size_t r) {
+        if (kind == CellKind::Real) return rows.Real(r, c);
+        if (kind == CellKind::CountedText || kind == CellKind::Goal)
+            return std::strtod(std::string(rows.Text(r, c)).c_str(), nullptr);
+        return static_cast<double>(rows.Number(r, c));
+    };
     auto less = [&](std::size_t a, std::size_t b) {
-        if (kind == CellKind::Text || kind == CellKind::CountedText || kind == CellKind::Goal) {
+        if (kind == CellKind::Text) {
             const int cmp = rows.Text(a, c).compare(rows.Text(b, c));
             return ascending ? cmp < 0 : cmp > 0;
         }
-        const double x = kind == CellKind::Real ? rows.Real(a, c) : static_cast<double>(rows.Number(a, c));
-        const double y = kind == CellKind::Real ? rows.Real(b, c) : static_cast<double>(rows.Number(b, c));
-        return ascending ? x < y : x > y;
+        return ascending ? number(a) < number(b) : number(a) > number(b);
     };
     std::stable_sort(order.begin(), order.end(), less);
     return order;
@@ -262,7 +267,8 @@ struct CellBuilder {
         case CellKind::CountedText: break;
         }
         std::string text = cell.text;
-        if (c.code == kPagesAndErrors || (!grouped && c.code == 105)) {
+        // The status report's items carry their status after them.
+        if (c.fieldName == "F_PAGES_AND_ERRORS" || (!grouped && c.code == kPagesAndErrors)) {
             if (text.size() >= 4) text.resize(text.size() - 3);
             return HtmlCell::Plain(text);
         }

@@ -378,5 +378,16 @@ TEST_F(HtmlExportJob, TheCustomReportComesFromItsOwnStore) {
     EXPECT_NE(Page("custom.html").find("gold"), std::string::npos);
 }
 
+TEST_F(HtmlExportJob, APageThatCannotBeWrittenEndsTheJobWithItsName) {
+    auto d = Definition(6, {{kPage, "Page"}});
+    d.HTMLFile = "taken.html";
+    Add(d, {{std::string("/a")}});
+    std::filesystem::create_directories(exportFolder / "taken.html"); // a folder where the page goes
+    const auto r = Run();
+    EXPECT_NE(r.error.find("taken.html"), std::string::npos) << r.error;
+    EXPECT_EQ(host.finished, 1);
+    EXPECT_EQ(messages.shown().size(), 1u);
+}
+
 } // namespace
 } // namespace quarn

@@ -188,5 +188,26 @@ TEST_F(PageBuilders, RowChartsOfThePagesPerVisitDistribution) {
     EXPECT_EQ(t->rows[1].cells[1].kind, HtmlCell::Kind::Text);
 }
 
+TEST_F(PageBuilders, GroupedRowChartsLieInImagesBesideThePage) {
+    auto d = Definition(26, {{kSearchEngine, "Engine"}, {kPage, "Page"}, {kAvgPages, "Avg pages"}, {kOwner, "Owner"}});
+    d.text_col17 = "PAGE";
+    store.Write(d, {{std::string("Google"), std::string(""), std::string("2.00"), 0L},
+                    {std::string("Google"), std::string("/a"), std::string("3.00"), 1L}});
+    store.Distribution("r026-0000002-00", {{3, 2}, {4, 1}});
+    store.Close();
+    HtmlReportPages pages(context);
+    pages.SetStorePath(store.path);
+    pages.SetOutputFolder(store.dir / "sub");
+    const auto t = pages.BuildGroupedTable(d, false);
+    ASSERT_TRUE(t);
+    const auto details = t->groups.equal_range(1);
+    ASSERT_NE(details.first, details.second);
+    const HtmlCell& chart = details.first->second.cells[2];
+    EXPECT_EQ(chart.kind, HtmlCell::Kind::ChartLink);
+    EXPECT_EQ(chart.target, "images/r_26_im1.gif");
+    EXPECT_EQ(test::ReadFileBytes(store.dir / "sub/images/r_26_im1.gif").substr(0, 4), "GIF8");
+    EXPECT_EQ(pages.ChartsWritten(), 1);
+}
+
 } // namespace
 } // namespace quarn
