@@ -7,6 +7,7 @@
 #include <ctime>
 #include <numeric>
 #include <optional>
+#include <set>
 #include <system_error>
 
 #include "output/GifChart.h"
@@ -435,20 +436,28 @@ std::optional<HtmlTable> HtmlReportPages::BuildGroupedTable(const GlobalReportsD
     }
     const CellBuilder cells{context_, d, true};
     const std::vector<std::size_t> order = PageOrder(*all, *reader, d);
+    const auto ownerColumn = reader->ColumnOf(kOwnerPrimaryKey);
+    auto ownerOf = [&](std::size_t r) -> std::int64_t { return ownerColumn ? all->Number(r, *ownerColumn) : 0; };
+    // The top-level rows shown, then the detail rows of those: the shown ones with their pictures,
+    // the ones past the limit only for the Others line (the layout shows one cell of a top row).
+    std::set<std::int64_t> shownKeys;
+    for (std::size_t r : order)
+        if (ownerOf(r) == 0 && (d.top_display < 0 || static_cast<long>(shownKeys.size()) < d.top_display))
+            shownKeys.insert(all->Key(r));
+    std::map<std::int64_t, long> details;
     for (std::size_t i = 0; i < order.size(); ++i) {
         const std::size_t r = order[i];
-        const auto ownerColumn = reader->ColumnOf(kOwnerPrimaryKey);
-        const std::int64_t owner = ownerColumn ? all->Number(r, *ownerColumn) : 0;
+        const std::int64_t owner = ownerOf(r);
+        if (!shownKeys.count(owner == 0 ? all->Key(r) : owner)) continue;
+        const bool shownDetail = owner != 0 && (d.subTop_display < 0 || details[owner]++ < d.subTop_display);
         const std::string rowKey = RowKeyText(*all, columns, r);
-        const bool top = owner == 0;
-        if (top && d.top_display >= 0 && static_cast<long>(t.rows.size()) >= d.top_display) continue;
-        const std::string chart = RowChartOf(d, *reader, *all, r, i, noRowCharts);
+        const std::string chart = shownDetail ? RowChartOf(d, *reader, *all, r, i, noRowCharts) : std::string();
         ReportRow row;
         for (std::size_t c = 0; c < columns.size(); ++c) {
             if (columns[c].code == kOwnerPrimaryKey) continue;
             if (auto html = cells.Build(columns[c], all->Cell(r, c), rowKey, 0, chart)) row.AddCell(std::move(*html));
         }
-        if (top) {
+        if (owner == 0) {
             t.rows.push_back(std::move(row));
             t.keys.push_back(all->Key(r));
         } else {
