@@ -54,22 +54,29 @@ std::vector<std::size_t> PageOrder(const ResultRows& rows, const ResultReader& r
     const std::size_t c = *sortColumn;
     const CellKind kind = columns[c].kind;
     const bool ascending = d.int_col10 == 1;
-    // Texts sort by their bytes; counted texts and goal rates by the number they show.
-    auto number = [&](std::size_t r) {
-        if (kind == CellKind::Real) return rows.Real(r, c);
-        if (kind == CellKind::CountedText || kind == CellKind::Goal)
-            return std::strtod(std::string(rows.Text(r, c)).c_str(), nullptr);
-        return static_cast<double>(rows.Number(r, c));
+    // The keys are read once; a table already in page order (as the run writes most) is kept.
+    auto sorted = [&](const auto& keys) {
+        auto less = [&](std::size_t a, std::size_t b) { return ascending ? keys[a] < keys[b] : keys[b] < keys[a]; };
+        if (!std::is_sorted(order.begin(), order.end(), less)) std::stable_sort(order.begin(), order.end(), less);
+        return order;
     };
-    auto less = [&](std::size_t a, std::size_t b) {
-        if (kind == CellKind::Text) {
-            const int cmp = rows.Text(a, c).compare(rows.Text(b, c));
-            return ascending ? cmp < 0 : cmp > 0;
-        }
-        return ascending ? number(a) < number(b) : number(a) > number(b);
-    };
-    std::stable_sort(order.begin(), order.end(), less);
-    return order;
+    if (kind == CellKind::Text) {
+        // Texts sort by their bytes.
+        std::vector<std::string_view> keys(rows.size());
+        for (std::size_t r = 0; r < rows.size(); ++r) keys[r] = rows.Text(r, c);
+        return sorted(keys);
+    }
+    // Counted texts and goal rates sort by the number they show.
+    std::vector<double> keys(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (kind == CellKind::Real)
+            keys[r] = rows.Real(r, c);
+        else if (kind == CellKind::CountedText || kind == CellKind::Goal)
+            keys[r] = std::strtod(std::string(rows.Text(r, c)).c_str(), nullptr);
+        else
+            keys[r] = static_cast<double>(rows.Number(r, c));
+    }
+    return sorted(keys);
 }
 
 bool IsEngineRank(const ResultColumn& c) { return c.kind == CellKind::Integer && c.width == 2; }
