@@ -79,6 +79,12 @@ std::vector<std::size_t> PageOrder(const ResultRows& rows, const ResultReader& r
     return sorted(keys);
 }
 
+// The site's address: "http://www." and the domain, whose own "www." is not doubled.
+std::string SiteUrl(const std::string& domain) {
+    const bool www = domain.size() >= 4 && (domain.compare(0, 4, "www.") == 0 || domain.compare(0, 4, "WWW.") == 0);
+    return "http://" + std::string(www ? "" : "www.") + domain;
+}
+
 bool IsEngineRank(const ResultColumn& c) { return c.kind == CellKind::Integer && c.width == 2; }
 
 // The rate of a goal kept as a count: denominator x rate / 100, a fraction above one half up.
@@ -283,7 +289,7 @@ struct CellBuilder {
         if (c.code == kPages || c.code == kEntryPages) {
             if (ctx.aliasMode && ctx.aliases)
                 if (const std::u16string* alias = FindPageAlias(*ctx.aliases, text)) return HtmlCell::PageAlias(*alias);
-            return HtmlCell::SiteLink(text, "http://www." + ctx.siteDomain + text);
+            return HtmlCell::SiteLink(text, SiteUrl(ctx.siteDomain) + text);
         }
         if (c.code == kAvgPagesPerVisit && !chartPath.empty()) return HtmlCell::Chart(text, chartPath);
         return HtmlCell::Plain(text);

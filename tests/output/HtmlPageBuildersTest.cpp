@@ -57,6 +57,9 @@ TEST_F(PageBuilders, OthersComeFromTheStoredTotalsAndTheAverageRecord) {
     EXPECT_EQ(Texts(t->rows[0]), (std::vector<std::string>{"/a", "50", "5.50", "2.00"}));
     EXPECT_EQ(t->rows[0].cells[0].kind, HtmlCell::Kind::Link);
     EXPECT_EQ(t->rows[0].cells[0].target, "http://www.example.com/a");
+    // A domain given with its "www." gets no second one.
+    context.siteDomain = "www.example.com";
+    EXPECT_EQ(Flat(d)->rows[1].cells[0].target, "http://www.example.com/b");
     EXPECT_EQ(Texts(t->rows[2]), (std::vector<std::string>{"Others", "20", "3.25", "2.50"}));
 }
 
