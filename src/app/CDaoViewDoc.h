@@ -281,9 +281,9 @@ public:
     bool LoadOtherPPCSources(OtherPpcSources& list);
     bool SaveOtherPPCSources(const std::vector<OtherPpcSource>& list);
     bool LoadVirtualHosts();
-    void SaveVirtualHosts();
+    bool SaveVirtualHosts();
     bool LoadVirtualHostsFrom(const std::filesystem::path& otherDatabase, VirtualHostMap& hosts);
-    void SaveVirtualHostsTo(const std::filesystem::path& otherDatabase, const VirtualHostMap& hosts);
+    bool SaveVirtualHostsTo(const std::filesystem::path& otherDatabase, const VirtualHostMap& hosts);
 
 private:
     // Closes the database object when it is open on another file (conf.mdb), so that a

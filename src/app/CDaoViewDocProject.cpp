@@ -212,18 +212,18 @@ bool CDaoViewDoc::LoadVirtualHosts() {
     return quarn::LoadVirtualHosts(db_, projectDatabasePath, project.virtualHosts);
 }
 
-void CDaoViewDoc::SaveVirtualHosts() {
+bool CDaoViewDoc::SaveVirtualHosts() {
     PointDatabaseAtProject();
-    quarn::SaveVirtualHosts(db_, projectDatabasePath, project.virtualHosts);
+    return quarn::SaveVirtualHosts(db_, projectDatabasePath, project.virtualHosts);
 }
 
 bool CDaoViewDoc::LoadVirtualHostsFrom(const std::filesystem::path& otherDatabase, VirtualHostMap& hosts) {
     return quarn::LoadVirtualHostsFrom(otherDatabase, hosts);
 }
 
-void CDaoViewDoc::SaveVirtualHostsTo(const std::filesystem::path& otherDatabase,
+bool CDaoViewDoc::SaveVirtualHostsTo(const std::filesystem::path& otherDatabase,
                                      const VirtualHostMap& hosts) {
-    quarn::SaveVirtualHostsTo(otherDatabase, hosts);
+    return quarn::SaveVirtualHostsTo(otherDatabase, hosts);
 }
 
 } // namespace quarn
