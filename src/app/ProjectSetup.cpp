@@ -304,6 +304,55 @@ std::vector<MonthStore> ListMonthStores(const fs::path& monthFolder) {
     return stores;
 }
 
+int QueryPolicyOfChoice(int position) {
+    switch (position) {
+    case 0: return 1;
+    case 1: return 0;
+    case 2: return 2;
+    default: return 3;
+    }
+}
+
+int QueryChoiceOfPolicy(int policy, const QueryLists& lists) {
+    if (!lists.discard.empty()) return 2;
+    if (!lists.keep.empty()) return 3;
+    return policy == 1 ? 0 : 1;
+}
+
+QueryChoiceOutcome ApplyQueryChoice(int position, QueryLists& lists, const QueryExtensionList* edited) {
+    QueryChoiceOutcome out;
+    switch (position) {
+    case 2:
+        if (edited) {
+            if (!edited->empty()) lists.keep.clear();
+            lists.discard = *edited;
+            out.listsChanged = true;
+        }
+        out.policy = !lists.discard.empty() ? 2 : !lists.keep.empty() ? 3 : 0;
+        break;
+    case 3:
+        if (edited) {
+            if (!edited->empty()) lists.discard.clear();
+            lists.keep = *edited;
+            out.listsChanged = true;
+        }
+        if (lists.keep.empty())
+            out.policy = 0;
+        else if (edited)
+            out.policy = 3;
+        break;
+    default:
+        if (!lists.discard.empty() || !lists.keep.empty()) {
+            lists.discard.clear();
+            lists.keep.clear();
+            out.listsChanged = true;
+        }
+        out.policy = QueryPolicyOfChoice(position);
+        break;
+    }
+    return out;
+}
+
 std::string CaptionTimeText(std::int32_t seconds) {
     std::tm t{};
     if (!SecondsToDate(seconds, t)) return "-";

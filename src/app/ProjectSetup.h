@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/ProjectDatabase.h"
+#include "config/ProjectLists.h"
 
 namespace quarn {
 
@@ -91,6 +92,22 @@ struct MonthStore {
     std::string text;
 };
 std::vector<MonthStore> ListMonthStores(const std::filesystem::path& monthFolder);
+
+// The query choice of the site-domain dialog. Its positions are "Discard queries", "Do not
+// discard queries", "Discard selectivelly queries", "Keep selectivelly queries"; the scan's
+// policy codes are 1, 0, 2 and 3 for them (0 keeps every query).
+int QueryPolicyOfChoice(int position);
+// The position that shows a stored policy: 2 while the discard list has entries, else 3 while
+// the keep list has, else the stored policy's own position.
+int QueryChoiceOfPolicy(int policy, const QueryLists& lists);
+// What a choice changes. edited: the list the selective sub-dialog handed back when the user
+// changed it (null: unchanged or no sub-dialog). Empties lists the choice rules out; policy is
+// the code to save, or -1 when nothing is saved; listsChanged: the lists are to be saved.
+struct QueryChoiceOutcome {
+    int policy = -1;
+    bool listsChanged = false;
+};
+QueryChoiceOutcome ApplyQueryChoice(int position, QueryLists& lists, const QueryExtensionList* edited);
 
 // "year/month/day hour:minute:second" of a calendar time, unpadded ("2008/3/2 7:5:9").
 std::string CaptionTimeText(std::int32_t seconds);
