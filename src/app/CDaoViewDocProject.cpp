@@ -226,4 +226,23 @@ bool CDaoViewDoc::SaveVirtualHostsTo(const std::filesystem::path& otherDatabase,
     return quarn::SaveVirtualHostsTo(otherDatabase, hosts);
 }
 
+int CDaoViewDoc::LoadGlobalFilters(GlobalFilterList& list) {
+    PointDatabaseAtProject();
+    if (!db_) db_ = std::make_unique<SettingsDatabase>();
+    FilterProject fp{&db_, projectDatabasePath, ResultOrProjectFolder(), &project.general, currentReportId, {}};
+    FilterState state;
+    const int read = quarn::LoadGlobalFilters(fp, state, list);
+    if (db_) db_->Close();
+    return read;
+}
+
+int CDaoViewDoc::SaveGlobalFiltersOfType(const GlobalFilterList& list, std::string_view name) {
+    PointDatabaseAtProject();
+    if (!db_) db_ = std::make_unique<SettingsDatabase>();
+    FilterProject fp{&db_, projectDatabasePath, ResultOrProjectFolder(), &project.general, currentReportId, {}};
+    const int saved = quarn::SaveGlobalFiltersOfType(fp, run.filters, list, name);
+    if (db_) db_->Close();
+    return saved;
+}
+
 } // namespace quarn

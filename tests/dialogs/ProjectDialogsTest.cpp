@@ -17,6 +17,7 @@
 #include "config/ProjectDatabase.h"
 #include "config/ProjectLists.h"
 #include "dialogs/CChoseMonth.h"
+#include "dialogs/CDateFilterDlg.h"
 #include "dialogs/CDefineVHosts.h"
 #include "dialogs/CDiscardReportsDlg.h"
 #include "dialogs/CDlgCumulDateConflict.h"
@@ -366,6 +367,117 @@ TEST_F(ProjectDialogsCumulative, DateConflictChoices) {
     EXPECT_FALSE(insert.insertAll()->isChecked());
     insert.reject();
     EXPECT_EQ(insert.Choice(), -1);
+}
+
+} // namespace
+} // namespace quarn
+
+namespace quarn {
+namespace {
+
+using ProjectDialogsDateFilter = ProjectDialogs;
+
+struct StoredFilter {
+    std::string name;
+    int type;
+    std::string str1, str2;
+    std::int64_t long1, long2;
+};
+
+std::vector<StoredFilter> StoredFilters(const fs::path& db) {
+    SettingsDatabase d;
+    d.Open(db);
+    std::vector<StoredFilter> rows;
+    DbRecordset rs(d, "SELECT name, type, target_str1, target_str2, target_long1, target_long2 FROM [GlobalFilters]");
+    for (; !rs.IsEOF(); rs.MoveNext())
+        rows.push_back({rs.Ansi(0), rs.Int(1), rs.Ansi(2), rs.Ansi(3), rs.Int(4), rs.Int(5)});
+    return rows;
+}
+
+void ChooseRange(CDateFilterDlg& dlg, int firstDay, int lastDay) {
+    for (int end = 0; end < 2; ++end) {
+        dlg.year(end)->setCurrentIndex(5);
+        dlg.month(end)->setCurrentIndex(0);
+        dlg.hour(end)->setCurrentIndex(0);
+    }
+    dlg.day(0)->setCurrentIndex(firstDay - 1);
+    dlg.day(1)->setCurrentIndex(lastDay - 1);
+}
+
+TEST_F(ProjectDialogsDateFilter, SaveWritesRows) {
+    CDateFilterDlg dlg(*doc, QDate(2010, 6, 15));
+    ASSERT_EQ(dlg.year(0)->count(), 6);
+    EXPECT_EQ(dlg.year(0)->itemText(0), "2005");
+    EXPECT_EQ(dlg.year(0)->currentText(), "2010");
+    EXPECT_EQ(dlg.month(1)->currentText(), "June");
+    EXPECT_EQ(dlg.day(1)->currentText(), "30");
+    EXPECT_EQ(dlg.hour(0)->itemText(8), "08H00");
+    EXPECT_FALSE(dlg.year(0)->isEditable());
+    dlg.year(0)->setCurrentIndex(2);  // 2007 ...
+    dlg.month(0)->setCurrentIndex(1);
+    EXPECT_EQ(dlg.day(0)->count(), 28);
+    dlg.year(0)->setCurrentIndex(3);  // ... and the leap 2008
+    EXPECT_EQ(dlg.day(0)->count(), 29);
+    ChooseRange(dlg, 10, 20);
+    SaveScreenshot(dlg, "date-time-filter");
+    dlg.OnInsert();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(messages.Saw("A new filter has been defined for the dates that you chose."));
+    const std::vector<StoredFilter> rows = StoredFilters(doc->projectDatabasePath);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, "default");
+    EXPECT_EQ(rows[0].type, 5);
+    EXPECT_EQ(rows[0].str1, "2010/01/10");
+    EXPECT_EQ(rows[0].str2, "2010/01/20");
+    EXPECT_EQ(rows[0].long2 - rows[0].long1, 863999);
+    const std::string shots = ScreenshotFolder();
+    if (!shots.empty())
+        fs::copy_file(doc->projectDatabasePath, fs::path(shots) / "date-filter-project.mdb",
+                      fs::copy_options::overwrite_existing);
+
+    // The list shows it next time; Delete removes it at once, Cancel does not bring it back.
+    CDateFilterDlg again(*doc, QDate(2010, 6, 15));
+    ASSERT_EQ(again.list()->model()->rowCount(), 1);
+    EXPECT_EQ(again.list()->model()->index(0, 2).data().toString(), "From:2010/01/10 to:2010/01/20");
+    again.OnDelete();
+    again.reject();
+    EXPECT_TRUE(StoredFilters(doc->projectDatabasePath).empty());
+}
+
+TEST_F(ProjectDialogsDateFilter, CancelChangesNothing) {
+    CDateFilterDlg dlg(*doc, QDate(2010, 6, 15));
+    ChooseRange(dlg, 10, 20);
+    dlg.reject();
+    EXPECT_TRUE(StoredFilters(doc->projectDatabasePath).empty());
+    ChooseRange(dlg, 20, 10);
+    dlg.OnInsert();  // a reversed range is refused and the dialog stays
+    EXPECT_TRUE(messages.Saw("The last date and time must come after the first date and time"));
+    EXPECT_TRUE(StoredFilters(doc->projectDatabasePath).empty());
+}
+
+TEST_F(ProjectDialogsDateFilter, ReadOnlyDatabaseKeepsRows) {
+    {
+        CDateFilterDlg dlg(*doc, QDate(2010, 6, 15));
+        ChooseRange(dlg, 1, 2);
+        dlg.OnInsert();
+    }
+    ASSERT_EQ(StoredFilters(doc->projectDatabasePath).size(), 1u);
+    if (doc->Database()) doc->Database()->Close();
+    {
+        std::fstream f(doc->projectDatabasePath, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(18);
+        f.put(3);
+    }
+    messages.Clear();
+    CDateFilterDlg dlg(*doc, QDate(2010, 6, 15));
+    ChooseRange(dlg, 10, 20);
+    dlg.OnInsert();
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    EXPECT_FALSE(messages.Saw("A new filter has been defined"));
+    dlg.OnDelete();
+    const std::vector<StoredFilter> rows = StoredFilters(doc->projectDatabasePath);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].str1, "2010/01/01");
 }
 
 } // namespace
