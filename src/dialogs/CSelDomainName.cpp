@@ -56,7 +56,7 @@ CSelDomainName::CSelDomainName(CDaoViewDoc& doc, QWidget* parent) : QDialog(pare
     form->addRow(QStringLiteral("Main page:"), mainPageEdit_);
     form->addRow(Note("Query strings turn the variants of a page into separate pages unless they are discarded.", this));
     form->addRow(QStringLiteral("Queries:"), queryPolicy_);
-    form->addRow(Note("Time zone offset. If it's 15h pm where you reside when it's 13h pm on\nthe hosting server, "
+    form->addRow(Note("Time zone offset. If it's 15h pm where you reside when it's 13h pm on the hosting server, "
                       "choose +2. The time in your log will be adjusted.",
                       this));
     form->addRow(QStringLiteral("Time zone:"), timeZone_);
@@ -71,6 +71,7 @@ CSelDomainName::CSelDomainName(CDaoViewDoc& doc, QWidget* parent) : QDialog(pare
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    setMinimumWidth(480);
 }
 
 CSelDomainName::~CSelDomainName() = default;

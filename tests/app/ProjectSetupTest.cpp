@@ -49,7 +49,9 @@ TEST(ProjectSetup, SiteNamesAreCleanedOfTheirPrefixes) {
         SCOPED_TRACE(c.typed);
         std::string cleaned, message;
         EXPECT_EQ(CleanSiteName(c.typed, cleaned, message), c.cleaned != nullptr);
-        if (c.cleaned) EXPECT_EQ(cleaned, c.cleaned);
+        if (c.cleaned) {
+            EXPECT_EQ(cleaned, c.cleaned);
+        }
         EXPECT_EQ(message, c.message);
     }
 }
@@ -75,7 +77,9 @@ TEST(ProjectSetup, ProjectNamesMustBeOnePlainFolder) {
         std::u16string name;
         std::string message;
         EXPECT_EQ(CheckNewProjectName(c.typed, name, message), !c.name.empty());
-        if (!c.name.empty()) EXPECT_EQ(name, c.name);
+        if (!c.name.empty()) {
+            EXPECT_EQ(name, c.name);
+        }
         EXPECT_EQ(message, c.message);
     }
     std::u16string name;

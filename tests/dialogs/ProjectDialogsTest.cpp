@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -21,11 +23,14 @@
 #include "dialogs/CDefineVHosts.h"
 #include "dialogs/CDiscardReportsDlg.h"
 #include "dialogs/CDlgCumulDateConflict.h"
+#include "dialogs/CImportAuthUsers.h"
+#include "dialogs/FirstUseDialogs.h"
 #include "dialogs/CNewProjectDlg.h"
 #include "dialogs/CSelDomainName.h"
 #include "dialogs/CSelectProjectDlg.h"
 #include "platform/SettingsDatabase.h"
 #include "store/SiteContext.h"
+#include "visitors/AuthUsersManager.h"
 
 namespace fs = std::filesystem;
 
@@ -274,10 +279,11 @@ TEST_F(ProjectDialogsVirtualHosts, AddModifyDeleteAndSave) {
         dlg.domainEdit()->setText(c.host);
         dlg.pathEdit()->setText(c.path);
         dlg.OnAdd();
-        if (*c.message)
+        if (*c.message) {
             EXPECT_TRUE(messages.Saw(c.message));
-        else
+        } else {
             EXPECT_TRUE(messages.shown().empty());
+        }
     }
     EXPECT_EQ(dlg.working(), (VirtualHostMap{{"A.example.com", "/a/"},
                                              {"a.example.com", "/c/"},
@@ -478,6 +484,75 @@ TEST_F(ProjectDialogsDateFilter, ReadOnlyDatabaseKeepsRows) {
     const std::vector<StoredFilter> rows = StoredFilters(doc->projectDatabasePath);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].str1, "2010/01/01");
+}
+
+} // namespace
+} // namespace quarn
+
+namespace quarn {
+namespace {
+
+using ProjectDialogsFirstUse = ProjectDialogs;
+
+TEST_F(ProjectDialogsFirstUse, ImportAddsUsersThroughTheDialog) {
+    const fs::path file = data / "users.txt";
+    std::ofstream(file) << "  alice  \n";
+    CurrentSite().SetSiteDomain("example.com");
+    CImportAuthUsers dlg(*doc);
+    EXPECT_EQ(dlg.website()->text(), "example.com");
+    EXPECT_FALSE(dlg.cookieName()->isEnabled());
+    SaveScreenshot(dlg, "import-users-cookies");
+    int asked = 0;
+    dlg.chooseFile = [&] {
+        ++asked;
+        return QString::fromStdString(file.string());
+    };
+    dlg.date()->setText("2010/13/01");
+    dlg.OnImport();
+    EXPECT_TRUE(messages.Saw("2010/13/01 is not a valid date (YYYY/MM/DD)"));
+    EXPECT_EQ(asked, 0);
+    dlg.date()->setText("2010/03/01");
+    dlg.OnImport();
+    EXPECT_TRUE(messages.Saw("The registered users were imported succesfully"));
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    AuthUsersManager users("example.com", data.path());
+    EXPECT_NE(users.FindKnownUser("alice"), nullptr);
+
+    CImportAuthUsers cookies(*doc);
+    doc->project.general.cookieName = "uid";
+    cookies.kind()->setCurrentIndex(1);
+    cookies.OnKindChanged(1);
+    EXPECT_TRUE(cookies.cookieName()->isEnabled());
+    EXPECT_EQ(cookies.cookieName()->text(), "uid");
+    cookies.chooseFile = [] { return QString(); };  // cancelled: nothing happens
+    cookies.date()->setText("2010/03/01");
+    messages.Clear();
+    cookies.OnImport();
+    EXPECT_TRUE(messages.shown().empty());
+    EXPECT_NE(cookies.result(), QDialog::Accepted);
+}
+
+TEST_F(ProjectDialogsFirstUse, CharsetReadmeAndTip) {
+    CDefaultCharSetDlg charset;
+    EXPECT_TRUE(charset.western()->isChecked());
+    EXPECT_FALSE(charset.UnicodeChosen());
+    charset.unicode()->click();
+    EXPECT_TRUE(charset.UnicodeChosen());
+    SaveScreenshot(charset, "character-set");
+    charset.western()->click();
+    EXPECT_FALSE(charset.UnicodeChosen());
+
+    TempDir program;
+    CReadmeDlg missing(QString::fromStdString(program.path().string()));
+    EXPECT_EQ(missing.text()->toPlainText(), "cannot find the readme file");
+    std::ofstream(program / "readme.txt") << "Quarn reads web-server logs.\n";
+    CReadmeDlg readme(QString::fromStdString(program.path().string()));
+    EXPECT_EQ(readme.text()->toPlainText(), "Quarn reads web-server logs.\n");
+    SaveScreenshot(readme, "readme");
+
+    CTipOfDayDlg tip(QStringLiteral("<b>not bold</b>"));
+    EXPECT_EQ(tip.tip()->textFormat(), Qt::PlainText);
+    SaveScreenshot(tip, "tip-of-the-day");
 }
 
 } // namespace
