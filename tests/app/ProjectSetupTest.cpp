@@ -7,10 +7,12 @@
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"
+#include "app/PageAliasEditing.h"
 #include "app/ProjectSetup.h"
 #include "app/RepInfoFile.h"
 #include "config/ProjectDatabase.h"
 #include "config/ProjectLists.h"
+#include "store/ArabicDecoding.h"
 #include "store/Calendar.h"
 #include "store/SiteContext.h"
 
@@ -265,6 +267,56 @@ TEST_F(NewProject, SelectingTakesTheMainPageOfEitherDefinitionForm) {
     fs::create_directories(data / "Projects/bare");
     SelectProject(*doc, u"bare", 0);
     EXPECT_EQ(CurrentSite().siteDomain, "default.example");
+}
+
+} // namespace
+} // namespace quarn
+
+
+namespace quarn {
+namespace {
+
+TEST(PageAliasEditing, FiltersListPagesBySuffix) {
+    struct Case {
+        const char* page;
+        const char* filter;
+        bool shown;
+    } cases[] = {
+        {"/a.php", "*.*", true},       {"/a.php?x=1.html", ".php", true}, {"/a.php", "php", false},
+        {"/a.php", "*.php,*.pl", true}, {"/b.pl", "*.php,*.pl", true},   {"/c.html", "*.php,*.pl", false},
+        {"/a.PHP", ".php", false},     {"/x", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " " + c.filter);
+        EXPECT_EQ(PageShownByFilter(c.page, c.filter), c.shown);
+    }
+}
+
+TEST(PageAliasEditing, RowsMergeByWholePageAndUnlistedAliasesSurvive) {
+    const std::string prefix(100, 'p');
+    PageAliasMap map;
+    map.emplace(prefix, PageAlias{prefix + "/one", u"One"});
+    map.emplace(prefix, PageAlias{prefix + "/two", u"Two"});
+    map.emplace("/hidden", PageAlias{"/hidden", u"Hidden"});
+    MergePageAliasRows(map, {{prefix + "/two", u"Second"},
+                             {prefix + "/one", u""},
+                             {"/new", std::u16string(300, u'n')},
+                             {"/empty", u""}});
+    std::map<std::string, std::u16string> byPage;
+    for (const auto& [key, a] : map)
+        byPage[a.page] = a.alias;
+    EXPECT_EQ(byPage.size(), 4u);
+    EXPECT_EQ(byPage[prefix + "/one"], u"");
+    EXPECT_EQ(byPage[prefix + "/two"], u"Second");
+    EXPECT_EQ(byPage["/hidden"], u"Hidden");
+    EXPECT_EQ(byPage["/new"].size(), 254u);
+}
+
+TEST(PageAliasEditing, FetchedTitlesAreDecoded) {
+    EXPECT_EQ(DecodeFetchedTitle("&#233;t&#xE9; &#x1F600;"), u"été \U0001F600");
+    EXPECT_EQ(DecodeFetchedTitle("%d8%a7"), DecodePercentUtf8("%d8%a7").units);
+    EXPECT_EQ(DecodeFetchedTitle("a &# b &#12 &#xZZ; &#55296;"), u"a &# b &#12 &#xZZ; &#55296;");
+    EXPECT_EQ(DecodeFetchedTitle("<b>&#60;</b>"), u"<b><</b>");
 }
 
 } // namespace
