@@ -3,6 +3,7 @@
 #include "ScriptedMessages.h"
 #include "WebFixture.h"
 #include "clickpath/SearchPosition.h"
+#include "clickpath/SearchPositionCommand.h"
 
 namespace quarn::test {
 namespace {
@@ -178,6 +179,50 @@ TEST_F(SearchPosition, YahooPlaces) {
               server.Url("/engine/www.fr.yahoo.com/search?p=k&fr=yfp-t-501&ei=UTF-8&rd=r1"));
     EXPECT_EQ(YahooResultPageUrl("fr.yahoo.com", "k", 2, true),
               server.Url("/engine/www.fr.yahoo.com/search?p=k&ei=UTF-8&rd=r2&fr=yfp-t-501&xargs=0&pstart=1&b=11"));
+}
+
+TEST_F(SearchPosition, CommandResultsAndMessages) {
+    struct Case {
+        std::int16_t rank;
+        std::int16_t result;
+        const char* message;
+    } cases[] = {
+        {-1, -2, "Your website is not listed among the top 100 sites for the keywords \"caf\xc3\xa9 noir\" on google.de"},
+        {0, -1, kSearchRequestFailed},
+        {100, 100, "Your website position on google.de for the keywords:\"caf\xc3\xa9 noir\"  is 100 \n(search done for the default option) "},
+        {101, -2, "Your website is not listed among the top 100 sites for the keywords \"caf\xc3\xa9 noir\" on google.de"},
+        {7, 7, "Your website position on google.de for the keywords:\"caf\xc3\xa9 noir\"  is 7 \n(search done for the default option) "},
+    };
+    std::string phrase;
+    ASSERT_TRUE(SearchPhraseText(u"caf\u00e9 noir", phrase));
+    EXPECT_EQ(phrase, "caf\xe9 noir");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rank);
+        const std::int16_t result = SearchPositionResult(c.rank);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(SearchPositionMessage(result, phrase, "google.de"), c.message);
+    }
+    // Beyond Latin-1: only the western-characters message.
+    for (const std::u16string cell : {u"\u0416\u0430\u0440", u"\u0645\u0631\u062d\u0628\u0627 shoes"}) {
+        messages.Clear();
+        phrase = "unchanged";
+        EXPECT_FALSE(SearchPhraseText(cell, phrase));
+        EXPECT_EQ(phrase, "unchanged");
+        ASSERT_EQ(messages.shown().size(), 1u);
+        EXPECT_EQ(messages.shown()[0].text, kWesternCharactersOnly);
+    }
+    ASSERT_TRUE(SearchPhraseText(std::u16string(2000, u'a'), phrase));
+    EXPECT_EQ(phrase.size(), kMaxSearchPhraseBytes);
+
+    // The menu's sites, and one look-up through the command.
+    EXPECT_EQ(std::size(kEngineSites), 6u);
+    EXPECT_STREQ(FindEngineSite(32840)->site, "google.com.br");
+    EXPECT_EQ(FindEngineSite(32831), nullptr);
+    server.Route("/search?", "page.html", GooglePage({"a.com", "b.com", "www.example.org"}));
+    SearchPositionQuery query{"shoes", "example.org", {}, false};
+    EXPECT_EQ(LookUpSearchPosition(query, *FindEngineSite(32836)), 3);
+    std::atomic<bool> cancel{true};
+    EXPECT_EQ(LookUpSearchPosition(query, *FindEngineSite(32836), &cancel), kSearchFailed);
 }
 
 } // namespace
