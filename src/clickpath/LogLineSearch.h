@@ -56,6 +56,8 @@ public:
     // the picked files (asked for once; compressed ones refused), read as text.
     std::string FindUserAgentSegment(const std::string& address, std::int32_t time = -1);
 
+    // The flag polled while reading (the caller's busy dialog sets it).
+    void SetCancelFlag(const std::atomic<bool>* cancel) { context_.cancel = cancel; }
     const std::vector<std::filesystem::path>& PickedFiles() const { return picked_; }
     bool FilesPicked() const { return filesPicked_; }
 
