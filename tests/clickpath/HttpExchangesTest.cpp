@@ -95,8 +95,7 @@ TEST_F(HttpExchanges, RedirectsAreBounded) {
     }
 }
 
-TEST(HttpsExchange, UntrustedCertificateIsRefused) {
-    TempDir dir;
+TEST_F(HttpExchanges, UntrustedCertificateIsRefused) {
     const std::string cert = (dir / "cert.pem").string();
     const std::string key = (dir / "key.pem").string();
     const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
@@ -104,14 +103,14 @@ TEST(HttpsExchange, UntrustedCertificateIsRefused) {
                                 "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     TempDir root;
-    HttpTestServer server(root.path(), {cert, key});
-    ASSERT_TRUE(server.ready());
+    HttpTestServer https(root.path(), {cert, key});
+    ASSERT_TRUE(https.ready());
     HttpReply reply;
-    const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/big?n=10";
+    const std::string url = "https://127.0.0.1:" + std::to_string(https.port()) + "/big?n=10";
     EXPECT_EQ(Request::SendRequest(url, nullptr, nullptr, reply, TestLimits(1000)), 1);
     EXPECT_TRUE(reply.body.empty());
     EXPECT_FALSE(reply.error.empty());
-    EXPECT_TRUE(server.Received().empty());
+    EXPECT_TRUE(https.Received().empty());
 }
 
 TEST_F(HttpExchanges, RequestLines) {
@@ -191,7 +190,7 @@ TEST_F(HttpExchanges, BetweenMarkers) {
     EXPECT_EQ(out, "");
 }
 
-TEST(HttpProxyList, ProxyListIds) {
+TEST_F(HttpExchanges, ProxyListIds) {
     const std::string piece(33, 'p');  // three pieces: 99 characters
     struct Case {
         const char* name;
@@ -212,23 +211,21 @@ TEST(HttpProxyList, ProxyListIds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir root;
-        HttpTestServer server(root.path());
-        ASSERT_TRUE(server.ready());
-        WebServiceSettings s;
-        s.serviceAddress = server.Url();
-        s.proxyList = TestLimits(15000000);
+        HttpTestServer service(root.path());
+        ASSERT_TRUE(service.ready());
+        WebServiceSettings s = CurrentWebServiceSettings();
+        s.serviceAddress = service.Url();
         SetWebServiceSettings(s);
-        server.Route("id=999", "first.txt", c.first);
-        server.Route("id=7", "second.txt", c.second);
+        service.Route("id=999", "first.txt", c.first);
+        service.Route("id=7", "second.txt", c.second);
         const auto idFile = root / "proxies_query_id.txt";
         std::ofstream(idFile) << "3\n";
         std::string list = "kept";
         EXPECT_EQ(UpdateProxyList(list, idFile), c.result);
         EXPECT_EQ(list, c.list);
-        EXPECT_EQ(server.Received().size(), c.requests);
+        EXPECT_EQ(service.Received().size(), c.requests);
         EXPECT_EQ(ReadFileBytes(idFile), c.idFileAfter);
     }
-    SetWebServiceSettings(WebServiceSettings{});
 }
 
 TEST_F(HttpExchanges, DisplayNetworkReply) {

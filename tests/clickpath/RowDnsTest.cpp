@@ -42,53 +42,7 @@ DnsListRow SessionRow(const std::string& name, const std::string& address, const
     return row;
 }
 
-TEST(RowDns, DottedAddressText) {
-    struct Case {
-        const char* text;
-        bool dotted;
-    } cases[] = {
-        {"10.0.0.1", true}, {"255.255.255.255", true}, {".1.2.3", true}, {"10..0.1", false},
-        {"10.0.1", false},  {"10.0.0.1.5", false},     {"10.0.0.a", false}, {"", false},
-        {"host.example.org", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(IsDottedIpv4Text(c.text), c.dotted);
-    }
-}
-
-TEST(RowDns, AtMostFiftyLookUpsAtOnce) {
-    ScriptedMessages messages;
-    std::atomic<int> inFlight{0}, most{0}, calls{0};
-    NameResolver resolver = [&](const std::string& address) {
-        const int now = ++inFlight;
-        int seen = most.load();
-        while (now > seen && !most.compare_exchange_weak(seen, now)) {
-        }
-        ++calls;
-        std::this_thread::sleep_for(5ms);  // lets look-ups overlap
-        --inFlight;
-        return "host-" + address;
-    };
-    DnsSlotPool pool;
-    pool.Fill();
-    RowDnsCommand command(pool, 10s, resolver);
-    std::vector<DnsListRow> rows;
-    for (std::uint32_t i = 0; i < 120; ++i) rows.push_back(HostRow("10.0." + std::to_string(i / 100) + "." + std::to_string(i % 100), i + 1));
-    const auto changes = RunToEnd(command, kHostsReport, rows);
-    ASSERT_EQ(changes.size(), 120u);
-    EXPECT_EQ(calls.load(), 120);
-    EXPECT_LE(most.load(), 50);
-    EXPECT_GT(most.load(), 1);
-    for (std::size_t i = 0; i < changes.size(); ++i) {
-        EXPECT_EQ(changes[i].primaryKey, i + 1);
-        EXPECT_EQ(changes[i].cell, 0);
-        EXPECT_EQ(changes[i].text, "host-" + rows[i].cells[0]);
-    }
-    EXPECT_EQ(pool.FreeCount(), kDnsSlotCount);
-}
-
-class RowDnsStore : public ::testing::Test {
+class RowDns : public ::testing::Test {
 protected:
     void SetUp() override {
         path = dir / "report.db";
@@ -134,7 +88,52 @@ protected:
     DBInterface db;
 };
 
-TEST_F(RowDnsStore, NamesCutAndStored) {
+TEST_F(RowDns, DottedAddressText) {
+    struct Case {
+        const char* text;
+        bool dotted;
+    } cases[] = {
+        {"10.0.0.1", true}, {"255.255.255.255", true}, {".1.2.3", true}, {"10..0.1", false},
+        {"10.0.1", false},  {"10.0.0.1.5", false},     {"10.0.0.a", false}, {"", false},
+        {"host.example.org", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(IsDottedIpv4Text(c.text), c.dotted);
+    }
+}
+
+TEST_F(RowDns, AtMostFiftyLookUpsAtOnce) {
+    std::atomic<int> inFlight{0}, most{0}, calls{0};
+    NameResolver resolver = [&](const std::string& address) {
+        const int now = ++inFlight;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        ++calls;
+        std::this_thread::sleep_for(5ms);  // lets look-ups overlap
+        --inFlight;
+        return "host-" + address;
+    };
+    DnsSlotPool pool;
+    pool.Fill();
+    RowDnsCommand command(pool, 10s, resolver);
+    std::vector<DnsListRow> rows;
+    for (std::uint32_t i = 0; i < 120; ++i) rows.push_back(HostRow("10.0." + std::to_string(i / 100) + "." + std::to_string(i % 100), i + 1));
+    const auto changes = RunToEnd(command, kHostsReport, rows);
+    ASSERT_EQ(changes.size(), 120u);
+    EXPECT_EQ(calls.load(), 120);
+    EXPECT_LE(most.load(), 50);
+    EXPECT_GT(most.load(), 1);
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        EXPECT_EQ(changes[i].primaryKey, i + 1);
+        EXPECT_EQ(changes[i].cell, 0);
+        EXPECT_EQ(changes[i].text, "host-" + rows[i].cells[0]);
+    }
+    EXPECT_EQ(pool.FreeCount(), kDnsSlotCount);
+}
+
+TEST_F(RowDns, NamesCutAndStored) {
     const std::string longName = "ab\x01" + std::string(57, 'h');  // 60 characters, one a control
     NameResolver resolver = [&](const std::string& address) -> std::string {
         if (address == "10.0.0.1" || address == "10.0.0.4") return longName;
@@ -177,8 +176,7 @@ TEST_F(RowDnsStore, NamesCutAndStored) {
     ASSERT_EQ(changes.size(), 1u);
 }
 
-TEST(RowDns, BusyRefusedAndNoSelectionIdle) {
-    ScriptedMessages messages;
+TEST_F(RowDns, BusyRefusedAndNoSelectionIdle) {
     std::mutex m;
     std::condition_variable cv;
     bool release = false;

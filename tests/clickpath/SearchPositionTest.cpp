@@ -2,6 +2,7 @@
 
 #include "ScriptedMessages.h"
 #include "WebFixture.h"
+#include "clickpath/HttpExchanges.h"
 #include "clickpath/SearchPosition.h"
 #include "clickpath/SearchPositionCommand.h"
 
@@ -143,6 +144,28 @@ TEST_F(SearchPosition, MarkerFileFetchedOncePerProcess) {
     EXPECT_EQ(Rank("boots"), -1);
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_EQ(messages.shown()[0].text, kUnrecognizedGoogleFormat);
+
+    // A marker is taken up to its line's end, and a long one not at all.
+    struct Case {
+        std::string file;
+        const char* marker;
+    } cases[] = {
+        {"x st1=<a href=\"\r\n", "<a href=\""},
+        {"st1=" + std::string(256, 'm'), "before"},
+        {"no marker", "before"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.substr(0, 20));
+        TempDir markerRoot;
+        HttpTestServer service(markerRoot.path());
+        ASSERT_TRUE(service.ready());
+        service.Route("/eng/images/google.txt", "google.txt", c.file);
+        s.serviceAddress = service.Url();
+        SetWebServiceSettings(s);
+        std::string marker = "before";
+        EXPECT_EQ(FetchResultMarker(marker), 0);
+        EXPECT_EQ(marker, c.marker);
+    }
 }
 
 TEST_F(SearchPosition, YahooPlaces) {
