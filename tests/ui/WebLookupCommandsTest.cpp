@@ -1,7 +1,6 @@
 #include "ui/WebLookupCommands.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
@@ -13,6 +12,7 @@
 #include <thread>
 
 #include "HttpTestServer.h"
+#include "Screenshots.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "clickpath/SearchPosition.h"
@@ -24,19 +24,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Saves the dialog when the screenshots folder is set.
-void SaveScreenshot(QWidget* w, const char* name) {
-    const QByteArray folder = qgetenv("QUARN_SCREENSHOTS");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(QString::fromUtf8(folder));
-    w->grab().save(QString::fromUtf8(folder) + "/" + name);
-}
-
 TEST(WebLookupCommands, ProgressStaysUntilTheCancelledWorkReturns) {
     WebLookupProgress progress("Looking for the position on google.com");
     bool visibleAfterCancel = false;
     QTimer::singleShot(100, &progress, [&] {
-        SaveScreenshot(&progress, "web-lookup-progress.png");
+        EXPECT_TRUE(test::SaveScreenshot(progress, "web-lookup-progress"));
         progress.CancelButton()->click();
         visibleAfterCancel = progress.isVisible();
     });
