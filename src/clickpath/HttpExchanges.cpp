@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "clickpath/WebServices.h"
+#include "platform/AtomicFile.h"
 #include "platform/CText.h"
 #include "platform/Request.h"
 
@@ -43,6 +44,7 @@ bool ReadStoredId(const std::filesystem::path& idFile, std::int64_t& id) {
     id = 0;
     std::error_code ec;
     if (!std::filesystem::exists(idFile, ec)) return true;
+    if (!std::filesystem::is_regular_file(idFile, ec)) return false;
     std::ifstream in(idFile, std::ios::binary);
     if (!in) return false;
     std::string line(3000, '\0');
@@ -126,9 +128,8 @@ int UpdateProxyList(std::string& list, const std::filesystem::path& idFile, cons
     for (size_t br; (br = second.body.find("<br>", from)) != std::string::npos; from = br + 4)
         list.append(second.body, from, br - from);
     if (list.size() < 100) return 1;
-    std::ofstream outFile(idFile, std::ios::binary | std::ios::trunc);
-    outFile << newId << '\n';
-    return outFile ? 0 : -1;
+    // Replaced whole: an interrupted write never leaves an id that names no list.
+    return ReplaceFileContents(idFile, std::to_string(newId) + "\n") ? 0 : -1;
 }
 
 void ReadDisplayNetworkReply(const std::string& reply, std::map<std::string, std::int32_t>& scores) {

@@ -226,6 +226,11 @@ TEST_F(HttpExchanges, ProxyListIds) {
         EXPECT_EQ(service.Received().size(), c.requests);
         EXPECT_EQ(ReadFileBytes(idFile), c.idFileAfter);
     }
+    // An id file that is there but cannot be read: nothing is asked for.
+    std::filesystem::create_directory(dir / "unreadable");
+    std::string list = "kept";
+    EXPECT_EQ(UpdateProxyList(list, dir / "unreadable"), -1);
+    EXPECT_EQ(server.Received().size(), 0u);
 }
 
 TEST_F(HttpExchanges, DisplayNetworkReply) {
