@@ -227,6 +227,9 @@ TEST_F(HttpExchanges, ProxyListIds) {
         EXPECT_EQ(ReadFileBytes(idFile), c.idFileAfter);
     }
     // An id file that is there but cannot be read: nothing is asked for.
+    WebServiceSettings s = CurrentWebServiceSettings();
+    s.serviceAddress = server.Url();
+    SetWebServiceSettings(s);
     std::filesystem::create_directory(dir / "unreadable");
     std::string list = "kept";
     EXPECT_EQ(UpdateProxyList(list, dir / "unreadable"), -1);
