@@ -178,6 +178,8 @@ TEST_F(HttpExchanges, BetweenMarkers) {
         {"/title", "<TITLE>", "</TITLE>", 2, 0, "two"},
         {"/open", "<div>", "</div>", 1, 0, "rest of page"},
         {"/missing", "<p>", "</p>", 1, 0, ""},
+        // The end marker found inside the start marker gives no text.
+        {"/open", "<body>", "dy", 1, 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.target) + " " + c.start + " " + std::to_string(c.n));
