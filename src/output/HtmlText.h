@@ -12,7 +12,7 @@ inline constexpr std::size_t kHtmlWrapWidth = 60;
 
 // & < > " ' as character entities; every other byte as it is.
 std::string HtmlEscape(std::string_view raw);
-// Escapes the text; texts longer than 60 characters are cut into 60-character pieces of the raw
+// Escapes the text; texts longer than 60 characters are cut into 60-character chunks of the raw
 // text first, joined by "<br>" (an entity is never split).
 std::string WrapHtmlText(std::string_view raw);
 // A link target fit for an attribute: bytes that may not stand in a URL (controls, blanks,
@@ -30,11 +30,11 @@ struct HtmlTextMode {
 // Arabic text); otherwise, or when that gives no reference nor Arabic byte, WrapHtmlText.
 std::string FormatHtmlCell(std::string_view raw, const HtmlTextMode& mode);
 // The anchor text of a link to the analysed site: cut at 60 characters, with the Arabic
-// setting each piece in the link form of the windows-1256 encoding.
+// setting each chunk in the link form of the windows-1256 encoding.
 std::string FormatHtmlLinkText(std::string_view raw, const HtmlTextMode& mode);
 
 // A page alias: characters below 256 as escaped bytes, the others as "&#%5.5d;"; with wrap, cut
-// into 60-character pieces joined by "<br>".
+// into 60-character chunks joined by "<br>".
 std::string HtmlAliasText(std::u16string_view alias, bool wrap);
 
 // A column header: the first backslash-n pair becomes "<br>", the rest is escaped; "%%" shows "%".
