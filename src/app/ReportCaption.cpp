@@ -4,7 +4,6 @@
 
 #include "app/CDaoViewDoc.h"
 #include "store/Calendar.h"
-#include "store/DBInterface.h"
 
 namespace quarn {
 
@@ -43,13 +42,13 @@ std::string ReplaceDatePlaceholders(std::string_view text, std::string_view firs
     return out;
 }
 
-bool ReadReportPeriod(const std::filesystem::path& store, std::string& first, std::string& last) {
+bool PeriodTexts(const ReadResult<DateSpan>& span, std::string& first, std::string& last) {
     first = last = "-";
-    DBInterface db;
-    if (store.empty() || db.openDatabase(store) < 0) return false;
-    GetDateRange(store, first, last, db);
-    db.closeDatabase(store);
-    return true;
+    if (span) {
+        first = FormatRangeDate(span->first);
+        last = FormatRangeDate(span->last);
+    }
+    return span || span.error() == ReadError::Absent;
 }
 
 bool CaptionNeedsPeriod(const GlobalReportsDefinition& d) {

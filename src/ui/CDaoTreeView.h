@@ -12,7 +12,8 @@ class QStandardItemModel;
 namespace quarn {
 
 class CDaoViewDoc;
-class GlobalReportsDefinition;
+class ReportCatalogue;
+struct CatalogueEntry;
 class CDaoListView;
 struct AppOptions;
 
@@ -27,8 +28,10 @@ public:
     // The commands of the node menu.
     enum class MenuCommand { Deactivate, Reactivate, Remove };
 
-    // options may be null (the Delete key then asks its question).
-    CDaoTreeView(CDaoViewDoc& doc, CDaoListView& list, const AppOptions* options, QWidget* parent = nullptr);
+    // The tree reads the definitions and the stored period through catalogue; the node menu
+    // changes the document's definitions. options may be null (the Delete key then asks).
+    CDaoTreeView(CDaoViewDoc& doc, ReportCatalogue& catalogue, CDaoListView& list, const AppOptions* options,
+                 QWidget* parent = nullptr);
 
     QStandardItemModel& Model() const { return *model_; }
     // Rebuilds the tree from the document's definitions and selects the root.
@@ -44,7 +47,7 @@ public:
 
     // The image of a report's node: a referrer report 6, a report that is off 9, report 40
     // always 5, any other 4.
-    static int ReportImage(const GlobalReportsDefinition& definition);
+    static int ReportImage(const CatalogueEntry& entry);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -56,6 +59,7 @@ private:
     QStandardItem* FindNode(QStandardItem* from, std::int32_t id) const;
 
     CDaoViewDoc& doc_;
+    ReportCatalogue& catalogue_;
     CDaoListView& list_;
     const AppOptions* options_;
     QStandardItemModel* model_;
