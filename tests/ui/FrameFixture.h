@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTest>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@
 #include "app/CDaoViewDoc.h"
 #include "ui/CMainFrameSplitter.h"
 #include "ui/QuarnApplication.h"
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace quarn::test {
 
