@@ -129,6 +129,13 @@ void gxEditCell::Finish() {
 
 // ---- gxListCtrl ------------------------------------------------------------------------
 
+QStandardItem* gxListCtrl::MakeItem(const QString& text, int column) const {
+    auto* item = new QStandardItem(text);
+    const int alignment = model_.headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
+    if (alignment) item->setTextAlignment(Qt::Alignment(alignment) | Qt::AlignVCenter);
+    return item;
+}
+
 gxListCtrl::gxListCtrl(QString options, QWidget* parent) : QTableView(parent), options_(std::move(options)) {
     setObjectName(QStringLiteral("editableList"));
     setModel(&model_);
@@ -183,8 +190,8 @@ void gxListCtrl::AddItemWithSubItem(int n, const QString& text, const std::optio
     const int row = std::clamp(n, 0, model_.rowCount());
     if (model_.columnCount() < 1) model_.setColumnCount(1);
     model_.insertRow(row);
-    model_.setItem(row, 0, new QStandardItem(text));
-    if (sub && k >= 0 && k < model_.columnCount()) model_.setItem(row, k, new QStandardItem(*sub));
+    model_.setItem(row, 0, MakeItem(text, 0));
+    if (sub && k >= 0 && k < model_.columnCount()) model_.setItem(row, k, MakeItem(*sub, k));
     if (model_.columnCount() > 2) resizeColumnToContents(2);
 }
 
@@ -193,10 +200,10 @@ void gxListCtrl::AddItemWithTwoSubItems(int index, const QString& text, const st
     const int row = std::clamp(index, 0, model_.rowCount());
     if (model_.columnCount() < 3) model_.setColumnCount(3);
     model_.insertRow(row);
-    model_.setItem(row, 0, new QStandardItem(text));
+    model_.setItem(row, 0, MakeItem(text, 0));
     if (second) {
-        model_.setItem(row, 1, new QStandardItem(*second));
-        model_.setItem(row, 2, new QStandardItem(third));
+        model_.setItem(row, 1, MakeItem(*second, 1));
+        model_.setItem(row, 2, MakeItem(third, 2));
     }
     for (int c : {1, 2, 0}) resizeColumnToContents(c);
 }
@@ -222,7 +229,7 @@ void gxListCtrl::EditEnded(gxEditCell& cell, const std::optional<QString>& text)
         if (QStandardItem* item = model_.item(cell.Row(), cell.Column()))
             item->setText(*text);
         else
-            model_.setItem(cell.Row(), cell.Column(), new QStandardItem(*text));
+            model_.setItem(cell.Row(), cell.Column(), MakeItem(*text, cell.Column()));
     }
     if (onEditEnded) onEditEnded(cell.Row(), cell.Column(), text);
 }

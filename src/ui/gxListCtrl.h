@@ -87,6 +87,8 @@ private:
     void EditEnded(gxEditCell& cell, const std::optional<QString>& text);
     void Forget(gxEditCell& cell);
     int RowsPerPage() const;
+    // A cell with its column's alignment.
+    QStandardItem* MakeItem(const QString& text, int column) const;
 
     QString options_;
     QStandardItemModel model_;
