@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/CaptionModel.h"
 #include "app/KeyHelp.h"
 #include "app/ReportCaption.h"
 
@@ -67,6 +68,24 @@ TEST(ReportCaption, PlaceholdersAreReplacedOnceEach) {
     // A long title keeps its whole text.
     const std::string longTitle = std::string(250, 'x') + " DATE_LOG1";
     EXPECT_EQ(ReplaceDatePlaceholders(longTitle, "a", "b"), std::string(250, 'x') + " a");
+}
+
+TEST(ReportCaption, TheTitleTextWinsOnlyAtTheNextInitialUpdate) {
+    CaptionModel caption;
+    std::vector<std::string> shown;
+    caption.onShow = [&](const std::string& text) { shown.push_back(text); };
+    caption.SetCaption("  Daily Traffic");
+    caption.SetTitleText("from 2011/3/7 to 2011/3/9");
+    EXPECT_EQ(caption.Shown(), "  Daily Traffic");
+    caption.InitialUpdate();
+    EXPECT_EQ(caption.Shown(), "from 2011/3/7 to 2011/3/9");
+    EXPECT_EQ(caption.GetCaption(), "  Daily Traffic");
+    caption.SetTitleText({});
+    caption.InitialUpdate();
+    EXPECT_EQ(caption.Shown(), "  Daily Traffic");
+    caption.SetCaption("");
+    EXPECT_EQ(caption.GetCaption(), "");
+    EXPECT_EQ(shown, (std::vector<std::string>{"  Daily Traffic", "from 2011/3/7 to 2011/3/9", "  Daily Traffic", ""}));
 }
 
 } // namespace

@@ -158,6 +158,18 @@ TEST(ViewCommands, TheToolBarHoldsTheTenButtonsInOrder) {
     EXPECT_EQ(menus, (QStringList{"&Log File", "Run", "Export", "Import", "&Project", "&Configuration", "&Help"}));
 }
 
+TEST(CaptionLine, ShowsTheDocumentsCaptionAndTakesNoTyping) {
+    FrameFixture f;
+    f.Show();
+    f.doc.reportCaption.SetCaption("  Daily Traffic from 2011/3/7 to 2011/3/30");
+    EXPECT_EQ(f.frame->Caption().text(), "  Daily Traffic from 2011/3/7 to 2011/3/30");
+    f.frame->Caption().setFocus();
+    QTest::keyClicks(&f.frame->Caption(), "typed");
+    EXPECT_EQ(f.frame->Caption().text(), "  Daily Traffic from 2011/3/7 to 2011/3/30");
+    f.doc.reportCaption.SetCaption("");
+    EXPECT_TRUE(f.frame->Caption().text().isEmpty());
+}
+
 TEST(StatusLine, TextIsCutAt255AndMarkedWhileTheGlobalFilterIsOn) {
     const std::u16string longText(300, u'x');
     struct Case {
