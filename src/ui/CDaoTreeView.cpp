@@ -217,6 +217,14 @@ void CDaoTreeView::RunMenuCommand(std::int32_t reportId, MenuCommand command) {
     doc_.SaveReportOwnerDiscard();
 }
 
+void CDaoTreeView::OnReloadProject(std::int32_t mode) {
+    if (dispatch) dispatch(ViewCommand::ReloadProject, mode);
+}
+
+void CDaoTreeView::OnGlobalActions(std::int32_t preset) {
+    if (dispatch) dispatch(ViewCommand::GlobalActions, preset);
+}
+
 void CDaoTreeView::keyPressEvent(QKeyEvent* event) {
     const std::int32_t report = doc_.currentReportId;
     switch (event->key()) {

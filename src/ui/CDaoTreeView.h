@@ -4,6 +4,9 @@
 
 #include <QTreeView>
 #include <cstdint>
+#include <functional>
+
+#include "app/ViewCommand.h"
 
 class QMenu;
 class QStandardItem;
@@ -44,6 +47,13 @@ public:
     QMenu* BuildNodeMenu(std::int32_t reportId, QWidget* parent);
     // Runs one node-menu command on a report, then saves every definition's owner and discard.
     void RunMenuCommand(std::int32_t reportId, MenuCommand command);
+
+    // The messages the project selection and the per-report configuration send to the tree:
+    // the project reloaded in a mode, the actions dialog with a preset. Both go through the
+    // frame's view-command dispatcher.
+    void OnReloadProject(std::int32_t mode);
+    void OnGlobalActions(std::int32_t preset);
+    std::function<void(ViewCommand, std::int32_t)> dispatch;
 
     // The image of a report's node: a referrer report 6, a report that is off 9, report 40
     // always 5, any other 4.

@@ -131,6 +131,7 @@ void CMainFrameSplitter::BuildPanes() {
     caption_ = new CMyTextView(doc_.reportCaption);
     caption_->setMinimumHeight(kCaptionMinHeight);
     tree_ = new CDaoTreeView(doc_, *catalogue_, *list_, options_);
+    tree_->dispatch = [this](ViewCommand command, std::int32_t argument) { Dispatch(command, argument); };
     columns_->addWidget(tree_);
     columns_->addWidget(rows_);
     rows_->addWidget(caption_);

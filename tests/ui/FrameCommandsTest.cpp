@@ -59,8 +59,8 @@ TEST(ViewCommands, EachActionCallsItsOneOperationAlsoWithTheCaptionFocused) {
     // The messages that have no menu item: the reload of the project selection and the
     // actions preset of the per-report configuration; Cut carries none.
     f.commands.calls.clear();
-    f.frame->Dispatch(ViewCommand::ReloadProject, 2);
-    f.frame->Dispatch(ViewCommand::GlobalActions, 7);
+    f.frame->Tree().OnReloadProject(2);
+    f.frame->Tree().OnGlobalActions(7);
     f.frame->Dispatch(ViewCommand::Cut);
     EXPECT_EQ(f.commands.calls, (std::vector<std::string>{"ReloadProject 2", "OnGlobalActions 7"}));
 }

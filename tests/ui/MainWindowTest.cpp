@@ -112,7 +112,7 @@ TEST(MainWindow, AProjectCreatedAndSelectedThroughTheProjectDialogRefillsTreeAnd
     s.app->OfferCommand(ViewCommand::SelectProject, [&](std::int32_t) {
         s.doc().SetProjectName(u"shop");
         s.doc().UpdateCaption(u"shop", CDaoViewDoc::ProjectTypeText(0));
-        s.frame().Dispatch(ViewCommand::ReloadProject, 2);
+        s.frame().Tree().OnReloadProject(2);
     });
     QAction* create = s.frame().CommandAction(ViewCommand::NewProject);
     QAction* select = s.frame().CommandAction(ViewCommand::SelectProject);
