@@ -1,18 +1,19 @@
-// Test support: a PNG of a window or dialog into the folder named by QUARN_SCREENSHOTS, when
-// that variable is set ("main-window" -> main-window.png).
+// Pictures of the windows UI tests open, for a person to look at: written only when the
+// environment variable QUARN_SCREENSHOTS names a folder.
 #pragma once
 
-#include <QDir>
-#include <QString>
-#include <QWidget>
+#include <string>
+
+class QWidget;
 
 namespace quarn::test {
 
-inline void SaveScreenshot(QWidget& window, const char* name) {
-    const QString folder = qEnvironmentVariable("QUARN_SCREENSHOTS");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
-    window.grab().save(QDir(folder).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
-}
+// Saves widget (shown first when hidden, and laid out) as "$QUARN_SCREENSHOTS/<name>.png";
+// name is lower case with hyphens ("main-window"). Does nothing without the variable; false
+// only when a picture was due and could not be written.
+bool SaveScreenshot(QWidget& widget, const std::string& name);
+
+// The folder named by QUARN_SCREENSHOTS (created when missing), empty without the variable.
+std::string ScreenshotFolder();
 
 } // namespace quarn::test
