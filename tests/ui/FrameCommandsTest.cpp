@@ -1,4 +1,9 @@
 #include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -156,6 +161,34 @@ TEST(ViewCommands, TheToolBarHoldsTheTenButtonsInOrder) {
     QStringList menus;
     for (QAction* a : f.frame->menuBar()->actions()) menus << a->text();
     EXPECT_EQ(menus, (QStringList{"&Log File", "Run", "Export", "Import", "&Project", "&Configuration", "&Help"}));
+}
+
+TEST(OptionsSheet, OkStoresTheValuesAndAChangedSystemObjectsSwitchRefreshesTheViews) {
+    FrameFixture f;
+    f.Show();
+    f.doc.project.reportDefinitions[90].name = "Traffic";
+    bool seen = false;
+    // The sheet is modal: it is answered once it shows.
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        EXPECT_EQ(dialog->windowTitle(), "DaoView - Options");
+        test::SaveScreenshot(*dialog, "options-dialog");
+        for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+            if (box->text() == "Show &System Objects" || box->text() == "&Warnings Displayed") box->toggle();
+        dialog->findChild<QSpinBox*>()->setValue(250);
+        dialog->accept();
+    });
+    f.frame->NamedAction("configOptions")->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(f.options.m_showSystemObjects, 1);
+    EXPECT_EQ(f.options.m_showWarnings, 0);
+    EXPECT_EQ(f.options.m_openOdbc, 0);
+    EXPECT_EQ(f.options.m_maxRecords, 250);
+    // The views were refreshed: the tree now holds the new category.
+    ASSERT_EQ(f.frame->Tree().Model().rowCount(), 1);
+    EXPECT_EQ(f.frame->Tree().Model().item(0)->child(0)->text(), "Traffic");
 }
 
 TEST(CaptionLine, ShowsTheDocumentsCaptionAndTakesNoTyping) {

@@ -1,4 +1,5 @@
 #include <QMenu>
+#include <fstream>
 #include <QStandardItemModel>
 #include <gtest/gtest.h>
 
@@ -205,6 +206,15 @@ TEST(ReportTree, TheCaptionNamesTitlePeriodAndSpiderNote) {
         // Without a store the list shows nothing rather than the previous report.
         EXPECT_EQ(f.frame->List().ShownReport(), c.store ? 4 : -1);
     }
+}
+
+TEST(ReportTree, ADamagedStoreGivesNoPeriodAndAnEmptyList) {
+    TreeFixture f;
+    std::ofstream(f.doc.resultStorePath, std::ios::binary) << std::string(3000, '\x7f');
+    f.Select(4);
+    EXPECT_EQ(f.Caption(), "  Daily Traffic from - to - (spiders excluded)");
+    EXPECT_EQ(f.frame->List().ShownReport(), -1);
+    EXPECT_EQ(f.doc.GetFirstDateText(), "-");
 }
 
 TEST(ReportTree, DeactivatingKeepsTheSelectionAndIsSaved) {
