@@ -102,6 +102,19 @@ TEST(ListPainter, CellsTakeTheFontAndColourOfTheirRoles) {
     }
 }
 
+TEST(ListPainter, HeaderCaptionsAreCentredAndKeepTheirLineBreaks) {
+    QStandardItemModel model(1, 2);
+    model.setHorizontalHeaderLabels({"Day", "Nb Visitors"});
+    QTableView view;
+    view.setModel(&model);
+    auto* header = new CHeaderCtrlEx(&view);
+    view.setHorizontalHeader(header);
+    EXPECT_EQ(header->defaultAlignment(), Qt::AlignCenter);
+    const int oneLine = header->sizeHint().height();
+    model.setHorizontalHeaderLabels({"Day", "Avg Time,\nsess (min)"});
+    EXPECT_GT(header->sizeHint().height(), oneLine);
+}
+
 // A list of three rows of keyword, price and type, shown and active.
 struct EditableList {
     gxListCtrl list{QStringLiteral("Some Text")};
