@@ -60,6 +60,7 @@ TEST(ListHitTest, ATableViewIsHitThroughItsVisibleRows) {
     view.setModel(&model);
     view.resize(600, 300);
     view.show();
+    SaveScreenshot(view, "hit-test-table");
     const QRect cell = view.visualRect(model.index(2, 1));
     const ListCell hit = SubItemHitTest(view, cell.center());
     EXPECT_EQ(hit.row, 2);
@@ -131,6 +132,7 @@ struct EditableList {
         list.show();
         QApplication::setActiveWindow(&list);
     }
+    ~EditableList() { SaveScreenshot(list, test::ScreenshotName("editable-list")); }
     QPoint CellCentre(int row, int column) { return list.visualRect(list.Model().index(row, column)).center(); }
     void Click(int row, int column) { QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CellCentre(row, column)); }
     QPoint At() const { return list.Editor() ? QPoint(list.Editor()->Row(), list.Editor()->Column()) : QPoint(-1, -1); }
