@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialog>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "FrameFixture.h"
+#include "ui/CDaoListView.h"
 #include "ui/CDaoTreeView.h"
 #include "ui/CMyTextView.h"
 #include "ui/StatusLine.h"
@@ -95,6 +97,22 @@ TEST(ViewCommands, ShortcutsReachTheirCommandsWhicheverPaneHasTheFocus) {
             EXPECT_EQ(f.commands.calls, c.calls);
         }
     }
+}
+
+TEST(ViewCommands, CtrlCCopiesTheSelectedRowsAndCtrlASelectsThemAll) {
+    FrameFixture f;
+    QStandardItemModel rows(3, 2);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c) rows.setItem(r, c, new QStandardItem(QStringLiteral("r%1c%2").arg(r).arg(c)));
+    f.frame->List().setModel(&rows);
+    f.Show();
+    f.frame->List().setFocus();
+    f.frame->List().selectRow(2);
+    QTest::keyClick(&f.frame->List(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "r2c0\tr2c1\r\n");
+    QTest::keyClick(&f.frame->Tree(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&f.frame->Tree(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "r0c0\tr0c1\r\nr1c0\tr1c1\r\nr2c0\tr2c1\r\n");
 }
 
 TEST(ViewCommands, TheShortcutTable) {
