@@ -53,7 +53,7 @@ std::string PageFetchUrl(const std::string& siteDomain, const std::string& page)
     return url;
 }
 
-CPagesAliasDlg::CPagesAliasDlg(CDaoViewDoc& doc, QWidget* parent) : QDialog(parent), doc_(doc) {
+CPagesAliasDlg::CPagesAliasDlg(CDaoViewDoc& doc, QWidget* parent) : CResizingDialog(parent), doc_(doc) {
     setWindowTitle(QStringLiteral("Pages Aliases"));
     list_ = new gxListCtrl(QString(), this);
     list_->SetColumns({QStringLiteral("Page or File full name"), QStringLiteral("Page alias to use")});

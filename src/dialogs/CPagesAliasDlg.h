@@ -2,7 +2,7 @@
 // fetched from the site (the text between two tags of each page), saved into "aliases".
 #pragma once
 
-#include <QDialog>
+#include "ui/CResizingDialog.h"
 #include <functional>
 #include <string>
 
@@ -15,7 +15,7 @@ namespace quarn {
 class CDaoViewDoc;
 class gxListCtrl;
 
-class CPagesAliasDlg : public QDialog {
+class CPagesAliasDlg : public CResizingDialog {
     Q_OBJECT
 public:
     explicit CPagesAliasDlg(CDaoViewDoc& doc, QWidget* parent = nullptr);

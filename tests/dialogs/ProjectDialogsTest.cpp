@@ -12,11 +12,14 @@
 #include <fstream>
 
 #include "../output/ReportStoreFixture.h"
+#include "HttpTestServer.h"
 #include "Screenshots.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"
 #include "app/RepInfoFile.h"
+#include "clickpath/HttpExchanges.h"
+#include "clickpath/WebServices.h"
 #include "config/ProjectDatabase.h"
 #include "config/ProjectLists.h"
 #include "dialogs/CChoseMonth.h"
@@ -663,6 +666,40 @@ TEST_F(ProjectDialogsPageAliases, ClearingEveryAliasDeletesTheFileAndCancelKeeps
 TEST(PageFetchUrl, PageBytesCannotChangeTheRequest) {
     EXPECT_EQ(PageFetchUrl("example.com", "/a b.php?x=1&y=2"), "http://www.example.com/a%20b.php?x=1&y=2");
     EXPECT_EQ(PageFetchUrl("example.com", "/a\r\nHost: evil"), "http://www.example.com/a%0D%0AHost:%20evil");
+}
+
+} // namespace
+} // namespace quarn
+
+namespace quarn {
+namespace {
+
+TEST_F(ProjectDialogsPageAliases, FetchesTitlesFromALocalServerWithinItsTimeOut) {
+    TempDir root;
+    test::HttpTestServer server(root.path());
+    server.Route("/titled", "titled.html", "<html><head><TITLE>Caf%c3%a9 &#38; more</TITLE></head></html>");
+    WritePagesReport(*doc, {{"/titled", 9}, {"/silent", 8}, {"/nothing-here", 7}});
+    const WebServiceSettings saved = CurrentWebServiceSettings();
+    WebServiceSettings quick = saved;
+    quick.page.total = std::chrono::milliseconds(1500);
+    quick.page.stall = std::chrono::milliseconds(800);
+    SetWebServiceSettings(quick);
+
+    CPagesAliasDlg dlg(*doc);
+    ASSERT_EQ(dlg.list()->model()->rowCount(), 3);
+    // The site's address leads to the local server instead.
+    const std::string site = "http://www." + CurrentSite().siteDomain;
+    dlg.fetchText = [&](const std::string& url, const std::string& start, const std::string& end, int n,
+                        std::string& text) {
+        return FetchUrlBetweenMarkers(server.Url(url.substr(site.size())), start, end, static_cast<std::int16_t>(n), text);
+    };
+    dlg.list()->selectAll();
+    dlg.OnFetch();
+    SetWebServiceSettings(saved);
+    const auto rows = Listed(dlg);
+    EXPECT_EQ(rows[0].second, QString::fromUtf8("café & more"));
+    EXPECT_EQ(rows[1].second, "");  // never answered: empty once the time-out ends it
+    EXPECT_EQ(rows[2].second, "");
 }
 
 } // namespace
