@@ -2,7 +2,6 @@
 // record; the visitor list and the spider pages use the same record for their own lines.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,27 +11,28 @@ namespace quarn {
 struct ListViewRow {
     ListViewRow() = default;
     // n empty cells; index: the number of top rows before this one.
-    ListViewRow(std::size_t n, std::int32_t index) : cells(n), shown(n), rowIndex(index) {}
+    ListViewRow(std::size_t n, std::int32_t index);
 
-    // Sets both the sort key and the shown text of cell i (cells beyond n are ignored).
-    void SetCell(const std::string& text, std::size_t i) { SetCell(text, text, i); }
-    void SetCell(const std::string& sortKey, const std::string& shownText, std::size_t i) {
-        if (i >= cells.size()) return;
-        cells[i] = sortKey;
-        shown[i] = shownText;
-    }
+    // Cell i's sort key and shown text are the 8-bit text (cells beyond n are ignored).
+    void SetCell(std::string text, std::size_t i) { SetPaddedCell(std::move(text), 0, i); }
+    // Cell i's sort key is the text; the list shows it without its first `pad` bytes.
+    void SetPaddedCell(std::string key, std::size_t pad, std::size_t i);
+    // Cell i shows this UTF-8 text instead (aliases, decoded texts, "View Detail").
+    void SetShownText(std::string utf8, std::size_t i);
+    // The text the list shows in cell i, as UTF-8.
+    std::string Shown(std::size_t i) const;
+    // The 8-bit text of cell i without its sort padding.
+    std::string_view Text(std::size_t i) const;
+
     void SetKey(std::string text) { key = std::move(text); }
     void AddLink(std::int32_t column) {
         hasLinks = true;
         links.push_back(column);
     }
-    bool HasLinkInColumn(std::int32_t column) const {
-        return hasLinks && std::find(links.begin(), links.end(), column) != links.end();
-    }
+    bool HasLinkInColumn(std::int32_t column) const;
     std::size_t CellCount() const { return cells.size(); }
 
-    std::vector<std::string> cells; // sort keys (numbers padded so that bytes sort by value)
-    std::vector<std::string> shown; // the texts the list shows
+    std::vector<std::string> cells; // sort keys: numbers padded so that bytes sort by value
     std::string key;
     std::int32_t rowIndex = 0;
     bool hasDetail = false;
@@ -46,6 +46,11 @@ struct ListViewRow {
     std::uint8_t possibleSpider = 0;
     std::uint8_t flaggedSpider = 0;
     std::int32_t visitNumber = 0;
+
+  private:
+    std::vector<std::uint16_t> pad_;
+    std::vector<std::string> shown_; // empty until a cell gets a text of its own
+    std::vector<bool> hasShown_;
 };
 
 } // namespace quarn
