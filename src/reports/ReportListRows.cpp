@@ -309,7 +309,8 @@ std::string GoalText(const Format& f, const ResultCell& cell, const ReportListSt
         const double stored = cell.cost;
         if (state.goalValueMode == 3) return Money(price && !subtractMode ? *price * multiplier : stored);
         const double cost = price ? *price * multiplier : stored;
-        if (state.goalValueMode == 2) return cost > 0.001 ? Money(cell.revenue / cost) : "  ?   ";
+        // Costs are stored in single precision: a stored 0.001 is no cost above 0.001.
+        if (state.goalValueMode == 2) return static_cast<float>(cost) > 0.001f ? Money(cell.revenue / cost) : "  ?   ";
         const double net = cell.revenue - cost;
         return net >= 0 ? Money(net) : "(" + Money(cost - cell.revenue) + ")";
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "reports/ReportListContent.h"
+#include "ui/CListCtrlEx.h"
 
 namespace quarn {
 
