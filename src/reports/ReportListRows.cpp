@@ -377,7 +377,8 @@ std::vector<std::size_t> FirstRecordsBySortField(const GlobalReportsDefinition& 
 ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReportsDefinition& definition,
                                       const std::vector<ResultColumn>& columns, const ListRecords& records,
                                       const ReportListState& state, const std::function<bool()>& goOn,
-                                      const std::vector<std::size_t>* order) {
+                                      const std::vector<std::size_t>* order,
+                                      const std::function<bool()>& cancelled) {
     ReportListContent out;
     out.reportId = reportId;
     Plan plan = MakePlan(reportId, definition, columns, state, out);
@@ -404,6 +405,7 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
     bool asked = false;
     out.rows.reserve(n);
     for (std::size_t k = 0; k < n; ++k) {
+        if (cancelled && k % 1000 == 0 && cancelled()) break;
         const std::size_t i = recordAt(k);
         const std::string key = KeyTextOf(records, i, columns);
         if (HiddenByMailFilter(reportId, state.mailFilter, key)) continue;

@@ -81,10 +81,12 @@ std::vector<std::size_t> FirstRecordsBySortField(const GlobalReportsDefinition& 
 
 // Builds the list. order: the records to use in that order (null: all, in record order).
 // goOn: asked once when 40,000 rows are listed and records remain; false keeps those rows.
+// cancelled: asked every 1,000 records; true ends the build (the content is then incomplete).
 ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReportsDefinition& definition,
                                       const std::vector<ResultColumn>& columns, const ListRecords& records,
                                       const ReportListState& state, const std::function<bool()>& goOn = {},
-                                      const std::vector<std::size_t>* order = nullptr);
+                                      const std::vector<std::size_t>* order = nullptr,
+                                      const std::function<bool()>& cancelled = {});
 
 // Keeps the first `limit` top rows in the content's first sort (and the detail rows of those);
 // used when rows come from a date window rather than a read through the sort field.
