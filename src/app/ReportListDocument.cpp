@@ -17,7 +17,9 @@ bool ShowsPages(const GlobalReportsDefinition& def) {
     return false;
 }
 
-bool HasPriceTable(std::int32_t reportId) { return reportId == 18 || reportId == 19 || reportId == 21 || reportId == 39; }
+bool HasPriceTable(std::int32_t reportId) {
+    return reportId == 18 || reportId == 19 || reportId == 21 || reportId == 39;
+}
 
 ReportListLoad Cleared(std::string reason) {
     ReportListLoad load;
@@ -44,7 +46,8 @@ ViewStorePaths ViewStorePathsOf(const CDaoViewDoc& doc) {
 }
 
 void BuildPageTableReport(CDaoViewDoc& doc, const std::filesystem::path& inbounds,
-                          const std::filesystem::path& outbounds, const std::filesystem::path& clickPathStore) {
+                          const std::filesystem::path& outbounds,
+                          const std::filesystem::path& clickPathStore) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(clickPathStore, ec))
         ReadNumberedTexts(clickPathStore, kPagesTable, [&](std::int32_t id, std::string_view name) {
@@ -58,7 +61,8 @@ ReportListLoad LoadReportList(CDaoViewDoc& doc, std::int32_t reportId, const Rep
                               const std::function<bool()>& goOn) {
     if (reportId == 0) return {ReportListOutcome::Unchanged, {}, {}};
     const auto def = doc.project.reportDefinitions.find(reportId);
-    if (def == doc.project.reportDefinitions.end()) return Cleared("The report has no definition in this project.");
+    if (def == doc.project.reportDefinitions.end())
+        return Cleared("The report has no definition in this project.");
     const GlobalReportsDefinition& definition = def->second;
     const std::filesystem::path store = ReportListStore(doc, reportId);
 
@@ -106,35 +110,45 @@ ReportListLoad LoadReportList(CDaoViewDoc& doc, std::int32_t reportId, const Rep
         // The date window recomputes the whole report; the limit applies to its rows.
         auto rows = window->Rows(columns);
         if (!rows) return Cleared("The date window could not recompute the report.");
-        content = BuildReportListRows(reportId, definition, columns, *rows, state, goOn, nullptr, options.cancelled);
+        content = BuildReportListRows(reportId, definition, columns, *rows, state, goOn, nullptr,
+                                      options.cancelled);
         if (limited) LimitTopRows(content, static_cast<std::size_t>(max));
     } else {
         auto rows = reader->ReadAllRows();
         if (!rows) return Cleared(rows.failure().message);
         const ResultRowsRecords records(*rows);
         if (limited && static_cast<std::size_t>(max) < records.Count()) {
-            const auto order = FirstRecordsBySortField(definition, columns, records, static_cast<std::size_t>(max));
-            content = BuildReportListRows(reportId, definition, columns, records, state, goOn, &order, options.cancelled);
+            const auto order =
+                FirstRecordsBySortField(definition, columns, records, static_cast<std::size_t>(max));
+            content = BuildReportListRows(reportId, definition, columns, records, state, goOn, &order,
+                                          options.cancelled);
         } else {
-            content = BuildReportListRows(reportId, definition, columns, records, state, goOn, nullptr, options.cancelled);
+            content = BuildReportListRows(reportId, definition, columns, records, state, goOn, nullptr,
+                                          options.cancelled);
         }
     }
     content.pageColumnFlag = pages;
     return {ReportListOutcome::Shown, std::move(content), {}};
 }
 
-void ApplyReportListFlags(CDaoViewDoc& doc, const ReportListContent& content, const ReportListOptions& options) {
+void ApplyReportListFlags(CDaoViewDoc& doc, const ReportListContent& content,
+                          const ReportListOptions& options) {
     doc.viewFlags.pageColumns = content.pageColumnFlag;
     doc.viewFlags.aliasMode = doc.Settings().aliasMode;
     doc.viewFlags.mailFilter = options.mailFilter;
     doc.SetReferrerHelpMode(content.goalValueFlag ? 1 : 0);
 }
 
-bool SavePaidReferrers(CDaoViewDoc& doc, const std::set<std::string>& added, const std::set<std::string>& removed) {
+bool SavePaidReferrers(CDaoViewDoc& doc, const std::set<std::string>& added,
+                       const std::set<std::string>& removed) {
     std::unique_ptr<SettingsDatabase> owned = doc.ReleaseDatabase();
     if (!owned) owned = std::make_unique<SettingsDatabase>();
-    GoalProject project{&owned, doc.projectDatabasePath, &doc.project.reportDefinitions, doc.GetCumulativeMode() == 1,
-                        &doc.Config().searchEngines, nullptr};
+    GoalProject project{&owned,
+                        doc.projectDatabasePath,
+                        &doc.project.reportDefinitions,
+                        doc.GetCumulativeMode() == 1,
+                        &doc.Config().searchEngines,
+                        nullptr};
     const int saved = SaveCostReferers(project, doc.run.goals, added, removed);
     doc.SetDatabase(std::move(owned));
     return saved != 0;

@@ -20,20 +20,20 @@ class CDaoViewDoc;
 struct ReportListOptions {
     int mailFilter = 0;
     int goalValueMode = 0;
-    DateWindowReport* dateWindow = nullptr;  // the quick date filter's converter, when on
-    std::function<bool()> cancelled;         // a long fill's Cancel
+    DateWindowReport* dateWindow = nullptr; // the quick date filter's converter, when on
+    std::function<bool()> cancelled;        // a long fill's Cancel
 };
 
 enum class ReportListOutcome {
-    Unchanged,  // report 0: nothing is shown and nothing changes
-    Cleared,    // no definition, no store or a failed read: the list is emptied
+    Unchanged, // report 0: nothing is shown and nothing changes
+    Cleared,   // no definition, no store or a failed read: the list is emptied
     Shown,
 };
 
 struct ReportListLoad {
     ReportListOutcome outcome = ReportListOutcome::Cleared;
     ReportListContent content;
-    std::string reason;  // why the list was cleared (UTF-8), for the status line
+    std::string reason; // why the list was cleared (UTF-8), for the status line
 };
 
 // The store whose "r_<id>" table the list shows ("cust_rep.db" beside it for report 42).
@@ -48,7 +48,8 @@ ReportListLoad LoadReportList(CDaoViewDoc& doc, std::int32_t reportId, const Rep
                               const std::function<bool()>& goOn);
 // The document's view flags of a shown list (goal value, page columns, alias mode, mail
 // filter); the key-help line follows. On the window's thread.
-void ApplyReportListFlags(CDaoViewDoc& doc, const ReportListContent& content, const ReportListOptions& options);
+void ApplyReportListFlags(CDaoViewDoc& doc, const ReportListContent& content,
+                          const ReportListOptions& options);
 
 // The store paths every window of the row actions derives its files from.
 ViewStorePaths ViewStorePathsOf(const CDaoViewDoc& doc);
@@ -56,9 +57,11 @@ ViewStorePaths ViewStorePathsOf(const CDaoViewDoc& doc);
 // Report 6's page table: page name -> id from the click-path store, page id -> record offset
 // of "pagesInbounds" and "pagesOutbounds".
 void BuildPageTableReport(CDaoViewDoc& doc, const std::filesystem::path& inbounds,
-                          const std::filesystem::path& outbounds, const std::filesystem::path& clickPathStore);
+                          const std::filesystem::path& outbounds,
+                          const std::filesystem::path& clickPathStore);
 
 // Marks and unmarks referrers as paid (the goals are reloaded). False when nothing could be saved.
-bool SavePaidReferrers(CDaoViewDoc& doc, const std::set<std::string>& added, const std::set<std::string>& removed);
+bool SavePaidReferrers(CDaoViewDoc& doc, const std::set<std::string>& added,
+                       const std::set<std::string>& removed);
 
 } // namespace quarn

@@ -43,16 +43,16 @@ enum Kind {
 struct Format {
     int kind = kEmpty;
     int code = -1;
-    std::size_t column = 0;   // reader column
+    std::size_t column = 0; // reader column
     int minWidth = 0;
     bool makesCell = true;
     std::size_t cell = 0;
     bool goal = false;
     bool cumulativeGoal = false;
     std::int32_t goalId = 0;
-    int sum = -1;             // kPercentVert: index of its column sum
-    int horizSource = -1;     // kPercentHoriz: format index of the int column before it
-    int padWidth = 0;         // 0: the key is the text
+    int sum = -1;         // kPercentVert: index of its column sum
+    int horizSource = -1; // kPercentHoriz: format index of the int column before it
+    int padWidth = 0;     // 0: the key is the text
 };
 
 std::string Printf(const char* format, auto... args) {
@@ -61,7 +61,9 @@ std::string Printf(const char* format, auto... args) {
     return std::string(buf, n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1));
 }
 
-std::string Unsigned(std::int64_t v) { return Printf("%lu", static_cast<unsigned long>(static_cast<std::uint32_t>(v))); }
+std::string Unsigned(std::int64_t v) {
+    return Printf("%lu", static_cast<unsigned long>(static_cast<std::uint32_t>(v)));
+}
 
 double ValueOf(const ResultCell& c) {
     return c.kind == CellKind::Real ? c.real : static_cast<double>(c.number);
@@ -79,13 +81,33 @@ std::string Centred(const std::string& caption, std::size_t width) {
 void KeyColumnLook(int code, ReportListColumn& c) {
     c.align = Align::Centre;
     switch (code) {
-    case 2: case 10: case 8: case 88: c.align = Align::Left; c.fixedWidth = 200; return;
-    case 99: c.widthSample = "99999999"; return;
-    case 131: c.widthSample = "9999999999999999999999"; return;
-    case 89: case 115: c.widthSample = "999999999"; return;
-    case 134: c.widthSample = "99999999999999999"; return;
-    case 3: case 66: c.widthSample = "99999999999999999999999999"; return;
-    default: c.align = Align::Left; return;
+    case 2:
+    case 10:
+    case 8:
+    case 88:
+        c.align = Align::Left;
+        c.fixedWidth = 200;
+        return;
+    case 99:
+        c.widthSample = "99999999";
+        return;
+    case 131:
+        c.widthSample = "9999999999999999999999";
+        return;
+    case 89:
+    case 115:
+        c.widthSample = "999999999";
+        return;
+    case 134:
+        c.widthSample = "99999999999999999";
+        return;
+    case 3:
+    case 66:
+        c.widthSample = "99999999999999999999999999";
+        return;
+    default:
+        c.align = Align::Left;
+        return;
     }
 }
 
@@ -97,23 +119,45 @@ void ColumnLook(int code, const std::string& breakLine, ReportListColumn& c) {
     if (code >= 200 && code <= 250) return set("0123456789", Align::Right);
     if (IsGoalFieldCode(code)) return set("999999999", Align::Right);
     switch (code) {
-    case 0: case 79: return set("999999999", Align::Right);
-    case 78: return set("999999999999999", Align::Right);
-    case 134: return set("99999999999999999", Align::Left);
-    case 101: return set("9999999999999999999", Align::Right);
-    case 103: return set("999.999.999.999", Align::Left);
-    case 104: return set("0123456789012345678901234567890123456789012345", Align::Left);
-    case 102: case 107: return set("012345678901234567890", Align::Left);
-    case 108: return set("0123456789", Align::Centre);
-    case 111: return set("01234567890", Align::Centre);
-    case 81: return set("99999999", Align::Right);
-    case 130: return set("99999999999", Align::Right);
-    case 113: return set("9999999999999", Align::Right);
-    case 114: return set("999999999999", Align::Right);
-    case 32: return set("999999999", Align::Right);
-    case 7: return set("99999999", Align::Centre);
-    case 4: c.align = Align::Left; return;
-    default: c.widthSample = breakLine; c.align = Align::Right; return;
+    case 0:
+    case 79:
+        return set("999999999", Align::Right);
+    case 78:
+        return set("999999999999999", Align::Right);
+    case 134:
+        return set("99999999999999999", Align::Left);
+    case 101:
+        return set("9999999999999999999", Align::Right);
+    case 103:
+        return set("999.999.999.999", Align::Left);
+    case 104:
+        return set("0123456789012345678901234567890123456789012345", Align::Left);
+    case 102:
+    case 107:
+        return set("012345678901234567890", Align::Left);
+    case 108:
+        return set("0123456789", Align::Centre);
+    case 111:
+        return set("01234567890", Align::Centre);
+    case 81:
+        return set("99999999", Align::Right);
+    case 130:
+        return set("99999999999", Align::Right);
+    case 113:
+        return set("9999999999999", Align::Right);
+    case 114:
+        return set("999999999999", Align::Right);
+    case 32:
+        return set("999999999", Align::Right);
+    case 7:
+        return set("99999999", Align::Centre);
+    case 4:
+        c.align = Align::Left;
+        return;
+    default:
+        c.widthSample = breakLine;
+        c.align = Align::Right;
+        return;
     }
 }
 
@@ -123,7 +167,8 @@ std::string CaptionWithBreak(const std::string& caption, std::string& firstLine)
     if (at == std::string::npos) return caption;
     firstLine = caption.substr(0, at);
     std::string out = caption;
-    for (std::size_t p = out.find("\\n"); p != std::string::npos; p = out.find("\\n", p + 1)) out.replace(p, 2, "\n");
+    for (std::size_t p = out.find("\\n"); p != std::string::npos; p = out.find("\\n", p + 1))
+        out.replace(p, 2, "\n");
     return out;
 }
 
@@ -136,8 +181,9 @@ struct Plan {
     bool detail = false;
 };
 
-Plan MakePlan(std::int32_t reportId, const GlobalReportsDefinition& def, const std::vector<ResultColumn>& columns,
-              const ReportListState& state, ReportListContent& out) {
+Plan MakePlan(std::int32_t reportId, const GlobalReportsDefinition& def,
+              const std::vector<ResultColumn>& columns, const ReportListState& state,
+              ReportListContent& out) {
     Plan plan;
     plan.detail = !def.text_col17.empty() && def.text_col17 != "NULL";
     const GoalState* goals = state.goals;
@@ -145,7 +191,8 @@ Plan MakePlan(std::int32_t reportId, const GlobalReportsDefinition& def, const s
     int listIndex = 0;
     int lastIntFormat = -1;
     bool hasCode6 = false;
-    for (const ResultColumn& c : columns) hasCode6 = hasCode6 || c.code == 6;
+    for (const ResultColumn& c : columns)
+        hasCode6 = hasCode6 || c.code == 6;
 
     for (std::size_t d = 0; d < columns.size(); ++d) {
         const ResultColumn& col = columns[d];
@@ -200,12 +247,22 @@ Plan MakePlan(std::int32_t reportId, const GlobalReportsDefinition& def, const s
                 f.kind = kText;
                 f.minWidth = col.width;
                 break;
-            case CellKind::DateTime: f.kind = kDate; break;
-            case CellKind::Code: f.kind = code == kUserIdType ? kIdentityType : kVisitorKind; break;
-            case CellKind::ClickPathRef: f.kind = kClickPathCell; break;
-            case CellKind::Hidden: f.kind = kHidden; break;
+            case CellKind::DateTime:
+                f.kind = kDate;
+                break;
+            case CellKind::Code:
+                f.kind = code == kUserIdType ? kIdentityType : kVisitorKind;
+                break;
+            case CellKind::ClickPathRef:
+                f.kind = kClickPathCell;
+                break;
+            case CellKind::Hidden:
+                f.kind = kHidden;
+                break;
             case CellKind::Missing:
-            case CellKind::Percent: f.kind = kEmpty; break;
+            case CellKind::Percent:
+                f.kind = kEmpty;
+                break;
             }
         }
         if (f.kind == kInt) lastIntFormat = static_cast<int>(plan.formats.size());
@@ -239,7 +296,8 @@ Plan MakePlan(std::int32_t reportId, const GlobalReportsDefinition& def, const s
             caption = CaptionWithBreak(caption, firstLine);
             if (d == 0) {
                 KeyColumnLook(code, lc);
-                if (code != kHour && code != kErrorCode) caption = Centred(caption, code == kDateTime ? 6 * 2 + caption.size() : 30);
+                if (code != kHour && code != kErrorCode)
+                    caption = Centred(caption, code == kDateTime ? 6 * 2 + caption.size() : 30);
             } else if (code == -1) {
                 caption = Centred(caption, 10);
                 lc.align = Align::Right;
@@ -252,11 +310,13 @@ Plan MakePlan(std::int32_t reportId, const GlobalReportsDefinition& def, const s
             lc.caption = caption;
             if (f.goal && goals) {
                 if (const ActionDef* goal = goals->Find(f.goalId))
-                    lc.tooltip = goal->longDescription.empty() ? goal->shortDescription : goal->longDescription;
+                    lc.tooltip =
+                        goal->longDescription.empty() ? goal->shortDescription : goal->longDescription;
             }
             const int here = listIndex++;
             const bool avgLink = (code == kAvgPagesPerVisit || code == kAvgTimeSession) && !hasCode6;
-            if (avgLink || (code == kUniqueVisitors && here == 4) || code == kClickPath) out.linkColumns.push_back(here);
+            if (avgLink || (code == kUniqueVisitors && here == 4) || code == kClickPath)
+                out.linkColumns.push_back(here);
             out.columns.push_back(std::move(lc));
         }
         plan.formats.push_back(f);
@@ -264,9 +324,10 @@ Plan MakePlan(std::int32_t reportId, const GlobalReportsDefinition& def, const s
     if (plan.hasOwnerKey) out.linkColumns.push_back(1);
     std::sort(out.linkColumns.begin(), out.linkColumns.end());
     out.linkColumns.erase(std::unique(out.linkColumns.begin(), out.linkColumns.end()), out.linkColumns.end());
-    out.linkColumns.erase(std::remove_if(out.linkColumns.begin(), out.linkColumns.end(),
-                                         [&](std::int32_t c) { return c >= static_cast<std::int32_t>(out.columns.size()); }),
-                          out.linkColumns.end());
+    out.linkColumns.erase(
+        std::remove_if(out.linkColumns.begin(), out.linkColumns.end(),
+                       [&](std::int32_t c) { return c >= static_cast<std::int32_t>(out.columns.size()); }),
+        out.linkColumns.end());
     out.columnCount = static_cast<int>(out.columns.size());
     out.sortColumn = std::clamp(sortCol - 1, 0, std::max(0, out.columnCount - 1));
     out.sortAscending = def.int_col10 == 1;
@@ -310,7 +371,8 @@ std::string GoalText(const Format& f, const ResultCell& cell, const ReportListSt
         if (state.goalValueMode == 3) return Money(price && !subtractMode ? *price * multiplier : stored);
         const double cost = price ? *price * multiplier : stored;
         // Costs are stored in single precision: a stored 0.001 is no cost above 0.001.
-        if (state.goalValueMode == 2) return static_cast<float>(cost) > 0.001f ? Money(cell.revenue / cost) : "  ?   ";
+        if (state.goalValueMode == 2)
+            return static_cast<float>(cost) > 0.001f ? Money(cell.revenue / cost) : "  ?   ";
         const double net = cell.revenue - cost;
         return net >= 0 ? Money(net) : "(" + Money(cost - cell.revenue) + ")";
     }
@@ -318,7 +380,7 @@ std::string GoalText(const Format& f, const ResultCell& cell, const ReportListSt
         const double rate = std::strtod(cell.text.c_str(), nullptr);
         const double v = cell.count * rate / 100.0;
         double whole = std::floor(v);
-        if (v - whole > 0.5) whole += 1;  // a fraction of exactly .5 rounds down
+        if (v - whole > 0.5) whole += 1; // a fraction of exactly .5 rounds down
         return Unsigned(static_cast<std::int64_t>(whole));
     }
     return cell.text;
@@ -359,10 +421,12 @@ std::vector<std::size_t> FirstRecordsBySortField(const GlobalReportsDefinition& 
     for (std::size_t c = 0; c < columns.size(); ++c)
         if (columns[c].field == definition.defSortCol && columns[c].field > 0) column = c;
     if (column) {
-        const bool text = columns[*column].kind == CellKind::Text || columns[*column].kind == CellKind::CountedText ||
+        const bool text = columns[*column].kind == CellKind::Text ||
+                          columns[*column].kind == CellKind::CountedText ||
                           columns[*column].kind == CellKind::Goal;
         std::vector<ResultCell> cells(order.size());
-        for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = records.Cell(i, *column);
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            cells[i] = records.Cell(i, *column);
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             if (text) return cells[a].text < cells[b].text;
             return ValueOf(cells[a]) < ValueOf(cells[b]);
@@ -390,7 +454,8 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
         for (std::size_t k = 0; k < n; ++k) {
             const std::size_t i = recordAt(k);
             const std::string key = KeyTextOf(records, i, columns);
-            if (key == "Total" || OwnerKeyOf(plan, records, i) != 0 || HiddenByMailFilter(reportId, state.mailFilter, key))
+            if (key == "Total" || OwnerKeyOf(plan, records, i) != 0 ||
+                HiddenByMailFilter(reportId, state.mailFilter, key))
                 continue;
             for (std::size_t fi = 0; fi < plan.formats.size(); ++fi) {
                 const Format& f = plan.formats[fi];
@@ -417,7 +482,8 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
         if (plan.hasHorizTotal)
             for (const Format& f : plan.formats)
                 if (f.kind == kPercentHoriz && f.horizSource >= 0)
-                    horizTotal += ValueOf(records.Cell(i, plan.formats[static_cast<std::size_t>(f.horizSource)].column));
+                    horizTotal += ValueOf(
+                        records.Cell(i, plan.formats[static_cast<std::size_t>(f.horizSource)].column));
 
         double last = 0, clickCount = 0;
         for (const Format& f : plan.formats) {
@@ -432,7 +498,9 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
                 if (f.code == kPagesAccessed) clickCount = last;
                 break;
             case kHidden:
-            case kClickPathCell: text = Unsigned(cell.number); break;
+            case kClickPathCell:
+                text = Unsigned(cell.number);
+                break;
             case kReal:
                 text = Printf("%5.2f", cell.real);
                 last = cell.real;
@@ -446,8 +514,12 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
                 text = sum == 0 ? "0.00" : Printf("%3.2f", last / sum * 100.0);
                 break;
             }
-            case kPercentHoriz: text = horizTotal == 0 ? "0.00" : Printf("%3.2f", last / horizTotal * 100.0); break;
-            case kHorizTotal: text = Unsigned(static_cast<std::int64_t>(horizTotal)); break;
+            case kPercentHoriz:
+                text = horizTotal == 0 ? "0.00" : Printf("%3.2f", last / horizTotal * 100.0);
+                break;
+            case kHorizTotal:
+                text = Unsigned(static_cast<std::int64_t>(horizTotal));
+                break;
             case kOwnerKey:
                 row.ownerKey = static_cast<std::int32_t>(cell.number);
                 if (row.cells.empty() || row.cells[0].empty()) row.hasDetail = false;
@@ -458,18 +530,24 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
                        : cell.number == -2                   ? " N/A "
                                                              : Printf("%d", static_cast<int>(cell.number));
                 break;
-            case kVisitorKind: text = cell.number == 0 ? "Person" : cell.number == 1 ? "Spider" : "Robot?"; break;
-            case kDate: text = DateText(static_cast<std::int32_t>(cell.number)); break;
+            case kVisitorKind:
+                text = cell.number == 0 ? "Person" : cell.number == 1 ? "Spider" : "Robot?";
+                break;
+            case kDate:
+                text = DateText(static_cast<std::int32_t>(cell.number));
+                break;
             case kIdentityType:
                 text = cell.number == 0   ? "Cookie"
                        : cell.number == 1 ? "Auth. User"
                        : cell.number == 2 ? "Sess Cookie"
                                           : "IP";
                 break;
-            default: break;
+            default:
+                break;
             }
             if (!f.makesCell) continue;
-            if (f.code == kAvgTimePerVisit || f.code == kAvgTimeReferred) text.resize(std::min<std::size_t>(text.size(), 6));
+            if (f.code == kAvgTimePerVisit || f.code == kAvgTimeReferred)
+                text.resize(std::min<std::size_t>(text.size(), 6));
             row.SetCell(text, f.cell);
             if (f.padWidth > 0) widest[f.cell] = std::max(widest[f.cell], text.size());
             if (f.kind == kClickPathCell) row.SetShownText("View Detail", f.cell);
@@ -483,7 +561,8 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
                 row.SetShownText(Utf16ToUtf8(decoded.units), f.cell);
             }
         }
-        for (const std::int32_t c : out.linkColumns) row.AddLink(c);
+        for (const std::int32_t c : out.linkColumns)
+            row.AddLink(c);
         if (reportId == 21 && state.paidReferrers && state.paidReferrers->count(key)) row.paidMark = true;
         const bool top = row.ownerKey == 0;
         if (top && plan.hasOwnerKey && out.columns.size() > 1) {
@@ -531,11 +610,13 @@ void LimitTopRows(ReportListContent& content, std::size_t limit) {
         std::stable_sort(top.begin(), top.end(), [&](auto a, auto b) { return key(b) < key(a); });
     top.resize(limit);
     std::set<std::int32_t> keptKeys;
-    for (std::size_t r : top) keptKeys.insert(content.rows[r].primaryKey);
+    for (std::size_t r : top)
+        keptKeys.insert(content.rows[r].primaryKey);
     std::vector<ListViewRow> rows;
     std::vector<std::size_t> newTop;
     for (ListViewRow& row : content.rows) {
-        const bool keep = row.ownerKey == 0 ? keptKeys.count(row.primaryKey) > 0 : keptKeys.count(row.ownerKey) > 0;
+        const bool keep =
+            row.ownerKey == 0 ? keptKeys.count(row.primaryKey) > 0 : keptKeys.count(row.ownerKey) > 0;
         if (!keep) continue;
         if (row.ownerKey == 0) newTop.push_back(rows.size());
         rows.push_back(std::move(row));

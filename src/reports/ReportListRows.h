@@ -23,7 +23,7 @@ namespace quarn {
 
 // The records a list is built from, in the columns of the reader.
 class ListRecords {
-public:
+  public:
     virtual ~ListRecords() = default;
     virtual std::size_t Count() const = 0;
     virtual std::int32_t Key(std::size_t i) const = 0;
@@ -32,20 +32,20 @@ public:
 
 // Records read by the result reader.
 class ResultRowsRecords final : public ListRecords {
-public:
+  public:
     explicit ResultRowsRecords(const ResultRows& rows) : rows_(rows) {}
     std::size_t Count() const override { return rows_.size(); }
     std::int32_t Key(std::size_t i) const override { return rows_.Key(i); }
     ResultCell Cell(std::size_t i, std::size_t c) const override { return rows_.Cell(i, c); }
 
-private:
+  private:
     const ResultRows& rows_;
 };
 
 // The quick date filter's converter as the list sees it: the report it recomputed and that
 // report's records over its own window.
 class DateWindowReport : public DateWindowVisitors {
-public:
+  public:
     virtual std::int32_t ReportId() const = 0;
     // nullptr when it cannot give them.
     virtual std::unique_ptr<ListRecords> Rows(const std::vector<ResultColumn>& columns) = 0;
@@ -57,10 +57,10 @@ struct ReportListState {
     const std::set<std::string>* paidReferrers = nullptr;
     bool aliasMode = false;
     const PageAliasMap* aliases = nullptr;
-    bool arabic = false;              // decode %-escaped UTF-8 phrases and word sets
-    const std::map<std::string, float>* prices = nullptr;  // row key -> price (goal money modes)
-    int mailFilter = 0;               // report 21: 0 all, 1 only keys with "mail", 2 the others
-    int goalValueMode = 0;            // 0 stored value, 1 net revenue, 2 ROI, 3 cost
+    bool arabic = false;                                  // decode %-escaped UTF-8 phrases and word sets
+    const std::map<std::string, float>* prices = nullptr; // row key -> price (goal money modes)
+    int mailFilter = 0;    // report 21: 0 all, 1 only keys with "mail", 2 the others
+    int goalValueMode = 0; // 0 stored value, 1 net revenue, 2 ROI, 3 cost
 };
 
 inline constexpr std::size_t kRowsBeforeQuestion = 40000;

@@ -72,7 +72,9 @@ CDaoListView::CDaoListView(CDaoViewDoc& doc, QWidget* parent) : QTableView(paren
 CDaoListView::~CDaoListView() = default;
 
 void CDaoListView::InstallOwnHandlers() {
-    handlers_.copyRows = [this](const RowActionRequest& r) { CopyRows(r.choice.action == RowAction::CopyAll); };
+    handlers_.copyRows = [this](const RowActionRequest& r) {
+        CopyRows(r.choice.action == RowAction::CopyAll);
+    };
     handlers_.togglePaid = [this](const RowActionRequest&) { TogglePaidReferrers(); };
     handlers_.displayPages = [this](const RowActionRequest&) { DisplayPages(); };
 }
@@ -114,14 +116,17 @@ void CDaoListView::ShowReport(std::int32_t reportId) {
         bool cancelled = false;
         JobRequest request;
         request.jobText = kLoadingText;
-        CProgressDlg dialog(request, [&](JobKind, JobHost& host) {
-            options.cancelled = [&host] { return host.CancelRequested(); };
-            load = LoadReportList(doc_, reportId, options, goOn);
-            cancelled = host.CancelRequested();
-        }, this);
+        CProgressDlg dialog(
+            request,
+            [&](JobKind, JobHost& host) {
+                options.cancelled = [&host] { return host.CancelRequested(); };
+                load = LoadReportList(doc_, reportId, options, goOn);
+                cancelled = host.CancelRequested();
+            },
+            this);
         dialog.Run();
         TheScanProgress().Reset();
-        if (cancelled) return;  // the previous list stays
+        if (cancelled) return; // the previous list stays
     } else {
         load = LoadReportList(doc_, reportId, options, goOn);
     }
@@ -146,19 +151,24 @@ void CDaoListView::SizeColumns() {
     const ReportListContent* content = model_->Content();
     if (content == nullptr) return;
     bool twoLines = false;
-    for (const ReportListColumn& c : content->columns) twoLines = twoLines || c.caption.find('\n') != std::string::npos;
+    for (const ReportListColumn& c : content->columns)
+        twoLines = twoLines || c.caption.find('\n') != std::string::npos;
     QFont headerFont(twoLines ? QStringLiteral("MS Serif") : QStringLiteral("Times New Roman"));
     headerFont.setPointSize(twoLines ? 19 : 8);
     horizontalHeader()->setFont(headerFont);
     const QFontMetrics metrics(font());
+    const QFontMetrics headerMetrics(headerFont);
     for (int c = 0; c < static_cast<int>(content->columns.size()); ++c) {
         const ReportListColumn& col = content->columns[static_cast<std::size_t>(c)];
         int width = col.fixedWidth;
         if (width == 0) {
-            const std::string sample = col.widthSample.empty() ? col.caption.substr(0, col.caption.find('\n'))
-                                                               : col.widthSample;
+            const std::string sample =
+                col.widthSample.empty() ? col.caption.substr(0, col.caption.find('\n')) : col.widthSample;
             width = metrics.horizontalAdvance(FromAnsi(sample)) + 15;
         }
+        // The header's font is larger than the rows': a caption is never cut.
+        for (const QString& line : FromAnsi(col.caption).split(QLatin1Char('\n')))
+            width = std::max(width, headerMetrics.horizontalAdvance(line) + 15);
         setColumnWidth(c, width);
     }
 }
@@ -173,7 +183,8 @@ void CDaoListView::Clear() {
 std::vector<int> CDaoListView::SelectedRows() const {
     std::vector<int> rows;
     if (selectionModel() == nullptr) return rows;
-    for (const QModelIndex& i : selectionModel()->selectedRows()) rows.push_back(i.row());
+    for (const QModelIndex& i : selectionModel()->selectedRows())
+        rows.push_back(i.row());
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -183,13 +194,16 @@ std::string CDaoListView::CopyText(bool allRows) const {
     if (content == nullptr) return {};
     std::vector<const ListViewRow*> rows;
     if (allRows) {
-        for (int r = 0; r < model_->rowCount(); ++r) rows.push_back(model_->RowAt(r));
+        for (int r = 0; r < model_->rowCount(); ++r)
+            rows.push_back(model_->RowAt(r));
     } else {
-        for (int r : SelectedRows()) rows.push_back(model_->RowAt(r));
+        for (int r : SelectedRows())
+            rows.push_back(model_->RowAt(r));
     }
     if (rows.empty()) return {};
     std::vector<std::size_t> cells;
-    for (const ReportListColumn& c : content->columns) cells.push_back(c.cell);
+    for (const ReportListColumn& c : content->columns)
+        cells.push_back(c.cell);
     return CopyRowsText(rows, cells);
 }
 
@@ -223,7 +237,8 @@ bool CDaoListView::TogglePaidReferrers() {
         }
     }
     SavePaidReferrers(doc_, added, removed);
-    emit model_->dataChanged(model_->index(0, 0), model_->index(model_->rowCount() - 1, model_->columnCount() - 1));
+    emit model_->dataChanged(model_->index(0, 0),
+                             model_->index(model_->rowCount() - 1, model_->columnCount() - 1));
     if (noneBefore) ShowMessage(kPaidReferrerHint, MsgIcon::Information);
     return true;
 }
@@ -233,7 +248,8 @@ bool CDaoListView::ShowSessionClickPath() {
     if (rows.empty() || !clickPathWindow_) return false;
     const ListViewRow& row = *model_->RowAt(rows.front());
     const std::string identity(row.Text(kSessionIdentityCell));
-    const std::int32_t recordId = static_cast<std::int32_t>(std::strtol(std::string(row.Text(kSessionRecordCell)).c_str(), nullptr, 10));
+    const std::int32_t recordId = static_cast<std::int32_t>(
+        std::strtol(std::string(row.Text(kSessionRecordCell)).c_str(), nullptr, 10));
     const auto files = ViewClickPathFiles(ViewStorePathsOf(doc_), shownReport_);
     if (clickPathWindow_(recordId, files.clickPathStore, identity)) return true;
     if (!logLineSearch_ || !AskYesNo(kNothingToDisplayQuestion)) return true;
@@ -258,7 +274,8 @@ int CDaoListView::DisplayPages() {
     const std::string name(row.Text(0));
     const RowClickPathFiles files = ViewClickPathFiles(ViewStorePathsOf(doc_), shownReport_);
     std::vector<std::int32_t> ids;
-    CollectRowClickPathIds(shownReport_, row.primaryKey, files.refsStore, ids, files.cumulativeRefs, name, dateWindow_);
+    CollectRowClickPathIds(shownReport_, row.primaryKey, files.refsStore, ids, files.cumulativeRefs, name,
+                           dateWindow_);
     const auto pages = CollectSessionPages(files.clickPathStore, ids);
     if (!pages) return -1;
     CPagesFromSpider window(&doc_, *pages, this);
@@ -307,7 +324,8 @@ RowActionRequest CDaoListView::Request(RowActionChoice choice, int column) const
     request.shownReport = shownReport_;
     request.choice = choice;
     request.column = column;
-    for (int r : SelectedRows()) request.rows.push_back(model_->RowAt(r));
+    for (int r : SelectedRows())
+        request.rows.push_back(model_->RowAt(r));
     return request;
 }
 
@@ -337,14 +355,15 @@ bool CDaoListView::HandleFunctionKey(int fKey) {
     state.goalValueFlag = doc_.viewFlags.goalValue != 0;
     state.pageColumnFlag = doc_.viewFlags.pageColumns;
     std::error_code ec;
-    state.keywordUsersFile =
-        std::filesystem::is_regular_file(ClickPathStorePath(doc_.runStorePath).parent_path() / "keywords_usrs", ec);
+    state.keywordUsersFile = std::filesystem::is_regular_file(
+        ClickPathStorePath(doc_.runStorePath).parent_path() / "keywords_usrs", ec);
     state.hasPaidReferrers = !doc_.run.goals.markedReferrers.empty();
     const KeyAction action = ActionForKey(fKey, state);
     auto handler = keyHandlers_.find(action);
     const bool installed = handler != keyHandlers_.end() && handler->second;
     switch (action) {
-    case KeyAction::None: return false;
+    case KeyAction::None:
+        return false;
     case KeyAction::CycleMailFilter:
         CycleMailFilter();
         Refresh();
@@ -355,7 +374,9 @@ bool CDaoListView::HandleFunctionKey(int fKey) {
         CycleGoalValueMode();
         Refresh();
         return true;
-    case KeyAction::ToggleAliasMode: ToggleAliasMode(); return true;
+    case KeyAction::ToggleAliasMode:
+        ToggleAliasMode();
+        return true;
     case KeyAction::EditPriceThenCycleGoal:
         if (!installed) return false;
         handler->second();
@@ -390,7 +411,8 @@ void CDaoListView::ClickCell(int row, int column) {
 void CDaoListView::mouseMoveEvent(QMouseEvent* event) {
     QTableView::mouseMoveEvent(event);
     const QModelIndex index = indexAt(event->pos());
-    const bool link = index.isValid() && index.data(ListRole::kLink).toBool() && InLinkArea(event->pos(), visualRect(index));
+    const bool link = index.isValid() && index.data(ListRole::kLink).toBool() &&
+                      InLinkArea(event->pos(), visualRect(index));
     if (link)
         viewport()->setCursor(Qt::PointingHandCursor);
     else

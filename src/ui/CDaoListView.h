@@ -27,7 +27,7 @@ class ReportListModel;
 
 class CDaoListView : public QTableView {
     Q_OBJECT
-public:
+  public:
     // Above this many records a fill runs behind the progress dialog.
     static constexpr std::size_t kDirectFillRecords = 100000;
 
@@ -80,11 +80,11 @@ public:
     void SetKeyHandler(KeyAction action, std::function<void()> handler);
     // The one-visitor click-path window: shows the session when it holds any visit or hit and
     // says whether it did.
-    using ClickPathWindow =
-        std::function<bool(std::int32_t recordId, const std::filesystem::path& store, const std::string& identity)>;
+    using ClickPathWindow = std::function<bool(std::int32_t recordId, const std::filesystem::path& store,
+                                               const std::string& identity)>;
     // The raw-log search: the line of an address at a time; otherFiles lets the user pick files.
-    using LogLineSearch =
-        std::function<std::optional<std::string>(const std::string& address, std::int32_t time, bool otherFiles)>;
+    using LogLineSearch = std::function<std::optional<std::string>(const std::string& address,
+                                                                   std::int32_t time, bool otherFiles)>;
     void SetSessionClickPathWindows(ClickPathWindow window, LogLineSearch search);
     // The page-aliases dialog F7 opens when no aliases file exists.
     void SetPageAliasesDialog(std::function<void()> dialog) { pageAliasesDialog_ = std::move(dialog); }
@@ -93,13 +93,13 @@ public:
     // The window of a robot's pages is shown through this (tests look at it instead).
     void SetPagesWindowHook(std::function<void(QDialog&)> hook) { pagesWindowHook_ = std::move(hook); }
 
-protected:
+  protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void InstallOwnHandlers();
     void ShowContent(ReportListContent content);
     void SizeColumns();
@@ -122,13 +122,15 @@ private:
 
 // The report-36 messages.
 inline constexpr const char* kNothingToDisplayQuestion =
-    "The sole hits from this visitor are either hits on resource files or hits on some pages with error codes. "
+    "The sole hits from this visitor are either hits on resource files or hits on some pages with error "
+    "codes. "
     "There is nothing to display. Do you wish to fetch the original line from your log file?";
-inline constexpr const char* kNoMatchingLineQuestion = "No line seems to match the ip and the date. Search in another log file?";
+inline constexpr const char* kNoMatchingLineQuestion =
+    "No line seems to match the ip and the date. Search in another log file?";
 inline constexpr const char* kNoMatchingLine = "No line seems to match the ip and the date";
 inline constexpr const char* kLineFound = "Line found:";
-inline constexpr const char* kPaidReferrerHint =
-    "You can now use the key F6 and scan for click fraud the selected referrers the next time that you scan your log "
-    "file(s)";
+inline constexpr const char* kPaidReferrerHint = "You can now use the key F6 and scan for click fraud the "
+                                                 "selected referrers the next time that you scan your log "
+                                                 "file(s)";
 
 } // namespace quarn

@@ -24,7 +24,7 @@ namespace quarn {
 
 namespace {
 
-constexpr int kCopiedCells = 3;  // time, page and the empty third cell
+constexpr int kCopiedCells = 3; // time, page and the empty third cell
 
 ReportListContent PagesContent(const std::vector<SpiderPageRecord>& pages) {
     ReportListContent content;
@@ -45,7 +45,8 @@ ReportListContent PagesContent(const std::vector<SpiderPageRecord>& pages) {
 
 } // namespace
 
-CPagesFromSpider::CPagesFromSpider(CDaoViewDoc* doc, const std::vector<SpiderPageRecord>& pages, QWidget* parent)
+CPagesFromSpider::CPagesFromSpider(CDaoViewDoc* doc, const std::vector<SpiderPageRecord>& pages,
+                                   QWidget* parent)
     : QDialog(parent), doc_(doc) {
     setObjectName(QStringLiteral("pagesFromSpider"));
     setWindowTitle(QStringLiteral("Pages from spider"));
@@ -72,7 +73,7 @@ CPagesFromSpider::CPagesFromSpider(CDaoViewDoc* doc, const std::vector<SpiderPag
     list_->horizontalHeader()->setSectionsClickable(true);
     list_->setColumnWidth(0, 140);
     list_->setColumnWidth(1, 455);
-    list_->setContextMenuPolicy(Qt::NoContextMenu);  // the dialog's own menu
+    list_->setContextMenuPolicy(Qt::NoContextMenu); // the dialog's own menu
     connect(list_->horizontalHeader(), &QHeaderView::sectionClicked, model_, &ReportListModel::SortByHeader);
     layout->addWidget(list_, 1);
 
@@ -98,7 +99,8 @@ void CPagesFromSpider::SetSpiderName(const std::string& name) {
 std::vector<int> CPagesFromSpider::SelectedRows() const {
     std::vector<int> rows;
     if (list_->selectionModel() == nullptr) return rows;
-    for (const QModelIndex& i : list_->selectionModel()->selectedRows()) rows.push_back(i.row());
+    for (const QModelIndex& i : list_->selectionModel()->selectedRows())
+        rows.push_back(i.row());
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -107,11 +109,13 @@ std::string CPagesFromSpider::CopyText(bool allRows) const {
     std::vector<int> rows = SelectedRows();
     if (allRows) {
         rows.resize(static_cast<std::size_t>(model_->rowCount()));
-        for (int r = 0; r < model_->rowCount(); ++r) rows[static_cast<std::size_t>(r)] = r;
+        for (int r = 0; r < model_->rowCount(); ++r)
+            rows[static_cast<std::size_t>(r)] = r;
     }
     if (rows.empty()) return {};
     std::vector<const ListViewRow*> listed;
-    for (int r : rows) listed.push_back(model_->RowAt(r));
+    for (int r : rows)
+        listed.push_back(model_->RowAt(r));
     return kSpiderPagesCopyHeader + CopyRowsText(listed, {0, 1, 2}, true);
 }
 

@@ -19,7 +19,7 @@ class ReportListModel;
 
 class CPagesFromSpider : public QDialog {
     Q_OBJECT
-public:
+  public:
     // The records stay the caller's; set the spider name before showing the window.
     CPagesFromSpider(CDaoViewDoc* doc, const std::vector<SpiderPageRecord>& pages, QWidget* parent = nullptr);
     void SetSpiderName(const std::string& name);
@@ -33,10 +33,10 @@ public:
     QTableView& List() const { return *list_; }
     ReportListModel& Model() const { return *model_; }
 
-protected:
+  protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
-private:
+  private:
     std::vector<int> SelectedRows() const;
 
     CDaoViewDoc* doc_;

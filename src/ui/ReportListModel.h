@@ -16,11 +16,11 @@ class ReportListModel : public QAbstractTableModel {
     Q_OBJECT
   public:
     enum Role {
-        LinkRole = Qt::UserRole + 1, // bool: the cell acts as a link
-        TotalRowRole,                // bool: the row's first cell is "Total"
-        PaidRowRole,                 // bool: a referrer marked as paid
-        DetailRowRole,               // bool: the row opens a detail
-        SortKeyRole,                 // QByteArray: the cell's sort key
+        LinkRole = ListRole::kLink,        // bool: the cell acts as a link
+        PaidRowRole = ListRole::kPaid,     // bool: a referrer marked as paid
+        DetailRowRole = ListRole::kDetail, // bool: the row opens a detail
+        TotalRowRole = Qt::UserRole + 20,  // bool: the row's first cell is "Total"
+        SortKeyRole,                       // QByteArray: the cell's sort key
     };
 
     explicit ReportListModel(QObject* parent = nullptr);

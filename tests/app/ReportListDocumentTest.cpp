@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "app/CDaoViewDoc.h"
-#include "app/ReportListDocument.h"
 #include "ReportStoreFixture.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
+#include "app/CDaoViewDoc.h"
+#include "app/ReportListDocument.h"
 
 namespace quarn {
 namespace {
@@ -13,12 +13,13 @@ using test::FixtureRow;
 
 // The quick date filter's stand-in: its own rows for one report.
 class FakeDateWindow final : public DateWindowReport {
-public:
-    explicit FakeDateWindow(std::int32_t report, std::vector<std::int32_t> visits) : report_(report), visits_(visits) {}
+  public:
+    explicit FakeDateWindow(std::int32_t report, std::vector<std::int32_t> visits)
+        : report_(report), visits_(visits) {}
     std::int32_t ReportId() const override { return report_; }
     std::unique_ptr<ListRecords> Rows(const std::vector<ResultColumn>&) override {
         class Records final : public ListRecords {
-        public:
+          public:
             explicit Records(std::vector<std::int32_t> v) : v_(std::move(v)) {}
             std::size_t Count() const override { return v_.size(); }
             std::int32_t Key(std::size_t i) const override { return static_cast<std::int32_t>(i + 1); }
@@ -34,31 +35,33 @@ public:
                 return cell;
             }
 
-        private:
+          private:
             std::vector<std::int32_t> v_;
         };
         return std::make_unique<Records>(visits_);
     }
     void GetVisitorsForKey(std::string_view, std::vector<std::int32_t>&) const override {}
 
-private:
+  private:
     std::int32_t report_;
     std::vector<std::int32_t> visits_;
 };
 
 class ReportListDocumentTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         doc.SetProjectPaths();
         ASSERT_TRUE(doc.LoadProjectDatabase());
         std::vector<FixtureRow> rows;
-        for (int i = 0; i < 10; ++i) rows.push_back({{89, "2024/5/" + std::to_string(i + 1)}, {81, visits[i]}});
+        for (int i = 0; i < 10; ++i)
+            rows.push_back({{89, "2024/5/" + std::to_string(i + 1)}, {81, visits[i]}});
         test::WriteReportRows(doc.resultStorePath, 4, Daily().columns, rows);
     }
     GlobalReportsDefinition& Daily() { return doc.project.reportDefinitions.at(4); }
     std::multiset<std::string> Visits(const ReportListContent& c) {
         std::multiset<std::string> out;
-        for (std::size_t r : c.topRows) out.insert(c.rows[r].Shown(c.columns[1].cell));
+        for (std::size_t r : c.topRows)
+            out.insert(c.rows[r].Shown(c.columns[1].cell));
         return out;
     }
 
@@ -86,8 +89,8 @@ TEST_F(ReportListDocumentTest, AMaximumReadsTheFirstRecordsOfTheSortFieldBothWay
 
 TEST_F(ReportListDocumentTest, TheDateWindowDecidesTheRowsWhateverTheTableSize) {
     Daily().defSortCol = 2;
-    Daily().max_number_displayed = 3;  // the table holds 10 rows
-    Daily().int_col10 = 0;             // descending
+    Daily().max_number_displayed = 3; // the table holds 10 rows
+    Daily().int_col10 = 0;            // descending
     FakeDateWindow window(4, {11, 44, 22, 33});
     ReportListOptions options;
     options.dateWindow = &window;
@@ -98,7 +101,8 @@ TEST_F(ReportListDocumentTest, TheDateWindowDecidesTheRowsWhateverTheTableSize) 
 
     FakeDateWindow other(21, {1});
     options.dateWindow = &other;
-    EXPECT_EQ(Visits(LoadReportList(doc, 4, options, {}).content), (std::multiset<std::string>{"90", "70", "60"}));
+    EXPECT_EQ(Visits(LoadReportList(doc, 4, options, {}).content),
+              (std::multiset<std::string>{"90", "70", "60"}));
 }
 
 TEST_F(ReportListDocumentTest, AReportWithoutDefinitionOrStoreClearsTheList) {

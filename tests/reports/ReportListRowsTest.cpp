@@ -4,15 +4,15 @@
 #include <ctime>
 
 #include "goals/ActionClasses.h"
-#include "store/Calendar.h"
 #include "reports/ReportListRows.h"
+#include "store/Calendar.h"
 
 namespace quarn {
 namespace {
 
 // Records given cell by cell, in the columns of the test.
 class FakeRecords final : public ListRecords {
-public:
+  public:
     void Add(std::int32_t key, std::vector<ResultCell> cells) {
         keys_.push_back(key);
         cells_.push_back(std::move(cells));
@@ -23,7 +23,7 @@ public:
         return c < cells_[i].size() ? cells_[i][c] : ResultCell{};
     }
 
-private:
+  private:
     std::vector<std::int32_t> keys_;
     std::vector<std::vector<ResultCell>> cells_;
 };
@@ -80,12 +80,14 @@ GlobalReportsDefinition Definition(int sortCol = 1, int ascending = 0, std::stri
 
 std::vector<std::string> ShownColumn(const ReportListContent& content, std::size_t column) {
     std::vector<std::string> out;
-    for (std::size_t r : content.topRows) out.push_back(content.rows[r].Shown(content.columns[column].cell));
+    for (std::size_t r : content.topRows)
+        out.push_back(content.rows[r].Shown(content.columns[column].cell));
     return out;
 }
 std::vector<std::string> KeyColumn(const ReportListContent& content, std::size_t column) {
     std::vector<std::string> out;
-    for (std::size_t r : content.topRows) out.push_back(content.rows[r].cells[content.columns[column].cell]);
+    for (std::size_t r : content.topRows)
+        out.push_back(content.rows[r].cells[content.columns[column].cell]);
     return out;
 }
 using Texts = std::vector<std::string>;
@@ -95,18 +97,18 @@ TEST(ReportListRows, EveryCellKindHasItsTextAndPaddedSortKey) {
     t.tm_year = 125, t.tm_mon = 0, t.tm_mday = 2, t.tm_hour = 3, t.tm_min = 4, t.tm_sec = 5;
     const std::int32_t when = DateToSeconds(t);
     const std::vector<ResultColumn> cols = {
-        Col(77, CellKind::Text, 50, "Spider"),       Col(200, CellKind::Integer, 2),
-        Col(106, CellKind::DateTime),                Col(108, CellKind::Code, 2),
-        Col(111, CellKind::Code, 2),                 Col(105, CellKind::Text, 258),
-        Col(83, CellKind::CountedText, 10),          Col(78, CellKind::Real, 8, "KB"),
-        Col(79, CellKind::Integer, 4),               Col(113, CellKind::ClickPathRef),
+        Col(77, CellKind::Text, 50, "Spider"), Col(200, CellKind::Integer, 2),
+        Col(106, CellKind::DateTime),          Col(108, CellKind::Code, 2),
+        Col(111, CellKind::Code, 2),           Col(105, CellKind::Text, 258),
+        Col(83, CellKind::CountedText, 10),    Col(78, CellKind::Real, 8, "KB"),
+        Col(79, CellKind::Integer, 4),         Col(113, CellKind::ClickPathRef),
     };
     FakeRecords records;
-    records.Add(1, {Text("a"), Num(0), Num(when, CellKind::DateTime), Num(0, CellKind::Code), Num(0, CellKind::Code),
-                    Text("/x.html404"), Text("12:34:56", CellKind::CountedText), Real(1.5), Num(9),
-                    Num(17, CellKind::ClickPathRef)});
-    records.Add(2, {Text("b"), Num(-1), kNone, Num(1, CellKind::Code), Num(1, CellKind::Code), Text("abc"), kNone,
-                    Real(1234.567), Num(10), kNone});
+    records.Add(1, {Text("a"), Num(0), Num(when, CellKind::DateTime), Num(0, CellKind::Code),
+                    Num(0, CellKind::Code), Text("/x.html404"), Text("12:34:56", CellKind::CountedText),
+                    Real(1.5), Num(9), Num(17, CellKind::ClickPathRef)});
+    records.Add(2, {Text("b"), Num(-1), kNone, Num(1, CellKind::Code), Num(1, CellKind::Code), Text("abc"),
+                    kNone, Real(1234.567), Num(10), kNone});
     records.Add(3, {Text("c"), Num(-2), kNone, Num(2, CellKind::Code), Num(2, CellKind::Code)});
     records.Add(4, {Text("d"), Num(7), kNone, Num(3, CellKind::Code), Num(3, CellKind::Code)});
     const ReportListContent c = BuildReportListRows(3, Definition(), cols, records, {});
@@ -164,9 +166,12 @@ TEST(ReportListRows, GoalCellsByPercentSettingAndMoneyMode) {
                                             Col(0x2001, CellKind::Goal, 25), Col(0x2002, CellKind::Goal, 25),
                                             Col(0x6003, CellKind::Goal, 25)};
     FakeRecords records;
-    records.Add(1, {Text("kw"), Num(10), Goal(" 25.00", 6), Goal(" 12.50", 8), Goal(" 50.00", 2, 5.0f, 3.0f)});
-    records.Add(2, {Text("free"), Num(4), Goal(" 50.00", 3), Goal("   ?  ", 0), Goal(" 50.00", 2, 0.001f, 3.0f)});
-    records.Add(3, {Text("win"), Num(4), Goal(" 50.00", 5), Goal("  0.00", 0), Goal(" 50.00", 2, 1.0f, 7.0f)});
+    records.Add(1,
+                {Text("kw"), Num(10), Goal(" 25.00", 6), Goal(" 12.50", 8), Goal(" 50.00", 2, 5.0f, 3.0f)});
+    records.Add(
+        2, {Text("free"), Num(4), Goal(" 50.00", 3), Goal("   ?  ", 0), Goal(" 50.00", 2, 0.001f, 3.0f)});
+    records.Add(3,
+                {Text("win"), Num(4), Goal(" 50.00", 5), Goal("  0.00", 0), Goal(" 50.00", 2, 1.0f, 7.0f)});
     const std::map<std::string, float> prices = {{"kw", 0.4f}};
 
     struct Case {
@@ -224,8 +229,8 @@ TEST(ReportListRows, PercentagesLeaveOutTotalDetailAndHiddenRows) {
     EXPECT_EQ(ShownColumn(BuildReportListRows(10, Definition(), vertical, zero, {}), 2), (Texts{"0.00"}));
 
     const std::vector<ResultColumn> horizontal = {Col(89, CellKind::Text, 12), Col(81, CellKind::Integer),
-                                                  Percent(false, true), Col(79, CellKind::Integer),
-                                                  Percent(false, true), Col(73, CellKind::Integer)};
+                                                  Percent(false, true),        Col(79, CellKind::Integer),
+                                                  Percent(false, true),        Col(73, CellKind::Integer)};
     FakeRecords days;
     days.Add(1, {Text("Mon"), Num(1), kNone, Num(3), kNone, Num(0)});
     days.Add(2, {Text("Tue"), Num(0), kNone, Num(0), kNone, Num(0)});
@@ -242,11 +247,13 @@ TEST(ReportListRows, PercentagesLeaveOutTotalDetailAndHiddenRows) {
     refs.Add(2, {Text("www.example.org"), Num(3)});
     ReportListState state;
     state.mailFilter = 2;
-    EXPECT_EQ(ShownColumn(BuildReportListRows(21, Definition(), referrers, refs, state), 2), (Texts{"100.00"}));
+    EXPECT_EQ(ShownColumn(BuildReportListRows(21, Definition(), referrers, refs, state), 2),
+              (Texts{"100.00"}));
 }
 
 TEST(ReportListRows, MailFilterAndPaidMarksOfTheExternalReferrers) {
-    const std::vector<ResultColumn> cols = {Col(4, CellKind::Text, 255, "Referer"), Col(81, CellKind::Integer)};
+    const std::vector<ResultColumn> cols = {Col(4, CellKind::Text, 255, "Referer"),
+                                            Col(81, CellKind::Integer)};
     FakeRecords records;
     records.Add(1, {Text("mail.example.com"), Num(1)});
     records.Add(2, {Text("www.example.org"), Num(2)});
@@ -262,7 +269,8 @@ TEST(ReportListRows, MailFilterAndPaidMarksOfTheExternalReferrers) {
         state.paidReferrers = &paid;
         const ReportListContent c = BuildReportListRows(21, Definition(), cols, records, state);
         EXPECT_EQ(ShownColumn(c, 0), expected[filter]);
-        for (std::size_t r : c.topRows) EXPECT_EQ(c.rows[r].paidMark, c.rows[r].Text(0) == "www.example.org");
+        for (std::size_t r : c.topRows)
+            EXPECT_EQ(c.rows[r].paidMark, c.rows[r].Text(0) == "www.example.org");
     }
     ReportListState other;
     other.mailFilter = 1;
@@ -292,9 +300,9 @@ TEST(ReportListRows, AnOwnerKeyReportListsTopRowsWithViewDetail) {
 }
 
 TEST(ReportListRows, CaptionsFromTheStoreSortColumnAndDirection) {
-    std::vector<ResultColumn> cols = {Col(82, CellKind::Integer, 4, "Hour"), Col(91, CellKind::Integer, 4, "x"),
-                                      Percent(true, false), Col(79, CellKind::Integer, 4, "NULL"),
-                                      Col(9, CellKind::Integer, 4, "Visits\\nper day")};
+    std::vector<ResultColumn> cols = {
+        Col(82, CellKind::Integer, 4, "Hour"), Col(91, CellKind::Integer, 4, "x"), Percent(true, false),
+        Col(79, CellKind::Integer, 4, "NULL"), Col(9, CellKind::Integer, 4, "Visits\\nper day")};
     cols[1].fieldName = "F_ENGINE1";
     cols[3].fieldName = "F_NB_HITS";
     FakeRecords records;
@@ -313,19 +321,24 @@ TEST(ReportListRows, CaptionsFromTheStoreSortColumnAndDirection) {
 }
 
 TEST(ReportListRows, FirstRecordsOfTheSortFieldBothWays) {
-    std::vector<ResultColumn> cols = {Col(85, CellKind::Text, 40, "c", 1), Col(81, CellKind::Integer, 4, "v", 2)};
+    std::vector<ResultColumn> cols = {Col(85, CellKind::Text, 40, "c", 1),
+                                      Col(81, CellKind::Integer, 4, "v", 2)};
     FakeRecords records;
     const int visits[] = {5, 9, 1, 7, 3};
-    for (int i = 0; i < 5; ++i) records.Add(i + 1, {Text(std::string(1, char('a' + i))), Num(visits[i])});
-    EXPECT_EQ(FirstRecordsBySortField(Definition(2, 1), cols, records, 3), (std::vector<std::size_t>{2, 4, 0}));
-    EXPECT_EQ(FirstRecordsBySortField(Definition(2, 0), cols, records, 3), (std::vector<std::size_t>{1, 3, 0}));
+    for (int i = 0; i < 5; ++i)
+        records.Add(i + 1, {Text(std::string(1, char('a' + i))), Num(visits[i])});
+    EXPECT_EQ(FirstRecordsBySortField(Definition(2, 1), cols, records, 3),
+              (std::vector<std::size_t>{2, 4, 0}));
+    EXPECT_EQ(FirstRecordsBySortField(Definition(2, 0), cols, records, 3),
+              (std::vector<std::size_t>{1, 3, 0}));
     EXPECT_EQ(FirstRecordsBySortField(Definition(1, 0), cols, records, 2), (std::vector<std::size_t>{4, 3}));
 }
 
 TEST(ReportListRows, TheManyRowsQuestionAnsweredNoKeepsTheFirstRows) {
     const std::vector<ResultColumn> cols = {Col(85, CellKind::Text, 40), Col(81, CellKind::Integer)};
     FakeRecords records;
-    for (std::size_t i = 0; i <= kRowsBeforeQuestion; ++i) records.Add(static_cast<std::int32_t>(i), {Text("k"), Num(1)});
+    for (std::size_t i = 0; i <= kRowsBeforeQuestion; ++i)
+        records.Add(static_cast<std::int32_t>(i), {Text("k"), Num(1)});
     for (const bool yes : {false, true}) {
         int asked = 0;
         const ReportListContent c = BuildReportListRows(5, Definition(), cols, records, {}, [&] {
@@ -346,10 +359,57 @@ TEST(ReportListRows, CopiedRowsHoldEveryColumnTabJoined) {
     records.Add(2, {Text("B"), Num(10), Num(2)});
     const ReportListContent c = BuildReportListRows(5, Definition(), cols, records, {});
     std::vector<std::size_t> cells;
-    for (const auto& col : c.columns) cells.push_back(col.cell);
+    for (const auto& col : c.columns)
+        cells.push_back(col.cell);
     const std::string text = CopyRowsText({&c.rows[0], &c.rows[1]}, cells);
     EXPECT_EQ(text, "CAF\xC3\x89\t9\t1\r\nB\t10\t2\r\n");
     EXPECT_EQ(std::count(text.begin(), text.end(), '\t'), 2 * (c.columnCount - 1));
+}
+
+} // namespace
+} // namespace quarn
+
+namespace quarn {
+namespace {
+
+TEST(ReportListRowsAliases, APageSharingAHundredCharacterPrefixGetsItsOwnAlias) {
+    const std::string prefix = "/" + std::string(99, 'p');
+    const std::string first = prefix + "/one.html", second = prefix + "/two.html";
+    PageAliasMap aliases;
+    aliases.emplace(prefix, PageAlias{first, u"First page"});
+    aliases.emplace(prefix, PageAlias{second, u"Second page"});
+    aliases.emplace("/short.html", PageAlias{"/short.html", u"Caf\u00e9"});
+    const std::vector<ResultColumn> cols = {{2, "Page", "PAGES", CellKind::Text, 255, 1},
+                                            {0, "Hits", "NB_PAGES_ACCESSED", CellKind::Integer, 4, 2}};
+    class Pages final : public ListRecords {
+      public:
+        explicit Pages(std::vector<std::string> p) : p_(std::move(p)) {}
+        std::size_t Count() const override { return p_.size(); }
+        std::int32_t Key(std::size_t i) const override { return static_cast<std::int32_t>(i + 1); }
+        ResultCell Cell(std::size_t i, std::size_t c) const override {
+            ResultCell cell;
+            cell.kind = c == 0 ? CellKind::Text : CellKind::Integer;
+            cell.text = c == 0 ? p_[i] : "";
+            return cell;
+        }
+
+      private:
+        std::vector<std::string> p_;
+    } records({second, first, "/short.html", "/none.html"});
+    ReportListState state;
+    state.aliases = &aliases;
+    state.aliasMode = true;
+    GlobalReportsDefinition def;
+    def.text_col17 = "NULL";
+    const ReportListContent c = BuildReportListRows(1, def, cols, records, state);
+    EXPECT_EQ(c.rows[0].Shown(0), "Second page");
+    EXPECT_EQ(c.rows[1].Shown(0), "First page");
+    EXPECT_EQ(c.rows[2].Shown(0), "Caf\xC3\xA9");
+    EXPECT_EQ(c.rows[3].Shown(0), "/none.html");
+    EXPECT_EQ(c.rows[0].Text(0), second) << "the row keeps its page for sorting and actions";
+    EXPECT_TRUE(c.pageColumnFlag);
+    state.aliasMode = false;
+    EXPECT_EQ(BuildReportListRows(1, def, cols, records, state).rows[0].Shown(0), second);
 }
 
 } // namespace

@@ -28,7 +28,8 @@ using FixtureRow = std::vector<FixtureCell>;
 
 // Creates (or replaces) table r_<id> in the store (created when missing) and writes the rows,
 // PRIMARY_KEY 1, 2, ... in order.
-inline void WriteReportRows(const std::filesystem::path& store, int id, const std::vector<FieldReportsDefinition>& columns,
+inline void WriteReportRows(const std::filesystem::path& store, int id,
+                            const std::vector<FieldReportsDefinition>& columns,
                             const std::vector<FixtureRow>& rows) {
     DBInterface db;
     if (!std::filesystem::exists(store)) ASSERT_EQ(db.createDatabase(store), 0);
@@ -62,7 +63,8 @@ inline void WriteReportRows(const std::filesystem::path& store, int id, const st
         }
     }
     std::vector<const unsigned char*> ptrs;
-    for (const auto& r : records) ptrs.push_back(r.data());
+    for (const auto& r : records)
+        ptrs.push_back(r.data());
     if (!ptrs.empty()) ASSERT_EQ(db.insertRecords(store, t.name, ptrs, t.recordSize), 0);
     db.closeDatabase(store);
 }
