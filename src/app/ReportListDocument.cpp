@@ -117,15 +117,12 @@ ReportListLoad LoadReportList(CDaoViewDoc& doc, std::int32_t reportId, const Rep
         auto rows = reader->ReadAllRows();
         if (!rows) return Cleared(rows.failure().message);
         const ResultRowsRecords records(*rows);
-        if (limited && static_cast<std::size_t>(max) < records.Count()) {
-            const auto order =
-                FirstRecordsBySortField(definition, columns, records, static_cast<std::size_t>(max));
-            content = BuildReportListRows(reportId, definition, columns, records, state, goOn, &order,
-                                          options.cancelled);
-        } else {
-            content = BuildReportListRows(reportId, definition, columns, records, state, goOn, nullptr,
-                                          options.cancelled);
-        }
+        // More records than the report shows: the first ones in the order of its sort field.
+        std::optional<std::vector<std::size_t>> order;
+        if (limited && static_cast<std::size_t>(max) < records.Count())
+            order = FirstRecordsBySortField(definition, columns, records, static_cast<std::size_t>(max));
+        content = BuildReportListRows(reportId, definition, columns, records, state, goOn,
+                                      order ? &*order : nullptr, options.cancelled);
     }
     content.pageColumnFlag = pages;
     return {ReportListOutcome::Shown, std::move(content), {}};

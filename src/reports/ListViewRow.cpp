@@ -6,12 +6,12 @@
 
 namespace quarn {
 
-ListViewRow::ListViewRow(std::size_t n, std::int32_t index) : cells(n), rowIndex(index), pad_(n, 0) {}
+ListViewRow::ListViewRow(std::size_t n, std::int32_t index) : cells(n), rowIndex(index), pad_(n, '\0') {}
 
 void ListViewRow::SetPaddedCell(std::string text, std::size_t pad, std::size_t i) {
     if (i >= cells.size()) return;
-    if (pad_.size() < cells.size()) pad_.resize(cells.size(), 0);
-    pad_[i] = static_cast<std::uint16_t>(std::min<std::size_t>(pad, text.size()));
+    if (pad_.size() < cells.size()) pad_.resize(cells.size(), '\0');
+    pad_[i] = static_cast<char>(std::min<std::size_t>({pad, text.size(), 255}));
     cells[i] = std::move(text);
 }
 
@@ -28,7 +28,7 @@ void ListViewRow::SetShownText(std::string utf8, std::size_t i) {
 std::string_view ListViewRow::Text(std::size_t i) const {
     if (i >= cells.size()) return {};
     std::string_view t = cells[i];
-    return i < pad_.size() ? t.substr(pad_[i]) : t;
+    return i < pad_.size() ? t.substr(static_cast<unsigned char>(pad_[i])) : t;
 }
 
 std::string ListViewRow::Shown(std::size_t i) const {

@@ -48,7 +48,7 @@ struct ListViewRow {
     std::int32_t visitNumber = 0;
 
   private:
-    std::vector<std::uint16_t> pad_;
+    std::string pad_; // per cell the bytes of sort padding (at most 255), kept in place for short rows
     std::vector<std::string> shown_; // empty until a cell gets a text of its own
     std::vector<bool> hasShown_;
 };

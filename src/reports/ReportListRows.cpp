@@ -1,6 +1,7 @@
 #include "reports/ReportListRows.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -61,8 +62,11 @@ std::string Printf(const char* format, auto... args) {
     return std::string(buf, n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1));
 }
 
+// "%lu" of the 32-bit value.
 std::string Unsigned(std::int64_t v) {
-    return Printf("%lu", static_cast<unsigned long>(static_cast<std::uint32_t>(v)));
+    char buf[16];
+    const char* end = std::to_chars(buf, buf + sizeof buf, static_cast<std::uint32_t>(v)).ptr;
+    return std::string(buf, static_cast<std::size_t>(end - buf));
 }
 
 double ValueOf(const ResultCell& c) {
@@ -336,10 +340,13 @@ Plan MakePlan(std::int32_t reportId, const GlobalReportsDefinition& def,
     return plan;
 }
 
-std::string KeyTextOf(const ListRecords& records, std::size_t i, const std::vector<ResultColumn>& columns) {
-    if (columns.empty()) return {};
-    const ResultCell c = records.Cell(i, 0);
-    return c.kind == CellKind::Text || c.kind == CellKind::CountedText ? c.text : std::string();
+// The row key text (the first column's text) into key, whose room is reused row after row.
+void KeyTextOf(const ListRecords& records, std::size_t i, const std::vector<ResultColumn>& columns,
+               std::string& key) {
+    if (columns.empty() || (columns[0].kind != CellKind::Text && columns[0].kind != CellKind::CountedText))
+        key.clear();
+    else
+        key.assign(records.Text(i, 0));
 }
 
 bool HiddenByMailFilter(std::int32_t reportId, int mailFilter, const std::string& key) {
@@ -449,11 +456,12 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
     const std::size_t n = order ? order->size() : records.Count();
     auto recordAt = [&](std::size_t k) { return order ? (*order)[k] : k; };
 
+    std::string key;
     // First pass: the column sums of the vertical percentages.
     if (!plan.sums.empty()) {
         for (std::size_t k = 0; k < n; ++k) {
             const std::size_t i = recordAt(k);
-            const std::string key = KeyTextOf(records, i, columns);
+            KeyTextOf(records, i, columns, key);
             if (key == "Total" || OwnerKeyOf(plan, records, i) != 0 ||
                 HiddenByMailFilter(reportId, state.mailFilter, key))
                 continue;
@@ -472,7 +480,7 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
     for (std::size_t k = 0; k < n; ++k) {
         if (cancelled && k % 1000 == 0 && cancelled()) break;
         const std::size_t i = recordAt(k);
-        const std::string key = KeyTextOf(records, i, columns);
+        KeyTextOf(records, i, columns, key);
         if (HiddenByMailFilter(reportId, state.mailFilter, key)) continue;
         ListViewRow row(static_cast<std::size_t>(plan.cellCount), static_cast<std::int32_t>(topCount));
         row.primaryKey = records.Key(i);
@@ -487,9 +495,11 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
 
         double last = 0, clickCount = 0;
         for (const Format& f : plan.formats) {
-            const ResultCell cell = f.kind == kPercentVert || f.kind == kPercentHoriz || f.kind == kEmpty
-                                        ? ResultCell{}
-                                        : records.Cell(i, f.column);
+            const bool plainText = f.kind == kText && !f.goal;
+            const ResultCell cell =
+                f.kind == kPercentVert || f.kind == kPercentHoriz || f.kind == kEmpty || plainText
+                    ? ResultCell{}
+                    : records.Cell(i, f.column);
             std::string text;
             switch (f.kind) {
             case kInt:
@@ -506,7 +516,12 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
                 last = cell.real;
                 break;
             case kText:
-                text = f.goal ? GoalText(f, cell, state, out.goalSubtractMode, key, clickCount) : cell.text;
+                if (f.goal)
+                    text = GoalText(f, cell, state, out.goalSubtractMode, key, clickCount);
+                else if (f.column == 0)
+                    text = key;
+                else
+                    text = std::string(records.Text(i, f.column));
                 if (f.code == kPagesAndErrors && text.size() > 3) text.resize(text.size() - 3);
                 break;
             case kPercentVert: {
@@ -548,7 +563,6 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
             if (!f.makesCell) continue;
             if (f.code == kAvgTimePerVisit || f.code == kAvgTimeReferred)
                 text.resize(std::min<std::size_t>(text.size(), 6));
-            row.SetCell(text, f.cell);
             if (f.padWidth > 0) widest[f.cell] = std::max(widest[f.cell], text.size());
             if (f.kind == kClickPathCell) row.SetShownText("View Detail", f.cell);
             if ((f.code == kPages || f.code == kEntryPages) && state.aliasMode && state.aliases) {
@@ -560,7 +574,9 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
                 const DecodedText decoded = DecodePercentUtf8(text);
                 row.SetShownText(Utf16ToUtf8(decoded.units), f.cell);
             }
+            row.SetCell(std::move(text), f.cell);
         }
+        row.links.reserve(out.linkColumns.size());
         for (const std::int32_t c : out.linkColumns)
             row.AddLink(c);
         if (reportId == 21 && state.paidReferrers && state.paidReferrers->count(key)) row.paidMark = true;
@@ -586,10 +602,11 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
         if (!f.makesCell || f.padWidth == 0) continue;
         const std::size_t width = std::max<std::size_t>(static_cast<std::size_t>(f.padWidth), widest[f.cell]);
         for (ListViewRow& row : out.rows) {
-            const std::string& text = row.cells[f.cell];
+            std::string& text = row.cells[f.cell];
             if (text.size() >= width) continue;
             const std::size_t pad = width - text.size();
-            row.SetPaddedCell(std::string(pad, ' ') + text, pad, f.cell);
+            text.insert(0, pad, ' ');
+            row.SetPaddedCell(std::move(text), pad, f.cell);
         }
     }
     return out;

@@ -28,6 +28,14 @@ class ListRecords {
     virtual std::size_t Count() const = 0;
     virtual std::int32_t Key(std::size_t i) const = 0;
     virtual ResultCell Cell(std::size_t i, std::size_t column) const = 0;
+    // The text of a text cell; valid until the next call on the records.
+    virtual std::string_view Text(std::size_t i, std::size_t column) const {
+        textCache_ = Cell(i, column).text;
+        return textCache_;
+    }
+
+  private:
+    mutable std::string textCache_;
 };
 
 // Records read by the result reader.
@@ -37,6 +45,8 @@ class ResultRowsRecords final : public ListRecords {
     std::size_t Count() const override { return rows_.size(); }
     std::int32_t Key(std::size_t i) const override { return rows_.Key(i); }
     ResultCell Cell(std::size_t i, std::size_t c) const override { return rows_.Cell(i, c); }
+
+    std::string_view Text(std::size_t i, std::size_t c) const override { return rows_.Text(i, c); }
 
   private:
     const ResultRows& rows_;

@@ -77,21 +77,41 @@ void ReportListModel::SortColumn(int column, bool ascending) {
     const std::size_t cell = content_->columns[static_cast<std::size_t>(column)].cell;
     const auto& rows = content_->rows;
     const auto& top = content_->topRows;
-    auto key = [&](std::uint32_t i) -> std::string_view {
-        const ListViewRow& r = rows[top[i]];
-        return cell < r.cells.size() ? std::string_view(r.cells[cell]) : std::string_view();
-    };
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList persistent = persistentIndexList();
     std::vector<std::uint32_t> before;
     before.reserve(static_cast<std::size_t>(persistent.size()));
     for (const QModelIndex& p : persistent)
         before.push_back(order_[static_cast<std::size_t>(p.row())]);
-    // string_view compares as unsigned bytes, as the keys were padded for.
+    // The keys side by side with their first eight bytes as one number: most comparisons end
+    // there, without reaching into the rows.
+    struct Entry {
+        std::uint64_t prefix;
+        std::string_view key;
+        std::uint32_t item;
+    };
+    std::vector<Entry> entries(order_.size());
+    for (std::size_t r = 0; r < order_.size(); ++r) {
+        const ListViewRow& row = rows[top[order_[r]]];
+        const std::string_view key =
+            cell < row.cells.size() ? std::string_view(row.cells[cell]) : std::string_view();
+        std::uint64_t prefix = 0;
+        for (std::size_t b = 0; b < 8; ++b)
+            prefix = (prefix << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
+        entries[r] = {prefix, key, order_[r]};
+    }
+    // Bytes compare as unsigned, as the keys were padded for.
+    auto less = [](const Entry& a, const Entry& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        return a.key < b.key;
+    };
     if (ascending)
-        std::stable_sort(order_.begin(), order_.end(), [&](auto a, auto b) { return key(a) < key(b); });
+        std::stable_sort(entries.begin(), entries.end(), less);
     else
-        std::stable_sort(order_.begin(), order_.end(), [&](auto a, auto b) { return key(b) < key(a); });
+        std::stable_sort(entries.begin(), entries.end(),
+                         [&](const Entry& a, const Entry& b) { return less(b, a); });
+    for (std::size_t r = 0; r < entries.size(); ++r)
+        order_[r] = entries[r].item;
     if (!persistent.isEmpty()) {
         std::vector<int> rowOf(order_.size());
         for (std::size_t r = 0; r < order_.size(); ++r)
