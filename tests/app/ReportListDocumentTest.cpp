@@ -5,6 +5,7 @@
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"
 #include "app/ReportListDocument.h"
+#include "store/LookupCaches.h"
 
 namespace quarn {
 namespace {
@@ -120,6 +121,27 @@ TEST_F(ReportListDocumentTest, TheCustomReportReadsItsOwnStore) {
     EXPECT_EQ(ReportListStore(doc, 42), doc.resultStorePath.parent_path() / "cust_rep.db");
     test::WriteReportRows(ReportListStore(doc, 42), 42, doc.project.reportDefinitions.at(42).columns, {{}});
     EXPECT_EQ(LoadReportList(doc, 42, {}, {}).outcome, ReportListOutcome::Shown);
+}
+
+} // namespace
+} // namespace quarn
+
+namespace quarn {
+namespace {
+
+TEST(ReportListPageTable, ReportSixMapsPageNamesFromTheClickPathStore) {
+    test::TempDir data;
+    CDaoViewDoc doc(data.path());
+    const auto clp = data / "Generalclp.db";
+    DBInterface store;
+    ASSERT_EQ(store.createDatabase(clp), 0);
+    ASSERT_EQ(store.openDatabase(clp), 0);
+    ASSERT_EQ(AppendNumberedTexts(store, clp, kPagesTable, {{4, "/a.html"}, {9, "/b.html"}}, 1), 0);
+    store.closeDatabase(clp);
+    BuildPageTableReport(doc, data / "pagesInbounds", data / "pagesOutbounds", clp);
+    EXPECT_EQ(doc.FindIdInNameMap("/b.html"), 9);
+    EXPECT_EQ(doc.FindIdInNameMap("/c.html"), -1);
+    EXPECT_TRUE(doc.inboundBlockOffsets.empty()) << "no history files yet";
 }
 
 } // namespace
