@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ClickPathStoreFixture.h"
 #include "TempDir.h"
 #include "platform/Bytes.h"
 #include "reports/GlobalReports.h"
@@ -10,48 +11,18 @@
 namespace quarn {
 namespace {
 
-struct Hit {
-    std::int32_t session, urlId, timeIn, queryId;
-};
-
-// A click-path store with pages, queries and the hits given (CLPATH_DETAIL indexed by session).
-void WriteClickPathStore(const std::filesystem::path& path, const std::vector<Hit>& hits) {
-    DBInterface store;
-    ASSERT_EQ(store.createDatabase(path), 0);
-    ASSERT_EQ(store.openDatabase(path), 0);
-    ASSERT_EQ(AppendNumberedTexts(store, path, kPagesTable, {{1, "/index.html"}, {2, "/search"}}, 1), 0);
-    ASSERT_EQ(AppendNumberedTexts(store, path, kQueryExtTable, {{5, "q=robots"}}, 1), 0);
-    auto i = [](const char* n) { return FieldDescriptor(FT_NUMERIC, 4, n); };
-    auto s = [](const char* n) { return FieldDescriptor(FT_NUMERIC_SHORT, 2, n); };
-    const FieldList fields{PrimaryKeyField(), i("SESSION"),  i("SUB_ID"),      i("PARENT"),
-                           i("URL_ID"),       i("TIME_IN"),  i("TIME_OUT"),    s("EXT"),
-                           s("CODE"),         i("QUERY_ID"), i("SHORT_REF_ID")};
-    ASSERT_EQ(store.createTable(path, kClickPathDetailTable, fields), 0);
-    std::int32_t key = 1;
-    for (const Hit& h : hits) {
-        unsigned char rec[41] = {' '};
-        const std::int32_t values[] = {key++, h.session, 0, 0, h.urlId, h.timeIn, 0};
-        for (int k = 0; k < 7; ++k)
-            le::PutI32(rec + 1 + 4 * k, values[k]);
-        le::PutI32(rec + 1 + 32, h.queryId);
-        le::PutI32(rec + 1 + 36, -1);
-        ASSERT_EQ(store.insertRecord(path, kClickPathDetailTable, rec, sizeof rec), 0);
-    }
-    ASSERT_EQ(store.createIndex(path, kClickPathDetailTable, 1, true, false), 0);
-    store.closeDatabase(path);
-}
-
 TEST(SpiderPages, HitsOfEverySessionInOrderWithTheirQueries) {
     test::TempDir dir;
     const auto path = dir / "Generalclp.db";
     std::tm t{};
     t.tm_year = 124, t.tm_mon = 2, t.tm_mday = 5, t.tm_hour = 7, t.tm_min = 8, t.tm_sec = 9;
     const std::int32_t when = DateToSeconds(t);
-    WriteClickPathStore(path, {{10, 1, when, -1},
-                               {11, 2, when + 1, 5},    // page?query
-                               {10, 2, -1, -1},         // no time
-                               {11, 99, when + 2, -1},  // page missing from the table
-                               {11, 2, when + 3, 77}}); // unknown query id: the page alone
+    test::WriteClickPathHits(path, {{1, "/index.html"}, {2, "/search"}}, {{5, "q=robots"}},
+                             {{10, 1, when, -1},
+                              {11, 2, when + 1, 5},    // page?query
+                              {10, 2, -1, -1},         // no time
+                              {11, 99, when + 2, -1},  // page missing from the table
+                              {11, 2, when + 3, 77}}); // unknown query id: the page alone
     const auto pages = CollectSessionPages(path, {11, 12, 10});
     ASSERT_TRUE(pages.has_value());
     std::vector<std::pair<std::string, std::int32_t>> got;

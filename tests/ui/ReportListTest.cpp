@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "ClickPathStoreFixture.h"
 #include "ReportStoreFixture.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
@@ -287,34 +288,6 @@ TEST_F(ReportList, TheManyRowsQuestionAnsweredNoKeepsTheFirstRows) {
 
 // ---- the pages of a robot's sessions ------------------------------------------------------------
 
-void WriteSpiderStore(const std::filesystem::path& path, std::int32_t when) {
-    DBInterface store;
-    ASSERT_EQ(store.createDatabase(path), 0);
-    ASSERT_EQ(store.openDatabase(path), 0);
-    ASSERT_EQ(AppendNumberedTexts(store, path, kPagesTable,
-                                  {{1, "/robots.txt"}, {2, "/a.html"}, {3, "/b.html"}}, 1),
-              0);
-    auto i = [](const char* n) { return FieldDescriptor(FT_NUMERIC, 4, n); };
-    auto s = [](const char* n) { return FieldDescriptor(FT_NUMERIC_SHORT, 2, n); };
-    const FieldList fields{PrimaryKeyField(), i("SESSION"),  i("SUB_ID"),      i("PARENT"),
-                           i("URL_ID"),       i("TIME_IN"),  i("TIME_OUT"),    s("EXT"),
-                           s("CODE"),         i("QUERY_ID"), i("SHORT_REF_ID")};
-    ASSERT_EQ(store.createTable(path, kClickPathDetailTable, fields), 0);
-    const std::int32_t hits[][3] = {{31, 1, -1}, {31, 3, when}, {32, 2, when + 60}};
-    std::int32_t key = 1;
-    for (const auto& h : hits) {
-        unsigned char rec[41] = {' '};
-        const std::int32_t values[] = {key++, h[0], 0, 0, h[1], h[2], 0, 0, -1, -1};
-        for (int k = 0; k < 7; ++k)
-            le::PutI32(rec + 1 + 4 * k, values[k]);
-        le::PutI32(rec + 33, -1);
-        le::PutI32(rec + 37, -1);
-        ASSERT_EQ(store.insertRecord(path, kClickPathDetailTable, rec, sizeof rec), 0);
-    }
-    ASSERT_EQ(store.createIndex(path, kClickPathDetailTable, 1, true, false), 0);
-    store.closeDatabase(path);
-}
-
 TEST_F(ReportList, DisplayPagesListsARobotsPagesInTheSpiderWindow) {
     Def(3).columns = {{77, "Spider Name"}, {79, "Nb Hits"}};
     test::WriteReportRows(doc.resultStorePath, 3, Def(3).columns, {{{77, "Googlebot"}, {79, 3}}});
@@ -324,7 +297,10 @@ TEST_F(ReportList, DisplayPagesListsARobotsPagesInTheSpiderWindow) {
     }
     std::tm t{};
     t.tm_year = 124, t.tm_mon = 4, t.tm_mday = 1, t.tm_hour = 10;
-    WriteSpiderStore(ClickPathStorePath(doc.runStorePath), DateToSeconds(t));
+    const std::int32_t when = DateToSeconds(t);
+    test::WriteClickPathHits(ClickPathStorePath(doc.runStorePath),
+                             {{1, "/robots.txt"}, {2, "/a.html"}, {3, "/b.html"}}, {},
+                             {{31, 1, -1}, {31, 3, when}, {32, 2, when + 60}});
 
     CDaoListView view(doc);
     view.show();
