@@ -102,6 +102,10 @@ ReportListOptions CDaoListView::Options() const {
 
 int CDaoListView::MailFilter() const { return doc_.viewFlags.mailFilter; }
 
+bool CDaoListView::GoalSubtractMode() const {
+    return model_->Content() != nullptr && model_->Content()->goalSubtractMode;
+}
+
 // ---- filling -------------------------------------------------------------------------------
 
 void CDaoListView::ShowReport(std::int32_t reportId) {
@@ -394,7 +398,7 @@ bool CDaoListView::HandleFunctionKey(int fKey) {
 void CDaoListView::keyPressEvent(QKeyEvent* event) {
     QTableView::keyPressEvent(event);
     const int key = event->key();
-    if (key >= Qt::Key_F2 && key <= Qt::Key_F9) HandleFunctionKey(key - Qt::Key_F1 + 1);
+    if (key >= Qt::Key_F2 && key <= Qt::Key_F9 && HandleFunctionKey(key - Qt::Key_F1 + 1)) event->accept();
 }
 
 void CDaoListView::ClickCell(int row, int column) {

@@ -62,6 +62,8 @@ class CDaoListView : public QTableView {
     void ToggleAliasMode();
     int MailFilter() const;
     int GoalValueMode() const { return goalValueMode_; }
+    // The price editor's no-suggestion switch: a shown cumulative goal's cost varies by key.
+    bool GoalSubtractMode() const;
 
     // ---- actions ----
     // Runs a command of the shown report's menu as the context menu does.
