@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -45,6 +46,13 @@ class YesAnswers final : public quarn::MessageSink {
 
 double Ms(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// The process's processor time in ms: on a busy machine it shows what the wall time hides.
+double CpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 void Paint(quarn::CDaoListView& view) {
@@ -101,19 +109,24 @@ int Synthetic(int rows) {
             view.resize(1000, 700);
             view.show();
             doc.currentReportId = 21;
+            const double c0 = CpuMs();
             const auto t0 = Clock::now();
             view.ShowReport(21);
             Paint(view);
             const auto t1 = Clock::now();
+            const double c1 = CpuMs();
             view.horizontalHeader()->sectionClicked(3);
             Paint(view);
             const auto t2 = Clock::now();
+            const double c2 = CpuMs();
             view.HandleFunctionKey(3);
             Paint(view);
             const auto t3 = Clock::now();
-            std::printf("list_model rows=%d open_ms=%.1f sort_ms=%.1f filter_ms=%.1f filtered_rows=%d\n",
+            const double c3 = CpuMs();
+            std::printf("list_model rows=%d open_ms=%.1f sort_ms=%.1f filter_ms=%.1f filtered_rows=%d "
+                        "cpu_open_ms=%.1f cpu_sort_ms=%.1f cpu_filter_ms=%.1f\n",
                         view.Model().rowCount() == 0 ? 0 : rows, Ms(t0, t1), Ms(t1, t2), Ms(t2, t3),
-                        view.Model().rowCount());
+                        view.Model().rowCount(), c1 - c0, c2 - c1, c3 - c2);
         }
     }
     std::error_code ec;

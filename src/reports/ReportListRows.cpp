@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <numeric>
+#include <thread>
 
 #include "platform/Ansi.h"
 #include "store/ArabicDecoding.h"
@@ -408,6 +409,26 @@ std::string AliasOf(const PageAliasMap& aliases, const std::string& page, bool& 
     return Utf16ToUtf8(std::u16string_view(*alias).substr(0, std::min(alias->size(), kMaxAliasUnits)));
 }
 
+// The rows one part of the records gave.
+struct RowBatch {
+    std::vector<ListViewRow> rows;
+    std::vector<std::size_t> widest;
+    std::set<std::int32_t> ownerKeys;
+};
+
+constexpr std::size_t kParallelRows = 20000;
+constexpr std::size_t kMaxBuildThreads = 4;
+
+// f(from, to, part) over `parts` even slices of [0, count), the first on this thread.
+template <class F> void ForEachPart(std::size_t count, std::size_t parts, F f) {
+    std::vector<std::thread> threads;
+    for (std::size_t p = 1; p < parts; ++p)
+        threads.emplace_back([&, p] { f(count * p / parts, count * (p + 1) / parts, p); });
+    f(0, count / parts, 0);
+    for (std::thread& t : threads)
+        t.join();
+}
+
 } // namespace
 
 bool ReportShowsGoalMoney(const GlobalReportsDefinition& definition, const GoalState* goals) {
@@ -473,142 +494,188 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
         }
     }
 
+    // Where the fill ends: at the 40,000th top row when records remain and the user answers
+    // No, else at the last record.
+    std::size_t end = n;
+    if (n > kRowsBeforeQuestion) {
+        std::size_t at = n;
+        if (reportId != 21 && !plan.hasOwnerKey) {
+            at = kRowsBeforeQuestion - 1; // every record is a listed top row
+        } else {
+            std::size_t tops = 0;
+            for (std::size_t k = 0; k < n && at == n; ++k) {
+                const std::size_t i = recordAt(k);
+                KeyTextOf(records, i, columns, key);
+                if (HiddenByMailFilter(reportId, state.mailFilter, key) || OwnerKeyOf(plan, records, i) != 0)
+                    continue;
+                if (++tops == kRowsBeforeQuestion) at = k;
+            }
+        }
+        if (at + 1 < n && goOn && !goOn()) {
+            end = at + 1;
+            out.stoppedAtQuestion = true;
+        }
+    }
+
+    // The rows, in up to four batches built side by side when the records allow it.
+    const std::size_t parts =
+        records.ConcurrentReads() && end >= kParallelRows
+            ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxBuildThreads)
+            : 1;
+    std::vector<RowBatch> batches(parts);
+    ForEachPart(end, parts, [&](std::size_t from, std::size_t to, std::size_t part) {
+        RowBatch& batch = batches[part];
+        batch.widest.assign(static_cast<std::size_t>(plan.cellCount), 0);
+        batch.rows.reserve(to - from);
+        std::string key;
+        for (std::size_t k = from; k < to; ++k) {
+            if (cancelled && (k - from) % 1000 == 0 && cancelled()) break;
+            const std::size_t i = recordAt(k);
+            KeyTextOf(records, i, columns, key);
+            if (HiddenByMailFilter(reportId, state.mailFilter, key)) continue;
+            ListViewRow row(static_cast<std::size_t>(plan.cellCount), 0);
+            row.primaryKey = records.Key(i);
+            row.hasDetail = plan.detail;
+
+            double horizTotal = 0;
+            if (plan.hasHorizTotal)
+                for (const Format& f : plan.formats)
+                    if (f.kind == kPercentHoriz && f.horizSource >= 0)
+                        horizTotal += ValueOf(
+                            records.Cell(i, plan.formats[static_cast<std::size_t>(f.horizSource)].column));
+
+            double last = 0, clickCount = 0;
+            for (const Format& f : plan.formats) {
+                const bool plainText = f.kind == kText && !f.goal;
+                const ResultCell cell =
+                    f.kind == kPercentVert || f.kind == kPercentHoriz || f.kind == kEmpty || plainText
+                        ? ResultCell{}
+                        : records.Cell(i, f.column);
+                std::string text;
+                switch (f.kind) {
+                case kInt:
+                    text = Unsigned(cell.number);
+                    last = static_cast<double>(cell.number);
+                    if (f.code == kPagesAccessed) clickCount = last;
+                    break;
+                case kHidden:
+                case kClickPathCell:
+                    text = Unsigned(cell.number);
+                    break;
+                case kReal:
+                    text = Printf("%5.2f", cell.real);
+                    last = cell.real;
+                    break;
+                case kText:
+                    if (f.goal)
+                        text = GoalText(f, cell, state, out.goalSubtractMode, key, clickCount);
+                    else if (f.column == 0)
+                        text = key;
+                    else
+                        text = std::string(records.Text(i, f.column));
+                    if (f.code == kPagesAndErrors && text.size() > 3) text.resize(text.size() - 3);
+                    break;
+                case kPercentVert: {
+                    const double sum = plan.sums[static_cast<std::size_t>(f.sum)];
+                    text = sum == 0 ? "0.00" : Printf("%3.2f", last / sum * 100.0);
+                    break;
+                }
+                case kPercentHoriz:
+                    text = horizTotal == 0 ? "0.00" : Printf("%3.2f", last / horizTotal * 100.0);
+                    break;
+                case kHorizTotal:
+                    text = Unsigned(static_cast<std::int64_t>(horizTotal));
+                    break;
+                case kOwnerKey:
+                    row.ownerKey = static_cast<std::int32_t>(cell.number);
+                    if (row.cells.empty() || row.cells[0].empty()) row.hasDetail = false;
+                    batch.ownerKeys.insert(row.ownerKey);
+                    break;
+                case kShort:
+                    text = cell.number == 0 || cell.number == -1 ? "   ?"
+                           : cell.number == -2                   ? " N/A "
+                                               : Printf("%d", static_cast<int>(cell.number));
+                    break;
+                case kVisitorKind:
+                    text = cell.number == 0 ? "Person" : cell.number == 1 ? "Spider" : "Robot?";
+                    break;
+                case kDate:
+                    text = DateText(static_cast<std::int32_t>(cell.number));
+                    break;
+                case kIdentityType:
+                    text = cell.number == 0   ? "Cookie"
+                           : cell.number == 1 ? "Auth. User"
+                           : cell.number == 2 ? "Sess Cookie"
+                                              : "IP";
+                    break;
+                default:
+                    break;
+                }
+                if (!f.makesCell) continue;
+                if (f.code == kAvgTimePerVisit || f.code == kAvgTimeReferred)
+                    text.resize(std::min<std::size_t>(text.size(), 6));
+                if (f.padWidth > 0) batch.widest[f.cell] = std::max(batch.widest[f.cell], text.size());
+                if (f.kind == kClickPathCell) row.SetShownText("View Detail", f.cell);
+                if ((f.code == kPages || f.code == kEntryPages) && state.aliasMode && state.aliases) {
+                    bool found = false;
+                    std::string alias = AliasOf(*state.aliases, text, found);
+                    if (found) row.SetShownText(std::move(alias), f.cell);
+                }
+                if (state.arabic && (f.code == kPhrase || f.code == kWords || f.code == kWordSet)) {
+                    const DecodedText decoded = DecodePercentUtf8(text);
+                    row.SetShownText(Utf16ToUtf8(decoded.units), f.cell);
+                }
+                row.SetCell(std::move(text), f.cell);
+            }
+            row.links.reserve(out.linkColumns.size());
+            for (const std::int32_t c : out.linkColumns)
+                row.AddLink(c);
+            if (reportId == 21 && state.paidReferrers && state.paidReferrers->count(key)) row.paidMark = true;
+            if (row.ownerKey == 0 && plan.hasOwnerKey && out.columns.size() > 1) {
+                row.SetShownText("View Detail", out.columns[1].cell);
+                row.hasDetail = true;
+            }
+            batch.rows.push_back(std::move(row));
+        }
+    });
+
     std::vector<std::size_t> widest(static_cast<std::size_t>(plan.cellCount), 0);
-    std::size_t topCount = 0;
-    bool asked = false;
-    out.rows.reserve(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        if (cancelled && k % 1000 == 0 && cancelled()) break;
-        const std::size_t i = recordAt(k);
-        KeyTextOf(records, i, columns, key);
-        if (HiddenByMailFilter(reportId, state.mailFilter, key)) continue;
-        ListViewRow row(static_cast<std::size_t>(plan.cellCount), static_cast<std::int32_t>(topCount));
-        row.primaryKey = records.Key(i);
-        row.hasDetail = plan.detail;
-
-        double horizTotal = 0;
-        if (plan.hasHorizTotal)
-            for (const Format& f : plan.formats)
-                if (f.kind == kPercentHoriz && f.horizSource >= 0)
-                    horizTotal += ValueOf(
-                        records.Cell(i, plan.formats[static_cast<std::size_t>(f.horizSource)].column));
-
-        double last = 0, clickCount = 0;
-        for (const Format& f : plan.formats) {
-            const bool plainText = f.kind == kText && !f.goal;
-            const ResultCell cell =
-                f.kind == kPercentVert || f.kind == kPercentHoriz || f.kind == kEmpty || plainText
-                    ? ResultCell{}
-                    : records.Cell(i, f.column);
-            std::string text;
-            switch (f.kind) {
-            case kInt:
-                text = Unsigned(cell.number);
-                last = static_cast<double>(cell.number);
-                if (f.code == kPagesAccessed) clickCount = last;
-                break;
-            case kHidden:
-            case kClickPathCell:
-                text = Unsigned(cell.number);
-                break;
-            case kReal:
-                text = Printf("%5.2f", cell.real);
-                last = cell.real;
-                break;
-            case kText:
-                if (f.goal)
-                    text = GoalText(f, cell, state, out.goalSubtractMode, key, clickCount);
-                else if (f.column == 0)
-                    text = key;
-                else
-                    text = std::string(records.Text(i, f.column));
-                if (f.code == kPagesAndErrors && text.size() > 3) text.resize(text.size() - 3);
-                break;
-            case kPercentVert: {
-                const double sum = plan.sums[static_cast<std::size_t>(f.sum)];
-                text = sum == 0 ? "0.00" : Printf("%3.2f", last / sum * 100.0);
-                break;
+    std::size_t total = 0;
+    for (const RowBatch& b : batches)
+        total += b.rows.size();
+    out.rows.reserve(total);
+    std::int32_t topCount = 0;
+    for (RowBatch& b : batches) {
+        for (std::size_t c = 0; c < widest.size(); ++c)
+            widest[c] = std::max(widest[c], b.widest[c]);
+        out.ownerKeys.insert(b.ownerKeys.begin(), b.ownerKeys.end());
+        for (ListViewRow& row : b.rows) {
+            row.rowIndex = topCount;
+            if (row.ownerKey == 0) {
+                out.topRows.push_back(out.rows.size());
+                ++topCount;
             }
-            case kPercentHoriz:
-                text = horizTotal == 0 ? "0.00" : Printf("%3.2f", last / horizTotal * 100.0);
-                break;
-            case kHorizTotal:
-                text = Unsigned(static_cast<std::int64_t>(horizTotal));
-                break;
-            case kOwnerKey:
-                row.ownerKey = static_cast<std::int32_t>(cell.number);
-                if (row.cells.empty() || row.cells[0].empty()) row.hasDetail = false;
-                out.ownerKeys.insert(row.ownerKey);
-                break;
-            case kShort:
-                text = cell.number == 0 || cell.number == -1 ? "   ?"
-                       : cell.number == -2                   ? " N/A "
-                                                             : Printf("%d", static_cast<int>(cell.number));
-                break;
-            case kVisitorKind:
-                text = cell.number == 0 ? "Person" : cell.number == 1 ? "Spider" : "Robot?";
-                break;
-            case kDate:
-                text = DateText(static_cast<std::int32_t>(cell.number));
-                break;
-            case kIdentityType:
-                text = cell.number == 0   ? "Cookie"
-                       : cell.number == 1 ? "Auth. User"
-                       : cell.number == 2 ? "Sess Cookie"
-                                          : "IP";
-                break;
-            default:
-                break;
-            }
-            if (!f.makesCell) continue;
-            if (f.code == kAvgTimePerVisit || f.code == kAvgTimeReferred)
-                text.resize(std::min<std::size_t>(text.size(), 6));
-            if (f.padWidth > 0) widest[f.cell] = std::max(widest[f.cell], text.size());
-            if (f.kind == kClickPathCell) row.SetShownText("View Detail", f.cell);
-            if ((f.code == kPages || f.code == kEntryPages) && state.aliasMode && state.aliases) {
-                bool found = false;
-                std::string alias = AliasOf(*state.aliases, text, found);
-                if (found) row.SetShownText(std::move(alias), f.cell);
-            }
-            if (state.arabic && (f.code == kPhrase || f.code == kWords || f.code == kWordSet)) {
-                const DecodedText decoded = DecodePercentUtf8(text);
-                row.SetShownText(Utf16ToUtf8(decoded.units), f.cell);
-            }
-            row.SetCell(std::move(text), f.cell);
-        }
-        row.links.reserve(out.linkColumns.size());
-        for (const std::int32_t c : out.linkColumns)
-            row.AddLink(c);
-        if (reportId == 21 && state.paidReferrers && state.paidReferrers->count(key)) row.paidMark = true;
-        const bool top = row.ownerKey == 0;
-        if (top && plan.hasOwnerKey && out.columns.size() > 1) {
-            row.SetShownText("View Detail", out.columns[1].cell);
-            row.hasDetail = true;
-        }
-        if (top) out.topRows.push_back(out.rows.size());
-        out.rows.push_back(std::move(row));
-        if (top && ++topCount == kRowsBeforeQuestion && k + 1 < n && !asked) {
-            asked = true;
-            if (goOn && !goOn()) {
-                out.stoppedAtQuestion = true;
-                break;
-            }
+            out.rows.push_back(std::move(row));
         }
     }
 
     // Pad every numeric key of a column to its widest value (at least its own width), so that
     // a byte-wise sort puts 1,000,000,000 after 999,999,999.
-    for (const Format& f : plan.formats) {
-        if (!f.makesCell || f.padWidth == 0) continue;
-        const std::size_t width = std::max<std::size_t>(static_cast<std::size_t>(f.padWidth), widest[f.cell]);
-        for (ListViewRow& row : out.rows) {
-            std::string& text = row.cells[f.cell];
-            if (text.size() >= width) continue;
-            const std::size_t pad = width - text.size();
-            text.insert(0, pad, ' ');
-            row.SetPaddedCell(std::move(text), pad, f.cell);
+    ForEachPart(out.rows.size(), parts, [&](std::size_t from, std::size_t to, std::size_t) {
+        for (const Format& f : plan.formats) {
+            if (!f.makesCell || f.padWidth == 0) continue;
+            const std::size_t width =
+                std::max<std::size_t>(static_cast<std::size_t>(f.padWidth), widest[f.cell]);
+            for (std::size_t r = from; r < to; ++r) {
+                ListViewRow& row = out.rows[r];
+                std::string& text = row.cells[f.cell];
+                if (text.size() >= width) continue;
+                const std::size_t pad = width - text.size();
+                text.insert(0, pad, ' ');
+                row.SetPaddedCell(std::move(text), pad, f.cell);
+            }
         }
-    }
+    });
     return out;
 }
 

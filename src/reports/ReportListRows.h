@@ -28,6 +28,8 @@ class ListRecords {
     virtual std::size_t Count() const = 0;
     virtual std::int32_t Key(std::size_t i) const = 0;
     virtual ResultCell Cell(std::size_t i, std::size_t column) const = 0;
+    // Whether several threads may read the records at once.
+    virtual bool ConcurrentReads() const { return false; }
     // The text of a text cell; valid until the next call on the records.
     virtual std::string_view Text(std::size_t i, std::size_t column) const {
         textCache_ = Cell(i, column).text;
@@ -47,6 +49,7 @@ class ResultRowsRecords final : public ListRecords {
     ResultCell Cell(std::size_t i, std::size_t c) const override { return rows_.Cell(i, c); }
 
     std::string_view Text(std::size_t i, std::size_t c) const override { return rows_.Text(i, c); }
+    bool ConcurrentReads() const override { return true; }
 
   private:
     const ResultRows& rows_;
