@@ -370,3 +370,28 @@ TEST_F(ReportList, ASessionWithoutVisitsOffersTheRawLogLineTwice) {
 
 } // namespace
 } // namespace quarn
+
+namespace quarn {
+namespace {
+
+TEST(ReportListModelText, CellsAndGoalTooltipsNeverRenderMarkup) {
+    ReportListContent content;
+    ReportListColumn column;
+    column.caption = "Goal";
+    column.tooltip = "<b>Bought</b> & paid";
+    content.columns = {column};
+    ListViewRow row(1, 0);
+    row.SetCell("<i>log</i>", 0);
+    content.rows.push_back(row);
+    content.topRows = {0};
+    content.sorted = false;
+    ReportListModel model;
+    model.SetContent(std::move(content));
+    const QString tip = model.headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString();
+    EXPECT_EQ(tip, QStringLiteral("<span>&lt;b&gt;Bought&lt;/b&gt; &amp; paid</span>"));
+    EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("<i>log</i>"))
+        << "shown as typed, as plain text";
+}
+
+} // namespace
+} // namespace quarn
