@@ -4,7 +4,6 @@
 
 #include "app/CDaoViewDoc.h"
 #include "store/Calendar.h"
-#include "store/DBInterface.h"
 
 namespace quarn {
 
@@ -43,13 +42,13 @@ std::string ReplaceDatePlaceholders(std::string_view text, std::string_view firs
     return out;
 }
 
-bool ReadReportPeriod(const std::filesystem::path& store, std::string& first, std::string& last) {
+bool PeriodTexts(const ReadResult<DateSpan>& span, std::string& first, std::string& last) {
     first = last = "-";
-    DBInterface db;
-    if (store.empty() || db.openDatabase(store) < 0) return false;
-    GetDateRange(store, first, last, db);
-    db.closeDatabase(store);
-    return true;
+    if (span) {
+        first = FormatRangeDate(span->first);
+        last = FormatRangeDate(span->last);
+    }
+    return span || span.error() == ReadError::Absent;
 }
 
 bool CaptionNeedsPeriod(const GlobalReportsDefinition& d) {
@@ -72,23 +71,15 @@ bool SetSelectionFlags(CDaoViewDoc& doc, const GlobalReportsDefinition& d) {
         if (d.ID == 42) doc.SetSelectedNodeFlag2(false);
         return false;
     }
+    // The flags are set directly: the selection shows the report right after, so the country
+    // flag's own refresh of the list would only show it twice.
+    ViewFlags& f = doc.viewFlags;
     const int key = d.columns.front().fieldCode;
-    if (key == kHourColumn || key == kDayColumn) {
-        doc.SetSelectedNodeFlag1(true);
-        doc.SetSelectedNodeFlag3(false);
-        doc.SetSelectedNodeFlag2(false);
-    } else if (key == kCountryColumn) {
-        doc.SetSelectedNodeFlag3(true);
-        doc.SetSelectedNodeFlag1(false);
-        doc.SetSelectedNodeFlag2(false);
-    } else {
-        doc.SetSelectedNodeFlag3(false);
-        doc.SetSelectedNodeFlag1(false);
-        doc.SetSelectedNodeFlag2(false);
-        const bool fraud = d.ID == 39 || (d.ID == 21 && !doc.run.goals.markedReferrers.empty()) ||
-                           (d.ID == 19 && HasKeywordUsersFile(doc));
-        if (fraud) doc.SetSelectedNodeFlag2(true);
-    }
+    f.chart = key == kHourColumn || key == kDayColumn;
+    f.country = key == kCountryColumn;
+    f.clickFraud = !f.chart && !f.country &&
+                   (d.ID == 39 || (d.ID == 21 && !doc.run.goals.markedReferrers.empty()) ||
+                    (d.ID == 19 && HasKeywordUsersFile(doc)));
     return true;
 }
 

@@ -2,11 +2,11 @@
 // spider note) and the key-help flags of the report.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "config/GlobalReportsDefinition.h"
+#include "reports/ResultReader.h"
 
 namespace quarn {
 
@@ -25,9 +25,9 @@ bool CaptionNeedsPeriod(const GlobalReportsDefinition& definition);
 std::string BuildReportCaption(const GlobalReportsDefinition& definition, std::string_view first,
                                std::string_view last);
 
-// The analysed period of a result store from its DATE_RANGE ("2011/3/7"; "-" without one);
-// false, both "-", when the store cannot be opened.
-bool ReadReportPeriod(const std::filesystem::path& store, std::string& first, std::string& last);
+// The texts of a store's processed span as the caption shows them ("2011/3/7"; "-" when the
+// store holds no span); false, both "-", when the store could not be read at all.
+bool PeriodTexts(const ReadResult<DateSpan>& span, std::string& first, std::string& last);
 
 // The key-help flags of the selected report from its first column; false when the report has
 // no column (the flags then stay, except report 42's click-fraud flag).

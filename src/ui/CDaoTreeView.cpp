@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/CDaoViewDoc.h"
+#include "app/ReportCatalogue.h"
 #include "app/ReportCaption.h"
 #include "platform/Ansi.h"
 #include "platform/Messages.h"
@@ -45,8 +46,9 @@ QStandardItem* MakeNode(const std::string& name, int image, std::int32_t id) {
 
 } // namespace
 
-CDaoTreeView::CDaoTreeView(CDaoViewDoc& doc, CDaoListView& list, const AppOptions* options, QWidget* parent)
-    : QTreeView(parent), doc_(doc), list_(list), options_(options), model_(new QStandardItemModel(this)) {
+CDaoTreeView::CDaoTreeView(CDaoViewDoc& doc, ReportCatalogue& catalogue, CDaoListView& list,
+                           const AppOptions* options, QWidget* parent)
+    : QTreeView(parent), doc_(doc), catalogue_(catalogue), list_(list), options_(options), model_(new QStandardItemModel(this)) {
     setObjectName(QStringLiteral("reportTree"));
     setHeaderHidden(true);
     setModel(model_);
@@ -56,11 +58,11 @@ CDaoTreeView::CDaoTreeView(CDaoViewDoc& doc, CDaoListView& list, const AppOption
     connect(this, &QWidget::customContextMenuRequested, this, &CDaoTreeView::ShowContextMenu);
 }
 
-int CDaoTreeView::ReportImage(const GlobalReportsDefinition& d) {
+int CDaoTreeView::ReportImage(const CatalogueEntry& e) {
     int image = kReportImage;
-    if (d.RefererSection) image = kReferrerImage;
-    if (d.IsOff()) image = kOffImage;
-    if (d.ID == kInternalSearchReport) image = kSearchReportImage;
+    if (e.referrerSection) image = kReferrerImage;
+    if (e.off) image = kOffImage;
+    if (e.id == kInternalSearchReport) image = kSearchReportImage;
     return image;
 }
 
@@ -69,11 +71,11 @@ void CDaoTreeView::FillReportTree() {
     model_->clear();
     QStandardItem* root = MakeNode("Quarn Reports", kRootImage, 0);
     model_->appendRow(root);
-    const ReportDefinitionMap& defs = doc_.project.reportDefinitions;
+    const std::vector<CatalogueEntry> entries = catalogue_.Entries();
     std::vector<QStandardItem*> categories;
-    for (const auto& [id, d] : defs) {
-        if (d.int_col2 != 0) continue;
-        QStandardItem* node = MakeNode(d.name, kCategoryImage, id);
+    for (const CatalogueEntry& e : entries) {
+        if (!e.IsCategory()) continue;
+        QStandardItem* node = MakeNode(e.name, kCategoryImage, e.id);
         root->appendRow(node);
         categories.push_back(node);
     }
@@ -84,17 +86,17 @@ void CDaoTreeView::FillReportTree() {
         return nullptr;
     };
     std::vector<QStandardItem*> reports;
-    for (const auto& [id, d] : defs) {
-        if (d.int_col2 != 1) continue;
-        if (QStandardItem* parent = findOwner(categories, d.owner)) {
-            QStandardItem* node = MakeNode(d.name, ReportImage(d), id);
+    for (const CatalogueEntry& e : entries) {
+        if (e.level != 1) continue;
+        if (QStandardItem* parent = findOwner(categories, e.owner)) {
+            QStandardItem* node = MakeNode(e.name, ReportImage(e), e.id);
             parent->appendRow(node);
             reports.push_back(node);
         }
     }
-    for (const auto& [id, d] : defs) {
-        if (d.int_col2 != 2) continue;
-        if (QStandardItem* parent = findOwner(reports, d.owner)) parent->appendRow(MakeNode(d.name, ReportImage(d), id));
+    for (const CatalogueEntry& e : entries) {
+        if (e.level != 2) continue;
+        if (QStandardItem* parent = findOwner(reports, e.owner)) parent->appendRow(MakeNode(e.name, ReportImage(e), e.id));
     }
     expand(root->index());
     filling_ = false;
@@ -126,21 +128,21 @@ void CDaoTreeView::currentChanged(const QModelIndex& current, const QModelIndex&
 
 void CDaoTreeView::OnSelection(std::int32_t id) {
     selected_ = id;
-    doc_.currentReportId = id;
+    catalogue_.SetCurrentReport(id);
     doc_.viewFlags.mailFilter = 0;
-    const auto it = doc_.project.reportDefinitions.find(id);
-    if (it == doc_.project.reportDefinitions.end()) {
+    const GlobalReportsDefinition* definition = catalogue_.Definition(id);
+    if (definition == nullptr) {
         list_.ShowReport(id); // the root and ids without a definition: caption and flags stay
         return;
     }
-    const GlobalReportsDefinition& d = it->second;
+    const GlobalReportsDefinition& d = *definition;
     if (SetSelectionFlags(doc_, d)) {
         doc_.UpdateReferrerKeyHelpLine();
         doc_.UpdateKeyHelpLine();
     }
     std::string first = "-", last = "-";
     if (CaptionNeedsPeriod(d)) {
-        const bool opened = ReadReportPeriod(doc_.resultStorePath, first, last);
+        const bool opened = PeriodTexts(catalogue_.StoredPeriod(), first, last);
         doc_.SetFirstDateText(first);
         doc_.SetLastDateText(last);
         if (!opened) {
@@ -152,14 +154,16 @@ void CDaoTreeView::OnSelection(std::int32_t id) {
         }
     }
     doc_.reportCaption.SetCaption(BuildReportCaption(d, first, last));
-    doc_.RefreshReportView();
+    // What refreshing the report view does for a new selection: the title text of an earlier
+    // date filter goes, and the list shows the report (once).
+    doc_.reportCaption.SetTitleText({});
     list_.ShowReport(id);
 }
 
 QMenu* CDaoTreeView::BuildNodeMenu(std::int32_t reportId, QWidget* parent) {
-    const auto it = doc_.project.reportDefinitions.find(reportId);
-    if (it == doc_.project.reportDefinitions.end()) return nullptr;
-    const GlobalReportsDefinition& d = it->second;
+    const GlobalReportsDefinition* definition = catalogue_.Definition(reportId);
+    if (definition == nullptr) return nullptr;
+    const GlobalReportsDefinition& d = *definition;
     auto* menu = new QMenu(parent);
     QAction* deactivate = menu->addAction(QStringLiteral("Deactivate"));
     QAction* reactivate = menu->addAction(QStringLiteral("Reactivate"));
@@ -213,6 +217,14 @@ void CDaoTreeView::RunMenuCommand(std::int32_t reportId, MenuCommand command) {
     doc_.RefreshViews();
     if (command != MenuCommand::Remove) SelectReport(remembered);
     doc_.SaveReportOwnerDiscard();
+}
+
+void CDaoTreeView::OnReloadProject(std::int32_t mode) {
+    if (dispatch) dispatch(ViewCommand::ReloadProject, mode);
+}
+
+void CDaoTreeView::OnGlobalActions(std::int32_t preset) {
+    if (dispatch) dispatch(ViewCommand::GlobalActions, preset);
 }
 
 void CDaoTreeView::keyPressEvent(QKeyEvent* event) {

@@ -4,6 +4,9 @@
 
 #include <QTreeView>
 #include <cstdint>
+#include <functional>
+
+#include "app/ViewCommand.h"
 
 class QMenu;
 class QStandardItem;
@@ -12,7 +15,8 @@ class QStandardItemModel;
 namespace quarn {
 
 class CDaoViewDoc;
-class GlobalReportsDefinition;
+class ReportCatalogue;
+struct CatalogueEntry;
 class CDaoListView;
 struct AppOptions;
 
@@ -27,8 +31,10 @@ public:
     // The commands of the node menu.
     enum class MenuCommand { Deactivate, Reactivate, Remove };
 
-    // options may be null (the Delete key then asks its question).
-    CDaoTreeView(CDaoViewDoc& doc, CDaoListView& list, const AppOptions* options, QWidget* parent = nullptr);
+    // The tree reads the definitions and the stored period through catalogue; the node menu
+    // changes the document's definitions. options may be null (the Delete key then asks).
+    CDaoTreeView(CDaoViewDoc& doc, ReportCatalogue& catalogue, CDaoListView& list, const AppOptions* options,
+                 QWidget* parent = nullptr);
 
     QStandardItemModel& Model() const { return *model_; }
     // Rebuilds the tree from the document's definitions and selects the root.
@@ -42,9 +48,16 @@ public:
     // Runs one node-menu command on a report, then saves every definition's owner and discard.
     void RunMenuCommand(std::int32_t reportId, MenuCommand command);
 
+    // The messages the project selection and the per-report configuration send to the tree:
+    // the project reloaded in a mode, the actions dialog with a preset. Both go through the
+    // frame's view-command dispatcher.
+    void OnReloadProject(std::int32_t mode);
+    void OnGlobalActions(std::int32_t preset);
+    std::function<void(ViewCommand, std::int32_t)> dispatch;
+
     // The image of a report's node: a referrer report 6, a report that is off 9, report 40
     // always 5, any other 4.
-    static int ReportImage(const GlobalReportsDefinition& definition);
+    static int ReportImage(const CatalogueEntry& entry);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -56,6 +69,7 @@ private:
     QStandardItem* FindNode(QStandardItem* from, std::int32_t id) const;
 
     CDaoViewDoc& doc_;
+    ReportCatalogue& catalogue_;
     CDaoListView& list_;
     const AppOptions* options_;
     QStandardItemModel* model_;

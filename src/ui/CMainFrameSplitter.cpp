@@ -25,6 +25,7 @@
 #include <algorithm>
 
 #include "app/CDaoViewDoc.h"
+#include "app/ReportCatalogue.h"
 #include "ui/CDaoListView.h"
 #include "ui/CDaoTreeView.h"
 #include "ui/CMyTextView.h"
@@ -95,7 +96,8 @@ QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
 CMainFrameSplitter::CMainFrameSplitter(CDaoViewDoc& doc, DocumentCommands& commands, AppOptions* options,
                                        FrameServices services)
-    : doc_(doc), commands_(commands), options_(options), services_(std::move(services)) {
+    : doc_(doc), commands_(commands), catalogue_(std::make_unique<DocumentReportCatalogue>(doc)), options_(options),
+      services_(std::move(services)) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("F1=Hep"));
     setAcceptDrops(true);
@@ -128,7 +130,8 @@ void CMainFrameSplitter::BuildPanes() {
     list_ = new CDaoListView(doc_);
     caption_ = new CMyTextView(doc_.reportCaption);
     caption_->setMinimumHeight(kCaptionMinHeight);
-    tree_ = new CDaoTreeView(doc_, *list_, options_);
+    tree_ = new CDaoTreeView(doc_, *catalogue_, *list_, options_);
+    tree_->dispatch = [this](ViewCommand command, std::int32_t argument) { Dispatch(command, argument); };
     columns_->addWidget(tree_);
     columns_->addWidget(rows_);
     rows_->addWidget(caption_);
@@ -303,8 +306,8 @@ void CMainFrameSplitter::UpdateCommandStates() {
 }
 
 QString CMainFrameSplitter::CurrentHelpPage() const {
-    const auto it = doc_.project.reportDefinitions.find(doc_.currentReportId);
-    const int context = it == doc_.project.reportDefinitions.end() ? 0 : HelpContextOfKey(it->second.FieldTableName());
+    const GlobalReportsDefinition* d = catalogue_->Definition(catalogue_->CurrentReport());
+    const int context = d == nullptr ? 0 : HelpContextOfKey(d->FieldTableName());
     return HelpPageOfContext(context);
 }
 
@@ -418,7 +421,7 @@ CDaoViewDoc* MainFrameUi::Document() const { return frame_ ? &frame_->Document()
 
 // ---- DocumentCommandAdapter ------------------------------------------------------------
 
-void DocumentCommandAdapter::RunLogAnalysis() { doc_.ParseLog(); }
+void DocumentCommandAdapter::RunLogAnalysis() { run_.Start(); }
 
 void DocumentCommandAdapter::ReloadProject(std::int32_t mode) { doc_.ReloadProject(mode); }
 

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "app/DocumentUi.h"
+#include "app/RunControl.h"
 #include "app/ViewCommand.h"
 
 class QLabel;
@@ -23,6 +25,7 @@ class CDaoViewDoc;
 class CDaoListView;
 class CDaoTreeView;
 class CMyTextView;
+class ReportCatalogue;
 struct AppOptions;
 
 // What the frame asks of the application: its own commands and the help file.
@@ -48,6 +51,7 @@ public:
     ~CMainFrameSplitter() override;
 
     CDaoViewDoc& Document() const { return doc_; }
+    ReportCatalogue& Catalogue() const { return *catalogue_; }
     CDaoTreeView& Tree() const { return *tree_; }
     CMyTextView& Caption() const { return *caption_; }
     CDaoListView& List() const { return *list_; }
@@ -92,6 +96,7 @@ private:
 
     CDaoViewDoc& doc_;
     DocumentCommands& commands_;
+    std::unique_ptr<ReportCatalogue> catalogue_;
     AppOptions* options_;
     FrameServices services_;
     CDaoListView* list_ = nullptr;
@@ -133,7 +138,7 @@ private:
 // reload run there, every other command goes to the command's offered handler.
 class DocumentCommandAdapter final : public DocumentCommands {
 public:
-    explicit DocumentCommandAdapter(CDaoViewDoc& doc) : doc_(doc) {}
+    explicit DocumentCommandAdapter(CDaoViewDoc& doc) : doc_(doc), run_(doc) {}
     void RunLogAnalysis() override;
     void ReloadProject(std::int32_t mode) override;
     void RunOperation(ViewCommand command, std::int32_t argument) override;
@@ -141,6 +146,7 @@ public:
 
 private:
     CDaoViewDoc& doc_;
+    DocumentRunControl run_;
 };
 
 } // namespace quarn
