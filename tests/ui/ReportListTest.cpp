@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -11,6 +10,7 @@
 
 #include "ClickPathStoreFixture.h"
 #include "ReportStoreFixture.h"
+#include "Screenshots.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"
@@ -28,15 +28,6 @@ namespace quarn {
 namespace {
 
 using test::FixtureRow;
-
-// Saves a PNG of the widget into $QUARN_SCREENSHOTS when it is set.
-void SaveScreenshot(QWidget& widget, const char* name) {
-    const QString dir = qEnvironmentVariable("QUARN_SCREENSHOTS");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    QApplication::processEvents();
-    EXPECT_TRUE(widget.grab().save(dir + QLatin1Char('/') + QLatin1String(name)));
-}
 
 void Click(QWidget* target, QPoint at) {
     QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
@@ -133,7 +124,7 @@ TEST_F(ReportList, DailyAndReferrerReportsShowTotalLinkAndPaidRows) {
     EXPECT_EQ(referrers->ShownReport(), 21);
     EXPECT_GE(window.width(), 400);
     EXPECT_GE(window.height(), 250);
-    SaveScreenshot(window, "report-list.png");
+    EXPECT_TRUE(test::SaveScreenshot(window, "report-list"));
 }
 
 TEST_F(ReportList, HeaderClicksSortDescendingFirstThenUp) {
@@ -328,7 +319,7 @@ TEST_F(ReportList, DisplayPagesListsARobotsPagesInTheSpiderWindow) {
                   "2024/05/01 10:00:00\t/b.html\t\t\r\n");
         EXPECT_GE(window.width(), 400);
         EXPECT_GE(window.height(), 250);
-        SaveScreenshot(window, "pages-from-spider.png");
+        EXPECT_TRUE(test::SaveScreenshot(window, "pages-from-spider"));
     });
     EXPECT_EQ(view.DisplayPages(), -1);
     EXPECT_TRUE(opened);
