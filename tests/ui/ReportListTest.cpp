@@ -18,6 +18,7 @@
 #include "reports/ClickPathRefs.h"
 #include "reports/GlobalReports.h"
 #include "scan/ScanFiles.h"
+#include "scan/ScanProgress.h"
 #include "store/Calendar.h"
 #include "store/LookupCaches.h"
 #include "ui/CDaoListView.h"
@@ -382,6 +383,51 @@ TEST(ReportListModelText, CellsAndGoalTooltipsNeverRenderMarkup) {
     EXPECT_EQ(tip, QStringLiteral("<span>&lt;b&gt;Bought&lt;/b&gt; &amp; paid</span>"));
     EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("<i>log</i>"))
         << "shown as typed, as plain text";
+}
+
+} // namespace
+} // namespace quarn
+
+namespace quarn {
+namespace {
+
+// Answers the many-rows question of a long fill; with cancel set it presses Cancel first.
+class LongFillAnswers final : public MessageSink {
+  public:
+    explicit LongFillAnswers(bool cancel) : cancel_(cancel), previous_(SetMessageSink(this)) {}
+    ~LongFillAnswers() override { SetMessageSink(previous_); }
+    MsgAnswer Show(const std::string& text, const std::string&, MsgIcon, MsgButtons) override {
+        questions.push_back(text);
+        if (cancel_) TheScanProgress().RequestCancel();
+        return MsgAnswer::Yes;
+    }
+    std::vector<std::string> questions;
+
+  private:
+    bool cancel_;
+    MessageSink* previous_;
+};
+
+TEST_F(ReportList, AFillAboveAHundredThousandRecordsRunsBehindTheProgressDialog) {
+    std::vector<FixtureRow> rows;
+    for (int i = 0; i <= static_cast<int>(CDaoListView::kDirectFillRecords); ++i)
+        rows.push_back({{89, std::to_string(1000000 + i)}, {81, i}});
+    test::WriteReportRows(doc.resultStorePath, 4, Def(4).columns, rows);
+    CDaoListView view(doc);
+    Show(view, 21);
+    {
+        LongFillAnswers cancelling(true);
+        Show(view, 4);
+        EXPECT_EQ(cancelling.questions, (std::vector<std::string>{kManyRowsQuestion}));
+    }
+    EXPECT_EQ(view.ShownReport(), 21) << "Cancel keeps the previous list";
+    EXPECT_EQ(view.Model().rowCount(), 3);
+    {
+        LongFillAnswers yes(false);
+        Show(view, 4);
+    }
+    EXPECT_EQ(view.ShownReport(), 4);
+    EXPECT_EQ(view.Model().rowCount(), static_cast<int>(CDaoListView::kDirectFillRecords) + 1);
 }
 
 } // namespace
