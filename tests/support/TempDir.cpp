@@ -1,5 +1,8 @@
 #include "TempDir.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -24,6 +27,15 @@ std::filesystem::path TempDir::Write(const std::string& name, const std::string&
     std::ofstream out(p, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return p;
+}
+
+void WithReadOnlyFolder(const std::filesystem::path& folder, const std::function<void()>& body) {
+    ::chmod(folder.c_str(), 0555);
+    const bool root = ::geteuid() == 0;
+    if (root && ::seteuid(65534) != 0) throw std::runtime_error("seteuid failed");
+    body();
+    if (root && ::seteuid(0) != 0) throw std::runtime_error("seteuid back failed");
+    ::chmod(folder.c_str(), 0755);
 }
 
 std::string ReadFileBytes(const std::filesystem::path& p) {
