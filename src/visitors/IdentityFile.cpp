@@ -1,17 +1,12 @@
 #include "visitors/IdentityFile.h"
 
-#include "platform/AtomicFile.h"
-
-#include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/AtomicFile.h"
 
 namespace quarn {
 
