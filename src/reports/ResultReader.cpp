@@ -227,6 +227,14 @@ ReadResult<DateSpan> DateRangeOf(DBInterface& db, const std::filesystem::path& s
 
 } // namespace
 
+ResultCell DecodeResultCell(ReportFieldCode code, const FieldDescriptor& field, const unsigned char* cell) {
+    ResultColumn c;
+    c.code = code;
+    c.width = field.StoredWidth();
+    c.kind = KindOf(code, field);
+    return DecodeCell(c, cell);
+}
+
 // ---- ResultRows ----------------------------------------------------------------------------
 
 ResultRows::ResultRows() = default;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "config/GlobalReportsDefinition.h"
+#include "store/FieldDescriptor.h"
 #include "store/LookupCaches.h"
 #include "store/ReportFieldCode.h"
 
@@ -181,6 +182,10 @@ private:
     explicit ResultReader(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };
+
+// The reader's decoding of one cell of the given code and stored field, for rows that are not
+// in a store (a generator's records before they are written).
+ResultCell DecodeResultCell(ReportFieldCode code, const FieldDescriptor& field, const unsigned char* cell);
 
 // The store's span (DATE_RANGE) without opening a report.
 ReadResult<DateSpan> ReadStoreDateRange(const std::filesystem::path& store);
