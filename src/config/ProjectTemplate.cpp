@@ -1,6 +1,8 @@
 // A fresh project database: the schema of [General], [BasicDef] and the field-description
 // tables, the default [General] row and the standard report definitions.
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -47,7 +49,11 @@ constexpr const char* kCreateGoalAndFilterTables[] = {
 
 DbValue ColumnValue(const GlobalReportsDefinition& d, int n) {
     if (GlobalReportsDefinition::IsSwitchColumn(n)) return DbValue(d.ColumnText(n) == "TRUE");
-    if (GlobalReportsDefinition::IsNumberColumn(n)) return DbValue(std::stoi(d.ColumnText(n)));
+    if (GlobalReportsDefinition::IsNumberColumn(n)) {
+        // The text is one the definition printed; read it without a way to throw all the same.
+        const std::string text = d.ColumnText(n);
+        return DbValue(static_cast<std::int32_t>(std::strtol(text.c_str(), nullptr, 10)));
+    }
     return DbValue(d.ColumnText(n));
 }
 
