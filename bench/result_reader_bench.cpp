@@ -65,13 +65,17 @@ bool WriteStore(const std::filesystem::path& store, const GlobalReportsDefinitio
     return db.insertRecordBlock(store, t.name, block.data(), static_cast<std::size_t>(rows), t.recordSize) == 0;
 }
 
-// Decodes every cell, so that the figures include what a window pays to show them.
-std::int64_t Touch(const ResultRows& rows, std::size_t columns) {
+// Reads every cell as a list model does (texts as views, numbers and counts), so that the
+// figures include what a window pays to show them.
+std::int64_t Touch(const ResultRows& rows, const std::vector<ResultColumn>& columns) {
     std::int64_t sum = 0;
     for (std::size_t i = 0; i < rows.size(); ++i)
-        for (std::size_t c = 0; c < columns; ++c) {
-            const ResultCell cell = rows.Cell(i, c);
-            sum += cell.number + cell.count + static_cast<std::int64_t>(cell.text.size());
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            const CellKind kind = columns[c].kind;
+            if (kind == CellKind::Text || kind == CellKind::CountedText || kind == CellKind::Goal)
+                sum += static_cast<std::int64_t>(rows.Text(i, c).size());
+            if (kind == CellKind::Real) sum += static_cast<std::int64_t>(rows.Real(i, c));
+            else sum += rows.Number(i, c);
         }
     return sum;
 }
@@ -95,14 +99,14 @@ int main(int argc, char** argv) {
     const double firstMs = BestOfThree([&] {
         auto reader = ResultReader::Open(store, d.ID, &d);
         auto first = reader->ReadRows(0, 50);
-        sink += Touch(*first, reader->Columns().size());
+        sink += Touch(*first, reader->Columns());
     });
     auto reader = ResultReader::Open(store, d.ID, &d);
     std::size_t read = 0;
     const double allMs = BestOfThree([&] {
         auto all = reader->ReadAllRows();
         read = all->size();
-        sink += Touch(*all, reader->Columns().size());
+        sink += Touch(*all, reader->Columns());
     });
     std::printf("result_reader rows=%zu open_ms=%.3f first_rows_ms=%.3f all_rows_per_s=%.0f\n", read, openMs, firstMs,
                 static_cast<double>(read) / (allMs / 1000.0));

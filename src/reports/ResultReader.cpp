@@ -257,13 +257,30 @@ ResultCell ResultRows::Cell(std::size_t i, std::size_t c) const {
     return DecodeCell(layout_->columns[c], p);
 }
 
+// The shorthands decode only what they return: a list of 100,000 rows asks them millions of times.
 std::int64_t ResultRows::Number(std::size_t i, std::size_t c) const {
-    const ResultCell cell = Cell(i, c);
-    if (cell.kind == CellKind::CountedText || cell.kind == CellKind::Goal) return cell.count;
-    return cell.number;
+    if (!layout_ || i >= count_ || c >= layout_->columns.size() || layout_->offsets[c] < 0) return 0;
+    const ResultColumn& col = layout_->columns[c];
+    const unsigned char* p = bytes_.data() + i * static_cast<std::size_t>(recordSize_) + layout_->offsets[c];
+    switch (col.kind) {
+    case CellKind::CountedText: return le::GetI32(p + col.width - kCountedTextCountBytes);
+    case CellKind::Goal: return le::GetI32(p + kGoalCountOffset);
+    case CellKind::Text:
+    case CellKind::Real:
+    case CellKind::Missing:
+    case CellKind::Percent: return 0;
+    default: return DecodeCell(col, p).number;
+    }
 }
 
-double ResultRows::Real(std::size_t i, std::size_t c) const { return Cell(i, c).real; }
+double ResultRows::Real(std::size_t i, std::size_t c) const {
+    if (!layout_ || i >= count_ || c >= layout_->columns.size() || layout_->offsets[c] < 0) return 0.0;
+    const ResultColumn& col = layout_->columns[c];
+    const unsigned char* p = bytes_.data() + i * static_cast<std::size_t>(recordSize_) + layout_->offsets[c];
+    if (col.kind == CellKind::Real) return le::GetF64(p);
+    if (col.kind == CellKind::Goal) return DecodeCell(col, p).real;
+    return 0.0;
+}
 
 std::string_view ResultRows::Text(std::size_t i, std::size_t c) const {
     if (!layout_ || i >= count_ || c >= layout_->columns.size() || layout_->offsets[c] < 0) return {};
