@@ -127,6 +127,9 @@ TEST_F(ResultReading, EveryCellKindReadsBackAsTheWriterPutIt) {
         EXPECT_DOUBLE_EQ(cell.real, c.real) << c.code;
         EXPECT_EQ(cell.text, c.text) << c.code;
         EXPECT_EQ(rows->Text(0, *col), c.text) << c.code;
+        const bool counted = c.kind == CellKind::CountedText || c.kind == CellKind::Goal;
+        EXPECT_EQ(rows->Number(0, *col), counted ? c.count : c.number) << c.code;
+        EXPECT_DOUBLE_EQ(rows->Real(0, *col), c.real) << c.code;
         EXPECT_EQ(cell.count, c.count) << c.code;
         EXPECT_FLOAT_EQ(cell.cost, c.cost) << c.code;
         EXPECT_FLOAT_EQ(cell.revenue, c.revenue) << c.code;
