@@ -1,11 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "LogFixtures.h"
-#include "ScriptedMessages.h"
-#include "TempDir.h"
-#include "app/CDaoViewDoc.h"
+#include "RunDocument.h"
 #include "app/EditedSettings.h"
-#include "app/LogScanRunner.h"
 #include "app/ReportCatalogue.h"
 #include "app/RunControl.h"
 #include "store/ReportFieldCode.h"
@@ -13,17 +9,8 @@
 namespace quarn {
 namespace {
 
-namespace fs = std::filesystem;
 using test::Records;
 using test::Utc;
-
-class DomainUi final : public DocumentUi {
-public:
-    bool AskSiteDomain(std::string& domain, std::string&) override {
-        domain = "www.example.org";
-        return true;
-    }
-};
 
 // A pass that stops as a cancelled scan does.
 class StoppedPass final : public ScanPassRunner {
@@ -35,23 +22,8 @@ public:
     }
 };
 
-class DocumentFaces : public ::testing::Test {
+class DocumentFaces : public test::RunDocument {
 protected:
-    void SetUp() override {
-        doc.run.ui = &ui;
-        ASSERT_TRUE(doc.OnNewDocument());
-        doc.run.scanner = scan.get();
-    }
-    void OpenLog(const std::string& name, const std::string& text) {
-        const fs::path log = test::WriteLog(data / ("logs/" + name), text, test::LogPacking::Plain);
-        ASSERT_EQ(doc.OpenLogFiles({log}), 1);
-    }
-
-    test::TempDir data;
-    test::ScriptedMessages messages;
-    DomainUi ui;
-    CDaoViewDoc doc{data.path()};
-    std::unique_ptr<ScanPassRunner> scan = MakeLogScanRunner();
     DocumentRunControl run{doc};
     DocumentReportCatalogue catalogue{doc};
     DocumentSettings settings{doc};

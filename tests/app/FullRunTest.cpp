@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "RunDocument.h"
 #include "LogFixtures.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
@@ -15,15 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Records;
+using test::DomainUi;
 using test::Utc;
-
-class DomainUi final : public DocumentUi {
-public:
-    bool AskSiteDomain(std::string& domain, std::string&) override {
-        domain = "www.example.org";
-        return true;
-    }
-};
 
 TEST(FullRun, ALogGoesFromFileOpenToWrittenStores) {
     struct Case {
@@ -72,27 +66,14 @@ TEST(FullRun, ALogGoesFromFileOpenToWrittenStores) {
     }
 }
 
-// A document on a fresh data folder with the full scan behind its run driver.
-class FullRunTest : public ::testing::Test {
+class FullRunTest : public test::RunDocument {
 protected:
-    void SetUp() override {
-        doc.run.ui = &ui;
-        ASSERT_TRUE(doc.OnNewDocument());
-        doc.run.scanner = scan.get();
-    }
     // Opens one plain log of text and runs the analysis on it.
     void Analyse(const std::string& name, const std::string& text) {
-        const fs::path log = test::WriteLog(data / ("logs/" + name), text, test::LogPacking::Plain);
-        ASSERT_EQ(doc.OpenLogFiles({log}), 1);
+        OpenLog(name, text);
         doc.ParseLog();
         ASSERT_FALSE(doc.scanAborted);
     }
-
-    test::TempDir data;
-    test::ScriptedMessages messages;
-    DomainUi ui;
-    CDaoViewDoc doc{data.path()};
-    std::unique_ptr<ScanPassRunner> scan = MakeLogScanRunner();
 };
 
 TEST_F(FullRunTest, AYearlyProjectMergesEachRunIntoItsCumulativeStore) {
