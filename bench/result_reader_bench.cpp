@@ -25,7 +25,9 @@ namespace {
 using namespace quarn;
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double Ms(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
 
 template <class Work> double BestOfThree(Work work) {
     double best = 1e30;
@@ -55,14 +57,16 @@ bool WriteStore(const std::filesystem::path& store, const GlobalReportsDefinitio
     for (int i = 0; i < rows; ++i) {
         unsigned char* r = block.data() + static_cast<std::size_t>(i) * t.recordSize;
         le::PutI32(r, i + 1);
-        PutTextCell(r + t.columns[0].offset, 255, "/section-" + std::to_string(i % 97) + "/page-" + std::to_string(i) + ".html");
+        PutTextCell(r + t.columns[0].offset, 255,
+                    "/section-" + std::to_string(i % 97) + "/page-" + std::to_string(i) + ".html");
         le::PutI32(r + t.columns[1].offset, i * 3);
         le::PutI32(r + t.columns[2].offset, i);
         le::PutF64(r + t.columns[3].offset, i * 1.5);
         PutReturningCell(r + t.columns[4].offset, i % 7, 7);
         PutGoalCell(r + t.columns[5].offset, (i % 100) * 1.0, false, i % 50);
     }
-    return db.insertRecordBlock(store, t.name, block.data(), static_cast<std::size_t>(rows), t.recordSize) == 0;
+    return db.insertRecordBlock(store, t.name, block.data(), static_cast<std::size_t>(rows), t.recordSize) ==
+           0;
 }
 
 // Reads every cell as a list model does (texts as views, numbers and counts), so that the
@@ -74,8 +78,10 @@ std::int64_t Touch(const ResultRows& rows, const std::vector<ResultColumn>& colu
             const CellKind kind = columns[c].kind;
             if (kind == CellKind::Text || kind == CellKind::CountedText || kind == CellKind::Goal)
                 sum += static_cast<std::int64_t>(rows.Text(i, c).size());
-            if (kind == CellKind::Real) sum += static_cast<std::int64_t>(rows.Real(i, c));
-            else sum += rows.Number(i, c);
+            if (kind == CellKind::Real)
+                sum += static_cast<std::int64_t>(rows.Real(i, c));
+            else
+                sum += rows.Number(i, c);
         }
     return sum;
 }
@@ -86,7 +92,8 @@ int main(int argc, char** argv) {
     int rows = 100000;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--rows") == 0) rows = std::atoi(argv[++i]);
-    const auto dir = std::filesystem::temp_directory_path() / ("result_reader_bench-" + std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("result_reader_bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const auto store = dir / "General.db";
     const GlobalReportsDefinition d = Definition();
@@ -108,8 +115,8 @@ int main(int argc, char** argv) {
         read = all->size();
         sink += Touch(*all, reader->Columns());
     });
-    std::printf("result_reader rows=%zu open_ms=%.3f first_rows_ms=%.3f all_rows_per_s=%.0f\n", read, openMs, firstMs,
-                static_cast<double>(read) / (allMs / 1000.0));
+    std::printf("result_reader rows=%zu open_ms=%.3f first_rows_ms=%.3f all_rows_per_s=%.0f\n", read, openMs,
+                firstMs, static_cast<double>(read) / (allMs / 1000.0));
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return sink == 0 ? 2 : 0;

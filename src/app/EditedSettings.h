@@ -10,7 +10,7 @@ namespace quarn {
 class CDaoViewDoc;
 
 class EditedSettings {
-public:
+  public:
     virtual ~EditedSettings() = default;
     // The program-wide settings as last loaded or saved.
     virtual const ProgramSettings& Program() const = 0;
@@ -26,14 +26,14 @@ public:
 
 // The settings of a document (which must outlive it).
 class DocumentSettings final : public EditedSettings {
-public:
+  public:
     explicit DocumentSettings(CDaoViewDoc& doc) : doc_(doc) {}
     const ProgramSettings& Program() const override;
     const ProjectSettings& Project() const override;
     bool SaveProgram(const ProgramSettings& edited) override;
     bool SaveProject(const ProjectSettings& edited) override;
 
-private:
+  private:
     CDaoViewDoc& doc_;
 };
 

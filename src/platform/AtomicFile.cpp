@@ -35,7 +35,8 @@ bool Sync(int fd) {
 // The rename is what the callers wait for; a folder that cannot be flushed (some file systems
 // refuse fsync on folders) leaves the replacement in place all the same.
 void SyncFolder(const std::filesystem::path& file) {
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    const std::filesystem::path folder =
+        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     Sync(fd);

@@ -14,7 +14,7 @@ using test::Utc;
 
 // A pass that stops as a cancelled scan does.
 class StoppedPass final : public ScanPassRunner {
-public:
+  public:
     ScanPassOutcome RunPass(CDaoViewDoc&, const ScanPassPlan&) override {
         ScanPassOutcome o;
         o.aborted = true;
@@ -23,7 +23,7 @@ public:
 };
 
 class DocumentFaces : public test::RunDocument {
-protected:
+  protected:
     DocumentRunControl run{doc};
     DocumentReportCatalogue catalogue{doc};
     DocumentSettings settings{doc};
@@ -63,7 +63,8 @@ TEST_F(DocumentFaces, ARunComesBackAsAValueAndItsReportsReadThroughTheCatalogue)
     auto rows = reader->ReadAllRows();
     ASSERT_TRUE(rows);
     std::int64_t sum = 0;
-    for (std::size_t i = 0; i < rows->size(); ++i) sum += rows->Number(i, *visits);
+    for (std::size_t i = 0; i < rows->size(); ++i)
+        sum += rows->Number(i, *visits);
     EXPECT_GT(sum, 0);
     auto period = catalogue.StoredPeriod();
     ASSERT_TRUE(period);

@@ -17,7 +17,7 @@
 namespace quarn::test {
 
 class DomainUi final : public DocumentUi {
-public:
+  public:
     bool AskSiteDomain(std::string& domain, std::string&) override {
         domain = "www.example.org";
         return true;
@@ -25,7 +25,7 @@ public:
 };
 
 class RunDocument : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         doc.run.ui = &ui;
         ASSERT_TRUE(doc.OnNewDocument());

@@ -94,13 +94,14 @@ Architecture ReadArchitecture() {
         std::smatch m;
         if (std::regex_search(line, m, layerRow)) {
             a.layers.push_back({std::stoi(m[1]), m[2], m[3]});
-        } else if (section.find("meets the operating system") != std::string::npos && line.rfind("| ", 0) == 0 &&
-                   line.find('`') != std::string::npos) {
+        } else if (section.find("meets the operating system") != std::string::npos &&
+                   line.rfind("| ", 0) == 0 && line.find('`') != std::string::npos) {
             const auto cells = Cells(line);
             if (cells.size() < 4) continue;
             OutsideRow row;
             row.headers = Backticked(cells[1]);
-            for (const std::string& f : Backticked(cells[2])) row.folders.insert(Unslashed(f));
+            for (const std::string& f : Backticked(cells[2]))
+                row.folders.insert(Unslashed(f));
             row.targets = Backticked(cells[3]);
             a.outside.push_back(std::move(row));
         }
@@ -112,7 +113,8 @@ bool HeaderMatches(const std::string& pattern, const std::string& header) {
     if (!pattern.empty() && pattern.back() == '*') {
         const std::string stem = pattern.substr(0, pattern.size() - 1);
         return header.compare(0, stem.size(), stem) == 0 && header.size() > stem.size() &&
-               header[stem.size()] >= 'A' && header[stem.size()] <= 'Z' && header.find('.') == std::string::npos;
+               header[stem.size()] >= 'A' && header[stem.size()] <= 'Z' &&
+               header.find('.') == std::string::npos;
     }
     return header == pattern;
 }
@@ -161,9 +163,12 @@ std::map<std::string, std::vector<std::string>> ModuleDeps() {
             bool deps = false;
             auto& list = out["quarn_" + name];
             while (words >> word) {
-                if (word == "DEPS") deps = true;
-                else if (word == "QT" || word == "DIR") deps = false;
-                else if (deps) list.push_back(word);
+                if (word == "DEPS")
+                    deps = true;
+                else if (word == "QT" || word == "DIR")
+                    deps = false;
+                else if (deps)
+                    list.push_back(word);
             }
         }
     }
@@ -181,10 +186,10 @@ TEST(ArchitectureTest, LayerRules) {
         if (!own) continue; // src/main.cpp: the program may use every folder
         const Layer* other = a.FolderOf(inc.target);
         if (inc.target.find('/') == std::string::npos) continue; // a file beside it
-        ASSERT_NE(other, nullptr) << inc.file << " includes \"" << inc.target << "\" of no folder in the table";
-        EXPECT_LE(other->number, own->number)
-            << inc.file << " (layer " << own->number << ") includes \"" << inc.target << "\" (layer " << other->number
-            << ")";
+        ASSERT_NE(other, nullptr) << inc.file << " includes \"" << inc.target
+                                  << "\" of no folder in the table";
+        EXPECT_LE(other->number, own->number) << inc.file << " (layer " << own->number << ") includes \""
+                                              << inc.target << "\" (layer " << other->number << ")";
         if (other != own) used[own->folder].insert(other->folder);
     }
     for (const Layer& l : a.layers) {
@@ -216,7 +221,8 @@ TEST(ArchitectureTest, SystemAndLibraryHeadersStayInTheirFolders) {
                              [&](const std::string& h) { return HeaderMatches(h, inc.target); }))
                 continue;
             EXPECT_TRUE(row.folders.count(own->folder))
-                << inc.file << " includes <" << inc.target << ">, which docs/ARCHITECTURE.md keeps to other folders";
+                << inc.file << " includes <" << inc.target
+                << ">, which docs/ARCHITECTURE.md keeps to other folders";
             const auto it = deps.find(own->module);
             for (const std::string& target : row.targets)
                 EXPECT_TRUE(it != deps.end() &&

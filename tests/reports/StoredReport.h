@@ -13,9 +13,10 @@
 namespace quarn::test {
 
 class StoredReport {
-public:
+  public:
     // definition null: the stored fields alone.
-    StoredReport(const std::filesystem::path& store, std::int32_t id, const GlobalReportsDefinition* definition = nullptr) {
+    StoredReport(const std::filesystem::path& store, std::int32_t id,
+                 const GlobalReportsDefinition* definition = nullptr) {
         auto reader = ResultReader::Open(store, id, definition);
         if (!reader) {
             failure_ = reader.error();
@@ -45,7 +46,7 @@ public:
     std::string Text(std::size_t row, int code) const { return Cell(row, code).text; }
     std::int32_t Key(std::size_t row) const { return rows_.Key(row); }
 
-private:
+  private:
     std::optional<ResultReader> reader_;
     ResultRows rows_;
     ReadError failure_ = ReadError::None;

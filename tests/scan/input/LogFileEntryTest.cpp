@@ -26,8 +26,8 @@ TEST(LogFileEntry, EveryCodeAndPathComesBackAsItWasListed) {
 }
 
 TEST(LogFileEntry, AMalformedEntryDecodesToNothingAndNeverThrows) {
-    for (const char16_t* text : {u"", u"-", u"/logs/a.log", u"a-/logs/a.log", u"-/logs/a.log", u"12/logs/a.log", u"3-",
-                                 u"--1-/a.log", u"99999999999999999999-/a.log"})
+    for (const char16_t* text : {u"", u"-", u"/logs/a.log", u"a-/logs/a.log", u"-/logs/a.log",
+                                 u"12/logs/a.log", u"3-", u"--1-/a.log", u"99999999999999999999-/a.log"})
         EXPECT_FALSE(DecodeLogFileEntry(text)) << std::filesystem::path(std::u16string(text)).string();
 }
 
