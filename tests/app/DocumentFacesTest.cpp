@@ -22,6 +22,22 @@ class StoppedPass final : public ScanPassRunner {
     }
 };
 
+// The full scan, with Cancel pressed as it starts.
+class CancelledPass final : public ScanPassRunner {
+public:
+    CancelledPass(RunControl& control, ScanPassRunner& scan) : control_(control), scan_(scan) {}
+    ScanPassOutcome RunPass(CDaoViewDoc& doc, const ScanPassPlan& plan) override {
+        running = control_.Running();
+        control_.Cancel();
+        return scan_.RunPass(doc, plan);
+    }
+    bool running = false;
+
+private:
+    RunControl& control_;
+    ScanPassRunner& scan_;
+};
+
 class DocumentFaces : public test::RunDocument {
   protected:
     DocumentRunControl run{doc};
@@ -82,6 +98,18 @@ TEST_F(DocumentFaces, AStoppedRunSaysSo) {
     const RunOutcome outcome = run.Start();
     EXPECT_EQ(outcome.status, RunOutcome::Status::Stopped);
     EXPECT_TRUE(doc.logFiles.empty());
+}
+
+TEST_F(DocumentFaces, CancelStopsTheRunningScan) {
+    CancelledPass cancelled(run, *scan);
+    doc.run.scanner = &cancelled;
+    OpenLog("a.log", Records(Utc(2024, 5, 1), 6000, 1));
+    const RunOutcome outcome = run.Start();
+    EXPECT_TRUE(cancelled.running);
+    EXPECT_EQ(outcome.status, RunOutcome::Status::Stopped);
+    EXPECT_LT(outcome.recordsRead, 6000);
+    EXPECT_EQ(run.LastOutcome()->status, RunOutcome::Status::Stopped);
+    EXPECT_FALSE(run.Running());
 }
 
 TEST_F(DocumentFaces, EditedSettingsAreSavedAndReadBack) {
