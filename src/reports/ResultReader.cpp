@@ -259,14 +259,13 @@ std::size_t ResultRows::size() const { return count_; }
 
 std::int32_t ResultRows::Key(std::size_t i) const {
     if (i >= count_) return 0;
-    return le::GetI32(bytes_.data() + i * static_cast<std::size_t>(recordSize_));
+    return le::GetI32(Record(i));
 }
 
 ResultCell ResultRows::Cell(std::size_t i, std::size_t c) const {
     if (!layout_ || i >= count_ || c >= layout_->columns.size()) return {};
     const int offset = layout_->offsets[c];
-    const unsigned char* p =
-        offset < 0 ? nullptr : bytes_.data() + i * static_cast<std::size_t>(recordSize_) + offset;
+    const unsigned char* p = offset < 0 ? nullptr : Record(i) + offset;
     return DecodeCell(layout_->columns[c], p);
 }
 
@@ -274,7 +273,7 @@ ResultCell ResultRows::Cell(std::size_t i, std::size_t c) const {
 std::int64_t ResultRows::Number(std::size_t i, std::size_t c) const {
     if (!layout_ || i >= count_ || c >= layout_->columns.size() || layout_->offsets[c] < 0) return 0;
     const ResultColumn& col = layout_->columns[c];
-    const unsigned char* p = bytes_.data() + i * static_cast<std::size_t>(recordSize_) + layout_->offsets[c];
+    const unsigned char* p = Record(i) + layout_->offsets[c];
     switch (col.kind) {
     case CellKind::CountedText:
         return le::GetI32(p + col.width - kCountedTextCountBytes);
@@ -293,7 +292,7 @@ std::int64_t ResultRows::Number(std::size_t i, std::size_t c) const {
 double ResultRows::Real(std::size_t i, std::size_t c) const {
     if (!layout_ || i >= count_ || c >= layout_->columns.size() || layout_->offsets[c] < 0) return 0.0;
     const ResultColumn& col = layout_->columns[c];
-    const unsigned char* p = bytes_.data() + i * static_cast<std::size_t>(recordSize_) + layout_->offsets[c];
+    const unsigned char* p = Record(i) + layout_->offsets[c];
     if (col.kind == CellKind::Real) return le::GetF64(p);
     if (col.kind == CellKind::Goal) return DecodeCell(col, p).real;
     return 0.0;
@@ -311,8 +310,7 @@ std::string_view ResultRows::Text(std::size_t i, std::size_t c) const {
         width = kGoalRateTextWidth;
     else
         return {};
-    const char* p = reinterpret_cast<const char*>(bytes_.data() + i * static_cast<std::size_t>(recordSize_) +
-                                                  layout_->offsets[c]);
+    const char* p = reinterpret_cast<const char*>(Record(i) + layout_->offsets[c]);
     return {p, ::strnlen(p, static_cast<std::size_t>(width))};
 }
 
@@ -376,19 +374,15 @@ ReadResult<ResultRows> ResultReader::ReadRows(std::size_t first, std::size_t cou
         ResultRows rows;
         rows.layout_ = s.layout;
         rows.first_ = first;
-        rows.recordSize_ = s.recordSize;
         if (first >= s.rowCount || count == 0) return rows;
         count = std::min(count, s.rowCount - first);
-        DBResultSet set(s.fields);
+        rows.set_ = std::make_unique<DBResultSet>(s.fields);
+        DBResultSet& set = *rows.set_;
         if (count >= DBResultSet::kContiguousMin / 100) set.setContiguous(count);
         if (s.db.selectRange(s.store, s.table, first, count, set) != 0)
             return Failure(ReadError::Damaged,
                            MessageOr(capture, "The rows of " + s.table + " cannot be read."));
-        const std::size_t size = static_cast<std::size_t>(s.recordSize);
         rows.count_ = set.getCount();
-        rows.bytes_.resize(rows.count_ * size);
-        for (std::size_t k = 0; k < rows.count_; ++k)
-            std::memcpy(rows.bytes_.data() + k * size, set.getRecord(k), size);
         return rows;
     });
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "config/GlobalReportsDefinition.h"
+#include "store/DBResultSet.h"
 #include "store/FieldDescriptor.h"
 #include "store/LookupCaches.h"
 #include "store/ReportFieldCode.h"
@@ -124,8 +125,8 @@ class ResultRows {
     std::shared_ptr<const ReaderLayout> layout_;
     std::size_t first_ = 0;
     std::size_t count_ = 0;
-    int recordSize_ = 0;
-    std::vector<unsigned char> bytes_; // count_ records of recordSize_ bytes, without flag bytes
+    std::unique_ptr<DBResultSet> set_; // the rows as the store handed them
+    const unsigned char* Record(std::size_t i) const { return set_->getRecord(i); }
 };
 
 // One total of the report's totals row (TABLES_TOTAL), on the column it totals.
