@@ -129,7 +129,7 @@ std::vector<Include> SourceIncludes() {
     std::vector<Include> out;
     for (const auto& e : fs::recursive_directory_iterator(kRoot / "src")) {
         const std::string ext = e.path().extension().string();
-        if (!e.is_regular_file() || (ext != ".h" && ext != ".cpp" && ext != ".inc")) continue;
+        if (!e.is_regular_file() || (ext != ".h" && ext != ".cpp" && ext != ".c" && ext != ".inc")) continue;
         const std::string rel = fs::relative(e.path(), kRoot / "src").generic_string();
         std::istringstream text(ReadAll(e.path()));
         std::string line;
