@@ -30,12 +30,19 @@ std::filesystem::path TempDir::Write(const std::string& name, const std::string&
 }
 
 void WithReadOnlyFolder(const std::filesystem::path& folder, const std::function<void()>& body) {
+    // Whatever body does, the next test runs as before: privileges and permissions come back.
+    struct Restore {
+        const std::filesystem::path& folder;
+        bool root;
+        ~Restore() {
+            if (root && ::seteuid(0) != 0) std::abort();
+            ::chmod(folder.c_str(), 0755);
+        }
+    };
     ::chmod(folder.c_str(), 0555);
-    const bool root = ::geteuid() == 0;
-    if (root && ::seteuid(65534) != 0) throw std::runtime_error("seteuid failed");
+    Restore restore{folder, ::geteuid() == 0};
+    if (restore.root && ::seteuid(65534) != 0) throw std::runtime_error("seteuid failed");
     body();
-    if (root && ::seteuid(0) != 0) throw std::runtime_error("seteuid back failed");
-    ::chmod(folder.c_str(), 0755);
 }
 
 std::string ReadFileBytes(const std::filesystem::path& p) {
