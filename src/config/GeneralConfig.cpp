@@ -19,7 +19,6 @@ void LoadGeneralConfig(SettingsDatabase& db, ProgramSettings& s) {
             switch (pos) {
             case 0:
                 s.visitTimeOut = static_cast<int32_t>(CAtol(v));
-                TheProcessWideSettings().visitTimeOut = s.visitTimeOut;
                 break;
             case 3:
                 s.lastLogDateFormat = static_cast<int32_t>(CAtol(v));
