@@ -5,6 +5,8 @@
 #include "dialogs/FtpDocumentAdapter.h"
 #include "dialogs/KeychainSecretStore.h"
 #include "dialogs/ProjectDialogsInstall.h"
+#include "ui/CMainFrameSplitter.h"
+#include "ui/ChartWindowsInstall.h"
 #include "ui/QuarnApplication.h"
 
 int main(int argc, char** argv) {
@@ -14,5 +16,6 @@ int main(int argc, char** argv) {
         app.SetFetchHandler([&app] { quarn::OnFetchFromServer(*app.document(), app.mainWindow()); });
         // The view commands whose dialogs exist; the others stay disabled until theirs do.
         quarn::OfferProjectDialogs(app);
+        if (app.frame()) quarn::InstallChartWindows(app.frame()->List(), *app.document(), {});
     });
 }

@@ -171,6 +171,8 @@ public:
     void SetMergeErrorText(std::u16string text) { mergeErrorText = std::move(text); }
     bool cumulUpdateFailed = false;
     bool scanAborted = false;
+    // The chart windows' background (#B2FFFF, red in the low byte); kept while the program runs.
+    std::uint32_t chartBackgroundColour = 0xFFFFB2;
 
     // ===== Runs and projects: start-up, projects, log files and the analysis-run driver =====
     // Bodies in CDaoViewDocProjects.cpp, CDaoViewDocLogs.cpp and RunDriver.cpp. Keep this block.

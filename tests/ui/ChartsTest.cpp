@@ -10,6 +10,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "ChartsFixture.h"
 #include "Screenshots.h"
 #include "TempDir.h"
 #include "output/RowCharts.h"
@@ -21,6 +22,7 @@
 namespace quarn {
 namespace {
 
+using test::Charts;
 using test::SaveScreenshot;
 
 // A history of `days` days from 30 January 2008 with one curve per name, scaled to 0..100.
@@ -54,7 +56,7 @@ QPoint CentreOf(const ChartHotSpot& spot) {
     return {(spot.rect.left + spot.rect.right) / 2, (spot.rect.top + spot.rect.bottom) / 2};
 }
 
-TEST(Charts, ChartWindowDrawsCurvesAndOpensThePointsVisitors) {
+TEST_F(Charts, ChartWindowDrawsCurvesAndOpensThePointsVisitors) {
     std::uint32_t background = kDefaultChartBackground;
     auto window = MakeHistoryChartWindow(
         History(30, {"Nb Hits (including images): max=90, min =2", "Nb Visits: max=30, min =1", "Nb Pages"}),
@@ -101,7 +103,7 @@ TEST(Charts, ChartWindowDrawsCurvesAndOpensThePointsVisitors) {
     EXPECT_FALSE(window->SaveBitmapFile(dir / "no-such-folder" / "Chart.bmp"));
 }
 
-TEST(Charts, CurveSelectorKeepsPreviousCurvesOnYes) {
+TEST_F(Charts, CurveSelectorKeepsPreviousCurvesOnYes) {
     std::uint32_t background = kDefaultChartBackground;
     auto window = MakeHistoryChartWindow(History(12, {"Hits: max=9", "Visits", "Pages"}), &background);
     std::vector<std::string> questions;
@@ -130,7 +132,7 @@ TEST(Charts, CurveSelectorKeepsPreviousCurvesOnYes) {
     EXPECT_EQ(window->Model().curves[2].colour, ChartRgb(255, 20, 147));
 }
 
-TEST(Charts, OnePointAndZeroCurvesDrawWithoutFault) {
+TEST_F(Charts, OnePointAndZeroCurvesDrawWithoutFault) {
     std::uint32_t background = kDefaultChartBackground;
     auto one = MakeHistoryChartWindow(History(1, {"Hits"}), &background);
     one->show();
@@ -151,7 +153,7 @@ TEST(Charts, OnePointAndZeroCurvesDrawWithoutFault) {
     EXPECT_TRUE(none->HotSpots().empty());
 }
 
-TEST(Charts, InboundAndOutboundHistory) {
+TEST_F(Charts, InboundAndOutboundHistory) {
     CHMXChart2 window;
     const int days = 30;
     std::vector<std::vector<double>> inbound(2), outbound(4);
@@ -202,7 +204,7 @@ TEST(Charts, InboundAndOutboundHistory) {
     EXPECT_TRUE(noOutbound.HotSpots().empty());
 }
 
-TEST(Charts, ViewerStretchesRowChartPictures) {
+TEST_F(Charts, ViewerStretchesRowChartPictures) {
     test::TempDir dir;
     std::string error;
     const auto pages = dir / "pages.gif";

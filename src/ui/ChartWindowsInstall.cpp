@@ -1,0 +1,136 @@
+#include "ui/ChartWindowsInstall.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/CDaoViewDoc.h"
+#include "app/ReportCatalogue.h"
+#include "app/ReportListDocument.h"
+#include "output/TrafficCharts.h"
+#include "platform/Messages.h"
+#include "reports/ListViewRow.h"
+#include "store/DBInterface.h"
+#include "store/ReportFieldCode.h"
+#include "ui/CChartViewer.h"
+#include "ui/CDaoListView.h"
+#include "ui/HistoryChartWindow.h"
+#include "ui/ReportListModel.h"
+
+namespace quarn {
+
+namespace {
+
+void Run(const ChartWindowHooks& hooks, QDialog& window) {
+    if (hooks.run) hooks.run(window);
+    else window.exec();
+}
+
+// Writes the chart and shows it; a picture that cannot be written says so.
+void ShowRowChart(const ChartGif& chart, const std::filesystem::path& picture, bool minutes,
+                  const ChartWindowHooks& hooks) {
+    std::string error;
+    if (!WriteRowChart(chart, picture, error)) {
+        ShowMessage(error);
+        return;
+    }
+    CChartViewer viewer(picture);
+    viewer.SetMinutesCaption(minutes);
+    Run(hooks, viewer);
+}
+
+std::int32_t FirstColumnCode(const GlobalReportsDefinition& definition) {
+    return definition.columns.empty() ? -1 : definition.columns.front().fieldCode;
+}
+
+} // namespace
+
+void ShowDistributionChart(CDaoViewDoc& doc, const RowActionRequest& request, const ChartWindowHooks& hooks) {
+    if (request.rows.empty() || !request.rows.front()) return;
+    const ListViewRow& row = *request.rows.front();
+    const DocumentReportCatalogue catalogue(doc);
+    const GlobalReportsDefinition* definition = catalogue.Definition(doc.currentReportId);
+    if (!definition) definition = catalogue.Definition(request.shownReport);
+    if (!definition) return;
+    const std::filesystem::path picture = doc.GetDataFolder() / kRowChartPicture;
+    const bool duration = request.column >= 0 && static_cast<std::size_t>(request.column) < definition->columns.size() &&
+                          definition->columns[static_cast<std::size_t>(request.column)].fieldCode == fieldcode::kAvgTimeSession;
+    if (duration) {
+        const RowClickPathFiles files = ViewClickPathFiles(ViewStorePathsOf(doc), request.shownReport);
+        std::vector<std::int32_t> ids;
+        CollectRowClickPathIds(request.shownReport, row.primaryKey, files.refsStore, ids, files.cumulativeRefs,
+                               std::string(row.Text(0)), nullptr);
+        const auto sample = ReadSessionDurations(files.clickPathStore, ids);
+        if (!sample) return;
+        if (const auto chart = MakeDurationChart(*sample)) ShowRowChart(*chart, picture, true, hooks);
+        return;
+    }
+    const auto sample = ReadPagesSample(ReportListStore(doc, request.shownReport),
+                                        PagesChartKey(request.shownReport, row.primaryKey));
+    if (!sample) return;
+    ShowRowChart(MakePagesChart(*sample), picture, false, hooks);
+}
+
+void CreateResultIndex(CDaoViewDoc& doc, std::int32_t report, const ChartWindowHooks& hooks) {
+    const DocumentReportCatalogue catalogue(doc);
+    const GlobalReportsDefinition* definition = catalogue.Definition(report);
+    if (!definition) return;
+    const std::filesystem::path store = catalogue.ResultStore();
+    const std::int32_t first = FirstColumnCode(*definition);
+    if (first == fieldcode::kHour) {
+        {
+            DBInterface db;
+            const std::string table = "r_" + std::to_string(report);
+            if (db.openDatabase(store) < 0 || db.createIndex(store, table, 1, true, false) != 0) {
+                ShowMessage(kIndexFailedMessage);
+                return;
+            }
+            db.closeDatabase(store);
+        }
+        const std::filesystem::path picture = doc.GetDataFolder() / kPeriodChartPicture;
+        bool drawn = false;
+        try {
+            drawn = BuildHourlyTrafficChart(store, *definition, picture,
+                                            {doc.GetFirstDateText(), doc.GetLastDateText()});
+        } catch (const ChartError& e) {
+            ShowMessage("The chart " + picture.string() + " cannot be written: " + e.what());
+        }
+        if (drawn) {
+            CChartViewer viewer(picture, kPeriodChartViewer);
+            Run(hooks, viewer);
+        }
+        std::error_code ignored;
+        std::filesystem::remove(picture, ignored);
+    } else if (first == fieldcode::kDay) {
+        const DailyHistoryChart chart = ShowDailyHistoryChart(store, *definition, doc.run.goals, nullptr);
+        if (!chart.drawable) {
+            if (!chart.message.empty()) ShowMessage(chart.message);
+            return;
+        }
+        auto window = MakeHistoryChartWindow(chart, &doc.chartBackgroundColour);
+        window->onPointDetails = hooks.pointDetails;
+        Run(hooks, *window);
+    }
+}
+
+void InstallChartWindows(CDaoListView& list, CDaoViewDoc& doc, ChartWindowHooks hooks) {
+    RowActionHandlers& handlers = list.Handlers();
+    handlers.distributionChart = [&doc, hooks](const RowActionRequest& request) {
+        ShowDistributionChart(doc, request, hooks);
+    };
+    if (hooks.detailList) {
+        handlers.detailList = [&doc, &list, hooks](const RowActionRequest& request) {
+            if (request.rows.empty() || !request.rows.front() || !list.Model().Content()) return;
+            const ListViewRow& row = *request.rows.front();
+            DetailListRequest detail;
+            detail.report = request.shownReport;
+            detail.firstCell = std::string(row.Text(0));
+            detail.caption = "Detail for " + detail.firstCell;
+            detail.rows = CollectDetailRows(list.Model().Content()->rows, row.primaryKey);
+            detail.numericCells = doc.currentReportId == 12 || doc.currentReportId == 13;
+            hooks.detailList(detail);
+        };
+    }
+    list.SetKeyHandler(KeyAction::PeriodChart, [&doc, hooks] { CreateResultIndex(doc, doc.currentReportId, hooks); });
+}
+
+} // namespace quarn

@@ -1,0 +1,51 @@
+// How the report list reaches the chart windows: a row's distribution charts and detail list,
+// its day-by-day history, report 6's inbound and outbound history and the period chart of F8.
+#pragma once
+
+#include <QDialog>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "output/RowCharts.h"
+#include "ui/CHMXChart.h"
+#include "ui/ReportRowActions.h"
+
+namespace quarn {
+
+class CDaoListView;
+class CDaoViewDoc;
+
+inline constexpr const char* kIndexFailedMessage =
+    "Sorry, Quarn failed to create the index on data. If your database is not empty and the problem persist, "
+    "please contact the technical support.";
+
+// What the detail window of a grouped row is given.
+struct DetailListRequest {
+    std::int32_t report = -1;
+    std::string caption;   // "Detail for " and the row's first cell
+    std::string firstCell;
+    DetailRows rows;
+    bool numericCells = false; // reports 12 and 13 read their second and third texts as numbers
+};
+
+struct ChartWindowHooks {
+    // The detail window of a grouped row (none: the action stays disabled).
+    std::function<void(const DetailListRequest&)> detailList;
+    // The visitor windows behind a clicked point of the chart window.
+    CHMXChart::PointDetailsHandler pointDetails;
+    // Runs a window modally; tests look at it instead.
+    std::function<void(QDialog&)> run;
+};
+
+// A row's distribution chart (minutes per session for the average session time column, pages
+// per visitor for any other); nothing when the row's data cannot be read.
+void ShowDistributionChart(CDaoViewDoc& doc, const RowActionRequest& request, const ChartWindowHooks& hooks);
+// F8: the hourly chart of a report whose first column is the hour, the day-by-day history of
+// one keyed by day; other reports: nothing.
+void CreateResultIndex(CDaoViewDoc& doc, std::int32_t report, const ChartWindowHooks& hooks);
+
+void InstallChartWindows(CDaoListView& list, CDaoViewDoc& doc, ChartWindowHooks hooks);
+
+} // namespace quarn
