@@ -6,13 +6,17 @@
 #include "app/CDaoViewDoc.h"
 #include "app/ReportCatalogue.h"
 #include "app/ReportListDocument.h"
+#include "output/PageHistoryChart.h"
 #include "output/TrafficCharts.h"
 #include "platform/Messages.h"
 #include "reports/ListViewRow.h"
+#include "reports/PageHistory.h"
 #include "store/DBInterface.h"
+#include "store/LookupCaches.h"
 #include "store/ReportFieldCode.h"
 #include "ui/CChartViewer.h"
 #include "ui/CDaoListView.h"
+#include "ui/CHMXChart2.h"
 #include "ui/HistoryChartWindow.h"
 #include "ui/ReportListModel.h"
 
@@ -112,10 +116,49 @@ void CreateResultIndex(CDaoViewDoc& doc, std::int32_t report, const ChartWindowH
     }
 }
 
+void ShowPageHistoryChart(CDaoViewDoc& doc, const RowActionRequest& request, const ChartWindowHooks& hooks) {
+    // The row's own text is the page even while the list shows its alias.
+    const std::string page =
+        request.rows.empty() || !request.rows.front() ? std::string() : std::string(request.rows.front()->Text(0));
+    const std::int32_t id = doc.FindIdInNameMap(page);
+    const auto inboundAt = doc.inboundBlockOffsets.find(id);
+    if (id < 0 || inboundAt == doc.inboundBlockOffsets.end()) return;
+    const std::filesystem::path folder = doc.cumulativeStorePath.parent_path();
+    PageDayMap inbound, outbound;
+    LoadPageHistoryRecord(folder / kPagesInboundsFileName, inboundAt->second, inbound);
+    if (const auto outboundAt = doc.outboundBlockOffsets.find(id); outboundAt != doc.outboundBlockOffsets.end())
+        LoadPageHistoryRecord(folder / kPagesOutboundsFileName, outboundAt->second, outbound);
+    std::map<std::int32_t, std::string> referrers;
+    LoadShortReferersById(ViewClickPathFiles(ViewStorePathsOf(doc), request.shownReport).clickPathStore, referrers);
+    const PageHistoryChart chart = MakePageHistoryChart(inbound, outbound, page, [&](std::int32_t key) {
+        const auto& names = (static_cast<std::uint32_t>(key) & kOutsideReferrerKeyBit) ? referrers : doc.pageIdToName;
+        const std::int32_t plain = static_cast<std::int32_t>(static_cast<std::uint32_t>(key) & ~kOutsideReferrerKeyBit);
+        const auto found = names.find(plain);
+        return found != names.end() ? found->second : std::to_string(plain);
+    });
+    if (!chart.drawable) return;
+    CHMXChart2 window;
+    window.SetHistoryData(chart.inbound, chart.outbound, chart.pointCount);
+    window.SetCurveNames(chart.inboundNames, chart.outboundNames);
+    window.inboundTitle = chart.inboundTitle;
+    window.inboundSecondLine = chart.inboundSecondLine;
+    window.outboundTitle = chart.outboundTitle;
+    window.outboundSecondLine = chart.outboundSecondLine;
+    window.Model().leftMargin = 20;
+    window.Model().SetStartDate(chart.startYear, chart.startMonth, chart.startDay);
+    window.pointVisitors.assign(static_cast<std::size_t>(chart.pointCount), {});
+    window.onPointDetails = hooks.pointDetails;
+    window.OnSelectDirection(0);
+    Run(hooks, window);
+}
+
 void InstallChartWindows(CDaoListView& list, CDaoViewDoc& doc, ChartWindowHooks hooks) {
     RowActionHandlers& handlers = list.Handlers();
     handlers.distributionChart = [&doc, hooks](const RowActionRequest& request) {
         ShowDistributionChart(doc, request, hooks);
+    };
+    handlers.referrerHistory = [&doc, hooks](const RowActionRequest& request) {
+        ShowPageHistoryChart(doc, request, hooks);
     };
     if (hooks.detailList) {
         handlers.detailList = [&doc, &list, hooks](const RowActionRequest& request) {

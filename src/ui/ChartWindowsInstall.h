@@ -46,6 +46,10 @@ void ShowDistributionChart(CDaoViewDoc& doc, const RowActionRequest& request, co
 // one keyed by day; other reports: nothing.
 void CreateResultIndex(CDaoViewDoc& doc, std::int32_t report, const ChartWindowHooks& hooks);
 
+// Report 6: the inbound and outbound clicks per day of the row's page (the real page behind an
+// alias); nothing when the page has no inbound history.
+void ShowPageHistoryChart(CDaoViewDoc& doc, const RowActionRequest& request, const ChartWindowHooks& hooks);
+
 void InstallChartWindows(CDaoListView& list, CDaoViewDoc& doc, ChartWindowHooks hooks);
 
 } // namespace quarn

@@ -8,10 +8,13 @@
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"
+#include "reports/PageHistory.h"
+#include "store/Calendar.h"
 #include "store/DBInterface.h"
 #include "ui/CChartViewer.h"
 #include "ui/CDaoListView.h"
 #include "ui/CHMXChart.h"
+#include "ui/CHMXChart2.h"
 #include "ui/ChartWindowsInstall.h"
 #include "ui/ReportListModel.h"
 
@@ -90,6 +93,53 @@ TEST_F(Charts, PagesChartOfARowAndNothingForARowWithoutData) {
     ShowDistributionChart(doc, request, hooks);
     EXPECT_EQ(titles.size(), 1u);
     EXPECT_TRUE(messages.shown().empty());
+}
+
+TEST_F(Charts, ReferrerHistoryOfAPageBehindItsAlias) {
+    std::tm date{};
+    date.tm_year = 108;
+    date.tm_mday = 20;
+    const std::int32_t first = DateToSeconds(date);
+    PageHistoryMap inbound, outbound;
+    for (int d = 0; d < 10; ++d) {
+        PageDayCounts& day = inbound[7][first + d * kSecondsPerDay];
+        day.count = 20 + d;
+        day.keys = {{3, 5 + d % 3}, {static_cast<std::int32_t>(kOutsideReferrerKeyBit | 1u), 8}};
+        outbound[7][first + d * kSecondsPerDay].keys = {{3, 2 + d % 4}};
+    }
+    const auto folder = doc.cumulativeStorePath.parent_path();
+    ASSERT_TRUE(WritePageHistoryFile(folder / kPagesInboundsFileName, inbound, first + 9 * kSecondsPerDay));
+    ASSERT_TRUE(WritePageHistoryFile(folder / kPagesOutboundsFileName, outbound, first + 9 * kSecondsPerDay));
+    doc.pageNameToId = {{"/real.html", 7}, {"/other.html", 3}};
+    doc.pageIdToName = {{7, "/real.html"}, {3, "/other.html"}};
+    doc.inboundBlockOffsets = IndexPageHistoryFile(folder / kPagesInboundsFileName);
+    doc.outboundBlockOffsets = IndexPageHistoryFile(folder / kPagesOutboundsFileName);
+
+    std::vector<std::string> seen;
+    hooks.run = [&](QDialog& window) {
+        auto& chart = dynamic_cast<CHMXChart2&>(window);
+        seen.push_back(chart.Model().title);
+        seen.push_back(chart.Model().curveNames[1]);
+        EXPECT_EQ(chart.Model().XLabels().size(), 10u);
+        EXPECT_EQ(chart.Model().StartDay(), 20);
+        EXPECT_EQ(chart.OutboundCount(), 1);
+    };
+    ListViewRow row(3, 0);
+    row.SetCell("/real.html", 0);
+    row.SetShownText("Home page", 0);
+    RowActionRequest request;
+    request.shownReport = 6;
+    request.rows = {&row};
+    CDaoListView view(doc);
+    InstallChartWindows(view, doc, hooks);
+    ASSERT_TRUE(view.Handlers().Installed(RowAction::ReferrerHistory));
+    view.Handlers().Run({6, {RowAction::ReferrerHistory}, {&row}});
+    EXPECT_EQ(seen, (std::vector<std::string>{"Inbound clicks to /real.html", "1 (32.65 %)"}));
+
+    ListViewRow unknown(3, 0);
+    unknown.SetCell("/none.html", 0);
+    view.Handlers().Run({6, {RowAction::ReferrerHistory}, {&unknown}});
+    EXPECT_EQ(seen.size(), 2u);
 }
 
 } // namespace
