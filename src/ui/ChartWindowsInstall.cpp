@@ -6,9 +6,12 @@
 #include "app/CDaoViewDoc.h"
 #include "app/ReportCatalogue.h"
 #include "app/ReportListDocument.h"
+#include "app/DocumentUi.h"
 #include "output/PageHistoryChart.h"
+#include "output/RowHistoryChart.h"
 #include "output/TrafficCharts.h"
 #include "platform/Messages.h"
+#include "scan/ScanProgress.h"
 #include "reports/ListViewRow.h"
 #include "reports/PageHistory.h"
 #include "store/DBInterface.h"
@@ -116,6 +119,57 @@ void CreateResultIndex(CDaoViewDoc& doc, std::int32_t report, const ChartWindowH
     }
 }
 
+void ShowHistoricalChart(CDaoViewDoc& doc, const RowActionRequest& request, const ChartWindowHooks& hooks) {
+    if (request.rows.empty() || !request.rows.front()) return;
+    if (!doc.project.general.clickPath) {
+        ShowMessage(kClickPathOptionMessage, MsgIcon::Information);
+        return;
+    }
+    const ListViewRow& row = *request.rows.front();
+    const DocumentReportCatalogue catalogue(doc);
+    const GlobalReportsDefinition* definition = catalogue.Definition(request.shownReport);
+    if (!definition || definition->columns.empty()) return;
+    const RowClickPathFiles files = ViewClickPathFiles(ViewStorePathsOf(doc), request.shownReport);
+    RowHistoryKey key;
+    key.firstColumn = definition->columns.front().fieldCode;
+    key.text = std::string(row.Text(0));
+    if (key.firstColumn == fieldcode::kPages)
+        ReadNumberedTexts(files.clickPathStore, kPagesTable, [&](std::int32_t number, std::string_view text) {
+            if (key.pageId == -1 && text == key.text) key.pageId = number;
+        });
+    const std::vector<RowHistorySeries> series = RowHistorySeriesOf(*definition);
+    std::vector<std::int32_t> ids;
+    CollectRowClickPathIds(request.shownReport, row.primaryKey, files.refsStore, ids, files.cumulativeRefs, key.text,
+                           nullptr);
+    RowHistoryDays days;
+    bool cancelled = false;
+    const auto job = [&](JobHost& host) {
+        const auto sessions =
+            ReadRowHistorySessions(files.clickPathStore, ids, [&host] { return host.CancelRequested(); });
+        cancelled = host.CancelRequested();
+        if (!sessions || cancelled) return;
+        for (const RowHistorySession& session : *sessions) AddRowHistorySession(days, series, key, session);
+    };
+    JobRequest jobRequest;
+    jobRequest.jobText = "Computing the historical chart...";
+    if (doc.run.ui) {
+        doc.run.ui->RunJob(jobRequest, job);
+    } else {
+        DocumentUi direct;
+        direct.RunJob(jobRequest, job);
+    }
+    if (cancelled) return;
+    const DailyHistoryChart chart =
+        MakeRowHistoryChart(days, series, definition->title + ":" + key.text, request.shownReport);
+    if (!chart.drawable) {
+        ShowMessage(chart.message, MsgIcon::Information);
+        return;
+    }
+    auto window = MakeHistoryChartWindow(chart, &doc.chartBackgroundColour);
+    window->onPointDetails = hooks.pointDetails;
+    Run(hooks, *window);
+}
+
 void ShowPageHistoryChart(CDaoViewDoc& doc, const RowActionRequest& request, const ChartWindowHooks& hooks) {
     // The row's own text is the page even while the list shows its alias.
     const std::string page =
@@ -156,6 +210,9 @@ void InstallChartWindows(CDaoListView& list, CDaoViewDoc& doc, ChartWindowHooks 
     RowActionHandlers& handlers = list.Handlers();
     handlers.distributionChart = [&doc, hooks](const RowActionRequest& request) {
         ShowDistributionChart(doc, request, hooks);
+    };
+    handlers.historicalChart = [&doc, hooks](const RowActionRequest& request) {
+        ShowHistoricalChart(doc, request, hooks);
     };
     handlers.referrerHistory = [&doc, hooks](const RowActionRequest& request) {
         ShowPageHistoryChart(doc, request, hooks);

@@ -46,6 +46,10 @@ void ShowDistributionChart(CDaoViewDoc& doc, const RowActionRequest& request, co
 // one keyed by day; other reports: nothing.
 void CreateResultIndex(CDaoViewDoc& doc, std::int32_t report, const ChartWindowHooks& hooks);
 
+// The row's measure columns day by day, computed again from its sessions on a worker behind
+// the progress dialog (Cancel: no chart); then the chart window.
+void ShowHistoricalChart(CDaoViewDoc& doc, const RowActionRequest& request, const ChartWindowHooks& hooks);
+
 // Report 6: the inbound and outbound clicks per day of the row's page (the real page behind an
 // alias); nothing when the page has no inbound history.
 void ShowPageHistoryChart(CDaoViewDoc& doc, const RowActionRequest& request, const ChartWindowHooks& hooks);

@@ -8,7 +8,12 @@
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"
+#include "ClickPathStoreFixture.h"
+#include "output/RowHistoryChart.h"
+#include "reports/ClickPathRefs.h"
 #include "reports/PageHistory.h"
+#include "scan/ScanFiles.h"
+#include "scan/ScanProgress.h"
 #include "store/Calendar.h"
 #include "store/DBInterface.h"
 #include "ui/CChartViewer.h"
@@ -140,6 +145,98 @@ TEST_F(Charts, ReferrerHistoryOfAPageBehindItsAlias) {
     unknown.SetCell("/none.html", 0);
     view.Handlers().Run({6, {RowAction::ReferrerHistory}, {&unknown}});
     EXPECT_EQ(seen.size(), 2u);
+}
+
+// Adds CLPATH_MASTER to the click-path store: per session (id, cookie, flags, pages, first date).
+struct MasterRecord {
+    std::int32_t session, cookie, flags, pages, firstDate;
+};
+void AddMaster(const std::filesystem::path& path, const std::vector<MasterRecord>& records) {
+    DBInterface db;
+    ASSERT_EQ(db.openDatabase(path), 0);
+    const char* names[] = {"SESSION",  "USER_ID",    "COOKIE_NUM",      "REGUSER_NUM",     "IP",
+                           "FIRST_FILE_POSITION", "LAST_FILE_POSITION", "FIRST_DATE", "NB_PAGES",
+                           "IS_SPIDER", "ENGINE", "KEYWORDS_PHRASE", "KEYWORDS_WORDSET", "LANDING_PAGE",
+                           "EXTREF_SHORT", "EXTREF_SHORT2", "REVENUE_FROM_VARS_IN_URL", "NB_HITS",
+                           "NB_HITS_FILES", "FILLER_OS", "FILLER_TIN"};
+    FieldList fields{PrimaryKeyField()};
+    for (const char* name : names) fields.push_back(FieldDescriptor(FT_NUMERIC, 4, name));
+    ASSERT_EQ(db.createTable(path, kClickPathMasterTable, fields), 0);
+    DBResultSet set(fields);
+    const std::vector<unsigned char> zero(static_cast<std::size_t>(set.getRecordSize()), 0);
+    for (std::size_t i = 0; i < records.size(); ++i) set.appendValues(zero.data());
+    set.moveFirst();
+    std::int32_t key = 0;
+    for (const MasterRecord& r : records) {
+        const std::int32_t values[] = {++key, r.session, 0, r.cookie, 0, 1234, 0, 0, r.firstDate, r.pages, r.flags};
+        for (int f = 0; f < 11; ++f) set.setLong(f, values[f]);
+        set.moveNext();
+    }
+    ASSERT_EQ(db.insertRecords(path, kClickPathMasterTable, set), 0);
+    ASSERT_EQ(db.createIndex(path, kClickPathMasterTable, 1, true, false), 0);
+    db.closeDatabase(path);
+}
+
+TEST_F(Charts, HistoricalChartOfAPageRowFromItsSessions) {
+    Def(16).columns = {{2, "Page"}, {79, "Nb Hits"}, {81, "Nb Visits"}, {100, "% returning visitors"}};
+    WriteReportRows(doc.resultStorePath, 16, Def(16).columns, {{{2, "/index.html"}, {79, 9}}});
+    {
+        ClickPathRefBlock block(ClickPathRefsFile(doc.resultStorePath), 16);
+        block.AddRow(1, {31, 32, 33, 34, 35, 36});
+    }
+    std::tm t{};
+    t.tm_year = 108, t.tm_mon = 0, t.tm_mday = 28, t.tm_hour = 10;
+    const std::int32_t day = DateToSeconds(t);
+    std::vector<FixtureHit> hits;
+    std::vector<MasterRecord> masters;
+    // Sessions over five days; the fourth day has none.
+    const int dayOf[] = {0, 0, 1, 2, 4, 4};
+    for (int s = 0; s < 6; ++s) {
+        const std::int32_t when = day + dayOf[s] * 86400 + s * 60;
+        for (int h = 0; h <= s % 3; ++h) hits.push_back({31 + s, h == 1 ? 6 : 5, when + h});
+        masters.push_back({31 + s, 0, s % 2 == 0 ? 2 : 0, 2 + s, when});
+    }
+    const auto store = ClickPathStorePath(doc.runStorePath);
+    WriteClickPathHits(store, {{5, "/index.html"}, {6, "/other.html"}}, {}, hits);
+    AddMaster(store, masters);
+
+    ListViewRow row(4, 0);
+    row.SetCell("/index.html", 0);
+    row.primaryKey = 1;
+    CDaoListView view(doc);
+    InstallChartWindows(view, doc, hooks);
+    ASSERT_TRUE(view.Handlers().Installed(RowAction::HistoricalChart));
+    const RowActionRequest request{16, {RowAction::HistoricalChart}, {&row}};
+
+    doc.project.general.clickPath = false;
+    view.Handlers().Run(request);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].text, kClickPathOptionMessage);
+    EXPECT_TRUE(titles.empty());
+
+    doc.project.general.clickPath = true;
+    TheScanProgress().cancelFlag = true; // Cancel: no chart
+    view.Handlers().Run(request);
+    TheScanProgress().cancelFlag = false;
+    EXPECT_TRUE(titles.empty());
+
+    std::vector<std::string> legends;
+    const auto run = hooks.run;
+    hooks.run = [&](QDialog& window) {
+        auto& chart = dynamic_cast<CHMXChart&>(window);
+        for (int i = 0; i < chart.Model().CurveCount(); ++i) legends.push_back(chart.Model().curveNames[i]);
+        EXPECT_EQ(chart.Model().title, Def(16).title + ":/index.html");
+        run(window);
+    };
+    shotName = "historical-chart";
+    InstallChartWindows(view, doc, hooks);
+    view.Handlers().Run(request);
+    ASSERT_EQ(titles, (std::vector<std::string>{"Historical Chart"})) << (messages.shown().empty() ? "" : messages.shown().back().text);
+    EXPECT_EQ(hotSpots, 3u * 5u);
+    // Page hits: 1 + 1 + 1 + 2 + 1 + 2 of page 5 (every other hit of a session is page 6).
+    EXPECT_EQ(legends, (std::vector<std::string>{"Nb Hits(including images): max=3, min =0",
+                                                 "Nb Visits: max=2, min =0",
+                                                 "% returning visitors: max=100.00, min =0.00"}));
 }
 
 } // namespace

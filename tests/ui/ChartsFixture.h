@@ -53,7 +53,7 @@ class Charts : public ::testing::Test {
                 ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
                 chart->Render();
                 hotSpots = chart->HotSpots().size();
-                SaveScreenshot(window, "historical-chart");
+                SaveScreenshot(window, shotName);
             }
         };
     }
@@ -66,6 +66,7 @@ class Charts : public ::testing::Test {
     std::vector<std::string> titles;
     std::vector<bool> pictures;
     std::size_t hotSpots = 0;
+    std::string shotName = "chart-period-daily";
 };
 
 
