@@ -60,26 +60,22 @@ PageHistoryChart MakePageHistoryChart(const PageDayMap& inbound, const PageDayMa
     }
     chart.inbound.push_back(std::move(own));
     chart.inboundNames.push_back(WithShare("Inbound clicks", total, total));
-    for (const auto& [key, keyTotal] : StrongestKeys(inbound, kPageHistoryReferrers)) {
-        std::vector<double> values = curve();
-        for (const auto& [day, counts] : inbound) {
-            const int i = dayIndex(day);
-            const auto found = counts.keys.find(key);
-            if (i >= 0 && found != counts.keys.end()) values[static_cast<std::size_t>(i)] += found->second;
+    // One curve per strongest key of a history, its share taken of the page's inbound clicks.
+    const auto addKeys = [&](const PageDayMap& history, int most, std::vector<std::vector<double>>& curves,
+                             std::vector<std::string>& names) {
+        for (const auto& [key, keyTotal] : StrongestKeys(history, most)) {
+            std::vector<double> values = curve();
+            for (const auto& [day, counts] : history) {
+                const int i = dayIndex(day);
+                const auto found = counts.keys.find(key);
+                if (i >= 0 && found != counts.keys.end()) values[static_cast<std::size_t>(i)] += found->second;
+            }
+            curves.push_back(std::move(values));
+            names.push_back(WithShare(name(key), keyTotal, total));
         }
-        chart.inbound.push_back(std::move(values));
-        chart.inboundNames.push_back(WithShare(name(key), keyTotal, total));
-    }
-    for (const auto& [key, keyTotal] : StrongestKeys(outbound, kPageHistoryTargets)) {
-        std::vector<double> values = curve();
-        for (const auto& [day, counts] : outbound) {
-            const int i = dayIndex(day);
-            const auto found = counts.keys.find(key);
-            if (i >= 0 && found != counts.keys.end()) values[static_cast<std::size_t>(i)] += found->second;
-        }
-        chart.outbound.push_back(std::move(values));
-        chart.outboundNames.push_back(WithShare(name(key), keyTotal, total));
-    }
+    };
+    addKeys(inbound, kPageHistoryReferrers, chart.inbound, chart.inboundNames);
+    addKeys(outbound, kPageHistoryTargets, chart.outbound, chart.outboundNames);
     std::tm date{};
     if (SecondsToDate(first, date)) {
         chart.startYear = date.tm_year + 1900;

@@ -176,7 +176,7 @@ void CHMXChart::CopyToClipboard() {
     QApplication::restoreOverrideCursor();
 }
 
-void CHMXChart::OnSelectCurve(int position) {
+void CHMXChart::ResetCurves(const char* yCaption) {
     for (int i = 0; i < kChartCurves; ++i) {
         model_.SetDatasetStyle(i, kCurveLines);
         model_.SetDatasetPenSize(i, 2);
@@ -184,7 +184,11 @@ void CHMXChart::OnSelectCurve(int position) {
     }
     model_.SetYGridLineCount(20);
     model_.SetFixedPercentScale(10.0);
-    model_.yCaption = "Y Data Label";
+    model_.yCaption = yCaption;
+}
+
+void CHMXChart::OnSelectCurve(int position) {
+    ResetCurves("Y Data Label");
     const auto fill = [this](int curve) {
         if (curve < 0 || static_cast<std::size_t>(curve) >= curveValues.size()) return;
         const std::vector<double>& values = curveValues[static_cast<std::size_t>(curve)];

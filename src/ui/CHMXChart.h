@@ -72,6 +72,8 @@ class CHMXChart : public QDialog {
   protected:
     CHMXChart(int templateId, QWidget* parent);
     void SetColours(bool allCurves);
+    // Every curve emptied, drawn as lines of pen 2, 20 grid lines on the 0..100 scale.
+    void ResetCurves(const char* yCaption);
 
     virtual void DrawTitle(QPainter& painter, const ChartLayout& layout) const;
     virtual void DrawGrid(QPainter& painter, const ChartLayout& layout) const;

@@ -66,14 +66,7 @@ void CHMXChart2::SetCurveNames(std::vector<std::string> inbound, std::vector<std
 }
 
 void CHMXChart2::OnSelectDirection(int position) {
-    for (int i = 0; i < kChartCurves; ++i) {
-        model_.SetDatasetStyle(i, kCurveLines);
-        model_.SetDatasetPenSize(i, 2);
-        model_.ClearDataset(i);
-    }
-    model_.SetYGridLineCount(20);
-    model_.SetFixedPercentScale(10.0);
-    model_.yCaption = "Nb hits";
+    ResetCurves("Nb hits");
     const bool outbound = position == 1;
     const std::vector<std::vector<double>>& table = outbound ? outbound_ : inbound_;
     const std::vector<std::string>& names = outbound ? outboundNames_ : inboundNames_;

@@ -51,6 +51,19 @@ std::int32_t FirstColumnCode(const GlobalReportsDefinition& definition) {
 
 } // namespace
 
+CHMXChart::PointDetailsHandler PointDetailsFor(CDaoViewDoc& doc, std::int32_t report, const ChartWindowHooks& hooks) {
+    return [&doc, report, hooks](const std::vector<std::int32_t>& visitors, const std::string& detail) {
+        const std::filesystem::path store = ViewClickPathFiles(ViewStorePathsOf(doc), report).clickPathStore;
+        if (visitors.size() == 1) {
+            if (visitors.front() == -1) ShowMessage(kAolVisitorsMessage, MsgIcon::Information);
+            else if (hooks.oneVisitor) hooks.oneVisitor(visitors.front(), store);
+            return;
+        }
+        if (!hooks.visitorList) return;
+        hooks.visitorList(BuildPointVisitorRows(store, visitors, nullptr, false), visitors, detail);
+    };
+}
+
 void ShowDistributionChart(CDaoViewDoc& doc, const RowActionRequest& request, const ChartWindowHooks& hooks) {
     if (request.rows.empty() || !request.rows.front()) return;
     const ListViewRow& row = *request.rows.front();
@@ -114,7 +127,7 @@ void CreateResultIndex(CDaoViewDoc& doc, std::int32_t report, const ChartWindowH
             return;
         }
         auto window = MakeHistoryChartWindow(chart, &doc.chartBackgroundColour);
-        window->onPointDetails = hooks.pointDetails;
+        window->onPointDetails = PointDetailsFor(doc, report, hooks);
         Run(hooks, *window);
     }
 }
@@ -166,7 +179,7 @@ void ShowHistoricalChart(CDaoViewDoc& doc, const RowActionRequest& request, cons
         return;
     }
     auto window = MakeHistoryChartWindow(chart, &doc.chartBackgroundColour);
-    window->onPointDetails = hooks.pointDetails;
+    window->onPointDetails = PointDetailsFor(doc, request.shownReport, hooks);
     Run(hooks, *window);
 }
 
@@ -201,7 +214,7 @@ void ShowPageHistoryChart(CDaoViewDoc& doc, const RowActionRequest& request, con
     window.Model().leftMargin = 20;
     window.Model().SetStartDate(chart.startYear, chart.startMonth, chart.startDay);
     window.pointVisitors.assign(static_cast<std::size_t>(chart.pointCount), {});
-    window.onPointDetails = hooks.pointDetails;
+    window.onPointDetails = PointDetailsFor(doc, request.shownReport, hooks);
     window.OnSelectDirection(0);
     Run(hooks, window);
 }

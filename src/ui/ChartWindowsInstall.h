@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "output/PointVisitorRows.h"
 #include "output/RowCharts.h"
 #include "ui/CHMXChart.h"
 #include "ui/ReportRowActions.h"
@@ -33,11 +34,19 @@ struct DetailListRequest {
 struct ChartWindowHooks {
     // The detail window of a grouped row (none: the action stays disabled).
     std::function<void(const DetailListRequest&)> detailList;
-    // The visitor windows behind a clicked point of the chart window.
-    CHMXChart::PointDetailsHandler pointDetails;
+    // The visitor windows behind a clicked point: one visitor's click path, or the visitor list
+    // of several (their rows, the point's visitors, those without a record, the detail text).
+    std::function<void(std::int32_t visitor, const std::filesystem::path& clickPathStore)> oneVisitor;
+    std::function<void(const PointVisitorRows& rows, const std::vector<std::int32_t>& visitors,
+                       const std::string& detail)>
+        visitorList;
     // Runs a window modally; tests look at it instead.
     std::function<void(QDialog&)> run;
 };
+
+// What a click on a chart point opens for the shown report: "One or several AOL visitors" for
+// the AOL group alone, else the visitor windows of the hooks.
+CHMXChart::PointDetailsHandler PointDetailsFor(CDaoViewDoc& doc, std::int32_t report, const ChartWindowHooks& hooks);
 
 // A row's distribution chart (minutes per session for the average session time column, pages
 // per visitor for any other); nothing when the row's data cannot be read.

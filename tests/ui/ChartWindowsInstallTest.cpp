@@ -170,6 +170,7 @@ void AddMaster(const std::filesystem::path& path, const std::vector<MasterRecord
     for (const MasterRecord& r : records) {
         const std::int32_t values[] = {++key, r.session, 0, r.cookie, 0, 1234, 0, 0, r.firstDate, r.pages, r.flags};
         for (int f = 0; f < 11; ++f) set.setLong(f, values[f]);
+        set.setLong(16, r.session == 32 ? 7 : -1); // session 32 came through the display network
         set.moveNext();
     }
     ASSERT_EQ(db.insertRecords(path, kClickPathMasterTable, set), 0);
@@ -233,6 +234,30 @@ TEST_F(Charts, HistoricalChartOfAPageRowFromItsSessions) {
     view.Handlers().Run(request);
     ASSERT_EQ(titles, (std::vector<std::string>{"Historical Chart"})) << (messages.shown().empty() ? "" : messages.shown().back().text);
     EXPECT_EQ(hotSpots, 3u * 5u);
+    // A click on the first day's point: its one returning session's click path.
+    std::vector<std::int32_t> oneVisitor;
+    hooks.oneVisitor = [&](std::int32_t visitor, const std::filesystem::path& at) {
+        oneVisitor.push_back(visitor);
+        EXPECT_EQ(at, store);
+    };
+    const auto details = PointDetailsFor(doc, 16, hooks);
+    details({31}, "");
+    EXPECT_EQ(oneVisitor, (std::vector<std::int32_t>{31}));
+    details({-1}, "");
+    EXPECT_EQ(messages.shown().back().text, kAolVisitorsMessage);
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::int32_t> missing;
+    hooks.visitorList = [&](const PointVisitorRows& r, const std::vector<std::int32_t>&, const std::string&) {
+        rows = r.rows;
+        missing = r.missing;
+    };
+    PointDetailsFor(doc, 16, hooks)({31, 32, -1, 99}, "detail");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"0.0.4.210", "2008/01/28 10:00:00", "2", "0", "", ""}));
+    EXPECT_EQ(rows[1][5], "Content Network (Google)");
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"Group of AOL users", "-", "-", "-"}));
+    EXPECT_EQ(missing, (std::vector<std::int32_t>{99}));
+
     // Page hits: 1 + 1 + 1 + 2 + 1 + 2 of page 5 (every other hit of a session is page 6).
     EXPECT_EQ(legends, (std::vector<std::string>{"Nb Hits(including images): max=3, min =0",
                                                  "Nb Visits: max=2, min =0",
