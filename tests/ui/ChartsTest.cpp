@@ -1,7 +1,9 @@
 #include <QApplication>
+#include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -101,6 +103,22 @@ TEST_F(Charts, ChartWindowDrawsCurvesAndOpensThePointsVisitors) {
     EXPECT_EQ(saved.size(), window->ChartArea()->size());
     EXPECT_EQ(saved.pixelColor(1, 1), QColor(10, 20, 30));
     EXPECT_FALSE(window->SaveBitmapFile(dir / "no-such-folder" / "Chart.bmp"));
+
+    // "Copy to File" asks for the name, "Chart" with the bitmap ending by default.
+    const auto chosen = dir / "chosen";
+    QTimer::singleShot(0, [&chosen] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->defaultSuffix(), "bmp");
+        dialog->selectFile(QString::fromStdString(chosen.string()));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    window->SaveButton()->click();
+    EXPECT_TRUE(std::filesystem::exists(dir / "chosen.bmp"));
+
+    window->CopyToClipboard();
+    const QImage copied = QApplication::clipboard()->image();
+    EXPECT_EQ(copied.size(), window->ChartArea()->size());
 }
 
 TEST_F(Charts, CurveSelectorKeepsPreviousCurvesOnYes) {
