@@ -3,6 +3,7 @@
 
 #include "app/CDaoViewDoc.h"
 #include "dialogs/CImportAuthUsers.h"
+#include "dialogs/CLocalConfigDlg.h"
 #include "dialogs/CNewProjectDlg.h"
 #include "dialogs/CSelectProjectDlg.h"
 #include "dialogs/FtpDocumentAdapter.h"
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
         app.OfferCommand(quarn::ViewCommand::ImportAuthUsers, [&app](std::int32_t) {
             quarn::CImportAuthUsers dialog(*app.document(), app.mainWindow());
             dialog.exec();
+        });
+        app.OfferCommand(quarn::ViewCommand::CurrentReportConfig, [&app](std::int32_t) {
+            quarn::OnCurrentReportConfig(*app.document(), app.mainWindow());
         });
     });
 }

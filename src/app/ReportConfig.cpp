@@ -34,11 +34,16 @@ bool IsListedColumn(const FieldReportsDefinition& c) {
     return c.fieldCode != kTrailingHiddenKind && c.fieldCode != kHiddenKind;
 }
 
-std::string ShownCaption(const FieldReportsDefinition& column) {
-    std::string caption = column.caption;
-    RemoveEscapedLineBreak(caption);
+std::string PlainCaption(std::string caption) {
+    const std::size_t at = caption.find("\\n");
+    if (at == std::string::npos) return caption;
+    // The marker stands between two words: without it they would run together.
+    const bool spaced = (at > 0 && caption[at - 1] == ' ') || (at + 2 < caption.size() && caption[at + 2] == ' ');
+    caption.replace(at, 2, spaced ? "" : " ");
     return caption;
 }
+
+std::string ShownCaption(const FieldReportsDefinition& column) { return PlainCaption(column.caption); }
 
 std::vector<std::string> ColumnListRows(const ColumnList& columns) {
     std::vector<std::string> rows;
@@ -410,6 +415,7 @@ ReportConfigSave SaveReportConfiguration(CDaoViewDoc& doc, ReportConfigEdits e) 
 
     if (changed) {
         MoveTrailingHiddenLast(e.columns);
+        for (auto& c : e.columns) c.caption = PlainCaption(c.caption);
         const std::vector<FieldReportsDefinition> edited(e.columns.begin(), e.columns.end());
         bool columnsStored = true;
         if (layoutChanged && erase) {
@@ -428,10 +434,7 @@ ReportConfigSave SaveReportConfiguration(CDaoViewDoc& doc, ReportConfigEdits e) 
             doc.WriteFieldDescriptions(e.definition.text_col20, edited);
             std::vector<FieldReportsDefinition>& target = found->second.columns;
             target = edited;
-            for (std::size_t i = 0; i < target.size(); ++i) {
-                RemoveEscapedLineBreak(target[i].caption);
-                if (i > 0) InsertEscapedLineBreak(target[i].caption);
-            }
+            for (std::size_t i = 1; i < target.size(); ++i) InsertEscapedLineBreak(target[i].caption);
             ReloadProjectGoals(doc);
         }
     }

@@ -47,7 +47,9 @@ bool IsGoalColumn(const FieldReportsDefinition& column);
 // Kinds 74 and 90 are never listed.
 bool IsListedColumn(const FieldReportsDefinition& column);
 
-// A caption as the lists show it: without its line-break marker.
+// A caption without its line-break marker; the marker between two words becomes a space.
+std::string PlainCaption(std::string caption);
+// A caption as the lists show it.
 std::string ShownCaption(const FieldReportsDefinition& column);
 // The rows of the column list: "1-Page", "2-Number of Times", ... (hidden kinds left out).
 std::vector<std::string> ColumnListRows(const ColumnList& columns);

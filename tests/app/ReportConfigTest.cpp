@@ -56,6 +56,17 @@ TEST(ReportConfigRules, MinimumColumnsShowTheGivenNumbers) {
     }
 }
 
+TEST(ReportConfigRules, PlainCaptionKeepsWordsApart) {
+    struct Case {
+        const char* caption;
+        const char* plain;
+    } cases[] = {{"Number of\\nTimes", "Number of Times"},
+                 {"Number \\nof Times", "Number of Times"},
+                 {"Avg Time,\\n sess", "Avg Time, sess"},
+                 {"Nb Visitors", "Nb Visitors"}};
+    for (const Case& c : cases) EXPECT_EQ(PlainCaption(c.caption), c.plain) << c.caption;
+}
+
 TEST(ReportConfigRules, ColumnsChangedTellsALayoutChangeFromAMovedPercentage) {
     const ColumnList original = Columns({2, 0, -1, 81});
     const std::vector<FieldReportsDefinition> stored(original.begin(), original.end());
