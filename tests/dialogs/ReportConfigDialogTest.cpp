@@ -407,6 +407,59 @@ TEST_F(ReportConfigDialog, ReadOnlyDatabaseKeepsRows) {
     EXPECT_FALSE(doc->Config().pageTitles.contains("pages-example.html"));
 }
 
+TEST_F(ReportConfigDialog, CumulativeProjectsAskBeforeErasing) {
+    struct Case {
+        const char* name;
+        int mode;
+        const char* results;  // the accumulated results, in the project folder
+        MsgAnswer answer;
+    } cases[] = {
+        {"monthly, No", 1, "Months/2020-1.db", MsgAnswer::No},
+        {"monthly, Yes", 1, "Months/2020-1.db", MsgAnswer::Yes},
+        // Without its click-path store a yearly project is asked as well.
+        {"yearly, No", 2, "YearlCumul.db", MsgAnswer::No},
+        {"yearly, Yes", 2, "YearlCumul.db", MsgAnswer::Yes},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::u16string name = u"c" + std::u16string(1, static_cast<char16_t>(u'0' + n++));
+        ASSERT_TRUE(doc->CreateProject(name, c.mode, "example.com", "Cumulative", "index.html"));
+        doc->SetProjectName(name);
+        ASSERT_TRUE(doc->ReloadProject(c.mode));
+        doc->currentReportId = 6;
+        const fs::path folder = doc->GetProjectFolder();
+        fs::create_directories((folder / c.results).parent_path());
+        std::ofstream(folder / c.results) << "accumulated";
+        std::ofstream(folder / "err_404") << "404";
+        const std::string project = FileBytes(doc->projectDatabasePath);
+        const auto six = Snapshot(Definition(6));
+        messages.Clear();
+        messages.Answer(c.answer);
+        CLocalConfigDlg dlg(*doc, {});
+        dlg.show();
+        dlg.htmlPage()->title1Edit()->setText("Changed");
+        dlg.screenPage()->columnList()->setCurrentRow(4);
+        dlg.screenPage()->deleteButton()->click();
+        dlg.OnSave();
+        ASSERT_TRUE(messages.Saw("Erase the cumultive results ?"));
+        if (c.answer == MsgAnswer::No) {
+            EXPECT_NE(dlg.result(), QDialog::Accepted);
+            EXPECT_EQ(FileBytes(doc->projectDatabasePath), project);
+            EXPECT_EQ(Snapshot(Definition(6)), six);
+            EXPECT_TRUE(fs::exists(folder / c.results));
+            EXPECT_EQ(dlg.screenPage()->columnList()->count(), 6) << "the edits stay";
+        } else {
+            EXPECT_EQ(dlg.result(), QDialog::Accepted);
+            EXPECT_FALSE(fs::exists(folder / c.results));
+            EXPECT_FALSE(fs::exists(folder / "err_404"));
+            EXPECT_EQ(Definition(6).subtitle1_html, "Changed");
+            EXPECT_EQ(Codes(Definition(6).columns), (std::vector<int>{2, 0, 81, 83, 130, 100}));
+            EXPECT_EQ(FieldRows("T_F6").size(), 6u);
+        }
+    }
+}
+
 TEST_F(ReportConfigDialog, NoReportSelected) {
     struct Case {
         const char* name;
