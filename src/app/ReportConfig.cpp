@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 
 #include "app/CDaoViewDoc.h"
@@ -323,46 +324,55 @@ bool CheckDatabaseWritable(const fs::path& path) {
 
 namespace {
 
-// Moves the result table's index from the old sort field to the new one.
-void MoveSortIndex(const fs::path& store, std::int32_t reportId, std::int32_t oldField, std::int32_t newField) {
+// Runs body on the store shown, behind the progress dialog and without Cancel: a half-rebuilt
+// table is worse than a wait. False when there is no store file; body's answer otherwise (false
+// when the store cannot be opened).
+bool RunStoreJob(CDaoViewDoc& doc, const std::string& text,
+                 const std::function<bool(DBInterface&, const fs::path&)>& body, bool& stored) {
+    const fs::path store = doc.resultStorePath;
     std::error_code ec;
-    if (store.empty() || !fs::exists(store, ec)) return;
-    DBInterface db;
-    if (db.openDatabase(store) < 0) return;
+    stored = !store.empty() && fs::exists(store, ec);
+    if (!stored) return false;
+    bool done = false;
+    doc.Ui().RunJob(JobRequest{}, [&](JobHost& host) {
+        host.DisableCancelButton();
+        host.SetProgressText(text);
+        DBInterface db;
+        if (db.openDatabase(store) < 0) return;
+        done = body(db, store);
+        db.closeDatabase(store);
+    });
+    return done;
+}
+
+// Moves the result table's index from the old sort field to the new one.
+void MoveSortIndex(CDaoViewDoc& doc, std::int32_t reportId, std::int32_t oldField, std::int32_t newField) {
     const std::string table = ReportTableName(reportId);
-    if (db.getTableStatus(store, table) == 0 && db.hasIndex(store, table, oldField)) {
-        db.deleteIndex(store, table);
-        db.createIndex(store, table, newField, true, false);
-    }
-    db.closeDatabase(store);
+    bool stored = false;
+    RunStoreJob(doc, "Indexing " + table, [&](DBInterface& db, const fs::path& store) {
+        if (db.getTableStatus(store, table) == 0 && db.hasIndex(store, table, oldField)) {
+            db.deleteIndex(store, table);
+            db.createIndex(store, table, newField, true, false);
+        }
+        return true;
+    }, stored);
 }
 
 enum class Rebuild { Done, NoStore, Failed };
 
-// Rebuilds "r_<id>" for the new columns behind the progress dialog, without Cancel: a
-// half-rebuilt table is worse than a wait.
+// Rebuilds "r_<id>" for the new columns; an index on the sort field is built again.
 Rebuild RebuildResultTable(CDaoViewDoc& doc, std::int32_t reportId, std::int32_t sortField,
                            const std::vector<FieldReportsDefinition>& before,
                            const std::vector<FieldReportsDefinition>& after) {
-    const fs::path store = doc.resultStorePath;
-    std::error_code ec;
-    if (store.empty() || !fs::exists(store, ec)) return Rebuild::NoStore;
-    Rebuild result = Rebuild::Failed;
-    JobRequest request;
-    doc.Ui().RunJob(request, [&](JobHost& host) {
-        host.DisableCancelButton();
-        host.SetProgressText("Rebuilding " + ReportTableName(reportId));
-        DBInterface db;
-        if (db.openDatabase(store) < 0) return;
-        const std::string table = ReportTableName(reportId);
+    const std::string table = ReportTableName(reportId);
+    bool stored = false;
+    const bool done = RunStoreJob(doc, "Rebuilding " + table, [&](DBInterface& db, const fs::path& store) {
         const bool indexed = db.getTableStatus(store, table) == 0 && db.hasIndex(store, table, sortField);
-        if (db.restructureTable(store, table, before, after) == 0) {
-            result = Rebuild::Done;
-            if (indexed) db.createIndex(store, table, sortField, true, false);
-        }
-        db.closeDatabase(store);
-    });
-    return result;
+        if (db.restructureTable(store, table, before, after) != 0) return false;
+        if (indexed) db.createIndex(store, table, sortField, true, false);
+        return true;
+    }, stored);
+    return !stored ? Rebuild::NoStore : done ? Rebuild::Done : Rebuild::Failed;
 }
 
 std::string JoinNames(const std::vector<std::string>& names) {
@@ -399,7 +409,7 @@ ReportConfigSave SaveReportConfiguration(CDaoViewDoc& doc, ReportConfigEdits e) 
     }
 
     if (e.definition.defSortCol != original.defSortCol)
-        MoveSortIndex(doc.resultStorePath, id, original.defSortCol, e.definition.defSortCol);
+        MoveSortIndex(doc, id, original.defSortCol, e.definition.defSortCol);
     if (id == 39 && e.filterChanged) {
         SaveNetworkContentFilter(doc, e.filter);
         ShowMessage("Your changes regarding this new filter will be applied the next time that you scan your log "

@@ -262,6 +262,78 @@ TEST_F(ReportConfigDialog, RestructureKeepsValues) {
                                           {"/index.html", "40", "12"}, {"/shop.html", "25", "9"}, {"/about.html", "3", "2"}}));
 }
 
+TEST_F(ReportConfigDialog, DescriptionsFollowTheStoredTable) {
+    struct Case {
+        const char* name;
+        const char* storeBytes;  // null: no store at all
+        bool columnsChange;
+    } cases[] = {
+        {"no store yet", nullptr, true},
+        {"a store that cannot be read", "this is no store", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(doc->resultStorePath);
+        if (c.storeBytes) std::ofstream(doc->resultStorePath, std::ios::binary) << c.storeBytes;
+        const auto fields = FieldRows("T_F6");
+        const auto columns = Codes(Definition(6).columns);
+        messages.Clear();
+        CLocalConfigDlg dlg(*doc, {});
+        dlg.show();
+        dlg.htmlPage()->title1Edit()->setText(c.name);
+        dlg.screenPage()->columnList()->setCurrentRow(4);
+        dlg.screenPage()->deleteButton()->click();
+        dlg.OnSave();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(Definition(6).subtitle1_html, c.name);
+        if (c.columnsChange) {
+            EXPECT_EQ(FieldRows("T_F6").size(), fields.size() - 1);
+            EXPECT_EQ(Definition(6).columns.size(), columns.size() - 1);
+            EXPECT_FALSE(messages.Saw("could not be rebuilt"));
+        } else {
+            EXPECT_TRUE(messages.Saw("could not be rebuilt"));
+            EXPECT_EQ(FieldRows("T_F6"), fields);
+            EXPECT_EQ(Codes(Definition(6).columns), columns);
+            EXPECT_EQ(FileBytes(doc->resultStorePath), c.storeBytes);
+        }
+    }
+}
+
+TEST_F(ReportConfigDialog, TheSortIndexFollowsTheSortColumn) {
+    const fs::path store = doc->resultStorePath;
+    auto indexed = [&](int field) {
+        DBInterface db;
+        EXPECT_EQ(db.openDatabase(store), 0);
+        return db.hasIndex(store, "r_6", field);
+    };
+    {
+        DBInterface db;
+        ASSERT_EQ(db.openDatabase(store), 0);
+        ASSERT_EQ(db.createIndex(store, "r_6", Definition(6).defSortCol, true, false), 0);
+    }
+    ASSERT_EQ(Definition(6).defSortCol, 2);
+    {
+        CLocalConfigDlg dlg(*doc, {});
+        dlg.show();
+        dlg.screenPage()->sortCombo()->setCurrentIndex(2);
+        dlg.OnSave();
+        ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(Definition(6).defSortCol, 3);
+    EXPECT_TRUE(indexed(3));
+    EXPECT_FALSE(indexed(2));
+    {
+        // The rebuilt table gets its index again.
+        CLocalConfigDlg dlg(*doc, {});
+        dlg.show();
+        dlg.screenPage()->columnList()->setCurrentRow(4);
+        dlg.screenPage()->deleteButton()->click();
+        dlg.OnSave();
+        ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(indexed(3));
+}
+
 TEST_F(ReportConfigDialog, CancelChangesNothing) {
     const fs::path conf = doc->ConfPath();
     const std::string projectBefore = FileBytes(doc->projectDatabasePath);
