@@ -600,6 +600,40 @@ TEST_F(ReportConfigColumns, SortComboSkipsHiddenColumns) {
     EXPECT_EQ(dlg.screenPage()->columnList()->item(2)->text(), "3-Nb Visitors");
 }
 
+TEST_F(ReportConfigColumns, SubGroupKeepsItsFirstTwoRows) {
+    doc->currentReportId = 30;
+    CLocalConfigDlg dlg(*doc, {});
+    dlg.show();
+    QListWidget* list = dlg.screenPage()->columnList();
+    list->setCurrentRow(0);
+    EXPECT_TRUE(messages.Saw("You can just add a new column after the second one for this kind of report!"));
+    EXPECT_EQ(list->currentRow(), 1);
+    messages.Clear();
+    dlg.screenPage()->deleteButton()->click();
+    EXPECT_TRUE(messages.Saw("Forbidden operation on the second column!"));
+    EXPECT_EQ(list->count(), 3) << "kind 74 is not listed";
+}
+
+TEST_F(ReportConfigColumns, SharedSpiderSettingIsExplainedOnce) {
+    const std::string shared = "This field is shared by all the reports in the referer section";
+    struct Case {
+        std::int32_t report;
+        bool explained;
+    } cases[] = {{6, false}, {39, false}, {30, true}, {30, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        messages.Clear();
+        doc->currentReportId = c.report;
+        CLocalConfigDlg dlg(*doc, {});
+        dlg.show();
+        QComboBox* spiders = dlg.screenPage()->excludeSpiderCombo();
+        spiders->setCurrentIndex(1 - spiders->currentIndex());
+        dlg.screenPage()->excludeHumansCombo()->setCurrentIndex(0);
+        EXPECT_EQ(messages.shown().size(), c.explained ? 1u : 0u);
+        if (c.explained) EXPECT_TRUE(messages.Saw(shared));
+    }
+}
+
 TEST_F(ReportConfigNetworkFilter, SaveAndCancel) {
     doc->currentReportId = 39;
     auto define = [](CLocalFilterPPCDlg& f) {
