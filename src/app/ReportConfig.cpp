@@ -29,7 +29,9 @@ bool HasSubGroup(const GlobalReportsDefinition& d) { return !d.text_col17.empty(
 
 bool IsPercentColumn(const FieldReportsDefinition& c) { return c.fieldCode == kPercentKind; }
 
-bool IsGoalColumn(const FieldReportsDefinition& c) { return c.fieldCode != kPercentKind && (c.fieldCode & kGoalBit); }
+bool IsGoalColumn(const FieldReportsDefinition& c) {
+    return c.fieldCode != kPercentKind && (c.fieldCode & kGoalBit);
+}
 
 bool IsListedColumn(const FieldReportsDefinition& c) {
     return c.fieldCode != kTrailingHiddenKind && c.fieldCode != kHiddenKind;
@@ -39,7 +41,8 @@ std::string PlainCaption(std::string caption) {
     const std::size_t at = caption.find("\\n");
     if (at == std::string::npos) return caption;
     // The marker stands between two words: without it they would run together.
-    const bool spaced = (at > 0 && caption[at - 1] == ' ') || (at + 2 < caption.size() && caption[at + 2] == ' ');
+    const bool spaced =
+        (at > 0 && caption[at - 1] == ' ') || (at + 2 < caption.size() && caption[at + 2] == ' ');
     caption.replace(at, 2, spaced ? "" : " ");
     return caption;
 }
@@ -106,7 +109,8 @@ bool InsertChosenColumn(ColumnList& columns, int row, FieldReportsDefinition n, 
     if (IsGoalColumn(n) && std::count_if(columns.begin(), columns.end(), IsGoalColumn) >= kMaxGoalColumns)
         return Refuse("You cannot use more than 10 actions per report!");
     const auto t = ListedAt(columns, row);
-    if (t == columns.end()) return Refuse("Please, select in the list after which field you wish to insert your column!");
+    if (t == columns.end())
+        return Refuse("Please, select in the list after which field you wish to insert your column!");
     const auto p = std::next(t);
     const bool hasP = p != columns.end();
     if (n.fieldCode == kSessionTimeKind && !TheReportConfigFlags().sessionTimeExplained) {
@@ -140,8 +144,9 @@ bool InsertChosenColumn(ColumnList& columns, int row, FieldReportsDefinition n, 
                     "configuration. The % of returning visitors will thus be underestimated except if your "
                     "visitors use an authentication id");
     if (n.fieldCode == kCostKind)
-        ShowMessage("Your modifications will be done, however for a variable cost, you will need to import the "
-                    "price of your keywords/referrers from the main menu or the click fraud report");
+        ShowMessage(
+            "Your modifications will be done, however for a variable cost, you will need to import the "
+            "price of your keywords/referrers from the main menu or the click fraud report");
     return true;
 }
 
@@ -165,7 +170,8 @@ SortChoices MakeSortChoices(const ColumnList& columns, std::int32_t& sortKind) {
     int index = 0;
     for (const auto& c : columns) {
         if (IsSortable(c)) {
-            if (choices.selected < 0 && c.fieldCode == sortKind) choices.selected = static_cast<int>(choices.columns.size());
+            if (choices.selected < 0 && c.fieldCode == sortKind)
+                choices.selected = static_cast<int>(choices.columns.size());
             choices.captions.push_back(ShownCaption(c));
             choices.columns.push_back(index);
         }
@@ -196,7 +202,8 @@ bool ParseSubGroupLimit(std::string_view text, std::int32_t& value) {
         value = -1;
         return true;
     }
-    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (text.empty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         ShowMessage("The maximum number of records should be set to 'All' or to a number");
         return false;
     }
@@ -216,7 +223,8 @@ bool IsWesternText(std::u16string_view text, std::size_t maxLength) {
 bool CheckOutputFileName(std::string_view name) {
     const bool plain = !name.empty() && name.find_first_of("/\\") == std::string_view::npos &&
                        name.find("..") == std::string_view::npos && name.find('\0') == std::string_view::npos;
-    if (!plain) ShowMessage("The output file must be a plain file name, without any folder: " + std::string(name));
+    if (!plain)
+        ShowMessage("The output file must be a plain file name, without any folder: " + std::string(name));
     return plain;
 }
 
@@ -254,7 +262,8 @@ bool EndsWith(const std::string& text, std::string_view end) {
     return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-void EraseNames(const fs::path& root, const std::vector<const char*>& names, std::vector<std::string>& failed) {
+void EraseNames(const fs::path& root, const std::vector<const char*>& names,
+                std::vector<std::string>& failed) {
     for (const char* name : names)
         if (!RemoveInside(root, root / name)) failed.push_back(name);
 }
@@ -263,9 +272,12 @@ void EraseNames(const fs::path& root, const std::vector<const char*>& names, std
 
 bool HasAccumulatedResults(const CDaoViewDoc& doc) {
     switch (doc.GetCumulativeMode()) {
-    case 1: return FolderSize(doc.GetProjectFolder() / kMonthStoresFolderName) > 0;
-    case 2: return EndsWith(doc.resultStorePath.string(), kYearlyStoreName);
-    default: return false;
+    case 1:
+        return FolderSize(doc.GetProjectFolder() / kMonthStoresFolderName) > 0;
+    case 2:
+        return EndsWith(doc.resultStorePath.string(), kYearlyStoreName);
+    default:
+        return false;
     }
 }
 
@@ -279,9 +291,9 @@ std::vector<std::string> EraseMonthlyResults(CDaoViewDoc& doc) {
     EraseNames(root, {"MonthlCumul.db", "MonthlCumul.index"}, failed);
     doc.WriteRepInfo(0, 0);
     EraseNames(root,
-               {"unclosedSess", "ipv6", "clPathRefs", "adwords_usrs", "extref_usrs", "keywords_usrs", "err_404",
-                "adwords_noimages", "long_browsers", "referers_ppc", "extref_noimages", "pagesInbounds",
-                "pagesOutbounds", "MonthlCumulclp.index", "MonthlCumulclp.db", "filters_in"},
+               {"unclosedSess", "ipv6", "clPathRefs", "adwords_usrs", "extref_usrs", "keywords_usrs",
+                "err_404", "adwords_noimages", "long_browsers", "referers_ppc", "extref_noimages",
+                "pagesInbounds", "pagesOutbounds", "MonthlCumulclp.index", "MonthlCumulclp.db", "filters_in"},
                failed);
     return failed;
 }
@@ -292,11 +304,29 @@ std::vector<std::string> EraseYearlyResults(CDaoViewDoc& doc) {
     EraseNames(root, {"YearlCumul.db", "YearlCumul.index", "unclosedSess"}, failed);
     doc.WriteRepInfo(0, 0);
     EraseNames(root,
-               {"clPathRefs", "KWOptimizer.db", "rUsrsRec_16.db", "rUsrsRec_18.db", "rUsrsRec_19.db",
-                "rUsrsRec_21.db", "rUsrsRec_39.db", "keywords_noimages", "adwords_usrs", "KWOptimizer.db",
-                "extref_usrs", "keywords_usrs", "err_404", "adwords_noimages", "long_browsers", "referers_ppc",
-                "extref_noimages", "pagesInbounds", "pagesOutbounds", "ipv6", "YearlCumul_clPathRefs",
-                "tmpYearlCumulclp.db", "tmpYearlCumulclp.index"},
+               {"clPathRefs",
+                "KWOptimizer.db",
+                "rUsrsRec_16.db",
+                "rUsrsRec_18.db",
+                "rUsrsRec_19.db",
+                "rUsrsRec_21.db",
+                "rUsrsRec_39.db",
+                "keywords_noimages",
+                "adwords_usrs",
+                "KWOptimizer.db",
+                "extref_usrs",
+                "keywords_usrs",
+                "err_404",
+                "adwords_noimages",
+                "long_browsers",
+                "referers_ppc",
+                "extref_noimages",
+                "pagesInbounds",
+                "pagesOutbounds",
+                "ipv6",
+                "YearlCumul_clPathRefs",
+                "tmpYearlCumulclp.db",
+                "tmpYearlCumulclp.index"},
                failed);
     // A name listed twice is reported once.
     std::sort(failed.begin(), failed.end());
@@ -316,7 +346,8 @@ bool CheckDatabaseWritable(const fs::path& path) {
     } catch (const DbException&) {
         writable = false;
     }
-    if (!writable) ShowMessage("The file " + path.string() + " cannot be written: nothing was saved.", MsgIcon::Stop);
+    if (!writable)
+        ShowMessage("The file " + path.string() + " cannot be written: nothing was saved.", MsgIcon::Stop);
     return writable;
 }
 
@@ -349,13 +380,16 @@ bool RunStoreJob(CDaoViewDoc& doc, const std::string& text,
 void MoveSortIndex(CDaoViewDoc& doc, std::int32_t reportId, std::int32_t oldField, std::int32_t newField) {
     const std::string table = ReportTableName(reportId);
     bool stored = false;
-    RunStoreJob(doc, "Indexing " + table, [&](DBInterface& db, const fs::path& store) {
-        if (db.getTableStatus(store, table) == 0 && db.hasIndex(store, table, oldField)) {
-            db.deleteIndex(store, table);
-            db.createIndex(store, table, newField, true, false);
-        }
-        return true;
-    }, stored);
+    RunStoreJob(
+        doc, "Indexing " + table,
+        [&](DBInterface& db, const fs::path& store) {
+            if (db.getTableStatus(store, table) == 0 && db.hasIndex(store, table, oldField)) {
+                db.deleteIndex(store, table);
+                db.createIndex(store, table, newField, true, false);
+            }
+            return true;
+        },
+        stored);
 }
 
 enum class Rebuild { Done, NoStore, Failed };
@@ -366,18 +400,22 @@ Rebuild RebuildResultTable(CDaoViewDoc& doc, std::int32_t reportId, std::int32_t
                            const std::vector<FieldReportsDefinition>& after) {
     const std::string table = ReportTableName(reportId);
     bool stored = false;
-    const bool done = RunStoreJob(doc, "Rebuilding " + table, [&](DBInterface& db, const fs::path& store) {
-        const bool indexed = db.getTableStatus(store, table) == 0 && db.hasIndex(store, table, sortField);
-        if (db.restructureTable(store, table, before, after) != 0) return false;
-        if (indexed) db.createIndex(store, table, sortField, true, false);
-        return true;
-    }, stored);
+    const bool done = RunStoreJob(
+        doc, "Rebuilding " + table,
+        [&](DBInterface& db, const fs::path& store) {
+            const bool indexed = db.getTableStatus(store, table) == 0 && db.hasIndex(store, table, sortField);
+            if (db.restructureTable(store, table, before, after) != 0) return false;
+            if (indexed) db.createIndex(store, table, sortField, true, false);
+            return true;
+        },
+        stored);
     return !stored ? Rebuild::NoStore : done ? Rebuild::Done : Rebuild::Failed;
 }
 
 std::string JoinNames(const std::vector<std::string>& names) {
     std::string text;
-    for (const auto& n : names) text += (text.empty() ? "" : ", ") + n;
+    for (const auto& n : names)
+        text += (text.empty() ? "" : ", ") + n;
     return text;
 }
 
@@ -412,9 +450,10 @@ ReportConfigSave SaveReportConfiguration(CDaoViewDoc& doc, ReportConfigEdits e) 
         MoveSortIndex(doc, id, original.defSortCol, e.definition.defSortCol);
     if (id == 39 && e.filterChanged) {
         SaveNetworkContentFilter(doc, e.filter);
-        ShowMessage("Your changes regarding this new filter will be applied the next time that you scan your log "
-                    "file(s) in this project",
-                    MsgIcon::Information);
+        ShowMessage(
+            "Your changes regarding this new filter will be applied the next time that you scan your log "
+            "file(s) in this project",
+            MsgIcon::Information);
     }
     doc.Config().pageTitles[e.definition.HTMLFile] = e.pageTitle;
     doc.reportHtmlFiles.insert(e.definition.HTMLFile);
@@ -425,18 +464,23 @@ ReportConfigSave SaveReportConfiguration(CDaoViewDoc& doc, ReportConfigEdits e) 
 
     if (changed) {
         MoveTrailingHiddenLast(e.columns);
-        for (auto& c : e.columns) c.caption = PlainCaption(c.caption);
+        for (auto& c : e.columns)
+            c.caption = PlainCaption(c.caption);
         const std::vector<FieldReportsDefinition> edited(e.columns.begin(), e.columns.end());
         bool columnsStored = true;
         if (layoutChanged && erase) {
-            const auto failed = doc.GetCumulativeMode() == 1 ? EraseMonthlyResults(doc) : EraseYearlyResults(doc);
+            const auto failed =
+                doc.GetCumulativeMode() == 1 ? EraseMonthlyResults(doc) : EraseYearlyResults(doc);
             if (!failed.empty()) ShowMessage("These files could not be deleted: " + JoinNames(failed));
         } else if (layoutChanged) {
-            ShowMessage("Change detected in field's definition; the database size will be adjusted. If you added "
-                        "any new field, please scan your log again.",
-                        MsgIcon::Information);
-            if (RebuildResultTable(doc, id, e.definition.defSortCol, original.columns, edited) == Rebuild::Failed) {
-                ShowMessage("The result table of this report could not be rebuilt; its columns were not changed.");
+            ShowMessage(
+                "Change detected in field's definition; the database size will be adjusted. If you added "
+                "any new field, please scan your log again.",
+                MsgIcon::Information);
+            if (RebuildResultTable(doc, id, e.definition.defSortCol, original.columns, edited) ==
+                Rebuild::Failed) {
+                ShowMessage(
+                    "The result table of this report could not be rebuilt; its columns were not changed.");
                 columnsStored = false;
             }
         }
@@ -444,7 +488,8 @@ ReportConfigSave SaveReportConfiguration(CDaoViewDoc& doc, ReportConfigEdits e) 
             doc.WriteFieldDescriptions(e.definition.text_col20, edited);
             std::vector<FieldReportsDefinition>& target = found->second.columns;
             target = edited;
-            for (std::size_t i = 1; i < target.size(); ++i) InsertEscapedLineBreak(target[i].caption);
+            for (std::size_t i = 1; i < target.size(); ++i)
+                InsertEscapedLineBreak(target[i].caption);
             ReloadProjectGoals(doc);
         }
     }
@@ -459,13 +504,15 @@ ReportConfigSave SaveReportConfiguration(CDaoViewDoc& doc, ReportConfigEdits e) 
 std::vector<ReportFilterDef> CurrentReportFilters(const CDaoViewDoc& doc) {
     std::vector<ReportFilterDef> rows;
     const auto range = doc.run.filters.reportFilters.equal_range(ReportTableName(doc.currentReportId));
-    for (auto it = range.first; it != range.second; ++it) rows.push_back(it->second);
+    for (auto it = range.first; it != range.second; ++it)
+        rows.push_back(it->second);
     return rows;
 }
 
 bool CanConfigureCurrentReport(const CDaoViewDoc& doc) {
     const auto it = doc.project.reportDefinitions.find(doc.currentReportId);
-    if (it == doc.project.reportDefinitions.end() || it->second.text_col16.empty() || it->second.text_col16 == "NULL") {
+    if (it == doc.project.reportDefinitions.end() || it->second.text_col16.empty() ||
+        it->second.text_col16 == "NULL") {
         ShowMessage("No Report Selected");
         return false;
     }
@@ -476,8 +523,7 @@ namespace {
 
 // The document's database object, pointed at the project database, for the goal and filter
 // operations; given back afterwards.
-template <typename F>
-void WithProjectDatabase(CDaoViewDoc& doc, F&& body) {
+template <typename F> void WithProjectDatabase(CDaoViewDoc& doc, F&& body) {
     std::unique_ptr<SettingsDatabase> owned = doc.ReleaseDatabase();
     if (owned && owned->IsOpen() && owned->path() != doc.projectDatabasePath) owned->Close();
     if (!owned) owned = std::make_unique<SettingsDatabase>();
@@ -490,8 +536,12 @@ void WithProjectDatabase(CDaoViewDoc& doc, F&& body) {
 
 void ReloadProjectGoals(CDaoViewDoc& doc) {
     WithProjectDatabase(doc, [&](DatabaseSlot& slot) {
-        GoalProject gp{&slot, doc.projectDatabasePath, &doc.project.reportDefinitions, doc.GetCumulativeMode() == 1,
-                       &doc.Config().searchEngines, nullptr};
+        GoalProject gp{&slot,
+                       doc.projectDatabasePath,
+                       &doc.project.reportDefinitions,
+                       doc.GetCumulativeMode() == 1,
+                       &doc.Config().searchEngines,
+                       nullptr};
         doc.run.goals = GoalState{};
         LoadActions(gp, doc.run.goals);
     });
@@ -499,8 +549,12 @@ void ReloadProjectGoals(CDaoViewDoc& doc) {
 
 void SaveNetworkContentFilter(CDaoViewDoc& doc, const NetworkContentFilter& filter) {
     WithProjectDatabase(doc, [&](DatabaseSlot& slot) {
-        FilterProject fp{&slot, doc.projectDatabasePath, doc.ResultOrProjectFolder(), &doc.project.general,
-                         doc.currentReportId, {}};
+        FilterProject fp{&slot,
+                         doc.projectDatabasePath,
+                         doc.ResultOrProjectFolder(),
+                         &doc.project.general,
+                         doc.currentReportId,
+                         {}};
         quarn::SaveLocalFilter39(fp, doc.run.filters, filter);
     });
 }

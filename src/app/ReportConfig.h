@@ -21,11 +21,11 @@ using ColumnList = std::list<FieldReportsDefinition>;
 
 // Column kinds the configuration treats apart.
 inline constexpr int kPercentKind = -1;
-inline constexpr int kSubGroupPageKind = 2;      // "Targeted Page"
-inline constexpr int kSubGroupReferrerKind = 5;  // "Extern. Referrer URL"
+inline constexpr int kSubGroupPageKind = 2;     // "Targeted Page"
+inline constexpr int kSubGroupReferrerKind = 5; // "Extern. Referrer URL"
 inline constexpr int kAvgPagesPerVisitorKind = 32;
-inline constexpr int kTrailingHiddenKind = 74;   // never listed; kept last
-inline constexpr int kHiddenKind = 90;           // never listed
+inline constexpr int kTrailingHiddenKind = 74; // never listed; kept last
+inline constexpr int kHiddenKind = 90;         // never listed
 inline constexpr int kReturningVisitorKind = 100;
 inline constexpr int kSessionTimeKind = 116;
 inline constexpr int kCostKind = 136;
@@ -69,12 +69,13 @@ void MoveTrailingHiddenLast(ColumnList& columns);
 // What an inserted column warns about.
 struct InsertContext {
     bool subGroup = false;
-    bool cookieNameMissing = false;     // the global configuration has no cookie name
-    const GoalState* goals = nullptr;   // for the first-visit period of multi-session goals
+    bool cookieNameMissing = false;   // the global configuration has no cookie name
+    const GoalState* goals = nullptr; // for the first-visit period of multi-session goals
 };
 // Inserts chosen after listed row `row` (0 the first listed column) unless one of the rules
 // refuses it (message shown). True when inserted.
-bool InsertChosenColumn(ColumnList& columns, int row, FieldReportsDefinition chosen, const InsertContext& context);
+bool InsertChosenColumn(ColumnList& columns, int row, FieldReportsDefinition chosen,
+                        const InsertContext& context);
 // Deletes listed row `row` and a "%" right after it; false after the refusal message.
 bool DeleteListedColumn(ColumnList& columns, int row, bool subGroup);
 
@@ -82,8 +83,8 @@ bool DeleteListedColumn(ColumnList& columns, int row, bool subGroup);
 // kinds, each with its place in the list.
 struct SortChoices {
     std::vector<std::string> captions;
-    std::vector<int> columns;  // index into the column list, per entry
-    int selected = 0;          // -1 when empty
+    std::vector<int> columns; // index into the column list, per entry
+    int selected = 0;         // -1 when empty
 };
 // selected: the entry of sortKind, else the first (whose kind becomes sortKind).
 SortChoices MakeSortChoices(const ColumnList& columns, std::int32_t& sortKind);
@@ -121,13 +122,13 @@ bool CheckDatabaseWritable(const std::filesystem::path& path);
 
 // What the dialog hands its save.
 struct ReportConfigEdits {
-    GlobalReportsDefinition definition;  // both pages' fields; columns as the page started
-    ColumnList columns;                  // the edited column list
-    std::string pageTitle;               // title of definition.HTMLFile
+    GlobalReportsDefinition definition; // both pages' fields; columns as the page started
+    ColumnList columns;                 // the edited column list
+    std::string pageTitle;              // title of definition.HTMLFile
     bool subGroupChanged = false;
     bool maxRowsChanged = false;
-    bool filterChanged = false;          // report 39
-    NetworkContentFilter filter;         // with its defined flag
+    bool filterChanged = false;  // report 39
+    NetworkContentFilter filter; // with its defined flag
 };
 
 enum class ReportConfigSave { Refused, Declined, Saved };

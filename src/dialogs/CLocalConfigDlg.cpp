@@ -63,12 +63,10 @@ constexpr char kExternalReferrerUrl[] = "Extern. Referrer URL";
 
 // ---- page 1 ------------------------------------------------------------------------------------
 
-ClocalConfigChild1::ClocalConfigChild1(CDaoViewDoc& doc, std::vector<ReportFilterDef> filterRows, QWidget* parent)
-    : QWidget(parent),
-      doc_(doc),
-      definition_(CurrentDefinition(doc)),
-      manager_(ColumnManager::ForCurrentReport(doc)),
-      filterRows_(std::move(filterRows)) {
+ClocalConfigChild1::ClocalConfigChild1(CDaoViewDoc& doc, std::vector<ReportFilterDef> filterRows,
+                                       QWidget* parent)
+    : QWidget(parent), doc_(doc), definition_(CurrentDefinition(doc)),
+      manager_(ColumnManager::ForCurrentReport(doc)), filterRows_(std::move(filterRows)) {
     const auto& cols = definition_.columns;
     title_ = new QLabel(AnsiToQt(" **** " + definition_.name + " ****"), this);
     title_->setTextFormat(Qt::PlainText);
@@ -81,14 +79,16 @@ ClocalConfigChild1::ClocalConfigChild1(CDaoViewDoc& doc, std::vector<ReportFilte
         subGroup_->addItems({QString::fromLatin1(kTargetedPage), QString::fromLatin1(kExternalReferrerUrl)});
         subGroup_->setCurrentIndex(cols.size() > 1 && ShownCaption(cols[1]) == kExternalReferrerUrl ? 1 : 0);
     } else {
-        subGroup_->addItem(SubGroup() && cols.size() > 1 ? AnsiToQt(ShownCaption(cols[1])) : QStringLiteral("none"));
+        subGroup_->addItem(SubGroup() && cols.size() > 1 ? AnsiToQt(ShownCaption(cols[1]))
+                                                         : QStringLiteral("none"));
         subGroup_->setEnabled(false);
     }
     excludeSpider_ = YesNo(this, definition_.excludeSpider);
     excludeHumans_ = YesNo(this, definition_.excludeHumans);
     exclTitle_ = new QLineEdit(ShownText(definition_.excl_spid_screen), this);
     inclTitle_ = new QLineEdit(ShownText(definition_.incl_spid_screen), this);
-    for (QLineEdit* e : {exclTitle_, inclTitle_}) e->setMaxLength(static_cast<int>(GlobalReportsDefinition::kMaxText));
+    for (QLineEdit* e : {exclTitle_, inclTitle_})
+        e->setMaxLength(static_cast<int>(GlobalReportsDefinition::kMaxText));
     maxRows_ = new QLineEdit(AnsiToQt(RowLimitText(definition_.max_number_displayed)), this);
     sort_ = Combo(this);
     columns_ = new QListWidget(this);
@@ -152,9 +152,11 @@ ClocalConfigChild1::ClocalConfigChild1(CDaoViewDoc& doc, std::vector<ReportFilte
     sortKind_ = SortKindAt(manager_->GetColumns(), definition_.defSortCol);
     EnableByReportKind();
     for (const ReportFilterDef& row : filterRows_) {
-        const auto column = std::find_if(cols.begin(), cols.end(),
-                                         [&](const FieldReportsDefinition& c) { return c.fieldCode == row.filterID; });
-        filters_->addItem(AnsiToQt(FilterRowText(column == cols.end() ? "" : ShownCaption(*column), row.operand, row.target)));
+        const auto column = std::find_if(cols.begin(), cols.end(), [&](const FieldReportsDefinition& c) {
+            return c.fieldCode == row.filterID;
+        });
+        filters_->addItem(AnsiToQt(
+            FilterRowText(column == cols.end() ? "" : ShownCaption(*column), row.operand, row.target)));
     }
     FillColumnList();
     FillSortCombo();
@@ -179,8 +181,10 @@ ClocalConfigChild1::ClocalConfigChild1(CDaoViewDoc& doc, std::vector<ReportFilte
     connect(defineFilter_, &QPushButton::clicked, this, &ClocalConfigChild1::OnDefineFilter);
     connect(deleteFilter_, &QPushButton::clicked, this, &ClocalConfigChild1::OnDeleteFilter);
     connect(maxRows_, &QLineEdit::editingFinished, this, &ClocalConfigChild1::OnKillFocusMaxRows);
-    connect(excludeSpider_, &QComboBox::currentIndexChanged, this, &ClocalConfigChild1::OnSpiderChoiceChanged);
-    connect(excludeHumans_, &QComboBox::currentIndexChanged, this, &ClocalConfigChild1::OnSpiderChoiceChanged);
+    connect(excludeSpider_, &QComboBox::currentIndexChanged, this,
+            &ClocalConfigChild1::OnSpiderChoiceChanged);
+    connect(excludeHumans_, &QComboBox::currentIndexChanged, this,
+            &ClocalConfigChild1::OnSpiderChoiceChanged);
     connect(sort_, &QComboBox::currentIndexChanged, this, &ClocalConfigChild1::OnSortColumnChanged);
     connect(subGroup_, &QComboBox::currentIndexChanged, this, &ClocalConfigChild1::OnSubGroupChanged);
     connect(columns_, &QListWidget::currentRowChanged, this, &ClocalConfigChild1::OnColumnListSelChange);
@@ -194,7 +198,8 @@ void ClocalConfigChild1::EnableByReportKind() {
         for (QWidget* w : std::initializer_list<QWidget*>{subGroup_, maxRows_, defineFilter_, deleteFilter_})
             w->setEnabled(false);
         if (f == 80 || f == 77 || id == 38)
-            for (QWidget* w : std::initializer_list<QWidget*>{excludeSpider_, excludeHumans_, exclTitle_, inclTitle_})
+            for (QWidget* w :
+                 std::initializer_list<QWidget*>{excludeSpider_, excludeHumans_, exclTitle_, inclTitle_})
                 w->setEnabled(false);
         if (OneOf(f, {8, 2, 4})) maxRows_->setEnabled(true);
     }
@@ -206,7 +211,8 @@ void ClocalConfigChild1::EnableByReportKind() {
 void ClocalConfigChild1::FillColumnList() {
     filling_ = true;
     columns_->clear();
-    for (const std::string& row : ColumnListRows(manager_->GetColumns())) columns_->addItem(AnsiToQt(row));
+    for (const std::string& row : ColumnListRows(manager_->GetColumns()))
+        columns_->addItem(AnsiToQt(row));
     if (columns_->count() > 0) columns_->setCurrentRow(columns_->count() - 1);
     filling_ = false;
 }
@@ -290,10 +296,13 @@ void ClocalConfigChild1::OnKillFocusMaxRows() {
 }
 
 void ClocalConfigChild1::OnSpiderChoiceChanged() {
-    if (!definition_.RefererSection || definition_.ID == 39 || TheReportConfigFlags().sharedSpiderExplained) return;
-    ShowMessage("This field is shared by all the reports in the referer section (sub-sections 'Referers vs Entry "
-                "Pages','External Referers' and 'Search Engines'). If you save your modifications this filter will be "
-                "changed for those sections too.");
+    if (!definition_.RefererSection || definition_.ID == 39 || TheReportConfigFlags().sharedSpiderExplained)
+        return;
+    ShowMessage(
+        "This field is shared by all the reports in the referer section (sub-sections 'Referers vs Entry "
+        "Pages','External Referers' and 'Search Engines'). If you save your modifications this filter will "
+        "be "
+        "changed for those sections too.");
     TheReportConfigFlags().sharedSpiderExplained = true;
 }
 
@@ -333,8 +342,10 @@ void ClocalConfigChild1::Collect(ReportConfigEdits& edits) {
     d.max_number_displayed = rows;
     d.excludeSpider = excludeSpider_->currentIndex() == 0;
     d.excludeHumans = excludeHumans_->currentIndex() == 0;
-    d.excl_spid_screen = StoredText(exclTitle_->text(), d.excl_spid_screen, GlobalReportsDefinition::kMaxText);
-    d.incl_spid_screen = StoredText(inclTitle_->text(), d.incl_spid_screen, GlobalReportsDefinition::kMaxText);
+    d.excl_spid_screen =
+        StoredText(exclTitle_->text(), d.excl_spid_screen, GlobalReportsDefinition::kMaxText);
+    d.incl_spid_screen =
+        StoredText(inclTitle_->text(), d.incl_spid_screen, GlobalReportsDefinition::kMaxText);
     if (sort_->currentIndex() >= 0) d.defSortCol = sort_->currentIndex() + 1;
     edits.definition = d;
     edits.columns = manager_->GetColumns();
@@ -399,14 +410,16 @@ CLocalConfigChild2::CLocalConfigChild2(CDaoViewDoc& doc, QWidget* parent)
 
 bool CLocalConfigChild2::Collect(ReportConfigEdits& edits) {
     for (QLineEdit* e : {outputFile_, title1_, title2_, fileTitle_})
-        if (!IsWesternText(e->text().toStdU16String(), static_cast<std::size_t>(e->maxLength()))) return false;
+        if (!IsWesternText(e->text().toStdU16String(), static_cast<std::size_t>(e->maxLength())))
+            return false;
     GlobalReportsDefinition& d = edits.definition;
     d.HTMLFile = QtToAnsi(outputFile_->text());
     d.subtitle1_html = QtToAnsi(title1_->text());
     d.subtitle2_html = StoredText(title2_->text(), definition_.subtitle2_html);
     d.top_display = ParseRowLimit(QtToAnsi(top_->text()));
     d.subTop_display = definition_.subTop_display;
-    if (subTop_->isEnabled() && !subTop_->text().isEmpty()) ParseSubGroupLimit(QtToAnsi(subTop_->text()), d.subTop_display);
+    if (subTop_->isEnabled() && !subTop_->text().isEmpty())
+        ParseSubGroupLimit(QtToAnsi(subTop_->text()), d.subTop_display);
     d.useColNumber = colNumber_->currentIndex() == 0;
     edits.pageTitle = QtToAnsi(fileTitle_->text());
     return true;
@@ -443,7 +456,8 @@ void CLocalConfigDlg::OnSave() {
     if (SaveReportConfiguration(doc_, std::move(edits)) == ReportConfigSave::Saved) accept();
 }
 
-bool OnCurrentReportConfig(CDaoViewDoc& doc, QWidget* parent, const std::function<void(CLocalConfigDlg&)>& run) {
+bool OnCurrentReportConfig(CDaoViewDoc& doc, QWidget* parent,
+                           const std::function<void(CLocalConfigDlg&)>& run) {
     if (!CanConfigureCurrentReport(doc)) return false;
     CLocalConfigDlg dialog(doc, CurrentReportFilters(doc), parent);
     if (run)

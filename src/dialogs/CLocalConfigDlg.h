@@ -29,7 +29,7 @@ class CLocalFilterPPCDlg;
 // Page 1: columns, sub group, spider exclusion, sort column, maximum rows, report 39's filter.
 class ClocalConfigChild1 : public QWidget {
     Q_OBJECT
-public:
+  public:
     ClocalConfigChild1(CDaoViewDoc& doc, std::vector<ReportFilterDef> filterRows, QWidget* parent = nullptr);
 
     // The column picker and the network-content filter run through these (tests drive them);
@@ -67,7 +67,7 @@ public:
     QPushButton* defineFilterButton() const { return defineFilter_; }
     QPushButton* deleteFilterButton() const { return deleteFilter_; }
 
-private:
+  private:
     void FillColumnList();
     void FillSortCombo();
     void EnableByReportKind();
@@ -105,7 +105,7 @@ private:
 // Page 2: the export file and its title, the report titles, the row limits, column numbers.
 class CLocalConfigChild2 : public QWidget {
     Q_OBJECT
-public:
+  public:
     CLocalConfigChild2(CDaoViewDoc& doc, QWidget* parent = nullptr);
 
     // False, after the western-character message, when a text cannot be stored; edits then
@@ -120,7 +120,7 @@ public:
     QLineEdit* subGroupRecordsEdit() const { return subTop_; }
     QComboBox* columnNumberCombo() const { return colNumber_; }
 
-private:
+  private:
     GlobalReportsDefinition definition_;
     QLineEdit* outputFile_;
     QLineEdit* fileTitle_;
@@ -133,7 +133,7 @@ private:
 
 class CLocalConfigDlg : public CResizingDialog {
     Q_OBJECT
-public:
+  public:
     // The current report must be configurable (CanConfigureCurrentReport).
     CLocalConfigDlg(CDaoViewDoc& doc, std::vector<ReportFilterDef> filterRows, QWidget* parent = nullptr);
 
@@ -143,7 +143,7 @@ public:
     ClocalConfigChild1* screenPage() const { return page1_; }
     CLocalConfigChild2* htmlPage() const { return page2_; }
 
-private:
+  private:
     CDaoViewDoc& doc_;
     QTabWidget* tabs_;
     ClocalConfigChild1* page1_;

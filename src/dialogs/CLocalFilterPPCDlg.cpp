@@ -25,15 +25,13 @@ QComboBox* Choices(QWidget* parent, const char* first, const char* second, bool 
 } // namespace
 
 CLocalFilterPPCDlg::CLocalFilterPPCDlg(const NetworkContentFilter& filter, QWidget* parent)
-    : CResizingDialog(parent),
-      keepDefault(filter.keep_default),
-      exclude(filter.excl_incl != 0),
-      pageField(filter.page_ref == 0),
-      substring(filter.token) {
+    : CResizingDialog(parent), keepDefault(filter.keep_default), exclude(filter.excl_incl != 0),
+      pageField(filter.page_ref == 0), substring(filter.token) {
     setWindowTitle(QStringLiteral("Local Filter - Network Content (PPC)"));
     auto* explanation = new QLabel(
-        QStringLiteral("By default, the system keeps visitors when the suffix gclid= appears after the page name as "
-                       "long that the referrer doesn't contain a predefined search engine"),
+        QStringLiteral(
+            "By default, the system keeps visitors when the suffix gclid= appears after the page name as "
+            "long that the referrer doesn't contain a predefined search engine"),
         this);
     explanation->setWordWrap(true);
     explanation->setTextFormat(Qt::PlainText);

@@ -14,7 +14,7 @@ namespace quarn {
 
 class CLocalFilterPPCDlg : public CResizingDialog {
     Q_OBJECT
-public:
+  public:
     explicit CLocalFilterPPCDlg(const NetworkContentFilter& filter, QWidget* parent = nullptr);
 
     void OnSave();
@@ -31,7 +31,7 @@ public:
     QComboBox* fieldCombo() const { return field_; }
     QLineEdit* substringEdit() const { return substringEdit_; }
 
-private:
+  private:
     QComboBox* keep_;
     QComboBox* include_;
     QComboBox* field_;

@@ -35,7 +35,8 @@ void ColumnPickerDlg::OnOk() {
     const QVariant data = fields_->currentData();
     if (data.isValid()) {
         const int index = data.toInt();
-        if (index >= 0 && index < static_cast<int>(candidates_.size())) chosen_ = *std::next(candidates_.begin(), index);
+        if (index >= 0 && index < static_cast<int>(candidates_.size()))
+            chosen_ = *std::next(candidates_.begin(), index);
     }
     accept();
 }

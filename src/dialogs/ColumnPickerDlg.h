@@ -13,7 +13,7 @@ namespace quarn {
 
 class ColumnPickerDlg : public CResizingDialog {
     Q_OBJECT
-public:
+  public:
     // The candidates are not owned; the kind-74 column among them is not offered.
     explicit ColumnPickerDlg(const std::list<FieldReportsDefinition>& candidates, QWidget* parent = nullptr);
 
@@ -24,7 +24,7 @@ public:
 
     QComboBox* fields() const { return fields_; }
 
-private:
+  private:
     const std::list<FieldReportsDefinition>& candidates_;
     std::optional<FieldReportsDefinition> chosen_;
     QComboBox* fields_;

@@ -20,19 +20,22 @@ using test::TempDir;
 
 ColumnList Columns(std::vector<int> codes) {
     ColumnList list;
-    for (int c : codes) list.emplace_back(c, c == -1 ? "%" : "c" + std::to_string(c), c == -1);
+    for (int c : codes)
+        list.emplace_back(c, c == -1 ? "%" : "c" + std::to_string(c), c == -1);
     return list;
 }
 
 std::vector<int> Codes(const ColumnList& columns) {
     std::vector<int> out;
-    for (const auto& c : columns) out.push_back(c.fieldCode);
+    for (const auto& c : columns)
+        out.push_back(c.fieldCode);
     return out;
 }
 
 std::vector<std::string> Texts(const ScriptedMessages& m) {
     std::vector<std::string> out;
-    for (const auto& s : m.shown()) out.push_back(s.text);
+    for (const auto& s : m.shown())
+        out.push_back(s.text);
     return out;
 }
 
@@ -52,7 +55,8 @@ TEST(ReportConfigRules, MinimumColumnsShowTheGivenNumbers) {
         SCOPED_TRACE(c.count);
         ScriptedMessages messages;
         EXPECT_EQ(CheckMinimumColumns(c.count, c.subGroup), c.accepted);
-        EXPECT_EQ(Texts(messages), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+        EXPECT_EQ(Texts(messages),
+                  c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
     }
 }
 
@@ -64,7 +68,8 @@ TEST(ReportConfigRules, PlainCaptionKeepsWordsApart) {
                  {"Number \\nof Times", "Number of Times"},
                  {"Avg Time,\\n sess", "Avg Time, sess"},
                  {"Nb Visitors", "Nb Visitors"}};
-    for (const Case& c : cases) EXPECT_EQ(PlainCaption(c.caption), c.plain) << c.caption;
+    for (const Case& c : cases)
+        EXPECT_EQ(PlainCaption(c.caption), c.plain) << c.caption;
 }
 
 TEST(ReportConfigRules, ColumnsChangedTellsALayoutChangeFromAMovedPercentage) {
@@ -76,10 +81,8 @@ TEST(ReportConfigRules, ColumnsChangedTellsALayoutChangeFromAMovedPercentage) {
         bool save;
         bool layout;
     } cases[] = {
-        {"unchanged", {2, 0, -1, 81}, false, false},
-        {"moved %", {2, 0, 81, -1}, true, false},
-        {"removed %", {2, 0, 81}, true, false},
-        {"added kind", {2, 0, -1, 81, 100}, true, true},
+        {"unchanged", {2, 0, -1, 81}, false, false},   {"moved %", {2, 0, 81, -1}, true, false},
+        {"removed %", {2, 0, 81}, true, false},        {"added kind", {2, 0, -1, 81, 100}, true, true},
         {"swapped kinds", {2, 81, -1, 0}, true, true},
     };
     for (const Case& c : cases) {
@@ -98,14 +101,24 @@ TEST(ReportConfigRules, InsertColumnRefusesInTheGivenOrder) {
         int row;
         int chosen;
         bool subGroup;
-        const char* message;  // null: inserted
+        const char* message; // null: inserted
     } cases[] = {
         {"% before %", {2, 0, -1}, 1, -1, false, "You can't add a vertical percentage just before another!"},
         {"% after the first", {2, 0}, 0, -1, false, "A % should only come after a numeric field!"},
         {"% after the sub group", {2, 5, 0}, 1, -1, true, "A % should only come after a numeric field!"},
         {"% after %", {2, 0, -1, 81}, 2, -1, false, "You can't add a vertical percentage after another!"},
-        {"% after avg pages", {2, 32}, 1, -1, false, "You can't add a vertical percentage after an average page/visitor!"},
-        {"avg pages before %", {2, 0, -1}, 1, 32, false, "You can't add a vertical percentage before an average page/visitor!"},
+        {"% after avg pages",
+         {2, 32},
+         1,
+         -1,
+         false,
+         "You can't add a vertical percentage after an average page/visitor!"},
+        {"avg pages before %",
+         {2, 0, -1},
+         1,
+         32,
+         false,
+         "You can't add a vertical percentage before an average page/visitor!"},
         {"% after a goal", {2, goal}, 1, -1, false, "You can't add a vertical percentage after an action!"},
         {"goal before %", {2, 0, -1}, 1, goal, false, "You can't add an action before a % !"},
         {"% after a numeric second column", {2, 0}, 1, -1, false, nullptr},
@@ -117,7 +130,8 @@ TEST(ReportConfigRules, InsertColumnRefusesInTheGivenOrder) {
         ScriptedMessages messages;
         ColumnList list = Columns(c.columns);
         const ColumnList before = list;
-        const bool inserted = InsertChosenColumn(list, c.row, FieldReportsDefinition(c.chosen, "new"), {c.subGroup});
+        const bool inserted =
+            InsertChosenColumn(list, c.row, FieldReportsDefinition(c.chosen, "new"), {c.subGroup});
         if (c.message) {
             EXPECT_FALSE(inserted);
             EXPECT_EQ(Texts(messages), std::vector<std::string>{c.message});
@@ -135,7 +149,8 @@ TEST(ReportConfigRules, InsertColumnRefusesInTheGivenOrder) {
 TEST(ReportConfigRules, AtMostTenGoalColumns) {
     ScriptedMessages messages;
     std::vector<int> codes{2, 0};
-    for (int g = 1; g <= 9; ++g) codes.push_back(kGoalBit + g);
+    for (int g = 1; g <= 9; ++g)
+        codes.push_back(kGoalBit + g);
     ColumnList list = Columns(codes);
     EXPECT_TRUE(InsertChosenColumn(list, 1, FieldReportsDefinition(kGoalBit + 10, "g10"), {}));
     EXPECT_FALSE(InsertChosenColumn(list, 1, FieldReportsDefinition(kGoalBit + 11, "g11"), {}));
@@ -170,9 +185,11 @@ TEST(ReportConfigRules, InsertWarnings) {
         SCOPED_TRACE(c.name);
         ScriptedMessages messages;
         ColumnList list = Columns({2, 0});
-        EXPECT_TRUE(InsertChosenColumn(list, 1, FieldReportsDefinition(c.chosen, "new"), {false, c.cookieMissing, &goals}));
+        EXPECT_TRUE(InsertChosenColumn(list, 1, FieldReportsDefinition(c.chosen, "new"),
+                                       {false, c.cookieMissing, &goals}));
         ASSERT_EQ(messages.shown().size(), c.seen.size());
-        for (std::size_t i = 0; i < c.seen.size(); ++i) EXPECT_TRUE(messages.Saw(c.seen[i]));
+        for (std::size_t i = 0; i < c.seen.size(); ++i)
+            EXPECT_TRUE(messages.Saw(c.seen[i]));
     }
 }
 
@@ -189,7 +206,12 @@ TEST(ReportConfigRules, DeleteColumn) {
         {"alone", {2, 0, 81}, 2, false, {2, 0}, nullptr},
         {"past a hidden kind", {2, 74, 0, 81}, 1, false, {2, 74, 81}, nullptr},
         {"first", {2, 0}, 0, false, {2, 0}, "Forbidden operation on the first column!"},
-        {"second with a sub group", {2, 5, 0}, 1, true, {2, 5, 0}, "Forbidden operation on the second column!"},
+        {"second with a sub group",
+         {2, 5, 0},
+         1,
+         true,
+         {2, 5, 0},
+         "Forbidden operation on the second column!"},
         {"none", {2, 0}, -1, false, {2, 0}, "Please select the field that you wish to delete!"},
     };
     for (const Case& c : cases) {
@@ -198,7 +220,8 @@ TEST(ReportConfigRules, DeleteColumn) {
         ColumnList list = Columns(c.columns);
         EXPECT_EQ(DeleteListedColumn(list, c.row, c.subGroup), c.message == nullptr);
         EXPECT_EQ(Codes(list), c.after);
-        EXPECT_EQ(Texts(messages), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+        EXPECT_EQ(Texts(messages),
+                  c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
     }
 }
 
@@ -232,8 +255,8 @@ TEST(ReportConfigRules, RowLimits) {
     std::int32_t sub = 7;
     EXPECT_FALSE(ParseSubGroupLimit("abc", sub));
     EXPECT_EQ(sub, 7);
-    EXPECT_EQ(Texts(messages),
-              std::vector<std::string>{"The maximum number of records should be set to 'All' or to a number"});
+    EXPECT_EQ(Texts(messages), std::vector<std::string>{
+                                   "The maximum number of records should be set to 'All' or to a number"});
     EXPECT_TRUE(ParseSubGroupLimit("All", sub));
     EXPECT_EQ(sub, -1);
     EXPECT_TRUE(ParseSubGroupLimit("15", sub));
@@ -246,14 +269,15 @@ TEST(ReportConfigRules, WesternTextAndOutputNames) {
     ScriptedMessages messages;
     EXPECT_TRUE(IsWesternText(u"caf\u00e9.html", 1000));
     EXPECT_FALSE(IsWesternText(u"r\u0100.html", 1000));
-    EXPECT_TRUE(IsWesternText(u"ab\u0100", 2));  // past the checked length
+    EXPECT_TRUE(IsWesternText(u"ab\u0100", 2)); // past the checked length
     EXPECT_EQ(Texts(messages),
-              std::vector<std::string>{"Sorry, you can only type western characters in the input field for the moment"});
+              std::vector<std::string>{
+                  "Sorry, you can only type western characters in the input field for the moment"});
     struct Case {
         const char* name;
         bool accepted;
-    } cases[] = {{"r6.html", true}, {"../r6.html", false}, {"a/b.html", false}, {"a\\b.html", false},
-                 {"", false}, {"..", false}};
+    } cases[] = {{"r6.html", true},    {"../r6.html", false}, {"a/b.html", false},
+                 {"a\\b.html", false}, {"", false},           {"..", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         messages.Clear();
@@ -268,7 +292,8 @@ TEST(ReportConfigRules, FilterTexts) {
         const char* text;
     } cases[] = {
         {{"gclid", 0, 0, true, true}, "Include when Page Field contains the substring gclid"},
-        {{"ads.example", 1, 1, false, true}, "Exclude when Referrer Field contains the substring ads.example"},
+        {{"ads.example", 1, 1, false, true},
+         "Exclude when Referrer Field contains the substring ads.example"},
         {{"", 0, 1, true, true}, "Exclude when Page Field contains the substring "},
     };
     for (const Case& c : cases) {
@@ -276,7 +301,8 @@ TEST(ReportConfigRules, FilterTexts) {
         DescribeNetworkFilter(c.filter, out);
         EXPECT_EQ(out, std::string("> ") + c.text);
     }
-    EXPECT_EQ(FilterRowText("Page", "contains", "shop"), std::string(16, ' ') + "Page" + std::string(9, ' ') + "contains shop");
+    EXPECT_EQ(FilterRowText("Page", "contains", "shop"),
+              std::string(16, ' ') + "Page" + std::string(9, ' ') + "contains shop");
     EXPECT_EQ(FilterRowText("A caption longer than twenty", "an operand longer than 17", "t"),
               "A caption longer thaan operand longer t");
 }
@@ -284,7 +310,7 @@ TEST(ReportConfigRules, FilterTexts) {
 // A cumulative project folder with result files, a link to a file outside it and a link
 // named like a result file.
 class ReportConfigErase : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         doc = std::make_unique<CDaoViewDoc>(data.path());
         doc->SetProjectName(u"p");
@@ -308,7 +334,8 @@ protected:
 TEST_F(ReportConfigErase, MonthlyStaysInsideTheProject) {
     doc->SetCumulativeMode(1);
     doc->SetProjectPaths();
-    for (const char* n : {"Months/2020-1.db", "MonthlCumul.db", "filters_in", "ipv6", "KWOptimizer.db"}) Touch(n);
+    for (const char* n : {"Months/2020-1.db", "MonthlCumul.db", "filters_in", "ipv6", "KWOptimizer.db"})
+        Touch(n);
     EXPECT_TRUE(HasAccumulatedResults(*doc));
     EXPECT_TRUE(EraseMonthlyResults(*doc).empty());
     EXPECT_TRUE(fs::is_directory(folder / "Months"));

@@ -39,15 +39,18 @@ std::string FileBytes(const fs::path& p) {
 
 std::vector<int> Codes(const std::vector<FieldReportsDefinition>& columns) {
     std::vector<int> out;
-    for (const auto& c : columns) out.push_back(c.fieldCode);
+    for (const auto& c : columns)
+        out.push_back(c.fieldCode);
     return out;
 }
 
 // Every stored field of a definition and its columns, for comparing snapshots.
 std::vector<std::string> Snapshot(const GlobalReportsDefinition& d) {
     std::vector<std::string> out;
-    for (int n = 0; n < GlobalReportsDefinition::kColumnCount; ++n) out.push_back(d.ColumnText(n));
-    for (const auto& c : d.columns) out.push_back(std::to_string(c.fieldCode) + ":" + c.caption);
+    for (int n = 0; n < GlobalReportsDefinition::kColumnCount; ++n)
+        out.push_back(d.ColumnText(n));
+    for (const auto& c : d.columns)
+        out.push_back(std::to_string(c.fieldCode) + ":" + c.caption);
     return out;
 }
 
@@ -59,7 +62,7 @@ struct Row {
 
 // The default project of a new data folder, with report rows of reports 6 and 30 in its store.
 class ReportConfig : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         TheReportConfigFlags() = {};
         doc = std::make_unique<CDaoViewDoc>(data.path());
@@ -70,7 +73,9 @@ protected:
         doc->currentReportId = 6;
         messages.Clear();
     }
-    const GlobalReportsDefinition& Definition(std::int32_t id) { return doc->project.reportDefinitions.at(id); }
+    const GlobalReportsDefinition& Definition(std::int32_t id) {
+        return doc->project.reportDefinitions.at(id);
+    }
 
     // r_<id> with the report's columns; the text key and the first two numeric columns filled.
     void WriteRows(std::int32_t id, const std::vector<Row>& rows) {
@@ -87,7 +92,8 @@ protected:
             for (const auto& c : t.columns) {
                 unsigned char* cell = records.back().data() + c.offset;
                 if (IsTextFieldType(c.type) && c.width > 1) {
-                    std::memcpy(cell, rows[i].page.data(), std::min<std::size_t>(rows[i].page.size(), c.width - 1));
+                    std::memcpy(cell, rows[i].page.data(),
+                                std::min<std::size_t>(rows[i].page.size(), c.width - 1));
                 } else if (c.type == FT_NUMERIC && numbers < 2) {
                     const std::int32_t v = numbers++ == 0 ? rows[i].times : rows[i].visitors;
                     std::memcpy(cell, &v, 4);
@@ -95,7 +101,8 @@ protected:
             }
         }
         std::vector<const unsigned char*> ptrs;
-        for (const auto& r : records) ptrs.push_back(r.data());
+        for (const auto& r : records)
+            ptrs.push_back(r.data());
         ASSERT_EQ(db.insertRecords(store, t.name, ptrs, t.recordSize), 0);
         db.closeDatabase(store);
     }
@@ -122,7 +129,9 @@ protected:
     std::vector<std::string> BasicDefRow(std::int32_t id) {
         SettingsDatabase db;
         db.Open(doc->projectDatabasePath, false, true);
-        DbRecordset rs(db, "SELECT subtitle1_html, top_display, HTMLFile, defSortCol FROM [BasicDef] WHERE ID = ?", {id});
+        DbRecordset rs(
+            db, "SELECT subtitle1_html, top_display, HTMLFile, defSortCol FROM [BasicDef] WHERE ID = ?",
+            {id});
         if (rs.IsEOF()) return {};
         return {rs.Ansi(0), rs.Ansi(1), rs.Ansi(2), rs.Ansi(3)};
     }
@@ -131,7 +140,8 @@ protected:
         SettingsDatabase db;
         db.Open(doc->projectDatabasePath, false, true);
         std::vector<std::string> out;
-        for (DbRecordset rs(db, "SELECT FIELD_NAME FROM [" + table + "] ORDER BY ID"); !rs.IsEOF(); rs.MoveNext())
+        for (DbRecordset rs(db, "SELECT FIELD_NAME FROM [" + table + "] ORDER BY ID"); !rs.IsEOF();
+             rs.MoveNext())
             out.push_back(rs.Ansi(0));
         return out;
     }
@@ -210,8 +220,8 @@ TEST_F(ReportConfigDialog, SaveWritesDefinition) {
     EXPECT_EQ(FileBytes(doc->resultStorePath), store);
     EXPECT_EQ(BasicDefRow(6), (std::vector<std::string>{"Example pages", "25", "pages-example.html", "3"}));
     EXPECT_EQ(FieldRows("T_F6"), (std::vector<std::string>{"PAGE", "NB_PAGES", "PERCENT_VERT", "NB_VISITS",
-                                                            "AVG_TIME_PER_VIS", "AVG_TIME_REFERED_VIS",
-                                                            "F_PERCENT_EXIT_PAGE", "F_RETURNING_VISITOR"}));
+                                                           "AVG_TIME_PER_VIS", "AVG_TIME_REFERED_VIS",
+                                                           "F_PERCENT_EXIT_PAGE", "F_RETURNING_VISITOR"}));
     EXPECT_EQ(PageTitle("pages-example.html"), "Example title");
     EXPECT_NE(PageTitle("pages.html"), "Example title");
     EXPECT_EQ(Definition(6).subtitle1_html, "Example pages");
@@ -224,7 +234,8 @@ TEST_F(ReportConfigDialog, SaveWritesDefinition) {
     if (!shots.empty()) {
         fs::copy_file(doc->projectDatabasePath, fs::path(shots) / "report-config-project.mdb",
                       fs::copy_options::overwrite_existing);
-        fs::copy_file(doc->ConfPath(), fs::path(shots) / "report-config-conf.mdb", fs::copy_options::overwrite_existing);
+        fs::copy_file(doc->ConfPath(), fs::path(shots) / "report-config-conf.mdb",
+                      fs::copy_options::overwrite_existing);
     }
 }
 
@@ -241,8 +252,9 @@ TEST_F(ReportConfigDialog, RestructureKeepsValues) {
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_TRUE(messages.Saw("Change detected in field's definition"));
     EXPECT_EQ(Codes(Definition(6).columns), (std::vector<int>{2, 0, 81, 83, 130, 100}));
-    EXPECT_EQ(FieldRows("T_F6"), (std::vector<std::string>{"PAGE", "NB_PAGES", "NB_VISITS", "AVG_TIME_PER_VIS",
-                                                            "F_PERCENT_EXIT_PAGE", "F_RETURNING_VISITOR"}));
+    EXPECT_EQ(FieldRows("T_F6"),
+              (std::vector<std::string>{"PAGE", "NB_PAGES", "NB_VISITS", "AVG_TIME_PER_VIS",
+                                        "F_PERCENT_EXIT_PAGE", "F_RETURNING_VISITOR"}));
 
     DBInterface db;
     ASSERT_EQ(db.openDatabase(doc->resultStorePath), 0);
@@ -252,20 +264,22 @@ TEST_F(ReportConfigDialog, RestructureKeepsValues) {
     DBInterface::buildReportLayout(Definition(6).columns, expected);
     auto names = [](const FieldList& list) {
         std::vector<std::string> out;
-        for (const auto& f : list) out.emplace_back(f.Name());
+        for (const auto& f : list)
+            out.emplace_back(f.Name());
         return out;
     };
     EXPECT_EQ(names(fields), names(expected));
     EXPECT_EQ(fields.size(), 7u);
     db.closeDatabase(doc->resultStorePath);
-    EXPECT_EQ(StoredRows(6, {0, 81}), (std::vector<std::vector<std::string>>{
-                                          {"/index.html", "40", "12"}, {"/shop.html", "25", "9"}, {"/about.html", "3", "2"}}));
+    EXPECT_EQ(StoredRows(6, {0, 81}),
+              (std::vector<std::vector<std::string>>{
+                  {"/index.html", "40", "12"}, {"/shop.html", "25", "9"}, {"/about.html", "3", "2"}}));
 }
 
 TEST_F(ReportConfigDialog, DescriptionsFollowTheStoredTable) {
     struct Case {
         const char* name;
-        const char* storeBytes;  // null: no store at all
+        const char* storeBytes; // null: no store at all
         bool columnsChange;
     } cases[] = {
         {"no store yet", nullptr, true},
@@ -388,11 +402,15 @@ TEST_F(ReportConfigDialog, RefusalsLeaveTheDialogOpen) {
         const char* message;
     } cases[] = {
         {"a character above 255 in the output file",
-         [](CLocalConfigDlg& d) { d.htmlPage()->outputFileEdit()->setText(QString::fromUtf16(u"pages\u0100.html")); },
+         [](CLocalConfigDlg& d) {
+             d.htmlPage()->outputFileEdit()->setText(QString::fromUtf16(u"pages\u0100.html"));
+         },
          "Sorry, you can only type western characters"},
         {"a folder in the output file",
-         [](CLocalConfigDlg& d) { d.htmlPage()->outputFileEdit()->setText("../pages.html"); }, "plain file name"},
-        {"an empty output file", [](CLocalConfigDlg& d) { d.htmlPage()->outputFileEdit()->clear(); }, "plain file name"},
+         [](CLocalConfigDlg& d) { d.htmlPage()->outputFileEdit()->setText("../pages.html"); },
+         "plain file name"},
+        {"an empty output file", [](CLocalConfigDlg& d) { d.htmlPage()->outputFileEdit()->clear(); },
+         "plain file name"},
         {"too few columns",
          [](CLocalConfigDlg& d) {
              ClocalConfigChild1* s = d.screenPage();
@@ -483,7 +501,7 @@ TEST_F(ReportConfigDialog, CumulativeProjectsAskBeforeErasing) {
     struct Case {
         const char* name;
         int mode;
-        const char* results;  // the accumulated results, in the project folder
+        const char* results; // the accumulated results, in the project folder
         MsgAnswer answer;
     } cases[] = {
         {"monthly, No", 1, "Months/2020-1.db", MsgAnswer::No},
@@ -537,7 +555,8 @@ TEST_F(ReportConfigDialog, NoReportSelected) {
         const char* name;
         std::int32_t report;
         const char* dataSource;
-    } cases[] = {{"unknown report", 9999, nullptr}, {"NULL data source", 6, "NULL"}, {"empty data source", 6, ""}};
+    } cases[] = {
+        {"unknown report", 9999, nullptr}, {"NULL data source", 6, "NULL"}, {"empty data source", 6, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         messages.Clear();
@@ -556,7 +575,8 @@ TEST_F(ReportConfigDialog, NoReportSelected) {
 
 TEST_F(ReportConfigColumns, PickerInsertsTheChosenColumn) {
     // The picker leaves kind 74 out; the entry still names the candidate it shows.
-    const std::list<FieldReportsDefinition> candidates{{74, "Hidden"}, {100, "% returning visitors"}, {-1, "%", true}};
+    const std::list<FieldReportsDefinition> candidates{
+        {74, "Hidden"}, {100, "% returning visitors"}, {-1, "%", true}};
     ColumnPickerDlg picker(candidates);
     ASSERT_EQ(picker.fields()->count(), 2);
     picker.fields()->setCurrentIndex(0);
