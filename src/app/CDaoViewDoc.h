@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/CaptionModel.h"
+#include "app/KeyHelp.h"
 #include "app/ProjectState.h"
 #include "app/RunState.h"
 #include "config/FileTypeEntry.h"
@@ -299,6 +301,32 @@ private:
 public:
     // ===== end of the project side ======================================================
 
+    // ===== Views: what the main window shows of the current report =====
+    // Bodies in CDaoViewDocViews.cpp. Keep this block.
+    ViewFlags viewFlags;          // the key-help flags of the current report
+    CaptionModel reportCaption;   // the caption line over the report list
+    // The first and last date of the analysed period as the caption shows them ("2011/3/7");
+    // they replace "DATE_LOG1" and "DATE_LOG2" in titles.
+    void SetFirstDateText(std::string text) { firstDateText_ = std::move(text); }
+    void SetLastDateText(std::string text) { lastDateText_ = std::move(text); }
+    const std::string& GetFirstDateText() const { return firstDateText_; }
+    const std::string& GetLastDateText() const { return lastDateText_; }
+    // Both rebuild the whole key-help text of the current report and show it in the status bar.
+    void UpdateKeyHelpLine();
+    void UpdateReferrerKeyHelpLine();
+    // The goal-value flag; a change rebuilds the key-help text.
+    void SetReferrerHelpMode(std::uint8_t mode);
+    void SetSelectedNodeFlag1(bool chart) { viewFlags.chart = chart; }
+    void SetSelectedNodeFlag2(bool clickFraud) { viewFlags.clickFraud = clickFraud; }
+    // The country flag; going from set to clear shows the report list again.
+    void SetSelectedNodeFlag3(bool country);
+    // Empties the report list and refills the report tree.
+    void RefreshViews();
+    // After a new report was selected: the caption's title text is cleared and the list shows
+    // the current report.
+    void RefreshReportView();
+    // ===== end of the views =====
+
 private:
     std::filesystem::path dataFolder_;
     std::u16string projectName_ = u"default";
@@ -307,6 +335,8 @@ private:
     std::string mainPage_;
     std::unique_ptr<SettingsDatabase> db_;
     ProgramConfig config_;
+    std::string firstDateText_;
+    std::string lastDateText_;
 };
 
 } // namespace quarn

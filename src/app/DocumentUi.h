@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/ViewCommand.h"
 #include "config/GlobalReportsDefinition.h"
 
 namespace quarn {
@@ -27,6 +28,15 @@ public:
     virtual bool ChooseDiscardedReports(ReportDefinitionMap& reports) { return false; }
     // The date-order and date-conflict questions of opening logs (null: message boxes).
     virtual LogQuestions* Questions() { return nullptr; }
+
+    // ---- the main window ----
+    // The red text of the status bar (key-help lines, progress texts of long jobs).
+    virtual void SetStatusText(const std::u16string& text) {}
+    // The report list shows the current report again (its columns set up anew).
+    virtual void RefreshReportList() {}
+    // The view commands whose dialogs the dialogs layer brings; empty: not offered (the
+    // command's menu item and button stay disabled).
+    virtual ViewCommandHandler CommandHandler(ViewCommand command) { return {}; }
 };
 
 // The do-nothing user interface.
