@@ -110,9 +110,9 @@ std::string Dotted(uint32_t value) {
 // ---- setup variables ---------------------------------------------------------------------
 
 std::optional<int32_t> SessionTimeoutSeconds(std::string_view minutesText) {
-    const long long seconds = LeadingNumber(minutesText) * 60;
-    if (seconds > INT32_MAX) return std::nullopt;
-    return static_cast<int32_t>(seconds);
+    const long long minutes = LeadingNumber(minutesText);
+    if (minutes > INT32_MAX / 60) return std::nullopt;
+    return static_cast<int32_t>(minutes * 60);
 }
 
 bool CheckReusableAddress(std::string_view text, std::string& message) {
