@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "app/CDaoViewDoc.h"
+#include "dialogs/CGlobalConfigDlg.h"
 #include "dialogs/FtpDocumentAdapter.h"
 #include "dialogs/KeychainSecretStore.h"
 #include "ui/QuarnApplication.h"
@@ -11,5 +12,6 @@ int main(int argc, char** argv) {
     return quarn::RunQuarn(argc, argv, [&keyring](quarn::QuarnStartup& app) {
         app.document()->SetKeyring(keyring.get());
         app.SetFetchHandler([&app] { quarn::OnFetchFromServer(*app.document(), app.mainWindow()); });
+        quarn::InstallGlobalConfigCommand(app);
     });
 }

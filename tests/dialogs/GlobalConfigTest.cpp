@@ -2,7 +2,10 @@
 // their controls; the rows are read back with SQLite.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -26,6 +29,9 @@
 #include "dialogs/CSelectQueryExtDlg.h"
 #include "platform/SettingsDatabase.h"
 #include "store/FileTypeClassifier.h"
+#include "ui/CMainFrameSplitter.h"
+#include "ui/QuarnApplication.h"
+#include "ui/RecentFiles.h"
 #include "ui/gxListCtrl.h"
 
 namespace fs = std::filesystem;
@@ -119,6 +125,7 @@ using GlobalConfigDialog = GlobalConfig;
 using GlobalConfigSetupPage = GlobalConfig;
 using GlobalConfigSpiders = GlobalConfig;
 using GlobalConfigBulkSpiders = GlobalConfig;
+using GlobalConfigEngines = GlobalConfig;
 
 TEST_F(GlobalConfigDialog, SaveWritesEverySetting) {
     const std::string xhtmlBefore = Column(Conf(), "SELECT count(*) FROM [FileTypes] WHERE extension = ?", {"xhtml"});
@@ -417,6 +424,131 @@ TEST_F(GlobalConfigBulkSpiders, ReadOnlyDatabaseKeepsRows) {
     EXPECT_EQ(doc->Config().spiders.userSpiders.front().ip2, "198.51.100.20");
     dlg.reject();
     EXPECT_TRUE(dlg.Cancelled());
+}
+
+TEST_F(GlobalConfigDialog, CharsetChangeErasesTheResultsAfterTheSave) {
+    const fs::path results = doc->GetProjectFolder() / kGeneralStoreName;
+    std::ofstream(results) << "results";
+    CGlobalConfigDlg dlg(*doc);
+    dlg.show();
+    Choose(dlg.tabs()->SetupPage()->charsetCombo(), 1);
+    EXPECT_TRUE(messages.Saw("Do you wish to use the arabic character set?"));
+    Choose(dlg.tabs()->SetupPage()->charsetCombo(), 0);  // and back: nothing to erase
+    Choose(dlg.tabs()->SetupPage()->charsetCombo(), 1);
+    dlg.OnSave();
+    ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    int shown = 0;
+    for (const auto& m : messages.shown()) shown += m.text == kCharsetChangedMessage;
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(fs::exists(results));
+    CloseDatabase();
+    EXPECT_EQ(Column(Project(), "SELECT b_unicode FROM [General]"), "1");
+    EXPECT_EQ(Column(Project(), "SELECT is_arabic FROM [General]"), "1");
+}
+
+TEST_F(GlobalConfigEngines, CountryGoogleAsksOnceAndMarksTheFirstEngine) {
+    CGlobalConfigChild2 page(*doc);
+    ASSERT_TRUE(page.Rows().front().enabled);
+    Choose(page.filterCombo(), 2);  // French: the first engine may be hidden
+    page.nameEdit()->setText("google.example");
+    page.patternEdit()->setText("google.example");
+    page.keywordEdit()->setText("q=+as_q=");
+    page.languageCombo()->setCurrentIndex(2);
+    messages.Answer(MsgAnswer::Yes);
+    page.OnAddEngine();
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_NE(messages.shown()[0].text.find("Do you wish to disable google.* ?"), std::string::npos);
+    EXPECT_FALSE(page.Rows().front().enabled);
+    EXPECT_EQ(page.Rows().back().param1, "q=");
+    EXPECT_EQ(page.Rows().back().param2, "as_q=");
+    // Every list row shows the status of the engine it stands for.
+    int position = 0;
+    for (const SearchEngineEntry& row : page.Rows()) {
+        if (!row.listed) continue;
+        EXPECT_EQ(page.list()->item(position++, 0)->text().toStdString(), EngineStatusText(row.enabled)) << row.name;
+    }
+    EXPECT_EQ(position, page.list()->rowCount());
+}
+
+TEST_F(GlobalConfigEngines, BuiltInEnginesStayAndTheFilterDisablesOtherLanguages) {
+    CGlobalConfigDlg dlg(*doc);
+    CGlobalConfigChild2& page = *dlg.tabs()->EnginesPage();
+    Choose(page.filterCombo(), 2);  // French
+    EXPECT_FALSE(page.EnginesChanged());  // the filter alone is no change
+    page.list()->selectRow(0);
+    page.OnDeleteEngine();
+    EXPECT_TRUE(messages.Saw("You can only delete the search engines that you added yourself!"));
+    page.nameEdit()->setText("ExampleSearch");
+    page.patternEdit()->setText("search.example.com");
+    page.keywordEdit()->setText("q=");
+    page.languageCombo()->setCurrentIndex(1);
+    page.OnAddEngine();
+    page.list()->selectRow(page.list()->rowCount() - 1);
+    page.OnDeleteEngine();  // a user engine goes
+    page.nameEdit()->setText("ExampleSearch");
+    page.patternEdit()->setText("search.example.com");
+    page.keywordEdit()->setText("q=");
+    page.languageCombo()->setCurrentIndex(1);
+    page.OnAddEngine();
+    EXPECT_TRUE(page.EnginesChanged());
+    dlg.OnSave();
+    ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    CloseDatabase();
+    EXPECT_EQ(Column(Conf(), "SELECT count(*) FROM [SearchEngines] WHERE engine = ?", {"ExampleSearch"}), "1");
+    EXPECT_EQ(Column(Conf(), "SELECT count(*) FROM [SearchEngines] WHERE status <> 0 AND language NOT IN ('French', 'All')"),
+              "1");  // the engine added under the filter
+}
+
+TEST_F(GlobalConfig, OtherSourcesPageLocksTheTypeForFacebook) {
+    CGlobalConfigChild4 page(*doc);
+    page.OnDeleteSource();
+    EXPECT_TRUE(messages.Saw("You must select a row in the list"));
+    Choose(page.sourceCombo(), 1);
+    EXPECT_EQ(page.typeCombo()->currentText(), "Display/Content Network");
+    EXPECT_FALSE(page.typeCombo()->isEnabled());
+    Choose(page.sourceCombo(), 0);
+    EXPECT_EQ(page.typeCombo()->currentText(), "Search Engines (with keywords)");
+    EXPECT_TRUE(page.typeCombo()->isEnabled());
+    page.tagEdit()->setText("x");
+    page.OnAddSource();
+    EXPECT_TRUE(messages.Saw("You must define a valid tag"));
+    Choose(page.sourceCombo(), 1);
+    page.tagEdit()->setText("fb=1");
+    page.OnAddSource();
+    ASSERT_EQ(page.GetSourceRows().size(), 1u);
+    EXPECT_EQ(page.GetSourceRows()[0], (OtherPpcSource{"Facebook", "Display/Content Network", "fb=1"}));
+    EXPECT_EQ(page.list()->contextMenuPolicy(), Qt::DefaultContextMenu);
+}
+
+TEST(GlobalConfigCommand, TheMenuCommandOpensTheDialogAndSaves) {
+    TempDir dir;
+    ScriptedMessages messages;
+    RecentFiles recent{QString::fromStdString((dir / "profile.ini").string())};
+    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    StartupOptions options;
+    options.installMessageSink = false;
+    options.recentFiles = &recent;
+    QuarnStartup app(std::move(options));
+    ::unsetenv("XDG_DATA_HOME");
+    ASSERT_TRUE(app.ok());
+    QAction* command = app.frame()->CommandAction(ViewCommand::GlobalParameters);
+    ASSERT_NE(command, nullptr);
+    EXPECT_FALSE(command->isEnabled());
+    InstallGlobalConfigCommand(app);
+    ASSERT_TRUE(command->isEnabled());
+    bool seen = false;
+    // Once the modal run has started, the dialog is saved with one edit.
+    QTimer::singleShot(0, [&] {
+        auto* dlg = dynamic_cast<CGlobalConfigDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        seen = true;
+        dlg->tabs()->SetupPage()->wordSetEdit()->setText("4");
+        dlg->OnSave();
+        if (dlg->isVisible()) dlg->reject();
+    });
+    command->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(app.document()->Settings().nbCommonWords, 4);
 }
 
 } // namespace
