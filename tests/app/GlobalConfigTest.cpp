@@ -1,6 +1,12 @@
 // The global settings' checks and merges without windows.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+
+#include "ScriptedMessages.h"
+#include "TempDir.h"
+#include "app/CDaoViewDoc.h"
 #include "app/GlobalConfig.h"
 #include "app/ProjectSetup.h"
 
@@ -261,6 +267,59 @@ TEST(GlobalConfigBulkMerge, RowsMeetOnlyTheExistingDefinitionsAndFailAllOrNothin
     EXPECT_TRUE(added.empty());
     EXPECT_FALSE(MergeBulkSpiders({{"robot_c", "999.1.1.1", ""}}, {}, added, removed, message));
     EXPECT_NE(message.find("999.1.1.1 is not a valid IP address."), std::string::npos);
+}
+
+// SQLite takes a file whose write version (header byte 18) is above 2 as read-only, which holds
+// even for a privileged user.
+void SetWriteVersion(const std::filesystem::path& p, char version) {
+    std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(18);
+    f.put(version);
+}
+
+TEST(GlobalConfigSavers, UnwritableFilesReportNothingWritten) {
+    test::TempDir dir;
+    test::ScriptedMessages messages;
+    CDaoViewDoc doc(dir.path());
+    ASSERT_TRUE(doc.OnNewDocument());
+    struct Case {
+        const char* name;
+        bool conf;  // else the project database
+        std::function<bool()> save;
+    } cases[] = {
+        {"time zone", true, [&] { return doc.SaveTimeZone(2); }},
+        {"general parameters", true, [&] { return doc.SaveGeneralParameters(); }},
+        {"search engines", true, [&] { return doc.SaveSearchEngines(); }},
+        {"spiders", true, [&] { return doc.SaveSpiderNames({{"Bot", "bot", "", 1, "", ""}}, {}); }},
+        {"reusable addresses", true, [&] { return doc.SaveAOLRange(); }},
+        {"file types", true, [&] { return doc.SaveFileTypes({{"PAGE", "htm"}}); }},
+        {"click path", false, [&] { return doc.SaveClickPathMode(true); }},
+        {"query policy", false, [&] { return doc.SaveDiscardQueries(0); }},
+        {"tracking file", false, [&] { return doc.SaveTrackingFile("/t.gif"); }},
+        {"sub-domains", false, [&] { return doc.SaveSubDomain(true); }},
+        {"query lists", false, [&] { return doc.SaveQueryExt(); }},
+        {"paid sources", false, [&] { return doc.SaveOtherPPCSources({{"Facebook", "Display/Content Network", "fb"}}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.save());
+        if (doc.Database()) doc.Database()->Close();
+        const std::filesystem::path file = c.conf ? doc.ConfPath() : doc.projectDatabasePath;
+        SetWriteVersion(file, 3);
+        EXPECT_FALSE(c.save());
+        if (doc.Database()) doc.Database()->Close();
+        SetWriteVersion(file, 1);
+    }
+    // The general parameters need both files.
+    SetWriteVersion(doc.projectDatabasePath, 3);
+    EXPECT_FALSE(doc.SaveGeneralParameters());
+    if (doc.Database()) doc.Database()->Close();
+    SetWriteVersion(doc.projectDatabasePath, 1);
+    std::string message;
+    EXPECT_TRUE(SettingsFileWritable(doc.ConfPath(), message));
+    SetWriteVersion(doc.ConfPath(), 3);
+    EXPECT_FALSE(SettingsFileWritable(doc.ConfPath(), message));
+    EXPECT_NE(message.find(doc.ConfPath().string()), std::string::npos);
 }
 
 } // namespace

@@ -73,6 +73,15 @@ void Choose(QComboBox* combo, int index) {
     emit combo->activated(index);
 }
 
+// Types an engine into the addition fields and adds it (language: position in the combo).
+void AddEngine(CGlobalConfigChild2& page, const char* name, const char* pattern, const char* keywords, int language) {
+    page.nameEdit()->setText(name);
+    page.patternEdit()->setText(pattern);
+    page.keywordEdit()->setText(keywords);
+    page.languageCombo()->setCurrentIndex(language);
+    page.OnAddEngine();
+}
+
 class GlobalConfig : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -98,12 +107,7 @@ protected:
         setup.fileTypeCombo()->setCurrentIndex(0);
         setup.OnAddFileType();
 
-        CGlobalConfigChild2& engines = *dlg.tabs()->EnginesPage();
-        engines.nameEdit()->setText("ExampleSearch");
-        engines.patternEdit()->setText("search.example.com");
-        engines.keywordEdit()->setText("q=");
-        engines.languageCombo()->setCurrentIndex(1);  // English
-        engines.OnAddEngine();
+        AddEngine(*dlg.tabs()->EnginesPage(), "ExampleSearch", "search.example.com", "q=", 1);  // English
 
         CGlobalConfigChild3& spiders = *dlg.tabs()->SpidersPage();
         spiders.nameEdit()->setText("ExampleBot");
@@ -450,12 +454,8 @@ TEST_F(GlobalConfigEngines, CountryGoogleAsksOnceAndMarksTheFirstEngine) {
     CGlobalConfigChild2 page(*doc);
     ASSERT_TRUE(page.Rows().front().enabled);
     Choose(page.filterCombo(), 2);  // French: the first engine may be hidden
-    page.nameEdit()->setText("google.example");
-    page.patternEdit()->setText("google.example");
-    page.keywordEdit()->setText("q=+as_q=");
-    page.languageCombo()->setCurrentIndex(2);
     messages.Answer(MsgAnswer::Yes);
-    page.OnAddEngine();
+    AddEngine(page, "google.example", "google.example", "q=+as_q=", 2);
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_NE(messages.shown()[0].text.find("Do you wish to disable google.* ?"), std::string::npos);
     EXPECT_FALSE(page.Rows().front().enabled);
@@ -478,18 +478,10 @@ TEST_F(GlobalConfigEngines, BuiltInEnginesStayAndTheFilterDisablesOtherLanguages
     page.list()->selectRow(0);
     page.OnDeleteEngine();
     EXPECT_TRUE(messages.Saw("You can only delete the search engines that you added yourself!"));
-    page.nameEdit()->setText("ExampleSearch");
-    page.patternEdit()->setText("search.example.com");
-    page.keywordEdit()->setText("q=");
-    page.languageCombo()->setCurrentIndex(1);
-    page.OnAddEngine();
+    AddEngine(page, "ExampleSearch", "search.example.com", "q=", 1);
     page.list()->selectRow(page.list()->rowCount() - 1);
     page.OnDeleteEngine();  // a user engine goes
-    page.nameEdit()->setText("ExampleSearch");
-    page.patternEdit()->setText("search.example.com");
-    page.keywordEdit()->setText("q=");
-    page.languageCombo()->setCurrentIndex(1);
-    page.OnAddEngine();
+    AddEngine(page, "ExampleSearch", "search.example.com", "q=", 1);
     EXPECT_TRUE(page.EnginesChanged());
     dlg.OnSave();
     ASSERT_EQ(dlg.result(), QDialog::Accepted);
