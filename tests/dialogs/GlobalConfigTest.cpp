@@ -210,6 +210,29 @@ TEST_F(GlobalConfigDialog, ReadOnlyDatabaseKeepsRows) {
     }
 }
 
+TEST_F(GlobalConfigSetupPage, OpensWithTheStoredValues) {
+    doc->Settings().visitTimeOut = 1799;
+    doc->Settings().timeZone = -5;
+    doc->project.general.cookieName = "__utma";
+    doc->project.general.trackingFile = "NULL";
+    doc->project.general.discardQueries = 0;
+    doc->project.queryLists.discard = {{"*", {"sid"}}};
+    doc->project.queryLists.keep = {{"*", {"id"}}};
+    CGlobalConfigChild1 page(*doc);
+    EXPECT_EQ(page.timeOutEdit()->text(), "29");
+    EXPECT_EQ(page.timeZoneCombo()->currentIndex(), 18);
+    EXPECT_EQ(page.timeZoneCombo()->currentText(), "-5h");
+    EXPECT_EQ(page.queryPolicyCombo()->currentIndex(), 3);  // both lists filled
+    EXPECT_EQ(page.QueryMode(), 0);                         // the stored mode stays until a choice
+    EXPECT_FALSE(page.cookieEdit()->isEnabled());
+    EXPECT_TRUE(page.trackingEdit()->text().isEmpty());
+    EXPECT_EQ(page.TrackingFile(), "NULL");
+    EXPECT_EQ(page.debugFileEdit()->text(), "c:\\debugQuarn.txt");
+    doc->Settings().timeZone = 0;
+    CGlobalConfigChild1 zero(*doc);
+    EXPECT_EQ(zero.timeZoneCombo()->currentText(), "0");
+}
+
 TEST_F(GlobalConfigSetupPage, EqualsInACookieNameBlocksTheSave) {
     for (bool session : {false, true}) {
         CGlobalConfigDlg dlg(*doc);
@@ -370,6 +393,27 @@ TEST_F(GlobalConfigSpiders, TwoAddedAndTheFirstDeleted) {
     EXPECT_TRUE(page.RemovedSpiders().empty());
 }
 
+TEST_F(GlobalConfigSpiders, RemovingALoadedDefinitionListsIt) {
+    ASSERT_TRUE(doc->SaveSpiderNames({{"OldBot", "oldbot", "", 1, "", ""}}, {}));
+    CGlobalConfigChild3 page(*doc, false);
+    ASSERT_EQ(page.list()->rowCount(), 1);
+    page.nameEdit()->setText("Both");
+    page.patternEdit()->setText("both");
+    page.firstEdit()->setText("192.0.2.1");
+    page.OnAddSpider();
+    EXPECT_TRUE(messages.Saw("Only one methid of detection is allowed for each spider."));
+    EXPECT_TRUE(page.firstEdit()->text().isEmpty());
+    page.list()->selectRow(0);
+    page.OnDeleteSpiders();
+    page.nameEdit()->setText("OldBot");
+    page.patternEdit()->setText("oldbot2");
+    page.OnAddSpider();
+    ASSERT_EQ(page.RemovedSpiders().size(), 1u);
+    EXPECT_EQ(page.RemovedSpiders().front().pattern, "oldbot");
+    ASSERT_EQ(page.GetNewSpiders().size(), 1u);
+    EXPECT_EQ(page.GetNewSpiders().front().pattern, "oldbot2");
+}
+
 TEST_F(GlobalConfigSpiders, AddingASpiderAddsOneAndCloses) {
     CGlobalConfigChild3 dlg(*doc, true);
     dlg.SetProposedSearchPattern("ExampleBot/1.0");
@@ -468,6 +512,16 @@ TEST_F(GlobalConfigEngines, CountryGoogleAsksOnceAndMarksTheFirstEngine) {
         EXPECT_EQ(page.list()->item(position++, 0)->text().toStdString(), EngineStatusText(row.enabled)) << row.name;
     }
     EXPECT_EQ(position, page.list()->rowCount());
+
+    // The context menu switches the selected engine.
+    Choose(page.filterCombo(), 0);
+    page.list()->selectRow(1);
+    ASSERT_TRUE(page.PrepareMenu());
+    EXPECT_TRUE(page.deactivateAction()->isEnabled());
+    EXPECT_FALSE(page.reactivateAction()->isEnabled());
+    page.deactivateAction()->trigger();
+    EXPECT_FALSE(page.Rows()[1].enabled);
+    EXPECT_EQ(page.list()->item(1, 0)->text(), "Disabled");
 }
 
 TEST_F(GlobalConfigEngines, BuiltInEnginesStayAndTheFilterDisablesOtherLanguages) {
