@@ -2,6 +2,7 @@
 // path model, the database object and the loaders and savers of the settings databases.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <list>
@@ -16,6 +17,7 @@
 #include "app/KeyHelp.h"
 #include "app/ProjectState.h"
 #include "app/RunState.h"
+#include "output/HtmlExportJob.h"
 #include "config/FileTypeEntry.h"
 #include "config/ProgramConfig.h"
 #include "platform/SettingsDatabase.h"
@@ -306,6 +308,18 @@ private:
 public:
     // ===== end of the project side ======================================================
 
+    // ===== HTML export (bodies in CDaoViewDocExport.cpp) =====
+    // Export > "... to HTML Files": the folder through the user interface, then RunHtmlExport.
+    // False when the folder choice was cancelled.
+    bool OnExportHtml();
+    // Writes every active report into exportFolder behind the progress dialog "Generating HTML
+    // Files"; the price maps of reports 18, 19, 21 and 39 are loaded for it and emptied after.
+    HtmlExportResult RunHtmlExport();
+    // The price map of report 18, 19, 21 or 39 while an export runs; null for other reports.
+    const PriceMap* GetUserRecordingMap(std::int32_t reportId) const;
+    std::atomic<bool> jobAborted{false};
+    std::map<std::int32_t, PriceMap> userRecordingMaps;
+    // ===== end of the HTML export =====
     // ===== Views: what the main window shows of the current report =====
     // Bodies in CDaoViewDocViews.cpp. Keep this block.
     ViewFlags viewFlags;          // the key-help flags of the current report

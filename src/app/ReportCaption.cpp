@@ -71,23 +71,15 @@ bool SetSelectionFlags(CDaoViewDoc& doc, const GlobalReportsDefinition& d) {
         if (d.ID == 42) doc.SetSelectedNodeFlag2(false);
         return false;
     }
+    // The flags are set directly: the selection shows the report right after, so the country
+    // flag's own refresh of the list would only show it twice.
+    ViewFlags& f = doc.viewFlags;
     const int key = d.columns.front().fieldCode;
-    if (key == kHourColumn || key == kDayColumn) {
-        doc.SetSelectedNodeFlag1(true);
-        doc.SetSelectedNodeFlag3(false);
-        doc.SetSelectedNodeFlag2(false);
-    } else if (key == kCountryColumn) {
-        doc.SetSelectedNodeFlag3(true);
-        doc.SetSelectedNodeFlag1(false);
-        doc.SetSelectedNodeFlag2(false);
-    } else {
-        doc.SetSelectedNodeFlag3(false);
-        doc.SetSelectedNodeFlag1(false);
-        doc.SetSelectedNodeFlag2(false);
-        const bool fraud = d.ID == 39 || (d.ID == 21 && !doc.run.goals.markedReferrers.empty()) ||
-                           (d.ID == 19 && HasKeywordUsersFile(doc));
-        if (fraud) doc.SetSelectedNodeFlag2(true);
-    }
+    f.chart = key == kHourColumn || key == kDayColumn;
+    f.country = key == kCountryColumn;
+    f.clickFraud = !f.chart && !f.country &&
+                   (d.ID == 39 || (d.ID == 21 && !doc.run.goals.markedReferrers.empty()) ||
+                    (d.ID == 19 && HasKeywordUsersFile(doc)));
     return true;
 }
 

@@ -154,7 +154,9 @@ void CDaoTreeView::OnSelection(std::int32_t id) {
         }
     }
     doc_.reportCaption.SetCaption(BuildReportCaption(d, first, last));
-    doc_.RefreshReportView();
+    // What refreshing the report view does for a new selection: the title text of an earlier
+    // date filter goes, and the list shows the report (once).
+    doc_.reportCaption.SetTitleText({});
     list_.ShowReport(id);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/CListCtrlEx.h"
 
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -87,6 +88,12 @@ CellStyle CellStyleOf(const QModelIndex& index, const QFont& listFont) {
     }
     if (index.column() == kMarkColumn) style = {PainterFont("Arial", true, true), QColor(255, 255, 0)};
     return style;
+}
+
+CHeaderCtrlEx::CHeaderCtrlEx(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    setDefaultAlignment(Qt::AlignCenter);
+    setSectionsClickable(true);
+    setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
 }
 
 void CListCtrlExDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {

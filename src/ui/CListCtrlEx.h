@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHeaderView>
 #include <QRect>
 #include <QStyledItemDelegate>
 #include <optional>
@@ -61,6 +62,13 @@ struct CellStyle {
 // Arial; the "Total" row bold "Roman Bold"; paid rows bold blue "Roman Bold"; every other cell
 // of a row with details plain Arial; column 20 yellow, bold and underlined Arial; else the list's.
 CellStyle CellStyleOf(const QModelIndex& index, const QFont& listFont);
+
+// The header of the report-style lists: each caption centred on its button, its line breaks
+// kept, in the system's interface font.
+class CHeaderCtrlEx : public QHeaderView {
+public:
+    explicit CHeaderCtrlEx(QWidget* parent = nullptr);
+};
 
 class CListCtrlExDelegate : public QStyledItemDelegate {
 public:

@@ -18,6 +18,7 @@
 #include "platform/Paths.h"
 #include "ui/CMainFrameSplitter.h"
 #include "ui/HelpViewer.h"
+#include "ui/HtmlExportUi.h"
 #include "ui/ProgressScanRunner.h"
 #include "ui/QtMessageSink.h"
 #include "ui/RecentFiles.h"
@@ -41,6 +42,12 @@ public:
         domain = Utf16ToAnsi(d.trimmed().toStdU16String());
         mainPage.clear();
         return true;
+    }
+    bool ChooseExportFolder(std::u16string& folder) override {
+        return ChooseExportFolderDialog(app_.mainWindow(), folder);
+    }
+    void RunJob(const JobRequest& request, const std::function<void(JobHost&)>& job) override {
+        RunJobInProgressDialog(app_.mainWindow(), request, job);
     }
 
 private:

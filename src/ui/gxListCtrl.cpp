@@ -42,13 +42,8 @@ void gxEditCell::keyPressEvent(QKeyEvent* event) {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
     case Qt::Key_Backtab:
-        if (column_ > 0)
-            list_.EditSubItem(row_, column_ - 1);
-        else if (row_ > 0)
-            list_.EditSubItem(row_ - 1, kLastColumn);
-        return;
     case Qt::Key_Tab:
-        if (event->modifiers() & Qt::ShiftModifier) {
+        if (event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier)) {
             if (column_ > 0)
                 list_.EditSubItem(row_, column_ - 1);
             else if (row_ > 0)

@@ -1,4 +1,10 @@
 #include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDialog>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -8,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "FrameFixture.h"
+#include "ui/CDaoListView.h"
 #include "ui/CDaoTreeView.h"
 #include "ui/CMyTextView.h"
 #include "ui/StatusLine.h"
@@ -92,6 +99,22 @@ TEST(ViewCommands, ShortcutsReachTheirCommandsWhicheverPaneHasTheFocus) {
     }
 }
 
+TEST(ViewCommands, CtrlCCopiesTheSelectedRowsAndCtrlASelectsThemAll) {
+    FrameFixture f;
+    QStandardItemModel rows(3, 2);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c) rows.setItem(r, c, new QStandardItem(QStringLiteral("r%1c%2").arg(r).arg(c)));
+    f.frame->List().setModel(&rows);
+    f.Show();
+    f.frame->List().setFocus();
+    f.frame->List().selectRow(2);
+    QTest::keyClick(&f.frame->List(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "r2c0\tr2c1\r\n");
+    QTest::keyClick(&f.frame->Tree(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&f.frame->Tree(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "r0c0\tr0c1\r\nr1c0\tr1c1\r\nr2c0\tr2c1\r\n");
+}
+
 TEST(ViewCommands, TheShortcutTable) {
     struct Case {
         const char* action;
@@ -156,6 +179,34 @@ TEST(ViewCommands, TheToolBarHoldsTheTenButtonsInOrder) {
     QStringList menus;
     for (QAction* a : f.frame->menuBar()->actions()) menus << a->text();
     EXPECT_EQ(menus, (QStringList{"&Log File", "Run", "Export", "Import", "&Project", "&Configuration", "&Help"}));
+}
+
+TEST(OptionsSheet, OkStoresTheValuesAndAChangedSystemObjectsSwitchRefreshesTheViews) {
+    FrameFixture f;
+    f.Show();
+    f.doc.project.reportDefinitions[90].name = "Traffic";
+    bool seen = false;
+    // The sheet is modal: it is answered once it shows.
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        EXPECT_EQ(dialog->windowTitle(), "DaoView - Options");
+        test::SaveScreenshot(*dialog, "options-dialog");
+        for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+            if (box->text() == "Show &System Objects" || box->text() == "&Warnings Displayed") box->toggle();
+        dialog->findChild<QSpinBox*>()->setValue(250);
+        dialog->accept();
+    });
+    f.frame->NamedAction("configOptions")->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(f.options.m_showSystemObjects, 1);
+    EXPECT_EQ(f.options.m_showWarnings, 0);
+    EXPECT_EQ(f.options.m_openOdbc, 0);
+    EXPECT_EQ(f.options.m_maxRecords, 250);
+    // The views were refreshed: the tree now holds the new category.
+    ASSERT_EQ(f.frame->Tree().Model().rowCount(), 1);
+    EXPECT_EQ(f.frame->Tree().Model().item(0)->child(0)->text(), "Traffic");
 }
 
 TEST(CaptionLine, ShowsTheDocumentsCaptionAndTakesNoTyping) {

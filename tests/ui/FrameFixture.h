@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QTest>
+#include <cctype>
+#include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -36,6 +38,18 @@ struct RecordingCommands final : DocumentCommands {
     }
 };
 
+// "prefix-" and the running test's name in lower case with hyphens
+// ("ShowsTheCaption" -> "prefix-shows-the-caption").
+inline std::string ScreenshotName(const std::string& prefix) {
+    std::string name = prefix;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    for (const char c : std::string(info ? info->name() : "test")) {
+        if (std::isupper(static_cast<unsigned char>(c))) name += '-';
+        name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return name;
+}
+
 struct FrameFixture {
     TempDir dir;
     ScriptedMessages messages;
@@ -53,7 +67,10 @@ struct FrameFixture {
         ui.SetFrame(frame.get());
         doc.run.ui = &ui;
     }
-    ~FrameFixture() { doc.run.ui = nullptr; }
+    ~FrameFixture() {
+        if (frame->isVisible()) SaveScreenshot(*frame, ScreenshotName("frame"));
+        doc.run.ui = nullptr;
+    }
 
     // Shown and active, so that the window's shortcuts reach its actions.
     void Show() {

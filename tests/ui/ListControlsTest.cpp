@@ -60,6 +60,7 @@ TEST(ListHitTest, ATableViewIsHitThroughItsVisibleRows) {
     view.setModel(&model);
     view.resize(600, 300);
     view.show();
+    SaveScreenshot(view, "hit-test-table");
     const QRect cell = view.visualRect(model.index(2, 1));
     const ListCell hit = SubItemHitTest(view, cell.center());
     EXPECT_EQ(hit.row, 2);
@@ -102,6 +103,19 @@ TEST(ListPainter, CellsTakeTheFontAndColourOfTheirRoles) {
     }
 }
 
+TEST(ListPainter, HeaderCaptionsAreCentredAndKeepTheirLineBreaks) {
+    QStandardItemModel model(1, 2);
+    model.setHorizontalHeaderLabels({"Day", "Nb Visitors"});
+    QTableView view;
+    view.setModel(&model);
+    auto* header = new CHeaderCtrlEx(&view);
+    view.setHorizontalHeader(header);
+    EXPECT_EQ(header->defaultAlignment(), Qt::AlignCenter);
+    const int oneLine = header->sizeHint().height();
+    model.setHorizontalHeaderLabels({"Day", "Avg Time,\nsess (min)"});
+    EXPECT_GT(header->sizeHint().height(), oneLine);
+}
+
 // A list of three rows of keyword, price and type, shown and active.
 struct EditableList {
     gxListCtrl list{QStringLiteral("Some Text")};
@@ -118,6 +132,7 @@ struct EditableList {
         list.show();
         QApplication::setActiveWindow(&list);
     }
+    ~EditableList() { SaveScreenshot(list, test::ScreenshotName("editable-list")); }
     QPoint CellCentre(int row, int column) { return list.visualRect(list.Model().index(row, column)).center(); }
     void Click(int row, int column) { QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CellCentre(row, column)); }
     QPoint At() const { return list.Editor() ? QPoint(list.Editor()->Row(), list.Editor()->Column()) : QPoint(-1, -1); }
