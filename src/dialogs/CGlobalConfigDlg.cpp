@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QMainWindow>
 #include <QVBoxLayout>
 
 #include "app/CDaoViewDoc.h"
@@ -76,8 +77,8 @@ void CGlobalConfigDlg::OnSave() {
 void InstallGlobalConfigCommand(QuarnStartup& startup) {
     CDaoViewDoc* doc = startup.document();
     if (!doc) return;
-    startup.OfferCommand(ViewCommand::GlobalParameters, [doc](std::int32_t) {
-        CGlobalConfigDlg dlg(*doc);
+    startup.OfferCommand(ViewCommand::GlobalParameters, [doc, &startup](std::int32_t) {
+        CGlobalConfigDlg dlg(*doc, startup.mainWindow());
         dlg.exec();
     });
 }
