@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 
+#include "ReadOnlyDatabase.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"
@@ -269,13 +270,8 @@ TEST(GlobalConfigBulkMerge, RowsMeetOnlyTheExistingDefinitionsAndFailAllOrNothin
     EXPECT_NE(message.find("999.1.1.1 is not a valid IP address."), std::string::npos);
 }
 
-// SQLite takes a file whose write version (header byte 18) is above 2 as read-only, which holds
-// even for a privileged user.
-void SetWriteVersion(const std::filesystem::path& p, char version) {
-    std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(18);
-    f.put(version);
-}
+
+using test::SetWriteVersion;
 
 TEST(GlobalConfigSavers, UnwritableFilesReportNothingWritten) {
     test::TempDir dir;

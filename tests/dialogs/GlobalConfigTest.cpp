@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "Screenshots.h"
+#include "ReadOnlyDatabase.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"
@@ -43,6 +44,7 @@ using test::SaveScreenshot;
 using test::ScreenshotFolder;
 using test::ScriptedMessages;
 using test::TempDir;
+using test::SetWriteVersion;
 
 std::string Bytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -60,13 +62,6 @@ std::string Column(const fs::path& db, const std::string& sql, const DbParams& p
     return out;
 }
 
-// SQLite takes a file whose write version (header byte 18) is above 2 as read-only, which holds
-// even for a privileged user.
-void SetWriteVersion(const fs::path& p, char version) {
-    std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(18);
-    f.put(version);
-}
 
 void Choose(QComboBox* combo, int index) {
     combo->setCurrentIndex(index);
