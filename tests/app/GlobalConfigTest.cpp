@@ -270,7 +270,6 @@ TEST(GlobalConfigBulkMerge, RowsMeetOnlyTheExistingDefinitionsAndFailAllOrNothin
     EXPECT_NE(message.find("999.1.1.1 is not a valid IP address."), std::string::npos);
 }
 
-
 using test::SetWriteVersion;
 
 TEST(GlobalConfigSavers, UnwritableFilesReportNothingWritten) {
