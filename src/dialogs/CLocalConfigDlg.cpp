@@ -22,6 +22,7 @@
 #include "dialogs/ColumnPickerDlg.h"
 #include "dialogs/DialogText.h"
 #include "platform/Messages.h"
+#include "ui/QuarnApplication.h"
 
 namespace quarn {
 
@@ -465,6 +466,13 @@ bool OnCurrentReportConfig(CDaoViewDoc& doc, QWidget* parent,
     else
         dialog.exec();
     return true;
+}
+
+void InstallReportConfigCommand(QuarnStartup& startup) {
+    CDaoViewDoc* doc = startup.document();
+    if (!doc) return;
+    startup.OfferCommand(ViewCommand::CurrentReportConfig,
+                         [doc, &startup](std::int32_t) { OnCurrentReportConfig(*doc, startup.mainWindow()); });
 }
 
 } // namespace quarn

@@ -24,6 +24,7 @@ namespace quarn {
 
 class CDaoViewDoc;
 class ColumnPickerDlg;
+class QuarnStartup;
 class CLocalFilterPPCDlg;
 
 // Page 1: columns, sub group, spider exclusion, sort column, maximum rows, report 39's filter.
@@ -155,5 +156,8 @@ class CLocalConfigDlg : public CResizingDialog {
 // by default it runs modally. False when no dialog opened.
 bool OnCurrentReportConfig(CDaoViewDoc& doc, QWidget* parent,
                            const std::function<void(CLocalConfigDlg&)>& run = {});
+
+// Offers Configuration > Current Report to the main window.
+void InstallReportConfigCommand(QuarnStartup& startup);
 
 } // namespace quarn
