@@ -8,6 +8,7 @@
 
 #include "app/CDaoViewDoc.h"
 #include "app/DocumentUi.h"
+#include "app/GlobalConfig.h"
 #include "app/ProjectFiles.h"
 #include "goals/GoalPersistence.h"
 #include "platform/CText.h"
@@ -334,23 +335,6 @@ std::vector<std::string> EraseYearlyResults(CDaoViewDoc& doc) {
     return failed;
 }
 
-bool CheckDatabaseWritable(const fs::path& path) {
-    bool writable = false;
-    try {
-        SettingsDatabase db;
-        db.Open(path);
-        // The write version of the header is honoured once the schema has been read.
-        db.TableExists("sqlite_master");
-        writable = db.CanUpdate() && db.TryExecute("BEGIN IMMEDIATE");
-        if (writable) db.TryExecute("ROLLBACK");
-    } catch (const DbException&) {
-        writable = false;
-    }
-    if (!writable)
-        ShowMessage("The file " + path.string() + " cannot be written: nothing was saved.", MsgIcon::Stop);
-    return writable;
-}
-
 // ---- the save ---------------------------------------------------------------------------------
 
 namespace {
@@ -433,8 +417,13 @@ ReportConfigSave SaveReportConfiguration(CDaoViewDoc& doc, ReportConfigEdits e) 
     // Everything is checked before anything is written.
     if (!CheckOutputFileName(e.definition.HTMLFile)) return ReportConfigSave::Refused;
     if (!CheckMinimumColumns(e.columns.size(), HasSubGroup(e.definition))) return ReportConfigSave::Refused;
-    if (!CheckDatabaseWritable(doc.projectDatabasePath) || !CheckDatabaseWritable(doc.ConfPath()))
-        return ReportConfigSave::Refused;
+    for (const fs::path& file : {doc.projectDatabasePath, doc.ConfPath()}) {
+        std::string message;
+        if (!SettingsFileWritable(file, message)) {
+            ShowMessage(message, MsgIcon::Stop);
+            return ReportConfigSave::Refused;
+        }
+    }
 
     bool layoutChanged = false;
     const bool changed = ColumnsChanged(original.columns, e.columns, layoutChanged) || e.subGroupChanged;

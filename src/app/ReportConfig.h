@@ -117,9 +117,6 @@ bool HasAccumulatedResults(const CDaoViewDoc& document);
 std::vector<std::string> EraseMonthlyResults(CDaoViewDoc& document);
 std::vector<std::string> EraseYearlyResults(CDaoViewDoc& document);
 
-// False, after a message naming it, when the settings database at path cannot be written.
-bool CheckDatabaseWritable(const std::filesystem::path& path);
-
 // What the dialog hands its save.
 struct ReportConfigEdits {
     GlobalReportsDefinition definition; // both pages' fields; columns as the page started

@@ -472,8 +472,9 @@ bool OnCurrentReportConfig(CDaoViewDoc& doc, QWidget* parent,
 void InstallReportConfigCommand(QuarnStartup& startup) {
     CDaoViewDoc* doc = startup.document();
     if (!doc) return;
-    startup.OfferCommand(ViewCommand::CurrentReportConfig,
-                         [doc, &startup](std::int32_t) { OnCurrentReportConfig(*doc, startup.mainWindow()); });
+    startup.OfferCommand(ViewCommand::CurrentReportConfig, [doc, &startup](std::int32_t) {
+        OnCurrentReportConfig(*doc, startup.mainWindow());
+    });
 }
 
 } // namespace quarn

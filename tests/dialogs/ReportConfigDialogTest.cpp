@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "ReadOnlyDatabase.h"
 #include "Screenshots.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
@@ -27,15 +28,12 @@ namespace fs = std::filesystem;
 namespace quarn {
 namespace {
 
+using test::ReadFileBytes;
 using test::SaveScreenshot;
 using test::ScreenshotFolder;
 using test::ScriptedMessages;
+using test::SetWriteVersion;
 using test::TempDir;
-
-std::string FileBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::vector<int> Codes(const std::vector<FieldReportsDefinition>& columns) {
     std::vector<int> out;
@@ -212,12 +210,12 @@ TEST_F(ReportConfigDialog, SaveWritesDefinition) {
     SaveScreenshot(dlg, "report-config-screen");
     dlg.tabs()->setCurrentIndex(1);
     SaveScreenshot(dlg, "report-config-html");
-    const std::string store = FileBytes(doc->resultStorePath);
+    const std::string store = ReadFileBytes(doc->resultStorePath);
 
     dlg.OnSave();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_FALSE(messages.Saw("Change detected")) << "a percentage changes no stored field";
-    EXPECT_EQ(FileBytes(doc->resultStorePath), store);
+    EXPECT_EQ(ReadFileBytes(doc->resultStorePath), store);
     EXPECT_EQ(BasicDefRow(6), (std::vector<std::string>{"Example pages", "25", "pages-example.html", "3"}));
     EXPECT_EQ(FieldRows("T_F6"), (std::vector<std::string>{"PAGE", "NB_PAGES", "PERCENT_VERT", "NB_VISITS",
                                                            "AVG_TIME_PER_VIS", "AVG_TIME_REFERED_VIS",
@@ -308,7 +306,7 @@ TEST_F(ReportConfigDialog, DescriptionsFollowTheStoredTable) {
             EXPECT_TRUE(messages.Saw("could not be rebuilt"));
             EXPECT_EQ(FieldRows("T_F6"), fields);
             EXPECT_EQ(Codes(Definition(6).columns), columns);
-            EXPECT_EQ(FileBytes(doc->resultStorePath), c.storeBytes);
+            EXPECT_EQ(ReadFileBytes(doc->resultStorePath), c.storeBytes);
         }
     }
 }
@@ -350,9 +348,9 @@ TEST_F(ReportConfigDialog, TheSortIndexFollowsTheSortColumn) {
 
 TEST_F(ReportConfigDialog, CancelChangesNothing) {
     const fs::path conf = doc->ConfPath();
-    const std::string projectBefore = FileBytes(doc->projectDatabasePath);
-    const std::string confBefore = FileBytes(conf);
-    const std::string storeBefore = FileBytes(doc->resultStorePath);
+    const std::string projectBefore = ReadFileBytes(doc->projectDatabasePath);
+    const std::string confBefore = ReadFileBytes(conf);
+    const std::string storeBefore = ReadFileBytes(doc->resultStorePath);
     const auto six = Snapshot(Definition(6));
     const auto thirty = Snapshot(Definition(30));
     const auto titles = doc->Config().pageTitles;
@@ -378,9 +376,9 @@ TEST_F(ReportConfigDialog, CancelChangesNothing) {
     EXPECT_EQ(Snapshot(Definition(6)), six);
     EXPECT_EQ(Snapshot(Definition(30)), thirty);
     EXPECT_EQ(doc->Config().pageTitles, titles);
-    EXPECT_EQ(FileBytes(doc->projectDatabasePath), projectBefore);
-    EXPECT_EQ(FileBytes(conf), confBefore);
-    EXPECT_EQ(FileBytes(doc->resultStorePath), storeBefore);
+    EXPECT_EQ(ReadFileBytes(doc->projectDatabasePath), projectBefore);
+    EXPECT_EQ(ReadFileBytes(conf), confBefore);
+    EXPECT_EQ(ReadFileBytes(doc->resultStorePath), storeBefore);
 }
 
 TEST_F(ReportConfigDialog, SubGroupSwitchRebuildsOnSave) {
@@ -421,7 +419,7 @@ TEST_F(ReportConfigDialog, RefusalsLeaveTheDialogOpen) {
          },
          "You must leave at least 2 columns in this report"},
     };
-    const std::string project = FileBytes(doc->projectDatabasePath);
+    const std::string project = ReadFileBytes(doc->projectDatabasePath);
     const auto six = Snapshot(Definition(6));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -434,7 +432,7 @@ TEST_F(ReportConfigDialog, RefusalsLeaveTheDialogOpen) {
         EXPECT_NE(dlg.result(), QDialog::Accepted);
         EXPECT_TRUE(messages.Saw(c.message));
         EXPECT_EQ(Snapshot(Definition(6)), six);
-        EXPECT_EQ(FileBytes(doc->projectDatabasePath), project);
+        EXPECT_EQ(ReadFileBytes(doc->projectDatabasePath), project);
     }
 }
 
@@ -471,16 +469,10 @@ TEST_F(ReportConfigDialog, SubGroupLimitKeepsItsValueOnBadText) {
 
 TEST_F(ReportConfigDialog, ReadOnlyDatabaseKeepsRows) {
     if (doc->Database()) doc->Database()->Close();
-    {
-        // SQLite takes a file whose write version (header byte 18) is above 2 as read-only, which
-        // holds even for a privileged user.
-        std::fstream f(doc->projectDatabasePath, std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(18);
-        f.put(3);
-    }
+    SetWriteVersion(doc->projectDatabasePath, 3);
     const auto row = BasicDefRow(6);
     const auto fields = FieldRows("T_F6");
-    const std::string store = FileBytes(doc->resultStorePath);
+    const std::string store = ReadFileBytes(doc->resultStorePath);
     const auto six = Snapshot(Definition(6));
     CLocalConfigDlg dlg(*doc, {});
     dlg.show();
@@ -492,7 +484,7 @@ TEST_F(ReportConfigDialog, ReadOnlyDatabaseKeepsRows) {
     EXPECT_TRUE(messages.Saw(doc->projectDatabasePath.string()));
     EXPECT_EQ(BasicDefRow(6), row);
     EXPECT_EQ(FieldRows("T_F6"), fields);
-    EXPECT_EQ(FileBytes(doc->resultStorePath), store);
+    EXPECT_EQ(ReadFileBytes(doc->resultStorePath), store);
     EXPECT_EQ(Snapshot(Definition(6)), six);
     EXPECT_FALSE(doc->Config().pageTitles.contains("pages-example.html"));
 }
@@ -522,7 +514,7 @@ TEST_F(ReportConfigDialog, CumulativeProjectsAskBeforeErasing) {
         fs::create_directories((folder / c.results).parent_path());
         std::ofstream(folder / c.results) << "accumulated";
         std::ofstream(folder / "err_404") << "404";
-        const std::string project = FileBytes(doc->projectDatabasePath);
+        const std::string project = ReadFileBytes(doc->projectDatabasePath);
         const auto six = Snapshot(Definition(6));
         messages.Clear();
         messages.Answer(c.answer);
@@ -535,7 +527,7 @@ TEST_F(ReportConfigDialog, CumulativeProjectsAskBeforeErasing) {
         ASSERT_TRUE(messages.Saw("Erase the cumultive results ?"));
         if (c.answer == MsgAnswer::No) {
             EXPECT_NE(dlg.result(), QDialog::Accepted);
-            EXPECT_EQ(FileBytes(doc->projectDatabasePath), project);
+            EXPECT_EQ(ReadFileBytes(doc->projectDatabasePath), project);
             EXPECT_EQ(Snapshot(Definition(6)), six);
             EXPECT_TRUE(fs::exists(folder / c.results));
             EXPECT_EQ(dlg.screenPage()->columnList()->count(), 6) << "the edits stay";
