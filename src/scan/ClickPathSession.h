@@ -121,6 +121,10 @@ class ClickPathSession {
     std::int32_t sessionNumber = 0;
     std::int32_t exitClicks = 0;
     std::int32_t browserNumber = -1; // the number of the session's longest agent (pay-per-click reports)
+    // The numbers the report engine gives the session's search phrase and word set in the
+    // click-path store's dictionaries; -1 none.
+    std::int32_t searchPhraseNumber = -1;
+    std::int32_t wordSetNumber = -1;
     double kiloBytes = 0.0;
 
     std::string firstReferrer = "-";

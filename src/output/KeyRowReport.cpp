@@ -1,0 +1,452 @@
+// The one-level referrer reports whose rows are the keys of one statistics map: pages reached
+// from outside, search phrases, words, word sets and external referrers. Reports 16, 18, 19
+// and 21 also write each row's click-path references and the visitor records of the date
+// window; 18 and 19 number their keys in the click-path store's dictionaries and give every
+// session of a row that number.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <unordered_set>
+
+#include "config/GlobalReportsDefinition.h"
+#include "goals/Action.h"
+#include "goals/ActionDef.h"
+#include "goals/ActionResult.h"
+#include "goals/ActionType.h"
+#include "goals/ReportFilterCondition.h"
+#include "output/GoalCounting.h"
+#include "output/RecPerTimeConverter.h"
+#include "output/ReportEngine.h"
+#include "platform/Bytes.h"
+#include "platform/Error.h"
+#include "reports/ClickPathRefs.h"
+#include "reports/ReportSessionView.h"
+#include "reports/ValueStats.h"
+#include "scan/ClickPathSession.h"
+#include "scan/ScanTables.h"
+#include "store/LookupCaches.h"
+#include "store/PhraseWords.h"
+#include "store/ReportFieldCode.h"
+#include "visitors/CookieManager.h"
+#include "visitors/LookupCacheLoads.h"
+
+namespace quarn {
+
+namespace {
+
+constexpr int kDistributionRecord = 28; // PRIMARY_KEY, KEY[16], NB_PAGES, NB_USERS
+constexpr int kPriceCellText = 10;
+
+FieldList DistributionFields() {
+    return {PrimaryKeyField(), FieldDescriptor(FT_TEXT, kDistributionKeyWidth, "KEY"),
+            FieldDescriptor(FT_NUMERIC, 4, "NB_PAGES"), FieldDescriptor(FT_NUMERIC, 4, "NB_USERS")};
+}
+
+bool WritesReferences(std::int32_t id) { return id == 16 || id == 18 || id == 19 || id == 21; }
+
+// The key code of a report's visitor records.
+int VisitorRecordType(std::int32_t id) {
+    switch (id) {
+    case 18: return 3;
+    case 19: return 66;
+    case 16: return 2;
+    default: return 4;
+    }
+}
+
+// One goal column of a key-row report: its goal, whether it counts first visits only (type
+// 17) and, for a cumulative column, the date window of its goal (-1: open on that side).
+struct GoalColumn {
+    std::int32_t id = 0;
+    bool comingBack = false;
+    bool windowed = false;
+    std::int32_t from = -1, to = -1;
+};
+
+} // namespace
+
+// The build of one key-row report: every row, distribution record, reference, visitor record
+// and dictionary entry is computed first; then they are written in one go.
+class KeyRowBuilder {
+public:
+    KeyRowBuilder(ReportEngine& engine, const RefererStatMap& source, std::int32_t reportId,
+                  const GlobalReportsDefinition& definition)
+        : e_(engine), source_(source), id_(reportId), def_(definition), refs_(WritesReferences(reportId)) {}
+
+    void Build();
+    void Write();
+
+private:
+    void SetUpGoals();
+    void SetUpDictionary();
+    void AddVisitorRecords(std::string_view key, const RefererStat& st);
+    // The row's dictionary number (reports 18 and 19).
+    std::int32_t DictionaryNumber(std::string_view key);
+    void PutPrice(unsigned char* cell, std::string_view key) const;
+
+    ReportEngine& e_;
+    const RefererStatMap& source_;
+    std::int32_t id_;
+    const GlobalReportsDefinition& def_;
+    bool refs_;
+    ResultTable table_;
+    CookieManager* cookies_ = nullptr;
+    std::vector<GoalColumn> goals_;
+    std::vector<std::int32_t> goalIds_;
+    bool anyWindow_ = false;
+    std::unique_ptr<RecPerTimeConverter> converter_;
+
+    std::vector<std::vector<unsigned char>> rows_;
+    std::string distribution_; // records of kDistributionRecord bytes, back to back
+    std::int32_t distributionCounter_ = 0;
+    std::int64_t distributionPages_ = 0, distributionUsers_ = 0;
+    RefRows references_;
+    std::vector<TableTotal> totals_;
+    // Dictionary rows this report adds and the numbers its sessions get.
+    TextDictionary localDictionary_;
+    TextDictionary* dictionary_ = nullptr;
+    std::vector<std::pair<std::int32_t, std::string>> dictionaryRows_;
+    std::vector<std::pair<const SessionSet*, std::int32_t>> sessionNumbers_;
+    std::int32_t counter_ = -1;
+    std::size_t dictionaryRoom_ = 254;
+};
+
+void KeyRowBuilder::SetUpGoals() {
+    for (const FieldReportsDefinition& c : def_.columns) {
+        if (!IsGoalFieldCode(c.fieldCode)) continue;
+        GoalColumn g;
+        g.id = GoalIdOfCode(c.fieldCode);
+        const ActionDef* goal = e_.doc_.Goal(g.id);
+        if (goal && goal->evaluator) g.comingBack = goal->evaluator->Type() == kActionComingBack;
+        if (IsCumulativeGoalFieldCode(c.fieldCode) && goal) {
+            g.windowed = true;
+            g.from = goal->date1;
+            g.to = goal->date2;
+            anyWindow_ = true;
+        }
+        goals_.push_back(g);
+        goalIds_.push_back(g.id);
+    }
+    e_.hasActionColumns_ = !goals_.empty();
+}
+
+void KeyRowBuilder::SetUpDictionary() {
+    if (id_ != 18 && id_ != 19) return;
+    const bool wide = e_.doc_.WideText();
+    dictionaryRoom_ = wide ? 508 : 254;
+    std::int32_t& counter = id_ == 19 ? e_.phraseCounter_ : e_.wordSetCounter_;
+    if (cookies_) dictionary_ = id_ == 19 ? &cookies_->SearchPhrases() : &cookies_->WordSets();
+    else dictionary_ = &localDictionary_;
+    if (counter == -2) {
+        if (cookies_) {
+            counter = id_ == 19 ? LoadSearchPhrases(e_.clickPathStorePath_, *cookies_)
+                                : LoadWordSets(e_.clickPathStorePath_, *cookies_);
+        } else {
+            const LookupTableLayout layout = id_ == 19 ? SearchPhrasesTable(wide) : WordSetsTable(wide);
+            counter = ReadNumberedTexts(e_.clickPathStorePath_, layout, [&](std::int32_t n, std::string_view t) {
+                localDictionary_.Insert(t, n);
+            });
+        }
+        counter = std::max(counter, -1);
+    }
+    counter_ = counter;
+}
+
+std::int32_t KeyRowBuilder::DictionaryNumber(std::string_view key) {
+    // The dictionary keeps texts of its field's width: a longer key is known by its cut text,
+    // so that it keeps its number from run to run.
+    const std::string_view text = key.substr(0, dictionaryRoom_);
+    if (id_ == 19) {
+        const std::int32_t known = dictionary_->Find(text);
+        if (known != -1) return known;
+    }
+    const std::int32_t number = ++counter_;
+    dictionary_->Insert(text, number);
+    dictionaryRows_.emplace_back(number, std::string(text));
+    return number;
+}
+
+void KeyRowBuilder::PutPrice(unsigned char* cell, std::string_view key) const {
+    const RunPriceMap* prices = e_.doc_.KeywordPrices();
+    const RunPrice* found = nullptr;
+    if (prices && !prices->empty()) {
+        auto it = prices->find(std::string(key));
+        if (it != prices->end()) {
+            found = &it->second;
+        } else {
+            std::vector<std::string> sets;
+            BuildWordSets(key, sets);
+            for (const std::string& set : sets) {
+                auto s = prices->find(set);
+                if (s != prices->end()) {
+                    found = &s->second;
+                    break;
+                }
+            }
+        }
+    }
+    char text[64];
+    if (found) std::snprintf(text, sizeof text, "%6.2f", static_cast<double>(found->price));
+    else std::snprintf(text, sizeof text, "        ?");
+    PutTextCell(cell, kPriceCellText, text);
+}
+
+void KeyRowBuilder::AddVisitorRecords(std::string_view key, const RefererStat& st) {
+    std::vector<RefererVisit> visits = st.visits;
+    std::stable_sort(visits.begin(), visits.end(),
+                     [](const RefererVisit& a, const RefererVisit& b) { return a.time < b.time; });
+    const std::int32_t base = e_.doc_.SessionNumberBase();
+    const int type = VisitorRecordType(id_);
+    std::unordered_set<std::int32_t> seen;
+    for (const RefererVisit& v : visits) {
+        EntryPage* entry = EntryAt(e_.entryTable_, v.session);
+        if (!entry) continue;
+        const bool first = seen.insert(v.session).second;
+        converter_->SetTime(v.time);
+        converter_->SetVisitor(v.session + base + 1, v.session);
+        converter_->SetKeyText(type, key);
+        converter_->FillValues(*entry, first);
+        converter_->CommitRecord();
+    }
+}
+
+void KeyRowBuilder::Build() {
+    table_ = e_.LayoutReportTable(id_);
+    if (table_.columns.empty()) throw QuarnError("The report has no columns.");
+    const int keyWidth = table_.keyWidth;
+    cookies_ = e_.Cookies();
+    SetUpDictionary();
+    ReportKeywordOptimizer* optimizer = id_ == 19 ? e_.doc_.KeywordOptimizer() : nullptr;
+    if (optimizer) {
+        optimizer->SetupConversionTarget(def_);
+        optimizer->SetSessionTable(e_.entryTable_);
+    }
+    SetUpGoals();
+    if (refs_) {
+        converter_ = std::make_unique<RecPerTimeConverter>(e_.doc_.ResultFolder(), e_.doc_.ProjectType());
+        converter_->SetFieldTypes(def_.columns);
+        converter_->SetReport(id_);
+        converter_->SetManagers(cookies_, e_.authUsersManager_);
+        converter_->ComputeRecordSize();
+        converter_->NewRecordBuffer();
+    }
+    const std::int32_t base = e_.doc_.SessionNumberBase();
+    const ReportFilterCondition* filter = e_.rowFilter_;
+    const int goalCount = static_cast<int>(goals_.size());
+    std::vector<std::int64_t> columnTotals(table_.columns.size(), 0);
+    distributionCounter_ = e_.distributionCounter_;
+
+    std::vector<const RefererStatMap::value_type*> entries;
+    entries.reserve(source_.size());
+    for (const auto& entry : source_) entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+
+    std::int32_t number = 1;
+    std::vector<std::int32_t> references;
+    for (const auto* entry : entries) {
+        const std::string& key = entry->first;
+        const RefererStat& st = entry->second;
+        if (optimizer) optimizer->AccumulateSession(key, st.sessions);
+        if (filter && (!filter->MatchesString(key) || !filter->MatchesInt(st.visitCount))) continue;
+        if (converter_) AddVisitorRecords(key, st);
+
+        // One walk over the row's sessions gathers every count of its cells.
+        ValueStats pages;
+        std::int32_t excluded = 0, kept = 0, keptPages = 0, returning = 0, paid = 0, timed = 0;
+        std::int64_t timeSum = 0;
+        ActionResult goals(goalCount);
+        goals.SetManagers(cookies_, e_.authUsersManager_);
+        std::vector<std::int32_t> firstTimers(goals_.size(), 0), inWindow(goals_.size(), 0);
+        references.clear();
+        for (std::int32_t n : st.sessions) {
+            EntryPage* sessionEntry = EntryAt(e_.entryTable_, n);
+            ClickPathSession* s = sessionEntry ? sessionEntry->GetSession() : nullptr;
+            if (!s) continue;
+            const bool out = IsExcludedSession(*s);
+            references.push_back(out ? -1 : n + base + 1);
+            if (s->IsReturningVisitor()) ++returning;
+            if (SessionPaidClick(*s)) ++paid;
+            if (out) {
+                ++excluded;
+                continue;
+            }
+            ++kept;
+            if (e_.hasAvgPagesColumn_) {
+                const std::int32_t p = s->GetNetHitCount();
+                keptPages += p;
+                pages.AddValue(p);
+            }
+            const std::int32_t duration = s->GetDuration();
+            if (duration >= 1) {
+                timeSum += duration;
+                ++timed;
+            }
+            GoalSessionInfo info;
+            if (goalCount > 0) {
+                if (s->cookieRecorded) info.identityCookie = s->identityCookie;
+                info.userName = s->userName;
+                info.firstHitTime = s->firstHitTime;
+            }
+            for (int k = 0; k < goalCount; ++k) {
+                const GoalColumn& g = goals_[static_cast<std::size_t>(k)];
+                const bool within = !anyWindow_ || !g.windowed ||
+                                    ((g.from == -1 || s->firstHitTime >= g.from) && (g.to == -1 || s->lastHitTime <= g.to));
+                if (!s->IsReturningVisitor()) ++firstTimers[static_cast<std::size_t>(k)];
+                if (!within) continue;
+                ++inWindow[static_cast<std::size_t>(k)];
+                for (const auto& clone : sessionEntry->GoalClones())
+                    if (clone && clone->Id() == g.id) goals.AddAction(k, *clone, &info);
+            }
+        }
+        if (e_.hasAvgPagesColumn_) {
+            // An excluded session counts with the row's mean page count, so that it weighs in
+            // the distribution without its own (robot) pages.
+            for (std::int32_t i = 0; i < excluded; ++i) pages.AddValue(kept ? keptPages / kept : 1);
+            pages.ComputeAverage(kept + excluded);
+            if (pages.sum == -1.0) continue; // a row without sessions has no average
+        }
+        for (int k = 0; k < goalCount; ++k) {
+            const std::size_t i = static_cast<std::size_t>(k);
+            if (goals_[i].comingBack) goals.SetDenominator(k, firstTimers[i]);
+            else if (inWindow[i] != 0) goals.SetDenominator(k, inWindow[i]);
+        }
+        if (refs_) references_[number] = references;
+
+        std::vector<unsigned char> row = table_.NewRow(number);
+        PutTextCell(row.data() + table_.columns[0].offset, keyWidth, key);
+        if (id_ == 18 || id_ == 19) sessionNumbers_.emplace_back(&st.sessions, DictionaryNumber(key));
+        const std::int32_t sessions = static_cast<std::int32_t>(st.sessions.Size());
+        std::size_t goal = 0;
+        for (std::size_t c = 1; c < table_.columns.size(); ++c) {
+            const ResultTable::Column& col = table_.columns[c];
+            unsigned char* cell = row.data() + col.offset;
+            const int code = col.code;
+            if (IsGoalFieldCode(code)) {
+                const int k = static_cast<int>(goal++);
+                const double rate = goals.GetRate(k);
+                if (rate < 0 && goals.GetConversions(k) > 0) PutGoalCell(cell, 0, true, goals.GetDenominator(k));
+                else PutGoalCell(cell, rate < 0 ? 0.0 : rate, false, goals.GetDenominator(k));
+                continue;
+            }
+            if (code >= kCodeFirstRank && code <= kCodeLastRank) {
+                le::PutI16(cell, -1);
+                continue;
+            }
+            switch (code) {
+            case kCodeVisits:
+                le::PutI32(cell, st.visitCount);
+                columnTotals[c] += st.visitCount;
+                break;
+            case kCodeSessions:
+                le::PutI32(cell, sessions);
+                columnTotals[c] += sessions;
+                break;
+            case kCodePrice: PutPrice(cell, key); break;
+            case kCodeCookies: PutReturningCell(cell, st.cookieSessions, sessions); break;
+            case kCodeReturning: PutReturningCell(cell, returning, sessions); break;
+            case kCodePaidSearch: PutReturningCell(cell, paid, sessions); break;
+            case kCodeAvgTime: PutAverageTimeCell(cell, col.width, timeSum, timed); break;
+            case kCodeAvgPages:
+                if (e_.hasAvgPagesColumn_) {
+                    char text[32];
+                    std::snprintf(text, sizeof text, "%.2f", pages.sum);
+                    PutTextCell(cell, 10, text);
+                    le::PutI32(cell + 12, pages.total);
+                    le::PutI32(cell + 16, pages.count);
+                    char distributionKey[kDistributionKeyWidth];
+                    std::snprintf(distributionKey, sizeof distributionKey, "r%3.3ld-%7.7ld-%2.2d",
+                                  static_cast<long>(id_), static_cast<long>(number), 0);
+                    for (const auto& [value, users] : pages.Frequencies()) {
+                        char record[kDistributionRecord] = {};
+                        le::PutI32(record, ++distributionCounter_);
+                        std::memcpy(record + 4, distributionKey, std::strlen(distributionKey));
+                        le::PutI32(record + 20, value);
+                        le::PutI32(record + 24, users);
+                        distribution_.append(record, kDistributionRecord);
+                        distributionPages_ += value;
+                        distributionUsers_ += users;
+                    }
+                }
+                break;
+            default: break; // a column without a rule keeps its zeroed cell
+            }
+        }
+        rows_.push_back(std::move(row));
+        ++number;
+    }
+    for (std::size_t c = 1; c < table_.columns.size(); ++c)
+        if (table_.columns[c].code == kCodeVisits || table_.columns[c].code == kCodeSessions)
+            totals_.push_back({table_.columns[c].field, false, columnTotals[c], 0.0});
+}
+
+void KeyRowBuilder::Write() {
+    DBInterface& store = e_.store_;
+    const StorePath& path = e_.storePath_;
+    ResultTable created;
+    if (e_.CreateReportTable(id_, created) < 0) throw QuarnError("The table " + table_.name + " cannot be created.");
+    std::vector<const unsigned char*> records;
+    records.reserve(rows_.size());
+    for (const auto& r : rows_) records.push_back(r.data());
+    const std::size_t distributionCount = distribution_.size() / kDistributionRecord;
+    const auto* distribution = reinterpret_cast<const unsigned char*>(distribution_.data());
+    const bool written =
+        (records.empty() || store.insertRecords(path, table_.name, records, table_.recordSize) == 0) &&
+        (distributionCount == 0 ||
+         ((StoreHasTable(store, path, kDistributionTable) ||
+           store.createTable(path, kDistributionTable, DistributionFields()) == 0) &&
+          store.insertRecordBlock(path, kDistributionTable, distribution, distributionCount, kDistributionRecord) ==
+              0)) &&
+        store.createIndex(path, table_.name, 2, true, false) == 0 && e_.WriteTablesTotal(table_.name, totals_) &&
+        e_.WriteTablesTotal(table_.name + "_table_avg", {{2, false, distributionPages_, 0.0}, {3, false, distributionUsers_, 0.0}});
+    if (!written) {
+        e_.DropTable(table_.name);
+        throw QuarnError("The rows of " + table_.name + " could not be written.");
+    }
+    e_.distributionCounter_ = distributionCounter_;
+
+    if (refs_ && !e_.clPathRefsPath_.empty()) {
+        ClickPathRefBlock block(e_.clPathRefsPath_, id_);
+        for (const auto& [row, refs] : references_) block.AddRow(row, refs);
+        if (!block.Close()) throw QuarnError("The click-path references of " + table_.name + " could not be written.");
+    }
+    if (id_ == 18 || id_ == 19) {
+        if (!dictionaryRows_.empty()) {
+            DBInterface& clp = e_.store2_;
+            const StorePath& clpPath = e_.clickPathStorePath_;
+            std::error_code ec;
+            if (!std::filesystem::exists(clpPath, ec) && clp.createDatabase(clpPath) != 0)
+                throw QuarnError("The click-path store " + clpPath.string() + " cannot be created.");
+            if (clp.openDatabase(clpPath) < 0)
+                throw QuarnError("The click-path store " + clpPath.string() + " cannot be opened.");
+            std::vector<NumberedText> texts;
+            texts.reserve(dictionaryRows_.size());
+            for (const auto& [n, t] : dictionaryRows_) texts.push_back({n, t});
+            const bool wide = e_.doc_.WideText();
+            const int appended = AppendNumberedTexts(clp, clpPath, id_ == 19 ? SearchPhrasesTable(wide) : WordSetsTable(wide),
+                                                     texts, texts.front().number);
+            clp.closeDatabase(clpPath);
+            if (appended != 0) throw QuarnError("The dictionary of " + table_.name + " could not be written.");
+        }
+        (id_ == 19 ? e_.phraseCounter_ : e_.wordSetCounter_) = counter_;
+        for (const auto& [sessions, n] : sessionNumbers_)
+            for (std::int32_t s : *sessions)
+                if (ClickPathSession* session = SessionAt(e_.entryTable_, s))
+                    (id_ == 19 ? session->searchPhraseNumber : session->wordSetNumber) = n;
+    }
+    if (id_ == 19)
+        if (ReportKeywordOptimizer* optimizer = e_.doc_.KeywordOptimizer()) optimizer->SaveDb();
+    if (converter_ && !converter_->WriteRecordFile())
+        throw QuarnError("The visitor records of " + table_.name + " could not be written.");
+}
+
+void ReportEngine::doReport1(const RefererStatMap* source, std::int32_t reportId) {
+    const GlobalReportsDefinition* definition = doc_.ReportDefinition(reportId);
+    if (!definition) throw QuarnError("The definition of report " + std::to_string(reportId) + " is missing.");
+    if (!source) return;
+    KeyRowBuilder builder(*this, *source, reportId, *definition);
+    builder.Build();
+    builder.Write();
+    hasAvgPagesColumn_ = false;
+}
+
+} // namespace quarn

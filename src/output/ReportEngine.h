@@ -1,0 +1,141 @@
+// The report engine of a run (`ReportEngine`): at the end of the scan it computes the referrer
+// reports of the project, one result table "r_<id>" per report task, with their TABLES_TOTAL
+// rows, per-row distributions, click-path references, visitor records for the date window and
+// the search-phrase and word-set numbers of the sessions. Each task runs on its own: a task that
+// fails leaves no table behind and the others still run.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/EngineSessions.h"
+#include "output/ReportEngineDocument.h"
+#include "reports/ResultTables.h"
+#include "store/DBInterface.h"
+#include "visitors/ReportTask.h"
+
+namespace quarn {
+
+class ClickPathSession;
+class CookieManager;
+
+inline constexpr const char* kDistributionTable = "F_AVG_NB_PAGES_PER_VIS_VALUES";
+inline constexpr int kDistributionKeyWidth = 16;
+
+// The column codes the builders give a meaning.
+inline constexpr int kCodeVisits = 0;         // NB_PAGES_ACCESSED
+inline constexpr int kCodeAvgPages = 32;      // F_AVG_NB_PAGES_PER_VIS
+inline constexpr int kCodeOwnerKey = 74;      // F_OWNER_PRIMARY_KEY
+inline constexpr int kCodeHits = 79;          // F_NB_HITS
+inline constexpr int kCodeSessions = 81;      // F_NB_VISITS
+inline constexpr int kCodeReturning = 100;    // F_RETURNING_VISITOR
+inline constexpr int kCodePaidSearch = 114;   // F_PAID_SEARCH
+inline constexpr int kCodeAvgTime = 116;      // F_AVG_TIME_SESS
+inline constexpr int kCodeCookies = 135;      // F_PERCENT_ACCEPT_COOKIES
+inline constexpr int kCodePrice = 136;        // F_KEYWORDS_PRICE
+inline constexpr int kCodeFirstRank = 200;    // the per-engine rank columns 200 to 250
+inline constexpr int kCodeLastRank = 250;
+
+class ReportEngine final : public ReferrerReportEngine {
+public:
+    // caption is not used (the run passes "Reports on Referers"); storePath: the run's store.
+    ReportEngine(ReportEngineDocument& document, std::string_view caption, std::filesystem::path storePath);
+    ~ReportEngine() override;
+    ReportEngine(const ReportEngine&) = delete;
+    ReportEngine& operator=(const ReportEngine&) = delete;
+
+    void SetClickPathStore(const std::filesystem::path& path) override { clickPathStorePath_ = path; }
+    void SetOutputFolder(const std::filesystem::path& folder) override { outputFolder_ = folder; }
+    void SetEntryTable(EntryPage* root) override { entryTable_ = root; }
+    void SetSessionReferrerTypes(const ReferrerTypeMap* types) override { sessionReferrerTypes_ = types; }
+    void SetReportTasks(const std::vector<ReportTask>& tasks) override { tasks_ = tasks; }
+    void SetSourceTable(SearchEngineDef* engines, int count) override {
+        searchEngines_ = engines;
+        searchEngineCount_ = engines ? count : 0;
+    }
+    void SetScanContext(const TextMap<std::string>* wordSetTexts) override { scanContext_ = wordSetTexts; }
+    void SetAuthUsersManager(AuthUsersManager* users) override { authUsersManager_ = users; }
+    void SetStorePath(const std::filesystem::path& path) { storePath_ = path; }
+    void SetDateRange(std::string from, std::string to) {
+        dateFromText_ = std::move(from);
+        dateToText_ = std::move(to);
+    }
+
+    // Runs every task whose definition exists and is on. Throws QuarnError when the store can
+    // neither be found nor created (no report is written then); a task that fails ends with a
+    // message and leaves nothing of its report in the store.
+    void GenerateReports(JobHost* progress) override;
+
+    // The layout of "r_<id>" from the current task's column codes: PRIMARY_KEY, then one field
+    // per code; the columns rangeFirst..rangeLast (-1: none) take the next of names and are
+    // numeric. Creates the table in the open store (an older table of the name is replaced)
+    // and returns the first column's width when it is text, else 0; -1 when the store refused.
+    int CreateReportTable(std::int32_t reportId, ResultTable& out, int rangeFirst = -1, int rangeLast = -1,
+                          const std::vector<std::string>& names = {});
+    // The layout alone, as CreateReportTable builds it, of the current codes or of codes.
+    ResultTable LayoutReportTable(std::int32_t reportId, int rangeFirst = -1, int rangeLast = -1,
+                                  const std::vector<std::string>& names = {}) const;
+    ResultTable LayoutReportTable(std::int32_t reportId, const std::vector<std::int32_t>& codes, int rangeFirst = -1,
+                                  int rangeLast = -1, const std::vector<std::string>& names = {}) const;
+    // The column codes the table writers read (a task's while it runs); null: none.
+    void SetFieldCodes(const std::vector<std::int32_t>* codes) { fieldCodes_ = codes; }
+    // One TABLES_TOTAL row of the table (an older row of the table is replaced).
+    bool WriteTablesTotal(std::string_view table, const std::vector<TableTotal>& totals);
+
+    const std::filesystem::path& ClickPathRefsPath() const { return clPathRefsPath_; }
+    const std::vector<ReportTask>& Tasks() const { return tasks_; }
+    DBInterface& Store() { return store_; }
+    const std::filesystem::path& StorePath() const { return storePath_; }
+    std::int32_t DistributionCounter() const { return distributionCounter_; }
+
+    // The builders; each computes its whole report before it writes anything.
+    void doReport0(SearchEngineDef* engines, int count, std::int32_t reportId);
+    void doReport1(const RefererStatMap* source, std::int32_t reportId);
+
+private:
+    friend class KeyRowBuilder;
+    void RunTask(const ReportTask& task, std::size_t index);
+    // The goal ids of the definition's goal columns, in column order.
+    static std::vector<std::int32_t> GoalColumnIds(const GlobalReportsDefinition& definition);
+    CookieManager* Cookies();
+    // Drops the named table again after a failed write, so that no half report stays.
+    void DropTable(const std::string& name);
+
+    ReportEngineDocument& doc_;
+    std::filesystem::path outputFolder_;
+    std::int32_t distributionCounter_ = 0;
+    DBInterface store_;
+    DBInterface store2_;
+    std::filesystem::path clickPathStorePath_;
+    std::filesystem::path clPathRefsPath_;
+    SearchEngineDef* searchEngines_ = nullptr;
+    int searchEngineCount_ = 0;
+    EntryPage* entryTable_ = nullptr;
+    bool hasAvgPagesColumn_ = false;
+    const ReferrerTypeMap* sessionReferrerTypes_ = nullptr;
+    const ReportFilterCondition* rowFilter_ = nullptr;
+    bool hasActionColumns_ = false;
+    const std::vector<std::int32_t>* fieldCodes_ = nullptr;
+    std::string dateFromText_, dateToText_;
+    bool wordSetMode_ = false;
+    JobHost* progress_ = nullptr;
+    std::vector<ReportTask> tasks_;
+    std::filesystem::path storePath_;
+    const TextMap<std::string>* scanContext_ = nullptr;
+    CookieManager* cookieManager_ = nullptr;
+    AuthUsersManager* authUsersManager_ = nullptr;
+    // The dictionary numbers of the run: the last number given to a phrase and a word set
+    // (-2 until the dictionary was read).
+    std::int32_t phraseCounter_ = -2;
+    std::int32_t wordSetCounter_ = -2;
+};
+
+// The engine a run's referrer manager asks its document for.
+std::unique_ptr<ReferrerReportEngine> MakeReportEngine(ReportEngineDocument& document, std::string_view caption,
+                                                       const std::filesystem::path& storePath);
+
+} // namespace quarn
