@@ -28,6 +28,7 @@
 namespace quarn {
 
 class CDaoViewDoc;
+class RefererManager;
 
 // kNoPeriodMonth (0xFFFF, no period month) comes with scan/ScanDocument.h.
 
@@ -87,6 +88,9 @@ struct RunState {
     Error404Manager errors404;
     std::unique_ptr<CookieManager> cookies;       // the run's; replaced by the next run
     std::optional<std::set<std::string>> zoneNames;
+    // The referrer analysis of the last pass (engines, phrases, word sets, referrer types); its
+    // statistics stay readable until the next pass replaces it.
+    std::shared_ptr<RefererManager> referrers;
 
     // Goals, filters and run prices of the open project.
     GoalState goals;

@@ -7,6 +7,7 @@
 #include "app/LogScanRunner.h"
 #include "store/Calendar.h"
 #include "store/DBInterface.h"
+#include "visitors/RefererManager.h"
 
 namespace quarn {
 namespace {
@@ -116,6 +117,37 @@ TEST_F(FullRunTest, PaidClicksReachTheBrowserNumbersAndThePaidVisitorFiles) {
                          "\"http://www.google.com/search?q=blue+shoes\" \"Mozilla/5.0 (X11; Linux x86_64) Paid\"\n");
     EXPECT_NE(test::ReadFileBytes(data / "default/long_browsers").find("Paid"), std::string::npos);
     EXPECT_NE(test::ReadFileBytes(data / "default/keywords_usrs").find("10.0.9.9"), std::string::npos);
+}
+
+TEST_F(FullRunTest, SearchReferrersFillTheEngineAndPhraseCounters) {
+    const auto line = [](const char* address, const char* time, const char* page, const char* referrer) {
+        return std::string(address) + " - - [01/May/2024:" + time + " +0000] \"GET " + page + " HTTP/1.1\" 200 100 \"" +
+               referrer + "\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n";
+    };
+    Analyse("a.log", line("10.0.1.1", "10:00:00", "/shoes.html", "http://www.google.com/search?q=Blue+Shoes") +
+                         line("10.0.1.1", "10:00:30", "/shoes.html", "http://www.google.com/search?q=blue+shoes") +
+                         line("10.0.1.2", "10:01:00", "/hats.html", "http://www.google.com/search?q=red+hat") +
+                         line("10.0.1.3", "10:02:00", "/hats.html", "http://other.example/links.html") +
+                         line("10.0.1.4", "10:03:00", "/index.html", "-"));
+    ASSERT_NE(doc.run.referrers, nullptr);
+    const RefererStatistics& stats = doc.run.referrers->Statistics();
+    ASSERT_TRUE(stats.phrases.count("blue shoes"));
+    EXPECT_EQ(stats.phrases.at("blue shoes").visitCount, 2);
+    EXPECT_EQ(stats.phrases.at("red hat").visitCount, 1);
+    EXPECT_TRUE(stats.words.count("shoes"));
+    EXPECT_EQ(stats.externalReferrers.size(), 1u);
+    EXPECT_EQ(stats.typeCounters[kReferrerSearchEngine], 2);
+    EXPECT_EQ(stats.typeCounters[kReferrerExternal], 1);
+    EXPECT_EQ(stats.typeCounters[kReferrerNone], 1);
+    // The engine list of the run counts the referrals, the visits and the hosts.
+    std::int32_t counted = 0;
+    for (const SearchEngineDef& engine : doc.GetSearchEngines())
+        if (engine.counter > 0) {
+            counted += engine.counter;
+            EXPECT_EQ(engine.ids.size(), 2u);
+            EXPECT_EQ(engine.texts.at("www.google.com"), 3);
+        }
+    EXPECT_EQ(counted, 3);
 }
 
 } // namespace
