@@ -81,6 +81,9 @@ public:
         s.specCookMode = g.specCookMode;
     }
     std::int32_t ContinuationStart() const override { return doc_.run.continuationStart; }
+    const std::unordered_map<std::string, std::int32_t>* ContinuationLastHitTimes() const override {
+        return &doc_.run.continuation;
+    }
     std::int32_t ContinuationWindow() const override { return doc_.run.continuationWindow; }
     bool TraceOn() const override { return false; }
     std::filesystem::path TracePath() const override { return {}; }

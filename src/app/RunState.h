@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "app/DocumentUi.h"
 #include "goals/ActionDef.h"
@@ -115,7 +116,7 @@ struct RunState {
     std::filesystem::path nextLogFile;
     // Sessions of a cumulative project that may go on in this run ("unclosedSess"): identity
     // text -> end time; the start time (the last processed time, 0: off) and the window.
-    std::map<std::string, std::int32_t> continuation;
+    std::unordered_map<std::string, std::int32_t> continuation;
     std::int32_t continuationStart = 0;
     std::int32_t continuationWindow = 0;
 
