@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/CDaoViewDoc.h"
+#include "app/DocumentReferrers.h"
 #include "reports/GlobalReportsHost.h"
 #include "reports/PageReportsRun.h"
 #include "reports/VisitorReportsRun.h"
@@ -80,6 +81,9 @@ public:
         s.specCookMode = g.specCookMode;
     }
     std::int32_t ContinuationStart() const override { return doc_.run.continuationStart; }
+    const std::unordered_map<std::string, std::int32_t>* ContinuationLastHitTimes() const override {
+        return &doc_.run.continuation;
+    }
     std::int32_t ContinuationWindow() const override { return doc_.run.continuationWindow; }
     bool TraceOn() const override { return false; }
     std::filesystem::path TracePath() const override { return {}; }
@@ -149,8 +153,10 @@ ScanPassOutcome RunScanPass(CDaoViewDoc& doc, const ScanPassPlan& plan, const Sc
     state.periodEnded = false;
     doc.scanAborted = false;
     DocumentForScan document(doc, plan);
+    DocumentReferrers referrerDocument(doc, plan);
+    const std::unique_ptr<ScanReferrerHost> referrers = MakeScanReferrerHost(doc, referrerDocument);
     // The standard generators of every pass, with the document's own 404 store for report 13.
-    GlobalReportsHost reports(nullptr, [&doc](ReportRunSetup setup) {
+    GlobalReportsHost reports(referrers.get(), [&doc](ReportRunSetup setup) {
         auto run = std::make_unique<GlobalReports>(std::move(setup));
         InstallVisitorReports(*run);
         PageReportsContext context;
@@ -159,6 +165,7 @@ ScanPassOutcome RunScanPass(CDaoViewDoc& doc, const ScanPassPlan& plan, const Sc
         return run;
     });
     scan(document, reports);
+    doc.run.referrers = referrers->Manager();
     ScanPassOutcome outcome;
     outcome.aborted = doc.scanAborted;
     outcome.moreFilesRemain = state.moreFiles;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "app/DocumentUi.h"
 #include "goals/ActionDef.h"
@@ -28,6 +29,7 @@
 namespace quarn {
 
 class CDaoViewDoc;
+class RefererManager;
 
 // kNoPeriodMonth (0xFFFF, no period month) comes with scan/ScanDocument.h.
 
@@ -87,6 +89,9 @@ struct RunState {
     Error404Manager errors404;
     std::unique_ptr<CookieManager> cookies;       // the run's; replaced by the next run
     std::optional<std::set<std::string>> zoneNames;
+    // The referrer analysis of the last pass (engines, phrases, word sets, referrer types); its
+    // statistics stay readable until the next pass replaces it.
+    std::shared_ptr<RefererManager> referrers;
 
     // Goals, filters and run prices of the open project.
     GoalState goals;
@@ -111,7 +116,7 @@ struct RunState {
     std::filesystem::path nextLogFile;
     // Sessions of a cumulative project that may go on in this run ("unclosedSess"): identity
     // text -> end time; the start time (the last processed time, 0: off) and the window.
-    std::map<std::string, std::int32_t> continuation;
+    std::unordered_map<std::string, std::int32_t> continuation;
     std::int32_t continuationStart = 0;
     std::int32_t continuationWindow = 0;
 

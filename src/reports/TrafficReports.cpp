@@ -26,7 +26,9 @@ constexpr int kCodeAverageTime = 116;
 
 constexpr const char* kWeekdayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
-bool IsPageHit(const SessionHitRecord& h) { return h.kind == static_cast<std::uint8_t>(HitKind::Page); }
+// A hit counts as a page when the entry table's key field (the page path) was not empty, whatever
+// its kind: a "?x" or "OPTIONS *" request is no page.
+bool IsPageHit(const SessionHitRecord& h) { return h.key; }
 
 // Counters of one row (a day, a weekday or an hour).
 struct Bucket {

@@ -54,6 +54,24 @@ std::string EscapeWorkFileText(std::string_view text)
     return out;
 }
 
+std::string EscapeFieldText(std::string_view text, std::string_view separators)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (ch == '\\' || ch == '\n' || ch == '\r' || separators.find(ch) != std::string_view::npos) {
+            out += '\\';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
 std::string UnescapeWorkFileText(std::string_view text)
 {
     std::string out;

@@ -20,6 +20,10 @@ namespace quarn {
 
 std::string EscapeWorkFileText(std::string_view text);
 std::string UnescapeWorkFileText(std::string_view text);
+// The narrow form of the same rule, for a field that only its own separators, a line break or
+// the escape character itself could shift: those bytes alone are escaped ("\\" and two hex
+// digits), so UnescapeWorkFileText reads the field back and every other byte stays as it is.
+std::string EscapeFieldText(std::string_view text, std::string_view separators);
 
 // Writes content to a file beside path and renames it over path, so a failed write leaves the
 // former file as it was. False when anything failed.

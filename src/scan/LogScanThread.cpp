@@ -735,7 +735,10 @@ class LogScan {
         tasks_.clear();
         host_.SetPercentage(0);
         const bool cumulative = Mode() != 0;
-        const bool lastMonth = doc_.PeriodMonth() == doc_.LastPeriodMonth();
+        // A month pass that ran to the end of the files holds the run's last month, whether or not
+        // the document knew that month beforehand.
+        const bool lastMonth =
+            doc_.PeriodMonth() == doc_.LastPeriodMonth() || (Mode() == 1 && !pass_.periodEnded && !pass_.moreFiles);
         DataLog* reader = Reader();
         if (reader && !(cumulative && !lastMonth)) reader->Rewind();
         const DateConflictChoices& choices = doc_.DateConflicts();
@@ -750,7 +753,9 @@ class LogScan {
         }
         if (cumulative && lastMonth && !pass_.periodEnded && reader) {
             const std::int32_t last = reader->MarkLastRecordTime();
-            if (!choices.acceptOverlap) reports_.WriteUnclosedSessions(last, doc_.ContinuationWindow());
+            // The sessions still open within one time-out of the last record may go on next run;
+            // the window is the project's time-out also on a first run (no continuation yet).
+            if (!choices.acceptOverlap) reports_.WriteUnclosedSessions(last, doc_.SessionTimeout());
         }
         doc_.ClearPageHistory();
         FreeTables();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "LogFixtures.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
@@ -7,6 +9,7 @@
 #include "app/LogScanRunner.h"
 #include "store/Calendar.h"
 #include "store/DBInterface.h"
+#include "visitors/RefererManager.h"
 
 namespace quarn {
 namespace {
@@ -116,6 +119,67 @@ TEST_F(FullRunTest, PaidClicksReachTheBrowserNumbersAndThePaidVisitorFiles) {
                          "\"http://www.google.com/search?q=blue+shoes\" \"Mozilla/5.0 (X11; Linux x86_64) Paid\"\n");
     EXPECT_NE(test::ReadFileBytes(data / "default/long_browsers").find("Paid"), std::string::npos);
     EXPECT_NE(test::ReadFileBytes(data / "default/keywords_usrs").find("10.0.9.9"), std::string::npos);
+}
+
+// A visit cut by the end of a yearly project's run goes on in the next run: one visit, each hit
+// on its own day.
+TEST_F(FullRunTest, AVisitSpanningTwoYearlyRunsIsOneVisit) {
+    ASSERT_TRUE(doc.CreateProject(u"site", 2, "www.example.org", "", ""));
+    doc.SetProjectName(u"site");
+    ASSERT_TRUE(doc.ReloadProject(2));
+    const auto line = [](const char* address, const char* date, const char* page) {
+        return std::string(address) + " - - [" + date + " +0000] \"GET " + page +
+               " HTTP/1.1\" 200 100 \"-\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n";
+    };
+    Analyse("1.log", line("10.0.0.1", "01/May/2024:12:00:00", "/a.html") +
+                         line("10.0.0.9", "01/May/2024:23:50:00", "/a.html") +
+                         line("10.0.0.9", "01/May/2024:23:55:00", "/b.html"));
+    Analyse("2.log", line("10.0.0.9", "02/May/2024:00:05:00", "/c.html") +
+                         line("10.0.0.2", "02/May/2024:09:00:00", "/a.html"));
+    DBInterface db;
+    const fs::path store = data / "Projects/site/YearlCumul.db";
+    ASSERT_EQ(db.openDatabase(store), 0);
+    FieldList f;
+    ASSERT_EQ(db.getFieldsFromTable(store, "r_4", f), 0);
+    DBResultSet rows(f);
+    ASSERT_GE(db.select(store, "r_4", rows.getRecordSize(), rows), 0);
+    std::map<std::string, std::pair<std::int32_t, std::int32_t>> days; // day -> visits, hits
+    for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext())
+        days[rows.getText(1)] = {rows.getLong(2), rows.getLong(3)};
+    EXPECT_EQ(days["2024/05/01"], std::make_pair(2, 3));
+    EXPECT_EQ(days["2024/05/02"], std::make_pair(1, 2));
+    EXPECT_EQ(days["Total"], std::make_pair(3, 5));
+}
+
+TEST_F(FullRunTest, SearchReferrersFillTheEngineAndPhraseCounters) {
+    const auto line = [](const char* address, const char* time, const char* page, const char* referrer) {
+        return std::string(address) + " - - [01/May/2024:" + time + " +0000] \"GET " + page + " HTTP/1.1\" 200 100 \"" +
+               referrer + "\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n";
+    };
+    Analyse("a.log", line("10.0.1.1", "10:00:00", "/shoes.html", "http://www.google.com/search?q=Blue+Shoes") +
+                         line("10.0.1.1", "10:00:30", "/shoes.html", "http://www.google.com/search?q=blue+shoes") +
+                         line("10.0.1.2", "10:01:00", "/hats.html", "http://www.google.com/search?q=red+hat") +
+                         line("10.0.1.3", "10:02:00", "/hats.html", "http://other.example/links.html") +
+                         line("10.0.1.4", "10:03:00", "/index.html", "-"));
+    ASSERT_NE(doc.run.referrers, nullptr);
+    const RefererStatistics& stats = doc.run.referrers->Statistics();
+    ASSERT_TRUE(stats.phrases.count("blue shoes"));
+    EXPECT_EQ(stats.phrases.at("blue shoes").visitCount, 2);
+    EXPECT_EQ(stats.phrases.at("red hat").visitCount, 1);
+    EXPECT_TRUE(stats.words.count("shoes"));
+    EXPECT_EQ(stats.externalReferrers.size(), 1u);
+    EXPECT_EQ(stats.typeCounters[kReferrerSearchEngine], 2);
+    EXPECT_EQ(stats.typeCounters[kReferrerExternal], 1);
+    EXPECT_EQ(stats.typeCounters[kReferrerNone], 1);
+    // The engine list of the run counts the referrals, the visits and the hosts.
+    std::int32_t counted = 0;
+    for (const SearchEngineDef& engine : doc.GetSearchEngines())
+        if (engine.counter > 0) {
+            counted += engine.counter;
+            EXPECT_EQ(engine.ids.size(), 2u);
+            EXPECT_EQ(engine.texts.at("www.google.com"), 3);
+        }
+    EXPECT_EQ(counted, 3);
 }
 
 } // namespace

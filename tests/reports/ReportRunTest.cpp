@@ -261,6 +261,21 @@ TEST_F(ReportRun, AnOpenSessionIsCarriedIntoTheNextRunAndCountedOnce) {
     EXPECT_EQ(r2[1].visits, 1);
 }
 
+// An identity holding a tab or a line break is written escaped and read back whole, not dropped.
+TEST_F(ReportRun, AnOpenSessionWhoseIdentityHoldsATabOrALineBreakIsKept) {
+    ReportPass first(day_);
+    first.Add({.start = 0, .duration = 60, .address = "10.0.0.1", .user = "ann\tlee"});
+    first.Add({.start = 0, .duration = 60, .address = "10.0.0.2", .user = "bob\nkay\\x"});
+    Run(first, Setup(first), true, true);
+    const auto file = dir_ / kUnclosedSessionsName;
+    const std::string text = test::ReadFileBytes(file);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+    std::unordered_map<std::string, std::int32_t> open;
+    ASSERT_TRUE(ReadUnclosedSessions(file, open));
+    EXPECT_EQ(open.count("ann\tlee"), 1u);
+    EXPECT_EQ(open.count("bob\nkay\\x"), 1u);
+}
+
 class ThrowingReports : public GlobalReports {
 public:
     using GlobalReports::GlobalReports;

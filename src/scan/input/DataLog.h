@@ -67,6 +67,13 @@ struct LogHit {
     bool trackingImage = false;
 };
 
+// The bytes of a hit as the 32-bit fields that count them hold them: a count above the largest
+// value stays at that value rather than keeping its low 32 bits; a negative one is no bytes.
+inline std::uint32_t SaturatedByteCount(std::int64_t bytes) {
+    if (bytes <= 0) return 0;
+    return bytes > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<std::uint32_t>(bytes);
+}
+
 class DataLog : public LogFieldSource {
 public:
     static constexpr int kLineBufferSize = 5000;
