@@ -16,8 +16,7 @@ public:
 
     std::int32_t WordSetMinimum() const override;
     std::filesystem::path RunStorePath() const override { return plan_.runStore; }
-    // The run's report engine for the referrer reports. None yet: the statistics are gathered and
-    // the engines' counters filled, and no referrer report table is written.
+    // The run's report engine for the referrer reports.
     std::unique_ptr<ReferrerReportEngine> MakeReferrerReportEngine(std::string_view caption,
                                                                    const std::filesystem::path& storePath) override;
 

@@ -195,7 +195,6 @@ void KeyRowBuilder::AddVisitorRecords(std::string_view key, const RefererStat& s
     std::vector<RefererVisit> visits = st.visits;
     std::stable_sort(visits.begin(), visits.end(),
                      [](const RefererVisit& a, const RefererVisit& b) { return a.time < b.time; });
-    const std::int32_t base = e_.doc_.SessionNumberBase();
     const int type = VisitorRecordType(id_);
     std::unordered_set<std::int32_t> seen;
     for (const RefererVisit& v : visits) {
@@ -203,7 +202,7 @@ void KeyRowBuilder::AddVisitorRecords(std::string_view key, const RefererStat& s
         if (!entry) continue;
         const bool first = seen.insert(v.session).second;
         converter_->SetTime(v.time);
-        converter_->SetVisitor(v.session + base + 1, v.session);
+        converter_->SetVisitor(e_.SessionReference(v.session), v.session);
         converter_->SetKeyText(type, key);
         converter_->FillValues(*entry, first);
         converter_->CommitRecord();
@@ -230,7 +229,6 @@ void KeyRowBuilder::Build() {
         converter_->ComputeRecordSize();
         converter_->NewRecordBuffer();
     }
-    const std::int32_t base = e_.doc_.SessionNumberBase();
     const ReportFilterCondition* filter = e_.rowFilter_;
     const int goalCount = static_cast<int>(goals_.size());
     std::vector<std::int64_t> columnTotals(table_.columns.size(), 0);
@@ -263,7 +261,7 @@ void KeyRowBuilder::Build() {
             ClickPathSession* s = sessionEntry ? sessionEntry->GetSession() : nullptr;
             if (!s) continue;
             const bool out = IsExcludedSession(*s);
-            references.push_back(out ? -1 : n + base + 1);
+            references.push_back(out ? -1 : e_.SessionReference(n));
             if (s->IsReturningVisitor()) ++returning;
             if (SessionPaidClick(*s)) ++paid;
             if (out) {

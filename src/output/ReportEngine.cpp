@@ -36,11 +36,17 @@ ReportEngine::ReportEngine(ReportEngineDocument& document, std::string_view, std
     if (storePath_.has_parent_path()) clPathRefsPath_ = ClickPathRefsFile(storePath_);
 }
 
+ReportEngine::ReportEngine(std::unique_ptr<ReportEngineDocument> document, std::string_view caption,
+                           std::filesystem::path storePath)
+    : ReportEngine(*document, caption, std::move(storePath)) {
+    ownedDoc_ = std::move(document);
+}
+
 ReportEngine::~ReportEngine() = default;
 
-std::unique_ptr<ReferrerReportEngine> MakeReportEngine(ReportEngineDocument& document, std::string_view caption,
-                                                       const std::filesystem::path& storePath) {
-    return std::make_unique<ReportEngine>(document, caption, storePath);
+std::unique_ptr<ReferrerReportEngine> MakeReportEngine(std::unique_ptr<ReportEngineDocument> document,
+                                                       std::string_view caption, const std::filesystem::path& storePath) {
+    return std::make_unique<ReportEngine>(std::move(document), caption, storePath);
 }
 
 CookieManager* ReportEngine::Cookies() {
@@ -50,6 +56,7 @@ CookieManager* ReportEngine::Cookies() {
 
 void ReportEngine::GenerateReports(JobHost* progress) {
     progress_ = progress;
+    sessionBase_ = doc_.SessionNumberBase(clickPathStorePath_);
     std::error_code ec;
     if (!std::filesystem::exists(storePath_, ec) && store_.createDatabase(storePath_) != 0)
         throw QuarnError("The report store " + storePath_.string() + " cannot be created.");

@@ -44,6 +44,9 @@ class ReportEngine final : public ReferrerReportEngine {
 public:
     // caption is not used (the run passes "Reports on Referers"); storePath: the run's store.
     ReportEngine(ReportEngineDocument& document, std::string_view caption, std::filesystem::path storePath);
+    // The same, owning its document.
+    ReportEngine(std::unique_ptr<ReportEngineDocument> document, std::string_view caption,
+                 std::filesystem::path storePath);
     ~ReportEngine() override;
     ReportEngine(const ReportEngine&) = delete;
     ReportEngine& operator=(const ReportEngine&) = delete;
@@ -91,6 +94,8 @@ public:
     DBInterface& Store() { return store_; }
     const std::filesystem::path& StorePath() const { return storePath_; }
     std::int32_t DistributionCounter() const { return distributionCounter_; }
+    // A session's reference in the click-path store: -1 for an excluded session.
+    std::int32_t SessionReference(std::int32_t session) const { return session + sessionBase_ + 1; }
 
     // The builders; each computes its whole report before it writes anything.
     void doReport0(SearchEngineDef* engines, int count, std::int32_t reportId);
@@ -105,7 +110,9 @@ private:
     // Drops the named table again after a failed write, so that no half report stays.
     void DropTable(const std::string& name);
 
+    std::unique_ptr<ReportEngineDocument> ownedDoc_;
     ReportEngineDocument& doc_;
+    std::int32_t sessionBase_ = -1; // read when the run starts
     std::filesystem::path outputFolder_;
     std::int32_t distributionCounter_ = 0;
     DBInterface store_;
@@ -135,7 +142,7 @@ private:
 };
 
 // The engine a run's referrer manager asks its document for.
-std::unique_ptr<ReferrerReportEngine> MakeReportEngine(ReportEngineDocument& document, std::string_view caption,
-                                                       const std::filesystem::path& storePath);
+std::unique_ptr<ReferrerReportEngine> MakeReportEngine(std::unique_ptr<ReportEngineDocument> document,
+                                                       std::string_view caption, const std::filesystem::path& storePath);
 
 } // namespace quarn

@@ -47,7 +47,7 @@ public:
     virtual bool WideText() const = 0;
     // The highest session number of the click-path store before this pass (-1: none), the
     // base the click-path store numbers this pass's sessions from.
-    virtual std::int32_t SessionNumberBase() const = 0;
+    virtual std::int32_t SessionNumberBase(const std::filesystem::path& clickPathStore) const = 0;
     // Null until the project has a keyword optimiser.
     virtual ReportKeywordOptimizer* KeywordOptimizer() { return nullptr; }
 };

@@ -48,7 +48,7 @@ public:
     std::filesystem::path ResultFolder() const override { return folder; }
     int ProjectType() const override { return projectType; }
     bool WideText() const override { return false; }
-    std::int32_t SessionNumberBase() const override { return base; }
+    std::int32_t SessionNumberBase(const std::filesystem::path&) const override { return base; }
 
     // A goal column of the definition and the goal behind it (type: its evaluator's type).
     void AddGoal(std::int32_t reportId, std::int32_t goalId, int type = kActionVisitPage, bool cumulative = false,

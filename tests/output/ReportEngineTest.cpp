@@ -1,6 +1,8 @@
+#include "AnalysisRun.h"
 #include "EngineFixture.h"
-
+#include "output/RecPerTimeConverter.h"
 #include "platform/Error.h"
+#include "store/LookupCaches.h"
 
 namespace quarn::test {
 namespace {
@@ -104,6 +106,65 @@ TEST_F(ReportEngine, TablesTotalHoldsTheTotalTextAndItsFieldNumber) {
     EXPECT_EQ(IntAt(rows[0], 24), 1);
     EXPECT_EQ(IntAt(rows[0], 28), 2);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(rows[0].data() + 48), 15), std::string("1234") + std::string(11, '\0'));
+}
+
+TEST_F(ReportEngine, ARunWritesTheSearchReportsAndNumbersTheSessionsPhrases) {
+    AnalysisRun run;
+    run.Analyse("a.log", Day(5, 1, "10.0.1"));
+    const std::filesystem::path store = run.doc.runStorePath;
+    const auto engines = run.RowsByKey(store, 1);
+    ASSERT_EQ(engines.count("Google"), 1u) << (messages.shown().empty() ? "" : messages.shown()[0].text);
+    EXPECT_EQ(IntAt(engines.at("Google"), 4 + 50), 3) << "three search visits";
+
+    const auto phrases = run.RowsByKey(store, 19);
+    ASSERT_EQ(phrases.size(), 2u);
+    EXPECT_EQ(IntAt(phrases.at("blue shoes"), 4 + 255), 2);
+    EXPECT_EQ(IntAt(phrases.at("red hat"), 4 + 255), 1);
+    for (int id : {16, 18, 20, 21}) EXPECT_FALSE(StoredRows(store, "r_" + std::to_string(id)).empty()) << id;
+
+    // Every session of a phrase carries the phrase's number into the click-path store, and the
+    // phrase's references lead to those sessions.
+    std::map<std::string, std::int32_t> numbers;
+    ReadNumberedTexts(ClickPathStoreFor(store), SearchPhrasesTable(false),
+                      [&](std::int32_t n, std::string_view text) { numbers[std::string(text)] = n; });
+    ASSERT_EQ(numbers.size(), 2u);
+    const auto master = MasterPhrases(ClickPathStoreFor(store));
+    const auto refs = ReadRefBlock(ClickPathRefsFile(store), 19);
+    ASSERT_TRUE(refs.has_value());
+    for (const auto& [key, row] : phrases) {
+        SCOPED_TRACE(key);
+        const auto& sessions = refs->at(IntAt(row, 0));
+        EXPECT_EQ(sessions.size(), key == "blue shoes" ? 2u : 1u);
+        for (std::int32_t s : sessions) {
+            ASSERT_EQ(master.count(s), 1u) << "reference " << s;
+            EXPECT_EQ(master.at(s), numbers.at(key));
+        }
+    }
+    RecPerTimeConverter records(run.doc.ResultOrProjectFolder(), 0);
+    records.SetReport(19);
+    records.SetFieldTypes(run.doc.project.reportDefinitions.at(19).columns);
+    ASSERT_EQ(records.LoadAndAggregate(0, INT32_MAX), 1);
+    EXPECT_EQ(records.Keys().at("blue shoes").visitors, 2);
+}
+
+TEST_F(ReportEngine, ReferencesOfALaterCumulativeRunFindTheirSessions) {
+    AnalysisRun run;
+    run.Project(2);
+    run.Analyse("1.log", Day(5, 1, "10.0.1"));
+    run.Analyse("2.log", Day(5, 2, "10.0.2"));
+    const std::filesystem::path store = run.doc.runStorePath;
+    const auto master = MasterPhrases(ClickPathStoreFor(store));
+    ASSERT_EQ(master.size(), 8u) << "four visitors a run";
+    const auto refs = ReadRefBlock(ClickPathRefsFile(store), 19);
+    ASSERT_TRUE(refs.has_value());
+    std::set<std::int32_t> referenced;
+    for (const auto& [row, sessions] : *refs) referenced.insert(sessions.begin(), sessions.end());
+    ASSERT_EQ(referenced.size(), 3u);
+    for (std::int32_t s : referenced) {
+        ASSERT_EQ(master.count(s), 1u) << "reference " << s;
+        EXPECT_GE(s, 4) << "a session of the second run, numbered after the first run's four";
+        EXPECT_NE(master.at(s), -1);
+    }
 }
 
 } // namespace
