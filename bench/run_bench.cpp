@@ -4,7 +4,10 @@
 // Usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] [--read-only]
 // --read-only runs the record-reading scan instead of the full scan and its reports.
 // Without --data the data folder is temporary and removed at the end; with it the folder is
-// left for inspection. Prints "run lines=... lines_per_s=... wall_s=... passes=... peak_rss_mb=...".
+// left for inspection. Prints "run lines=... lines_per_s=... wall_s=... passes=... peak_rss_mb=..."
+// and, for the full scan, "report_engine engine_s=... scan_s=... ratio=... tasks=... rows=...
+// visitor_records=...": the report engine's time over all passes against the time of reading
+// and the visitor pass before it (the report run after it left out).
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -20,6 +23,7 @@
 #include "LogGenerator.h"
 #include "app/CDaoViewDoc.h"
 #include "app/LogScanRunner.h"
+#include "output/ReportEngine.h"
 #include "platform/Messages.h"
 #include "scan/input/LogQuestions.h"
 
@@ -111,8 +115,12 @@ int main(int argc, char** argv) {
     if (logs.empty()) {
         const fs::path log = data / "generated" / "access.log";
         fs::create_directories(log.parent_path(), ec);
-        quarn::bench::LogGenerator generator;
-        // Visits as a site sees them (about 60,000 sessions per million lines).
+        // Visits as a site sees them (about 60,000 sessions per million lines), with search
+        // traffic of about 60,000 referrals and 25,000 phrases per million lines.
+        quarn::bench::LogMix mix;
+        mix.laterSearchShare = 0.12;
+        mix.phraseVariety = 30000;
+        quarn::bench::LogGenerator generator(mix);
         if (generator.WriteVisitLog(log.string(), lines) < 0) return 1;
         logs.push_back(log);
     }
@@ -135,10 +143,26 @@ int main(int argc, char** argv) {
                 doc.SetProjectName(name);
                 if (!doc.ReloadProject(2)) rc = 1;
             }
+            // The engine runs at the end of each pass's scan: the scan's time is what lies
+            // before it since the pass began (the first pass begins with Parse Log).
+            quarn::ReportEngineFigures engine;
+            double scanSeconds = 0;
+            Clock::time_point passStart;
+            quarn::ReportEngineObserverHook() = [&](const quarn::ReportEngineFigures& f, bool starting) {
+                if (starting) {
+                    scanSeconds += std::chrono::duration<double>(Clock::now() - passStart).count();
+                    return;
+                }
+                engine.seconds += f.seconds;
+                engine.tasks += f.tasks;
+                engine.rows += f.rows;
+                engine.visitorRecords += f.visitorRecords;
+            };
             if (rc == 0) {
                 const auto t0 = Clock::now();
                 const int opened = doc.OpenLogFiles(logs);
                 const auto t1 = Clock::now();
+                passStart = t1;
                 doc.ParseLog();
                 const auto t2 = Clock::now();
                 const double run = std::chrono::duration<double>(t2 - t1).count();
@@ -148,10 +172,17 @@ int main(int argc, char** argv) {
                             "project_type=%d scan=%s peak_rss_mb=%ld\n",
                             opened, read, run > 0 ? read / run : 0.0, run, open, doc.run.passCount, projectType,
                             readOnly ? "read-only" : "full", PeakRssMb());
+                if (!readOnly)
+                    std::printf("report_engine engine_s=%.3f scan_s=%.3f ratio=%.3f tasks=%d rows=%lld "
+                                "visitor_records=%lld\n",
+                                engine.seconds, scanSeconds, scanSeconds > 0 ? engine.seconds / scanSeconds : 0.0,
+                                engine.tasks, static_cast<long long>(engine.rows),
+                                static_cast<long long>(engine.visitorRecords));
                 if (opened == 0) rc = 1;
             }
         }
     }
+    quarn::ReportEngineObserverHook() = {};
     quarn::SetMessageSink(nullptr);
     if (keep)
         std::printf("run data=%s\n", data.string().c_str());

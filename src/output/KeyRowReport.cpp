@@ -14,6 +14,7 @@
 #include "goals/ActionResult.h"
 #include "goals/ActionType.h"
 #include "goals/ReportFilterCondition.h"
+#include "output/EngineReport.h"
 #include "output/GoalCounting.h"
 #include "output/RecPerTimeConverter.h"
 #include "output/ReportEngine.h"
@@ -34,13 +35,7 @@ namespace quarn {
 
 namespace {
 
-constexpr int kDistributionRecord = 28; // PRIMARY_KEY, KEY[16], NB_PAGES, NB_USERS
 constexpr int kPriceCellText = 10;
-
-FieldList DistributionFields() {
-    return {PrimaryKeyField(), FieldDescriptor(FT_TEXT, kDistributionKeyWidth, "KEY"),
-            FieldDescriptor(FT_NUMERIC, 4, "NB_PAGES"), FieldDescriptor(FT_NUMERIC, 4, "NB_USERS")};
-}
 
 bool WritesReferences(std::int32_t id) { return id == 16 || id == 18 || id == 19 || id == 21; }
 
@@ -89,19 +84,13 @@ private:
     std::int32_t id_;
     const GlobalReportsDefinition& def_;
     bool refs_;
-    ResultTable table_;
+    EngineReport report_;
+    ResultTable& table_ = report_.table;
     CookieManager* cookies_ = nullptr;
     std::vector<GoalColumn> goals_;
     std::vector<std::int32_t> goalIds_;
     bool anyWindow_ = false;
-    std::unique_ptr<RecPerTimeConverter> converter_;
-
-    std::vector<std::vector<unsigned char>> rows_;
-    std::string distribution_; // records of kDistributionRecord bytes, back to back
-    std::int32_t distributionCounter_ = 0;
-    std::int64_t distributionPages_ = 0, distributionUsers_ = 0;
-    RefRows references_;
-    std::vector<TableTotal> totals_;
+    std::unique_ptr<RecPerTimeConverter>& converter_ = report_.visitorRecords;
     // Dictionary rows this report adds and the numbers its sessions get.
     TextDictionary localDictionary_;
     TextDictionary* dictionary_ = nullptr;
@@ -232,7 +221,10 @@ void KeyRowBuilder::Build() {
     const ReportFilterCondition* filter = e_.rowFilter_;
     const int goalCount = static_cast<int>(goals_.size());
     std::vector<std::int64_t> columnTotals(table_.columns.size(), 0);
-    distributionCounter_ = e_.distributionCounter_;
+    report_.writeReferences = refs_;
+    report_.referencesId = id_;
+    report_.writeTotals = true;
+    report_.writeDistributionTotals = true;
 
     std::vector<const RefererStatMap::value_type*> entries;
     entries.reserve(source_.size());
@@ -308,7 +300,7 @@ void KeyRowBuilder::Build() {
             if (goals_[i].comingBack) goals.SetDenominator(k, firstTimers[i]);
             else if (inWindow[i] != 0) goals.SetDenominator(k, inWindow[i]);
         }
-        if (refs_) references_[number] = references;
+        if (refs_) report_.references[number] = references;
 
         std::vector<unsigned char> row = table_.NewRow(number);
         PutTextCell(row.data() + table_.columns[0].offset, keyWidth, key);
@@ -351,62 +343,24 @@ void KeyRowBuilder::Build() {
                     PutTextCell(cell, 10, text);
                     le::PutI32(cell + 12, pages.total);
                     le::PutI32(cell + 16, pages.count);
-                    char distributionKey[kDistributionKeyWidth];
-                    std::snprintf(distributionKey, sizeof distributionKey, "r%3.3ld-%7.7ld-%2.2d",
-                                  static_cast<long>(id_), static_cast<long>(number), 0);
-                    for (const auto& [value, users] : pages.Frequencies()) {
-                        char record[kDistributionRecord] = {};
-                        le::PutI32(record, ++distributionCounter_);
-                        std::memcpy(record + 4, distributionKey, std::strlen(distributionKey));
-                        le::PutI32(record + 20, value);
-                        le::PutI32(record + 24, users);
-                        distribution_.append(record, kDistributionRecord);
-                        distributionPages_ += value;
-                        distributionUsers_ += users;
-                    }
+                    e_.AddDistribution(report_, id_, number, pages);
                 }
                 break;
             default: break; // a column without a rule keeps its zeroed cell
             }
         }
-        rows_.push_back(std::move(row));
+        report_.rows.push_back(std::move(row));
         ++number;
     }
     for (std::size_t c = 1; c < table_.columns.size(); ++c)
         if (table_.columns[c].code == kCodeVisits || table_.columns[c].code == kCodeSessions)
-            totals_.push_back({table_.columns[c].field, false, columnTotals[c], 0.0});
+            report_.totals.push_back({table_.columns[c].field, false, columnTotals[c], 0.0});
 }
 
 void KeyRowBuilder::Write() {
-    DBInterface& store = e_.store_;
-    const StorePath& path = e_.storePath_;
-    ResultTable created;
-    if (e_.CreateReportTable(id_, created) < 0) throw QuarnError("The table " + table_.name + " cannot be created.");
-    std::vector<const unsigned char*> records;
-    records.reserve(rows_.size());
-    for (const auto& r : rows_) records.push_back(r.data());
-    const std::size_t distributionCount = distribution_.size() / kDistributionRecord;
-    const auto* distribution = reinterpret_cast<const unsigned char*>(distribution_.data());
-    const bool written =
-        (records.empty() || store.insertRecords(path, table_.name, records, table_.recordSize) == 0) &&
-        (distributionCount == 0 ||
-         ((StoreHasTable(store, path, kDistributionTable) ||
-           store.createTable(path, kDistributionTable, DistributionFields()) == 0) &&
-          store.insertRecordBlock(path, kDistributionTable, distribution, distributionCount, kDistributionRecord) ==
-              0)) &&
-        store.createIndex(path, table_.name, 2, true, false) == 0 && e_.WriteTablesTotal(table_.name, totals_) &&
-        e_.WriteTablesTotal(table_.name + "_table_avg", {{2, false, distributionPages_, 0.0}, {3, false, distributionUsers_, 0.0}});
-    if (!written) {
-        e_.DropTable(table_.name);
-        throw QuarnError("The rows of " + table_.name + " could not be written.");
-    }
-    e_.distributionCounter_ = distributionCounter_;
-
-    if (refs_ && !e_.clPathRefsPath_.empty()) {
-        ClickPathRefBlock block(e_.clPathRefsPath_, id_);
-        for (const auto& [row, refs] : references_) block.AddRow(row, refs);
-        if (!block.Close()) throw QuarnError("The click-path references of " + table_.name + " could not be written.");
-    }
+    // The visitor records go last: they are written after the dictionary and the numbers.
+    std::unique_ptr<RecPerTimeConverter> records = std::move(report_.visitorRecords);
+    e_.WriteReport(report_);
     if (id_ == 18 || id_ == 19) {
         if (!dictionaryRows_.empty()) {
             DBInterface& clp = e_.store2_;
@@ -433,8 +387,11 @@ void KeyRowBuilder::Write() {
     }
     if (id_ == 19)
         if (ReportKeywordOptimizer* optimizer = e_.doc_.KeywordOptimizer()) optimizer->SaveDb();
-    if (converter_ && !converter_->WriteRecordFile())
-        throw QuarnError("The visitor records of " + table_.name + " could not be written.");
+    if (records) {
+        e_.figures_.visitorRecords += records->CommittedRecords();
+        if (!records->WriteRecordFile())
+            throw QuarnError("The visitor records of " + table_.name + " could not be written.");
+    }
 }
 
 void ReportEngine::doReport1(const RefererStatMap* source, std::int32_t reportId) {

@@ -1,9 +1,13 @@
 #include "output/ReportEngine.h"
 
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <new>
 #include <system_error>
 
 #include "config/GlobalReportsDefinition.h"
+#include "platform/Bytes.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
 #include "reports/ClickPathRefs.h"
@@ -54,7 +58,23 @@ CookieManager* ReportEngine::Cookies() {
     return cookieManager_;
 }
 
+ReportEngineObserver& ReportEngineObserverHook() {
+    static ReportEngineObserver observer;
+    return observer;
+}
+
 void ReportEngine::GenerateReports(JobHost* progress) {
+    const auto started = std::chrono::steady_clock::now();
+    figures_ = {};
+    if (ReportEngineObserverHook()) ReportEngineObserverHook()(figures_, true);
+    struct Report {
+        ReportEngine& e;
+        std::chrono::steady_clock::time_point started;
+        ~Report() {
+            e.figures_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            if (ReportEngineObserverHook()) ReportEngineObserverHook()(e.figures_, false);
+        }
+    } report{*this, started};
     progress_ = progress;
     sessionBase_ = doc_.SessionNumberBase(clickPathStorePath_);
     std::error_code ec;
@@ -193,6 +213,77 @@ bool ReportEngine::WriteTablesTotal(std::string_view table, const std::vector<Ta
 
 void ReportEngine::DropTable(const std::string& name) {
     if (StoreHasTable(store_, storePath_, name) && store_.selectDatabase(storePath_) == 0) store_.dropTable(name);
+}
+
+} // namespace quarn
+
+namespace quarn {
+
+namespace {
+
+FieldList DistributionFields() {
+    return {PrimaryKeyField(), FieldDescriptor(FT_TEXT, kDistributionKeyWidth, "KEY"),
+            FieldDescriptor(FT_NUMERIC, 4, "NB_PAGES"), FieldDescriptor(FT_NUMERIC, 4, "NB_USERS")};
+}
+
+} // namespace
+
+void ReportEngine::AddDistribution(EngineReport& report, std::int32_t reportId, std::int32_t row,
+                                   const ValueStats& pages) {
+    char key[kDistributionKeyWidth];
+    std::snprintf(key, sizeof key, "r%3.3ld-%7.7ld-%2.2d", static_cast<long>(reportId), static_cast<long>(row), 0);
+    const std::size_t keyLength = std::strlen(key);
+    for (const auto& [value, users] : pages.Frequencies()) {
+        char record[kDistributionRecord] = {};
+        le::PutI32(record, ++distributionCounter_);
+        std::memcpy(record + 4, key, keyLength);
+        le::PutI32(record + 20, value);
+        le::PutI32(record + 24, users);
+        report.distribution.append(record, kDistributionRecord);
+        report.distributionPages += value;
+        report.distributionUsers += users;
+    }
+}
+
+void ReportEngine::WriteReport(EngineReport& report) {
+    const ResultTable& table = report.table;
+    if (StoreHasTable(store_, storePath_, table.name) && (store_.selectDatabase(storePath_) != 0 || store_.dropTable(table.name) != 0))
+        throw QuarnError("The table " + table.name + " cannot be replaced.");
+    if (store_.createTable(storePath_, table.name, table.fields) != 0)
+        throw QuarnError("The table " + table.name + " cannot be created.");
+    std::vector<const unsigned char*> rows;
+    rows.reserve(report.rows.size());
+    for (const auto& r : report.rows) rows.push_back(r.data());
+    const std::size_t distributionCount = report.distribution.size() / kDistributionRecord;
+    const bool written =
+        (rows.empty() || store_.insertRecords(storePath_, table.name, rows, table.recordSize) == 0) &&
+        (distributionCount == 0 ||
+         ((StoreHasTable(store_, storePath_, kDistributionTable) ||
+           store_.createTable(storePath_, kDistributionTable, DistributionFields()) == 0) &&
+          store_.insertRecordBlock(storePath_, kDistributionTable,
+                                   reinterpret_cast<const unsigned char*>(report.distribution.data()),
+                                   distributionCount, kDistributionRecord) == 0)) &&
+        (report.indexField < 0 || store_.createIndex(storePath_, table.name, report.indexField, true, false) == 0) &&
+        (!report.writeTotals || WriteTablesTotal(table.name, report.totals)) &&
+        (!report.writeDistributionTotals ||
+         WriteTablesTotal(table.name + "_table_avg",
+                          {{2, false, report.distributionPages, 0.0}, {3, false, report.distributionUsers, 0.0}}));
+    if (!written) {
+        DropTable(table.name);
+        throw QuarnError("The rows of " + table.name + " could not be written.");
+    }
+    ++figures_.tasks;
+    figures_.rows += static_cast<std::int64_t>(report.rows.size());
+    if (report.writeReferences && !clPathRefsPath_.empty()) {
+        ClickPathRefBlock block(clPathRefsPath_, report.referencesId);
+        for (const auto& [row, refs] : report.references) block.AddRow(row, refs);
+        if (!block.Close()) throw QuarnError("The click-path references of " + table.name + " could not be written.");
+    }
+    if (report.visitorRecords) {
+        figures_.visitorRecords += report.visitorRecords->CommittedRecords();
+        if (!report.visitorRecords->WriteRecordFile())
+            throw QuarnError("The visitor records of " + table.name + " could not be written.");
+    }
 }
 
 } // namespace quarn

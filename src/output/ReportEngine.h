@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "output/EngineReport.h"
 #include "output/EngineSessions.h"
 #include "output/ReportEngineDocument.h"
 #include "reports/ResultTables.h"
@@ -39,6 +41,17 @@ inline constexpr int kCodeCookies = 135;      // F_PERCENT_ACCEPT_COOKIES
 inline constexpr int kCodePrice = 136;        // F_KEYWORDS_PRICE
 inline constexpr int kCodeFirstRank = 200;    // the per-engine rank columns 200 to 250
 inline constexpr int kCodeLastRank = 250;
+
+// What one GenerateReports did, for the run benchmark and the tests.
+struct ReportEngineFigures {
+    double seconds = 0;                // 0 when the run starts
+    std::int32_t tasks = 0;            // tasks whose builder wrote its report
+    std::int64_t rows = 0;             // rows of the result tables
+    std::int64_t visitorRecords = 0;   // records of the date-window files
+};
+// Called when GenerateReports starts (starting true, figures zero) and when it ends; empty: none.
+using ReportEngineObserver = std::function<void(const ReportEngineFigures&, bool starting)>;
+ReportEngineObserver& ReportEngineObserverHook();
 
 class ReportEngine final : public ReferrerReportEngine {
 public:
@@ -94,6 +107,7 @@ public:
     DBInterface& Store() { return store_; }
     const std::filesystem::path& StorePath() const { return storePath_; }
     std::int32_t DistributionCounter() const { return distributionCounter_; }
+    const ReportEngineFigures& Figures() const { return figures_; }
     // A session's reference in the click-path store: -1 for an excluded session.
     std::int32_t SessionReference(std::int32_t session) const { return session + sessionBase_ + 1; }
 
@@ -109,10 +123,18 @@ private:
     CookieManager* Cookies();
     // Drops the named table again after a failed write, so that no half report stays.
     void DropTable(const std::string& name);
+    // The distribution records of a row (its pages values in ascending order) under the row's
+    // key, numbered on from the run's counter.
+    void AddDistribution(EngineReport& report, std::int32_t reportId, std::int32_t row, const ValueStats& pages);
+    // Writes a computed report: the table and its rows, the distribution records, the index,
+    // the totals (the table is dropped again and QuarnError thrown when the store refuses any
+    // of them), then the references and the visitor records.
+    void WriteReport(EngineReport& report);
 
     std::unique_ptr<ReportEngineDocument> ownedDoc_;
     ReportEngineDocument& doc_;
     std::int32_t sessionBase_ = -1; // read when the run starts
+    ReportEngineFigures figures_;
     std::filesystem::path outputFolder_;
     std::int32_t distributionCounter_ = 0;
     DBInterface store_;

@@ -85,20 +85,13 @@ void ReportEngine::doReport0(SearchEngineDef* engines, int count, std::int32_t r
         ++number;
     }
 
-    std::vector<const unsigned char*> ordered;
-    ordered.reserve(rows.size());
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) ordered.push_back(it->second.data());
-    ResultTable created;
-    if (CreateReportTable(reportId, created) < 0)
-        throw QuarnError("The table " + table.name + " cannot be created.");
-    const bool written =
-        (ordered.empty() || store_.insertRecords(storePath_, table.name, ordered, table.recordSize) == 0) &&
-        store_.createIndex(storePath_, table.name, 2, true, false) == 0 &&
-        WriteTablesTotal(table.name, {TableTotal{totalField, false, total, 0.0}});
-    if (!written) {
-        DropTable(table.name);
-        throw QuarnError("The rows of " + table.name + " could not be written.");
-    }
+    EngineReport report;
+    report.table = table;
+    report.rows.reserve(rows.size());
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) report.rows.push_back(std::move(it->second));
+    report.writeTotals = true;
+    report.totals = {TableTotal{totalField, false, total, 0.0}};
+    WriteReport(report);
 }
 
 } // namespace quarn
