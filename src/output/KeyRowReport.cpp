@@ -91,6 +91,8 @@ private:
     std::vector<std::int32_t> goalIds_;
     bool anyWindow_ = false;
     std::unique_ptr<RecPerTimeConverter>& converter_ = report_.visitorRecords;
+    std::vector<RefererVisit> sortedVisits_;
+    std::unordered_set<std::int32_t> seen_; // sessions of the row met so far
     // Dictionary rows this report adds and the numbers its sessions get.
     TextDictionary localDictionary_;
     TextDictionary* dictionary_ = nullptr;
@@ -150,7 +152,7 @@ std::int32_t KeyRowBuilder::DictionaryNumber(std::string_view key) {
         if (known != -1) return known;
     }
     const std::int32_t number = ++counter_;
-    dictionary_->Insert(text, number);
+    if (id_ == 19) dictionary_->Insert(text, number); // word sets are numbered anew each run
     dictionaryRows_.emplace_back(number, std::string(text));
     return number;
 }
@@ -181,15 +183,20 @@ void KeyRowBuilder::PutPrice(unsigned char* cell, std::string_view key) const {
 }
 
 void KeyRowBuilder::AddVisitorRecords(std::string_view key, const RefererStat& st) {
-    std::vector<RefererVisit> visits = st.visits;
-    std::stable_sort(visits.begin(), visits.end(),
-                     [](const RefererVisit& a, const RefererVisit& b) { return a.time < b.time; });
+    // The scan meets the visits nearly always in time order: they are sorted only when not.
+    const auto byTime = [](const RefererVisit& a, const RefererVisit& b) { return a.time < b.time; };
+    const std::vector<RefererVisit>* visits = &st.visits;
+    if (!std::is_sorted(st.visits.begin(), st.visits.end(), byTime)) {
+        sortedVisits_ = st.visits;
+        std::stable_sort(sortedVisits_.begin(), sortedVisits_.end(), byTime);
+        visits = &sortedVisits_;
+    }
     const int type = VisitorRecordType(id_);
-    std::unordered_set<std::int32_t> seen;
-    for (const RefererVisit& v : visits) {
+    seen_.clear();
+    for (const RefererVisit& v : *visits) {
         EntryPage* entry = EntryAt(e_.entryTable_, v.session);
         if (!entry) continue;
-        const bool first = seen.insert(v.session).second;
+        const bool first = seen_.insert(v.session).second;
         converter_->SetTime(v.time);
         converter_->SetVisitor(e_.SessionReference(v.session), v.session);
         converter_->SetKeyText(type, key);
@@ -231,6 +238,11 @@ void KeyRowBuilder::Build() {
     for (const auto& entry : source_) entries.push_back(&entry);
     std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
 
+    if (converter_) {
+        std::size_t visits = 0;
+        for (const auto* entry : entries) visits += entry->second.visits.size();
+        converter_->ReserveRecords(visits);
+    }
     std::int32_t number = 1;
     std::vector<std::int32_t> references;
     for (const auto* entry : entries) {

@@ -86,6 +86,11 @@ void RecPerTimeConverter::NewRecordBuffer() {
     writeOffset_ = kVisitorRecordHead;
 }
 
+void RecPerTimeConverter::ReserveRecords(std::size_t count) {
+    if (recordSize_ == 0) ComputeRecordSize();
+    buffer_.reserve(buffer_.size() + (count + 1) * static_cast<std::size_t>(recordSize_));
+}
+
 void RecPerTimeConverter::SetTime(std::int32_t time) { le::PutI32(&buffer_[current_], time); }
 
 void RecPerTimeConverter::SetVisitor(std::int32_t reference, std::int32_t visitorNumber) {

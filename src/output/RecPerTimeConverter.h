@@ -69,6 +69,8 @@ public:
         users_ = users;
     }
     void NewRecordBuffer();
+    // Room for this many records more, so that the buffer grows once.
+    void ReserveRecords(std::size_t count);
     void SetTime(std::int32_t time);
     void SetVisitor(std::int32_t reference, std::int32_t visitorNumber);
     // The key cut to 255 characters.
