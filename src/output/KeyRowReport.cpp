@@ -324,10 +324,7 @@ void KeyRowBuilder::Build() {
             unsigned char* cell = row.data() + col.offset;
             const int code = col.code;
             if (IsGoalFieldCode(code)) {
-                const int k = static_cast<int>(goal++);
-                const double rate = goals.GetRate(k);
-                if (rate < 0 && goals.GetConversions(k) > 0) PutGoalCell(cell, 0, true, goals.GetDenominator(k));
-                else PutGoalCell(cell, rate < 0 ? 0.0 : rate, false, goals.GetDenominator(k));
+                ReportEngine::PutRowGoalCell(cell, goals, static_cast<int>(goal++));
                 continue;
             }
             if (code >= kCodeFirstRank && code <= kCodeLastRank) {

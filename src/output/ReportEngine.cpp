@@ -10,6 +10,10 @@
 #include "platform/Bytes.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
+#include "goals/ActionResult.h"
+#include "output/GoalCounting.h"
+#include "scan/ClickPathSession.h"
+#include "scan/ScanTables.h"
 #include "reports/ClickPathRefs.h"
 #include "scan/ScanProgress.h"
 #include "store/ReportFieldCode.h"
@@ -113,6 +117,26 @@ void ReportEngine::RunTask(const ReportTask& task, std::size_t) {
         switch (task.kind) {
         case kReportKindEngines:
             doReport0(searchEngines_, searchEngineCount_, task.reportId);
+            break;
+        case kReportKindReferrerTypes:
+            for (std::int32_t code : codes) {
+                if (code == kCodeAvgPages) hasAvgPagesColumn_ = true;
+                if (IsGoalFieldCode(code)) hasActionColumns_ = true;
+            }
+            doReport3(task.source3Counters, task.reportId);
+            break;
+        case kReportKindEntryPages:
+            doReport4(task.source1, task.source2, task.source3EntryNoReferrer, task.source3EntryInternal,
+                      task.reportId, task.defSortCol);
+            break;
+        case kReportKindTwoLevel: {
+            const std::int32_t c0 = codes.size() > 0 ? codes[0] : -1, c1 = codes.size() > 1 ? codes[1] : -1;
+            wordSetMode_ = c0 == 3 || c1 == 3;
+            doReport5(task.source1, TwoLevelMode(c0, c1), task.reportId, task.defSortCol);
+            break;
+        }
+        case kReportKindPagesByEngine:
+            doReport6(task.source1, task.source2, task.reportId, task.defSortCol);
             break;
         case kReportKindKeyRowsPages:
         case kReportKindKeyRows:
@@ -284,6 +308,54 @@ void ReportEngine::WriteReport(EngineReport& report) {
         if (!report.visitorRecords->WriteRecordFile())
             throw QuarnError("The visitor records of " + table.name + " could not be written.");
     }
+}
+
+} // namespace quarn
+
+namespace quarn {
+
+int ReportEngine::TwoLevelMode(std::int32_t c0, std::int32_t c1) {
+    int mode = 0;
+    if (c0 == 1 && c1 == 66) mode = 1;
+    if (c0 == 1 && c1 == 2) mode = 0;
+    if ((c0 == 2 || c0 == 10) && (c1 == 3 || c1 == 66)) mode = 1;
+    if (c0 == 4 && c1 == 5) mode = 2;
+    if (c0 == 3 && c1 == 2) mode = 0;
+    return mode;
+}
+
+std::vector<std::int32_t> ReportEngine::ReferencesOf(const SessionSet& sessions) const {
+    std::vector<std::int32_t> refs;
+    refs.reserve(sessions.Size());
+    for (std::int32_t n : sessions) {
+        const ClickPathSession* s = SessionAt(entryTable_, n);
+        if (!s) continue;
+        refs.push_back(IsExcludedSession(*s) ? -1 : SessionReference(n));
+    }
+    return refs;
+}
+
+void ReportEngine::PutRowGoalCell(unsigned char* cell, const ActionResult& goals, int k) {
+    const double rate = goals.GetRate(k);
+    if (rate < 0 && goals.GetConversions(k) > 0) PutGoalCell(cell, 0, true, goals.GetDenominator(k));
+    else PutGoalCell(cell, rate < 0 ? 0.0 : rate, false, goals.GetDenominator(k));
+}
+
+ActionResult ReportEngine::GoalsOver(const SessionSet& sessions, const std::vector<std::int32_t>& goalIds) {
+    ActionResult goals(static_cast<int>(goalIds.size()));
+    if (goalIds.empty()) return goals;
+    goals.SetManagers(Cookies(), authUsersManager_);
+    std::int32_t counted = 0;
+    for (std::int32_t n : sessions) {
+        EntryPage* entry = EntryAt(entryTable_, n);
+        const ClickPathSession* s = entry ? entry->GetSession() : nullptr;
+        if (!s || IsExcludedSession(*s)) continue;
+        AttachAllMatchingActions(goals, *entry, goalIds);
+        ++counted;
+    }
+    if (counted != 0)
+        for (int k = 0; k < goals.ColumnCount(); ++k) goals.SetDenominator(k, counted);
+    return goals;
 }
 
 } // namespace quarn

@@ -22,6 +22,7 @@
 
 namespace quarn {
 
+class ActionResult;
 class ClickPathSession;
 class CookieManager;
 
@@ -114,6 +115,17 @@ public:
     // The builders; each computes its whole report before it writes anything.
     void doReport0(SearchEngineDef* engines, int count, std::int32_t reportId);
     void doReport1(const RefererStatMap* source, std::int32_t reportId);
+    void doReport3(const ReferrerTypeCounters* counters, std::int32_t reportId);
+    void doReport4(const RefererStatMap* pages, const RefererStatMap* externalReferrers,
+                   const EntryPageMap* noReferrer, const EntryPageMap* internal, std::int32_t reportId,
+                   std::int32_t defSortCol);
+    void doReport5(const RefererStatMap* source, int mode, std::int32_t reportId, std::int32_t defSortCol);
+    void doReport6(const RefererStatMap* engines, const RefererStatMap* pages, std::int32_t reportId,
+                   std::int32_t defSortCol);
+
+    // The mode of a two-level report from its first two column codes: 0 the pages, 1 the
+    // phrases (or word sets), 2 the detailed referrers of each entry.
+    static int TwoLevelMode(std::int32_t c0, std::int32_t c1);
 
 private:
     friend class KeyRowBuilder;
@@ -130,6 +142,14 @@ private:
     // the totals (the table is dropped again and QuarnError thrown when the store refuses any
     // of them), then the references and the visitor records.
     void WriteReport(EngineReport& report);
+    // The references of a session set: -1 for an excluded session, else its reference.
+    std::vector<std::int32_t> ReferencesOf(const SessionSet& sessions) const;
+    // A goal cell from column k of the row's counts: "   ?  " while the rate is undefined and
+    // the column has conversions, "0.00" when it has none.
+    static void PutRowGoalCell(unsigned char* cell, const ActionResult& goals, int k);
+    // The row's result over the sessions that are not excluded: every goal clone of a session
+    // that matches a column counts; the denominators are those sessions.
+    ActionResult GoalsOver(const SessionSet& sessions, const std::vector<std::int32_t>& goalIds);
 
     std::unique_ptr<ReportEngineDocument> ownedDoc_;
     ReportEngineDocument& doc_;
