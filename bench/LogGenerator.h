@@ -354,11 +354,12 @@ private:
                          [](const VisitEvent& a, const VisitEvent& b) { return a.time < b.time; });
     }
 
-    // One of phraseVariety phrases: two words, and a model number beyond the first 256.
+    // One of phraseVariety phrases of two words; beyond the first 256 the second word carries a
+    // model number.
     std::string VariedPhrase(std::uint64_t r) const {
         const std::uint64_t i = r % static_cast<std::uint64_t>(std::max(1, mix_.phraseVariety));
         std::string phrase = std::string(kWords[i % 16]) + "+" + kWords[(i / 16) % 16];
-        if (i >= 256) phrase += "+model" + std::to_string(i / 256);
+        if (i >= 256) phrase += std::to_string(i / 256);
         return phrase;
     }
 

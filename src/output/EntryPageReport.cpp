@@ -66,18 +66,17 @@ void ReportEngine::doReport4(const RefererStatMap* pages, const RefererStatMap* 
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         PageEntries& p = *it->second;
         p.sessions.Normalize();
-        std::vector<unsigned char> row = table.NewRow(number);
-        PutTextCell(row.data() + table.columns[0].offset, table.keyWidth, *keyOf[&p]);
+        unsigned char* row = report.NewRow(number);
+        PutTextCell(row + table.columns[0].offset, table.keyWidth, *keyOf[&p]);
         const std::int64_t cells[5] = {p.sources[0], p.sources[1], p.sources[2], p.sources[3], p.total};
         for (std::size_t c = 1; c < table.columns.size() && c <= 5; ++c) {
-            le::PutI32(row.data() + table.columns[c].offset, static_cast<std::int32_t>(cells[c - 1]));
+            le::PutI32(row + table.columns[c].offset, static_cast<std::int32_t>(cells[c - 1]));
             totals[c - 1] += cells[c - 1];
         }
-        report.references[number] = ReferencesOf(p.sessions);
-        report.rows.push_back(std::move(row));
+        AddReferences(report, number, p.sessions);
         ++number;
     }
-    if (!report.rows.empty()) {
+    if (report.rowCount > 0) {
         report.writeTotals = true;
         for (std::size_t c = 1; c < table.columns.size() && c <= 5; ++c)
             report.totals.push_back({table.columns[c].field, false, totals[c - 1], 0.0});

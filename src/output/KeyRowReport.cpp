@@ -312,16 +312,16 @@ void KeyRowBuilder::Build() {
             if (goals_[i].comingBack) goals.SetDenominator(k, firstTimers[i]);
             else if (inWindow[i] != 0) goals.SetDenominator(k, inWindow[i]);
         }
-        if (refs_) report_.references[number] = references;
+        if (refs_) report_.AddReferences(number, references);
 
-        std::vector<unsigned char> row = table_.NewRow(number);
-        PutTextCell(row.data() + table_.columns[0].offset, keyWidth, key);
+        unsigned char* row = report_.NewRow(number);
+        PutTextCell(row + table_.columns[0].offset, keyWidth, key);
         if (id_ == 18 || id_ == 19) sessionNumbers_.emplace_back(&st.sessions, DictionaryNumber(key));
         const std::int32_t sessions = static_cast<std::int32_t>(st.sessions.Size());
         std::size_t goal = 0;
         for (std::size_t c = 1; c < table_.columns.size(); ++c) {
             const ResultTable::Column& col = table_.columns[c];
-            unsigned char* cell = row.data() + col.offset;
+            unsigned char* cell = row + col.offset;
             const int code = col.code;
             if (IsGoalFieldCode(code)) {
                 ReportEngine::PutRowGoalCell(cell, goals, static_cast<int>(goal++));
@@ -358,7 +358,6 @@ void KeyRowBuilder::Build() {
             default: break; // a column without a rule keeps its zeroed cell
             }
         }
-        report_.rows.push_back(std::move(row));
         ++number;
     }
     for (std::size_t c = 1; c < table_.columns.size(); ++c)

@@ -55,19 +55,18 @@ void ReportEngine::doReport6(const RefererStatMap* engines, const RefererStatMap
         std::sort(rows.begin(), rows.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
         std::int32_t number = 1;
         for (const auto* entry : rows) {
-            std::vector<unsigned char> row = table.NewRow(number++);
-            PutTextCell(row.data() + table.columns[0].offset, table.keyWidth, entry->first);
+            unsigned char* row = report.NewRow(number++);
+            PutTextCell(row + table.columns[0].offset, table.keyWidth, entry->first);
             std::int64_t sum = 0, shown = 0;
             for (const auto& [engine, visits] : entry->second.engineVisits) sum += visits;
             for (int i = 0; i < top && static_cast<std::size_t>(i + 1) < table.columns.size(); ++i) {
                 const auto it = entry->second.engineVisits.find(names[static_cast<std::size_t>(i)]);
                 const std::int32_t visits = it == entry->second.engineVisits.end() ? 0 : it->second;
-                le::PutI32(row.data() + table.columns[static_cast<std::size_t>(i + 1)].offset, visits);
+                le::PutI32(row + table.columns[static_cast<std::size_t>(i + 1)].offset, visits);
                 shown += visits;
             }
-            if (others >= 0) le::PutI32(row.data() + others, static_cast<std::int32_t>(sum - shown));
-            if (total >= 0) le::PutI32(row.data() + total, static_cast<std::int32_t>(sum));
-            report.rows.push_back(std::move(row));
+            if (others >= 0) le::PutI32(row + others, static_cast<std::int32_t>(sum - shown));
+            if (total >= 0) le::PutI32(row + total, static_cast<std::int32_t>(sum));
         }
     }
     WriteReport(report);

@@ -99,8 +99,7 @@ void RecPerTimeConverter::SetVisitor(std::int32_t reference, std::int32_t visito
 }
 
 void RecPerTimeConverter::SetKeyText(int, std::string_view key) {
-    char* p = &buffer_[current_ + kVisitorRecordHead];
-    std::memset(p, 0, kVisitorRecordKey);
+    char* p = &buffer_[current_ + kVisitorRecordHead]; // zeroed by NewRecordBuffer
     std::memcpy(p, key.data(), std::min<std::size_t>(key.size(), kVisitorRecordKey - 1));
     writeOffset_ = kVisitorRecordHead + kVisitorRecordKey;
 }

@@ -56,13 +56,13 @@ void ReportEngine::doReport3(const ReferrerTypeCounters* counters, std::int32_t 
         const auto n = static_cast<std::int32_t>(t.sessions.Size());
         for (int k = 0; k < t.goals.ColumnCount(); ++k) t.goals.SetDenominator(k, n);
         const std::int32_t visits = counters ? (*counters)[static_cast<std::size_t>(type)] : 0;
-        std::vector<unsigned char> row = table.NewRow(type + 1);
-        PutTextCell(row.data() + table.columns[0].offset, table.keyWidth, kReferrerTypeTexts[static_cast<std::size_t>(type)]);
-        if (table.columns.size() > 1) le::PutI32(row.data() + table.columns[1].offset, visits);
+        unsigned char* row = report.NewRow(type + 1);
+        PutTextCell(row + table.columns[0].offset, table.keyWidth, kReferrerTypeTexts[static_cast<std::size_t>(type)]);
+        if (table.columns.size() > 1) le::PutI32(row + table.columns[1].offset, visits);
         std::size_t goal = 0;
         for (std::size_t c = 1; c < table.columns.size(); ++c) {
             const ResultTable::Column& col = table.columns[c];
-            unsigned char* cell = row.data() + col.offset;
+            unsigned char* cell = row + col.offset;
             if (IsGoalFieldCode(col.code)) {
                 PutRowGoalCell(cell, t.goals, static_cast<int>(goal++));
             } else if (c >= 2 && col.code == kCodeAvgPages) {
@@ -75,8 +75,8 @@ void ReportEngine::doReport3(const ReferrerTypeCounters* counters, std::int32_t 
                 PutReturningCell(cell, t.returning, t.returning + t.others);
             }
         }
-        report.references[type + 1] = ReferencesOf(t.sessions);
-        report.rows.push_back(std::move(row));
+        t.sessions.Normalize();
+        AddReferences(report, type + 1, t.sessions);
     }
     WriteReport(report);
 }

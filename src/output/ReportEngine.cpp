@@ -275,12 +275,11 @@ void ReportEngine::WriteReport(EngineReport& report) {
         throw QuarnError("The table " + table.name + " cannot be replaced.");
     if (store_.createTable(storePath_, table.name, table.fields) != 0)
         throw QuarnError("The table " + table.name + " cannot be created.");
-    std::vector<const unsigned char*> rows;
-    rows.reserve(report.rows.size());
-    for (const auto& r : report.rows) rows.push_back(r.data());
     const std::size_t distributionCount = report.distribution.size() / kDistributionRecord;
     const bool written =
-        (rows.empty() || store_.insertRecords(storePath_, table.name, rows, table.recordSize) == 0) &&
+        (report.rowCount == 0 ||
+         store_.insertRecordBlock(storePath_, table.name, reinterpret_cast<const unsigned char*>(report.rowData.data()),
+                                  report.rowCount, table.recordSize) == 0) &&
         (distributionCount == 0 ||
          ((StoreHasTable(store_, storePath_, kDistributionTable) ||
            store_.createTable(storePath_, kDistributionTable, DistributionFields()) == 0) &&
@@ -297,10 +296,10 @@ void ReportEngine::WriteReport(EngineReport& report) {
         throw QuarnError("The rows of " + table.name + " could not be written.");
     }
     ++figures_.tasks;
-    figures_.rows += static_cast<std::int64_t>(report.rows.size());
+    figures_.rows += static_cast<std::int64_t>(report.rowCount);
     if (report.writeReferences && !clPathRefsPath_.empty()) {
         ClickPathRefBlock block(clPathRefsPath_, report.referencesId);
-        for (const auto& [row, refs] : report.references) block.AddRow(row, refs);
+        block.AddEntries(report.referenceEntries);
         if (!block.Close()) throw QuarnError("The click-path references of " + table.name + " could not be written.");
     }
     if (report.visitorRecords) {
@@ -324,15 +323,20 @@ int ReportEngine::TwoLevelMode(std::int32_t c0, std::int32_t c1) {
     return mode;
 }
 
-std::vector<std::int32_t> ReportEngine::ReferencesOf(const SessionSet& sessions) const {
-    std::vector<std::int32_t> refs;
-    refs.reserve(sessions.Size());
+std::int32_t ReportEngine::AddReferences(EngineReport& report, std::int32_t row, const SessionSet& sessions) const {
+    std::vector<std::int32_t>& words = report.referenceEntries;
+    words.push_back(row);
+    const std::size_t countAt = words.size();
+    words.push_back(0);
+    std::int32_t paid = 0;
     for (std::int32_t n : sessions) {
         const ClickPathSession* s = SessionAt(entryTable_, n);
         if (!s) continue;
-        refs.push_back(IsExcludedSession(*s) ? -1 : SessionReference(n));
+        words.push_back(IsExcludedSession(*s) ? -1 : SessionReference(n));
+        if (SessionPaidClick(*s)) ++paid;
     }
-    return refs;
+    words[countAt] = static_cast<std::int32_t>(words.size() - countAt - 1);
+    return paid;
 }
 
 void ReportEngine::PutRowGoalCell(unsigned char* cell, const ActionResult& goals, int k) {

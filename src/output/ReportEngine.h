@@ -142,8 +142,9 @@ private:
     // the totals (the table is dropped again and QuarnError thrown when the store refuses any
     // of them), then the references and the visitor records.
     void WriteReport(EngineReport& report);
-    // The references of a session set: -1 for an excluded session, else its reference.
-    std::vector<std::int32_t> ReferencesOf(const SessionSet& sessions) const;
+    // The row's references to its sessions (-1 for an excluded session) after the report's
+    // others; the number of those sessions that came through a paid click.
+    std::int32_t AddReferences(EngineReport& report, std::int32_t row, const SessionSet& sessions) const;
     // A goal cell from column k of the row's counts: "   ?  " while the rate is undefined and
     // the column has conversions, "0.00" when it has none.
     static void PutRowGoalCell(unsigned char* cell, const ActionResult& goals, int k);

@@ -1,5 +1,6 @@
 // The search-engine report: one row per engine that brought visits in the run, largest count
 // first, with its share of returning visitors and its goal rates.
+#include <cstring>
 #include <map>
 
 #include "config/GlobalReportsDefinition.h"
@@ -87,8 +88,8 @@ void ReportEngine::doReport0(SearchEngineDef* engines, int count, std::int32_t r
 
     EngineReport report;
     report.table = table;
-    report.rows.reserve(rows.size());
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) report.rows.push_back(std::move(it->second));
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        std::memcpy(report.NewRow(0), it->second.data(), it->second.size());
     report.writeTotals = true;
     report.totals = {TableTotal{totalField, false, total, 0.0}};
     WriteReport(report);

@@ -69,18 +69,16 @@ void ReportEngine::doReport5(const RefererStatMap* source, int mode, std::int32_
         std::sort(subs.begin(), subs.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
         for (const auto& [subKey, sub] : subs) {
             const std::int32_t detail = number++;
-            std::vector<unsigned char> row = table.NewRow(detail);
-            PutTextCell(row.data() + table.columns[0].offset, table.keyWidth, key);
+            const std::int32_t paid = AddReferences(report, detail, sub->sessions);
+            unsigned char* row = report.NewRow(detail);
+            PutTextCell(row + table.columns[0].offset, table.keyWidth, key);
             std::string text = *subKey;
             if (wordSetDetails && scanContext_) {
                 // A word set without a display text shows its key.
                 const auto shown = scanContext_->find(*subKey);
                 if (shown != scanContext_->end()) text = shown->second;
             }
-            PutTextCell(row.data() + table.columns[1].offset, table.columns[1].width, text);
-            std::int32_t paid = 0;
-            for (std::int32_t n : sub->sessions)
-                if (const ClickPathSession* s = SessionAt(entryTable_, n); s && SessionPaidClick(*s)) ++paid;
+            PutTextCell(row + table.columns[1].offset, table.columns[1].width, text);
             const auto sessions = static_cast<std::int32_t>(sub->sessions.Size());
             groupCount += sub->count;
             groupPaid += paid;
@@ -89,32 +87,29 @@ void ReportEngine::doReport5(const RefererStatMap* source, int mode, std::int32_
             std::size_t goal = 0;
             for (std::size_t c = 2; c < valuesEnd; ++c) {
                 const ResultTable::Column& col = table.columns[c];
-                unsigned char* cell = row.data() + col.offset;
+                unsigned char* cell = row + col.offset;
                 if (IsGoalFieldCode(col.code)) PutRowGoalCell(cell, goals, static_cast<int>(goal++));
                 else if (col.code == kCodeVisits) le::PutI32(cell, sub->count);
                 else if (col.code == kCodeRankInEngine) le::PutI16(cell, kDetailRowRank);
                 else if (col.code == kCodePaidSearch) PutReturningCell(cell, paid, sessions);
             }
-            if (owner) le::PutI32(row.data() + owner->offset, top);
-            report.references[detail] = ReferencesOf(sub->sessions);
-            report.rows.push_back(std::move(row));
+            if (owner) le::PutI32(row + owner->offset, top);
         }
         // The top row after its details; a row the filter rejects keeps its place and shows no
         // goal counts, and no other row's cells move.
-        std::vector<unsigned char> row = table.NewRow(top);
-        PutTextCell(row.data() + table.columns[0].offset, table.keyWidth, key);
+        unsigned char* row = report.NewRow(top);
+        PutTextCell(row + table.columns[0].offset, table.keyWidth, key);
         const bool passes = !rowFilter_ || (rowFilter_->MatchesString(key) && rowFilter_->MatchesInt(st.visitCount));
         const ActionResult goals = GoalsOver(passes ? st.sessions : SessionSet{}, goalIds);
         std::size_t goal = 0;
         for (std::size_t c = 2; c < valuesEnd; ++c) {
             const ResultTable::Column& col = table.columns[c];
-            unsigned char* cell = row.data() + col.offset;
+            unsigned char* cell = row + col.offset;
             if (IsGoalFieldCode(col.code)) PutRowGoalCell(cell, goals, static_cast<int>(goal++));
             else if (col.code == kCodeVisits) le::PutI32(cell, static_cast<std::int32_t>(groupCount));
             else if (col.code == kCodeRankInEngine) le::PutI16(cell, kTopRowRank);
             else if (col.code == kCodePaidSearch) PutReturningCell(cell, groupPaid, groupSessions);
         }
-        report.rows.push_back(std::move(row));
     }
     WriteReport(report);
 }
