@@ -29,4 +29,14 @@ std::int32_t DocumentReportEngine::SessionNumberBase(const std::filesystem::path
     return GetLastSessionNo(clickPathStore);
 }
 
+const RunPriceMap* DocumentReportEngine::NetworkPrices() const { return &doc_.run.prices.networkPrices; }
+
+const GlobalFilterList* DocumentReportEngine::GlobalFilters() const { return &doc_.run.filters.globalFilters; }
+
+const ZoneManager* DocumentReportEngine::FilterZones() const { return &doc_.run.countries; }
+
+std::filesystem::path DocumentReportEngine::PaidVisitorFolder() const {
+    return doc_.GetCumulativeMode() == 1 ? doc_.ResultOrProjectFolder() : doc_.runStorePath.parent_path();
+}
+
 } // namespace quarn

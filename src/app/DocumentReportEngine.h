@@ -20,6 +20,10 @@ public:
     int ProjectType() const override;
     bool WideText() const override;
     std::int32_t SessionNumberBase(const std::filesystem::path& clickPathStore) const override;
+    const RunPriceMap* NetworkPrices() const override;
+    const GlobalFilterList* GlobalFilters() const override;
+    const ZoneManager* FilterZones() const override;
+    std::filesystem::path PaidVisitorFolder() const override;
 
 private:
     CDaoViewDoc& doc_;

@@ -138,6 +138,9 @@ void ReportEngine::RunTask(const ReportTask& task, std::size_t) {
         case kReportKindPagesByEngine:
             doReport6(task.source1, task.source2, task.reportId, task.defSortCol);
             break;
+        case kReportKindDisplayNetwork:
+            doReport7(entryTable_, *definition);
+            break;
         case kReportKindKeyRowsPages:
         case kReportKindKeyRows:
             for (std::int32_t code : codes) {

@@ -43,6 +43,30 @@ inline constexpr int kCodePrice = 136;        // F_KEYWORDS_PRICE
 inline constexpr int kCodeFirstRank = 200;    // the per-engine rank columns 200 to 250
 inline constexpr int kCodeLastRank = 250;
 
+inline constexpr const char* kDisplayNetworkUsersFileName = "adwords_usrs";
+// The longest line the paid-visitor reader takes, without its line break.
+inline constexpr std::size_t kPaidVisitorLineLimit = 399997;
+
+// One paid display-network click of a visitor, and the visitor as "adwords_usrs" holds it.
+struct DisplayNetworkClick {
+    std::int32_t time = 0;
+    std::int32_t pageId = -1;
+    std::string referrer;
+    std::string clickId; // empty for an excluded visitor
+};
+struct DisplayNetworkVisitor {
+    std::int32_t reference = -1; // -1: an excluded session
+    std::string address, cookie;
+    std::int32_t browserNumber = -1;
+    bool spider = false, ipv6 = false, marked = false;
+    std::int32_t stayTime = 0;   // -1 for an excluded session
+    std::vector<DisplayNetworkClick> clicks;
+};
+// "[*]reference\taddress\tcookie\tspider\tipv6\tbrowser\tstay\t{{time\tpage\treferrer\tclick\t},...}\n",
+// texts escaped by the work-file rule; clicks that would make the line longer than limit are
+// left out (cut tells).
+std::string FormatDisplayNetworkLine(const DisplayNetworkVisitor& visitor, std::size_t limit, bool& cut);
+
 // What one GenerateReports did, for the run benchmark and the tests.
 struct ReportEngineFigures {
     double seconds = 0;                // 0 when the run starts
@@ -122,6 +146,9 @@ public:
     void doReport5(const RefererStatMap* source, int mode, std::int32_t reportId, std::int32_t defSortCol);
     void doReport6(const RefererStatMap* engines, const RefererStatMap* pages, std::int32_t reportId,
                    std::int32_t defSortCol);
+    void doReport7(EntryPage* root, const GlobalReportsDefinition& definition);
+    // Appends the visitors to the paid-visitor file; false (after a message) when it failed.
+    bool WritePaidVisitorFile(const std::vector<DisplayNetworkVisitor>& visitors);
 
     // The mode of a two-level report from its first two column codes: 0 the pages, 1 the
     // phrases (or word sets), 2 the detailed referrers of each entry.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "goals/GlobalFilter.h"
 #include "goals/PricePersistence.h"
 
 namespace quarn {
@@ -17,6 +18,7 @@ class CookieManager;
 class EntryPage;
 class GlobalReportsDefinition;
 class SessionSet;
+class ZoneManager;
 
 // The keyword optimiser as the search-phrase report feeds it.
 class ReportKeywordOptimizer {
@@ -50,6 +52,14 @@ public:
     virtual std::int32_t SessionNumberBase(const std::filesystem::path& clickPathStore) const = 0;
     // Null until the project has a keyword optimiser.
     virtual ReportKeywordOptimizer* KeywordOptimizer() { return nullptr; }
+    // The run's display-network prices (referrer host without "www." -> price); null: none.
+    virtual const RunPriceMap* NetworkPrices() const { return nullptr; }
+    // The project's global filters and the zones they test; null or empty: none.
+    virtual const GlobalFilterList* GlobalFilters() const { return nullptr; }
+    virtual const ZoneManager* FilterZones() const { return nullptr; }
+    // The folder of the paid-visitor file "adwords_usrs": the scan store's folder, the month
+    // folder for a project cumulated by months.
+    virtual std::filesystem::path PaidVisitorFolder() const { return ResultFolder(); }
 };
 
 } // namespace quarn

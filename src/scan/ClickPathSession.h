@@ -87,6 +87,8 @@ class ClickPathSession {
     const std::vector<MarkedReferrerHit>& MarkedReferrerHits() const;
     const std::vector<PaidClickHit>& PaidClickHits() const;
     const std::vector<PaidClickRecord>& PaidClickRecords() const;
+    // One paid display-network click of the session, in hit order.
+    void AddPaidClickRecord(PaidClickRecord record);
     const std::set<std::string>& PaidClickTagValues() const;
     const std::map<std::string, ResourceReferralStats>& ResourcesByExternalReferrer() const;
     const std::vector<std::string>& ResourceInternalReferrers() const;

@@ -49,6 +49,8 @@ public:
     int ProjectType() const override { return projectType; }
     bool WideText() const override { return false; }
     std::int32_t SessionNumberBase(const std::filesystem::path&) const override { return base; }
+    const RunPriceMap* NetworkPrices() const override { return &networkPrices; }
+    const GlobalFilterList* GlobalFilters() const override { return &filters; }
 
     // A goal column of the definition and the goal behind it (type: its evaluator's type).
     void AddGoal(std::int32_t reportId, std::int32_t goalId, int type = kActionVisitPage, bool cumulative = false,
@@ -73,7 +75,8 @@ public:
     std::filesystem::path folder;
     std::map<int, GlobalReportsDefinition> definitions;
     std::map<std::int32_t, ActionDef> goals;
-    RunPriceMap prices;
+    RunPriceMap prices, networkPrices;
+    GlobalFilterList filters;
     std::unique_ptr<CookieManager> cookies;
     int projectType = 0;
     std::int32_t base = -1;
