@@ -111,10 +111,14 @@ public:
     const GeoIpDatabases* GeoIp() const override { return &doc_.run.geoIp; }
     Error404Manager* Errors404() override { return &doc_.run.errors404; }
 
+    PageIdSet* PageIds() override { return &doc_.run.pageIds; }
+
+    // The page history lives with the report run's page reports, which start each pass afresh.
     void ClearPageHistory() override {}
-    void ClearPageIds() override {}
+    void ClearPageIds() override { doc_.run.pageIds.clear(); }
     void ClearPerScanLists() override {}
-    void Clear404Pages() override {}
+    // The external 404 hits of the previous scan must not reach this one's report 12.
+    void Clear404Pages() override { Scan404PageMap().clear(); }
     void SetScanAborted(bool aborted) override { doc_.scanAborted = aborted; }
 
 private:
