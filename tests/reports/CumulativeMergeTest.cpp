@@ -66,10 +66,7 @@ protected:
         ReportRunSetup setup = test::SetupFor(store, pass);
         CookieManager cookies("shop.example", store.parent_path(), "sid", 1, "");
         setup.cookies = &cookies;
-        GlobalReports run(setup);
-        ASSERT_TRUE(run.OpenStores());
-        run.SetEntryTable(&pass.Root());
-        run.RunAll(defs_.Lookup(), true, true, 1800);
+        test::RunReports(setup, pass.Root(), defs_.Lookup(), {.cumulative = true});
     }
 
     test::ScriptedMessages messages_;
