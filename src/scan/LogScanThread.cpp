@@ -663,6 +663,9 @@ class LogScan {
         run.projectType = Mode();
         run.sessionTimeout = doc_.SessionTimeout();
         run.w3cLog = values_.w3cSample;
+        run.unicode = sessions_.settings.unicode;
+        run.siteDomain = sessions_.settings.siteDomain;
+        run.subDomain = sessions_.settings.subDomain;
         plan.definitions = [this](int id) { return Definition(id); };
         plan.clickPathOn = doc_.ClickPathOn();
         plan.internalSearchHasLocation = doc_.InternalSearchHasLocation();
