@@ -106,7 +106,7 @@ public:
     CookieManager* Cookies() override { return doc_.run.cookies.get(); }
     const CountryManager* Countries() const override { return &doc_.run.countries; }
     const ZoneManager* CustomZones() const override { return doc_.run.customZones.get(); }
-    const ZoneManager* PredefZones() const override { return nullptr; }
+    const ZoneManager* PredefZones() const override { return doc_.run.predefZones.get(); }
     const CountryGroupMap& CountryGroups() const override { return doc_.Config().countryGroups; }
     const GeoIpDatabases* GeoIp() const override { return &doc_.run.geoIp; }
     Error404Manager* Errors404() override { return &doc_.run.errors404; }

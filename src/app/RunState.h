@@ -25,6 +25,7 @@
 #include "visitors/CustomZoneManager.h"
 #include "visitors/Error404Manager.h"
 #include "visitors/GeoIpDatabases.h"
+#include "visitors/PredefZoneManager.h"
 #include "store/LookupCaches.h"
 #include "store/External404Pages.h"
 
@@ -87,6 +88,7 @@ struct RunState {
     // Managers owned by the document.
     CountryManager countries;
     std::unique_ptr<CustomZoneManager> customZones;
+    std::unique_ptr<PredefZoneManager> predefZones; // on geoIp; made at start and on project reload
     GeoIpDatabases geoIp;
     Error404Manager errors404;
     std::unique_ptr<CookieManager> cookies;       // the run's; replaced by the next run
