@@ -17,6 +17,7 @@
 #include "config/FileTypeEntry.h"
 #include "config/ProgramConfig.h"
 #include "platform/SettingsDatabase.h"
+#include "goals/ActionComeFromZone.h"
 #include "store/PageAliases.h"
 
 namespace quarn {
@@ -24,6 +25,20 @@ namespace quarn {
 // The two process-wide answers of the cumulative-conflict question (File Open, fetched logs),
 // read by the scan (DateConflictChoices of scan/input/CheckFetchedLogDates.h).
 DateConflictChoices& TheDateConflictChoices();
+
+class CDaoViewDoc;
+
+// The zone goals' view of the document's zone managers (kind by name, manager by kind).
+class DocumentGoalZones final : public GoalZoneSource {
+public:
+    explicit DocumentGoalZones(const CDaoViewDoc& doc) : doc_(doc) {}
+    std::uint16_t GetZoneNameKind(std::string_view name) const override;
+    const ZoneManager* ZoneManagerOfKind(std::uint16_t kind) const override;
+    const CountryGroupMap* CountryGroups() const override;
+
+private:
+    const CDaoViewDoc& doc_;
+};
 
 class CDaoViewDoc {
 public:
@@ -238,6 +253,8 @@ public:
     const ZoneManager* countryManager = nullptr;
     const ZoneManager* customZoneManager = nullptr;
     const ZoneManager* predefZoneManager = nullptr;
+    // The custom-zone and predefined-zone managers of the current project, and the pointers above.
+    void MakeProjectZoneManagers();
     // The desktop keyring for the FTP password (not owned); without one the password lasts
     // the session, which is said once.
     void SetKeyring(SecretStore* keyring) { project.secrets.SetKeyring(keyring); }

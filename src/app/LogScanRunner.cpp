@@ -106,15 +106,19 @@ public:
     CookieManager* Cookies() override { return doc_.run.cookies.get(); }
     const CountryManager* Countries() const override { return &doc_.run.countries; }
     const ZoneManager* CustomZones() const override { return doc_.run.customZones.get(); }
-    const ZoneManager* PredefZones() const override { return nullptr; }
+    const ZoneManager* PredefZones() const override { return doc_.run.predefZones.get(); }
     const CountryGroupMap& CountryGroups() const override { return doc_.Config().countryGroups; }
     const GeoIpDatabases* GeoIp() const override { return &doc_.run.geoIp; }
     Error404Manager* Errors404() override { return &doc_.run.errors404; }
 
+    PageIdSet* PageIds() override { return &doc_.run.pageIds; }
+
+    // The page history lives with the report run's page reports, which start each pass afresh.
     void ClearPageHistory() override {}
-    void ClearPageIds() override {}
+    void ClearPageIds() override { doc_.run.pageIds.clear(); }
     void ClearPerScanLists() override {}
-    void Clear404Pages() override {}
+    // The external 404 hits of the previous scan must not reach this one's report 12.
+    void Clear404Pages() override { Scan404PageMap().clear(); }
     void SetScanAborted(bool aborted) override { doc_.scanAborted = aborted; }
 
 private:

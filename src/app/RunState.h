@@ -25,6 +25,9 @@
 #include "visitors/CustomZoneManager.h"
 #include "visitors/Error404Manager.h"
 #include "visitors/GeoIpDatabases.h"
+#include "visitors/PredefZoneManager.h"
+#include "store/LookupCaches.h"
+#include "store/External404Pages.h"
 
 namespace quarn {
 
@@ -85,10 +88,14 @@ struct RunState {
     // Managers owned by the document.
     CountryManager countries;
     std::unique_ptr<CustomZoneManager> customZones;
+    std::unique_ptr<PredefZoneManager> predefZones; // on geoIp; made at start and on project reload
     GeoIpDatabases geoIp;
     Error404Manager errors404;
     std::unique_ptr<CookieManager> cookies;       // the run's; replaced by the next run
     std::optional<std::set<std::string>> zoneNames;
+    // The pages the scan numbered or met (the click-path store keeps their texts); emptied
+    // when a scan is cancelled.
+    PageIdSet pageIds;
     // The referrer analysis of the last pass (engines, phrases, word sets, referrer types); its
     // statistics stay readable until the next pass replaces it.
     std::shared_ptr<RefererManager> referrers;

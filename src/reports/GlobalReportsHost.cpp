@@ -33,6 +33,9 @@ ReportRunSetup SetupFromRunValues(const ReportRunValues& v) {
     s.monthlyProject = v.projectType == 1;
     s.cookieIndexCount = v.cookieIndexCount;
     s.w3cLog = v.w3cLog;
+    s.unicode = v.unicode;
+    s.siteDomain = v.siteDomain;
+    s.subDomain = v.subDomain;
     return s;
 }
 

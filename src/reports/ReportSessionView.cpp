@@ -126,6 +126,7 @@ bool WriteReportOutput(DBInterface& store, const StorePath& path, const ResultTa
         block.Close();
     }
     if (out.writeTotals) ok = WriteTableTotals(store, path, table.name, out.totals) && ok;
+    if (!out.sums.empty()) ok = WriteReportSums(store, path, reportId, out.sums) && ok;
     return ok;
 }
 

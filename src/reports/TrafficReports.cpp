@@ -1,5 +1,6 @@
 #include "reports/TrafficReports.h"
 
+#include <cmath>
 #include <cstdio>
 #include <set>
 
@@ -291,8 +292,11 @@ ReportOutput BuildDailyReport(const ResultTable& table, const GlobalReportsDefin
             if (c.code == kCodeDay) PutTextCell(row.data() + c.offset, c.width, text);
         FillCountCells(table, row, b, scale, sums);
         out.rows.push_back(std::move(row));
+        out.sums[rowNumber] = {static_cast<double>(b.timeSum), static_cast<double>(b.timedVisits)};
         NextDay(day, month, year);
     }
+    out.sums[static_cast<std::int32_t>(days.size() + 1)] = {static_cast<double>(sums.timeSum),
+                                                            static_cast<double>(sums.timedVisits)};
 
     std::vector<unsigned char> row = table.NewRow(static_cast<std::int32_t>(days.size() + 1));
     int k = 0;
@@ -366,27 +370,46 @@ ReportOutput BuildHourlyReport(const ResultTable& table, const GlobalReportsDefi
         int k = 0;
         for (const ResultTable::Column& c : table.columns) {
             unsigned char* cell = row.data() + c.offset;
-            if (IsGoalFieldCode(c.code)) {
-                PutTrafficGoalCell(cell, b.goals, k++, false);
-                continue;
-            }
-            switch (c.code) {
-            case kCodeHour: le::PutI32(cell, h); break;
-            case kCodeHits: le::PutI32(cell, static_cast<std::int32_t>(RoundedQuotient(b.hits, days))); break;
-            case kCodePages: le::PutI32(cell, static_cast<std::int32_t>(RoundedQuotient(b.pages, days))); break;
-            case kCodeKiloBytes: le::PutF64(cell, b.kiloBytes / static_cast<double>(days)); break;
-            case kCodeVisits: {
-                const auto v = static_cast<std::int64_t>(static_cast<double>(b.visits) * scale);
-                le::PutI32(cell, static_cast<std::int32_t>(RoundedQuotient(v, days)));
-                break;
-            }
-            case kCodeReturning: PutReturningCell(cell, b.returning, b.returning + b.firstVisits); break;
-            default: break;
-            }
+            if (IsGoalFieldCode(c.code)) PutTrafficGoalCell(cell, b.goals, k++, false);
+            else if (c.code == kCodeHour) le::PutI32(cell, h);
         }
+        const std::vector<double> counts = {std::floor(static_cast<double>(b.visits) * scale),
+                                            static_cast<double>(b.hits),
+                                            static_cast<double>(b.pages),
+                                            b.kiloBytes,
+                                            b.returning,
+                                            b.firstVisits};
+        DeriveHourlyCells(table, row, counts, days);
+        out.sums[h + 1] = counts;
         out.rows.push_back(std::move(row));
     }
     return out;
+}
+
+void DeriveHourlyCells(const ResultTable& table, std::vector<unsigned char>& row, const std::vector<double>& counts,
+                       std::int64_t days) {
+    if (counts.size() < 6 || days <= 0) return;
+    const auto whole = [](double v) { return static_cast<std::int64_t>(std::llround(v)); };
+    for (const ResultTable::Column& c : table.columns) {
+        unsigned char* cell = row.data() + c.offset;
+        switch (c.code) {
+        case kCodeHits: le::PutI32(cell, static_cast<std::int32_t>(RoundedQuotient(whole(counts[1]), days))); break;
+        case kCodePages: le::PutI32(cell, static_cast<std::int32_t>(RoundedQuotient(whole(counts[2]), days))); break;
+        case kCodeKiloBytes: le::PutF64(cell, counts[3] / static_cast<double>(days)); break;
+        case kCodeVisits: le::PutI32(cell, static_cast<std::int32_t>(RoundedQuotient(whole(counts[0]), days))); break;
+        case kCodeReturning: PutReturningCell(cell, counts[4], counts[4] + counts[5]); break;
+        default: break;
+        }
+    }
+}
+
+void DeriveAverageTimeCells(const ResultTable& table, std::vector<unsigned char>& row, const std::vector<double>& counts,
+                      std::int64_t /*days*/) {
+    if (counts.size() < 2) return;
+    for (const ResultTable::Column& c : table.columns)
+        if (c.code == kCodeAverageTime)
+            PutAverageTimeCell(row.data() + c.offset, c.width, static_cast<std::int64_t>(std::llround(counts[0])),
+                               static_cast<std::int64_t>(std::llround(counts[1])));
 }
 
 ReportOutput BuildWeekdayReport(const ResultTable& table, const GlobalReportsDefinition& d, const ReportRunInputs& in) {

@@ -157,13 +157,16 @@ void GlobalReports::ReportVisitorKinds(const GlobalReportsDefinition& definition
     if (days >= 1) {
         for (std::int32_t i = 0; i <= LastEntryIndex(); ++i) {
             ClickPathSession* s = entryTable_->GetEntryAt(i)->GetSession();
-            if (!s || FilteredOut(*s) || s->recentVisit) continue;
+            if (!s || FilteredOut(*s)) continue;
             const int kind = s->spider ? 0 : s->IsRobotByBehaviour() ? 2 : 1;
             VisitorKindTotals& t = k[kind];
-            if (!s->proxyOnlyVisitor) t.visits += 1;
             t.hits += s->hitCount;
             t.kiloBytes += s->kiloBytes;
             t.pages += s->GetNetHitCount();
+            // A visit that goes on from the project's previous run was counted there; its hits
+            // of this run are this run's.
+            if (s->recentVisit) continue;
+            if (!s->proxyOnlyVisitor) t.visits += 1;
             if (s->IsReturningVisitor()) t.returning += 1;
             else if (!s->proxyOnlyVisitor) t.notReturning += 1;
         }

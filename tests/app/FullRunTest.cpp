@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 
 #include "LogFixtures.h"
@@ -9,6 +10,9 @@
 #include "app/LogScanRunner.h"
 #include "store/Calendar.h"
 #include "store/DBInterface.h"
+#include "goals/ActionComeFromZone.h"
+#include "goals/GoalPersistence.h"
+#include "visitors/CustomZoneManager.h"
 #include "visitors/RefererManager.h"
 
 namespace quarn {
@@ -149,6 +153,35 @@ TEST_F(FullRunTest, AVisitSpanningTwoYearlyRunsIsOneVisit) {
     EXPECT_EQ(days["2024/05/01"], std::make_pair(2, 3));
     EXPECT_EQ(days["2024/05/02"], std::make_pair(1, 2));
     EXPECT_EQ(days["Total"], std::make_pair(3, 5));
+}
+
+// A zone goal (type 9) loaded with the project finds its zone through the document's managers:
+// without them it would be a goal no visit ever reaches.
+TEST_F(FullRunTest, AZoneGoalOfTheProjectFindsItsZone) {
+    ASSERT_TRUE(doc.CreateProject(u"site", 0, "www.example.org", "", ""));
+    doc.SetProjectName(u"site");
+    std::ofstream(data / "Projects/site" / kCustomZoneFileName) << "167772160,184549375,Office\n";
+    ASSERT_TRUE(doc.ReloadProject(0));
+    {
+        std::unique_ptr<SettingsDatabase> owned = doc.ReleaseDatabase();
+        if (!owned) owned = std::make_unique<SettingsDatabase>();
+        GoalProject gp{&owned, doc.projectDatabasePath, &doc.project.reportDefinitions, false, nullptr, nullptr};
+        ActionDef goal;
+        goal.id = 7;
+        goal.evaluator = std::make_shared<ActionComeFromZone>("Office", kZoneKindCustomZone, 7, nullptr, nullptr);
+        goal.target_text = "Office";
+        goal.shortDescription = "From the office";
+        ASSERT_EQ(SaveAction(gp, doc.run.goals, goal, kSaveInsert), 1);
+        if (owned) owned->Close();
+        doc.SetDatabase(std::move(owned));
+    }
+    ASSERT_TRUE(doc.ReloadProject(0));
+    const ActionDef* loaded = doc.run.goals.Find(7);
+    ASSERT_NE(loaded, nullptr);
+    const auto* zone = dynamic_cast<const ActionComeFromZone*>(loaded->evaluator.get());
+    ASSERT_NE(zone, nullptr);
+    EXPECT_TRUE(zone->AddressInZone("10.1.2.3", false));
+    EXPECT_FALSE(zone->AddressInZone("192.168.0.1", false));
 }
 
 TEST_F(FullRunTest, SearchReferrersFillTheEngineAndPhraseCounters) {

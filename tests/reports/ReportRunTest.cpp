@@ -75,10 +75,7 @@ protected:
 
     // One pass over the fixture's sessions with the standard definitions.
     void Run(ReportPass& pass, ReportRunSetup setup, bool cumulative = false, bool lastPass = true) {
-        GlobalReports run(std::move(setup));
-        ASSERT_TRUE(run.OpenStores());
-        run.SetEntryTable(&pass.Root());
-        run.RunAll(defs_.Lookup(), cumulative, lastPass, 1800);
+        test::RunReports(setup, pass.Root(), defs_.Lookup(), {.cumulative = cumulative, .lastPass = lastPass});
     }
     ReportRunSetup Setup(const ReportPass& pass) { return test::SetupFor(Store(), pass); }
 
@@ -289,12 +286,17 @@ TEST_F(ReportRun, AFailingGeneratorLeavesTheOtherReportsAndClosedIndexedStores) 
     auto setup = Setup(pass);
     setup.clickPathOption = true;
     {
-        ThrowingReports run(setup);
-        ASSERT_TRUE(run.OpenStores());
-        run.SetEntryTable(&pass.Root());
-        // The step writes a totals row, so the end of the run has TABLES_TOTAL to index.
-        ASSERT_TRUE(run.RunStep("Totals", [&] { WriteTableTotals(run.ResultStore(), Store(), "r_9", {{1, false, 3}}); }));
-        run.RunAll(defs_.Lookup(), false, true, 1800);
+        test::ReportRunOptions options;
+        options.make = [&](const ReportRunSetup& s) {
+            auto run = std::make_unique<ThrowingReports>(s);
+            InstallVisitorReports(*run);
+            InstallPageReports(*run);
+            // The step writes a totals row, so the end of the run has TABLES_TOTAL to index.
+            EXPECT_TRUE(run->OpenStores());
+            EXPECT_TRUE(run->RunStep("Totals", [&] { WriteTableTotals(run->ResultStore(), Store(), "r_9", {{1, false, 3}}); }));
+            return run;
+        };
+        test::RunReports(setup, pass.Root(), defs_.Lookup(), options);
     }
     EXPECT_TRUE(messages_.Saw("damaged countries"));
     EXPECT_TRUE(messages_.Saw("Not enough memory"));
@@ -410,19 +412,21 @@ TEST(InstalledGenerators, GeneratorsOfSeveralFilesCombineOnOneRunInTheirOrder) {
     pass.Add({});
     std::vector<int> order;
     {
-        GlobalReports run(test::SetupFor(dir / "General.db", pass));
-        ASSERT_TRUE(run.OpenStores());
-        run.SetEntryTable(&pass.Root());
-        run.SetGenerator(4, [&](GlobalReports&, const GlobalReportsDefinition& d) { order.push_back(d.ID); });
-        run.SetGenerator(8, [&](GlobalReports& r, const GlobalReportsDefinition& d) {
-            order.push_back(d.ID);
-            r.AolEstimateRef() = 12;
-        });
-        run.SetGenerator(3, [&](GlobalReports&, const GlobalReportsDefinition&) { throw QuarnError("spiders"); });
         std::int32_t historyDay = -1;
-        run.SetPageHistoryWriters([&](GlobalReports&, std::int32_t day) { historyDay = day; }, {});
-        run.RunAll(defs.Lookup(), false, true, 1800);
-        EXPECT_EQ(run.AolEstimate(), 12);
+        test::ReportRunOptions options;
+        options.make = [&](const ReportRunSetup& setup) {
+            auto run = std::make_unique<GlobalReports>(setup);
+            run->SetGenerator(4, [&](GlobalReports&, const GlobalReportsDefinition& d) { order.push_back(d.ID); });
+            run->SetGenerator(8, [&](GlobalReports& r, const GlobalReportsDefinition& d) {
+                order.push_back(d.ID);
+                r.AolEstimateRef() = 12;
+            });
+            run->SetGenerator(3, [&](GlobalReports&, const GlobalReportsDefinition&) { throw QuarnError("spiders"); });
+            run->SetPageHistoryWriters([&](GlobalReports&, std::int32_t day) { historyDay = day; }, {});
+            return run;
+        };
+        options.inspect = [](GlobalReports& run) { EXPECT_EQ(run.AolEstimate(), 12); };
+        test::RunReports(test::SetupFor(dir / "General.db", pass), pass.Root(), defs.Lookup(), options);
         EXPECT_EQ(historyDay, pass.LastTime() - pass.LastTime() % 86400);
     }
     EXPECT_EQ(order, (std::vector<int>{8, 4}));
