@@ -68,9 +68,8 @@ void ReportEngine::doReport7(EntryPage* root, const GlobalReportsDefinition& def
     const std::int32_t reportId = definition.ID;
     if (progress_) progress_->SetProgressText("Generating Report:" + definition.title);
     EngineReport report;
-    report.table = LayoutReportTable(reportId);
+    BeginReport(reportId, report);
     const ResultTable& table = report.table;
-    if (table.columns.empty()) throw QuarnError("The report has no columns.");
     const std::vector<std::int32_t>& goalIds = table.goalIds;
     report.writeReferences = true;
     report.referencesId = reportId;

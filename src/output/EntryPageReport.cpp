@@ -27,12 +27,9 @@ struct PageEntries {
 void ReportEngine::doReport4(const RefererStatMap* pages, const RefererStatMap* externalReferrers,
                              const EntryPageMap* noReferrer, const EntryPageMap* internal, std::int32_t reportId,
                              std::int32_t defSortCol) {
-    if (!doc_.ReportDefinition(reportId))
-        throw QuarnError("The definition of report " + std::to_string(reportId) + " is missing.");
     EngineReport report;
-    report.table = LayoutReportTable(reportId);
+    BeginReport(reportId, report);
     const ResultTable& table = report.table;
-    if (table.columns.empty()) throw QuarnError("The report has no columns.");
 
     std::map<std::string, PageEntries, std::less<>> byPage;
     const auto add = [&](const std::string& page, int source, std::int64_t count, const SessionSet& sessions) {

@@ -206,8 +206,7 @@ void KeyRowBuilder::AddVisitorRecords(std::string_view key, const RefererStat& s
 }
 
 void KeyRowBuilder::Build() {
-    table_ = e_.LayoutReportTable(id_);
-    if (table_.columns.empty()) throw QuarnError("The report has no columns.");
+    e_.BeginReport(id_, report_);
     const int keyWidth = table_.keyWidth;
     cookies_ = e_.Cookies();
     SetUpDictionary();
@@ -404,8 +403,7 @@ void KeyRowBuilder::Write() {
 
 void ReportEngine::doReport1(const RefererStatMap* source, std::int32_t reportId) {
     const GlobalReportsDefinition* definition = doc_.ReportDefinition(reportId);
-    if (!definition) throw QuarnError("The definition of report " + std::to_string(reportId) + " is missing.");
-    if (!source) return;
+    if (!definition || !source) return;
     KeyRowBuilder builder(*this, *source, reportId, *definition);
     builder.Build();
     builder.Write();

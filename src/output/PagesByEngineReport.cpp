@@ -22,8 +22,6 @@ constexpr int kCodeTotal = 76;       // F_TOTAL
 
 void ReportEngine::doReport6(const RefererStatMap* engines, const RefererStatMap* pages, std::int32_t reportId,
                              std::int32_t defSortCol) {
-    if (!doc_.ReportDefinition(reportId))
-        throw QuarnError("The definition of report " + std::to_string(reportId) + " is missing.");
     // The engines by visits, largest first; among equal counts the later name first.
     std::vector<std::pair<std::int32_t, std::string>> ranked;
     if (engines)
@@ -36,9 +34,8 @@ void ReportEngine::doReport6(const RefererStatMap* engines, const RefererStatMap
 
     EngineReport report;
     const int top = static_cast<int>(names.size());
-    report.table = LayoutReportTable(reportId, top > 0 ? 1 : -1, top, names);
+    BeginReport(reportId, report, 1, top > 0 ? 1 : -1, top, names);
     const ResultTable& table = report.table;
-    if (table.columns.empty()) throw QuarnError("The report has no columns.");
     // Others and Total follow all of the definition's engine columns, also with fewer engines.
     int others = -1, total = -1;
     for (std::size_t c = 1; c < table.columns.size(); ++c) {

@@ -16,12 +16,9 @@
 namespace quarn {
 
 void ReportEngine::doReport3(const ReferrerTypeCounters* counters, std::int32_t reportId) {
-    if (!doc_.ReportDefinition(reportId))
-        throw QuarnError("The definition of report " + std::to_string(reportId) + " is missing.");
     EngineReport report;
-    report.table = LayoutReportTable(reportId);
+    BeginReport(reportId, report);
     const ResultTable& table = report.table;
-    if (table.columns.empty()) throw QuarnError("The report has no columns.");
     const std::vector<std::int32_t>& goalIds = table.goalIds;
 
     struct Type {

@@ -255,6 +255,16 @@ FieldList DistributionFields() {
 
 } // namespace
 
+const GlobalReportsDefinition& ReportEngine::BeginReport(std::int32_t reportId, EngineReport& report,
+                                                         std::size_t columns, int rangeFirst, int rangeLast,
+                                                         const std::vector<std::string>& names) {
+    const GlobalReportsDefinition* definition = doc_.ReportDefinition(reportId);
+    if (!definition) throw QuarnError("The definition of report " + std::to_string(reportId) + " is missing.");
+    report.table = LayoutReportTable(reportId, rangeFirst, rangeLast, names);
+    if (report.table.columns.size() < columns) throw QuarnError("The report has too few columns.");
+    return *definition;
+}
+
 void ReportEngine::AddDistribution(EngineReport& report, std::int32_t reportId, std::int32_t row,
                                    const ValueStats& pages) {
     char key[kDistributionKeyWidth];

@@ -160,6 +160,12 @@ private:
     // The goal ids of the definition's goal columns, in column order.
     static std::vector<std::int32_t> GoalColumnIds(const GlobalReportsDefinition& definition);
     CookieManager* Cookies();
+    // The report's definition (QuarnError when it is missing) and the layout of its table from
+    // the current codes, at least `columns` of them (QuarnError with fewer); the named range
+    // as LayoutReportTable takes it.
+    const GlobalReportsDefinition& BeginReport(std::int32_t reportId, EngineReport& report, std::size_t columns = 1,
+                                               int rangeFirst = -1, int rangeLast = -1,
+                                               const std::vector<std::string>& names = {});
     // Drops the named table again after a failed write, so that no half report stays.
     void DropTable(const std::string& name);
     // The distribution records of a row (its pages values in ascending order) under the row's

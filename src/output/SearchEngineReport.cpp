@@ -19,10 +19,9 @@
 namespace quarn {
 
 void ReportEngine::doReport0(SearchEngineDef* engines, int count, std::int32_t reportId) {
-    if (!doc_.ReportDefinition(reportId))
-        throw QuarnError("The definition of report " + std::to_string(reportId) + " is missing.");
-    const ResultTable table = LayoutReportTable(reportId);
-    if (table.columns.empty()) throw QuarnError("The report has no columns.");
+    EngineReport report;
+    BeginReport(reportId, report);
+    const ResultTable& table = report.table;
     const std::vector<std::int32_t>& goalIds = table.goalIds;
     const int goalCount = static_cast<int>(goalIds.size());
     const bool keyConditions = rowFilter_ && rowFilter_->HasKeyConditions();
@@ -86,8 +85,6 @@ void ReportEngine::doReport0(SearchEngineDef* engines, int count, std::int32_t r
         ++number;
     }
 
-    EngineReport report;
-    report.table = table;
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
         std::memcpy(report.NewRow(0), it->second.data(), it->second.size());
     report.writeTotals = true;

@@ -29,12 +29,9 @@ const SubStatMap& SubMapOf(const RefererStat& st, int mode) {
 } // namespace
 
 void ReportEngine::doReport5(const RefererStatMap* source, int mode, std::int32_t reportId, std::int32_t defSortCol) {
-    if (!doc_.ReportDefinition(reportId))
-        throw QuarnError("The definition of report " + std::to_string(reportId) + " is missing.");
     EngineReport report;
-    report.table = LayoutReportTable(reportId);
+    BeginReport(reportId, report, 2);
     const ResultTable& table = report.table;
-    if (table.columns.size() < 2) throw QuarnError("The report has no detail column.");
     const std::vector<std::int32_t>& goalIds = table.goalIds;
     report.writeReferences = true;
     report.referencesId = reportId;
