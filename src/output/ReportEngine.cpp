@@ -1,5 +1,6 @@
 #include "output/ReportEngine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -267,9 +268,10 @@ const GlobalReportsDefinition& ReportEngine::BeginReport(std::int32_t reportId, 
 
 void ReportEngine::AddDistribution(EngineReport& report, std::int32_t reportId, std::int32_t row,
                                    const ValueStats& pages) {
-    char key[kDistributionKeyWidth];
+    // The key keeps to its field: a report id or row number wider than its digits is cut.
+    char key[64];
     std::snprintf(key, sizeof key, "r%3.3ld-%7.7ld-%2.2d", static_cast<long>(reportId), static_cast<long>(row), 0);
-    const std::size_t keyLength = std::strlen(key);
+    const std::size_t keyLength = std::min<std::size_t>(std::strlen(key), kDistributionKeyWidth - 1);
     for (const auto& [value, users] : pages.Frequencies()) {
         char record[kDistributionRecord] = {};
         le::PutI32(record, ++distributionCounter_);
