@@ -12,6 +12,7 @@
 #include "config/GlobalReportsDefinition.h"
 #include "platform/Bytes.h"
 #include "reports/ClickPathRefs.h"
+#include "reports/MergedRowLinks.h"
 #include "reports/PageReports.h"
 #include "reports/ResultTables.h"
 #include "reports/TrafficReports.h"
@@ -458,6 +459,9 @@ bool MergeIntoCumulative(const std::filesystem::path& runStore, const std::files
         else if (runSpan) span = *runSpan;
         else if (cumSpan) span = *cumSpan;
         const auto days = static_cast<std::int64_t>(DayEnds(span.first, span.second).size());
+        // The referrer reports' rows take their distributions and references along.
+        MergedRowLinks links;
+        const std::vector<MergedRowLinks::Row> olderDistributions = ReadDistributionRecords(cum, work);
         std::vector<std::string> names;
         run.selectDatabase(runStore);
         run.getTableNames(names);
@@ -482,7 +486,13 @@ bool MergeIntoCumulative(const std::filesystem::path& runStore, const std::files
                 }
                 else if (kind.topList)
                     Rewrite(cum, work, table, f, MergeTopList(f, d, Rows(a), Rows(b), kind));
-                else
+                else if (d && d->RefererSection) {
+                    std::vector<Row> older = Rows(a), newer = Rows(b);
+                    links.Before(id, f, kind.keyCells, older, newer);
+                    MergeWithSums(run, runStore, cum, work, id, f, kind, d, std::move(older), std::move(newer), days);
+                    DBResultSet merged = ReadAll(cum, work, table, f);
+                    links.After(id, Rows(merged));
+                } else
                     MergeWithSums(run, runStore, cum, work, id, f, kind, d, Rows(a), Rows(b), days);
             } else {
                 // Unique visitors already count every stored session; other tables are the newest.
@@ -521,6 +531,9 @@ bool MergeIntoCumulative(const std::filesystem::path& runStore, const std::files
             CopyTable(run, runStore, cum, work, "r_2");
         }
         MergeTotals(run, runStore, cum, work);
+        if (!links.Empty() &&
+            !links.WriteDistributions(cum, work, olderDistributions, ReadDistributionRecords(run, runStore)))
+            Fail("the distribution records cannot be written");
         stop();
         run.closeDatabase(runStore);
         cum.closeDatabase(work);
@@ -532,6 +545,8 @@ bool MergeIntoCumulative(const std::filesystem::path& runStore, const std::files
             if (ec) Fail("the cumulative reference file cannot be copied");
         }
         if (!AppendRefBlocks(ClickPathRefsFile(runStore), workRefs)) Fail("the reference blocks cannot be written");
+        if (!links.WriteReferences(refs, ClickPathRefsFile(runStore), workRefs))
+            Fail("the references of the merged rows cannot be written");
         stop();
 
         // Complete: the new files replace the old ones.

@@ -2,6 +2,7 @@
 #include "EngineFixture.h"
 #include "output/RecPerTimeConverter.h"
 #include "platform/Error.h"
+#include "reports/CumulativeMerge.h"
 #include "store/LookupCaches.h"
 
 namespace quarn::test {
@@ -165,6 +166,40 @@ TEST_F(ReportEngine, ReferencesOfALaterCumulativeRunFindTheirSessions) {
         EXPECT_GE(s, 4) << "a session of the second run, numbered after the first run's four";
         EXPECT_NE(master.at(s), -1);
     }
+}
+
+TEST_F(ReportEngine, ATwoMonthMergeKeepsEveryRowsDistributionAndReferences) {
+    AnalysisRun run;
+    run.Project(2);
+    run.Analyse("5.log", Day(5, 10, "10.0.1"));
+    run.Analyse("6.log", Day(6, 10, "10.0.2"));
+    const std::filesystem::path shown = run.doc.cumulativeStorePath;
+    const auto phrases = run.RowsByKey(shown, 19);
+    ASSERT_EQ(phrases.count("blue shoes"), 1u) << (messages.shown().empty() ? "" : messages.shown()[0].text);
+    const auto& row = phrases.at("blue shoes");
+    EXPECT_EQ(IntAt(row, 4 + 255), 4) << "two visits a month";
+    const std::int32_t number = IntAt(row, 0);
+
+    // The row's distribution: its sessions of both months under its merged number.
+    char key[32];
+    std::snprintf(key, sizeof key, "r019-%7.7d-00", number);
+    std::int32_t users = 0;
+    for (const auto& record : StoredRows(shown, kDistributionTable))
+        if (TextAt(record, 4) == key) users += IntAt(record, 24);
+    EXPECT_EQ(users, 4);
+
+    const auto refs = ReadRefBlock(CumulativeRefsFile(shown), 19);
+    ASSERT_TRUE(refs.has_value());
+    ASSERT_EQ(refs->count(number), 1u);
+    const auto& sessions = refs->at(number);
+    EXPECT_EQ(sessions.size(), 4u);
+    const auto master = MasterPhrases(ClickPathStoreFor(run.doc.runStorePath));
+    std::set<std::int32_t> phraseNumbers;
+    for (std::int32_t s : sessions) {
+        ASSERT_EQ(master.count(s), 1u) << "reference " << s;
+        phraseNumbers.insert(master.at(s));
+    }
+    EXPECT_EQ(phraseNumbers.size(), 1u) << "both months' sessions carry the phrase's one number";
 }
 
 } // namespace
