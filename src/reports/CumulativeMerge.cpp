@@ -12,6 +12,7 @@
 #include "config/GlobalReportsDefinition.h"
 #include "platform/Bytes.h"
 #include "reports/ClickPathRefs.h"
+#include "reports/CrossTableMerge.h"
 #include "reports/MergedRowLinks.h"
 #include "reports/PageReports.h"
 #include "reports/ResultTables.h"
@@ -479,7 +480,12 @@ bool MergeIntoCumulative(const std::filesystem::path& runStore, const std::files
                 const int id = std::atoi(table.c_str() + 2);
                 const ReportMergeKind kind = kinds ? kinds(id) : StandardMergeKind(id);
                 const GlobalReportsDefinition* d = definitions ? definitions(id) : nullptr;
-                if (!SameLayout(f, g) || kind.newest) {
+                if (d && IsCrossTable(*d)) {
+                    // The engine columns are named after each run's leading engines.
+                    FieldList merged;
+                    std::vector<Row> rows = MergeCrossTable(g, Rows(a), f, Rows(b), merged);
+                    Rewrite(cum, work, table, merged, rows);
+                } else if (!SameLayout(f, g) || kind.newest) {
                     Rewrite(cum, work, table, f, Rows(b)); // a changed report definition starts again
                     if (!WriteReportSums(cum, work, id, ReadReportSums(run, runStore, id)))
                         Fail(ReportSumsTable(id) + " cannot be written");
