@@ -32,6 +32,8 @@ struct LogMix {
     // and the number of distinct search phrases (0: two words of sixteen).
     double laterSearchShare = 0.0;
     int phraseVariety = 0;
+    // WriteVisitLog only: the share of visits that arrive through a display-network ad.
+    double displayShare = 0.0;
 };
 
 class LogGenerator {
@@ -411,7 +413,10 @@ private:
         } else if (first) {
             // The entry page: a search engine, a partner site, or typed in.
             const std::uint64_t ref = (n >> 24) % 1000;
-            if (ref < static_cast<std::uint64_t>(mix_.searchShare * 2000)) {
+            if (static_cast<double>((n >> 44) % 1000) < mix_.displayShare * 1000) {
+                h.referrer = "http://pagead2.googlesyndication.com/pagead/ads?client=ca-pub-42&url=http://www.site" +
+                             std::to_string((n >> 8) % 200) + ".example/article.html&gclid=g" + std::to_string(n % 100000);
+            } else if (ref < static_cast<std::uint64_t>(mix_.searchShare * 2000)) {
                 const char* engines[] = {"http://www.google.com/search?hl=en&q=", "http://www.bing.com/search?q=",
                                          "http://search.yahoo.com/search?p=", "http://www.google.fr/search?q="};
                 if (mix_.phraseVariety > 0)

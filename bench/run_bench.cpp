@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
         quarn::bench::LogMix mix;
         mix.laterSearchShare = 0.12;
         mix.phraseVariety = 30000;
+        mix.displayShare = 0.03;
         quarn::bench::LogGenerator generator(mix);
         if (generator.WriteVisitLog(log.string(), lines) < 0) return 1;
         logs.push_back(log);
