@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <unordered_set>
 
 #include "config/GlobalReportsDefinition.h"
 #include "goals/Action.h"
@@ -92,7 +91,9 @@ private:
     bool anyWindow_ = false;
     std::unique_ptr<RecPerTimeConverter>& converter_ = report_.visitorRecords;
     std::vector<RefererVisit> sortedVisits_;
-    std::unordered_set<std::int32_t> seen_; // sessions of the row met so far
+    // By session number: the last row whose visitor records met the session.
+    std::vector<std::int32_t> lastRowOfSession_;
+    std::int32_t rowStamp_ = 0;
     // Dictionary rows this report adds and the numbers its sessions get.
     TextDictionary localDictionary_;
     TextDictionary* dictionary_ = nullptr;
@@ -192,11 +193,14 @@ void KeyRowBuilder::AddVisitorRecords(std::string_view key, const RefererStat& s
         visits = &sortedVisits_;
     }
     const int type = VisitorRecordType(id_);
-    seen_.clear();
+    ++rowStamp_;
     for (const RefererVisit& v : *visits) {
         EntryPage* entry = EntryAt(e_.entryTable_, v.session);
         if (!entry) continue;
-        const bool first = seen_.insert(v.session).second;
+        // A session's first visit of the row: its stamp is not yet the row's.
+        std::int32_t& stamp = lastRowOfSession_[static_cast<std::size_t>(v.session)];
+        const bool first = stamp != rowStamp_;
+        stamp = rowStamp_;
         converter_->SetTime(v.time);
         converter_->SetVisitor(e_.SessionReference(v.session), v.session);
         converter_->SetKeyText(type, key);
@@ -223,6 +227,8 @@ void KeyRowBuilder::Build() {
         converter_->SetManagers(cookies_, e_.authUsersManager_);
         converter_->ComputeRecordSize();
         converter_->NewRecordBuffer();
+        const std::int32_t last = e_.entryTable_ ? e_.entryTable_->GetLastEntryIndex() : -1;
+        lastRowOfSession_.assign(static_cast<std::size_t>(last + 1), 0);
     }
     const ReportFilterCondition* filter = e_.rowFilter_;
     const int goalCount = static_cast<int>(goals_.size());
