@@ -1,8 +1,7 @@
 // The whole analysis, headless: the real document on a data folder, File Open of the logs and
 // Parse Log, with scripted answers to every question. Without LOG arguments it analyses a
 // generated NCSA log of 1,000,000 lines.
-// Usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] [--read-only]
-// --read-only runs the record-reading scan instead of the full scan and its reports.
+// Usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N]
 // Without --data the data folder is temporary and removed at the end; with it the folder is
 // left for inspection. Prints "run lines=... lines_per_s=... wall_s=... passes=... peak_rss_mb=...".
 #include <sys/resource.h>
@@ -19,7 +18,6 @@
 
 #include "LogGenerator.h"
 #include "app/CDaoViewDoc.h"
-#include "app/LogScanRunner.h"
 #include "platform/Messages.h"
 #include "scan/input/LogQuestions.h"
 
@@ -67,7 +65,7 @@ long PeakRssMb() {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] [--read-only]\n");
+    std::fprintf(stderr, "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N]\n");
     return 2;
 }
 
@@ -78,7 +76,6 @@ int main(int argc, char** argv) {
     fs::path data;
     int projectType = 0;
     long long lines = 1000000;
-    bool readOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--data" && i + 1 < argc) {
@@ -88,8 +85,6 @@ int main(int argc, char** argv) {
             if (projectType < 0 || projectType > 2) return Usage();
         } else if (a == "--lines" && i + 1 < argc) {
             lines = std::atoll(argv[++i]);
-        } else if (a == "--read-only") {
-            readOnly = true;
         } else if (a.rfind("--", 0) == 0) {
             return Usage();
         } else if (fs::is_regular_file(a)) {
@@ -117,7 +112,6 @@ int main(int argc, char** argv) {
         logs.push_back(log);
     }
 
-    if (!readOnly) quarn::SetDefaultScanRunnerFactory(quarn::MakeLogScanRunner);
     ScriptedAnswers answers;
     quarn::SetMessageSink(&answers);
     ScriptedUi ui;
@@ -145,9 +139,9 @@ int main(int argc, char** argv) {
                 const double open = std::chrono::duration<double>(t1 - t0).count();
                 const long long read = doc.run.recordsRead;
                 std::printf("run logs=%d lines=%lld lines_per_s=%.0f wall_s=%.3f open_s=%.3f passes=%d "
-                            "project_type=%d scan=%s peak_rss_mb=%ld\n",
+                            "project_type=%d peak_rss_mb=%ld\n",
                             opened, read, run > 0 ? read / run : 0.0, run, open, doc.run.passCount, projectType,
-                            readOnly ? "read-only" : "full", PeakRssMb());
+                            PeakRssMb());
                 if (opened == 0) rc = 1;
             }
         }

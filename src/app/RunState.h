@@ -71,10 +71,9 @@ public:
                        const std::filesystem::path& cumulativeStore) = 0;
 };
 
-// The scan a document uses when none was set: until the full scan registers its own, a scan
-// that reads every record (format detection, period months, memory rule, date checks) and
-// stores nothing. factory may be empty to restore that one.
-// Sees every record the default scan reads (tests and the run benchmark count them).
+// The scan a document uses when none was set: the full scan (LogScanRunner), unless a factory
+// is registered; factory may be empty to restore it.
+// Sees every record the full scan files under its visitor (tests count them).
 using RecordObserver = std::function<void(const DataLog&, const ScanPassPlan&)>;
 RecordObserver& RecordObserverHook();
 

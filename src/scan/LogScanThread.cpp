@@ -390,6 +390,7 @@ class LogScan {
             ctx_.filterOr = filterContext_.filterOr;
             visitors_->ProcessRecord();
             ++values_.recordsStored;
+            doc_.RecordStored(reader);
             fileHadRecords_ = true;
             if (firstOfFile && values_.firstRecordTime == -1) values_.firstRecordTime = t;
             firstOfFile = false;
