@@ -31,25 +31,12 @@ bool SplitEntry(const std::u16string& entry, int& code, std::filesystem::path& p
     return true;
 }
 
-// Adds the pass's result tables into the cumulative store; the old store stays as it was when
-// the merge fails.
+// Adds the pass's result tables into the cumulative store on the calling thread.
 class ResultStoreMerger final : public CumulativeMerger {
 public:
     bool Merge(CDaoViewDoc& doc, const std::filesystem::path& runStore,
                const std::filesystem::path& cumulativeStore) override {
-        std::error_code ec;
-        if (runStore == cumulativeStore || !std::filesystem::exists(runStore, ec)) return true;
-        std::filesystem::create_directories(cumulativeStore.parent_path(), ec);
-        const ReportDefinitionMap& defs = doc.project.reportDefinitions;
-        const DefinitionLookup lookup = [&defs](int id) -> const GlobalReportsDefinition* {
-            const auto it = defs.find(id);
-            return it == defs.end() ? nullptr : &it->second;
-        };
-        std::string error;
-        if (MergeIntoCumulative(runStore, cumulativeStore, lookup, {}, &error)) return true;
-        doc.SetMergeErrorText(Utf8ToUtf16("Cannot update " + cumulativeStore.string() + ": " + error));
-        doc.cumulUpdateFailed = doc.GetCumulativeMode() == 2 || doc.cumulUpdateFailed;
-        return false;
+        return MergeRunStore(doc, runStore, cumulativeStore, {});
     }
 };
 
@@ -64,6 +51,24 @@ ScanRunnerFactory& Factory() {
 }
 
 } // namespace
+
+bool MergeRunStore(CDaoViewDoc& doc, const std::filesystem::path& runStore,
+                   const std::filesystem::path& cumulativeStore, const std::function<bool()>& cancelled) {
+    std::error_code ec;
+    if (runStore == cumulativeStore || !std::filesystem::exists(runStore, ec)) return true;
+    std::filesystem::create_directories(cumulativeStore.parent_path(), ec);
+    const ReportDefinitionMap& defs = doc.project.reportDefinitions;
+    const DefinitionLookup lookup = [&defs](int id) -> const GlobalReportsDefinition* {
+        const auto it = defs.find(id);
+        return it == defs.end() ? nullptr : &it->second;
+    };
+    std::string error;
+    // Cancel or a failure leaves the cumulative store and its references as they were.
+    if (MergeIntoCumulative(runStore, cumulativeStore, lookup, cancelled, &error)) return true;
+    doc.SetMergeErrorText(Utf8ToUtf16("Cannot update " + cumulativeStore.string() + ": " + error));
+    doc.cumulUpdateFailed = doc.GetCumulativeMode() == 2 || doc.cumulUpdateFailed;
+    return false;
+}
 
 RecordObserver& RecordObserverHook() {
     static RecordObserver observer;

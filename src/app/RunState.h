@@ -71,6 +71,12 @@ public:
                        const std::filesystem::path& cumulativeStore) = 0;
 };
 
+// The merge of a pass's run store into a cumulative store (the job of CumulativeMerger): false
+// when it failed or cancelled() answered true; the merge error text and the update-failure flag
+// of a yearly project are set then, and the cumulative results stay as they were.
+bool MergeRunStore(CDaoViewDoc& doc, const std::filesystem::path& runStore,
+                   const std::filesystem::path& cumulativeStore, const std::function<bool()>& cancelled);
+
 // The scan a document uses when none was set: the full scan (LogScanRunner), unless a factory
 // is registered; factory may be empty to restore it.
 // Sees every record the full scan files under its visitor (tests count them).
