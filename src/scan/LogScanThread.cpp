@@ -150,7 +150,7 @@ class LogScan {
 
         if (Mode() == 1 || Mode() == 2) {
             bool complete = true;
-            reader->ParseNextRecord(complete);
+            reader->ParseFirstRecord(complete);
             const std::int32_t first = reader->GetRecordTime();
             DateConflictChoices& choices = doc_.DateConflicts();
             bool accepted = true;
