@@ -6,8 +6,9 @@ namespace quarn {
 
 std::int32_t DocumentReferrers::WordSetMinimum() const { return doc_.Settings().nbCommonWords; }
 
-std::unique_ptr<ReferrerReportEngine> DocumentReferrers::MakeReferrerReportEngine(
-    std::string_view /*caption*/, const std::filesystem::path& /*storePath*/) {
+std::unique_ptr<ReferrerReportEngine>
+DocumentReferrers::MakeReferrerReportEngine(std::string_view /*caption*/,
+                                            const std::filesystem::path& /*storePath*/) {
     return nullptr;
 }
 

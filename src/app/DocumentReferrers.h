@@ -11,17 +11,17 @@
 namespace quarn {
 
 class DocumentReferrers final : public RefererDocument {
-public:
+  public:
     DocumentReferrers(CDaoViewDoc& doc, const ScanPassPlan& plan) : doc_(doc), plan_(plan) {}
 
     std::int32_t WordSetMinimum() const override;
     std::filesystem::path RunStorePath() const override { return plan_.runStore; }
     // The run's report engine for the referrer reports. None yet: the statistics are gathered and
     // the engines' counters filled, and no referrer report table is written.
-    std::unique_ptr<ReferrerReportEngine> MakeReferrerReportEngine(std::string_view caption,
-                                                                   const std::filesystem::path& storePath) override;
+    std::unique_ptr<ReferrerReportEngine>
+    MakeReferrerReportEngine(std::string_view caption, const std::filesystem::path& storePath) override;
 
-private:
+  private:
     CDaoViewDoc& doc_;
     ScanPassPlan plan_;
 };
