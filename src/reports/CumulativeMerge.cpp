@@ -84,8 +84,9 @@ CellRule RuleOf(const FieldDescriptor& d, std::size_t index, int keyCells) {
     // The 404 line ranges point into the raw-line file of their own run.
     if (name == "F_HIDDEN_LONG") return CellRule::Kept;
     if (name == "F_CLICKPATH") return CellRule::Newest;
-    if (name == "F_RETURNING_VISITOR") return CellRule::Share;
-    if (name.rfind("F_ACTION", 0) == 0) return CellRule::Goal;
+    // A share holds its divisor at byte 7, a goal cell at byte 21: narrower cells are no such.
+    if (name == "F_RETURNING_VISITOR" && d.StoredWidth() >= 11) return CellRule::Share;
+    if (name.rfind("F_ACTION", 0) == 0 && d.StoredWidth() >= 25) return CellRule::Goal;
     if (d.type == FT_NUMERIC || d.type == FT_DOUBLE) return CellRule::Sum;
     return CellRule::Newest;
 }
@@ -132,8 +133,10 @@ std::int32_t DivisorOf(const unsigned char* cell, bool goal) { return le::GetI32
 // new ones follow; children stay after their owner.
 std::vector<Row> MergeByKey(const FieldList& f, const ReportMergeKind& kind, std::vector<Row> older,
                             const std::vector<Row>& newer) {
+    if (f.size() < 2) return newer; // no cell to match rows by
     const int keyCells = KeyCells(f, kind);
-    const std::vector<int> at = Offsets(f);
+    std::vector<int> at = Offsets(f);
+    at.push_back(RecordSize(f)); // the end of the last cell
     std::vector<CellRule> rules;
     int ownerCell = -1;
     for (std::size_t k = 0; k < f.size(); ++k) {

@@ -234,6 +234,10 @@ TEST_F(MergeKinds, RowsMatchByKeyAndSubKeyAndKeepTheirSharesAndOwnersRight) {
          {{"1", "/a", "", "5", "0", "0"}, {"2", "/a", "x.example", "3", "7", "1"},
           {"3", "/a", "y.example", "2", "4", "1"}, {"4", "/b", "", "1", "0", "0"},
           {"5", "/b", "y.example", "1", "9", "4"}}},
+        {"a table of texts only: every cell is the key", 99, {{FT_TEXT, 8, "A"}, {FT_TEXT, 8, "B"}},
+         {{"x", "y"}},
+         {{"x", "y"}, {"z", "w"}},
+         {{"1", "x", "y"}, {"2", "z", "w"}}},
     };
     int n = 0;
     for (const Case& c : cases) {
