@@ -14,6 +14,7 @@
 #include "reports/ClickPathRefs.h"
 #include "reports/PageReports.h"
 #include "reports/ResultTables.h"
+#include "reports/SessionsReport.h"
 #include "reports/TrafficReports.h"
 #include "reports/VisitorKinds.h"
 
@@ -284,9 +285,17 @@ std::vector<Row> MergeTopList(const FieldList& f, const GlobalReportsDefinition*
     for (const Row& r : newer) (isEstimate(r) ? estimate : rows).push_back(r);
     for (Row& r : older)
         if (!isEstimate(r)) rows.push_back(std::move(r));
-    const int column = d ? d->defSortCol : 0;
-    if (column >= 1 && static_cast<std::size_t>(column) < f.size()) {
-        const auto c = static_cast<std::size_t>(column);
+    // The ranked cell: found by its field code in the definition's layout.
+    std::size_t column = 0;
+    const int code = d && kind.sortCode ? kind.sortCode(d->defSortCol) : -1;
+    ResultTable layout;
+    if (code != -1)
+        for (bool unicode : {false, true})
+            if (!column && ResultTableLayout(d->ID, d->columns, layout, unicode) && SameLayout(layout.fields, f))
+                for (const ResultTable::Column& col : layout.columns)
+                    if (col.code == code) column = static_cast<std::size_t>(col.field);
+    if (column >= 1 && column < f.size()) {
+        const auto c = column;
         std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
             const unsigned char* x = &a[at[c]];
             const unsigned char* y = &b[at[c]];
@@ -424,6 +433,7 @@ ReportMergeKind StandardMergeKind(int reportId) {
     case 36:
         kind.topList = true;
         kind.estimateMark = "estimated AOL";
+        kind.sortCode = SessionListSortCode;
         break;
     case 38: kind.newest = true; break; // counts every stored visit itself
     default: break;
