@@ -1,11 +1,10 @@
 // The whole analysis, headless: the real document on a data folder, File Open of the logs and
 // Parse Log, with scripted answers to every question. Without LOG arguments it analyses a
 // generated NCSA log of 1,000,000 lines.
-// Usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] [--read-only]
-// --read-only runs the record-reading scan instead of the full scan and its reports.
+// Usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N]
 // Without --data the data folder is temporary and removed at the end; with it the folder is
 // left for inspection. Prints "run lines=... lines_per_s=... wall_s=... passes=... peak_rss_mb=..."
-// and, for the full scan, "report_engine engine_s=... scan_s=... ratio=... tasks=... rows=...
+// and "report_engine engine_s=... scan_s=... ratio=... tasks=... rows=...
 // visitor_records=...": the report engine's time over all passes against the time of reading
 // and the visitor pass before it (the report run after it left out).
 #include <sys/resource.h>
@@ -22,7 +21,6 @@
 
 #include "LogGenerator.h"
 #include "app/CDaoViewDoc.h"
-#include "app/LogScanRunner.h"
 #include "output/ReportEngine.h"
 #include "platform/Messages.h"
 #include "scan/input/LogQuestions.h"
@@ -71,7 +69,7 @@ long PeakRssMb() {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] [--read-only]\n");
+    std::fprintf(stderr, "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N]\n");
     return 2;
 }
 
@@ -82,7 +80,6 @@ int main(int argc, char** argv) {
     fs::path data;
     int projectType = 0;
     long long lines = 1000000;
-    bool readOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--data" && i + 1 < argc) {
@@ -92,8 +89,6 @@ int main(int argc, char** argv) {
             if (projectType < 0 || projectType > 2) return Usage();
         } else if (a == "--lines" && i + 1 < argc) {
             lines = std::atoll(argv[++i]);
-        } else if (a == "--read-only") {
-            readOnly = true;
         } else if (a.rfind("--", 0) == 0) {
             return Usage();
         } else if (fs::is_regular_file(a)) {
@@ -126,7 +121,6 @@ int main(int argc, char** argv) {
         logs.push_back(log);
     }
 
-    if (!readOnly) quarn::SetDefaultScanRunnerFactory(quarn::MakeLogScanRunner);
     ScriptedAnswers answers;
     quarn::SetMessageSink(&answers);
     ScriptedUi ui;
@@ -170,15 +164,14 @@ int main(int argc, char** argv) {
                 const double open = std::chrono::duration<double>(t1 - t0).count();
                 const long long read = doc.run.recordsRead;
                 std::printf("run logs=%d lines=%lld lines_per_s=%.0f wall_s=%.3f open_s=%.3f passes=%d "
-                            "project_type=%d scan=%s peak_rss_mb=%ld\n",
+                            "project_type=%d peak_rss_mb=%ld\n",
                             opened, read, run > 0 ? read / run : 0.0, run, open, doc.run.passCount, projectType,
-                            readOnly ? "read-only" : "full", PeakRssMb());
-                if (!readOnly)
-                    std::printf("report_engine engine_s=%.3f scan_s=%.3f ratio=%.3f tasks=%d rows=%lld "
-                                "visitor_records=%lld\n",
-                                engine.seconds, scanSeconds, scanSeconds > 0 ? engine.seconds / scanSeconds : 0.0,
-                                engine.tasks, static_cast<long long>(engine.rows),
-                                static_cast<long long>(engine.visitorRecords));
+                            PeakRssMb());
+                std::printf("report_engine engine_s=%.3f scan_s=%.3f ratio=%.3f tasks=%d rows=%lld "
+                            "visitor_records=%lld\n",
+                            engine.seconds, scanSeconds, scanSeconds > 0 ? engine.seconds / scanSeconds : 0.0,
+                            engine.tasks, static_cast<long long>(engine.rows),
+                            static_cast<long long>(engine.visitorRecords));
                 if (opened == 0) rc = 1;
             }
         }

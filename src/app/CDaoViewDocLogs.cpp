@@ -109,7 +109,7 @@ int CDaoViewDoc::OpenLogFiles(const std::vector<std::filesystem::path>& paths) {
             reader->SetAlphanumericCookie(project.general.alphanumCookie);
             if (!reader->DetectLogFormat(dateOrder, Settings().lastLogDateFormat)) continue;
             bool complete = true;
-            if (reader->ParseNextRecord(complete) != kParseRecord) continue;
+            if (reader->ParseFirstRecord(complete) != kParseRecord) continue;
             const int32_t first = reader->GetRecordTime();
             if (!CheckCumulDateRange(first)) {
                 if (answer == -2) {

@@ -11,7 +11,7 @@
 namespace quarn {
 
 class DocumentReferrers final : public RefererDocument {
-public:
+  public:
     DocumentReferrers(CDaoViewDoc& doc, const ScanPassPlan& plan) : doc_(doc), plan_(plan) {}
 
     std::int32_t WordSetMinimum() const override;
@@ -20,7 +20,7 @@ public:
     std::unique_ptr<ReferrerReportEngine> MakeReferrerReportEngine(std::string_view caption,
                                                                    const std::filesystem::path& storePath) override;
 
-private:
+  private:
     CDaoViewDoc& doc_;
     ScanPassPlan plan_;
 };

@@ -80,6 +80,9 @@ public:
         s.osGoal = doc_.run.goals.osGoal;
         s.specCookMode = g.specCookMode;
     }
+    void RecordStored(const DataLog& reader) override {
+        if (const RecordObserver& observer = RecordObserverHook()) observer(reader, plan_);
+    }
     std::int32_t ContinuationStart() const override { return doc_.run.continuationStart; }
     const std::unordered_map<std::string, std::int32_t>* ContinuationLastHitTimes() const override {
         return &doc_.run.continuation;

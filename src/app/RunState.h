@@ -71,10 +71,15 @@ public:
                        const std::filesystem::path& cumulativeStore) = 0;
 };
 
-// The scan a document uses when none was set: until the full scan registers its own, a scan
-// that reads every record (format detection, period months, memory rule, date checks) and
-// stores nothing. factory may be empty to restore that one.
-// Sees every record the default scan reads (tests and the run benchmark count them).
+// The merge of a pass's run store into a cumulative store (the job of CumulativeMerger): false
+// when it failed or cancelled() answered true; the merge error text and the update-failure flag
+// of a yearly project are set then, and the cumulative results stay as they were.
+bool MergeRunStore(CDaoViewDoc& doc, const std::filesystem::path& runStore,
+                   const std::filesystem::path& cumulativeStore, const std::function<bool()>& cancelled);
+
+// The scan a document uses when none was set: the full scan (LogScanRunner), unless a factory
+// is registered; factory may be empty to restore it.
+// Sees every record the full scan files under its visitor (tests count them).
 using RecordObserver = std::function<void(const DataLog&, const ScanPassPlan&)>;
 RecordObserver& RecordObserverHook();
 

@@ -16,6 +16,7 @@
 #include "reports/MergedRowLinks.h"
 #include "reports/PageReports.h"
 #include "reports/ResultTables.h"
+#include "reports/SessionsReport.h"
 #include "reports/TrafficReports.h"
 #include "reports/VisitorKinds.h"
 
@@ -86,8 +87,9 @@ CellRule RuleOf(const FieldDescriptor& d, std::size_t index, int keyCells) {
     // The 404 line ranges point into the raw-line file of their own run.
     if (name == "F_HIDDEN_LONG") return CellRule::Kept;
     if (name == "F_CLICKPATH") return CellRule::Newest;
-    if (name == "F_RETURNING_VISITOR") return CellRule::Share;
-    if (name.rfind("F_ACTION", 0) == 0) return CellRule::Goal;
+    // A share holds its divisor at byte 7, a goal cell at byte 21: narrower cells are no such.
+    if (name == "F_RETURNING_VISITOR" && d.StoredWidth() >= 11) return CellRule::Share;
+    if (name.rfind("F_ACTION", 0) == 0 && d.StoredWidth() >= 25) return CellRule::Goal;
     if (d.type == FT_NUMERIC || d.type == FT_DOUBLE) return CellRule::Sum;
     return CellRule::Newest;
 }
@@ -134,8 +136,10 @@ std::int32_t DivisorOf(const unsigned char* cell, bool goal) { return le::GetI32
 // new ones follow; children stay after their owner.
 std::vector<Row> MergeByKey(const FieldList& f, const ReportMergeKind& kind, std::vector<Row> older,
                             const std::vector<Row>& newer) {
+    if (f.size() < 2) return newer; // no cell to match rows by
     const int keyCells = KeyCells(f, kind);
-    const std::vector<int> at = Offsets(f);
+    std::vector<int> at = Offsets(f);
+    at.push_back(RecordSize(f)); // the end of the last cell
     std::vector<CellRule> rules;
     int ownerCell = -1;
     for (std::size_t k = 0; k < f.size(); ++k) {
@@ -283,9 +287,17 @@ std::vector<Row> MergeTopList(const FieldList& f, const GlobalReportsDefinition*
     for (const Row& r : newer) (isEstimate(r) ? estimate : rows).push_back(r);
     for (Row& r : older)
         if (!isEstimate(r)) rows.push_back(std::move(r));
-    const int column = d ? d->defSortCol : 0;
-    if (column >= 1 && static_cast<std::size_t>(column) < f.size()) {
-        const auto c = static_cast<std::size_t>(column);
+    // The ranked cell: found by its field code in the definition's layout.
+    std::size_t column = 0;
+    const int code = d && kind.sortCode ? kind.sortCode(d->defSortCol) : -1;
+    ResultTable layout;
+    if (code != -1)
+        for (bool unicode : {false, true})
+            if (!column && ResultTableLayout(d->ID, d->columns, layout, unicode) && SameLayout(layout.fields, f))
+                for (const ResultTable::Column& col : layout.columns)
+                    if (col.code == code) column = static_cast<std::size_t>(col.field);
+    if (column >= 1 && column < f.size()) {
+        const auto c = column;
         std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
             const unsigned char* x = &a[at[c]];
             const unsigned char* y = &b[at[c]];
@@ -423,6 +435,7 @@ ReportMergeKind StandardMergeKind(int reportId) {
     case 36:
         kind.topList = true;
         kind.estimateMark = "estimated AOL";
+        kind.sortCode = SessionListSortCode;
         break;
     case 38: kind.newest = true; break; // counts every stored visit itself
     default: break;

@@ -30,6 +30,8 @@ struct ReportMergeKind {
     bool topList = false;     // rows are single visits (see above)
     bool newest = false;      // the newer run's table replaces the older
     std::string estimateMark; // top list: a text marking the closing estimate row ("" none)
+    // Top list: the field code of the cell the definition's sort column ranks by (-1 none).
+    std::function<int(int sortColumn)> sortCode;
     // By key, for a report that keeps the counts behind its derived cells ("SUMS_<id>",
     // reports/ResultTables.h): the counts are summed with the rows and derive rewrites the row's
     // derived cells from them; days: the days of the merged date range.

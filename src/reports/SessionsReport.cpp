@@ -98,6 +98,12 @@ void FillRow(const ResultTable& table, std::vector<unsigned char>& record, const
 
 } // namespace
 
+int SessionListSortCode(int sortColumn) {
+    static constexpr int kCodes[] = {kCodeDateTime, kCodeDns,   kCodeUserId, kCodeUserIdType, kCodeVisitorType,
+                                     kCodePages,    kCodeFiles, kCodeHits,   kCodeKiloBytes,  kCodeYesNo};
+    return sortColumn >= 1 && sortColumn <= 10 ? kCodes[sortColumn - 1] : -1;
+}
+
 ReportOutput BuildSessionsReport(const ResultTable& table, const GlobalReportsDefinition& d, const ReportRunInputs& in,
                                  std::string_view cookieName) {
     ReportOutput out;

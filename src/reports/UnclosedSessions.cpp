@@ -9,7 +9,8 @@
 
 namespace quarn {
 
-bool ReadUnclosedSessions(const std::filesystem::path& file, std::unordered_map<std::string, std::int32_t>& ends) {
+bool ReadUnclosedSessions(const std::filesystem::path& file,
+                          std::unordered_map<std::string, std::int32_t>& ends) {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return true;
     std::string content;

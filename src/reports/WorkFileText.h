@@ -9,6 +9,10 @@
 //   holds separators only where the format puts them: a reader first splits the line at the
 //   raw separators, then unescapes each field. '\\' followed by anything but two hex digits is
 //   read as it stands. Numbers and fixed words ("none") need no escaping.
+//   A text in the last field of a line whose reader splits only at the separators before it
+//   ("long_browsers") escapes only the line breaks and '\\' (EscapeFieldText): a user agent
+//   keeps its ", like Gecko". The referrer dictionaries keep the full rule: the click-abuse
+//   engine reads them too. Readers unescape a field before they cut it to its length.
 #pragma once
 
 #include <filesystem>

@@ -150,7 +150,7 @@ class LogScan {
 
         if (Mode() == 1 || Mode() == 2) {
             bool complete = true;
-            reader->ParseNextRecord(complete);
+            reader->ParseFirstRecord(complete);
             const std::int32_t first = reader->GetRecordTime();
             DateConflictChoices& choices = doc_.DateConflicts();
             bool accepted = true;
@@ -390,6 +390,7 @@ class LogScan {
             ctx_.filterOr = filterContext_.filterOr;
             visitors_->ProcessRecord();
             ++values_.recordsStored;
+            doc_.RecordStored(reader);
             fileHadRecords_ = true;
             if (firstOfFile && values_.firstRecordTime == -1) values_.firstRecordTime = t;
             firstOfFile = false;

@@ -7,7 +7,8 @@ namespace quarn {
 bool RunReportSteps(ReportStepsHost& host, const ReportRunPlan& plan, EntryPage& root) {
     const auto definition = [&plan](int id) { return plan.definitions ? plan.definitions(id) : nullptr; };
     if (plan.paidClicks)
-        host.NumberSessionsByKey(plan.clickPathStore, plan.values.firstRecordTime, plan.values.lastRecordTime, root);
+        host.NumberSessionsByKey(plan.clickPathStore, plan.values.firstRecordTime, plan.values.lastRecordTime,
+                                 root);
     if (!host.BeginReports(plan.values)) return false;
 
     struct Step {

@@ -87,8 +87,8 @@ void ScanReferrerHost::AnalyseReferrer(const ReferrerCall& call) {
         hit.time = call.pageHit->time;
         hit.paid = call.pageHit->paid;
     }
-    manager_->AnalyseReferrer(call.textId, call.text, session, call.visitor, call.firstPage, hit, call.pageIndex,
-                              1, call.external, call.hasPaidClickRecords);
+    manager_->AnalyseReferrer(call.textId, call.text, session, call.visitor, call.firstPage, hit,
+                              call.pageIndex, 1, call.external, call.hasPaidClickRecords);
 }
 
 std::string_view ScanReferrerHost::EngineHostText() const {

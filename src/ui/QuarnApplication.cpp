@@ -116,6 +116,8 @@ QuarnStartup::QuarnStartup(StartupOptions opts) {
     BuildMainWindow();
     scan_ = MakeProgressScanRunner(window_.get());
     doc_->run.scanner = scan_.get();
+    merge_ = MakeProgressMerger(window_.get());
+    doc_->run.merger = merge_.get();
     doc_->UpdateCaption(doc_->GetProjectName(), CDaoViewDoc::ProjectTypeText(doc_->GetCumulativeMode()));
     ok_ = true;
     exitCode_ = 0;
@@ -129,7 +131,9 @@ QuarnStartup::QuarnStartup(StartupOptions opts) {
 
 QuarnStartup::~QuarnStartup() {
     if (doc_) doc_->run.scanner = nullptr;
+    if (doc_) doc_->run.merger = nullptr;
     scan_.reset();
+    merge_.reset();
     window_.reset();
     doc_.reset();
     if (sink_) SetMessageSink(nullptr);

@@ -18,6 +18,7 @@ class CDaoViewDoc;
 class RecentFiles;
 class QtDocumentUi;
 class ScanPassRunner;
+class CumulativeMerger;
 
 // Starts the application; returns the process exit code.
 int RunQuarn(int argc, char** argv);
@@ -84,6 +85,7 @@ private:
     std::unique_ptr<QtDocumentUi> ui_;
     std::unique_ptr<QMainWindow> window_;
     std::unique_ptr<ScanPassRunner> scan_; // the full scan in the progress dialog
+    std::unique_ptr<CumulativeMerger> merge_; // the cumulative merge in the progress dialog
     std::function<void()> fetch_;
 };
 

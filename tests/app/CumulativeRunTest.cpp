@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class DomainUi final : public DocumentUi {
-public:
+  public:
     bool AskSiteDomain(std::string& domain, std::string&) override {
         domain = "www.example.org";
         return true;
@@ -29,7 +29,8 @@ public:
 // One combined record.
 std::string Line(const std::string& address, std::time_t t, const std::string& request, int status, int bytes,
                  const std::string& referrer, const std::string& agent) {
-    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::tm tm{};
     gmtime_r(&t, &tm);
     char date[64];
@@ -48,8 +49,9 @@ std::vector<std::string> Days(bool crossing) {
                             "Mozilla/5.0 (X11; Linux x86_64) Chrome/119.0 Safari/537.36",
                             "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15) Safari/605.1",
                             "Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)"};
-    const char* referrers[] = {"http://www.google.com/search?q=blue+shoes", "http://www.bing.com/search?q=red+hat",
-                               "http://other.example/links.html", "-", "http://www.example.org/p1.html"};
+    const char* referrers[] = {"http://www.google.com/search?q=blue+shoes",
+                               "http://www.bing.com/search?q=red+hat", "http://other.example/links.html", "-",
+                               "http://www.example.org/p1.html"};
     std::vector<std::string> days;
     std::uint32_t seed = 7;
     const auto next = [&seed](std::uint32_t n) {
@@ -71,18 +73,23 @@ std::vector<std::string> Days(bool crossing) {
                 std::string request = "GET /p" + std::to_string(page) + ".html";
                 int status = 200;
                 const std::uint32_t kind = late ? 9 : next(10);
-                if (kind == 0) request = "GET /doc" + std::to_string(page % 2) + ".pdf";
-                else if (kind == 1) request = "GET /img/logo.gif";
-                else if (kind == 2) status = 404, request = "GET /gone" + std::to_string(page % 2) + ".html";
-                else if (kind == 3) request += "?id=" + std::to_string(page);
-                lines.emplace_back(t, Line(address, t, request, status, 1000 + static_cast<int>(next(5000)), referrer,
-                                           agent));
+                if (kind == 0)
+                    request = "GET /doc" + std::to_string(page % 2) + ".pdf";
+                else if (kind == 1)
+                    request = "GET /img/logo.gif";
+                else if (kind == 2)
+                    status = 404, request = "GET /gone" + std::to_string(page % 2) + ".html";
+                else if (kind == 3)
+                    request += "?id=" + std::to_string(page);
+                lines.emplace_back(t, Line(address, t, request, status, 1000 + static_cast<int>(next(5000)),
+                                           referrer, agent));
                 referrer = "http://www.example.org/p" + std::to_string(page) + ".html";
                 t += 60 + static_cast<std::time_t>(next(600));
             }
         }
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [t, text] : lines) {
         std::tm tm{};
         gmtime_r(&t, &tm);
@@ -97,7 +104,8 @@ using Rows = std::vector<std::string>;
 
 // A row as text, cell by cell (numbers as numbers, texts up to their end, other cells in hex),
 // without its row number; an owner link as its owner row's text.
-std::string RowText(const FieldList& f, const unsigned char* r, const std::map<std::int32_t, std::string>& owners) {
+std::string RowText(const FieldList& f, const unsigned char* r,
+                    const std::map<std::int32_t, std::string>& owners) {
     std::string out;
     int off = 0;
     for (std::size_t k = 0; k < f.size(); ++k) {
@@ -106,13 +114,20 @@ std::string RowText(const FieldList& f, const unsigned char* r, const std::map<s
         off += w;
         // The 404 line ranges point into the raw lines of their own run.
         if (k == 0 || f[k].Name() == "F_HIDDEN_LONG") continue;
-        if (f[k].Name() == "F_OWNER_PRIMARY_KEY") out += owners.count(le::GetI32(c)) ? owners.at(le::GetI32(c)) : "-";
-        else if (f[k].type == FT_NUMERIC) out += std::to_string(le::GetI32(c));
-        else if (f[k].type == FT_DOUBLE) out += std::to_string(le::GetF64(c));
-        else if (f[k].type == FT_TEXT) out += std::string(reinterpret_cast<const char*>(c), ::strnlen(reinterpret_cast<const char*>(c), static_cast<std::size_t>(w)));
+        if (f[k].Name() == "F_OWNER_PRIMARY_KEY")
+            out += owners.count(le::GetI32(c)) ? owners.at(le::GetI32(c)) : "-";
+        else if (f[k].type == FT_NUMERIC)
+            out += std::to_string(le::GetI32(c));
+        else if (f[k].type == FT_DOUBLE)
+            out += std::to_string(le::GetF64(c));
+        else if (f[k].type == FT_TEXT)
+            out += std::string(reinterpret_cast<const char*>(c),
+                               ::strnlen(reinterpret_cast<const char*>(c), static_cast<std::size_t>(w)));
         else {
             static const char* hex = "0123456789abcdef";
-            for (int i = 0; i < w; ++i) out += c[i] >= 32 && c[i] < 127 ? std::string(1, static_cast<char>(c[i])) : std::string{'\\', hex[c[i] >> 4], hex[c[i] & 15]};
+            for (int i = 0; i < w; ++i)
+                out += c[i] >= 32 && c[i] < 127 ? std::string(1, static_cast<char>(c[i]))
+                                                : std::string{'\\', hex[c[i] >> 4], hex[c[i] & 15]};
         }
         out += " | ";
     }
@@ -138,7 +153,7 @@ Rows TableRows(const fs::path& store, const std::string& table) {
 }
 
 class CumulativeRun : public ::testing::Test {
-protected:
+  protected:
     // Analyses the texts in turn, one run each, in a yearly project of its own; its cumulative store.
     fs::path YearlyProject(const std::u16string& name, const std::vector<std::string>& runs) {
         CDaoViewDoc doc(data.path());
@@ -151,9 +166,9 @@ protected:
         doc.run.scanner = scan.get();
         int n = 0;
         for (const std::string& text : runs) {
-            const fs::path log = test::WriteLog(data / "logs" / (std::string(name.begin(), name.end()) +
-                                                                 std::to_string(++n) + ".log"),
-                                                text, test::LogPacking::Plain);
+            const fs::path log = test::WriteLog(
+                data / "logs" / (std::string(name.begin(), name.end()) + std::to_string(++n) + ".log"), text,
+                test::LogPacking::Plain);
             EXPECT_EQ(doc.OpenLogFiles({log}), 1);
             doc.ParseLog();
             EXPECT_FALSE(doc.scanAborted);
@@ -170,7 +185,8 @@ protected:
 // The first half ends at the midnight after 5 May; the second begins there.
 std::pair<std::string, std::string> Halves(const std::vector<std::string>& days) {
     std::string first, second;
-    for (std::size_t d = 1; d < days.size(); ++d) (d <= 5 ? first : second) += days[d];
+    for (std::size_t d = 1; d < days.size(); ++d)
+        (d <= 5 ? first : second) += days[d];
     return {first, second};
 }
 

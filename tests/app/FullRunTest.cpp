@@ -184,6 +184,33 @@ TEST_F(FullRunTest, AZoneGoalOfTheProjectFindsItsZone) {
     EXPECT_FALSE(zone->AddressInZone("192.168.0.1", false));
 }
 
+// Real logs: a WebDAV request or a damaged line first does not refuse the log.
+TEST_F(FullRunTest, ALogWhoseFirstDataLineIsNotARecordOfItsFormatIsAnalysed) {
+    const std::string fields = "#Software: Microsoft Internet Information Services 8.5\n#Version: 1.0\n"
+                               "#Date: 2024-05-21 00:00:00\n#Fields: date time s-ip cs-method cs-uri-stem "
+                               "cs-uri-query s-port cs-username c-ip cs(User-Agent) cs(Referer) sc-status "
+                               "sc-substatus sc-win32-status time-taken\n";
+    const std::string iis = fields +
+        "2024-05-21 08:00:00 10.0.0.2 OPTIONS / - 80 - 10.0.0.7 DavClnt - 200 0 0 15\n"
+        "2024-05-21 08:00:05 10.0.0.2 GET /a.html - 80 - 10.0.0.7 Mozilla/5.0+(X11;+Linux+x86_64) - 200 0 0 31\n"
+        "2024-05-21 08:01:00 10.0.0.2 GET /b.html - 80 - 10.0.0.8 Mozilla/5.0+(X11;+Linux+x86_64) - 200 0 0 31\n";
+    const std::string damaged = "\x01\x02 not a record\n" + Records(Utc(2024, 5, 1), 3, 60);
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {{"damaged first line", damaged}, {"IIS 8.5, WebDAV first", iis}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Analyse("real" + std::to_string(++n) + ".log", c.text);
+        EXPECT_GE(doc.run.recordsRead, 2);
+        DBInterface db;
+        const fs::path store = data / "default/General.db";
+        ASSERT_EQ(db.openDatabase(store), 0);
+        EXPECT_GE(db.getNbRecords(store, "r_4"), 2); // the day and the total
+    }
+}
+
 TEST_F(FullRunTest, SearchReferrersFillTheEngineAndPhraseCounters) {
     const auto line = [](const char* address, const char* time, const char* page, const char* referrer) {
         return std::string(address) + " - - [01/May/2024:" + time + " +0000] \"GET " + page + " HTTP/1.1\" 200 100 \"" +

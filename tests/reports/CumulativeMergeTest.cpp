@@ -234,6 +234,10 @@ TEST_F(MergeKinds, RowsMatchByKeyAndSubKeyAndKeepTheirSharesAndOwnersRight) {
          {{"1", "/a", "", "5", "0", "0"}, {"2", "/a", "x.example", "3", "7", "1"},
           {"3", "/a", "y.example", "2", "4", "1"}, {"4", "/b", "", "1", "0", "0"},
           {"5", "/b", "y.example", "1", "9", "4"}}},
+        {"a table of texts only: every cell is the key", 99, {{FT_TEXT, 8, "A"}, {FT_TEXT, 8, "B"}},
+         {{"x", "y"}},
+         {{"x", "y"}, {"z", "w"}},
+         {{"1", "x", "y"}, {"2", "z", "w"}}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -253,10 +257,12 @@ TEST_F(MergeKinds, RowsMatchByKeyAndSubKeyAndKeepTheirSharesAndOwnersRight) {
 // (one row short of the display limit); the estimate row stays last.
 TEST_F(MergeKinds, ASessionListIsRankedAgainAndCutToItsLimit) {
     GlobalReportsDefinition d;
-    d.defSortCol = 2; // the pages
+    d.columns.emplace_back(102, "Visitor");
+    d.columns.emplace_back(0, "Pages");
+    d.defSortCol = 6; // the pages, in the report's own numbering of its sort columns
     d.max_number_displayed = 4;
     const DefinitionLookup lookup = [&d](int id) { return id == 36 ? &d : nullptr; };
-    const std::vector<Cell> cells = {{FT_TEXT, 40, "F_USER_ID_GEN"}, {FT_NUMERIC, 4, "NB_PAGES_ACCESSED"}};
+    const std::vector<Cell> cells = {{FT_TEXT, 35, "F_USER_ID_GEN"}, {FT_NUMERIC, 4, "NB_PAGES_ACCESSED"}};
     const auto run = dir_ / "run.db", cumulative = dir_ / "cum.db";
     Write(cumulative, "r_36", cells, {{"ann", "5"}, {"bob", "2"}, {"7 estimated AOL America visitors", "9"}});
     Write(run, "r_36", cells, {{"cy", "3"}, {"dan", "5"}, {"3 estimated AOL America visitors", "4"}});

@@ -273,6 +273,21 @@ TEST_F(ReportRun, AnOpenSessionWhoseIdentityHoldsATabOrALineBreakIsKept) {
     EXPECT_EQ(open.count("bob\nkay\\x"), 1u);
 }
 
+// Without the click-path option the visitors' IPv6 addresses are numbered all the same: two
+// addresses are two unique visitors, not one.
+TEST_F(ReportRun, IPv6VisitorsAreToldApartWithoutTheClickPathOption) {
+    ReportPass pass(day_);
+    pass.Add({.start = 0, .address = "2001:db8::1"});
+    pass.Add({.start = 3600, .address = "2001:db8::2"});
+    pass.Add({.start = 7200, .address = "2001:db8::1"});
+    Run(pass, Setup(pass));
+    const auto r38 = ReadR38(Store());
+    ASSERT_EQ(r38.size(), 2u);
+    EXPECT_EQ(r38[0].unique, 2);
+    EXPECT_EQ(r38[0].once, 1);
+    EXPECT_EQ(r38[0].twice, 1);
+}
+
 class ThrowingReports : public GlobalReports {
 public:
     using GlobalReports::GlobalReports;

@@ -112,6 +112,9 @@ public:
     // The parser the detection chose, with the fallback for NCSA records that need it:
     // kParseEnd, kParseSkip or kParseRecord.
     int ParseNextRecord(bool& complete);
+    // ParseNextRecord past the lines that hold no record (a damaged first line, a request the
+    // format detection passed over): kParseRecord, or kParseEnd when the file holds none.
+    int ParseFirstRecord(bool& complete);
     bool ParseDateText(std::string_view text, std::tm& t);
     void ParseTimeText(std::string_view text, std::tm& t);
     void ParseRequestLine(std::string_view request);
