@@ -23,4 +23,25 @@ ClickPathSession* SessionAt(EntryPage* root, std::int32_t number) {
     return entry ? entry->GetSession() : nullptr;
 }
 
+void SessionFactsTable::Build(EntryPage* root) {
+    facts_.clear();
+    const std::int32_t last = root ? root->GetLastEntryIndex() : -1;
+    facts_.resize(static_cast<std::size_t>(last + 1));
+    for (std::int32_t i = 0; i <= last; ++i) {
+        EntryPage* entry = root->GetEntryAt(i);
+        ClickPathSession* s = entry ? entry->GetSession() : nullptr;
+        if (!s) continue;
+        SessionFacts& f = facts_[static_cast<std::size_t>(i)];
+        f.entry = entry;
+        f.pages = s->GetNetHitCount();
+        f.duration = s->GetDuration();
+        f.firstHit = s->firstHitTime;
+        f.lastHit = s->lastHitTime;
+        f.excluded = IsExcludedSession(*s);
+        f.returning = s->IsReturningVisitor();
+        f.paid = SessionPaidClick(*s);
+        f.cookies = SessionAcceptsCookies(*s);
+    }
+}
+
 } // namespace quarn

@@ -195,8 +195,8 @@ void KeyRowBuilder::AddVisitorRecords(std::string_view key, const RefererStat& s
     const int type = VisitorRecordType(id_);
     ++rowStamp_;
     for (const RefererVisit& v : *visits) {
-        EntryPage* entry = EntryAt(e_.entryTable_, v.session);
-        if (!entry) continue;
+        const SessionFacts* facts = e_.Facts(v.session);
+        if (!facts) continue;
         // A session's first visit of the row: its stamp is not yet the row's.
         std::int32_t& stamp = lastRowOfSession_[static_cast<std::size_t>(v.session)];
         const bool first = stamp != rowStamp_;
@@ -204,7 +204,7 @@ void KeyRowBuilder::AddVisitorRecords(std::string_view key, const RefererStat& s
         converter_->SetTime(v.time);
         converter_->SetVisitor(e_.SessionReference(v.session), v.session);
         converter_->SetKeyText(type, key);
-        converter_->FillValues(*entry, first);
+        converter_->FillValues(*facts, first);
         converter_->CommitRecord();
     }
 }
@@ -266,42 +266,39 @@ void KeyRowBuilder::Build() {
         std::vector<std::int32_t> firstTimers(goals_.size(), 0), inWindow(goals_.size(), 0);
         references.clear();
         for (std::int32_t n : st.sessions) {
-            EntryPage* sessionEntry = EntryAt(e_.entryTable_, n);
-            ClickPathSession* s = sessionEntry ? sessionEntry->GetSession() : nullptr;
+            const SessionFacts* s = e_.Facts(n);
             if (!s) continue;
-            const bool out = IsExcludedSession(*s);
+            const bool out = s->excluded;
             references.push_back(out ? -1 : e_.SessionReference(n));
-            if (s->IsReturningVisitor()) ++returning;
-            if (SessionPaidClick(*s)) ++paid;
+            if (s->returning) ++returning;
+            if (s->paid) ++paid;
             if (out) {
                 ++excluded;
                 continue;
             }
             ++kept;
             if (e_.hasAvgPagesColumn_) {
-                const std::int32_t p = s->GetNetHitCount();
-                keptPages += p;
-                pages.AddValue(p);
+                keptPages += s->pages;
+                pages.AddValue(s->pages);
             }
-            const std::int32_t duration = s->GetDuration();
-            if (duration >= 1) {
-                timeSum += duration;
+            if (s->duration >= 1) {
+                timeSum += s->duration;
                 ++timed;
             }
+            if (goalCount == 0) continue;
+            const ClickPathSession& session = *s->entry->GetSession();
             GoalSessionInfo info;
-            if (goalCount > 0) {
-                if (s->cookieRecorded) info.identityCookie = s->identityCookie;
-                info.userName = s->userName;
-                info.firstHitTime = s->firstHitTime;
-            }
+            if (session.cookieRecorded) info.identityCookie = session.identityCookie;
+            info.userName = session.userName;
+            info.firstHitTime = s->firstHit;
             for (int k = 0; k < goalCount; ++k) {
                 const GoalColumn& g = goals_[static_cast<std::size_t>(k)];
                 const bool within = !anyWindow_ || !g.windowed ||
-                                    ((g.from == -1 || s->firstHitTime >= g.from) && (g.to == -1 || s->lastHitTime <= g.to));
-                if (!s->IsReturningVisitor()) ++firstTimers[static_cast<std::size_t>(k)];
+                                    ((g.from == -1 || s->firstHit >= g.from) && (g.to == -1 || s->lastHit <= g.to));
+                if (!s->returning) ++firstTimers[static_cast<std::size_t>(k)];
                 if (!within) continue;
                 ++inWindow[static_cast<std::size_t>(k)];
-                for (const auto& clone : sessionEntry->GoalClones())
+                for (const auto& clone : s->entry->GoalClones())
                     if (clone && clone->Id() == g.id) goals.AddAction(k, *clone, &info);
             }
         }

@@ -105,14 +105,31 @@ void RecPerTimeConverter::SetKeyText(int, std::string_view key) {
 }
 
 void RecPerTimeConverter::FillValues(const EntryPage& entry, bool first) {
-    ClickPathSession* s = entry.GetSession();
-    const bool excluded = s && IsExcludedSession(*s);
+    SessionFacts facts;
+    facts.entry = const_cast<EntryPage*>(&entry);
+    if (ClickPathSession* s = entry.GetSession()) {
+        facts.pages = s->GetNetHitCount();
+        facts.duration = s->GetDuration();
+        facts.excluded = IsExcludedSession(*s);
+        facts.returning = s->IsReturningVisitor();
+        facts.paid = SessionPaidClick(*s);
+        facts.cookies = SessionAcceptsCookies(*s);
+        FillValues(facts, first);
+        return;
+    }
+    facts.entry = nullptr;
+    FillValues(facts, first);
+}
+
+void RecPerTimeConverter::FillValues(const SessionFacts& s, bool first) {
+    const bool known = s.entry && s.entry->GetSession();
+    const bool excluded = known && s.excluded;
     char* record = &buffer_[current_];
     le::PutI32(record + 8, excluded ? kFlagExcluded : 0);
-    if (first && !goalIds_.empty()) {
+    if (first && !goalIds_.empty() && s.entry) {
         ActionResult goals(static_cast<int>(goalIds_.size()));
         goals.SetManagers(cookies_, users_);
-        AttachFirstMatchingAction(goals, entry, goalIds_);
+        AttachFirstMatchingAction(goals, *s.entry, goalIds_);
         for (std::size_t i = 0; i < goalIds_.size(); ++i) goalResults_[i] = goals.GetConversions(static_cast<int>(i));
     }
     std::size_t goal = 0;
@@ -123,17 +140,17 @@ void RecPerTimeConverter::FillValues(const EntryPage& entry, bool first) {
         if (IsGoalFieldCode(code)) {
             v = first && !excluded && goal < goalResults_.size() && goalResults_[goal] > 0 ? 1 : 0;
             ++goal;
-        } else if (!s) {
+        } else if (!known) {
             v = 0;
         } else {
             switch (code) {
-            case 32: v = excluded ? 0 : s->GetNetHitCount(); break;
+            case 32: v = excluded ? 0 : s.pages; break;
             case 81: v = first && !excluded ? 1 : 0; break;
-            case 116: v = excluded ? -1 : s->GetDuration(); break;
-            case 135: v = SessionAcceptsCookies(*s) ? 1 : 0; break;
+            case 116: v = excluded ? -1 : s.duration; break;
+            case 135: v = s.cookies ? 1 : 0; break;
             case 136: v = -1; break;
-            case 100: v = s->IsReturningVisitor() ? 1 : 0; break;
-            case 114: v = SessionPaidClick(*s) ? 1 : 0; break;
+            case 100: v = s.returning ? 1 : 0; break;
+            case 114: v = s.paid ? 1 : 0; break;
             default: v = 1; break;
             }
         }

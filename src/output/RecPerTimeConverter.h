@@ -20,6 +20,7 @@ namespace quarn {
 class AuthUsersManager;
 class CookieManager;
 class EntryPage;
+struct SessionFacts;
 
 inline constexpr int kVisitorRecordHead = 12;  // time, visitor reference, flags
 inline constexpr int kVisitorRecordKey = 256;  // the row key text with its zero
@@ -78,6 +79,7 @@ public:
     // The flags and the values of every column after the first from the visitor's session
     // entry; first: the visitor's first record in the row.
     void FillValues(const EntryPage& entry, bool first);
+    void FillValues(const SessionFacts& session, bool first);
     void CommitRecord();
     std::int32_t CommittedRecords() const { return recordIndex_; }
     // Writes the committed records, after the file's earlier records of a cumulative project

@@ -82,6 +82,7 @@ void ReportEngine::GenerateReports(JobHost* progress) {
     } report{*this, started};
     progress_ = progress;
     sessionBase_ = doc_.SessionNumberBase(clickPathStorePath_);
+    facts_.Build(entryTable_);
     std::error_code ec;
     if (!std::filesystem::exists(storePath_, ec) && store_.createDatabase(storePath_) != 0)
         throw QuarnError("The report store " + storePath_.string() + " cannot be created.");
@@ -345,10 +346,10 @@ std::int32_t ReportEngine::AddReferences(EngineReport& report, std::int32_t row,
     words.push_back(0);
     std::int32_t paid = 0;
     for (std::int32_t n : sessions) {
-        const ClickPathSession* s = SessionAt(entryTable_, n);
+        const SessionFacts* s = Facts(n);
         if (!s) continue;
-        words.push_back(IsExcludedSession(*s) ? -1 : SessionReference(n));
-        if (SessionPaidClick(*s)) ++paid;
+        words.push_back(s->excluded ? -1 : SessionReference(n));
+        if (s->paid) ++paid;
     }
     words[countAt] = static_cast<std::int32_t>(words.size() - countAt - 1);
     return paid;
@@ -366,10 +367,9 @@ ActionResult ReportEngine::GoalsOver(const SessionSet& sessions, const std::vect
     goals.SetManagers(Cookies(), authUsersManager_);
     std::int32_t counted = 0;
     for (std::int32_t n : sessions) {
-        EntryPage* entry = EntryAt(entryTable_, n);
-        const ClickPathSession* s = entry ? entry->GetSession() : nullptr;
-        if (!s || IsExcludedSession(*s)) continue;
-        AttachAllMatchingActions(goals, *entry, goalIds);
+        const SessionFacts* s = Facts(n);
+        if (!s || s->excluded) continue;
+        AttachAllMatchingActions(goals, *s->entry, goalIds);
         ++counted;
     }
     if (counted != 0)

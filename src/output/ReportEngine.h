@@ -133,6 +133,8 @@ public:
     const std::filesystem::path& StorePath() const { return storePath_; }
     std::int32_t DistributionCounter() const { return distributionCounter_; }
     const ReportEngineFigures& Figures() const { return figures_; }
+    // What the builders count of a session; null for a number the entry table does not have.
+    const SessionFacts* Facts(std::int32_t session) const { return facts_.At(session); }
     // A session's reference in the click-path store: -1 for an excluded session.
     std::int32_t SessionReference(std::int32_t session) const { return session + sessionBase_ + 1; }
 
@@ -188,6 +190,7 @@ private:
     std::unique_ptr<ReportEngineDocument> ownedDoc_;
     ReportEngineDocument& doc_;
     std::int32_t sessionBase_ = -1; // read when the run starts
+    SessionFactsTable facts_;       // taken when the run starts
     ReportEngineFigures figures_;
     std::filesystem::path outputFolder_;
     std::int32_t distributionCounter_ = 0;
