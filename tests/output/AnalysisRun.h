@@ -64,6 +64,12 @@ public:
         doc.SetProjectName(u"site");
         ASSERT_TRUE(doc.ReloadProject(2));
     }
+    // A yearly project over two days of visits (month, day), each its own run.
+    void TwoYearlyRuns(int firstMonth, int firstDay, int secondMonth, int secondDay) {
+        Project(2);
+        Analyse("1.log", Day(firstMonth, firstDay, "10.0.1"));
+        Analyse("2.log", Day(secondMonth, secondDay, "10.0.2"));
+    }
     void Analyse(const std::string& name, const std::string& text) {
         const std::filesystem::path log = WriteLog(data / ("logs/" + name), text, LogPacking::Plain);
         ASSERT_EQ(doc.OpenLogFiles({log}), 1);

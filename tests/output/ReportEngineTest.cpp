@@ -150,9 +150,7 @@ TEST_F(ReportEngine, ARunWritesTheSearchReportsAndNumbersTheSessionsPhrases) {
 
 TEST_F(ReportEngine, ReferencesOfALaterCumulativeRunFindTheirSessions) {
     AnalysisRun run;
-    run.Project(2);
-    run.Analyse("1.log", Day(5, 1, "10.0.1"));
-    run.Analyse("2.log", Day(5, 2, "10.0.2"));
+    run.TwoYearlyRuns(5, 1, 5, 2);
     const std::filesystem::path store = run.doc.runStorePath;
     const auto master = MasterPhrases(ClickPathStoreFor(store));
     ASSERT_EQ(master.size(), 8u) << "four visitors a run";
@@ -170,9 +168,7 @@ TEST_F(ReportEngine, ReferencesOfALaterCumulativeRunFindTheirSessions) {
 
 TEST_F(ReportEngine, ATwoMonthMergeKeepsEveryRowsDistributionAndReferences) {
     AnalysisRun run;
-    run.Project(2);
-    run.Analyse("5.log", Day(5, 10, "10.0.1"));
-    run.Analyse("6.log", Day(6, 10, "10.0.2"));
+    run.TwoYearlyRuns(5, 10, 6, 10);
     const std::filesystem::path shown = run.doc.cumulativeStorePath;
     const auto phrases = run.RowsByKey(shown, 19);
     ASSERT_EQ(phrases.count("blue shoes"), 1u) << (messages.shown().empty() ? "" : messages.shown()[0].text);
