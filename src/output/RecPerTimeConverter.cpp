@@ -213,7 +213,7 @@ int RecPerTimeConverter::LoadAndAggregate(std::int32_t first, std::int32_t last)
         ShowMessage("The visitor records " + name + " are damaged: their length does not match their count.");
         return 0;
     }
-    if (size != ComputeRecordSize()) {
+    if (size != ComputeRecordSize() || size < kVisitorRecordHead + kVisitorRecordKey) {
         ShowMessage("The visitor records " + name +
                     " were written for other report columns; analyse the logs again to use the date filter.");
         return 0;
