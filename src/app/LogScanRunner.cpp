@@ -88,8 +88,8 @@ public:
         return &doc_.run.continuation;
     }
     std::int32_t ContinuationWindow() const override { return doc_.run.continuationWindow; }
-    bool TraceOn() const override { return false; }
-    std::filesystem::path TracePath() const override { return {}; }
+    bool TraceOn() const override { return doc_.run.traceOn; }
+    std::filesystem::path TracePath() const override { return doc_.run.tracePath; }
     std::uint64_t AvailablePhysicalMemory() override { return doc_.AvailablePhysicalMemory(); }
 
     const GlobalFilterList& GlobalFilters() const override { return doc_.run.filters.globalFilters; }
