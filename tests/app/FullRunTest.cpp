@@ -227,6 +227,18 @@ TEST_F(FullRunTest, AMonthlyProjectWritesItsOpenSessionsAndWorkFilesInItsWorkFil
     EXPECT_FALSE(fs::exists(folder / "Months/unclosedSess"));
 }
 
+// Turning the page aliases on reads the project's alias file first: aliases not shown yet are
+// aliases all the same.
+TEST_F(FullRunTest, PageAliasesAreReadBeforeTheAliasSwitchIsSaved) {
+    std::string utf16;
+    for (char c : std::string("/a.html\tHome\n")) utf16 += std::string{c, '\0'};
+    std::ofstream(doc.GetProjectFolder() / "aliases", std::ios::binary) << utf16;
+    ASSERT_TRUE(doc.pageAliases.empty());
+    EXPECT_TRUE(doc.SaveAliasMode(true));
+    EXPECT_TRUE(doc.Settings().aliasMode);
+    EXPECT_EQ(doc.pageAliases.size(), 1u);
+}
+
 TEST_F(FullRunTest, SearchReferrersFillTheEngineAndPhraseCounters) {
     const auto line = [](const char* address, const char* time, const char* page, const char* referrer) {
         return std::string(address) + " - - [01/May/2024:" + time + " +0000] \"GET " + page + " HTTP/1.1\" 200 100 \"" +
