@@ -80,6 +80,12 @@ public:
     std::u16string GetExportFolder() const { return exportFolder; }
     // The result folder, or the project folder when the result folder is empty.
     std::filesystem::path ResultOrProjectFolder() const;
+    // The folder of the scan's work files (the pay-per-click files, "long_browsers",
+    // "unclosedSess", "p_robots", "ipv6", "clPathRefs"): the run store's folder, which for a
+    // project cumulated by months is the project folder above "Months". Readers look here.
+    std::filesystem::path WorkFileFolder() const {
+        return runStorePath.empty() ? GetProjectFolder() : runStorePath.parent_path();
+    }
 
     // ---- the database object --------------------------------------------------------------
     // None until the start-up load; then open on conf.mdb; replaced by the project database.

@@ -43,7 +43,7 @@ public:
     // The folder the scan may delete in: it must hold the run store, which a monthly project
     // keeps in the project folder above its "Months" folder.
     std::filesystem::path ResultFolder() const override {
-        return doc_.GetCumulativeMode() == 1 ? doc_.GetProjectFolder() : doc_.ResultOrProjectFolder();
+        return doc_.GetCumulativeMode() == 1 ? doc_.WorkFileFolder() : doc_.ResultOrProjectFolder();
     }
     std::filesystem::path DataFolder() const override { return doc_.GetDataFolder(); }
     std::uint16_t PeriodMonth() const override { return plan_.periodMonth; }
@@ -88,8 +88,8 @@ public:
         return &doc_.run.continuation;
     }
     std::int32_t ContinuationWindow() const override { return doc_.run.continuationWindow; }
-    bool TraceOn() const override { return false; }
-    std::filesystem::path TracePath() const override { return {}; }
+    bool TraceOn() const override { return doc_.run.traceOn; }
+    std::filesystem::path TracePath() const override { return doc_.run.tracePath; }
     std::uint64_t AvailablePhysicalMemory() override { return doc_.AvailablePhysicalMemory(); }
 
     const GlobalFilterList& GlobalFilters() const override { return doc_.run.filters.globalFilters; }

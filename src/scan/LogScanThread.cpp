@@ -13,6 +13,7 @@
 #include "platform/Error.h"
 #include "platform/Messages.h"
 #include "scan/ClickPathSession.h"
+#include "platform/TraceFile.h"
 #include "scan/ReportRunHost.h"
 #include "scan/ReportRunOrder.h"
 #include "scan/ScanDocument.h"
@@ -411,13 +412,17 @@ class LogScan {
     }
 
     void WriteTrace() {
-        const fs::path tracePath = doc_.TracePath();
-        if (tracePath.empty()) return;
-        if (std::FILE* f = std::fopen(tracePath.c_str(), "w+")) {
-            std::fprintf(f, "Last line processed with success is: %ld\n",
-                         static_cast<long>(values_.linesRead));
-            std::fclose(f);
+        // Opened once per scan, not once per record; a symbolic link in its place is refused.
+        if (!traceOpened_) {
+            traceOpened_ = true;
+            const fs::path tracePath = doc_.TracePath();
+            if (!tracePath.empty()) trace_.Open(tracePath);
         }
+        if (!trace_.IsOpen()) return;
+        char line[80];
+        std::snprintf(line, sizeof line, "Last line processed with success is: %ld\n",
+                      static_cast<long>(values_.linesRead));
+        trace_.Rewrite(line);
     }
 
     void EndOfFileIdentities(DataLog& reader) {
@@ -744,6 +749,8 @@ class LogScan {
     std::unique_ptr<TableOfTables> visitors_;
     std::vector<ReferrerReportTask> tasks_;
     fs::path clickPathStore_;
+    TraceFile trace_;
+    bool traceOpened_ = false;
     ScanQuestionState questions_;
     std::int32_t referrerCounter_ = -1;
     std::int32_t lastSessionNo_ = -1;

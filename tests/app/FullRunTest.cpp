@@ -211,6 +211,34 @@ TEST_F(FullRunTest, ALogWhoseFirstDataLineIsNotARecordOfItsFormatIsAnalysed) {
     }
 }
 
+// A monthly project keeps its work files in one folder, the project folder above "Months",
+// and writes its open sessions at the end of its last month.
+TEST_F(FullRunTest, AMonthlyProjectWritesItsOpenSessionsAndWorkFilesInItsWorkFileFolder) {
+    ASSERT_TRUE(doc.CreateProject(u"site", 1, "www.example.org", "", ""));
+    doc.SetProjectName(u"site");
+    ASSERT_TRUE(doc.ReloadProject(1));
+    Analyse("months.log", Records(Utc(2024, 4, 30), 5, 60) + Records(Utc(2024, 5, 2), 5, 60, 100));
+    const fs::path folder = data / "Projects/site";
+    EXPECT_EQ(doc.WorkFileFolder(), folder);
+    EXPECT_TRUE(fs::is_regular_file(folder / "Months/2024-4.db"));
+    EXPECT_TRUE(fs::is_regular_file(folder / "Months/2024-5.db"));
+    // The visitors of the last records are still within the time-out of the last record.
+    EXPECT_NE(test::ReadFileBytes(folder / "unclosedSess").find("10.0.0.105"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder / "Months/unclosedSess"));
+}
+
+// Turning the page aliases on reads the project's alias file first: aliases not shown yet are
+// aliases all the same.
+TEST_F(FullRunTest, PageAliasesAreReadBeforeTheAliasSwitchIsSaved) {
+    std::string utf16;
+    for (char c : std::string("/a.html\tHome\n")) utf16 += std::string{c, '\0'};
+    std::ofstream(doc.GetProjectFolder() / "aliases", std::ios::binary) << utf16;
+    ASSERT_TRUE(doc.pageAliases.empty());
+    EXPECT_TRUE(doc.SaveAliasMode(true));
+    EXPECT_TRUE(doc.Settings().aliasMode);
+    EXPECT_EQ(doc.pageAliases.size(), 1u);
+}
+
 TEST_F(FullRunTest, SearchReferrersFillTheEngineAndPhraseCounters) {
     const auto line = [](const char* address, const char* time, const char* page, const char* referrer) {
         return std::string(address) + " - - [01/May/2024:" + time + " +0000] \"GET " + page + " HTTP/1.1\" 200 100 \"" +
