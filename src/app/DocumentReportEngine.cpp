@@ -35,8 +35,7 @@ const GlobalFilterList* DocumentReportEngine::GlobalFilters() const { return &do
 
 const ZoneManager* DocumentReportEngine::FilterZones() const { return &doc_.run.countries; }
 
-std::filesystem::path DocumentReportEngine::PaidVisitorFolder() const {
-    return doc_.GetCumulativeMode() == 1 ? doc_.ResultOrProjectFolder() : doc_.runStorePath.parent_path();
-}
+// With the other pay-per-click files, where their readers look.
+std::filesystem::path DocumentReportEngine::PaidVisitorFolder() const { return doc_.WorkFileFolder(); }
 
 } // namespace quarn

@@ -57,8 +57,7 @@ public:
     // The project's global filters and the zones they test; null or empty: none.
     virtual const GlobalFilterList* GlobalFilters() const { return nullptr; }
     virtual const ZoneManager* FilterZones() const { return nullptr; }
-    // The folder of the paid-visitor file "adwords_usrs": the scan store's folder, the month
-    // folder for a project cumulated by months.
+    // The folder of the paid-visitor file "adwords_usrs", the scan's work-file folder.
     virtual std::filesystem::path PaidVisitorFolder() const { return ResultFolder(); }
 };
 
