@@ -13,6 +13,7 @@
 #include "goals/ActionResult.h"
 #include "goals/ActionType.h"
 #include "goals/ReportFilterCondition.h"
+#include "output/CellTexts.h"
 #include "output/EngineReport.h"
 #include "output/GoalCounting.h"
 #include "output/RecPerTimeConverter.h"
@@ -94,6 +95,7 @@ private:
     // By session number: the last row whose visitor records met the session.
     std::vector<std::int32_t> lastRowOfSession_;
     std::int32_t rowStamp_ = 0;
+    CellTexts texts_;
     // Dictionary rows this report adds and the numbers its sessions get.
     TextDictionary localDictionary_;
     TextDictionary* dictionary_ = nullptr;
@@ -343,15 +345,13 @@ void KeyRowBuilder::Build() {
                 columnTotals[c] += sessions;
                 break;
             case kCodePrice: PutPrice(cell, key); break;
-            case kCodeCookies: PutReturningCell(cell, st.cookieSessions, sessions); break;
-            case kCodeReturning: PutReturningCell(cell, returning, sessions); break;
-            case kCodePaidSearch: PutReturningCell(cell, paid, sessions); break;
+            case kCodeCookies: texts_.PutShare(cell, st.cookieSessions, sessions); break;
+            case kCodeReturning: texts_.PutShare(cell, returning, sessions); break;
+            case kCodePaidSearch: texts_.PutShare(cell, paid, sessions); break;
             case kCodeAvgTime: PutAverageTimeCell(cell, col.width, timeSum, timed); break;
             case kCodeAvgPages:
                 if (e_.hasAvgPagesColumn_) {
-                    char text[32];
-                    std::snprintf(text, sizeof text, "%.2f", pages.sum);
-                    PutTextCell(cell, 10, text);
+                    PutTextCell(cell, 10, texts_.Average(pages.total, pages.count));
                     le::PutI32(cell + 12, pages.total);
                     le::PutI32(cell + 16, pages.count);
                     e_.AddDistribution(report_, id_, number, pages);

@@ -7,6 +7,7 @@
 #include "config/GlobalReportsDefinition.h"
 #include "goals/ActionResult.h"
 #include "goals/ReportFilterCondition.h"
+#include "output/CellTexts.h"
 #include "output/ReportEngine.h"
 #include "platform/Bytes.h"
 #include "platform/Error.h"
@@ -54,6 +55,7 @@ void ReportEngine::doReport5(const RefererStatMap* source, int mode, std::int32_
         std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
         for (const auto* entry : entries) order.emplace(entry->second.visitCount, entry);
     }
+    CellTexts texts;
     std::int32_t number = 1;
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         const std::string& key = it->second->first;
@@ -88,7 +90,7 @@ void ReportEngine::doReport5(const RefererStatMap* source, int mode, std::int32_
                 if (IsGoalFieldCode(col.code)) PutRowGoalCell(cell, goals, static_cast<int>(goal++));
                 else if (col.code == kCodeVisits) le::PutI32(cell, sub->count);
                 else if (col.code == kCodeRankInEngine) le::PutI16(cell, kDetailRowRank);
-                else if (col.code == kCodePaidSearch) PutReturningCell(cell, paid, sessions);
+                else if (col.code == kCodePaidSearch) texts.PutShare(cell, paid, sessions);
             }
             if (owner) le::PutI32(row + owner->offset, top);
         }
@@ -105,7 +107,7 @@ void ReportEngine::doReport5(const RefererStatMap* source, int mode, std::int32_
             if (IsGoalFieldCode(col.code)) PutRowGoalCell(cell, goals, static_cast<int>(goal++));
             else if (col.code == kCodeVisits) le::PutI32(cell, static_cast<std::int32_t>(groupCount));
             else if (col.code == kCodeRankInEngine) le::PutI16(cell, kTopRowRank);
-            else if (col.code == kCodePaidSearch) PutReturningCell(cell, groupPaid, groupSessions);
+            else if (col.code == kCodePaidSearch) texts.PutShare(cell, groupPaid, groupSessions);
         }
     }
     WriteReport(report);
