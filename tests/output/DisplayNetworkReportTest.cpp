@@ -1,3 +1,6 @@
+#include <algorithm>
+
+#include "AnalysisRun.h"
 #include "EngineFixture.h"
 
 #include "goals/GlobalFilter.h"
@@ -91,6 +94,21 @@ TEST_F(DisplayNetworkReport, AVisitorLineNeverPassesTheReadersLimit) {
     EXPECT_LE(shorter.size(), 101u);
     EXPECT_EQ(shorter.substr(shorter.size() - 3), "}}\n");
     EXPECT_EQ(whole.substr(0, shorter.size() - 3), shorter.substr(0, shorter.size() - 3));
+}
+
+TEST_F(DisplayNetworkReport, APlainRunStartsThePaidVisitorFileAfreshACumulativeOneAppends) {
+    const std::string ad = "http://pagead2.googlesyndication.com/pagead/ads?client=ca-pub-1&url=http://www.blog.example/"
+                           "post.html&gclid=abc";
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        AnalysisRun run;
+        if (mode) run.Project(mode);
+        for (int day = 1; day <= 2; ++day)
+            run.Analyse(std::to_string(day) + ".log", Line("10.0.3.1", 5, day, "10:00:00", "/landing.html", ad.c_str()));
+        const std::string text = ReadFileBytes(run.doc.WorkFileFolder() / kDisplayNetworkUsersFileName);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), mode ? 2 : 1);
+        EXPECT_NE(text.find("www.blog.example"), std::string::npos);
+    }
 }
 
 } // namespace
