@@ -141,8 +141,21 @@ bool MergedRowLinks::WriteDistributions(DBInterface& cum, const StorePath& cumPa
         }
     }
     const std::size_t count = block.size() / kRecord;
-    return count == 0 || cum.insertRecordBlock(cumPath, kDistributions,
-                                               reinterpret_cast<const unsigned char*>(block.data()), count, kRecord) == 0;
+    if (count != 0 && cum.insertRecordBlock(cumPath, kDistributions, reinterpret_cast<const unsigned char*>(block.data()),
+                                            count, kRecord) != 0)
+        return false;
+    // The sums of a report's records ("r_<id>_table_avg") follow its merged records.
+    std::map<std::int32_t, std::pair<std::int64_t, std::int64_t>> sums;
+    for (const auto& [at, values] : merged)
+        for (const auto& [pages, users] : values) {
+            sums[at.first].first += pages;
+            sums[at.first].second += users;
+        }
+    for (const auto& [report, total] : sums)
+        if (!WriteTableTotals(cum, cumPath, "r_" + std::to_string(report) + "_table_avg",
+                              {{2, false, total.first, 0.0}, {3, false, total.second, 0.0}}))
+            return false;
+    return true;
 }
 
 bool MergedRowLinks::WriteReferences(const std::filesystem::path& olderRefs, const std::filesystem::path& newerRefs,

@@ -25,8 +25,8 @@ public:
     void After(std::int32_t reportId, const std::vector<Row>& merged);
 
     // The distribution records of the merged store: the run's for reports not linked here, the
-    // merged ones for the linked reports. older: the cumulative store's records before the merge.
-    // False when the store refused.
+    // merged ones for the linked reports, with their "r_<id>_table_avg" sums. older: the
+    // cumulative store's records before the merge. False when the store refused.
     bool WriteDistributions(DBInterface& cum, const StorePath& cumPath, const std::vector<Row>& older,
                             const std::vector<Row>& newer) const;
     // Replaces each linked report's blocks in mergedRefs by one block of the merged rows: the

@@ -183,6 +183,15 @@ TEST_F(ReportEngine, ATwoMonthMergeKeepsEveryRowsDistributionAndReferences) {
     for (const auto& record : StoredRows(shown, kDistributionTable))
         if (TextAt(record, 4) == key) users += IntAt(record, 24);
     EXPECT_EQ(users, 4);
+    std::int64_t pagesSum = 0, usersSum = 0;
+    for (const auto& record : StoredRows(shown, kDistributionTable))
+        if (TextAt(record, 4).rfind("r019-", 0) == 0) {
+            pagesSum += IntAt(record, 20);
+            usersSum += IntAt(record, 24);
+        }
+    EXPECT_EQ(Totals(shown, "r_19_table_avg"),
+              (std::vector<std::string>{std::to_string(pagesSum), std::to_string(usersSum)}))
+        << "the sums follow the merged records";
 
     const auto refs = ReadRefBlock(CumulativeRefsFile(shown), 19);
     ASSERT_TRUE(refs.has_value());
