@@ -2,6 +2,8 @@
 #include <memory>
 
 #include "app/CDaoViewDoc.h"
+#include "dialogs/CGlobalConfigDlg.h"
+#include "dialogs/CLocalConfigDlg.h"
 #include "dialogs/FtpDocumentAdapter.h"
 #include "dialogs/KeychainSecretStore.h"
 #include "dialogs/ProjectDialogsInstall.h"
@@ -16,6 +18,8 @@ int main(int argc, char** argv) {
         app.SetFetchHandler([&app] { quarn::OnFetchFromServer(*app.document(), app.mainWindow()); });
         // The view commands whose dialogs exist; the others stay disabled until theirs do.
         quarn::OfferProjectDialogs(app);
+        quarn::InstallGlobalConfigCommand(app);
+        quarn::InstallReportConfigCommand(app);
         if (app.frame()) quarn::InstallChartWindows(app.frame()->List(), *app.document(), {});
     });
 }

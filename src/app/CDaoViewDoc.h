@@ -21,6 +21,7 @@
 #include "config/FileTypeEntry.h"
 #include "config/ProgramConfig.h"
 #include "platform/SettingsDatabase.h"
+#include "goals/ActionComeFromZone.h"
 #include "store/PageAliases.h"
 
 namespace quarn {
@@ -28,6 +29,20 @@ namespace quarn {
 // The two process-wide answers of the cumulative-conflict question (File Open, fetched logs),
 // read by the scan (DateConflictChoices of scan/input/CheckFetchedLogDates.h).
 DateConflictChoices& TheDateConflictChoices();
+
+class CDaoViewDoc;
+
+// The zone goals' view of the document's zone managers (kind by name, manager by kind).
+class DocumentGoalZones final : public GoalZoneSource {
+public:
+    explicit DocumentGoalZones(const CDaoViewDoc& doc) : doc_(doc) {}
+    std::uint16_t GetZoneNameKind(std::string_view name) const override;
+    const ZoneManager* ZoneManagerOfKind(std::uint16_t kind) const override;
+    const CountryGroupMap* CountryGroups() const override;
+
+private:
+    const CDaoViewDoc& doc_;
+};
 
 class CDaoViewDoc {
 public:
@@ -69,6 +84,12 @@ public:
     std::u16string GetExportFolder() const { return exportFolder; }
     // The result folder, or the project folder when the result folder is empty.
     std::filesystem::path ResultOrProjectFolder() const;
+    // The folder of the scan's work files (the pay-per-click files, "long_browsers",
+    // "unclosedSess", "p_robots", "ipv6", "clPathRefs"): the run store's folder, which for a
+    // project cumulated by months is the project folder above "Months". Readers look here.
+    std::filesystem::path WorkFileFolder() const {
+        return runStorePath.empty() ? GetProjectFolder() : runStorePath.parent_path();
+    }
 
     // ---- the database object --------------------------------------------------------------
     // None until the start-up load; then open on conf.mdb; replaced by the project database.
@@ -91,6 +112,9 @@ public:
         count = static_cast<int>(config_.searchEngines.size());
         return config_.searchEngines.empty() ? nullptr : config_.searchEngines.data();
     }
+    // The debug mode of the settings page and its file: for this run only, never stored.
+    bool debugMode = false;
+    std::string debugFile;
     // Replaces the AOL range list (the settings page, before SaveAOLRange).
     void SetAOLRangeList(const std::vector<std::string>& ranges) { config_.aolRanges = ranges; }
 
@@ -244,6 +268,8 @@ public:
     const ZoneManager* countryManager = nullptr;
     const ZoneManager* customZoneManager = nullptr;
     const ZoneManager* predefZoneManager = nullptr;
+    // The custom-zone and predefined-zone managers of the current project, and the pointers above.
+    void MakeProjectZoneManagers();
     // The desktop keyring for the FTP password (not owned); without one the password lasts
     // the session, which is said once.
     void SetKeyring(SecretStore* keyring) { project.secrets.SetKeyring(keyring); }
@@ -262,10 +288,12 @@ public:
     bool LoadProjectGeneral();
     bool LoadPercentFields();
 
-    void SaveClickPathMode(bool clickPath);
-    void SaveDiscardQueries(int policy);
-    void SaveTrackingFile(std::string_view page);
-    void SaveSubDomain(bool subDomain);
+    // The savers of one setting: true when the row was written (false on a database that
+    // cannot be updated or after a failed statement, whose box was shown).
+    bool SaveClickPathMode(bool clickPath);
+    bool SaveDiscardQueries(int policy);
+    bool SaveTrackingFile(std::string_view page);
+    bool SaveSubDomain(bool subDomain);
     void SaveSubDomainTo(const std::filesystem::path& otherDatabase, bool subDomain);
     // At start-up with the configuration version found then; true when the filter-scope step ran.
     bool UpgradeProjectDatabase();
