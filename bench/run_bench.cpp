@@ -1,7 +1,9 @@
 // The whole analysis, headless: the real document on a data folder, File Open of the logs and
 // Parse Log, with scripted answers to every question. Without LOG arguments it analyses a
 // generated NCSA log of 1,000,000 lines.
-// Usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N]
+// Usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] [--export OUTDIR]
+// --export writes every report as HTML pages with their charts into OUTDIR after the analysis and
+// prints "export reports=... pages=... gifs=... wall_s=...".
 // Without --data the data folder is temporary and removed at the end; with it the folder is
 // left for inspection. Prints "run lines=... lines_per_s=... wall_s=... passes=... peak_rss_mb=...".
 #include <sys/resource.h>
@@ -65,7 +67,8 @@ long PeakRssMb() {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N]\n");
+    std::fprintf(stderr, "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] "
+                         "[--export OUTDIR]\n");
     return 2;
 }
 
@@ -76,6 +79,7 @@ int main(int argc, char** argv) {
     fs::path data;
     int projectType = 0;
     long long lines = 1000000;
+    fs::path exportDir;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--data" && i + 1 < argc) {
@@ -85,6 +89,8 @@ int main(int argc, char** argv) {
             if (projectType < 0 || projectType > 2) return Usage();
         } else if (a == "--lines" && i + 1 < argc) {
             lines = std::atoll(argv[++i]);
+        } else if (a == "--export" && i + 1 < argc) {
+            exportDir = fs::absolute(argv[++i]);
         } else if (a.rfind("--", 0) == 0) {
             return Usage();
         } else if (fs::is_regular_file(a)) {
@@ -143,6 +149,14 @@ int main(int argc, char** argv) {
                             opened, read, run > 0 ? read / run : 0.0, run, open, doc.run.passCount, projectType,
                             PeakRssMb());
                 if (opened == 0) rc = 1;
+            }
+            if (rc == 0 && !exportDir.empty()) {
+                doc.exportFolder = exportDir.u16string();
+                const auto t3 = Clock::now();
+                const quarn::HtmlExportResult e = doc.RunHtmlExport();
+                const double wall = std::chrono::duration<double>(Clock::now() - t3).count();
+                std::printf("export reports=%d pages=%d gifs=%d wall_s=%.3f\n", e.reports, e.pages, e.gifs, wall);
+                if (!e.error.empty()) rc = 1;
             }
         }
     }

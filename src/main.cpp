@@ -4,12 +4,15 @@
 #include "app/CDaoViewDoc.h"
 #include "dialogs/FtpDocumentAdapter.h"
 #include "dialogs/KeychainSecretStore.h"
+#include "dialogs/ProjectDialogsInstall.h"
 #include "ui/QuarnApplication.h"
 
 int main(int argc, char** argv) {
     auto keyring = std::make_unique<quarn::KeychainSecretStore>();
-    return quarn::RunQuarn(argc, argv, [&keyring](quarn::QuarnStartup& app) {
+    return quarn::RunQuarn(argc, argv, quarn::ProjectDocumentDialogs(), [&keyring](quarn::QuarnStartup& app) {
         app.document()->SetKeyring(keyring.get());
         app.SetFetchHandler([&app] { quarn::OnFetchFromServer(*app.document(), app.mainWindow()); });
+        // The view commands whose dialogs exist; the others stay disabled until theirs do.
+        quarn::OfferProjectDialogs(app);
     });
 }

@@ -8,6 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "app/ViewCommand.h"
+#include "ui/DocumentDialogs.h"
+
 class QMainWindow;
 class QMimeData;
 
@@ -19,6 +22,8 @@ class RecentFiles;
 class QtDocumentUi;
 class ScanPassRunner;
 class CumulativeMerger;
+class CMainFrameSplitter;
+class DocumentCommandAdapter;
 
 // Starts the application; returns the process exit code.
 int RunQuarn(int argc, char** argv);
@@ -36,6 +41,7 @@ struct StartupOptions {
     bool installMessageSink = true;       // false: the caller installed its own
     std::filesystem::path helpSource;     // empty: the help file the program ships
     RecentFiles* recentFiles = nullptr;   // not owned; null: the application profile
+    DocumentDialogs dialogs;              // the document's own questions (empty: stand-ins)
 };
 
 // Options of the application, not saved.
@@ -56,7 +62,8 @@ public:
     bool ok() const { return ok_; }
     int exitCode() const { return exitCode_; }
     const std::filesystem::path& dataFolder() const { return dataFolder_; }
-    QMainWindow* mainWindow() const { return window_.get(); }
+    QMainWindow* mainWindow() const;
+    CMainFrameSplitter* frame() const { return window_.get(); }
     CDaoViewDoc* document() const { return doc_.get(); }
     RecentFiles& recentFiles() const { return *recent_; }
     std::filesystem::path helpFile() const;
@@ -71,6 +78,9 @@ public:
     void SetFetchHandler(std::function<void()> handler) { fetch_ = std::move(handler); }
     void FetchFromServer() { if (fetch_) fetch_(); }
     void ParseLog();
+    // A later layer offers a view command (its dialog): the command's menu item and button
+    // are enabled from then on.
+    void OfferCommand(ViewCommand command, ViewCommandHandler handler);
 
 private:
     void BuildMainWindow();
@@ -83,13 +93,22 @@ private:
     RecentFiles* recent_ = nullptr;
     std::unique_ptr<CDaoViewDoc> doc_;
     std::unique_ptr<QtDocumentUi> ui_;
-    std::unique_ptr<QMainWindow> window_;
+    std::unique_ptr<DocumentCommandAdapter> commands_;
+    std::unique_ptr<CMainFrameSplitter> window_;
     std::unique_ptr<ScanPassRunner> scan_; // the full scan in the progress dialog
     std::unique_ptr<CumulativeMerger> merge_; // the cumulative merge in the progress dialog
     std::function<void()> fetch_;
+
+public:
+    const DocumentDialogs& dialogs() const { return dialogs_; }
+
+private:
+    DocumentDialogs dialogs_;
 };
 
 // The main program with the dialogs layer's additions (the FTP command); main.cpp passes it.
 int RunQuarn(int argc, char** argv, const std::function<void(QuarnStartup&)>& addCommands);
+// The same with the dialogs that answer the document's own questions from the start on.
+int RunQuarn(int argc, char** argv, DocumentDialogs dialogs, const std::function<void(QuarnStartup&)>& addCommands);
 
 } // namespace quarn
