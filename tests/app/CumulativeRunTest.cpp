@@ -18,14 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DomainUi final : public DocumentUi {
-  public:
-    bool AskSiteDomain(std::string& domain, std::string&) override {
-        domain = "www.example.org";
-        return true;
-    }
-};
-
 // One combined record.
 std::string Line(const std::string& address, std::time_t t, const std::string& request, int status, int bytes,
                  const std::string& referrer, const std::string& agent) {
@@ -179,7 +171,7 @@ class CumulativeRun : public ::testing::Test {
 
     test::TempDir data;
     test::ScriptedMessages messages;
-    DomainUi ui;
+    test::DomainUi ui;
 };
 
 // The first half ends at the midnight after 5 May; the second begins there.

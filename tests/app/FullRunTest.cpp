@@ -22,14 +22,6 @@ namespace fs = std::filesystem;
 using test::Records;
 using test::Utc;
 
-class DomainUi final : public DocumentUi {
-public:
-    bool AskSiteDomain(std::string& domain, std::string&) override {
-        domain = "www.example.org";
-        return true;
-    }
-};
-
 TEST(FullRun, ALogGoesFromFileOpenToWrittenStores) {
     struct Case {
         int mode;
@@ -42,7 +34,7 @@ TEST(FullRun, ALogGoesFromFileOpenToWrittenStores) {
         SCOPED_TRACE(c.mode);
         test::TempDir data;
         test::ScriptedMessages messages;
-        DomainUi ui;
+        test::DomainUi ui;
         CDaoViewDoc doc(data.path());
         doc.run.ui = &ui;
         ASSERT_TRUE(doc.OnNewDocument());
@@ -87,7 +79,7 @@ protected:
 
     test::TempDir data;
     test::ScriptedMessages messages;
-    DomainUi ui;
+    test::DomainUi ui;
     CDaoViewDoc doc{data.path()};
     std::unique_ptr<ScanPassRunner> scan = MakeLogScanRunner();
 };
