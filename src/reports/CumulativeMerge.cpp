@@ -380,8 +380,12 @@ void MergeWithSums(DBInterface& run, const StorePath& runPath, DBInterface& cum,
     if (d)
         for (bool unicode : {false, true})
             if (!laidOut && ResultTableLayout(id, d->columns, layout, unicode) && SameLayout(layout.fields, f)) laidOut = true;
-    if (width == 0 || !laidOut || !kind.derive) {
+    // A store that has rows but no counts for them (written before the counts were kept) can
+    // only be summed; its counts stay unknown, so none are written.
+    const bool countsKnown = (older.empty() || !olderSums.empty()) && (newer.empty() || !newerSums.empty());
+    if (width == 0 || !laidOut || !kind.derive || !countsKnown) {
         Rewrite(cum, cumPath, "r_" + std::to_string(id), f, MergeByKey(f, kind, std::move(older), newer));
+        if (!WriteReportSums(cum, cumPath, id, {})) Fail(ReportSumsTable(id) + " cannot be written");
         return;
     }
     FieldList extended = f;
