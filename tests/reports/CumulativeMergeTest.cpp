@@ -108,6 +108,42 @@ TEST_F(CumulativeMerge, PassesMergedGiveTheReportsOfOneRunOverTheSameRecords) {
     EXPECT_TRUE(messages_.shown().empty());
 }
 
+// A cumulative store from before the counts were kept beside the rows: its hourly rows are summed
+// with the run's as they stand, and no counts are written that would stand for half the data.
+TEST_F(CumulativeMerge, AStoreWithoutTheCountsOfItsAveragesIsSummedNotDerived) {
+    test::TempDir dir;
+    const auto run = dir / "tmpYearlCumul.db", cumulative = dir / "YearlCumul.db";
+    Pass(run, {0});
+    ASSERT_TRUE(MergeIntoCumulative(run, cumulative, defs_.Lookup()));
+    {
+        DBInterface db;
+        ASSERT_EQ(db.openDatabase(cumulative), 0);
+        ASSERT_TRUE(StoreHasTable(db, cumulative, ReportSumsTable(5)));
+        ASSERT_EQ(db.selectDatabase(cumulative), 0);
+        ASSERT_EQ(db.dropTable(ReportSumsTable(5)), 0);
+    }
+    const auto hits = [](const std::filesystem::path& store) {
+        DBInterface db;
+        EXPECT_EQ(db.openDatabase(store), 0);
+        std::vector<std::int32_t> out;
+        for (const auto& r : AllRows(db, store, "r_5")) out.push_back(le::GetI32(r.data() + 12)); // F_NB_HITS
+        return out;
+    };
+    const std::vector<std::int32_t> before = hits(cumulative);
+    std::filesystem::remove(run);
+    std::filesystem::remove(dir / kClickPathRefsName);
+    Pass(run, {1});
+    const std::vector<std::int32_t> added = hits(run);
+    std::string error;
+    ASSERT_TRUE(MergeIntoCumulative(run, cumulative, defs_.Lookup(), {}, &error)) << error;
+    const std::vector<std::int32_t> merged = hits(cumulative);
+    ASSERT_EQ(merged.size(), 24u);
+    for (std::size_t h = 0; h < 24; ++h) EXPECT_EQ(merged[h], before[h] + added[h]) << h;
+    DBInterface db;
+    ASSERT_EQ(db.openDatabase(cumulative), 0);
+    EXPECT_FALSE(StoreHasTable(db, cumulative, ReportSumsTable(5)));
+}
+
 TEST_F(CumulativeMerge, AFailedOrCancelledMergeLeavesThePreviousResults) {
     test::TempDir dir;
     const auto run = dir / "tmpYearlCumul.db", cumulative = dir / "YearlCumul.db";
