@@ -13,23 +13,13 @@
 #include "platform/Error.h"
 #include "platform/Messages.h"
 #include "reports/CumulativeMerge.h"
+#include "scan/input/LogFileEntry.h"
 #include "scan/ScanProgress.h"
 #include "store/SiteContext.h"
 
 namespace quarn {
 
 namespace {
-
-bool SplitEntry(const std::u16string& entry, int& code, std::filesystem::path& path) {
-    size_t i = 0;
-    if (i < entry.size() && entry[i] == u'-') ++i;
-    const size_t digits = i;
-    while (i < entry.size() && entry[i] >= u'0' && entry[i] <= u'9') ++i;
-    if (i == digits || i >= entry.size() || entry[i] != u'-') return false;
-    code = std::stoi(Utf16ToUtf8(entry.substr(0, i)));
-    path = std::filesystem::path(Utf16ToUtf8(entry.substr(i + 1)));
-    return true;
-}
 
 // Adds the pass's result tables into the cumulative store on the calling thread.
 class ResultStoreMerger final : public CumulativeMerger {
@@ -178,9 +168,8 @@ void CDaoViewDoc::ScanNextLogFiles() {
         return;
     }
     AskSiteDomainName();
-    int code = -1;
-    std::filesystem::path path;
-    if (!run.reader || !SplitEntry(logFiles.front(), code, path) || run.reader->Path() != path) {
+    const auto front = DecodeLogFileEntry(logFiles.front());
+    if (!run.reader || !front || run.reader->Path() != front->path) {
         const std::vector<std::u16string> rest(logFiles.begin(), logFiles.end());
         if (StartLogAnalysis(rest, totalRunSize) != 1 || !run.reader) {
             run.moreFilesRemain = false;

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "LogFixtures.h"
+#include "RunDocument.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"

@@ -11,19 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/DocumentUi.h"
 #include "store/Calendar.h"
 
 namespace quarn::test {
-
-// The document's questions as a first run answers them: the site is "www.example.org".
-class DomainUi final : public DocumentUi {
-public:
-    bool AskSiteDomain(std::string& domain, std::string&) override {
-        domain = "www.example.org";
-        return true;
-    }
-};
 
 // One combined record at calendar time t (UTC), page /p<n>.html.
 inline std::string CombinedLine(std::time_t t, int n) {
