@@ -224,8 +224,17 @@ std::vector<Row> MergeByKey(const FieldList& f, const ReportMergeKind& kind, std
 
     // Children after their owners, in first-met order; then the new numbers and owner links.
     std::vector<std::size_t> order;
+    std::size_t totalAt = older.size(); // the totals row, kept last
+    if (!kind.totalRow.empty() && ownerCell < 0)
+        for (std::size_t i = 0; i < older.size(); ++i)
+            if (std::string_view(reinterpret_cast<const char*>(&older[i][at[1]]),
+                                 ::strnlen(reinterpret_cast<const char*>(&older[i][at[1]]),
+                                           static_cast<std::size_t>(at[2] - at[1]))) == kind.totalRow)
+                totalAt = i;
     if (ownerCell < 0) {
-        for (std::size_t i = 0; i < older.size(); ++i) order.push_back(i);
+        for (std::size_t i = 0; i < older.size(); ++i)
+            if (i != totalAt) order.push_back(i);
+        if (totalAt < older.size()) order.push_back(totalAt);
     } else {
         std::map<std::string, std::vector<std::size_t>> children; // owner key -> rows
         for (std::size_t i = 0; i < older.size(); ++i) {
@@ -246,6 +255,22 @@ std::vector<Row> MergeByKey(const FieldList& f, const ReportMergeKind& kind, std
         for (std::size_t i : order) placed[i] = true;
         for (std::size_t i = 0; i < older.size(); ++i)
             if (!placed[i]) order.push_back(i);
+    }
+    if (totalAt < older.size()) {
+        // The totals row: its sums are the other rows' again, added in their order.
+        Row& total = older[totalAt];
+        for (std::size_t c = 1; c < f.size(); ++c) {
+            if (rules[c] != CellRule::Sum) continue;
+            std::int32_t integer = 0;
+            double real = 0.0;
+            for (std::size_t i = 0; i < older.size(); ++i) {
+                if (i == totalAt) continue;
+                if (f[c].type == FT_NUMERIC) integer += le::GetI32(&older[i][at[c]]);
+                else real += le::GetF64(&older[i][at[c]]);
+            }
+            if (f[c].type == FT_NUMERIC) le::PutI32(&total[at[c]], integer);
+            else le::PutF64(&total[at[c]], real);
+        }
     }
     std::vector<Row> out;
     out.reserve(order.size());
@@ -430,6 +455,9 @@ ReportMergeKind StandardMergeKind(int reportId) {
     ReportMergeKind kind;
     switch (reportId) {
     case 4:
+        kind.derive = DeriveAverageTimeCells;
+        kind.totalRow = "Total";
+        break;
     case 8: kind.derive = DeriveAverageTimeCells; break;
     case 5:
         kind.keyCells = 1; // the hour
