@@ -16,10 +16,9 @@ class DocumentReferrers final : public RefererDocument {
 
     std::int32_t WordSetMinimum() const override;
     std::filesystem::path RunStorePath() const override { return plan_.runStore; }
-    // The run's report engine for the referrer reports. None yet: the statistics are gathered and
-    // the engines' counters filled, and no referrer report table is written.
-    std::unique_ptr<ReferrerReportEngine>
-    MakeReferrerReportEngine(std::string_view caption, const std::filesystem::path& storePath) override;
+    // The run's report engine for the referrer reports.
+    std::unique_ptr<ReferrerReportEngine> MakeReferrerReportEngine(std::string_view caption,
+                                                                   const std::filesystem::path& storePath) override;
 
   private:
     CDaoViewDoc& doc_;

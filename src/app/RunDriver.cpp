@@ -12,6 +12,7 @@
 #include "platform/Ansi.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
+#include "output/HeapReservation.h"
 #include "reports/CumulativeMerge.h"
 #include "scan/input/LogFileEntry.h"
 #include "scan/ScanProgress.h"
@@ -111,6 +112,11 @@ void CDaoViewDoc::RunLogAnalysis() {
     }
     run.fileCount = static_cast<int>(logFiles.size());
     run.moreFilesRemain = false;
+    // The small heap holes are held around the passes and merges and given back on every path.
+    struct HeapReservation {
+        HeapReservation() { ReserveSmallHeapBlocks(0); }
+        ~HeapReservation() { ReleaseReservedHeapBlocks(0); }
+    } reservation;
     for (;;) {
         ScanPassPlan plan;
         plan.runStore = runStorePath;

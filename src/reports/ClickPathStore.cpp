@@ -228,6 +228,8 @@ void GlobalReports::BuildReturningUsers() {
         ClickPathSession* s = entryTable_->GetEntryAt(i)->GetSession();
         if (!s) continue;
         MasterValues v;
+        v.phrase = s->searchPhraseNumber;
+        v.wordSet = s->wordSetNumber;
         if (setup_.cookies && HasCookie(*s)) v.cookie = NumberCookie(*setup_.cookies, *s, newCookies);
         if (FilteredOut(*s)) continue;
         v.session = SessionNumber(i);
@@ -329,6 +331,8 @@ void GlobalReports::GenerateClickPath() {
         ClickPathSession* s = entryTable_->GetEntryAt(i)->GetSession();
         if (!s) continue;
         MasterValues v;
+        v.phrase = s->searchPhraseNumber;
+        v.wordSet = s->wordSetNumber;
         if (setup_.cookies && HasCookie(*s)) v.cookie = NumberCookie(*setup_.cookies, *s, newCookies);
         if (FilteredOut(*s)) continue;
         if (s->HasIdentityText()) {

@@ -1,7 +1,7 @@
 #include "reports/CumulativeMerge.h"
 
-#include <algorithm>
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +14,8 @@
 #include "platform/AtomicFile.h"
 #include "platform/Bytes.h"
 #include "reports/ClickPathRefs.h"
+#include "reports/CrossTableMerge.h"
+#include "reports/MergedRowLinks.h"
 #include "reports/PageReports.h"
 #include "reports/ResultTables.h"
 #include "reports/SessionsReport.h"
@@ -505,6 +507,9 @@ bool MergeIntoCumulative(const std::filesystem::path& runStore, const std::files
         else if (runSpan) span = *runSpan;
         else if (cumSpan) span = *cumSpan;
         const auto days = static_cast<std::int64_t>(DayEnds(span.first, span.second).size());
+        // The referrer reports' rows take their distributions and references along.
+        MergedRowLinks links;
+        const std::vector<MergedRowLinks::Row> olderDistributions = ReadDistributionRecords(cum, work);
         std::vector<std::string> names;
         run.selectDatabase(runStore);
         run.getTableNames(names);
@@ -522,14 +527,25 @@ bool MergeIntoCumulative(const std::filesystem::path& runStore, const std::files
                 const int id = std::atoi(table.c_str() + 2);
                 const ReportMergeKind kind = kinds ? kinds(id) : StandardMergeKind(id);
                 const GlobalReportsDefinition* d = definitions ? definitions(id) : nullptr;
-                if (!SameLayout(f, g) || kind.newest) {
+                if (d && IsCrossTable(*d)) {
+                    // The engine columns are named after each run's leading engines.
+                    FieldList merged;
+                    std::vector<Row> rows = MergeCrossTable(g, Rows(a), f, Rows(b), merged);
+                    Rewrite(cum, work, table, merged, rows);
+                } else if (!SameLayout(f, g) || kind.newest) {
                     Rewrite(cum, work, table, f, Rows(b)); // a changed report definition starts again
                     if (!WriteReportSums(cum, work, id, ReadReportSums(run, runStore, id)))
                         Fail(ReportSumsTable(id) + " cannot be written");
                 }
                 else if (kind.topList)
                     Rewrite(cum, work, table, f, MergeTopList(f, d, Rows(a), Rows(b), kind));
-                else
+                else if (d && d->RefererSection) {
+                    std::vector<Row> older = Rows(a), newer = Rows(b);
+                    links.Before(id, f, kind.keyCells, older, newer);
+                    MergeWithSums(run, runStore, cum, work, id, f, kind, d, std::move(older), std::move(newer), days);
+                    DBResultSet merged = ReadAll(cum, work, table, f);
+                    links.After(id, Rows(merged));
+                } else
                     MergeWithSums(run, runStore, cum, work, id, f, kind, d, Rows(a), Rows(b), days);
             } else {
                 // Unique visitors already count every stored session; other tables are the newest.
@@ -568,6 +584,9 @@ bool MergeIntoCumulative(const std::filesystem::path& runStore, const std::files
             CopyTable(run, runStore, cum, work, "r_2");
         }
         MergeTotals(run, runStore, cum, work);
+        if (!links.Empty() &&
+            !links.WriteDistributions(cum, work, olderDistributions, ReadDistributionRecords(run, runStore)))
+            Fail("the distribution records cannot be written");
         stop();
         run.closeDatabase(runStore);
         cum.closeDatabase(work);
@@ -579,6 +598,8 @@ bool MergeIntoCumulative(const std::filesystem::path& runStore, const std::files
             if (ec) Fail("the cumulative reference file cannot be copied");
         }
         if (!AppendRefBlocks(ClickPathRefsFile(runStore), workRefs)) Fail("the reference blocks cannot be written");
+        if (!links.WriteReferences(refs, ClickPathRefsFile(runStore), workRefs))
+            Fail("the references of the merged rows cannot be written");
         stop();
 
         // Complete: the new files replace the old ones.

@@ -251,7 +251,8 @@ std::optional<std::pair<std::int32_t, std::int32_t>> ReadDateRange(DBInterface& 
     return span;
 }
 
-void AttachSessionGoals(ActionResult& row, const EntryPage& entry, const std::vector<std::int32_t>& ids) {
+void AttachSessionGoals(ActionResult& row, const EntryPage& entry, const std::vector<std::int32_t>& ids,
+                        bool everyMatch) {
     GoalSessionInfo info;
     if (const ClickPathSession* s = entry.GetSession()) {
         if (s->cookieRecorded) info.identityCookie = s->identityCookie;
@@ -263,7 +264,7 @@ void AttachSessionGoals(ActionResult& row, const EntryPage& entry, const std::ve
         for (const auto& clone : clones) {
             if (clone && clone->Id() == ids[i]) {
                 row.AddAction(static_cast<int>(i), *clone, &info);
-                break;
+                if (!everyMatch) break;
             }
         }
     }

@@ -113,7 +113,8 @@ bool UpdateDateRanges(DBInterface& store, const StorePath& path, std::int32_t fi
 std::optional<std::pair<std::int32_t, std::int32_t>> ReadDateRange(DBInterface& store, const StorePath& path);
 
 // For each goal column i, the first of the entry's goal clones with goal id ids[i] counts into
-// slot i of the row's goal counts.
-void AttachSessionGoals(ActionResult& row, const EntryPage& entry, const std::vector<std::int32_t>& ids);
+// slot i of the row's goal counts (with everyMatch, every such clone).
+void AttachSessionGoals(ActionResult& row, const EntryPage& entry, const std::vector<std::int32_t>& ids,
+                        bool everyMatch = false);
 
 } // namespace quarn

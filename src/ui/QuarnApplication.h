@@ -21,9 +21,9 @@ class CDaoViewDoc;
 class RecentFiles;
 class QtDocumentUi;
 class ScanPassRunner;
-class CumulativeMerger;
 class CMainFrameSplitter;
 class DocumentCommandAdapter;
+class CumulativeMerger;
 
 // Starts the application; returns the process exit code.
 int RunQuarn(int argc, char** argv);

@@ -12,11 +12,11 @@
 #include "app/LogScanRunner.h"
 #include "store/Calendar.h"
 #include "store/DBInterface.h"
-#include "store/ReportFieldCode.h"
 #include "goals/ActionComeFromZone.h"
 #include "goals/GoalPersistence.h"
 #include "visitors/CustomZoneManager.h"
 #include "visitors/RefererManager.h"
+#include "store/ReportFieldCode.h"
 
 namespace quarn {
 namespace {

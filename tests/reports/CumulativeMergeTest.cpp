@@ -310,5 +310,58 @@ TEST_F(MergeKinds, ASessionListIsRankedAgainAndCutToItsLimit) {
                                                             {"4", "3 estimated AOL America visitors", "4"}}));
 }
 
+// The cross table of pages and engines of one month: its engine columns named after that
+// month's leading engines.
+void WriteCrossTable(const std::filesystem::path& store, const std::vector<std::string>& engines,
+                     const std::vector<std::pair<std::string, std::vector<std::int32_t>>>& rows) {
+    DBInterface db;
+    ASSERT_EQ(db.createDatabase(store), 0);
+    ASSERT_EQ(db.openDatabase(store), 0);
+    FieldList f = {PrimaryKeyField(), FieldDescriptor(FT_TEXT, 255, "PAGES")};
+    for (const std::string& e : engines) f.emplace_back(FT_NUMERIC, 4, e);
+    f.emplace_back(FT_NUMERIC, 4, "F_OTHERS");
+    f.emplace_back(FT_NUMERIC, 4, "F_TOTAL");
+    ASSERT_EQ(db.createTable(store, "r_27", f), 0);
+    std::int32_t key = 1;
+    for (const auto& [page, cells] : rows) {
+        std::vector<unsigned char> r(1 + 4 + 255 + 4 * cells.size(), 0);
+        r[0] = ' ';
+        le::PutI32(&r[1], key++);
+        std::memcpy(&r[5], page.data(), page.size());
+        for (std::size_t i = 0; i < cells.size(); ++i) le::PutI32(&r[260 + 4 * i], cells[i]);
+        ASSERT_EQ(db.insertRecord(store, "r_27", r.data(), static_cast<int>(r.size())), 0);
+    }
+    db.closeDatabase(store);
+}
+
+TEST_F(CumulativeMerge, TheCrossTableMatchesEnginesByNameAndRanksThemAgain) {
+    test::TempDir dir;
+    WriteCrossTable(dir / "may.db", {"Alpha", "Beta", "F_ENGINE3", "F_ENGINE4"}, {{"/a.html", {5, 1, 0, 0, 0, 6}}});
+    WriteCrossTable(dir / "june.db", {"Gamma", "Beta", "Alpha", "Delta"},
+                    {{"/a.html", {2, 2, 1, 1, 3, 9}}, {"/b.html", {4, 0, 0, 0, 0, 4}}});
+    const std::filesystem::path cum = dir / "YearlCumul.db";
+    std::string error;
+    ASSERT_TRUE(MergeIntoCumulative(dir / "may.db", cum, defs_.Lookup(), {}, &error)) << error;
+    ASSERT_TRUE(MergeIntoCumulative(dir / "june.db", cum, defs_.Lookup(), {}, &error)) << error;
+    DBInterface db;
+    ASSERT_EQ(db.openDatabase(cum), 0);
+    FieldList f;
+    ASSERT_EQ(db.getFieldsFromTable(cum, "r_27", f), 0);
+    std::vector<std::string> names;
+    for (std::size_t i = 2; i < f.size(); ++i) names.push_back(f[i].name);
+    // Alpha 6 and Gamma 6 (the later name first), Beta 3, Delta 1; Epsilon stays in Others.
+    EXPECT_EQ(names, (std::vector<std::string>{"Gamma", "Alpha", "Beta", "Delta", "F_OTHERS", "F_TOTAL"}));
+    const auto rows = AllRows(db, cum, "r_27");
+    ASSERT_EQ(rows.size(), 2u);
+    const auto cells = [](const std::vector<unsigned char>& r) {
+        std::vector<std::int32_t> out;
+        for (std::size_t at = 259; at + 4 <= r.size(); at += 4) out.push_back(le::GetI32(&r[at]));
+        return out;
+    };
+    EXPECT_EQ(reinterpret_cast<const char*>(&rows[0][4]), std::string("/a.html"));
+    EXPECT_EQ(cells(rows[0]), (std::vector<std::int32_t>{2, 6, 3, 1, 3, 15}));
+    EXPECT_EQ(cells(rows[1]), (std::vector<std::int32_t>{4, 0, 0, 0, 0, 4}));
+}
+
 } // namespace
 } // namespace quarn
