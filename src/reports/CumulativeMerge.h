@@ -38,8 +38,8 @@ struct ReportMergeKind {
     // By key, for a report that keeps the counts behind its derived cells ("SUMS_<id>",
     // reports/ResultTables.h): the counts are summed with the rows and derive rewrites the row's
     // derived cells from them; days: the days of the merged date range.
-    std::function<void(const ResultTable& layout, std::vector<unsigned char>& row, const std::vector<double>& counts,
-                       std::int64_t days)>
+    std::function<void(const ResultTable& layout, std::vector<unsigned char>& row,
+                       const std::vector<double>& counts, std::int64_t days)>
         derive;
 };
 using MergeKindLookup = std::function<ReportMergeKind(int reportId)>;
