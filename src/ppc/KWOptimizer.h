@@ -120,8 +120,8 @@ class KWOptimizer {
 
     // ---- the keyword-exclusion report ---------------------------------------------------------
     // Reloads the file, scores the paid phrases and runs the simulation (progress and cancel
-    // through host, which may be null).
-    void ComputeScores(JobHost* host = nullptr);
+    // through the host set with SetProgress, when there is one).
+    void ComputeScores();
     void SimulateExclusions();
     void BuildReportPages(const KeywordReportMap& report);
     // Asks for the folder and writes the main page and, in the sub-folder, one page per word.
@@ -144,9 +144,12 @@ class KWOptimizer {
     const Action* GoalClone() const { return goalClone_.get(); }
     const std::string& MainPage() const { return mainPage_; }
     const std::map<std::string, std::string>& WordPages() const { return wordPages_; }
-    // The candidates and the words valued by the latest simulation.
+    // The candidates of the latest simulation and the tokens it valued, in valuing order
+    // (values of 0 or less included).
     std::size_t CandidateCount() const { return candidateCount_; }
-    std::size_t ValuedWordCount() const { return valuedWordCount_; }
+    const std::vector<std::pair<std::string, double>>& TokenValues() const { return tokenValues_; }
+    // The words that got a report in the latest simulation.
+    std::size_t ReportedWordCount() const { return reportedWords_; }
     void SetProgress(JobHost* host) { progress_ = host; }
 
   private:
@@ -177,7 +180,9 @@ class KWOptimizer {
     std::string mainPage_;
     JobHost* progress_ = nullptr;
     std::size_t candidateCount_ = 0;
-    std::size_t valuedWordCount_ = 0;
+    std::vector<std::pair<std::string, double>> tokenValues_;
+    std::size_t reportedWords_ = 0;
+    bool Cancelled() const;
     // Per-call working room of the accumulation, kept to avoid allocating per hit.
     std::vector<std::int32_t> paidIndexes_, organicIndexes_;
     std::unordered_set<std::string_view> identities_; // the visitors seen in the current row
@@ -191,6 +196,10 @@ void KWOptimizerThreadProc(KWOptimizer& optimiser, JobHost& host);
 void SplitKeywordWords(std::string_view phrase, std::vector<std::string>& words);
 // The words of a phrase followed by every pair of adjacent words joined by one blank.
 void KeywordTokens(std::string_view phrase, std::vector<std::string>& tokens);
+
+// The score of a ratio against the average (0 below 0.25 up to 100 from 2.3 on; a ratio equal
+// to a bound takes the next row).
+int KeywordScoreOfRatio(double ratio);
 
 // A word as a file name: reversible, no separator, NUL, leading dot or "..", at most 200 bytes.
 std::string KeywordFileName(std::string_view word);
