@@ -2,13 +2,17 @@
 // own; headless runs (tests, the run benchmark) use the defaults or a scripted one.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "config/GlobalReportsDefinition.h"
+#include "scan/ScanProgress.h"
 
 namespace quarn {
 
 class LogQuestions;
+class OutputFolderChooser;
+class KeywordPriceDialog;
 
 class DocumentUi {
 public:
@@ -27,6 +31,15 @@ public:
     virtual bool ChooseDiscardedReports(ReportDefinitionMap& reports) { return false; }
     // The date-order and date-conflict questions of opening logs (null: message boxes).
     virtual LogQuestions* Questions() { return nullptr; }
+    // Runs job behind the progress dialog "Processing Request" and returns when it finished
+    // (default: on this thread, without a window).
+    virtual void RunProgressJob(const JobRequest& request, const std::function<void(JobHost&)>& job);
+    // "Choose your Output Directory" (null: no chooser, nothing is written).
+    virtual OutputFolderChooser* OutputFolders() { return nullptr; }
+    // The price editor "Price per click" that F5 opens (null: none).
+    virtual KeywordPriceDialog* PriceEditor() { return nullptr; }
+    // The menu's "Import Keywords Prices" dialog.
+    virtual void ShowKeywordPriceImport() {}
 };
 
 // The do-nothing user interface.
