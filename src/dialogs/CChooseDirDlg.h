@@ -35,13 +35,15 @@ public:
     bool CreateDirectory(const QString& name);
     void OnVolumeChanged(int index);
 
+    // Cancel and Escape: the cancelled flag is set.
+    void reject() override;
+
     CDirectoryTree* tree() const { return tree_; }
     QLineEdit* pathEdit() const { return path_; }
     QComboBox* volumes() const { return volumes_; }
     QLabel* note() const { return note_; }
 
 protected:
-    void reject() override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:

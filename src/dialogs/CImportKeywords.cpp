@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/CDaoViewDoc.h"
 #include "platform/Ansi.h"
 #include "platform/Messages.h"
 
@@ -75,6 +76,14 @@ CImportKeywords::CImportKeywords(Importer importer, QWidget* parent) : QDialog(p
     });
     connect(buttons, &QDialogButtonBox::accepted, this, &CImportKeywords::OnImport);
     connect(buttons, &QDialogButtonBox::rejected, this, &CImportKeywords::reject);
+    resize(520, sizeHint().height());
+}
+
+void RunKeywordPriceImport(CDaoViewDoc& doc, QWidget* parent) {
+    CImportKeywords dialog(
+        [&doc](const WidePriceMap& prices, int network) { return doc.ImportKeywordPrices(prices, 0, network); },
+        parent);
+    dialog.exec();
 }
 
 PriceNetwork CImportKeywords::Network() const {

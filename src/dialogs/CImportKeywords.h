@@ -16,6 +16,8 @@ class QLineEdit;
 
 namespace quarn {
 
+class CDaoViewDoc;
+
 class CImportKeywords : public QDialog {
     Q_OBJECT
 public:
@@ -60,5 +62,8 @@ private:
     QLabel* firstKeyword_;
     bool filling_ = false;
 };
+
+// The menu's "Import Keywords Prices": the dialog on the document's price import.
+void RunKeywordPriceImport(CDaoViewDoc& doc, QWidget* parent = nullptr);
 
 } // namespace quarn

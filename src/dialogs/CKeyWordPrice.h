@@ -26,11 +26,11 @@ public:
     void CollectPrices(PriceMap& result) const;
     void OnSave();
 
+    // Cancel and Escape: the cancelled flag is set.
+    void reject() override;
+
     QTableWidget* table() const { return table_; }
     bool Cancelled() const { return cancelled_; }
-
-protected:
-    void reject() override;
 
 private:
     QTableWidget* table_;
