@@ -2,7 +2,10 @@
 // Parse Log, with scripted answers to every question. Without LOG arguments it analyses a
 // generated NCSA log of 1,000,000 lines.
 // Usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] [--read-only]
+//                  [--keyword-exclusion OUTDIR]
 // --read-only runs the record-reading scan instead of the full scan and its reports.
+// --keyword-exclusion runs the keyword-exclusion job after the analysis and writes its report
+// into OUTDIR; prints "keyword_exclusion phrases=... scored=... candidates=... words=... wall_s=...".
 // Without --data the data folder is temporary and removed at the end; with it the folder is
 // left for inspection. Prints "run lines=... lines_per_s=... wall_s=... passes=... peak_rss_mb=...".
 #include <sys/resource.h>
@@ -21,6 +24,9 @@
 #include "app/CDaoViewDoc.h"
 #include "app/LogScanRunner.h"
 #include "platform/Messages.h"
+#include "ppc/KWOptimizer.h"
+#include "store/Calendar.h"
+#include "store/DBInterface.h"
 #include "scan/input/LogQuestions.h"
 
 namespace fs = std::filesystem;
@@ -60,6 +66,48 @@ public:
     ScriptedQuestions questions;
 };
 
+// The job host of the keyword-exclusion job: its steps go to stderr.
+class ConsoleHost final : public quarn::JobHost {
+public:
+    void SetProgressText(const std::string& text) override { std::fprintf(stderr, "progress: %s\n", text.c_str()); }
+    void DisableCancelButton() override {}
+    void Finished() override {}
+};
+
+class FolderAnswer final : public quarn::OutputFolderChooser {
+public:
+    explicit FolderAnswer(fs::path folder) : folder_(std::move(folder)) {}
+    quarn::FolderChoice Choose(const std::string&) override { return {false, folder_, folder_}; }
+
+private:
+    fs::path folder_;
+};
+
+// The keyword-exclusion report of the analysed project, written into out.
+int RunKeywordExclusion(quarn::CDaoViewDoc& doc, const fs::path& out) {
+    quarn::KWOptimizer& kw = doc.kwOptimizer;
+    std::string first, last;
+    {
+        quarn::DBInterface store;
+        quarn::GetDateRange(doc.resultStorePath, first, last, store);
+    }
+    kw.SetPeriod(first, last);
+    kw.SetReportName(doc.GetProjectName());
+    const auto t0 = Clock::now();
+    ConsoleHost host;
+    quarn::KWOptimizerThreadProc(kw, host);
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    FolderAnswer folder(fs::absolute(out));
+    fs::path mainPage;
+    const int written = kw.GenerateReport(folder, mainPage);
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::printf("keyword_exclusion phrases=%zu scored=%zu candidates=%zu words=%zu wall_s=%.3f\n",
+                kw.Keywords().size(), kw.Ranking().size(), kw.CandidateCount(), kw.ReportedWordCount(), wall);
+    kw.Reset();
+    return written == 0 ? 0 : 1;
+}
+
 long PeakRssMb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -67,7 +115,8 @@ long PeakRssMb() {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] [--read-only]\n");
+    std::fprintf(stderr, "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] [--read-only] "
+                         "[--keyword-exclusion OUTDIR]\n");
     return 2;
 }
 
@@ -79,6 +128,7 @@ int main(int argc, char** argv) {
     int projectType = 0;
     long long lines = 1000000;
     bool readOnly = false;
+    fs::path keywordOut;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--data" && i + 1 < argc) {
@@ -88,6 +138,8 @@ int main(int argc, char** argv) {
             if (projectType < 0 || projectType > 2) return Usage();
         } else if (a == "--lines" && i + 1 < argc) {
             lines = std::atoll(argv[++i]);
+        } else if (a == "--keyword-exclusion" && i + 1 < argc) {
+            keywordOut = argv[++i];
         } else if (a == "--read-only") {
             readOnly = true;
         } else if (a.rfind("--", 0) == 0) {
@@ -149,6 +201,7 @@ int main(int argc, char** argv) {
                             opened, read, run > 0 ? read / run : 0.0, run, open, doc.run.passCount, projectType,
                             readOnly ? "read-only" : "full", PeakRssMb());
                 if (opened == 0) rc = 1;
+                if (rc == 0 && !keywordOut.empty()) rc = RunKeywordExclusion(doc, keywordOut);
             }
         }
     }
