@@ -95,7 +95,7 @@ int RunKeywordExclusion(quarn::CDaoViewDoc& doc, const fs::path& out) {
     kw.SetReportName(doc.GetProjectName());
     const auto t0 = Clock::now();
     ConsoleHost host;
-    quarn::KWOptimizerThreadProc(kw, host);
+    quarn::RunJob(host, [&kw](quarn::JobHost& h) { quarn::KWOptimizerThreadProc(kw, h); });
     std::error_code ec;
     fs::create_directories(out, ec);
     FolderAnswer folder(fs::absolute(out));

@@ -28,7 +28,7 @@ public:
 
 void DocumentUi::RunProgressJob(const JobRequest&, const std::function<void(JobHost&)>& job) {
     WindowlessHost host;
-    job(host);
+    RunJob(host, job);
 }
 
 void CDaoViewDoc::KeywordsExclusionReport() {

@@ -189,7 +189,8 @@ class KWOptimizer {
     std::string urlBuffer_;
 };
 
-// The keyword-exclusion worker: scores, simulates and builds the pages; Finished on every path.
+// The keyword-exclusion job's body (the job thread tells the host it finished): scores,
+// simulates and builds the pages, reporting through host.
 void KWOptimizerThreadProc(KWOptimizer& optimiser, JobHost& host);
 
 // Splits a phrase at blanks and '+', drops double quotes, appends the non-empty words.

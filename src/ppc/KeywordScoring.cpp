@@ -216,14 +216,13 @@ void KeywordTokens(std::string_view phrase, std::vector<std::string>& tokens) {
 }
 
 void KWOptimizerThreadProc(KWOptimizer& optimiser, JobHost& host) {
-    RunJob(host, [&optimiser](JobHost& h) {
-        optimiser.SetProgress(&h);
-        struct Clear {
-            KWOptimizer& o;
-            ~Clear() { o.SetProgress(nullptr); }
-        } clear{optimiser};
-        optimiser.ComputeScores();
-    });
+    optimiser.SetProgress(&host);
+    // The host is the job's only while it runs, whatever way the job ends.
+    struct Clear {
+        KWOptimizer& o;
+        ~Clear() { o.SetProgress(nullptr); }
+    } clear{optimiser};
+    optimiser.ComputeScores();
 }
 
 } // namespace quarn

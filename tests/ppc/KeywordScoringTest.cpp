@@ -198,7 +198,7 @@ TEST_F(KeywordScoring, TheTokenIndexGivesExactlyTheValuesOfTheLiteralWalk) {
     EXPECT_EQ(kw.TokenValues(), LiteralValues(kw));
 }
 
-TEST_F(KeywordScoring, TheJobFinishesOnEveryPathAndACancelBuildsNoPage) {
+TEST_F(KeywordScoring, TheJobReportsItsStepsAndACancelBuildsNoPage) {
     KeywordStats poor = Stats(20, 0, 20);
     poor.paidSessionPages = 20;
     KeywordStats filler = Stats(500, 0, 500);
@@ -208,7 +208,7 @@ TEST_F(KeywordScoring, TheJobFinishesOnEveryPathAndACancelBuildsNoPage) {
     for (const bool cancel : {false, true}) {
         RecordingKeywordHost host;
         host.cancel = cancel;
-        KWOptimizerThreadProc(kw, host);
+        RunJob(host, [this](JobHost& h) { KWOptimizerThreadProc(kw, h); });
         EXPECT_EQ(host.finished, 1);
         EXPECT_EQ(kw.WordPages().empty(), cancel) << cancel;
         EXPECT_EQ(host.texts.front(), "Calculate a score for each keyword");
