@@ -1,0 +1,27 @@
+#include "Screenshots.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QWidget>
+
+namespace quarn::test {
+
+std::string ScreenshotFolder() {
+    const QByteArray folder = qgetenv("QUARN_SCREENSHOTS");
+    if (folder.isEmpty()) return {};
+    QDir().mkpath(QString::fromLocal8Bit(folder));
+    return folder.toStdString();
+}
+
+bool SaveScreenshot(QWidget& widget, const std::string& name) {
+    const std::string folder = ScreenshotFolder();
+    if (folder.empty()) return true;
+    if (!widget.isVisible()) widget.show();
+    widget.adjustSize();
+    QApplication::processEvents();
+    const QString path = QDir(QString::fromStdString(folder)).filePath(QString::fromStdString(name) + ".png");
+    return widget.grab().save(path, "PNG");
+}
+
+} // namespace quarn::test

@@ -1,0 +1,19 @@
+// Pictures of the windows UI tests open, for a person to look at: written only when the
+// environment variable QUARN_SCREENSHOTS names a folder.
+#pragma once
+
+#include <string>
+
+class QWidget;
+
+namespace quarn::test {
+
+// Saves widget (shown first when hidden, and laid out) as "$QUARN_SCREENSHOTS/<name>.png";
+// name is lower case with hyphens ("main-window"). Does nothing without the variable; false
+// only when a picture was due and could not be written.
+bool SaveScreenshot(QWidget& widget, const std::string& name);
+
+// The folder named by QUARN_SCREENSHOTS (created when missing), empty without the variable.
+std::string ScreenshotFolder();
+
+} // namespace quarn::test
