@@ -104,7 +104,8 @@ class KWOptimizer {
     void SetupConversionTarget(const std::vector<FieldReportsDefinition>& columns);
     void SetTargetFromGoal(const Action& goal);
     // The scan's per-session table the row sessions are read from (entry numbers), and whether
-    // the run met a paid click (or the project's stored paid-click visitor file is not empty).
+    // the run met a paid click or the project's stored paid-click visitor file is not empty
+    // (the pass's TheScanValues().paidClickFlag).
     void SetSessionTable(EntryPage* sessions, bool paidClicksSeen);
     // Any other source of sessions (tests, benchmarks); not owned.
     void SetSessionSource(KeywordSessionSource* source, bool paidClicksSeen);

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 
-#include "Screenshot.h"
+#include "Screenshots.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "dialogs/CImportKeywords.h"
@@ -53,7 +53,7 @@ TEST_F(KeywordPriceImportDialog, TheUtf16ExportOnTheSearchNetwork) {
     EXPECT_EQ(dialog.keywordField()->currentText(), "Keyword"); // the header line, without a mark
     EXPECT_EQ(dialog.firstKeyword()->text(), "First line, keywords: red shoes");
     EXPECT_EQ(dialog.firstPrice()->text(), "First line, price: 1.25");
-    SaveScreenshot(dialog, "import-keywords-prices.png");
+    SaveScreenshot(dialog, "import-keywords-prices");
 
     dialog.OnImport();
     EXPECT_EQ(imported, (WidePriceMap{{u"red shoes", 1.25f}, {u"blue shoes", 0.5f}})); // first price wins
@@ -150,7 +150,7 @@ TEST_F(PricePerClickDialog, RowsComeHighestRankFirstAndPricesReadWithTwoDecimals
     EXPECT_EQ(table.item(1, 0)->text(), "boots"); // equal ranks: the last entry first
     EXPECT_EQ(table.item(2, 0)->text(), "blue shoes");
     EXPECT_EQ(table.item(0, 1)->text(), "1.20");
-    SaveScreenshot(dialog, "price-per-click.png");
+    SaveScreenshot(dialog, "price-per-click");
 
     TypePrice(table, 0, "1.5");
     EXPECT_EQ(table.item(0, 1)->text(), "1.50");

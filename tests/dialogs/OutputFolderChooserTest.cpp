@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "Screenshot.h"
+#include "Screenshots.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "dialogs/CChooseDirDlg.h"
@@ -30,7 +30,7 @@ TEST_F(OutputFolderChooser, OkAtOnceChoosesNothingAndTheCallerTakesTheFolderShow
     dialog.SetNote("Output file: KeyWordExclusion_default.html");
     EXPECT_EQ(dialog.pathEdit()->text(), Q(dir.path()));
     EXPECT_EQ(dialog.note()->text(), "Output file: KeyWordExclusion_default.html");
-    SaveScreenshot(dialog, "output-folder.png");
+    SaveScreenshot(dialog, "output-folder");
     dialog.accept();
     EXPECT_FALSE(dialog.Cancelled());
     EXPECT_TRUE(dialog.ChosenFolder().isEmpty());
