@@ -194,9 +194,8 @@ class KWOptimizer {
 // simulates and builds the pages, reporting through host.
 void KWOptimizerThreadProc(KWOptimizer& optimiser, JobHost& host);
 
-// Splits a phrase at blanks and '+', drops double quotes, appends the non-empty words.
-void SplitKeywordWords(std::string_view phrase, std::vector<std::string>& words);
-// The words of a phrase followed by every pair of adjacent words joined by one blank.
+// The words of a phrase (SplitPhraseWords) followed by every pair of adjacent words joined by
+// one blank.
 void KeywordTokens(std::string_view phrase, std::vector<std::string>& tokens);
 
 // The score of a ratio against the average (0 below 0.25 up to 100 from 2.3 on; a ratio equal

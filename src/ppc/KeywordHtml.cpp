@@ -34,15 +34,13 @@ std::string HtmlEscaped(std::string_view text) {
     return out;
 }
 
-std::string PercentEncodedPath(std::string_view text) {
+std::string PercentEscaped(std::string_view text, bool (*keep)(unsigned char)) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
-        if (plain) {
+        if (keep(c)) {
             out += ch;
         } else {
             out += '%';
@@ -51,6 +49,13 @@ std::string PercentEncodedPath(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string PercentEncodedPath(std::string_view text) {
+    return PercentEscaped(text, [](unsigned char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+               c == '_' || c == '~' || c == '/';
+    });
 }
 
 std::string EncodeArabicHtml(std::string_view text) {

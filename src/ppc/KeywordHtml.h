@@ -9,6 +9,8 @@ namespace quarn {
 
 // '&', '<', '>', '"' and '\'' as character references; other bytes unchanged.
 std::string HtmlEscaped(std::string_view text);
+// Every byte that keep refuses as %XX (upper-case hex digits).
+std::string PercentEscaped(std::string_view text, bool (*keep)(unsigned char));
 // Every byte outside the unreserved set (letters, digits, "-._~") and '/' as %XX.
 std::string PercentEncodedPath(std::string_view text);
 // HTML for right-to-left scripts: Arabic letters as their windows-1256 bytes, other letters

@@ -76,22 +76,12 @@ std::uint64_t Fnv1a(std::string_view text) {
 } // namespace
 
 std::string KeywordFileName(std::string_view word) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char ch : word) {
-        const auto c = static_cast<unsigned char>(ch);
-        // Letters, digits, '-', '_' and blanks stay; everything else (separators, dots, '%'
-        // itself, control and 8-bit bytes) becomes %XX, so the name decodes back to the word.
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '-' || c == '_' || c == ' ';
-        if (plain) {
-            out += ch;
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
+    // Letters, digits, '-', '_' and blanks stay; everything else (separators, dots, '%' itself,
+    // control and 8-bit bytes) becomes %XX, so the name decodes back to the word.
+    std::string out = PercentEscaped(word, [](unsigned char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+               c == ' ';
+    });
     if (out.empty()) out = "%";
     if (out.size() > kMaxFileName) {
         // Too long to stay reversible: a cut that keeps whole escapes, made unique by a hash.

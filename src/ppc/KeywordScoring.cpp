@@ -5,6 +5,7 @@
 
 #include "ppc/KWOptimizer.h"
 #include "scan/ScanProgress.h"
+#include "store/PhraseWords.h"
 
 namespace quarn {
 
@@ -195,22 +196,9 @@ void KWOptimizer::SimulateExclusions() {
     if (!Cancelled()) BuildReportPages(report);
 }
 
-void SplitKeywordWords(std::string_view phrase, std::vector<std::string>& words) {
-    std::string word;
-    for (const char ch : phrase) {
-        if (ch == ' ' || ch == '+') {
-            if (!word.empty()) words.push_back(std::move(word));
-            word.clear();
-        } else if (ch != '"') {
-            word.push_back(ch);
-        }
-    }
-    if (!word.empty()) words.push_back(std::move(word));
-}
-
 void KeywordTokens(std::string_view phrase, std::vector<std::string>& tokens) {
     const std::size_t first = tokens.size();
-    SplitKeywordWords(phrase, tokens);
+    SplitPhraseWords(phrase, tokens);
     const std::size_t last = tokens.size();
     for (std::size_t w = first; w + 1 < last; ++w) tokens.push_back(tokens[w] + ' ' + tokens[w + 1]);
 }
