@@ -112,6 +112,15 @@ TEST_F(KeywordReportPages, LogTextIsEscapedInRowsHeadingsAndArabicForms) {
     EXPECT_EQ(HtmlEscaped("a&b\"'<>"), "a&amp;b&quot;&#39;&lt;&gt;");
 }
 
+TEST(EncodeArabicHtml, ArabicLettersBecomeTheirCodePageBytesAndPlainBytesAreEscaped) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"%D8%A7", "<SPAN lang=ar-sa>\xC7</SPAN>"}, // alef
+        {"a<b>&c", "a&lt;b&gt;&amp;c"},
+        {"%D0%96", "&#01046;"},                      // Cyrillic
+    };
+    for (const auto& [text, html] : cases) EXPECT_EQ(EncodeArabicHtml(text), html) << text;
+}
+
 TEST_F(KeywordReportPages, WordsWithSeparatorsGetPagesInsideTheFolderTheirLinksName) {
     KeywordReportMap report;
     for (const std::string word : {"../x", "a/b", "shop/a/b", "..", "%41 b"}) report[word] = Word(word, {Phrase(word, 20, 0, 1)});
