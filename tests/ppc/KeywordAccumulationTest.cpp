@@ -3,6 +3,8 @@
 #include "KeywordFixture.h"
 #include "goals/ActionClasses.h"
 #include "goals/ActionCombineActions.h"
+#include "scan/ClickPathSession.h"
+#include "scan/ScanTables.h"
 #include "store/LookupCaches.h"
 
 namespace quarn::test {
@@ -218,6 +220,49 @@ TEST_F(KeywordAccumulation, ConversionsOfTheVisitorReportNeedAMatchFirst) {
 TEST_F(KeywordAccumulation, UnknownSessionNumbersAreSkipped) {
     const KeywordStats& s = Row({-1, Session(1, {Paid(0)}), 999});
     EXPECT_EQ(s.sessions, 1);
+}
+
+} // namespace
+} // namespace quarn::test
+
+namespace quarn::test {
+namespace {
+
+// The sessions of a scan's entry table, read through the table itself.
+TEST(KeywordEntryTable, ReferralsGiveTheirPaidFlagAndHitIndexAndTheCookieCountsAsIdentity) {
+    SessionScanContext shared;
+    ScanTableContext tables;
+    tables.sessions = &shared;
+    EntryPage root(tables, nullptr);
+    for (int n = 0; n < 2; ++n) {
+        ClickPathSession& s = *root.CreateEntry()->GetSession();
+        for (int k = 0; k < 4; ++k) {
+            SessionPageHit hit;
+            hit.pageId = 10 + k;
+            s.pageHits.push_back(hit);
+        }
+        SearchReferral referral;
+        referral.phrase = "red+shoes";
+        referral.numbers[0] = 1; // paid
+        referral.numbers[1] = 2; // the third page hit
+        s.SearchReferrals().push_back(referral);
+        s.cookieRecorded = true;
+        s.identityCookie = "same-visitor";
+        s.proxyOnlyVisitor = n == 1;
+    }
+    FakeProject project;
+    KWOptimizer kw;
+    kw.SetDocument(&project);
+    kw.SetSessionTable(&root, true);
+    ASSERT_TRUE(kw.AccumulateSession("red shoes", std::set<std::int32_t>{0, 1, 5}));
+    const KeywordStats& s = kw.Keywords().at("red shoes");
+    EXPECT_EQ(s.sessions, 2);
+    EXPECT_EQ(s.paidHits, 2);
+    EXPECT_EQ(s.paidPagesAfterEntry, 2);   // one page after the entry in each session
+    EXPECT_EQ(s.paidContinuations, 2);
+    EXPECT_EQ(s.visitors, 1);               // one cookie
+    EXPECT_EQ(s.aolSessions, 1);
+    EXPECT_EQ(s.pages, 8);
 }
 
 } // namespace
