@@ -18,6 +18,7 @@
 #include "ppc/KeywordSession.h"
 #include "ppc/KeywordStats.h"
 #include "store/FieldReportsDefinition.h"
+#include "visitors/RefererStatistics.h"
 
 namespace quarn {
 
@@ -113,6 +114,9 @@ class KWOptimizer {
     // False, doing nothing, when the run met no paid click.
     bool AccumulateSession(std::string phrase, const std::set<std::int32_t>& sessions);
     bool AccumulateSession(std::string phrase, std::span<const std::int32_t> sessions);
+    bool AccumulateSession(std::string phrase, const SessionSet& sessions) {
+        return AccumulateSession(std::move(phrase), std::span<const std::int32_t>(sessions.Numbers()));
+    }
     // Visitor-report job: true when the phrase is known and the page is the conversion target.
     bool MatchConversionTarget(std::int32_t pageId, const std::string& phrase);
     // Adds conversions when the latest MatchConversionTarget matched.
