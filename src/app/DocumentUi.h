@@ -12,7 +12,6 @@ namespace quarn {
 
 class LogQuestions;
 class OutputFolderChooser;
-class KeywordPriceDialog;
 
 class DocumentUi {
 public:
@@ -36,10 +35,6 @@ public:
     virtual void RunProgressJob(const JobRequest& request, const std::function<void(JobHost&)>& job);
     // "Choose your Output Directory" (null: no chooser, nothing is written).
     virtual OutputFolderChooser* OutputFolders() { return nullptr; }
-    // The price editor "Price per click" that F5 opens (null: none).
-    virtual KeywordPriceDialog* PriceEditor() { return nullptr; }
-    // The menu's "Import Keywords Prices" dialog.
-    virtual void ShowKeywordPriceImport() {}
 };
 
 // The do-nothing user interface.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/CDaoViewDoc.h"
 #include "platform/Ansi.h"
 
 namespace quarn {
@@ -112,6 +113,11 @@ bool CKeyWordPrice::Run(const PriceList& list, PriceMap& result) {
     exec();
     if (!cancelled_) CollectPrices(result);
     return cancelled_;
+}
+
+int RunPriceEditor(CDaoViewDoc& doc, QWidget* parent) {
+    CKeyWordPrice dialog(doc.currentReportId, parent);
+    return doc.EditPrice(dialog);
 }
 
 } // namespace quarn

@@ -11,6 +11,8 @@ class QTableWidget;
 
 namespace quarn {
 
+class CDaoViewDoc;
+
 class CKeyWordPrice : public QDialog, public KeywordPriceDialog {
     Q_OBJECT
 public:
@@ -37,6 +39,9 @@ private:
     bool cancelled_ = false;
     bool saved_ = false;
 };
+
+// F5: the editor on the document's current report, saved by the document.
+int RunPriceEditor(CDaoViewDoc& doc, QWidget* parent = nullptr);
 
 // The price text as the editor shows it: "%.2f" of the number, 0 for an empty cell.
 QString FormatPriceCell(const QString& text);

@@ -103,3 +103,39 @@ TEST_F(KeywordsExclusionReport, NoOtherReportNoDataOrACancelWritesNothing) {
 
 } // namespace
 } // namespace quarn
+
+namespace quarn {
+namespace {
+
+class ScriptedPrices final : public KeywordPriceDialog {
+public:
+    bool Run(const PriceList& list, PriceMap& result) override {
+        shown = list;
+        result = answer;
+        return false;
+    }
+    PriceList shown;
+    PriceMap answer;
+};
+
+TEST(DocumentPrices, ImportedPricesAreWhatThePriceEditorShowsAndSavesBack) {
+    test::TempDir data;
+    test::ScriptedMessages messages;
+    CDaoViewDoc doc(data.path() / "Quarn Data");
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(doc.ImportKeywordPrices({{u"red shoes", 1.25f}, {u"boots", 0.5f}}, 2, 0), 1);
+
+    doc.currentReportId = 19;
+    ScriptedPrices editor;
+    editor.answer = {{"red shoes", 2.f}, {"boots", 0.5f}};
+    doc.EditPrice(editor, true);
+    ASSERT_EQ(editor.shown.size(), 2u);
+    EXPECT_FLOAT_EQ(editor.shown.at("red shoes").price, 1.25f);
+
+    ScriptedPrices again;
+    doc.EditPrice(again, true);
+    EXPECT_FLOAT_EQ(again.shown.at("red shoes").price, 2.f);
+}
+
+} // namespace
+} // namespace quarn
