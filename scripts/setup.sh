@@ -13,6 +13,7 @@ QUARN_PACKAGES=(
   python3-pyftpdlib qtkeychain-qt6-dev
   qt6-documentation-tools qt6-tools-dev
   libgd-dev libgdchart-gd2-noxpm-dev
+  ca-certificates openssl
 )
 
 quarn_install_packages() {
@@ -35,4 +36,7 @@ quarn_install_packages() {
 quarn_configure() {
   local dir="$1" type="$2"; shift 2
   cmake -S "$QUARN_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
+  # CMake's Ninja generator runs moc again only when a header it already knew changes, so a
+  # Q_OBJECT header added since the last build would go without its moc: make it look afresh.
+  find "$dir" -path '*_autogen/timestamp' -delete 2>/dev/null || true
 }

@@ -282,9 +282,13 @@ public:
     bool LoadOtherPPCSources(OtherPpcSources& list);
     bool SaveOtherPPCSources(const std::vector<OtherPpcSource>& list);
     bool LoadVirtualHosts();
-    void SaveVirtualHosts();
+    bool SaveVirtualHosts();
     bool LoadVirtualHostsFrom(const std::filesystem::path& otherDatabase, VirtualHostMap& hosts);
-    void SaveVirtualHostsTo(const std::filesystem::path& otherDatabase, const VirtualHostMap& hosts);
+    // The project's global filters appended to list; replacing the date (5) and hour (11)
+    // filters with those of list under name (0 when nothing could be written).
+    int LoadGlobalFilters(GlobalFilterList& list);
+    int SaveGlobalFiltersOfType(const GlobalFilterList& list, std::string_view name);
+    bool SaveVirtualHostsTo(const std::filesystem::path& otherDatabase, const VirtualHostMap& hosts);
 
 private:
     // Closes the database object when it is open on another file (conf.mdb), so that a

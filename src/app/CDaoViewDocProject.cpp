@@ -212,18 +212,37 @@ bool CDaoViewDoc::LoadVirtualHosts() {
     return quarn::LoadVirtualHosts(db_, projectDatabasePath, project.virtualHosts);
 }
 
-void CDaoViewDoc::SaveVirtualHosts() {
+bool CDaoViewDoc::SaveVirtualHosts() {
     PointDatabaseAtProject();
-    quarn::SaveVirtualHosts(db_, projectDatabasePath, project.virtualHosts);
+    return quarn::SaveVirtualHosts(db_, projectDatabasePath, project.virtualHosts);
 }
 
 bool CDaoViewDoc::LoadVirtualHostsFrom(const std::filesystem::path& otherDatabase, VirtualHostMap& hosts) {
     return quarn::LoadVirtualHostsFrom(otherDatabase, hosts);
 }
 
-void CDaoViewDoc::SaveVirtualHostsTo(const std::filesystem::path& otherDatabase,
+bool CDaoViewDoc::SaveVirtualHostsTo(const std::filesystem::path& otherDatabase,
                                      const VirtualHostMap& hosts) {
-    quarn::SaveVirtualHostsTo(otherDatabase, hosts);
+    return quarn::SaveVirtualHostsTo(otherDatabase, hosts);
+}
+
+int CDaoViewDoc::LoadGlobalFilters(GlobalFilterList& list) {
+    PointDatabaseAtProject();
+    if (!db_) db_ = std::make_unique<SettingsDatabase>();
+    FilterProject fp{&db_, projectDatabasePath, ResultOrProjectFolder(), &project.general, currentReportId, {}};
+    FilterState state;
+    const int read = quarn::LoadGlobalFilters(fp, state, list);
+    if (db_) db_->Close();
+    return read;
+}
+
+int CDaoViewDoc::SaveGlobalFiltersOfType(const GlobalFilterList& list, std::string_view name) {
+    PointDatabaseAtProject();
+    if (!db_) db_ = std::make_unique<SettingsDatabase>();
+    FilterProject fp{&db_, projectDatabasePath, ResultOrProjectFolder(), &project.general, currentReportId, {}};
+    const int saved = quarn::SaveGlobalFiltersOfType(fp, run.filters, list, name);
+    if (db_) db_->Close();
+    return saved;
 }
 
 } // namespace quarn

@@ -193,7 +193,7 @@ bool CDaoViewDoc::OnNewDocument(bool uninstall) {
     if (!owned) owned = std::make_unique<SettingsDatabase>();
     FilterProject fp{&owned, projectDatabasePath, ResultOrProjectFolder(), &project.general, currentReportId, {}};
     run.filters.globalFilters.clear();
-    LoadGlobalFilters(fp, run.filters, run.filters.globalFilters);
+    quarn::LoadGlobalFilters(fp, run.filters, run.filters.globalFilters);
     if (owned) owned->Close();
     SetDatabase(std::move(owned));
     run.errors404.SetFolder(GetProjectFolder());
@@ -226,7 +226,7 @@ bool CDaoViewDoc::ReloadProject(int32_t mode) {
     if (!owned) owned = std::make_unique<SettingsDatabase>();
     FilterProject fp{&owned, projectDatabasePath, ResultOrProjectFolder(), &project.general, currentReportId, {}};
     run.filters.globalFilters.clear();
-    LoadGlobalFilters(fp, run.filters, run.filters.globalFilters);
+    quarn::LoadGlobalFilters(fp, run.filters, run.filters.globalFilters);
     if (owned) owned->Close();
     SetDatabase(std::move(owned));
     run.errors404.SetFolder(GetProjectFolder());

@@ -30,7 +30,7 @@ constexpr const char* kTables[] = {
     "CREATE TABLE group_of_countries (name Text(100), list Text(100))",
     "CREATE TABLE [html_titles] (fileName Text(255), title Text(255))",
     "CREATE TABLE BannedWebsites (website Text(255), score Integer, comment Text(255))",
-    // Read by the tip-of-the-day window; the installation ships it without tips.
+    // Read by the tip-of-the-day window; a new file gets the tips of data/BuiltinTips.inc.
     "CREATE TABLE [TipsOfDay] (id Integer, subId Integer, [read] Integer, tip Text(255), "
     "spare Text(50))",
 };
@@ -67,6 +67,16 @@ constexpr FileTypeRow kFileTypes[] = {
 #define FILE_TYPE(kind, extension) {kind, extension},
 #include "config/data/BuiltinFileTypes.inc"
 #undef FILE_TYPE
+};
+
+struct TipRow {
+    int number;
+    const char* text;
+};
+constexpr TipRow kTips[] = {
+#define TIP(number, text) {number, text},
+#include "config/data/BuiltinTips.inc"
+#undef TIP
 };
 
 const std::vector<std::string>& AolRows() {
@@ -109,6 +119,10 @@ void CreateConfTables(SettingsDatabase& db) {
         db.Execute("INSERT INTO [AOLRange] (id, ip) VALUES (?, ?)", {id++, ip});
     for (const FileTypeRow& r : kFileTypes)
         db.Execute("INSERT INTO [FileTypes] (type, extension) VALUES (?, ?)", {r.kind, r.extension});
+    id = 1;
+    for (const TipRow& r : kTips)
+        db.Execute("INSERT INTO [TipsOfDay] (id, subId, [read], tip, spare) VALUES (?, ?, 0, ?, NULL)",
+                   {id++, r.number, r.text});
     tx.Commit();
 }
 

@@ -400,22 +400,32 @@ bool LoadVirtualHostsFrom(const std::filesystem::path& otherPath, VirtualHostMap
     return true;
 }
 
-void SaveVirtualHosts(DatabaseSlot& slot, const std::filesystem::path& path, const VirtualHostMap& hosts) {
-    if (!slot || !EnsureOpen(*slot, path)) return;
-    SettingsDatabase& db = *slot;
-    if (!db.CanUpdate()) return;
+namespace {
+
+// A read-only database writes nothing, which the caller must hear about: the virtual hosts
+// would otherwise look saved.
+bool WriteVirtualHosts(SettingsDatabase& db, const VirtualHostMap& hosts) {
+    if (!db.CanUpdate()) {
+        ShowMessage("The virtual hosts cannot be saved: " + db.path().string() + " is read-only", MsgIcon::Exclamation);
+        return false;
+    }
     if (!ProbeTable(db, "list_vhosts")) db.TryExecute(kCreateListVhosts);
-    ExecuteSave(db, VirtualHostStatements(hosts));
+    return ExecuteSave(db, VirtualHostStatements(hosts));
 }
 
-void SaveVirtualHostsTo(const std::filesystem::path& otherPath, const VirtualHostMap& hosts) {
+} // namespace
+
+bool SaveVirtualHosts(DatabaseSlot& slot, const std::filesystem::path& path, const VirtualHostMap& hosts) {
+    if (!slot || !EnsureOpen(*slot, path)) return false;
+    return WriteVirtualHosts(*slot, hosts);
+}
+
+bool SaveVirtualHostsTo(const std::filesystem::path& otherPath, const VirtualHostMap& hosts) {
     SettingsDatabase db;
-    if (!EnsureOpen(db, otherPath)) return;
-    if (db.CanUpdate()) {
-        if (!ProbeTable(db, "list_vhosts")) db.TryExecute(kCreateListVhosts);
-        ExecuteSave(db, VirtualHostStatements(hosts));
-    }
+    if (!EnsureOpen(db, otherPath)) return false;
+    const bool written = WriteVirtualHosts(db, hosts);
     db.Close();
+    return written;
 }
 
 } // namespace quarn

@@ -106,8 +106,10 @@ bool SaveOtherPPCSources(DatabaseSlot& slot, const std::filesystem::path& path,
 
 bool LoadVirtualHosts(DatabaseSlot& slot, const std::filesystem::path& path, VirtualHostMap& hosts);
 bool LoadVirtualHostsFrom(const std::filesystem::path& otherPath, VirtualHostMap& hosts);
-void SaveVirtualHosts(DatabaseSlot& slot, const std::filesystem::path& path, const VirtualHostMap& hosts);
-void SaveVirtualHostsTo(const std::filesystem::path& otherPath, const VirtualHostMap& hosts);
+// Both savers give false, after the message, when nothing could be written (a read-only or
+// unopenable database, a failed statement); the table then keeps its old rows.
+bool SaveVirtualHosts(DatabaseSlot& slot, const std::filesystem::path& path, const VirtualHostMap& hosts);
+bool SaveVirtualHostsTo(const std::filesystem::path& otherPath, const VirtualHostMap& hosts);
 
 // Splits a stored query-name list at every ',' (empty names included).
 std::vector<std::string> SplitQueryNames(std::string_view text);

@@ -87,19 +87,24 @@ int SaveGlobalFiltersOfType(FilterProject& project, FilterState& state, const Gl
                             std::string_view name) {
     SettingsDatabase* db = OpenDb(project);
     if (db == nullptr) return 0;
-    if (db->CanUpdate()) {
+    // A database that refuses the write keeps its rows, and the caller hears of it instead of
+    // taking the filters for saved.
+    bool written = false;
+    if (!db->CanUpdate()) {
+        ShowMessage("The filters cannot be saved: " + project.path.string() + " is read-only", MsgIcon::Exclamation);
+    } else {
         std::vector<DbStatement> statements;
         for (int type : {kFilterDateRange, kFilterHours})
             statements.push_back({"DELETE FROM [GlobalFilters] WHERE [GlobalFilters].type = ?", {type}});
         for (const auto& f : list)
             if (f.type == kFilterDateRange || f.type == kFilterHours) statements.push_back(InsertGlobalFilter(f, name));
-        ExecuteSave(*db, statements);
+        written = ExecuteSave(*db, statements);
     }
     state.globalFilters.clear();
     LoadGlobalFilters(project, state, state.globalFilters);
     if (!state.globalFilters.empty()) state.globalFiltersPresent = true;
     if (project.updateKeyHelpLine) project.updateKeyHelpLine();
-    return 1;
+    return written ? 1 : 0;
 }
 
 int LoadFilters(FilterProject& project, FilterState& state) {

@@ -68,7 +68,8 @@ int LoadGlobalFilters(FilterProject& project, FilterState& state, GlobalFilterLi
 int SaveGlobalFilter(FilterProject& project, const GlobalFilterList& list, std::string_view name,
                      int scope, bool deleteFiltersIn);
 // CDaoViewDoc::SaveGlobalFiltersOfType: replaces the date (5) and hour (11) filters with
-// those of list, then reloads the document's list.
+// those of list, then reloads the document's list. 0, after the message, when nothing was
+// written (a read-only database or a failed statement): the stored rows stay.
 int SaveGlobalFiltersOfType(FilterProject& project, FilterState& state, const GlobalFilterList& list,
                             std::string_view name);
 

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include "platform/Request.h"
+
 #include <cstdio>
 #include <mutex>
 #include <system_error>
@@ -11,11 +13,6 @@ namespace quarn {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void GlobalCurlInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // Letters, digits and the characters of host names and IP literals only: anything else
 // could change what the URL means.
@@ -69,7 +66,7 @@ struct FtpClient::Transfer {
 
 FtpClient::FtpClient(FtpLogon logon, FtpTimeouts timeouts, const std::atomic<bool>* cancel)
     : logon_(std::move(logon)), timeouts_(timeouts), cancel_(cancel) {
-    GlobalCurlInit();
+    InitCurlOnce();
     curl_ = curl_easy_init();
     if (logon_.host.size() > 2 && logon_.host.front() == '[' && logon_.host.back() == ']')
         logon_.host = logon_.host.substr(1, logon_.host.size() - 2);

@@ -1,0 +1,122 @@
+#include "ui/WebLookupCommands.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "HttpTestServer.h"
+#include "Screenshots.h"
+#include "ScriptedMessages.h"
+#include "TempDir.h"
+#include "clickpath/SearchPosition.h"
+#include "clickpath/WebServices.h"
+#include "platform/Ansi.h"
+
+namespace quarn {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(WebLookupCommands, ProgressStaysUntilTheCancelledWorkReturns) {
+    WebLookupProgress progress("Looking for the position on google.com");
+    bool visibleAfterCancel = false;
+    QTimer::singleShot(100, &progress, [&] {
+        EXPECT_TRUE(test::SaveScreenshot(progress, "web-lookup-progress"));
+        progress.CancelButton()->click();
+        visibleAfterCancel = progress.isVisible();
+    });
+    std::atomic<bool> sawCancel{false};
+    const bool completed = progress.Run([&](const std::atomic<bool>& cancel) {
+        for (int i = 0; i < 3000 && !cancel; ++i) std::this_thread::sleep_for(10ms);
+        sawCancel = cancel.load();
+    });
+    EXPECT_FALSE(completed);
+    EXPECT_TRUE(sawCancel);
+    EXPECT_TRUE(visibleAfterCancel);
+    EXPECT_FALSE(progress.isVisible());
+
+    // Work that ends on its own closes the dialog.
+    int ran = 0;
+    EXPECT_TRUE(progress.Run([&](const std::atomic<bool>&) { ++ran; }));
+    EXPECT_EQ(ran, 1);
+}
+
+TEST(WebLookupCommands, SearchPositionTellsTheAnswer) {
+    test::ScriptedMessages messages;
+    test::TempDir root;
+    test::HttpTestServer server(root.path());
+    ASSERT_TRUE(server.ready());
+    server.Route("/search?", "page.html",
+                 std::string("<a ") + kDefaultGoogleLinkMarker + "a.com/\">a</a><a " + kDefaultGoogleLinkMarker +
+                     "www.example.org/\">b</a>");
+    WebServiceSettings s;
+    s.enginePrefix = server.Url("/www.");
+    SetWebServiceSettings(s);
+    TheGoogleMarkerState().Reset();
+
+    const SearchPositionQuery site{"", "example.org", {}, false};
+    EXPECT_EQ(FetchSearchPosition(nullptr, u"blue shoes", 32836, site), 2);
+    EXPECT_TRUE(messages.Saw("Your website position on google.de for the keywords:\"blue shoes\"  is 2"));
+    messages.Clear();
+    EXPECT_EQ(FetchSearchPosition(nullptr, u"\u0416", 32836, site), 0);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].text, kWesternCharactersOnly);
+    EXPECT_EQ(server.Received().size(), 1u);
+
+    SetWebServiceSettings(WebServiceSettings{});
+    TheGoogleMarkerState().Reset();
+}
+
+TEST(WebLookupCommands, RowNamesArriveOnTheGuiThread) {
+    test::ScriptedMessages messages;
+    RowDnsController controller(nullptr, 10s, [](const std::string& a) { return "host-" + a; });
+    std::vector<DnsCellChange> names;
+    int report = 0;
+    bool onGuiThread = false;
+    QEventLoop loop;
+    QObject::connect(&controller, &RowDnsController::NamesReady, &loop,
+                     [&](int r, const std::vector<DnsCellChange>&, const std::vector<DnsCellChange>& n) {
+                         report = r;
+                         names = n;
+                         onGuiThread = QThread::currentThread() == qApp->thread();
+                         loop.quit();
+                     });
+    ASSERT_EQ(controller.FetchRowsDns(kHostsReport, {{{"10.0.0.1"}, 4}, {{"10.0.0.2"}, 9}}, {}), 1);
+    EXPECT_EQ(controller.FetchRowsDns(kHostsReport, {{{"10.0.0.3"}, 5}}, {}), 0);
+    EXPECT_TRUE(messages.Saw(kDnsBusyMessage));
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(report, kHostsReport);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1].primaryKey, 9u);
+    EXPECT_EQ(names[1].text, "host-10.0.0.2");
+    EXPECT_TRUE(onGuiThread);
+    EXPECT_FALSE(controller.Busy());
+}
+
+TEST(WebLookupCommands, LogLineSearchRunsBehindTheDialog) {
+    test::ScriptedMessages messages;
+    test::TempDir dir;
+    const auto log = dir.Write("access.log",
+                               "10.0.0.1 - - [10/Oct/2011:13:56:00 +0000] \"GET /b.html HTTP/1.1\" 200 10 \"-\" "
+                               "\"AgentOne\"\n");
+    std::multimap<std::int32_t, std::u16string> opened{{1, Utf8ToUtf16("1-" + log.string())}};
+    LogSearchContext context;
+    context.openedLogs = &opened;
+    std::string line, agent;
+    EXPECT_TRUE(FindVisitorLogLineInBackground(nullptr, context, "10.0.0.1", -1, line, false, true, &agent));
+    EXPECT_NE(line.find("/b.html"), std::string::npos);
+    EXPECT_EQ(agent, "AgentOne");
+    UserAgentSearch search(context);
+    EXPECT_EQ(FindUserAgentSegmentInBackground(nullptr, search, "10.0.0.1"), "AgentOne");
+}
+
+} // namespace
+} // namespace quarn
