@@ -171,6 +171,22 @@ TEST_F(KeywordReportPages, AFolderOrFileThatCannotBeWrittenIsReported) {
     EXPECT_EQ(cancel.notes.at(0), "Output file: KeyWordExclusion_shop.html");
 }
 
+TEST_F(KeywordReportPages, ACancelDuringTheWordPagesEndsThemAtTheFifthWhichGetsNoRows) {
+    KeywordReportMap report;
+    for (const std::string word : {"aaaa", "bbbb", "cccc", "dddd", "eeee", "ffff", "gggg"})
+        report[word] = Word(word, {Phrase(word + " x", 20, 0, 1)});
+    RecordingKeywordHost host;
+    host.cancel = true;
+    kw.SetProgress(&host);
+    kw.BuildReportPages(report);
+    kw.SetProgress(nullptr);
+    ASSERT_EQ(kw.WordPages().size(), 5u);
+    EXPECT_NE(kw.WordPages().at("dddd").find("dddd x"), std::string::npos);
+    EXPECT_NE(kw.WordPages().at("eeee").find("List of the search phrases"), std::string::npos);
+    EXPECT_EQ(kw.WordPages().at("eeee").find("eeee x"), std::string::npos);
+    EXPECT_EQ(host.texts, std::vector<std::string>{"generating reports in memory"});
+}
+
 TEST_F(KeywordReportPages, WithoutAConversionColumnTheWarningShowsAndMinusOnePrintsAsMinusOneHundred) {
     kw.SetConversionColumn(0);
     KeywordReportMap report;
