@@ -1,9 +1,11 @@
 // The whole analysis, headless: the real document on a data folder, File Open of the logs and
 // Parse Log, with scripted answers to every question. Without LOG arguments it analyses a
 // generated NCSA log of 1,000,000 lines.
-// Usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] [--read-only]
+// Usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] [--read-only] [--export OUTDIR]
 //                  [--keyword-exclusion OUTDIR]
 // --read-only runs the record-reading scan instead of the full scan and its reports.
+// --export writes every report as HTML pages with their charts into OUTDIR after the analysis and
+// prints "export reports=... pages=... gifs=... wall_s=...".
 // --keyword-exclusion runs the keyword-exclusion job after the analysis and writes its report
 // into OUTDIR; prints "keyword_exclusion phrases=... scored=... candidates=... words=... wall_s=...".
 // Without --data the data folder is temporary and removed at the end; with it the folder is
@@ -116,7 +118,7 @@ long PeakRssMb() {
 
 int Usage() {
     std::fprintf(stderr, "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] [--read-only] "
-                         "[--keyword-exclusion OUTDIR]\n");
+                         "[--export OUTDIR] [--keyword-exclusion OUTDIR]\n");
     return 2;
 }
 
@@ -128,6 +130,7 @@ int main(int argc, char** argv) {
     int projectType = 0;
     long long lines = 1000000;
     bool readOnly = false;
+    fs::path exportDir;
     fs::path keywordOut;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -138,6 +141,8 @@ int main(int argc, char** argv) {
             if (projectType < 0 || projectType > 2) return Usage();
         } else if (a == "--lines" && i + 1 < argc) {
             lines = std::atoll(argv[++i]);
+        } else if (a == "--export" && i + 1 < argc) {
+            exportDir = fs::absolute(argv[++i]);
         } else if (a == "--keyword-exclusion" && i + 1 < argc) {
             keywordOut = argv[++i];
         } else if (a == "--read-only") {
@@ -202,6 +207,14 @@ int main(int argc, char** argv) {
                             readOnly ? "read-only" : "full", PeakRssMb());
                 if (opened == 0) rc = 1;
                 if (rc == 0 && !keywordOut.empty()) rc = RunKeywordExclusion(doc, keywordOut);
+            }
+            if (rc == 0 && !exportDir.empty()) {
+                doc.exportFolder = exportDir.u16string();
+                const auto t3 = Clock::now();
+                const quarn::HtmlExportResult e = doc.RunHtmlExport();
+                const double wall = std::chrono::duration<double>(Clock::now() - t3).count();
+                std::printf("export reports=%d pages=%d gifs=%d wall_s=%.3f\n", e.reports, e.pages, e.gifs, wall);
+                if (!e.error.empty()) rc = 1;
             }
         }
     }

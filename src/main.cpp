@@ -2,6 +2,10 @@
 #include <memory>
 
 #include "app/CDaoViewDoc.h"
+#include "dialogs/CImportAuthUsers.h"
+#include "dialogs/CImportKeywords.h"
+#include "dialogs/CNewProjectDlg.h"
+#include "dialogs/CSelectProjectDlg.h"
 #include "dialogs/FtpDocumentAdapter.h"
 #include "dialogs/KeychainSecretStore.h"
 #include "ui/QuarnApplication.h"
@@ -11,5 +15,21 @@ int main(int argc, char** argv) {
     return quarn::RunQuarn(argc, argv, [&keyring](quarn::QuarnStartup& app) {
         app.document()->SetKeyring(keyring.get());
         app.SetFetchHandler([&app] { quarn::OnFetchFromServer(*app.document(), app.mainWindow()); });
+        // The view commands whose dialogs exist; the others stay disabled until theirs do.
+        app.OfferCommand(quarn::ViewCommand::NewProject, [&app](std::int32_t) {
+            quarn::CNewProjectDlg dialog(*app.document(), app.mainWindow());
+            dialog.exec();
+        });
+        app.OfferCommand(quarn::ViewCommand::SelectProject, [&app](std::int32_t) {
+            quarn::CSelectProjectDlg dialog(*app.document(), app.mainWindow());
+            dialog.exec();
+        });
+        app.OfferCommand(quarn::ViewCommand::ImportAuthUsers, [&app](std::int32_t) {
+            quarn::CImportAuthUsers dialog(*app.document(), app.mainWindow());
+            dialog.exec();
+        });
+        app.OfferCommand(quarn::ViewCommand::ImportKeywordPrices, [&app](std::int32_t) {
+            quarn::RunKeywordPriceImport(*app.document(), app.mainWindow());
+        });
     });
 }

@@ -2,6 +2,7 @@
 // path model, the database object and the loaders and savers of the settings databases.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <list>
@@ -12,8 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/CaptionModel.h"
+#include "app/KeyHelp.h"
 #include "app/ProjectState.h"
 #include "app/RunState.h"
+#include "output/HtmlExportJob.h"
 #include "config/FileTypeEntry.h"
 #include "config/ProgramConfig.h"
 #include "platform/SettingsDatabase.h"
@@ -300,6 +304,43 @@ private:
 public:
     // ===== end of the project side ======================================================
 
+    // ===== HTML export (bodies in CDaoViewDocExport.cpp) =====
+    // Export > "... to HTML Files": the folder through the user interface, then RunHtmlExport.
+    // False when the folder choice was cancelled.
+    bool OnExportHtml();
+    // Writes every active report into exportFolder behind the progress dialog "Generating HTML
+    // Files"; the price maps of reports 18, 19, 21 and 39 are loaded for it and emptied after.
+    HtmlExportResult RunHtmlExport();
+    // The price map of report 18, 19, 21 or 39 while an export runs; null for other reports.
+    const PriceMap* GetUserRecordingMap(std::int32_t reportId) const;
+    std::atomic<bool> jobAborted{false};
+    std::map<std::int32_t, PriceMap> userRecordingMaps;
+    // ===== end of the HTML export =====
+    // ===== Views: what the main window shows of the current report =====
+    // Bodies in CDaoViewDocViews.cpp. Keep this block.
+    ViewFlags viewFlags;          // the key-help flags of the current report
+    CaptionModel reportCaption;   // the caption line over the report list
+    // The first and last date of the analysed period as the caption shows them ("2011/3/7");
+    // they replace "DATE_LOG1" and "DATE_LOG2" in titles.
+    void SetFirstDateText(std::string text) { firstDateText_ = std::move(text); }
+    void SetLastDateText(std::string text) { lastDateText_ = std::move(text); }
+    const std::string& GetFirstDateText() const { return firstDateText_; }
+    const std::string& GetLastDateText() const { return lastDateText_; }
+    // Both rebuild the whole key-help text of the current report and show it in the status bar.
+    void UpdateKeyHelpLine();
+    void UpdateReferrerKeyHelpLine();
+    // The goal-value flag; a change rebuilds the key-help text.
+    void SetReferrerHelpMode(std::uint8_t mode);
+    void SetSelectedNodeFlag1(bool chart) { viewFlags.chart = chart; }
+    void SetSelectedNodeFlag2(bool clickFraud) { viewFlags.clickFraud = clickFraud; }
+    // The country flag; going from set to clear shows the report list again.
+    void SetSelectedNodeFlag3(bool country);
+    // Empties the report list and refills the report tree.
+    void RefreshViews();
+    // After a new report was selected: the caption's title text is cleared and the list shows
+    // the current report.
+    void RefreshReportView();
+    // ===== end of the views =====
     // ===== Keyword optimiser and prices; bodies in CDaoViewDocKeywords.cpp. Keep this block. =====
     // The project's phrase statistics (KWOptimizer.db) and the keyword-exclusion report.
     KWOptimizer kwOptimizer;
@@ -334,6 +375,8 @@ private:
     std::string mainPage_;
     std::unique_ptr<SettingsDatabase> db_;
     ProgramConfig config_;
+    std::string firstDateText_;
+    std::string lastDateText_;
 };
 
 } // namespace quarn

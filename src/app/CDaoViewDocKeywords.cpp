@@ -16,20 +16,22 @@ constexpr char kExclusionQuestion[] =
     "keyword exclusion? (Y/N)";
 constexpr char kExclusionJobText[] = "Generating the report on keywords exclusion";
 
-// The job host of a job without a window.
-class WindowlessHost final : public JobHost {
+// Without a chooser of its own the user interface's export-folder choice serves.
+class ExportFolderChooser final : public OutputFolderChooser {
 public:
-    void SetProgressText(const std::string&) override {}
-    void DisableCancelButton() override {}
-    void Finished() override {}
+    ExportFolderChooser(DocumentUi& ui, std::u16string start) : ui_(ui), start_(std::move(start)) {}
+    FolderChoice Choose(const std::string&) override {
+        std::u16string folder = start_;
+        if (!ui_.ChooseExportFolder(folder)) return {true, {}, {}};
+        return {false, std::filesystem::path(folder), std::filesystem::path(folder)};
+    }
+
+private:
+    DocumentUi& ui_;
+    std::u16string start_;
 };
 
 } // namespace
-
-void DocumentUi::RunProgressJob(const JobRequest&, const std::function<void(JobHost&)>& job) {
-    WindowlessHost host;
-    RunJob(host, job);
-}
 
 void CDaoViewDoc::KeywordsExclusionReport() {
     if (currentReportId != kSearchPhraseReport || !kwOptimizer.HasData()) return;
@@ -47,12 +49,12 @@ void CDaoViewDoc::KeywordsExclusionReport() {
     JobRequest request;
     request.optimiser = true;
     request.jobText = kExclusionJobText;
-    Ui().RunProgressJob(request, [this](JobHost& host) { KWOptimizerThreadProc(kwOptimizer, host); });
+    Ui().RunJob(request, [this](JobHost& host) { KWOptimizerThreadProc(kwOptimizer, host); });
     if (!TheScanProgress().cancelFlag) {
-        if (OutputFolderChooser* chooser = Ui().OutputFolders()) {
-            std::filesystem::path mainPage;
-            kwOptimizer.GenerateReport(*chooser, mainPage);
-        }
+        ExportFolderChooser fallback(Ui(), exportFolder);
+        OutputFolderChooser* chooser = Ui().OutputFolders();
+        std::filesystem::path mainPage;
+        kwOptimizer.GenerateReport(chooser ? *chooser : fallback, mainPage);
     }
     TheScanProgress().cancelFlag = false;
     kwOptimizer.Reset();

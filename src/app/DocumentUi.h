@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "app/ViewCommand.h"
 #include "config/GlobalReportsDefinition.h"
 #include "scan/ScanProgress.h"
 
@@ -30,10 +31,22 @@ public:
     virtual bool ChooseDiscardedReports(ReportDefinitionMap& reports) { return false; }
     // The date-order and date-conflict questions of opening logs (null: message boxes).
     virtual LogQuestions* Questions() { return nullptr; }
-    // Runs job behind the progress dialog "Processing Request" and returns when it finished
-    // (default: on this thread, without a window).
-    virtual void RunProgressJob(const JobRequest& request, const std::function<void(JobHost&)>& job);
-    // "Choose your Output Directory" (null: no chooser, nothing is written).
+    // The folder of the HTML export; folder holds the current one on entry. False: cancelled.
+    virtual bool ChooseExportFolder(std::u16string& folder) { return false; }
+    // Runs a job behind the progress dialog that the request selects and returns once it has
+    // ended. Without a window the job runs on the calling thread.
+    virtual void RunJob(const JobRequest& request, const std::function<void(JobHost&)>& job);
+
+    // ---- the main window ----
+    // The red text of the status bar (key-help lines, progress texts of long jobs).
+    virtual void SetStatusText(const std::u16string& text) {}
+    // The report list shows the current report again (its columns set up anew).
+    virtual void RefreshReportList() {}
+    // The view commands whose dialogs the dialogs layer brings; empty: not offered (the
+    // command's menu item and button stay disabled).
+    virtual ViewCommandHandler CommandHandler(ViewCommand command) { return {}; }
+    // "Choose your Output Directory" with a note for the user (null: no chooser, nothing is
+    // written).
     virtual OutputFolderChooser* OutputFolders() { return nullptr; }
 };
 

@@ -221,6 +221,7 @@ GlobalReportsDefinition FromStandard(const StandardReport& r) {
     d.RefererSection = r.referrer;
     d.HTMLFile = r.htmlFile;
     d.title_short_screen = r.name;
+    d.extra_title_screen = "from DATE_LOG1 to DATE_LOG2"; // the caption line names the analysed period
     d.excl_spid_screen = "(spiders excluded)";
     d.incl_spid_screen = "(spiders included)";
     d.max_number_displayed = r.maxRows;

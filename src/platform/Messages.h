@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace quarn {
 
@@ -27,5 +28,26 @@ MessageSink* SetMessageSink(MessageSink* sink);
 // Shorthands for the common boxes.
 void ShowMessage(const std::string& text, MsgIcon icon = MsgIcon::Exclamation);
 bool AskYesNo(const std::string& text, MsgIcon icon = MsgIcon::Question);
+
+// While one lives, every message and question of the constructing thread is kept here instead
+// of reaching the sink (questions get their most cautious answer), so that code which answers
+// with values can hand a deep layer's message back to its caller. Captures nest: the innermost
+// one keeps the texts. Other threads are not affected.
+class MessageCapture {
+public:
+    MessageCapture();
+    ~MessageCapture();
+    MessageCapture(const MessageCapture&) = delete;
+    MessageCapture& operator=(const MessageCapture&) = delete;
+
+    const std::vector<std::string>& Texts() const { return texts_; }
+    // The texts joined by new lines; empty when none was shown.
+    std::string Joined() const;
+
+private:
+    friend class CaptureAccess;
+    std::vector<std::string> texts_;
+    MessageCapture* outer_ = nullptr;
+};
 
 } // namespace quarn

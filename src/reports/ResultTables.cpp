@@ -67,6 +67,9 @@ bool CreateResultTable(DBInterface& store, const StorePath& path, int reportId,
         if (word == "numeric") {
             col.type = FT_NUMERIC;
             col.width = 4;
+        } else if (word == "numericShort") {
+            col.type = FT_NUMERIC_SHORT;
+            col.width = 2;
         } else if (word == "double") {
             col.type = FT_DOUBLE;
             col.width = 8;
@@ -93,16 +96,16 @@ bool CreateResultTable(DBInterface& store, const StorePath& path, int reportId,
 }
 
 void PutGoalCell(unsigned char* cell, double rate, bool undefined, std::int32_t count) {
-    std::memset(cell, 0, 7);
+    std::memset(cell, 0, kGoalRateTextWidth + 1);
     char text[64];
-    int n = undefined ? 7 : std::snprintf(text, sizeof text, "%3.2f", rate);
-    if (undefined || n < 0 || n > 6) {
-        std::memcpy(cell, "   ?  ", 6);
+    int n = undefined ? kGoalRateTextWidth + 1 : std::snprintf(text, sizeof text, "%3.2f", rate);
+    if (undefined || n < 0 || n > kGoalRateTextWidth) {
+        std::memcpy(cell, kUndefinedRateText, kGoalRateTextWidth);
     } else {
-        std::memset(cell, ' ', static_cast<std::size_t>(6 - n));
-        std::memcpy(cell + (6 - n), text, static_cast<std::size_t>(n));
+        std::memset(cell, ' ', static_cast<std::size_t>(kGoalRateTextWidth - n));
+        std::memcpy(cell + (kGoalRateTextWidth - n), text, static_cast<std::size_t>(n));
     }
-    le::PutI32(cell + 21, count);
+    le::PutI32(cell + kGoalCountOffset, count);
 }
 
 bool WriteTableTotals(DBInterface& store, const StorePath& path, std::string_view table,

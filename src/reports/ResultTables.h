@@ -22,6 +22,17 @@ inline constexpr const char* kDateRangeTable = "DATE_RANGE";
 inline constexpr int kGoalCellWidth = 25;
 inline constexpr int kMaxTableTotals = 5;
 
+// The parts of the composite cells, shared by the writers and ResultReader. A goal cell: the
+// rate text in bytes 0 to 5 (byte 6 zero), for a cumulative goal the cost and the revenue as
+// floats, and the count. A counted text (returning visitors, exits, average times): the text,
+// its zero, and the count in the cell's last four bytes.
+inline constexpr int kGoalRateTextWidth = 6;
+inline constexpr int kGoalCostOffset = 13;
+inline constexpr int kGoalRevenueOffset = 17;
+inline constexpr int kGoalCountOffset = 21;
+inline constexpr const char* kUndefinedRateText = "   ?  ";
+inline constexpr int kCountedTextCountBytes = 4;
+
 // One created report table: its name, layout and where each definition column lies.
 struct ResultTable {
     std::string name;                // "r_<id>"

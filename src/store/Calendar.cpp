@@ -122,8 +122,6 @@ std::int32_t ParseLogDateTime(std::string_view text) {
     return DateToSeconds(date);
 }
 
-namespace {
-
 std::string FormatRangeDate(std::int32_t seconds) {
     std::tm date{};
     if (!SecondsToDate(seconds, date)) return "-";  // the unknown time, or a damaged value
@@ -131,8 +129,6 @@ std::string FormatRangeDate(std::int32_t seconds) {
     std::snprintf(buf, sizeof buf, "%d/%d/%d", date.tm_year + 1900, date.tm_mon + 1, date.tm_mday);
     return buf;
 }
-
-} // namespace
 
 void GetDateRange(const std::filesystem::path& storeFile, std::string& first, std::string& last, DBInterface& db) {
     first = "-";

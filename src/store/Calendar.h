@@ -37,6 +37,9 @@ bool SecondsToDate(std::int32_t seconds, std::tm& date);
 // "YYYY/MM/DD hh:mm:ss" as report rows show it (the year read as 2000 + its last three digits).
 std::int32_t ParseLogDateTime(std::string_view text);
 
+// "%d/%d/%d" (year, month 1 to 12, day, no leading zeros) of a calendar time; "-" for a time
+// outside the calendar.
+std::string FormatRangeDate(std::int32_t seconds);
 // "%d/%d/%d" of DATE1 and DATE2 of the store's DATE_RANGE ("-" for a time outside the calendar),
 // or "-" twice when the store, the table or its record is missing. A store not open through db
 // is opened for the read and closed again.

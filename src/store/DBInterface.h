@@ -113,6 +113,11 @@ class DBInterface {
     // received a record or its pages are damaged (reported).
     int select(const StorePath& path, std::string_view table, int recordSize, DBResultSet& out,
                bool contiguous = false);
+    // Appends the live records first .. first + count - 1 (0-based, in page order) and reads no
+    // page after the last of them: 0 (also when the table holds fewer); -1 when the table does
+    // not exist or a page on the way is damaged (reported).
+    int selectRange(const StorePath& path, std::string_view table, std::size_t first, std::size_t count,
+                    DBResultSet& out);
     int getNbRecords(const StorePath& path, std::string_view table); // -1 when missing
     // Appends the record written last: 1; 0 when the table is empty; -1 when missing.
     int getLastRecord(const StorePath& path, std::string_view table, DBResultSet& out);

@@ -154,6 +154,29 @@ int DBInterface::select(const StorePath& path, std::string_view table, int recor
     return ok ? 0 : -1;
 }
 
+int DBInterface::selectRange(const StorePath& path, std::string_view table, std::size_t first, std::size_t count,
+                             DBResultSet& out) {
+    DBFile& f = requireFile(path, "select", table);
+    TableDef* t = f.find(table);
+    if (!t) return -1;
+    if (t->head.firstDataPage == 0 || count == 0) return 0;
+    const int L = t->recordLength;
+    const int rs = t->recordSize();
+    std::vector<unsigned char> tmp;
+    std::size_t seen = 0;
+    const std::size_t end = first + count < first ? static_cast<std::size_t>(-1) : first + count;
+    const bool ok = f.walkPages(*t, [&](PageView& v, bool&) {
+        for (std::int32_t o = kDataPageFirstRecord; o + L <= v.recordsEnd; o += L) {
+            const unsigned char* r = v.bytes + o;
+            if (r[0] == kDeletedFlag) continue;
+            if (seen >= first) AppendData(out, r + 1, rs, tmp);
+            if (++seen >= end) return false;
+        }
+        return true;
+    });
+    return ok ? 0 : -1;
+}
+
 int DBInterface::getNbRecords(const StorePath& path, std::string_view table) {
     DBFile& f = requireFile(path, "getNbRecords", table);
     TableDef* t = f.find(table);

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QHelpEngineCore>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QUrl>
@@ -34,6 +35,14 @@ public:
     QByteArray Page(const QString& page) const {
         if (!ok_) return {};
         return engine_->fileData(Url(page));
+    }
+    // The pages of the help file in file order ("index.html", ...).
+    QStringList Pages() const {
+        QStringList pages;
+        if (!ok_) return pages;
+        for (const QUrl& url : engine_->files(kNamespace, QString(), QStringLiteral("html")))
+            pages << url.path().section(QLatin1Char('/'), -1);
+        return pages;
     }
     static QUrl Url(const QString& page) {
         return QUrl(QStringLiteral("qthelp://%1/doc/%2").arg(kNamespace, page));
@@ -97,6 +106,18 @@ bool EnsureHelpFile(const std::filesystem::path& dataFolder, const std::filesyst
 QByteArray ReadHelpPage(const std::filesystem::path& helpFile, const QString& page) {
     HelpFile help(helpFile);
     return help.Page(page);
+}
+
+QString FindHelpPage(const std::filesystem::path& helpFile, const QString& text) {
+    HelpFile help(helpFile);
+    for (const QString& page : help.Pages()) {
+        const QString html = QString::fromUtf8(help.Page(page));
+        // The words of the page, not its markup.
+        QString plain = html;
+        plain.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+        if (plain.contains(text, Qt::CaseInsensitive)) return page;
+    }
+    return {};
 }
 
 void ShowHelp(const std::filesystem::path& helpFile, const QString& page) {

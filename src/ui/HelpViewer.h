@@ -19,6 +19,9 @@ std::filesystem::path ShippedHelpFile();
 // A page of the help file ("index.html"); empty when the file or the page cannot be read.
 QByteArray ReadHelpPage(const std::filesystem::path& helpFile, const QString& page);
 
+// The first page of the help file whose text holds text (any case); empty when none does.
+QString FindHelpPage(const std::filesystem::path& helpFile, const QString& text);
+
 // Shows the help window on a page (non-modal; one window for the program).
 void ShowHelp(const std::filesystem::path& helpFile, const QString& page = QStringLiteral("index.html"));
 

@@ -16,15 +16,18 @@
 #include "platform/Ansi.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "ui/CMainFrameSplitter.h"
 #include "ui/HelpViewer.h"
+#include "ui/HtmlExportUi.h"
 #include "ui/ProgressScanRunner.h"
 #include "ui/QtMessageSink.h"
 #include "ui/RecentFiles.h"
 
 namespace quarn {
 
-// What the document asks of the windows, until the dialogs that the later windows bring.
-class QtDocumentUi final : public DocumentUi {
+// What the document asks of the windows: the views of the main frame, and the dialogs until
+// the later windows bring their own.
+class QtDocumentUi final : public MainFrameUi {
 public:
     explicit QtDocumentUi(QuarnStartup& app) : app_(app) {}
     void SetCaption(const std::u16string& caption) override {
@@ -40,32 +43,16 @@ public:
         mainPage.clear();
         return true;
     }
-
-private:
-    QuarnStartup& app_;
-};
-
-namespace {
-
-// The main window until the report views arrive: the menus of the first analysis and dropped
-// log files.
-class MainWindow final : public QMainWindow {
-public:
-    explicit MainWindow(QuarnStartup& app) : app_(app) { setAcceptDrops(true); }
-
-protected:
-    void dragEnterEvent(QDragEnterEvent* event) override {
-        if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    bool ChooseExportFolder(std::u16string& folder) override {
+        return ChooseExportFolderDialog(app_.mainWindow(), folder);
     }
-    void dropEvent(QDropEvent* event) override {
-        if (app_.OpenDroppedFiles(*event->mimeData()) > 0) event->acceptProposedAction();
+    void RunJob(const JobRequest& request, const std::function<void(JobHost&)>& job) override {
+        RunJobInProgressDialog(app_.mainWindow(), request, job);
     }
 
 private:
     QuarnStartup& app_;
 };
-
-} // namespace
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
     CommandLine c;
@@ -100,6 +87,7 @@ QuarnStartup::QuarnStartup(StartupOptions opts) {
         return;
     }
     doc_ = std::make_unique<CDaoViewDoc>(dataFolder_);
+    commands_ = std::make_unique<DocumentCommandAdapter>(*doc_);
     ui_ = std::make_unique<QtDocumentUi>(*this);
     doc_->run.ui = ui_.get();
     if (commandLine.uninstall) {
@@ -107,13 +95,13 @@ QuarnStartup::QuarnStartup(StartupOptions opts) {
         exitCode_ = 0;
         return;
     }
+    BuildMainWindow(); // the document fills its views while it opens the project
     if (!doc_->OnNewDocument()) return; // the boxes have said why; the program ends
     const std::filesystem::path source = opts.helpSource.empty() ? ShippedHelpFile() : opts.helpSource;
     if (!EnsureHelpFile(dataFolder_, source)) {
         ShowMessage("Help file not found:\r\n" + helpFile().string(), MsgIcon::Stop);
         return;
     }
-    BuildMainWindow();
     scan_ = MakeProgressScanRunner(window_.get());
     doc_->run.scanner = scan_.get();
     doc_->UpdateCaption(doc_->GetProjectName(), CDaoViewDoc::ProjectTypeText(doc_->GetCumulativeMode()));
@@ -130,9 +118,16 @@ QuarnStartup::QuarnStartup(StartupOptions opts) {
 QuarnStartup::~QuarnStartup() {
     if (doc_) doc_->run.scanner = nullptr;
     scan_.reset();
+    if (ui_) ui_->SetFrame(nullptr);
     window_.reset();
     doc_.reset();
     if (sink_) SetMessageSink(nullptr);
+}
+
+QMainWindow* QuarnStartup::mainWindow() const { return window_.get(); }
+
+void QuarnStartup::OfferCommand(ViewCommand command, ViewCommandHandler handler) {
+    if (ui_) ui_->Offer(command, std::move(handler));
 }
 
 std::filesystem::path QuarnStartup::helpFile() const { return dataFolder_ / kHelpFileName; }
@@ -162,38 +157,20 @@ void QuarnStartup::ParseLog() {
 }
 
 void QuarnStartup::BuildMainWindow() {
-    window_ = std::make_unique<MainWindow>(*this);
-    window_->resize(1024, 720);
-    QMenu* file = window_->menuBar()->addMenu(QStringLiteral("&File"));
-    QAction* open = file->addAction(QStringLiteral("&Open..."));
-    open->setShortcut(QKeySequence::Open);
-    QObject::connect(open, &QAction::triggered, window_.get(), [this] {
+    FrameServices services;
+    services.openLogs = [this] {
         const QStringList paths = QFileDialog::getOpenFileNames(
             window_.get(), QStringLiteral("Open Log Files"), QString(),
             QStringLiteral("Log files (*.log *.txt *.gz *.zip);;All files (*)"));
         if (!paths.isEmpty()) OpenLogFiles(paths);
-    });
-    QMenu* recentMenu = file->addMenu(QStringLiteral("Recent Files"));
-    QObject::connect(recentMenu, &QMenu::aboutToShow, window_.get(), [this, recentMenu] {
-        recentMenu->clear();
-        for (const QString& f : recent_->Files())
-            QObject::connect(recentMenu->addAction(f), &QAction::triggered, window_.get(),
-                             [this, f] { OpenLogFiles({f}); });
-    });
-    QAction* fetch = file->addAction(QStringLiteral("Fetch File(s) from Server"));
-    QObject::connect(fetch, &QAction::triggered, window_.get(), [this] { FetchFromServer(); });
-    file->addSeparator();
-    QAction* exit = file->addAction(QStringLiteral("E&xit"));
-    QObject::connect(exit, &QAction::triggered, window_.get(), [this] { window_->close(); });
-    QMenu* runMenu = window_->menuBar()->addMenu(QStringLiteral("&Run"));
-    QObject::connect(runMenu->addAction(QStringLiteral("Parse Log")), &QAction::triggered, window_.get(),
-                     [this] { ParseLog(); });
-    QMenu* help = window_->menuBar()->addMenu(QStringLiteral("&Help"));
-    QAction* helpAction = help->addAction(QStringLiteral("&Help"));
-    helpAction->setShortcut(QKeySequence::HelpContents);
-    QObject::connect(helpAction, &QAction::triggered, window_.get(), [this] { ShowHelp(helpFile()); });
-    QObject::connect(help->addAction(QStringLiteral("About Quarn")), &QAction::triggered, window_.get(),
-                     [this] { QMessageBox::about(window_.get(), QStringLiteral("About Quarn"), QStringLiteral("Quarn V 1.64")); });
+    };
+    services.fetchLogs = [this] { FetchFromServer(); };
+    services.recentFiles = [this] { return recent_->Files(); };
+    services.openRecent = [this](const QString& f) { OpenLogFiles({f}); };
+    services.dropFiles = [this](const QMimeData& data) { return OpenDroppedFiles(data); };
+    services.helpFile = helpFile();
+    window_ = std::make_unique<CMainFrameSplitter>(*doc_, *commands_, &options, std::move(services));
+    ui_->SetFrame(window_.get());
 }
 
 int RunQuarn(int argc, char** argv) { return RunQuarn(argc, argv, {}); }

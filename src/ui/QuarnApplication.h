@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/ViewCommand.h"
+
 class QMainWindow;
 class QMimeData;
 
@@ -18,6 +20,8 @@ class CDaoViewDoc;
 class RecentFiles;
 class QtDocumentUi;
 class ScanPassRunner;
+class CMainFrameSplitter;
+class DocumentCommandAdapter;
 
 // Starts the application; returns the process exit code.
 int RunQuarn(int argc, char** argv);
@@ -55,7 +59,8 @@ public:
     bool ok() const { return ok_; }
     int exitCode() const { return exitCode_; }
     const std::filesystem::path& dataFolder() const { return dataFolder_; }
-    QMainWindow* mainWindow() const { return window_.get(); }
+    QMainWindow* mainWindow() const;
+    CMainFrameSplitter* frame() const { return window_.get(); }
     CDaoViewDoc* document() const { return doc_.get(); }
     RecentFiles& recentFiles() const { return *recent_; }
     std::filesystem::path helpFile() const;
@@ -70,6 +75,9 @@ public:
     void SetFetchHandler(std::function<void()> handler) { fetch_ = std::move(handler); }
     void FetchFromServer() { if (fetch_) fetch_(); }
     void ParseLog();
+    // A later layer offers a view command (its dialog): the command's menu item and button
+    // are enabled from then on.
+    void OfferCommand(ViewCommand command, ViewCommandHandler handler);
 
 private:
     void BuildMainWindow();
@@ -82,7 +90,8 @@ private:
     RecentFiles* recent_ = nullptr;
     std::unique_ptr<CDaoViewDoc> doc_;
     std::unique_ptr<QtDocumentUi> ui_;
-    std::unique_ptr<QMainWindow> window_;
+    std::unique_ptr<DocumentCommandAdapter> commands_;
+    std::unique_ptr<CMainFrameSplitter> window_;
     std::unique_ptr<ScanPassRunner> scan_; // the full scan in the progress dialog
     std::function<void()> fetch_;
 };

@@ -19,10 +19,10 @@ public:
         std::filesystem::path folder;
         int asked = 0;
     };
-    void RunProgressJob(const JobRequest& request, const std::function<void(JobHost&)>& job) override {
+    void RunJob(const JobRequest& request, const std::function<void(JobHost&)>& job) override {
         requests.push_back(request);
         if (cancel) TheScanProgress().RequestCancel();
-        DocumentUi::RunProgressJob(request, job);
+        DocumentUi::RunJob(request, job);
     }
     OutputFolderChooser* OutputFolders() override { return &chooser; }
 
@@ -71,6 +71,23 @@ TEST_F(KeywordsExclusionReport, YesRunsTheJobAndWritesTheReportNamedByTheProject
     EXPECT_NE(main.find("<i>420</i>"), std::string::npos); // the summary row's paid hits
     EXPECT_TRUE(std::filesystem::is_regular_file(ui.chooser.folder / "KeyWordExclusion_default" / "cheap.html"));
     EXPECT_TRUE(doc.kwOptimizer.Keywords().empty()); // reset after the report
+}
+
+TEST_F(KeywordsExclusionReport, WithoutAChooserOfItsOwnTheExportFolderChoiceServes) {
+    class ExportUi final : public DocumentUi {
+    public:
+        bool ChooseExportFolder(std::u16string& f) override {
+            f = folder.u16string();
+            return true;
+        }
+        std::filesystem::path folder;
+    } exportUi;
+    exportUi.folder = dir / "export";
+    std::filesystem::create_directories(exportUi.folder);
+    doc.run.ui = &exportUi;
+    messages.Answer(MsgAnswer::Yes);
+    doc.KeywordsExclusionReport();
+    EXPECT_TRUE(std::filesystem::is_regular_file(exportUi.folder / "KeyWordExclusion_default.html"));
 }
 
 TEST_F(KeywordsExclusionReport, NoOtherReportNoDataOrACancelWritesNothing) {

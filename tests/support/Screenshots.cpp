@@ -17,8 +17,11 @@ std::string ScreenshotFolder() {
 bool SaveScreenshot(QWidget& widget, const std::string& name) {
     const std::string folder = ScreenshotFolder();
     if (folder.empty()) return true;
-    if (!widget.isVisible()) widget.show();
-    widget.adjustSize();
+    // A window the test shows keeps the size it has; one shown here is laid out first.
+    if (!widget.isVisible()) {
+        widget.show();
+        widget.adjustSize();
+    }
     QApplication::processEvents();
     const QString path = QDir(QString::fromStdString(folder)).filePath(QString::fromStdString(name) + ".png");
     return widget.grab().save(path, "PNG");
