@@ -26,7 +26,7 @@ QLabel* Note(const char* text, QWidget* parent) {
 
 } // namespace
 
-CSelDomainName::CSelDomainName(CDaoViewDoc& doc, QWidget* parent) : QDialog(parent), doc_(doc) {
+CSelDomainName::CSelDomainName(CDaoViewDoc& doc, QWidget* parent) : CResizingDialog(parent), doc_(doc) {
     setWindowTitle(QString());
     domainEdit_ = new QLineEdit(this);
     domainEdit_->setMaxLength(500);

@@ -2,7 +2,7 @@
 // the query policy, the time-zone offset and the sub-domain switch (saved as they are chosen).
 #pragma once
 
-#include <QDialog>
+#include "ui/CResizingDialog.h"
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,7 +17,7 @@ namespace quarn {
 class CDaoViewDoc;
 class CDefineVHosts;
 
-class CSelDomainName : public QDialog {
+class CSelDomainName : public CResizingDialog {
     Q_OBJECT
 public:
     explicit CSelDomainName(CDaoViewDoc& doc, QWidget* parent = nullptr);
