@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "app/CDaoViewDoc.h"
+#include "dialogs/CGlobalConfigDlg.h"
 #include "dialogs/FtpDocumentAdapter.h"
 #include "dialogs/KeychainSecretStore.h"
 #include "dialogs/KeywordDialogsInstall.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
         app.SetFetchHandler([&app] { quarn::OnFetchFromServer(*app.document(), app.mainWindow()); });
         // The view commands whose dialogs exist; the others stay disabled until theirs do.
         quarn::OfferProjectDialogs(app);
+        quarn::InstallGlobalConfigCommand(app);
         quarn::OfferKeywordDialogs(app);
     });
 }

@@ -28,7 +28,7 @@ public:
     const std::string& GetMainPage() const { return mainPage_; }
 
     // The selective query lists' editor (mode 0 discard, 1 keep): true when the user changed
-    // the list it was given. Without one the lists stay as they are.
+    // the list it was given. By default "Queries to discard/keep" runs modally.
     using QueryListEditor = std::function<bool(int mode, QueryExtensionList& list)>;
     void SetQueryListEditor(QueryListEditor editor) { queryEditor_ = std::move(editor); }
     // Runs the virtual-hosts dialog of a "Yes" (tests replace the modal run).

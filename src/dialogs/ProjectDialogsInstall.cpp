@@ -19,7 +19,10 @@
 #include "dialogs/FirstUseDialogs.h"
 #include "platform/Messages.h"
 #include "store/PageAliases.h"
+#include "ui/CDaoListView.h"
+#include "ui/CMainFrameSplitter.h"
 #include "ui/QuarnApplication.h"
+#include "ui/ReportRowActions.h"
 
 namespace quarn {
 
@@ -90,6 +93,15 @@ void OfferProjectDialogs(QuarnStartup& app) {
         dialog.exec();
     });
     app.OfferCommand(ViewCommand::QuickDateFilter, [&doc, parent](std::int32_t) { RunQuickDateFilter(doc, parent); });
+    // F2 on a monthly project: one month's store instead of the cumulative one, shown at once.
+    if (CMainFrameSplitter* frame = app.frame()) {
+        CDaoListView* list = &frame->List();
+        list->SetKeyHandler(KeyAction::ChooseMonth, [&doc, parent] {
+            if (doc.GetCumulativeMode() != 1) return;
+            CChoseMonth dialog(doc, parent);
+            if (dialog.exec() == QDialog::Accepted) doc.Ui().RefreshReportList();
+        });
+    }
     app.OfferCommand(ViewCommand::PageAliases, [&doc, parent](std::int32_t) {
         CPagesAliasDlg dialog(doc, parent);
         if (dialog.exec() != QDialog::Accepted) return;

@@ -16,6 +16,7 @@
 #include "platform/Ansi.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "scan/input/LogFileEntry.h"
 #include "scan/input/LogQuestions.h"
 #include "ui/CMainFrameSplitter.h"
 #include "ui/HelpViewer.h"
@@ -172,8 +173,8 @@ int QuarnStartup::OpenLogFiles(const QStringList& paths) {
         files.emplace_back(p.toStdString());
     const int accepted = doc_->OpenLogFiles(files);
     for (const auto& [time, entry] : doc_->run.openedLogs) {
-        const std::u16string::size_type dash = entry.find(u'-', entry.size() && entry[0] == u'-' ? 1 : 0);
-        if (dash != std::u16string::npos) recent_->Add(QString::fromStdU16String(entry.substr(dash + 1)));
+        if (const auto decoded = DecodeLogFileEntry(entry))
+            recent_->Add(QString::fromStdString(decoded->path.string()));
     }
     return accepted;
 }
