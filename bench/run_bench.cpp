@@ -173,6 +173,12 @@ int main(int argc, char** argv) {
         mix.laterSearchShare = 0.12;
         mix.phraseVariety = 30000;
         mix.displayShare = 0.03;
+        // The keyword-exclusion report needs paid search traffic, with phrases met often enough
+        // to be judged.
+        if (!keywordOut.empty()) {
+            mix.paidSearchShare = 0.5;
+            mix.phraseVariety = 100;
+        }
         quarn::bench::LogGenerator generator(mix);
         if (generator.WriteVisitLog(log.string(), lines) < 0) return 1;
         logs.push_back(log);

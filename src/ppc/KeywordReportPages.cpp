@@ -2,10 +2,10 @@
 // page per word listing the phrases it would exclude, and the files they are written to.
 #include <cstdarg>
 #include <cstdio>
+#include <fstream>
 #include <system_error>
 
 #include "platform/Ansi.h"
-#include "platform/AtomicFile.h"
 #include "platform/Messages.h"
 #include "ppc/KWOptimizer.h"
 #include "ppc/KeywordHtml.h"
@@ -62,6 +62,16 @@ std::string WithCrLf(std::string_view page) {
         out += c;
     }
     return out;
+}
+
+// Report pages are written plainly: they are made again at will, and one flush to the disk
+// per word page would hold the user for minutes on a large account.
+bool WritePage(const std::filesystem::path& file, std::string_view page) {
+    const std::string text = WithCrLf(page);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    return !out.fail();
 }
 
 std::uint64_t Fnv1a(std::string_view text) {
@@ -264,7 +274,7 @@ int KWOptimizer::GenerateReport(OutputFolderChooser& chooser, std::filesystem::p
     std::size_t failed = 0;
     fs::path firstFailure;
     const auto write = [&](const fs::path& file, std::string_view page) {
-        if (ReplaceFileContents(file, WithCrLf(page))) return;
+        if (WritePage(file, page)) return;
         if (failed++ == 0) firstFailure = file;
     };
     path = folder / fileName;
