@@ -2,22 +2,12 @@
 
 #include <cstdio>
 
+#include "output/HtmlText.h"
 #include "store/ArabicDecoding.h"
 
 namespace quarn {
 
 namespace {
-
-void AppendEscaped(std::string& out, char c) {
-    switch (c) {
-    case '&': out += "&amp;"; break;
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
-    case '"': out += "&quot;"; break;
-    case '\'': out += "&#39;"; break;
-    default: out += c;
-    }
-}
 
 void AppendReference(std::string& out, unsigned value) {
     char buf[16];
@@ -26,13 +16,6 @@ void AppendReference(std::string& out, unsigned value) {
 }
 
 } // namespace
-
-std::string HtmlEscaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) AppendEscaped(out, c);
-    return out;
-}
 
 std::string PercentEscaped(std::string_view text, bool (*keep)(unsigned char)) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -76,8 +59,9 @@ std::string EncodeArabicHtml(std::string_view text) {
         } else if (u <= 0x0100 || u >= 0xFE00) {
             // A plain byte of the log text: escaped like any other log text; a character
             // without a byte of its own gets a reference rather than a NUL in the page.
+            const char byte = static_cast<char>(b);
             if (b != 0)
-                AppendEscaped(out, static_cast<char>(b));
+                out += HtmlEscape(std::string_view(&byte, 1));
             else
                 AppendReference(out, u);
         } else {

@@ -1,5 +1,6 @@
-// Text made safe for the keyword-exclusion pages: HTML escaping, percent-encoded link targets,
-// the Arabic form of a percent-escaped UTF-8 text, and the file-name form of a word.
+// Text made safe for the keyword-exclusion pages (escaping itself is output/HtmlText.h's):
+// percent-encoded link targets and word file names, and the Arabic form of a percent-escaped
+// UTF-8 text.
 #pragma once
 
 #include <string>
@@ -7,8 +8,6 @@
 
 namespace quarn {
 
-// '&', '<', '>', '"' and '\'' as character references; other bytes unchanged.
-std::string HtmlEscaped(std::string_view text);
 // Every byte that keep refuses as %XX (upper-case hex digits).
 std::string PercentEscaped(std::string_view text, bool (*keep)(unsigned char));
 // Every byte outside the unreserved set (letters, digits, "-._~") and '/' as %XX.

@@ -8,6 +8,7 @@
 #include "platform/Ansi.h"
 #include "platform/Messages.h"
 #include "ppc/KWOptimizer.h"
+#include "output/HtmlText.h"
 #include "ppc/KeywordHtml.h"
 #include "scan/ScanProgress.h"
 #include "store/SiteContext.h"
@@ -50,7 +51,7 @@ const char* Shading(double p) {
 
 // A phrase or word as the page shows it.
 std::string Shown(std::string_view text) {
-    return CurrentSite().unicodeCharset ? EncodeArabicHtml(text) : HtmlEscaped(text);
+    return CurrentSite().unicodeCharset ? EncodeArabicHtml(text) : HtmlEscape(text);
 }
 
 // The page text as written: each line feed as carriage return and line feed.
@@ -113,7 +114,7 @@ void KWOptimizer::BuildReportPages(const KeywordReportMap& report) {
     std::string& m = mainPage_;
     m = "<html><body><P style=\"MARGIN-RIGHT:68px;MARGIN-LEFT:68px\" align=left><b>";
     m += "<h2><center>Excluding non profitable keywords<br>from your AdWords campaign</h2></center>";
-    m += "<center>for the period: " + HtmlEscaped(firstDate_) + " to " + HtmlEscaped(lastDate_) + " </center></p>";
+    m += "<center>for the period: " + HtmlEscape(firstDate_) + " to " + HtmlEscape(lastDate_) + " </center></p>";
     m += "<P style=\"MARGIN-RIGHT:68px;MARGIN-LEFT:68px\" align=left>";
     if (conversionColumn_ < 1) {
         m += "<font size=4 color=\"red\">It seems that you haven't created a column on the conversion rate in the "

@@ -4,6 +4,7 @@
 
 #include "KeywordFixture.h"
 #include "ScriptedMessages.h"
+#include "output/HtmlText.h"
 #include "ppc/KeywordHtml.h"
 #include "store/SiteContext.h"
 
@@ -109,7 +110,7 @@ TEST_F(KeywordReportPages, LogTextIsEscapedInRowsHeadingsAndArabicForms) {
             EXPECT_NE(text->find("&lt;script&gt;"), std::string::npos) << unicode;
         }
     }
-    EXPECT_EQ(HtmlEscaped("a&b\"'<>"), "a&amp;b&quot;&#39;&lt;&gt;");
+    EXPECT_EQ(HtmlEscape("a&b\"'<>"), "a&amp;b&quot;&#39;&lt;&gt;");
 }
 
 TEST(EncodeArabicHtml, ArabicLettersBecomeTheirCodePageBytesAndPlainBytesAreEscaped) {
