@@ -76,7 +76,7 @@ CImportKeywords::CImportKeywords(Importer importer, QWidget* parent) : QDialog(p
     });
     connect(buttons, &QDialogButtonBox::accepted, this, &CImportKeywords::OnImport);
     connect(buttons, &QDialogButtonBox::rejected, this, &CImportKeywords::reject);
-    resize(520, sizeHint().height());
+    setMinimumWidth(480);
 }
 
 void RunKeywordPriceImport(CDaoViewDoc& doc, QWidget* parent) {
