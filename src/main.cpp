@@ -6,6 +6,7 @@
 #include "dialogs/CLocalConfigDlg.h"
 #include "dialogs/FtpDocumentAdapter.h"
 #include "dialogs/KeychainSecretStore.h"
+#include "dialogs/KeywordDialogsInstall.h"
 #include "dialogs/ProjectDialogsInstall.h"
 #include "ui/CMainFrameSplitter.h"
 #include "ui/ChartWindowsInstall.h"
@@ -21,5 +22,6 @@ int main(int argc, char** argv) {
         quarn::InstallGlobalConfigCommand(app);
         quarn::InstallReportConfigCommand(app);
         if (app.frame()) quarn::InstallChartWindows(app.frame()->List(), *app.document(), {});
+        quarn::OfferKeywordDialogs(app);
     });
 }

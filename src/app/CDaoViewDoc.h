@@ -22,6 +22,7 @@
 #include "config/ProgramConfig.h"
 #include "platform/SettingsDatabase.h"
 #include "goals/ActionComeFromZone.h"
+#include "ppc/KWOptimizer.h"
 #include "store/PageAliases.h"
 
 namespace quarn {
@@ -370,8 +371,33 @@ public:
     // the current report.
     void RefreshReportView();
     // ===== end of the views =====
+    // ===== Keyword optimiser and prices; bodies in CDaoViewDocKeywords.cpp. Keep this block. =====
+    // The project's phrase statistics (KWOptimizer.db) and the keyword-exclusion report.
+    KWOptimizer kwOptimizer;
+    // F6 on report 19, after the click-abuse report: when the optimiser holds statistics, asks
+    // whether to make the keyword-exclusion report, runs its job behind the progress dialog and
+    // writes the pages into the folder the user chooses.
+    void KeywordsExclusionReport();
+    // network 0 search network (phrase and word-set prices), 1 display network; 1 on success.
+    int ImportKeywordPrices(const WidePriceMap& prices, int askMode, int network);
+    // F5: the price editor on the current report's phrases or referrers.
+    int EditPrice(KeywordPriceDialog& dialog, bool noSuggestion = false);
+    // ===== end of the keyword optimiser ====================================================
 
 private:
+    // What the optimiser reads of the document (result folder, project kind, goals).
+    class KeywordProjectOf final : public KeywordProject {
+    public:
+        explicit KeywordProjectOf(CDaoViewDoc& doc) : doc_(doc) { doc.kwOptimizer.SetDocument(this); }
+        std::filesystem::path ResultFolder() const override { return doc_.ResultOrProjectFolder(); }
+        bool IsCumulative() const override { return doc_.GetCumulativeMode() != 0; }
+        const GoalState* Goals() const override { return &doc_.run.goals; }
+
+    private:
+        CDaoViewDoc& doc_;
+    };
+    KeywordProjectOf kwProject_{*this};
+
     std::filesystem::path dataFolder_;
     std::u16string projectName_ = u"default";
     std::filesystem::path projectFolder_;
