@@ -5,6 +5,7 @@
 #include "dialogs/CImportAuthUsers.h"
 #include "dialogs/CNewProjectDlg.h"
 #include "dialogs/CSelectProjectDlg.h"
+#include "dialogs/FilterGoalCommands.h"
 #include "dialogs/FtpDocumentAdapter.h"
 #include "dialogs/KeychainSecretStore.h"
 #include "ui/QuarnApplication.h"
@@ -27,5 +28,6 @@ int main(int argc, char** argv) {
             quarn::CImportAuthUsers dialog(*app.document(), app.mainWindow());
             dialog.exec();
         });
+        quarn::OfferFilterGoalCommands(app);
     });
 }

@@ -111,6 +111,39 @@ void ApplyGoalInputs(const GoalInputs& in, ActionDef& goal) {
     goal.b_percent = in.percent;
 }
 
+ScopeValues ScopeOfGoal(const ActionDef& goal) {
+    ScopeValues v;
+    v.firstVisitStart = goal.date1;
+    v.firstVisitEnd = goal.date2;
+    v.matchCount = goal.nb_times;
+    v.delay = goal.delay;
+    v.targetReport = goal.typicalReport;
+    v.costBasis = goal.cost_type1;
+    v.costValueType = goal.cost_type2;
+    v.costVariable = goal.value_variable_cost;
+    v.costValue = goal.value_cost;
+    v.referrerCosts = goal.referrerCosts;
+    v.revenueType = goal.revenue_type;
+    v.revenueVariable = goal.value_variable_revenue;
+    v.revenueValue = goal.value_revenue;
+    return v;
+}
+
+void ApplyScopeToGoal(const ScopeValues& v, ActionDef& goal) {
+    goal.date1 = v.firstVisitStart;
+    goal.date2 = v.firstVisitEnd;
+    goal.nb_times = v.matchCount;
+    goal.delay = v.delay;
+    goal.cost_type1 = v.costBasis;
+    goal.cost_type2 = v.costValueType;
+    goal.value_variable_cost = v.costVariable;
+    goal.value_cost = v.costValue;
+    goal.referrerCosts = v.referrerCosts;
+    goal.revenue_type = v.revenueType;
+    goal.value_variable_revenue = v.revenueVariable;
+    goal.value_revenue = v.revenueValue;
+}
+
 std::int32_t NextGoalId(const std::vector<ActionDef>& goals) {
     std::int32_t highest = 0;
     for (const auto& g : goals) highest = std::max(highest, g.id);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "goals/ActionDef.h"
+#include "goals/GoalScope.h"
 
 namespace quarn {
 
@@ -55,6 +56,10 @@ std::string GoalInputsMessage(const GoalInputs& inputs, std::int32_t editedId);
 std::string GoalTargetText(const GoalInputs& inputs);
 // Writes the inputs into the goal record (the scope and money values stay).
 void ApplyGoalInputs(const GoalInputs& inputs, ActionDef& goal);
+
+// The scope and money values of a goal, and back (the target report is the editor's).
+ScopeValues ScopeOfGoal(const ActionDef& goal);
+void ApplyScopeToGoal(const ScopeValues& scope, ActionDef& goal);
 
 // The id of a new goal: the highest id of the list plus one (1 for an empty list).
 std::int32_t NextGoalId(const std::vector<ActionDef>& goals);
