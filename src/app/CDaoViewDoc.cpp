@@ -120,12 +120,12 @@ void CDaoViewDoc::LoadGeneralConfig() {
 
 bool CDaoViewDoc::SaveGeneralParameters() {
     if (!db_) return false;
-    SaveCookieSettings(true);
+    const bool project = SaveCookieSettings(true);
     if (!ReopenDatabase(db_.get(), ConfPath())) return false;
-    WriteGeneralParameters(*db_, config_.general.visitTimeOut, CurrentSite().queryPolicy,
-                           config_.general.nbCommonWords);
+    const bool written = WriteGeneralParameters(*db_, config_.general.visitTimeOut, CurrentSite().queryPolicy,
+                                                config_.general.nbCommonWords);
     db_->Close();
-    return true;
+    return project && written;
 }
 
 bool CDaoViewDoc::SaveLastLogDateFormat(int32_t code) {
@@ -152,8 +152,7 @@ bool CDaoViewDoc::SaveTimeZone(int32_t hours) {
     config_.general.timeZone = hours;
     auto db = OpenOwnDatabase(ConfPath());
     if (!db) return false;
-    WriteTimeZone(*db, hours);
-    return true;
+    return WriteTimeZone(*db, hours);
 }
 
 // ---- search engines, spiders, AOL ranges, file types ---------------------------------------
@@ -164,15 +163,14 @@ void CDaoViewDoc::LoadSearchEngines() {
 
 bool CDaoViewDoc::SetSearchEngines(const std::vector<SearchEngineEntry>& entries) {
     config_.searchEngines = EnginesFromEntries(entries);
-    SaveSearchEngines();
-    return true;
+    return SaveSearchEngines();
 }
 
 bool CDaoViewDoc::SaveSearchEngines() {
     if (!ReopenDatabase(db_.get(), ConfPath())) return false;
-    WriteSearchEngines(*db_, config_.searchEngines);
+    const bool written = WriteSearchEngines(*db_, config_.searchEngines);
     db_->Close();
-    return true;
+    return written;
 }
 
 void CDaoViewDoc::ResetSearchEngineCounters() {
@@ -192,11 +190,11 @@ bool CDaoViewDoc::SaveSpiderNames(const std::list<SpiderDefinition>& added,
                                   const std::list<SpiderDefinition>& removed) {
     RemoveUserSpiders(config_.spiders, removed);
     if (!ReopenDatabase(db_.get(), ConfPath())) return false;
-    WriteSpiderNames(*db_, added, removed);
+    const bool written = WriteSpiderNames(*db_, added, removed);
     // The collections show what the table holds, also after a failed or refused write.
     if (!added.empty() || !removed.empty()) LoadSpiderNames();
     db_->Close();
-    return true;
+    return written;
 }
 
 void CDaoViewDoc::LoadAOLRange() {
@@ -205,9 +203,9 @@ void CDaoViewDoc::LoadAOLRange() {
 
 bool CDaoViewDoc::SaveAOLRange() {
     if (!ReopenDatabase(db_.get(), ConfPath())) return false;
-    WriteAOLRange(*db_, config_.aolRanges);
+    const bool written = WriteAOLRange(*db_, config_.aolRanges);
     db_->Close();
-    return true;
+    return written;
 }
 
 void CDaoViewDoc::LoadFileTypes() {
@@ -216,9 +214,9 @@ void CDaoViewDoc::LoadFileTypes() {
 
 bool CDaoViewDoc::SaveFileTypes(const std::vector<FileTypeEntry>& entries) {
     if (!ReopenDatabase(db_.get(), ConfPath())) return false;
-    WriteFileTypes(*db_, entries);
+    const bool written = WriteFileTypes(*db_, entries);
     db_->Close();
-    return true;
+    return written;
 }
 
 // ---- countries, organisations ---------------------------------------------------------------

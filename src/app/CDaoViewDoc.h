@@ -94,6 +94,9 @@ public:
         count = static_cast<int>(config_.searchEngines.size());
         return config_.searchEngines.empty() ? nullptr : config_.searchEngines.data();
     }
+    // The debug mode of the settings page and its file: for this run only, never stored.
+    bool debugMode = false;
+    std::string debugFile;
     // Replaces the AOL range list (the settings page, before SaveAOLRange).
     void SetAOLRangeList(const std::vector<std::string>& ranges) { config_.aolRanges = ranges; }
 
@@ -263,10 +266,12 @@ public:
     bool LoadProjectGeneral();
     bool LoadPercentFields();
 
-    void SaveClickPathMode(bool clickPath);
-    void SaveDiscardQueries(int policy);
-    void SaveTrackingFile(std::string_view page);
-    void SaveSubDomain(bool subDomain);
+    // The savers of one setting: true when the row was written (false on a database that
+    // cannot be updated or after a failed statement, whose box was shown).
+    bool SaveClickPathMode(bool clickPath);
+    bool SaveDiscardQueries(int policy);
+    bool SaveTrackingFile(std::string_view page);
+    bool SaveSubDomain(bool subDomain);
     void SaveSubDomainTo(const std::filesystem::path& otherDatabase, bool subDomain);
     // At start-up with the configuration version found then; true when the filter-scope step ran.
     bool UpgradeProjectDatabase();

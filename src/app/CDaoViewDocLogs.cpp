@@ -15,28 +15,13 @@
 #include "platform/Messages.h"
 #include "platform/SystemMemory.h"
 #include "scan/input/LogQuestions.h"
+#include "scan/input/LogFileEntry.h"
 #include "store/Calendar.h"
 #include "store/SiteContext.h"
 
 namespace quarn {
 
 namespace {
-
-// "%d-" + path: the date-order code and the path.
-bool SplitLogEntry(const std::u16string& entry, int& code, std::filesystem::path& path) {
-    size_t i = 0;
-    if (i < entry.size() && entry[i] == u'-') ++i;
-    size_t digits = i;
-    while (i < entry.size() && entry[i] >= u'0' && entry[i] <= u'9') ++i;
-    if (i == digits || i >= entry.size() || entry[i] != u'-') return false;
-    code = std::stoi(Utf16ToUtf8(entry.substr(0, i)));
-    path = std::filesystem::path(Utf16ToUtf8(entry.substr(i + 1)));
-    return true;
-}
-
-std::u16string MakeLogEntry(int code, const std::filesystem::path& path) {
-    return Utf8ToUtf16(std::to_string(code) + "-" + path.string());
-}
 
 // The document as the check of fetched logs sees it.
 class FetchedLogsAdapter final : public FetchedLogsDocument {
@@ -124,7 +109,7 @@ int CDaoViewDoc::OpenLogFiles(const std::vector<std::filesystem::path>& paths) {
                     run.severalServers = true;
             }
             total += reader->FileSize();
-            run.openedLogs.emplace(first, MakeLogEntry(reader->DateOrder(), path));
+            run.openedLogs.emplace(first, EncodeLogFileEntry(reader->DateOrder(), path));
         } catch (const QuarnError& e) {
             ShowMessage(AnsiToUtf8(e.what())); // the reader's texts are 8-bit
         }
@@ -147,9 +132,10 @@ int CDaoViewDoc::StartLogAnalysis(const std::vector<std::u16string>& entries, in
     if (entries.empty()) return 1;
     totalRunSize = totalSize;
     AskSiteDomainName();
-    int code = -1;
-    std::filesystem::path path;
-    if (!SplitLogEntry(entries.front(), code, path)) return 0;
+    const auto first = DecodeLogFileEntry(entries.front());
+    if (!first) return 0;
+    int code = first->code;
+    const std::filesystem::path& path = first->path;
     try {
         auto reader = std::make_unique<DataLog>(path, ReaderSettings());
         reader->SetAlphanumericCookie(project.general.alphanumCookie);

@@ -94,20 +94,21 @@ bool CDaoViewDoc::LoadProjectDatabase() {
     return true;
 }
 
-void CDaoViewDoc::SaveClickPathMode(bool clickPath) {
+bool CDaoViewDoc::SaveClickPathMode(bool clickPath) {
     PointDatabaseAtProject();
-    quarn::SaveClickPathMode(db_, projectDatabasePath, project.general, clickPath);
+    return quarn::SaveClickPathMode(db_, projectDatabasePath, project.general, clickPath);
 }
 
-void CDaoViewDoc::SaveDiscardQueries(int policy) {
+bool CDaoViewDoc::SaveDiscardQueries(int policy) {
     PointDatabaseAtProject();
-    quarn::SaveDiscardQueries(db_, projectDatabasePath, project.general, policy);
+    const bool written = quarn::SaveDiscardQueries(db_, projectDatabasePath, project.general, policy);
     CurrentSite().queryPolicy = project.general.discardQueries;
+    return written;
 }
 
-void CDaoViewDoc::SaveTrackingFile(std::string_view page) {
+bool CDaoViewDoc::SaveTrackingFile(std::string_view page) {
     PointDatabaseAtProject();
-    quarn::SaveTrackingFile(db_, projectDatabasePath, project.general, page);
+    return quarn::SaveTrackingFile(db_, projectDatabasePath, project.general, page);
 }
 
 bool CDaoViewDoc::SaveCookieSettings(bool reopen) {
@@ -115,9 +116,9 @@ bool CDaoViewDoc::SaveCookieSettings(bool reopen) {
     return quarn::SaveCookieSettings(db_, projectDatabasePath, project.general, reopen);
 }
 
-void CDaoViewDoc::SaveSubDomain(bool subDomain) {
+bool CDaoViewDoc::SaveSubDomain(bool subDomain) {
     PointDatabaseAtProject();
-    quarn::SaveSubDomain(db_, projectDatabasePath, project.general, subDomain, project.virtualHosts);
+    return quarn::SaveSubDomain(db_, projectDatabasePath, project.general, subDomain, project.virtualHosts);
 }
 
 void CDaoViewDoc::SaveSubDomainTo(const std::filesystem::path& otherDatabase, bool subDomain) {

@@ -10,7 +10,8 @@ const ProjectSettings& DocumentSettings::Project() const { return doc_.project.g
 bool DocumentSettings::SaveProgram(const ProgramSettings& edited) {
     ProgramSettings& s = doc_.Settings();
     bool ok = true;
-    if (edited.lastLogDateFormat != s.lastLogDateFormat) ok = doc_.SaveLastLogDateFormat(edited.lastLogDateFormat) && ok;
+    if (edited.lastLogDateFormat != s.lastLogDateFormat)
+        ok = doc_.SaveLastLogDateFormat(edited.lastLogDateFormat) && ok;
     if (edited.aliasMode != s.aliasMode) ok = doc_.SaveAliasMode(edited.aliasMode) && ok;
     if (edited.timeZone != s.timeZone) ok = doc_.SaveTimeZone(edited.timeZone) && ok;
     if (edited.visitTimeOut != s.visitTimeOut || edited.nbCommonWords != s.nbCommonWords) {
@@ -27,10 +28,11 @@ bool DocumentSettings::SaveProject(const ProjectSettings& edited) {
     if (edited.discardQueries != g.discardQueries) doc_.SaveDiscardQueries(edited.discardQueries);
     if (edited.trackingFile != g.trackingFile) doc_.SaveTrackingFile(edited.trackingFile);
     if (edited.subDomain != g.subDomain) doc_.SaveSubDomain(edited.subDomain);
-    const bool identity = edited.cookieName != g.cookieName || edited.alphanumCookie != g.alphanumCookie ||
-                          edited.sessionCookieName != g.sessionCookieName || edited.specCookMode != g.specCookMode ||
-                          edited.specCookField1 != g.specCookField1 || edited.specCookField2 != g.specCookField2 ||
-                          edited.unicode != g.unicode || edited.arabic != g.arabic;
+    const bool identity =
+        edited.cookieName != g.cookieName || edited.alphanumCookie != g.alphanumCookie ||
+        edited.sessionCookieName != g.sessionCookieName || edited.specCookMode != g.specCookMode ||
+        edited.specCookField1 != g.specCookField1 || edited.specCookField2 != g.specCookField2 ||
+        edited.unicode != g.unicode || edited.arabic != g.arabic;
     if (!identity) return true;
     g.cookieName = edited.cookieName;
     g.alphanumCookie = edited.alphanumCookie;

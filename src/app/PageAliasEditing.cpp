@@ -1,6 +1,6 @@
 #include "app/PageAliasEditing.h"
 
-#include "store/ArabicDecoding.h"
+#include "platform/Ansi.h"
 
 namespace quarn {
 
@@ -57,9 +57,49 @@ void AppendCodePoint(std::u16string& out, char32_t cp) {
 
 } // namespace
 
+// Percent escapes give their bytes; the bytes read as UTF-8 where they form it and as the
+// ANSI code page where they do not (a page in an 8-bit charset).
+static std::u16string DecodeEscapedUtf8(std::string_view fetched) {
+    std::string bytes;
+    bytes.reserve(fetched.size());
+    auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    for (std::size_t i = 0; i < fetched.size(); ++i) {
+        if (fetched[i] == '%' && i + 2 < fetched.size() && hex(fetched[i + 1]) >= 0 &&
+            hex(fetched[i + 2]) >= 0) {
+            bytes += static_cast<char>(hex(fetched[i + 1]) * 16 + hex(fetched[i + 2]));
+            i += 2;
+        } else {
+            bytes += fetched[i];
+        }
+    }
+    std::u16string out;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        int length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        char32_t cp = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
+        bool valid = length > 0 && i + static_cast<std::size_t>(length) <= bytes.size();
+        for (int k = 1; valid && k < length; ++k) {
+            const auto c = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
+            if ((c & 0xC0) != 0x80) valid = false;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (valid && (cp < kSmallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) valid = false;
+        if (!valid) {
+            out += static_cast<char16_t>(AnsiByteToCodePoint(b));
+            ++i;
+            continue;
+        }
+        AppendCodePoint(out, cp);
+        i += static_cast<std::size_t>(length);
+    }
+    return out;
+}
+
 std::u16string DecodeFetchedTitle(std::string_view fetched) {
-    const DecodedText decoded = DecodePercentUtf8(fetched);
-    const std::u16string& text = decoded.units;
+    const std::u16string text = DecodeEscapedUtf8(fetched);
     std::u16string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {

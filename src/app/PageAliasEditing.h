@@ -28,7 +28,8 @@ struct PageAliasRow {
 // that no row shows stay.
 void MergePageAliasRows(PageAliasMap& map, const std::vector<PageAliasRow>& rows);
 
-// A fetched title as an alias: percent-escaped UTF-8 decoded, then the numeric character
+// A fetched title as an alias: percent escapes decoded as UTF-8 (bytes that are no UTF-8 as the
+// ANSI code page), then the numeric character
 // references "&#NNN;" and "&#xHH;" replaced (an unfinished or out-of-range one stays as it is).
 std::u16string DecodeFetchedTitle(std::string_view fetched);
 

@@ -353,6 +353,40 @@ QueryChoiceOutcome ApplyQueryChoice(int position, QueryLists& lists, const Query
     return out;
 }
 
+int SetupQueryChoiceOfPolicy(int policy, const QueryLists& lists) {
+    if (!lists.keep.empty()) return 3;
+    if (!lists.discard.empty()) return 2;
+    if (policy == 1) return 0;
+    if (policy == 0) return 1;
+    return policy == 2 || policy == 3 ? policy : 0;
+}
+
+SetupQueryOutcome ApplySetupQueryChoice(int position, QueryLists& lists, const QueryExtensionList* edited) {
+    SetupQueryOutcome out;
+    if (position != 2 && position != 3) {
+        out.position = position == 1 ? 1 : 0;
+        out.policy = QueryPolicyOfChoice(out.position);
+        if (!lists.discard.empty() || !lists.keep.empty()) {
+            lists.discard.clear();
+            lists.keep.clear();
+            out.listsChanged = true;
+        }
+        return out;
+    }
+    const bool discard = position == 2;
+    QueryExtensionList& own = discard ? lists.discard : lists.keep;
+    QueryExtensionList& other = discard ? lists.keep : lists.discard;
+    if (edited) {
+        if (!edited->empty()) other.clear();
+        own = *edited;
+        out.listsChanged = true;
+    }
+    const int otherPosition = discard ? 3 : 2;
+    out.position = !own.empty() ? position : !other.empty() ? otherPosition : 0;
+    out.policy = QueryPolicyOfChoice(out.position);
+    return out;
+}
+
 std::string CaptionTimeText(std::int32_t seconds) {
     std::tm t{};
     if (!SecondsToDate(seconds, t)) return "-";

@@ -109,6 +109,19 @@ struct QueryChoiceOutcome {
 };
 QueryChoiceOutcome ApplyQueryChoice(int position, QueryLists& lists, const QueryExtensionList* edited);
 
+// The same choice on the global settings page, whose lists decide differently: it opens on 3
+// when the keep list has entries, else 2 for discard entries, else the stored policy's
+// position (a selective policy with empty lists shows its own position).
+int SetupQueryChoiceOfPolicy(int policy, const QueryLists& lists);
+// After a choice the page shows position and stores policy. A selective choice follows the
+// lists (its own list first, then the other, else "Discard queries"); a plain one empties both.
+struct SetupQueryOutcome {
+    int position = 0;
+    int policy = 1;
+    bool listsChanged = false;
+};
+SetupQueryOutcome ApplySetupQueryChoice(int position, QueryLists& lists, const QueryExtensionList* edited);
+
 // "year/month/day hour:minute:second" of a calendar time, unpadded ("2008/3/2 7:5:9").
 std::string CaptionTimeText(std::int32_t seconds);
 

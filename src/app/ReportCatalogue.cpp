@@ -11,7 +11,9 @@ std::vector<CatalogueEntry> ReportCatalogue::Categories() const {
     return out;
 }
 
-ReadResult<std::set<std::int32_t>> ReportCatalogue::StoredReports() const { return ReadStoredReports(ResultStore()); }
+ReadResult<std::set<std::int32_t>> ReportCatalogue::StoredReports() const {
+    return ReadStoredReports(ResultStore());
+}
 
 bool ReportCatalogue::HasResults(std::int32_t id) const {
     const auto ids = StoredReports();

@@ -20,16 +20,16 @@ class CDaoViewDoc;
 struct CatalogueEntry {
     std::int32_t id = 0;
     std::string name;
-    int level = 0;           // 0 category, 1 report, 2 sub-report; other levels are not shown
-    std::int32_t owner = 0;  // the entry above; GlobalReportsDefinition::kRemovedOwner when removed
-    bool off = false;        // deactivated or removed from the tree
+    int level = 0;          // 0 category, 1 report, 2 sub-report; other levels are not shown
+    std::int32_t owner = 0; // the entry above; GlobalReportsDefinition::kRemovedOwner when removed
+    bool off = false;       // deactivated or removed from the tree
     bool referrerSection = false;
 
     bool IsCategory() const { return level == 0; }
 };
 
 class ReportCatalogue {
-public:
+  public:
     virtual ~ReportCatalogue() = default;
     // Every definition of the open project, in ascending id order.
     virtual std::vector<CatalogueEntry> Entries() const = 0;
@@ -54,7 +54,7 @@ public:
 
 // The catalogue of a document (which must outlive it).
 class DocumentReportCatalogue final : public ReportCatalogue {
-public:
+  public:
     explicit DocumentReportCatalogue(CDaoViewDoc& doc) : doc_(doc) {}
     std::vector<CatalogueEntry> Entries() const override;
     const GlobalReportsDefinition* Definition(std::int32_t id) const override;
@@ -62,7 +62,7 @@ public:
     std::int32_t CurrentReport() const override;
     void SetCurrentReport(std::int32_t id) override;
 
-private:
+  private:
     CDaoViewDoc& doc_;
 };
 

@@ -25,7 +25,7 @@ struct RunOutcome {
 };
 
 class RunControl {
-public:
+  public:
     virtual ~RunControl() = default;
     // Whether Start has something to analyse.
     virtual bool CanStart() const = 0;
@@ -44,7 +44,7 @@ public:
 
 // The run control of a document (which must outlive it).
 class DocumentRunControl final : public RunControl {
-public:
+  public:
     explicit DocumentRunControl(CDaoViewDoc& doc) : doc_(doc) {}
     bool CanStart() const override;
     RunOutcome Start() override;
@@ -53,7 +53,7 @@ public:
     bool Running() const override { return running_; }
     std::optional<RunOutcome> LastOutcome() const override { return last_; }
 
-private:
+  private:
     CDaoViewDoc& doc_;
     bool running_ = false;
     std::optional<RunOutcome> last_;

@@ -12,23 +12,13 @@
 #include "platform/Error.h"
 #include "platform/Messages.h"
 #include "reports/CumulativeMerge.h"
+#include "scan/input/LogFileEntry.h"
 #include "scan/ScanProgress.h"
 #include "store/SiteContext.h"
 
 namespace quarn {
 
 namespace {
-
-bool SplitEntry(const std::u16string& entry, int& code, std::filesystem::path& path) {
-    size_t i = 0;
-    if (i < entry.size() && entry[i] == u'-') ++i;
-    const size_t digits = i;
-    while (i < entry.size() && entry[i] >= u'0' && entry[i] <= u'9') ++i;
-    if (i == digits || i >= entry.size() || entry[i] != u'-') return false;
-    code = std::stoi(Utf16ToUtf8(entry.substr(0, i)));
-    path = std::filesystem::path(Utf16ToUtf8(entry.substr(i + 1)));
-    return true;
-}
 
 int MonthKey(const std::tm& t) { return (t.tm_year + 1900) * 12 + t.tm_mon; }
 
@@ -46,12 +36,13 @@ public:
         std::int64_t lines = 0;
         while (!doc.logFiles.empty()) {
             const std::u16string entry = doc.logFiles.front();
-            int code = -1;
-            std::filesystem::path path;
-            if (!SplitEntry(entry, code, path)) {
+            const auto decoded = DecodeLogFileEntry(entry);
+            if (!decoded) {
                 doc.logFiles.pop_front();
                 continue;
             }
+            int code = decoded->code;
+            const std::filesystem::path& path = decoded->path;
             bool newFile = false;
             if (!doc.CurrentReader() || doc.CurrentReader()->Path() != path) {
                 std::unique_ptr<DataLog> reader;
@@ -265,9 +256,8 @@ void CDaoViewDoc::ScanNextLogFiles() {
         return;
     }
     AskSiteDomainName();
-    int code = -1;
-    std::filesystem::path path;
-    if (!run.reader || !SplitEntry(logFiles.front(), code, path) || run.reader->Path() != path) {
+    const auto front = DecodeLogFileEntry(logFiles.front());
+    if (!run.reader || !front || run.reader->Path() != front->path) {
         const std::vector<std::u16string> rest(logFiles.begin(), logFiles.end());
         if (StartLogAnalysis(rest, totalRunSize) != 1 || !run.reader) {
             run.moreFilesRemain = false;

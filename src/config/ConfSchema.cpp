@@ -1,4 +1,5 @@
 #include "config/ConfSchema.h"
+#include "platform/AtomicFile.h"
 
 #include <string>
 #include <system_error>
@@ -129,10 +130,8 @@ void CreateConfTables(SettingsDatabase& db) {
 void CreateConfDatabase(const std::filesystem::path& path) {
     // Built beside the final name and moved into place only when complete, so that a failure
     // never leaves a half-made conf.mdb that the next start would take for a real one.
-    std::filesystem::path temp = path;
-    temp += ".new";
+    const std::filesystem::path temp = ReplacementName(path);
     std::error_code ec;
-    std::filesystem::remove(temp, ec);
     try {
         SettingsDatabase db;
         db.Open(temp, true);
@@ -142,9 +141,7 @@ void CreateConfDatabase(const std::filesystem::path& path) {
         std::filesystem::remove(temp, ec);
         throw;
     }
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
+    if (!CommitReplacement(temp, path)) {
         throw DbException({"Could not create '" + path.string() + "'.", 14, true});
     }
 }

@@ -19,7 +19,6 @@ void LoadGeneralConfig(SettingsDatabase& db, ProgramSettings& s) {
             switch (pos) {
             case 0:
                 s.visitTimeOut = static_cast<int32_t>(CAtol(v));
-                TheProcessWideSettings().visitTimeOut = s.visitTimeOut;
                 break;
             case 3:
                 s.lastLogDateFormat = static_cast<int32_t>(CAtol(v));
@@ -55,9 +54,9 @@ void LoadGeneralConfig(SettingsDatabase& db, ProgramSettings& s) {
     }
 }
 
-void WriteGeneralParameters(SettingsDatabase& db, int32_t timeOut, int queryPolicy, int32_t nbCommonWords) {
-    if (!db.CanUpdate()) return;
-    RunStatements(
+bool WriteGeneralParameters(SettingsDatabase& db, int32_t timeOut, int queryPolicy, int32_t nbCommonWords) {
+    if (!db.CanUpdate()) return false;
+    return RunStatements(
         db,
         {{"UPDATE [General] SET TimeOut = ?", {static_cast<long long>(static_cast<uint32_t>(timeOut))}},
          {"UPDATE [General] SET DiscardQuery = ?", {queryPolicy != 0}},
@@ -77,9 +76,9 @@ void WriteAliasMode(SettingsDatabase& db, bool on) {
                   FailureBoxes::DescriptionAndStatement);
 }
 
-void WriteTimeZone(SettingsDatabase& db, int32_t hours) {
-    if (!db.CanUpdate()) return;
-    RunStatements(db, {{"UPDATE [General] SET time_zone = ?", {hours}}},
+bool WriteTimeZone(SettingsDatabase& db, int32_t hours) {
+    if (!db.CanUpdate()) return false;
+    return RunStatements(db, {{"UPDATE [General] SET time_zone = ?", {hours}}},
                   FailureBoxes::DescriptionAndStatement);
 }
 

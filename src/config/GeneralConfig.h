@@ -17,11 +17,11 @@ void LoadGeneralConfig(SettingsDatabase& db, ProgramSettings& s);
 // The savers below run on an open database and write only when it can be updated.
 // TimeOut, DiscardQuery (true when queryPolicy != 0) and nbCommonWordsWSET in one transaction;
 // description box on failure.
-void WriteGeneralParameters(SettingsDatabase& db, int32_t timeOut, int queryPolicy, int32_t nbCommonWords);
+bool WriteGeneralParameters(SettingsDatabase& db, int32_t timeOut, int queryPolicy, int32_t nbCommonWords);
 // True when the code was written (the caller then takes it over).
 bool WriteLastLogDateFormat(SettingsDatabase& db, int32_t code);
 void WriteAliasMode(SettingsDatabase& db, bool on);
-void WriteTimeZone(SettingsDatabase& db, int32_t hours);
+bool WriteTimeZone(SettingsDatabase& db, int32_t hours);
 // Raises the use counter once per process while it is below 3, then writes it back.
 void UpdateUseCounter(SettingsDatabase& db, ProgramSettings& s, bool& raisedThisProcess);
 

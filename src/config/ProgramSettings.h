@@ -1,8 +1,8 @@
-// The program-wide settings of conf.mdb's one-row [General] table as the document holds them,
-// and the process-wide copy of the visit time-out that the scan tables read.
+// The program-wide settings of conf.mdb's one-row [General] table as the document holds them.
+// The scan takes the visit time-out from the document (ScanDocument::SessionTimeout), so no
+// process-wide copy of it is kept.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -23,11 +23,5 @@ struct ProgramSettings {
     int32_t timeZone = 0;                // position 14, hours
     int32_t useCounter = 0;              // position 16, 0 to 3
 };
-
-// Values that worker threads read while the document alone writes them (with no job running).
-struct ProcessWideSettings {
-    std::atomic<int32_t> visitTimeOut{1800};
-};
-ProcessWideSettings& TheProcessWideSettings();
 
 } // namespace quarn

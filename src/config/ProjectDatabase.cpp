@@ -242,29 +242,29 @@ bool LoadProjectGeneral(DatabaseSlot& slot, ProjectSettings& settings) {
     return true;
 }
 
-void SaveClickPathMode(DatabaseSlot& slot, const std::filesystem::path& path,
+bool SaveClickPathMode(DatabaseSlot& slot, const std::filesystem::path& path,
                        ProjectSettings& settings, bool clickPath) {
     settings.clickPath = clickPath;
     SaveTarget target(slot, path);
-    if (!target.ok()) return;
-    ExecuteSave(target.db(), {{"UPDATE [General] SET clickpath = ? WHERE id = 1", {SwitchText(clickPath)}}});
+    if (!target.ok()) return false;
+    return target.db().CanUpdate() && ExecuteSave(target.db(), {{"UPDATE [General] SET clickpath = ? WHERE id = 1", {SwitchText(clickPath)}}});
 }
 
-void SaveDiscardQueries(DatabaseSlot& slot, const std::filesystem::path& path,
+bool SaveDiscardQueries(DatabaseSlot& slot, const std::filesystem::path& path,
                         ProjectSettings& settings, int policy) {
     settings.discardQueries = policy;
     SaveTarget target(slot, path);
-    if (!target.ok()) return;
-    ExecuteSave(target.db(), {{"UPDATE [General] SET iDiscardQueries = ? WHERE id = 1", {std::to_string(policy)}}});
+    if (!target.ok()) return false;
+    return target.db().CanUpdate() && ExecuteSave(target.db(), {{"UPDATE [General] SET iDiscardQueries = ? WHERE id = 1", {std::to_string(policy)}}});
 }
 
-void SaveTrackingFile(DatabaseSlot& slot, const std::filesystem::path& path,
+bool SaveTrackingFile(DatabaseSlot& slot, const std::filesystem::path& path,
                       ProjectSettings& settings, std::string_view page) {
     settings.trackingFile = std::string(page);
     settings.UpdateDerived();
     SaveTarget target(slot, path);
-    if (!target.ok()) return;
-    ExecuteSave(target.db(), {{"UPDATE [General] SET tracking_file = ? WHERE id = 1", {settings.trackingFile}}});
+    if (!target.ok()) return false;
+    return target.db().CanUpdate() && ExecuteSave(target.db(), {{"UPDATE [General] SET tracking_file = ? WHERE id = 1", {settings.trackingFile}}});
 }
 
 bool SaveCookieSettings(DatabaseSlot& slot, const std::filesystem::path& path,
@@ -290,28 +290,29 @@ bool SaveCookieSettings(DatabaseSlot& slot, const std::filesystem::path& path,
         st.push_back({"UPDATE [General] SET b_unicode = ?", {SwitchText(settings.unicode)}});
         st.push_back({"UPDATE [General] SET is_arabic = ?", {SwitchText(settings.arabic)}});
     }
-    ExecuteSave(db, st);
+    const bool written = db.CanUpdate() && ExecuteSave(db, st);
     if (reopen) db.Close();
-    return true;
+    return written;
 }
 
 namespace {
 
-void WriteSubDomain(SettingsDatabase& db, ProjectSettings& settings, bool subDomain,
+bool WriteSubDomain(SettingsDatabase& db, ProjectSettings& settings, bool subDomain,
                     VirtualHostMap& hosts) {
     settings.subDomain = subDomain;
-    if (!db.CanUpdate()) return;
-    if (!ExecuteSave(db, {{"UPDATE [General] SET sub_domain = ?", {SwitchText(subDomain)}}}, true)) return;
+    if (!db.CanUpdate()) return false;
+    if (!ExecuteSave(db, {{"UPDATE [General] SET sub_domain = ?", {SwitchText(subDomain)}}}, true)) return false;
     if (!subDomain && db.TryExecute("DELETE FROM [list_vhosts]")) hosts.clear();
+    return true;
 }
 
 } // namespace
 
-void SaveSubDomain(DatabaseSlot& slot, const std::filesystem::path& path,
+bool SaveSubDomain(DatabaseSlot& slot, const std::filesystem::path& path,
                    ProjectSettings& settings, bool subDomain, VirtualHostMap& hosts) {
-    if (!slot) return;
-    if (!EnsureOpen(*slot, path)) return;
-    WriteSubDomain(*slot, settings, subDomain, hosts);
+    if (!slot) return false;
+    if (!EnsureOpen(*slot, path)) return false;
+    return WriteSubDomain(*slot, settings, subDomain, hosts);
 }
 
 void SaveSubDomainTo(const std::filesystem::path& otherPath, ProjectSettings& settings,

@@ -48,23 +48,24 @@ bool OpenReportsDef(DatabaseSlot& slot, const std::filesystem::path& path);
 bool LoadProjectGeneral(DatabaseSlot& slot, ProjectSettings& settings);
 
 // Single-setting savers: the value is stored in settings first; a database object is made
-// for the save when slot has none and released again afterwards.
-void SaveClickPathMode(DatabaseSlot& slot, const std::filesystem::path& path,
+// for the save when slot has none and released again afterwards. true when the row was
+// written (false on a database that cannot be updated or after a failed statement).
+bool SaveClickPathMode(DatabaseSlot& slot, const std::filesystem::path& path,
                        ProjectSettings& settings, bool clickPath);
-void SaveDiscardQueries(DatabaseSlot& slot, const std::filesystem::path& path,
+bool SaveDiscardQueries(DatabaseSlot& slot, const std::filesystem::path& path,
                         ProjectSettings& settings, int policy);
-void SaveTrackingFile(DatabaseSlot& slot, const std::filesystem::path& path,
+bool SaveTrackingFile(DatabaseSlot& slot, const std::filesystem::path& path,
                       ProjectSettings& settings, std::string_view page);
 
 // CDaoViewDoc::SaveCookieSettings. With reopen the database is (re)opened on path first and
 // closed at the end, and the character-set switches are written too. false without a
-// database object or when it cannot be opened.
+// database object, when it cannot be opened or updated, or after a failed statement.
 bool SaveCookieSettings(DatabaseSlot& slot, const std::filesystem::path& path,
                         const ProjectSettings& settings, bool reopen);
 
 // CDaoViewDoc::SaveSubDomain: nothing without a database object. Turning sub domains off
-// empties [list_vhosts] and hosts.
-void SaveSubDomain(DatabaseSlot& slot, const std::filesystem::path& path,
+// empties [list_vhosts] and hosts. true when the switch was written.
+bool SaveSubDomain(DatabaseSlot& slot, const std::filesystem::path& path,
                    ProjectSettings& settings, bool subDomain, VirtualHostMap& hosts);
 // CDaoViewDoc::SaveSubDomainTo: the same on another project's database (own object).
 void SaveSubDomainTo(const std::filesystem::path& otherPath, ProjectSettings& settings,

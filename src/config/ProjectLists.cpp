@@ -240,7 +240,7 @@ bool LoadQueryExt(DatabaseSlot& slot, const std::filesystem::path& path, QueryLi
 bool SaveQueryExt(DatabaseSlot& slot, const std::filesystem::path& path, const QueryLists& lists) {
     if (!slot || !EnsureOpen(*slot, path)) return false;
     SettingsDatabase& db = *slot;
-    if (!db.CanUpdate()) return true;
+    if (!db.CanUpdate()) return false;
     if (!EnsureListTable(db, "QueryExt", kCreateQueryExt)) return false;
     // Only one list is in force at a time; the discard list wins when both hold entries.
     const bool discard = !lists.discard.empty();
@@ -354,8 +354,8 @@ bool SaveOtherPPCSources(DatabaseSlot& slot, const std::filesystem::path& path,
                          const std::vector<OtherPpcSource>& list, OtherPpcSources& docList) {
     if (!slot || !EnsureOpen(*slot, path)) return false;
     SettingsDatabase& db = *slot;
-    bool saved = true;
-    if (db.CanUpdate()) {
+    bool saved = db.CanUpdate();
+    if (saved) {
         if (!EnsureListTable(db, "OtherPPCSrc", kCreateOtherPpcSrc)) return false;
         std::vector<DbStatement> st;
         st.push_back({"DELETE FROM OtherPPCSrc", {}});

@@ -1,9 +1,14 @@
 // A fresh project database: the schema of [General], [BasicDef] and the field-description
 // tables, the default [General] row and the standard report definitions.
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 #include "config/ProjectDatabase.h"
 #include "config/StandardReports.h"
+#include "platform/AtomicFile.h"
 #include "platform/Messages.h"
 
 namespace quarn {
@@ -44,7 +49,11 @@ constexpr const char* kCreateGoalAndFilterTables[] = {
 
 DbValue ColumnValue(const GlobalReportsDefinition& d, int n) {
     if (GlobalReportsDefinition::IsSwitchColumn(n)) return DbValue(d.ColumnText(n) == "TRUE");
-    if (GlobalReportsDefinition::IsNumberColumn(n)) return DbValue(std::stoi(d.ColumnText(n)));
+    if (GlobalReportsDefinition::IsNumberColumn(n)) {
+        // The text is one the definition printed; read it without a way to throw all the same.
+        const std::string text = d.ColumnText(n);
+        return DbValue(static_cast<std::int32_t>(std::strtol(text.c_str(), nullptr, 10)));
+    }
     return DbValue(d.ColumnText(n));
 }
 
@@ -82,9 +91,7 @@ bool EnsureProjectDatabase(const std::filesystem::path& path) {
     if (std::filesystem::exists(path, ec)) return true;
     std::filesystem::create_directories(path.parent_path(), ec);
     // Built beside the target and renamed, so that a failure never leaves half a database.
-    std::filesystem::path building = path;
-    building += ".new";
-    std::filesystem::remove(building, ec);
+    const std::filesystem::path building = ReplacementName(path);
     try {
         SettingsDatabase db;
         db.Open(building, true);
@@ -95,10 +102,8 @@ bool EnsureProjectDatabase(const std::filesystem::path& path) {
         ShowDaoException(e.error());
         return false;
     }
-    std::filesystem::rename(building, path, ec);
-    if (ec) {
-        std::filesystem::remove(building, ec);
-        ShowMessage("Cannot create the project database " + path.string() + ": " + ec.message(),
+    if (!CommitReplacement(building, path)) {
+        ShowMessage("Cannot create the project database " + path.string() + ": " + std::strerror(errno),
                     MsgIcon::Exclamation);
         return false;
     }

@@ -79,8 +79,8 @@ std::vector<SearchEngineDef> EnginesFromEntries(const std::vector<SearchEngineEn
     return engines;
 }
 
-void WriteSearchEngines(SettingsDatabase& db, const std::vector<SearchEngineDef>& engines) {
-    if (!db.CanUpdate()) return;
+bool WriteSearchEngines(SettingsDatabase& db, const std::vector<SearchEngineDef>& engines) {
+    if (!db.CanUpdate()) return false;
     std::vector<DbStatement> st;
     const size_t builtin = static_cast<size_t>(kBuiltinSearchEngineCount);
     for (size_t p = 0; p < builtin && p < engines.size(); ++p)
@@ -92,7 +92,7 @@ void WriteSearchEngines(SettingsDatabase& db, const std::vector<SearchEngineDef>
                       "VALUES (?, ?, ?, ?, ?, ?)",
                       {static_cast<int>(p), e.pattern, JoinParticule(e), e.name, e.language, e.enabled}});
     }
-    RunStatements(db, st, FailureBoxes::Description);
+    return RunStatements(db, st, FailureBoxes::Description);
 }
 
 } // namespace quarn

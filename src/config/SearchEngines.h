@@ -15,7 +15,7 @@ void LoadSearchEngines(SettingsDatabase& db, std::vector<SearchEngineDef>& engin
 std::vector<SearchEngineDef> EnginesFromEntries(const std::vector<SearchEngineEntry>& entries);
 // Writes the built-in engines' status and replaces the added engines (ids from 38), in one
 // transaction; only when the database can be updated. Description box on failure.
-void WriteSearchEngines(SettingsDatabase& db, const std::vector<SearchEngineDef>& engines);
+bool WriteSearchEngines(SettingsDatabase& db, const std::vector<SearchEngineDef>& engines);
 // The query keys joined by '+' (the stored "particule"), and its split (at most four).
 std::string JoinParticule(const SearchEngineDef& e);
 void SplitParticule(std::string_view particule, SearchEngineDef& e);

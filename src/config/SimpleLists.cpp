@@ -40,13 +40,13 @@ void LoadAOLRange(SettingsDatabase& db, std::vector<std::string>& ranges) {
              [&](const DbRecordset& rs) { ranges.push_back(NarrowColumn(rs, 1, 1024)); });
 }
 
-void WriteAOLRange(SettingsDatabase& db, const std::vector<std::string>& ranges) {
-    if (!db.CanUpdate()) return;
+bool WriteAOLRange(SettingsDatabase& db, const std::vector<std::string>& ranges) {
+    if (!db.CanUpdate()) return false;
     std::vector<DbStatement> st{{"DELETE FROM [AOLRange]", {}}};
     int id = 1;
     for (const std::string& ip : ranges)
         st.push_back({"INSERT INTO [AOLRange] (id, ip) VALUES (?, ?)", {id++, ip}});
-    RunStatements(db, st, FailureBoxes::Description);
+    return RunStatements(db, st, FailureBoxes::Description);
 }
 
 void LoadFileTypes(SettingsDatabase& db, FileTypeClassifier& classifier) {
@@ -57,14 +57,14 @@ void LoadFileTypes(SettingsDatabase& db, FileTypeClassifier& classifier) {
     });
 }
 
-void WriteFileTypes(SettingsDatabase& db, const std::vector<FileTypeEntry>& entries) {
-    if (!db.CanUpdate()) return;
+bool WriteFileTypes(SettingsDatabase& db, const std::vector<FileTypeEntry>& entries) {
+    if (!db.CanUpdate()) return false;
     std::vector<DbStatement> st{{"DELETE FROM [FileTypes]", {}}};
     for (const FileTypeEntry& e : entries) {
         const char* kind = e.kind == "RESOURCE" ? "RESOURCE" : e.kind == "FILE" ? "FILE" : "PAGE";
         st.push_back({"INSERT INTO [FileTypes] (type, extension) VALUES (?, ?)", {kind, e.extension}});
     }
-    RunStatements(db, st, FailureBoxes::Description);
+    return RunStatements(db, st, FailureBoxes::Description);
 }
 
 void LoadHtmlTitles(SettingsDatabase& db, std::map<std::string, std::string>& titles) {

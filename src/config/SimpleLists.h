@@ -17,12 +17,12 @@ class SettingsDatabase;
 class FileTypeClassifier;
 
 void LoadAOLRange(SettingsDatabase& db, std::vector<std::string>& ranges);
-void WriteAOLRange(SettingsDatabase& db, const std::vector<std::string>& ranges);
+bool WriteAOLRange(SettingsDatabase& db, const std::vector<std::string>& ranges);
 
 // Adds every row's extension to the classifier's set of its kind (the sets are not emptied).
 void LoadFileTypes(SettingsDatabase& db, FileTypeClassifier& classifier);
 // A kind other than exactly "RESOURCE" or "FILE" is written as "PAGE".
-void WriteFileTypes(SettingsDatabase& db, const std::vector<FileTypeEntry>& entries);
+bool WriteFileTypes(SettingsDatabase& db, const std::vector<FileTypeEntry>& entries);
 
 void LoadHtmlTitles(SettingsDatabase& db, std::map<std::string, std::string>& titles);
 // Writes only the titles whose file name is one of reportFiles (exact comparison).

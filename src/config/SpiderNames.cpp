@@ -140,9 +140,9 @@ void RemoveUserSpiders(SpiderCollections& spiders, const std::list<SpiderDefinit
     }
 }
 
-void WriteSpiderNames(SettingsDatabase& db, const std::list<SpiderDefinition>& added,
+bool WriteSpiderNames(SettingsDatabase& db, const std::list<SpiderDefinition>& added,
                       const std::list<SpiderDefinition>& removed) {
-    if (!db.CanUpdate()) return;
+    if (!db.CanUpdate()) return false;
     std::vector<DbStatement> st;
     for (const SpiderDefinition& r : removed) {
         if (HasValue(r.pattern))
@@ -156,7 +156,7 @@ void WriteSpiderNames(SettingsDatabase& db, const std::list<SpiderDefinition>& a
                       {a.pattern, a.name, a.ip1 == "NULL" ? std::string() : a.ip1,
                        a.ip2 == "NULL" ? std::string() : a.ip2}});
     }
-    if (!st.empty()) RunStatements(db, st, FailureBoxes::Description);
+    return st.empty() || RunStatements(db, st, FailureBoxes::Description);
 }
 
 } // namespace quarn

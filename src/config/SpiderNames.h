@@ -21,7 +21,7 @@ void AddSpiderIpRange(SpiderCollections& spiders, std::string_view ip1, std::str
 void RemoveUserSpiders(SpiderCollections& spiders, const std::list<SpiderDefinition>& removed);
 // Deletes the removed rows and inserts the added ones in one transaction, when the database
 // can be updated. Description box on failure.
-void WriteSpiderNames(SettingsDatabase& db, const std::list<SpiderDefinition>& added,
+bool WriteSpiderNames(SettingsDatabase& db, const std::list<SpiderDefinition>& added,
                       const std::list<SpiderDefinition>& removed);
 
 } // namespace quarn

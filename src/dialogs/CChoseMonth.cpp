@@ -10,7 +10,7 @@
 
 namespace quarn {
 
-CChoseMonth::CChoseMonth(CDaoViewDoc& doc, QWidget* parent) : QDialog(parent), doc_(doc) {
+CChoseMonth::CChoseMonth(CDaoViewDoc& doc, QWidget* parent) : CResizingDialog(parent), doc_(doc) {
     setWindowTitle(QStringLiteral("Month Viewer"));
     months_ = new QComboBox(this);
     const std::filesystem::path folder =

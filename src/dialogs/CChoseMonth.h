@@ -1,7 +1,7 @@
 // "Month Viewer": which month store of a monthly project the report views show.
 #pragma once
 
-#include <QDialog>
+#include "ui/CResizingDialog.h"
 #include <vector>
 
 #include "app/ProjectSetup.h"
@@ -12,7 +12,7 @@ namespace quarn {
 
 class CDaoViewDoc;
 
-class CChoseMonth : public QDialog {
+class CChoseMonth : public CResizingDialog {
     Q_OBJECT
 public:
     explicit CChoseMonth(CDaoViewDoc& doc, QWidget* parent = nullptr);

@@ -23,7 +23,7 @@ const char* const kMonthNames[] = {"January", "February", "March",     "April", 
 }
 
 CDateFilterDlg::CDateFilterDlg(CDaoViewDoc& doc, QDate today, QWidget* parent)
-    : QDialog(parent), doc_(doc), today_(today) {
+    : CResizingDialog(parent), doc_(doc), today_(today) {
     setWindowTitle(QStringLiteral(" Filter - Dates and Times"));
     auto* grid = new QGridLayout;
     const char* headings[] = {"Year", "Month", "Day", "Time"};

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <QDate>
-#include <QDialog>
+#include "ui/CResizingDialog.h"
 
 #include "goals/GlobalFilter.h"
 
@@ -15,7 +15,7 @@ namespace quarn {
 
 class CDaoViewDoc;
 
-class CDateFilterDlg : public QDialog {
+class CDateFilterDlg : public CResizingDialog {
     Q_OBJECT
 public:
     // today: the date the year list ends with and the months start at.

@@ -24,7 +24,7 @@ constexpr char kExampleHost[] = "blog.example.com";
 }
 
 CDefineVHosts::CDefineVHosts(CDaoViewDoc& doc, QWidget* parent)
-    : QDialog(parent), doc_(doc), mainDomain_(CurrentSite().siteDomain) {
+    : CResizingDialog(parent), doc_(doc), mainDomain_(CurrentSite().siteDomain) {
     setWindowTitle(QStringLiteral("Defining Virtual Hosts"));
     list_ = new QTableView(this);
     model_ = new QStandardItemModel(0, 2, this);
@@ -90,7 +90,7 @@ void CDefineVHosts::showEvent(QShowEvent* event) {
         Fill();
         path_->setText(QStringLiteral("/"));
     }
-    QDialog::showEvent(event);
+    CResizingDialog::showEvent(event);
 }
 
 void CDefineVHosts::Fill() {

@@ -2,7 +2,7 @@
 // sub-domain -> its path under the main domain) and hands it back on "Save" when it changed.
 #pragma once
 
-#include <QDialog>
+#include "ui/CResizingDialog.h"
 #include <string>
 
 #include "config/ProjectDatabase.h"
@@ -16,7 +16,7 @@ namespace quarn {
 
 class CDaoViewDoc;
 
-class CDefineVHosts : public QDialog {
+class CDefineVHosts : public CResizingDialog {
     Q_OBJECT
 public:
     explicit CDefineVHosts(CDaoViewDoc& doc, QWidget* parent = nullptr);

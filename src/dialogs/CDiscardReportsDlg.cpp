@@ -51,7 +51,7 @@ const std::vector<CDiscardReportsDlg::Entry>& CDiscardReportsDlg::Entries() {
 }
 
 CDiscardReportsDlg::CDiscardReportsDlg(ReportDefinitionMap& reports, QWidget* parent)
-    : QDialog(parent), reports_(reports) {
+    : CResizingDialog(parent), reports_(reports) {
     setWindowTitle(QStringLiteral("Discarding Reports"));
     auto* explanation = new QLabel(
         QStringLiteral("In a cumulative project you may accumulate months of data. There might be some reports that you "

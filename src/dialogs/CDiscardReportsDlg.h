@@ -1,7 +1,7 @@
 // "Discarding Reports": the standard reports a cumulative project no longer generates or shows.
 #pragma once
 
-#include <QDialog>
+#include "ui/CResizingDialog.h"
 #include <vector>
 
 #include "config/GlobalReportsDefinition.h"
@@ -10,7 +10,7 @@ class QCheckBox;
 
 namespace quarn {
 
-class CDiscardReportsDlg : public QDialog {
+class CDiscardReportsDlg : public CResizingDialog {
     Q_OBJECT
 public:
     // reports: the definitions whose discard flags OK sets (ids the project lacks are skipped).

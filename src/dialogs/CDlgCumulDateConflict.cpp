@@ -8,7 +8,7 @@
 
 namespace quarn {
 
-CDlgCumulDateConflict::CDlgCumulDateConflict(const std::string& lastProcessed, QWidget* parent) : QDialog(parent) {
+CDlgCumulDateConflict::CDlgCumulDateConflict(const std::string& lastProcessed, QWidget* parent) : CResizingDialog(parent) {
     setWindowTitle(QStringLiteral("Cumulative Project - Conflict"));
     auto* text = new QLabel(QStringLiteral("The system has detected that you have already processed some data that is "
                                            "younger than the first lines in your actual log. Do you wish to:"),

@@ -2,14 +2,14 @@
 // already holds; discard its older lines or insert all of them.
 #pragma once
 
-#include <QDialog>
+#include "ui/CResizingDialog.h"
 #include <string>
 
 class QRadioButton;
 
 namespace quarn {
 
-class CDlgCumulDateConflict : public QDialog {
+class CDlgCumulDateConflict : public CResizingDialog {
     Q_OBJECT
 public:
     // lastProcessed: the project's last processed time as "2008/3/2 7:5:9".

@@ -22,7 +22,7 @@ namespace {
 constexpr std::size_t kTextLimit = 299;
 }
 
-CImportAuthUsers::CImportAuthUsers(CDaoViewDoc& doc, QWidget* parent) : QDialog(parent), doc_(doc) {
+CImportAuthUsers::CImportAuthUsers(CDaoViewDoc& doc, QWidget* parent) : CResizingDialog(parent), doc_(doc) {
     setWindowTitle(QStringLiteral("Importing Authenticated Users/Cookies"));
     kind_ = new QComboBox(this);
     kind_->addItems({QStringLiteral("Authenticate Users"), QStringLiteral("Cookies")});

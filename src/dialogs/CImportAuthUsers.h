@@ -2,7 +2,7 @@
 // from a file, count as returning visitors from a date on.
 #pragma once
 
-#include <QDialog>
+#include "ui/CResizingDialog.h"
 #include <functional>
 
 class QComboBox;
@@ -13,7 +13,7 @@ namespace quarn {
 
 class CDaoViewDoc;
 
-class CImportAuthUsers : public QDialog {
+class CImportAuthUsers : public CResizingDialog {
     Q_OBJECT
 public:
     explicit CImportAuthUsers(CDaoViewDoc& doc, QWidget* parent = nullptr);

@@ -20,7 +20,7 @@
 
 namespace quarn {
 
-CNewProjectDlg::CNewProjectDlg(CDaoViewDoc& doc, QWidget* parent) : QDialog(parent), doc_(doc) {
+CNewProjectDlg::CNewProjectDlg(CDaoViewDoc& doc, QWidget* parent) : CResizingDialog(parent), doc_(doc) {
     setWindowTitle(QStringLiteral("New Project"));
     auto* typeBox = new QGroupBox(QStringLiteral("Project Type"), this);
     auto* typeLayout = new QVBoxLayout(typeBox);

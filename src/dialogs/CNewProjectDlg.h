@@ -2,7 +2,7 @@
 // of another project copied into it and, on request, its virtual hosts; it becomes current.
 #pragma once
 
-#include <QDialog>
+#include "ui/CResizingDialog.h"
 #include <functional>
 #include <memory>
 
@@ -18,7 +18,7 @@ namespace quarn {
 class CDaoViewDoc;
 class CDefineVHosts;
 
-class CNewProjectDlg : public QDialog {
+class CNewProjectDlg : public CResizingDialog {
     Q_OBJECT
 public:
     explicit CNewProjectDlg(CDaoViewDoc& doc, QWidget* parent = nullptr);

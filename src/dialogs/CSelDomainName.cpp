@@ -10,6 +10,7 @@
 #include "app/CDaoViewDoc.h"
 #include "app/ProjectSetup.h"
 #include "dialogs/CDefineVHosts.h"
+#include "dialogs/CSelectQueryExtDlg.h"
 #include "dialogs/DialogText.h"
 #include "platform/Messages.h"
 
@@ -26,7 +27,8 @@ QLabel* Note(const char* text, QWidget* parent) {
 
 } // namespace
 
-CSelDomainName::CSelDomainName(CDaoViewDoc& doc, QWidget* parent) : QDialog(parent), doc_(doc) {
+CSelDomainName::CSelDomainName(CDaoViewDoc& doc, QWidget* parent) : CResizingDialog(parent), doc_(doc) {
+    queryEditor_ = [&doc](int mode, QueryExtensionList& list) { return EditQueryListModally(doc, mode, list); };
     setWindowTitle(QString());
     domainEdit_ = new QLineEdit(this);
     domainEdit_->setMaxLength(500);

@@ -2,7 +2,7 @@
 // the query policy, the time-zone offset and the sub-domain switch (saved as they are chosen).
 #pragma once
 
-#include <QDialog>
+#include "ui/CResizingDialog.h"
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,7 +17,7 @@ namespace quarn {
 class CDaoViewDoc;
 class CDefineVHosts;
 
-class CSelDomainName : public QDialog {
+class CSelDomainName : public CResizingDialog {
     Q_OBJECT
 public:
     explicit CSelDomainName(CDaoViewDoc& doc, QWidget* parent = nullptr);
@@ -28,7 +28,7 @@ public:
     const std::string& GetMainPage() const { return mainPage_; }
 
     // The selective query lists' editor (mode 0 discard, 1 keep): true when the user changed
-    // the list it was given. Without one the lists stay as they are.
+    // the list it was given. By default "Queries to discard/keep" runs modally.
     using QueryListEditor = std::function<bool(int mode, QueryExtensionList& list)>;
     void SetQueryListEditor(QueryListEditor editor) { queryEditor_ = std::move(editor); }
     // Runs the virtual-hosts dialog of a "Yes" (tests replace the modal run).

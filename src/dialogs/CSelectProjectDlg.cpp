@@ -14,7 +14,7 @@
 
 namespace quarn {
 
-CSelectProjectDlg::CSelectProjectDlg(CDaoViewDoc& doc, QWidget* parent) : QDialog(parent), doc_(doc) {
+CSelectProjectDlg::CSelectProjectDlg(CDaoViewDoc& doc, QWidget* parent) : CResizingDialog(parent), doc_(doc) {
     setWindowTitle(QStringLiteral("Select Project"));
     list_ = new QTableView(this);
     model_ = new QStandardItemModel(0, 5, this);

@@ -2,7 +2,7 @@
 // site domain and description; opens the selected one or deletes a named one.
 #pragma once
 
-#include <QDialog>
+#include "ui/CResizingDialog.h"
 #include <vector>
 
 #include "app/ProjectSetup.h"
@@ -14,7 +14,7 @@ namespace quarn {
 
 class CDaoViewDoc;
 
-class CSelectProjectDlg : public QDialog {
+class CSelectProjectDlg : public CResizingDialog {
     Q_OBJECT
 public:
     explicit CSelectProjectDlg(CDaoViewDoc& doc, QWidget* parent = nullptr);

@@ -15,7 +15,7 @@
 
 namespace quarn {
 
-CDefaultCharSetDlg::CDefaultCharSetDlg(QWidget* parent) : QDialog(parent) {
+CDefaultCharSetDlg::CDefaultCharSetDlg(QWidget* parent) : CResizingDialog(parent) {
     setWindowTitle(QStringLiteral("Character set"));
     western_ = new QRadioButton(QStringLiteral("Western Characters (Latin alphabet,Scandinavian)"), this);
     unicodeButton_ = new QRadioButton(QStringLiteral("Unicode characters (Russian/East Eur.,Arabic, Asian)"), this);
@@ -33,7 +33,7 @@ CDefaultCharSetDlg::CDefaultCharSetDlg(QWidget* parent) : QDialog(parent) {
     layout->addWidget(buttons);
 }
 
-CReadmeDlg::CReadmeDlg(const QString& folder, QWidget* parent) : QDialog(parent) {
+CReadmeDlg::CReadmeDlg(const QString& folder, QWidget* parent) : CResizingDialog(parent) {
     setWindowTitle(QStringLiteral("readme.txt"));
     text_ = new QPlainTextEdit(this);
     text_->setReadOnly(true);
@@ -52,7 +52,7 @@ CReadmeDlg::CReadmeDlg(const QString& folder, QWidget* parent) : QDialog(parent)
     resize(600, 420);
 }
 
-CTipOfDayDlg::CTipOfDayDlg(const QString& tip, QWidget* parent) : QDialog(parent) {
+CTipOfDayDlg::CTipOfDayDlg(const QString& tip, QWidget* parent) : CResizingDialog(parent) {
     setWindowTitle(QStringLiteral("Tip of the day"));
     auto* icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));

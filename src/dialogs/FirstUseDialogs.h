@@ -2,7 +2,7 @@
 // the read-me, and the tip of the day after a run.
 #pragma once
 
-#include <QDialog>
+#include "ui/CResizingDialog.h"
 #include <QString>
 
 class QLabel;
@@ -11,7 +11,7 @@ class QRadioButton;
 
 namespace quarn {
 
-class CDefaultCharSetDlg : public QDialog {
+class CDefaultCharSetDlg : public CResizingDialog {
     Q_OBJECT
 public:
     explicit CDefaultCharSetDlg(QWidget* parent = nullptr);
@@ -26,7 +26,7 @@ private:
     QRadioButton* unicodeButton_;
 };
 
-class CReadmeDlg : public QDialog {
+class CReadmeDlg : public CResizingDialog {
     Q_OBJECT
 public:
     // Shows "readme.txt" of folder (the program's folder), or "cannot find the readme file".
@@ -37,7 +37,7 @@ private:
     QPlainTextEdit* text_;
 };
 
-class CTipOfDayDlg : public QDialog {
+class CTipOfDayDlg : public CResizingDialog {
     Q_OBJECT
 public:
     // Shows tip as plain text.

@@ -1,30 +1,98 @@
 #include "platform/AtomicFile.h"
 
-#include <fstream>
-#include <system_error>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
 
 namespace quarn {
 
-bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes) {
-    std::filesystem::path temp = file;
-    temp += ".tmp";
-    std::error_code ec;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (out) {
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            out.flush();
-        }
-        if (!out) {
-            out.close();
-            std::filesystem::remove(temp, ec);
-            return false;
-        }
+namespace {
+
+std::atomic<unsigned> g_replacements{0};
+
+bool WriteAll(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
     }
-    std::filesystem::rename(temp, file, ec);
-    if (!ec) return true;
-    std::filesystem::remove(temp, ec);
-    return false;
+    return true;
+}
+
+bool Sync(int fd) {
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+// The rename is what the callers wait for; a folder that cannot be flushed (some file systems
+// refuse fsync on folders) leaves the replacement in place all the same.
+void SyncFolder(const std::filesystem::path& file) {
+    const std::filesystem::path folder =
+        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    Sync(fd);
+    ::close(fd);
+}
+
+bool MoveIntoPlace(const std::filesystem::path& written, const std::filesystem::path& file) {
+    if (::rename(written.c_str(), file.c_str()) != 0) {
+        ::unlink(written.c_str());
+        return false;
+    }
+    SyncFolder(file);
+    return true;
+}
+
+} // namespace
+
+std::filesystem::path ReplacementName(const std::filesystem::path& file) {
+    std::filesystem::path temp = file;
+    temp += "." + std::to_string(::getpid()) + "-" + std::to_string(g_replacements.fetch_add(1)) + ".tmp";
+    return temp;
+}
+
+bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes) {
+    std::filesystem::path temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = ReplacementName(file);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    struct stat old {};
+    if (::stat(file.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && Sync(fd);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return MoveIntoPlace(temp, file);
+}
+
+bool CommitReplacement(const std::filesystem::path& written, const std::filesystem::path& file) {
+    const int fd = ::open(written.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        ::unlink(written.c_str());
+        return false;
+    }
+    bool ok = Sync(fd);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        ::unlink(written.c_str());
+        return false;
+    }
+    return MoveIntoPlace(written, file);
 }
 
 } // namespace quarn

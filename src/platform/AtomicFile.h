@@ -1,5 +1,7 @@
-// Whole-file replacement that never leaves a half-written file behind: the bytes go to a file
-// beside the target, which is then renamed over it.
+// Whole-file replacement that never leaves a half-written file behind: the new bytes go to a
+// uniquely named file in the target's folder, are flushed to disk, the file is renamed over the
+// target and the folder is flushed, so that after a crash the target holds either all the old
+// bytes or all the new ones.
 #pragma once
 
 #include <filesystem>
@@ -7,7 +9,16 @@
 
 namespace quarn {
 
-// false (and the old file as it was) when the bytes could not all be written or moved in place.
+// false (the old file as it was, no stray file) when the bytes could not all be written or
+// moved in place. The new file keeps the permissions of the one it replaces.
 bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes);
+
+// A name beside file, unique in the process and among processes, for a writer that builds the
+// replacement itself (a library that writes its own file, a writer that streams).
+std::filesystem::path ReplacementName(const std::filesystem::path& file);
+
+// Moves a replacement that its writer has written and closed over file: flushed to disk,
+// renamed, the folder flushed. false (the replacement removed, file as it was) when it fails.
+bool CommitReplacement(const std::filesystem::path& written, const std::filesystem::path& file);
 
 } // namespace quarn

@@ -11,7 +11,6 @@ namespace quarn {
 
 namespace {
 
-constexpr int kCodeHits = 79;
 
 struct BrowserRow {
     std::int32_t visits = 0;
@@ -62,7 +61,7 @@ ReportOutput BuildBrowsersReport(const ResultTable& table, const ReportRunInputs
                 const double rate = row.goals.GetRate(k);
                 PutGoalCell(cell, rate, rate == -1.0, row.goals.GetDenominator(k));
                 ++k;
-            } else if (col.code == kCodeHits) {
+            } else if (col.code == fieldcode::kHits) {
                 le::PutI32(cell, row.visits);
                 total += row.visits;
                 totalField = col.field;
@@ -72,7 +71,7 @@ ReportOutput BuildBrowsersReport(const ResultTable& table, const ReportRunInputs
     }
     if (totalField == -1) {
         for (const ResultTable::Column& col : table.columns)
-            if (col.code == kCodeHits) totalField = col.field;
+            if (col.code == fieldcode::kHits) totalField = col.field;
     }
     if (totalField != -1) out.totals.push_back(TableTotal{totalField, false, total, 0.0});
     return out;

@@ -1,5 +1,6 @@
 #include "reports/ClickPathRefs.h"
 
+#include "platform/AtomicFile.h"
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -56,22 +57,8 @@ RefRows RowsOf(const std::vector<std::int32_t>& w, std::size_t begin, std::size_
 }
 
 bool WriteWhole(const std::filesystem::path& file, const std::vector<std::int32_t>& words) {
-    std::filesystem::path tmp = file;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        const auto bytes = ToBytes(words);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    return !ec;
+    const auto bytes = ToBytes(words);
+    return ReplaceFileContents(file, std::string_view(bytes.data(), bytes.size()));
 }
 
 bool AppendWords(const std::filesystem::path& file, const std::vector<std::int32_t>& words) {

@@ -21,13 +21,6 @@ namespace quarn {
 
 namespace {
 
-constexpr int kCodePages = 0;
-constexpr int kCodeKiloBytes = 78;
-constexpr int kCodeHits = 79;
-constexpr int kCodeVisits = 81;
-constexpr int kCodeAverageVisit = 83;
-constexpr int kCodeReturning = 100;
-constexpr int kCodeAverageTime = 116;
 
 struct CountryRow {
     std::int64_t hits = 0, visits = 0, pages = 0, durationSum = 0, durationCount = 0, returning = 0;
@@ -141,7 +134,7 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
         }
     }
 
-    const int sortCode = has(kCodeVisits) ? kCodeVisits : has(kCodeHits) ? kCodeHits : has(kCodePages) ? kCodePages : -2;
+    const int sortCode = has(fieldcode::kVisits) ? fieldcode::kVisits : has(fieldcode::kHits) ? fieldcode::kHits : has(fieldcode::kPagesAccessed) ? fieldcode::kPagesAccessed : -2;
     if (sortCode == -2 && !rows.empty()) {
         out.writeTotals = false;
         out.hasReferenceBlock = false;
@@ -150,7 +143,7 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
         return out;
     }
     auto count = [sortCode](const CountryRow& r) {
-        return sortCode == kCodeVisits ? r.visits : sortCode == kCodeHits ? r.hits : r.pages;
+        return sortCode == fieldcode::kVisits ? r.visits : sortCode == fieldcode::kHits ? r.hits : r.pages;
     };
     std::int64_t intTotals[3] = {0, 0, 0}; // hits, pages, visits
     double kiloBytesTotal = 0.0;
@@ -179,27 +172,27 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
                 continue;
             }
             switch (col.code) {
-            case kCodeHits:
+            case fieldcode::kHits:
                 le::PutI32(cell, static_cast<std::int32_t>(r.hits));
                 intTotals[0] += r.hits;
                 break;
-            case kCodePages:
+            case fieldcode::kPagesAccessed:
                 le::PutI32(cell, static_cast<std::int32_t>(r.pages));
                 intTotals[1] += r.pages;
                 break;
-            case kCodeVisits:
+            case fieldcode::kVisits:
                 le::PutI32(cell, static_cast<std::int32_t>(r.visits));
                 intTotals[2] += r.visits;
                 break;
-            case kCodeKiloBytes:
+            case fieldcode::kKiloBytes:
                 le::PutF64(cell, r.kiloBytes);
                 kiloBytesTotal += r.kiloBytes;
                 break;
-            case kCodeAverageTime: PutAverageTimeCell(cell, col.width, r.durationSum, r.durationCount); break;
-            case kCodeReturning:
+            case fieldcode::kAvgTimeSession: PutAverageTimeCell(cell, col.width, r.durationSum, r.durationCount); break;
+            case fieldcode::kReturningVisitor:
                 PutReturningCell(cell, static_cast<double>(r.returning), static_cast<double>(r.visits));
                 break;
-            case kCodeAverageVisit: PutAverageVisitCell(cell, col.width, r.averageLength, r.lengthCount); break;
+            case fieldcode::kAvgTimePerVisit: PutAverageVisitCell(cell, col.width, r.averageLength, r.lengthCount); break;
             default: break;
             }
         }
@@ -207,10 +200,10 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
     }
     for (std::size_t c = 1; c < table.columns.size(); ++c) {
         const ResultTable::Column& col = table.columns[c];
-        if (col.code == kCodeHits) out.totals.push_back({col.field, false, intTotals[0], 0.0});
-        else if (col.code == kCodePages) out.totals.push_back({col.field, false, intTotals[1], 0.0});
-        else if (col.code == kCodeVisits) out.totals.push_back({col.field, false, intTotals[2], 0.0});
-        else if (col.code == kCodeKiloBytes) out.totals.push_back({col.field, true, 0, kiloBytesTotal});
+        if (col.code == fieldcode::kHits) out.totals.push_back({col.field, false, intTotals[0], 0.0});
+        else if (col.code == fieldcode::kPagesAccessed) out.totals.push_back({col.field, false, intTotals[1], 0.0});
+        else if (col.code == fieldcode::kVisits) out.totals.push_back({col.field, false, intTotals[2], 0.0});
+        else if (col.code == fieldcode::kKiloBytes) out.totals.push_back({col.field, true, 0, kiloBytesTotal});
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #include "reports/CumulativeMerge.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -7,6 +8,7 @@
 #include <system_error>
 
 #include "config/GlobalReportsDefinition.h"
+#include "platform/AtomicFile.h"
 #include "platform/Bytes.h"
 #include "reports/ClickPathRefs.h"
 #include "reports/ResultTables.h"
@@ -251,10 +253,10 @@ bool MergeIntoCumulative(const std::filesystem::path& runStore, const std::files
 
         // Complete: the new files replace the old ones.
         RemoveAll(DBInterface::indexFolderFor(cumulativeStore));
-        std::filesystem::rename(work, cumulativeStore, ec);
-        if (ec) Fail("the cumulative store cannot be replaced: " + ec.message());
+        if (!CommitReplacement(work, cumulativeStore))
+            Fail(std::string("the cumulative store cannot be replaced: ") + std::strerror(errno));
         RemoveAll(DBInterface::indexFolderFor(work));
-        if (std::filesystem::exists(workRefs, ec)) std::filesystem::rename(workRefs, refs, ec);
+        if (std::filesystem::exists(workRefs, ec)) CommitReplacement(workRefs, refs);
         DBInterface done;
         if (done.openDatabase(cumulativeStore) == 0) {
             if (StoreHasTable(done, cumulativeStore, kTablesTotalTable))

@@ -8,6 +8,7 @@
 #include "platform/Bytes.h"
 #include "reports/WorkFileText.h"
 #include "visitors/Error404Manager.h"
+#include "store/ReportFieldCode.h"
 
 namespace quarn {
 
@@ -87,7 +88,7 @@ NotFoundOutput BuildNotFoundReport(const ResultTable& table, const std::vector<N
         out.failure = "The report " + table.name + " needs a page, a referrer, a count and an owner column.";
         return result;
     }
-    result.lineColumns = n >= 6 && table.columns[n - 2].code == 90;
+    result.lineColumns = n >= 6 && table.columns[n - 2].code == fieldcode::kHiddenLong;
     const ResultTable::Column& pageCol = table.columns[0];
     const ResultTable::Column& refCol = table.columns[1];
     const ResultTable::Column& hitCol = table.columns[2];

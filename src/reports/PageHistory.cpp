@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/Bytes.h"
 
 namespace quarn {
@@ -149,8 +150,7 @@ bool WritePageHistoryFile(const std::filesystem::path& file, const PageHistoryMa
     const bool sound = MergePageHistoryFile(file, merged, cutoff);
     if (damaged) *damaged = !sound;
 
-    std::filesystem::path temp = file;
-    temp += ".new";
+    const std::filesystem::path temp = ReplacementName(file);
     bool ok = true;
     {
         FileHandle out(std::fopen(temp.c_str(), "wb"));
@@ -187,13 +187,10 @@ bool WritePageHistoryFile(const std::filesystem::path& file, const PageHistoryMa
         if (std::fflush(out.get()) != 0) ok = false;
         if (std::fclose(out.release()) != 0) ok = false;
     }
+    if (ok) return CommitReplacement(temp, file);
     std::error_code ec;
-    if (ok) std::filesystem::rename(temp, file, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
+    std::filesystem::remove(temp, ec);
+    return false;
 }
 
 void LoadPageHistoryRecord(const std::filesystem::path& file, std::int64_t offset, PageDayMap& result) {

@@ -15,25 +15,13 @@
 #include "scan/ClickPathSession.h"
 #include "scan/ScanTables.h"
 #include "store/DurationElement.h"
+#include "store/ReportFieldCode.h"
 
 namespace quarn {
 
 namespace {
 
-constexpr int kHitsCode = 0;       // NB_PAGES_ACCESSED
-constexpr int kNbHitsCode = 79;    // F_NB_HITS
-constexpr int kKiloBytesCode = 78; // F_KB
-constexpr int kVisitsCode = 81;    // F_NB_VISITS
-constexpr int kAvgTimeCode = 83;
-constexpr int kAvgReferredTimeCode = 84;
-constexpr int kReturningCode = 100;
-constexpr int kFetchesCode = 109;   // F_NB_FILES
-constexpr int kDownloadsCode = 112; // F_NB_COMPLETE_DOWNLOAD
-constexpr int kExitCode = 130;
-constexpr int kOwnerCode = 74;
 constexpr std::int32_t kComeBackGoalType = 17;
-
-bool IsGoalCode(int code) { return code != -1 && (code & 0x2000) != 0; }
 
 bool Selected(const ItemReportSession& s, const GlobalReportsDefinition& d) {
     return s.common && !s.common->filteredOut && !ExcludedByDefinition(*s.common, d);
@@ -158,7 +146,7 @@ void PutCountedGoalCell(unsigned char* cell, const ActionResult* goals, int k) {
 
 bool HasCumulativeGoalColumn(const ResultTable& table) {
     for (const ResultTable::Column& c : table.columns)
-        if (IsGoalCode(c.code) && ((c.code - 0x2000) & 0x4000) != 0) return true;
+        if (IsCumulativeGoalFieldCode(c.code)) return true;
     return false;
 }
 
@@ -200,7 +188,7 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
     const bool cumulative = HasCumulativeGoalColumn(table);
     bool returningTally = false;
     for (const ResultTable::Column& c : table.columns)
-        returningTally |= c.code == kReturningCode;
+        returningTally |= c.code == fieldcode::kReturningVisitor;
 
     for (const ItemReportSession& s : in.sessions) {
         if (!Selected(s, d)) continue;
@@ -268,21 +256,21 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
         for (std::size_t k = 1; k < table.columns.size(); ++k) {
             const ResultTable::Column& c = table.columns[k];
             unsigned char* cell = r.data() + c.offset;
-            if (c.code == kHitsCode) {
+            if (c.code == fieldcode::kPagesAccessed) {
                 le::PutI32(cell, t->hits);
                 totals.Add(c, static_cast<std::int64_t>(t->hits));
-            } else if (c.code == kVisitsCode) {
+            } else if (c.code == fieldcode::kVisits) {
                 le::PutI32(cell, static_cast<std::int32_t>(t->sessions.size()));
                 totals.Add(c, static_cast<std::int64_t>(t->sessions.size()));
-            } else if (c.code == kAvgTimeCode) {
+            } else if (c.code == fieldcode::kAvgTimePerVisit) {
                 PutAverageMinutesCell(cell, timing.GetAvgMinutesText2(), timing.count);
-            } else if (c.code == kAvgReferredTimeCode) {
+            } else if (c.code == fieldcode::kAvgTimeReferred) {
                 PutAverageMinutesCell(cell, timing.GetAvgMinutesText(), timing.flaggedCount);
-            } else if (c.code == kExitCode) {
+            } else if (c.code == fieldcode::kPercentExitPage) {
                 PutExitCell(cell, t->exits, t->visits);
-            } else if (c.code == kReturningCode) {
+            } else if (c.code == fieldcode::kReturningVisitor) {
                 PutReturningCell(cell, t->returning.returning, t->returning.returning + t->returning.fresh);
-            } else if (IsGoalCode(c.code)) {
+            } else if (IsGoalFieldCode(c.code)) {
                 PutRateGoalCell(cell, t->goals ? &*t->goals : nullptr, goal++);
             }
         }
@@ -310,7 +298,7 @@ ReportOutput BuildDownloadedFilesReport(const ResultTable& table, const GlobalRe
     const bool goalReport = !table.goalIds.empty();
     bool returningTally = false;
     for (const ResultTable::Column& c : table.columns)
-        returningTally |= c.code == kReturningCode;
+        returningTally |= c.code == fieldcode::kReturningVisitor;
 
     for (const ItemReportSession& s : in.sessions) {
         if (!Selected(s, d)) continue;
@@ -387,21 +375,21 @@ ReportOutput BuildDownloadedFilesReport(const ResultTable& table, const GlobalRe
         for (std::size_t k = 1; k < table.columns.size(); ++k) {
             const ResultTable::Column& c = table.columns[k];
             unsigned char* cell = r.data() + c.offset;
-            if (c.code == kNbHitsCode) {
+            if (c.code == fieldcode::kHits) {
                 le::PutI32(cell, t->hits);
                 totals.Add(c, static_cast<std::int64_t>(t->hits));
-            } else if (c.code == kVisitsCode) {
+            } else if (c.code == fieldcode::kVisits) {
                 le::PutI32(cell, t->visits);
                 totals.Add(c, static_cast<std::int64_t>(t->visits));
-            } else if (c.code == kHitsCode) {
+            } else if (c.code == fieldcode::kPagesAccessed) {
                 le::PutI32(cell, t->downloads);
                 totals.Add(c, static_cast<std::int64_t>(t->downloads));
-            } else if (c.code == kKiloBytesCode) {
+            } else if (c.code == fieldcode::kKiloBytes) {
                 le::PutF64(cell, t->size);
                 totals.Add(c, t->size);
-            } else if (c.code == kReturningCode) {
+            } else if (c.code == fieldcode::kReturningVisitor) {
                 PutReturningCell(cell, t->returning.returning, t->returning.returning + t->returning.fresh);
-            } else if (IsGoalCode(c.code)) {
+            } else if (IsGoalFieldCode(c.code)) {
                 PutRateGoalCell(cell, t->goals ? &*t->goals : nullptr, goal++);
             }
         }
@@ -503,29 +491,29 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         int goal = 0;
         for (std::size_t k = 2; k < n; ++k) {
             const ResultTable::Column& c = table.columns[k];
-            if (c.code == kOwnerCode) break;
+            if (c.code == fieldcode::kOwnerPrimaryKey) break;
             unsigned char* cell = r.data() + c.offset;
-            if (c.code == kKiloBytesCode) {
+            if (c.code == fieldcode::kKiloBytes) {
                 le::PutF64(cell, t.size);
                 totals.Add(c, t.size);
                 continue;
             }
             std::optional<std::int32_t> value;
-            if (c.code == kDownloadsCode) value = t.answers;
-            if (c.code == kVisitsCode) value = t.visits;
-            if (c.code == kHitsCode || c.code == kNbHitsCode) value = t.hits;
-            if (c.code == kFetchesCode) value = t.fetches;
+            if (c.code == fieldcode::kCompleteDownloads) value = t.answers;
+            if (c.code == fieldcode::kVisits) value = t.visits;
+            if (c.code == fieldcode::kPagesAccessed || c.code == fieldcode::kHits) value = t.hits;
+            if (c.code == fieldcode::kNbFiles) value = t.fetches;
             if (value) {
                 le::PutI32(cell, *value);
                 totals.Add(c, static_cast<std::int64_t>(*value));
-            } else if (IsGoalCode(c.code)) {
+            } else if (IsGoalFieldCode(c.code)) {
                 PutCountedGoalCell(cell, t.goals ? &*t.goals : nullptr, goal++);
             }
         }
     };
     const ResultTable::Column* owner = nullptr;
     for (const ResultTable::Column& c : table.columns)
-        if (c.code == kOwnerCode) owner = &c;
+        if (c.code == fieldcode::kOwnerPrimaryKey) owner = &c;
     if (n < 2) {
         out.failure = "The report " + table.name + " needs an item and a referrer page column.";
         return out;

@@ -106,18 +106,30 @@ ResultCell DecodeCell(const ResultColumn& c, const unsigned char* p) {
     if (!p) return cell;
     switch (c.kind) {
     case CellKind::Missing:
-    case CellKind::Percent: break;
+    case CellKind::Percent:
+        break;
     case CellKind::Integer:
-        if (c.width == 2) cell.number = le::GetI16(p);
-        else if (c.width == 1) cell.number = p[0];
-        else cell.number = le::GetI32(p);
+        if (c.width == 2)
+            cell.number = le::GetI16(p);
+        else if (c.width == 1)
+            cell.number = p[0];
+        else
+            cell.number = le::GetI32(p);
         break;
     case CellKind::DateTime:
     case CellKind::ClickPathRef:
-    case CellKind::Hidden: cell.number = le::GetI32(p); break;
-    case CellKind::Real: cell.real = le::GetF64(p); break;
-    case CellKind::Text: cell.text = TextAt(p, c.width); break;
-    case CellKind::Code: cell.number = p[0]; break;
+    case CellKind::Hidden:
+        cell.number = le::GetI32(p);
+        break;
+    case CellKind::Real:
+        cell.real = le::GetF64(p);
+        break;
+    case CellKind::Text:
+        cell.text = TextAt(p, c.width);
+        break;
+    case CellKind::Code:
+        cell.number = p[0];
+        break;
     case CellKind::CountedText:
         cell.text = TextAt(p, c.width - kCountedTextCountBytes);
         cell.count = le::GetI32(p + c.width - kCountedTextCountBytes);
@@ -194,8 +206,7 @@ std::shared_ptr<ReaderLayout> BuildLayout(const FieldList& fields, const GlobalR
 
 // Runs a read on the store with the store's messages kept: an exception of the store or a
 // shortage of memory is an answer too.
-template <typename T, typename Body>
-ReadResult<T> Guarded(Body&& body) {
+template <typename T, typename Body> ReadResult<T> Guarded(Body&& body) {
     MessageCapture capture;
     try {
         return body(capture);
@@ -212,12 +223,14 @@ std::optional<ReadFailure> OpenStore(DBInterface& db, const std::filesystem::pat
         return Failure(ReadError::NoStore, "The result store " + store.string() + " does not exist.");
     const int r = db.openDatabase(store);
     if (r == 0 || r == 1) return std::nullopt;
-    if (r == -1) return Failure(ReadError::NoStore, "The result store " + store.string() + " does not exist.");
+    if (r == -1)
+        return Failure(ReadError::NoStore, "The result store " + store.string() + " does not exist.");
     return Failure(ReadError::NotAStore,
                    MessageOr(capture, "The result store " + store.string() + " cannot be read."));
 }
 
-ReadResult<DateSpan> DateRangeOf(DBInterface& db, const std::filesystem::path& store, const MessageCapture& capture) {
+ReadResult<DateSpan> DateRangeOf(DBInterface& db, const std::filesystem::path& store,
+                                 const MessageCapture& capture) {
     const std::size_t before = capture.Texts().size();
     const auto span = ReadDateRange(db, store);
     if (span) return DateSpan{span->first, span->second};
@@ -226,6 +239,14 @@ ReadResult<DateSpan> DateRangeOf(DBInterface& db, const std::filesystem::path& s
 }
 
 } // namespace
+
+ResultCell DecodeResultCell(ReportFieldCode code, const FieldDescriptor& field, const unsigned char* cell) {
+    ResultColumn c;
+    c.code = code;
+    c.width = field.StoredWidth();
+    c.kind = KindOf(code, field);
+    return DecodeCell(c, cell);
+}
 
 // ---- ResultRows ----------------------------------------------------------------------------
 
@@ -238,35 +259,58 @@ std::size_t ResultRows::size() const { return count_; }
 
 std::int32_t ResultRows::Key(std::size_t i) const {
     if (i >= count_) return 0;
-    return le::GetI32(bytes_.data() + i * static_cast<std::size_t>(recordSize_));
+    return le::GetI32(Record(i));
 }
 
 ResultCell ResultRows::Cell(std::size_t i, std::size_t c) const {
     if (!layout_ || i >= count_ || c >= layout_->columns.size()) return {};
     const int offset = layout_->offsets[c];
-    const unsigned char* p =
-        offset < 0 ? nullptr : bytes_.data() + i * static_cast<std::size_t>(recordSize_) + offset;
+    const unsigned char* p = offset < 0 ? nullptr : Record(i) + offset;
     return DecodeCell(layout_->columns[c], p);
 }
 
+// The shorthands decode only what they return: a list of 100,000 rows asks them millions of times.
 std::int64_t ResultRows::Number(std::size_t i, std::size_t c) const {
-    const ResultCell cell = Cell(i, c);
-    if (cell.kind == CellKind::CountedText || cell.kind == CellKind::Goal) return cell.count;
-    return cell.number;
+    if (!layout_ || i >= count_ || c >= layout_->columns.size() || layout_->offsets[c] < 0) return 0;
+    const ResultColumn& col = layout_->columns[c];
+    const unsigned char* p = Record(i) + layout_->offsets[c];
+    switch (col.kind) {
+    case CellKind::CountedText:
+        return le::GetI32(p + col.width - kCountedTextCountBytes);
+    case CellKind::Goal:
+        return le::GetI32(p + kGoalCountOffset);
+    case CellKind::Text:
+    case CellKind::Real:
+    case CellKind::Missing:
+    case CellKind::Percent:
+        return 0;
+    default:
+        return DecodeCell(col, p).number;
+    }
 }
 
-double ResultRows::Real(std::size_t i, std::size_t c) const { return Cell(i, c).real; }
+double ResultRows::Real(std::size_t i, std::size_t c) const {
+    if (!layout_ || i >= count_ || c >= layout_->columns.size() || layout_->offsets[c] < 0) return 0.0;
+    const ResultColumn& col = layout_->columns[c];
+    const unsigned char* p = Record(i) + layout_->offsets[c];
+    if (col.kind == CellKind::Real) return le::GetF64(p);
+    if (col.kind == CellKind::Goal) return DecodeCell(col, p).real;
+    return 0.0;
+}
 
 std::string_view ResultRows::Text(std::size_t i, std::size_t c) const {
     if (!layout_ || i >= count_ || c >= layout_->columns.size() || layout_->offsets[c] < 0) return {};
     const ResultColumn& col = layout_->columns[c];
     int width = 0;
-    if (col.kind == CellKind::Text) width = col.width;
-    else if (col.kind == CellKind::CountedText) width = col.width - kCountedTextCountBytes;
-    else if (col.kind == CellKind::Goal) width = kGoalRateTextWidth;
-    else return {};
-    const char* p = reinterpret_cast<const char*>(bytes_.data() + i * static_cast<std::size_t>(recordSize_) +
-                                                  layout_->offsets[c]);
+    if (col.kind == CellKind::Text)
+        width = col.width;
+    else if (col.kind == CellKind::CountedText)
+        width = col.width - kCountedTextCountBytes;
+    else if (col.kind == CellKind::Goal)
+        width = kGoalRateTextWidth;
+    else
+        return {};
+    const char* p = reinterpret_cast<const char*>(Record(i) + layout_->offsets[c]);
     return {p, ::strnlen(p, static_cast<std::size_t>(width))};
 }
 
@@ -300,8 +344,10 @@ ReadResult<ResultReader> ResultReader::Open(const std::filesystem::path& store, 
         if (s->db.getTableStatus(store, s->table) != 0)
             return Failure(ReadError::Absent, "The result store holds no table " + s->table + ".");
         if (s->db.getFieldsFromTable(store, s->table, s->fields) != 0 || s->fields.empty())
-            return Failure(ReadError::Damaged, MessageOr(capture, "The layout of " + s->table + " cannot be read."));
-        for (const FieldDescriptor& f : s->fields) s->recordSize += f.StoredWidth();
+            return Failure(ReadError::Damaged,
+                           MessageOr(capture, "The layout of " + s->table + " cannot be read."));
+        for (const FieldDescriptor& f : s->fields)
+            s->recordSize += f.StoredWidth();
         const int n = s->db.getNbRecords(store, s->table);
         s->rowCount = n > 0 ? static_cast<std::size_t>(n) : 0;
         s->layout = BuildLayout(s->fields, definition, s->matches);
@@ -328,40 +374,39 @@ ReadResult<ResultRows> ResultReader::ReadRows(std::size_t first, std::size_t cou
         ResultRows rows;
         rows.layout_ = s.layout;
         rows.first_ = first;
-        rows.recordSize_ = s.recordSize;
         if (first >= s.rowCount || count == 0) return rows;
         count = std::min(count, s.rowCount - first);
-        DBResultSet set(s.fields);
+        rows.set_ = std::make_unique<DBResultSet>(s.fields);
+        DBResultSet& set = *rows.set_;
         if (count >= DBResultSet::kContiguousMin / 100) set.setContiguous(count);
         if (s.db.selectRange(s.store, s.table, first, count, set) != 0)
-            return Failure(ReadError::Damaged, MessageOr(capture, "The rows of " + s.table + " cannot be read."));
-        const std::size_t size = static_cast<std::size_t>(s.recordSize);
+            return Failure(ReadError::Damaged,
+                           MessageOr(capture, "The rows of " + s.table + " cannot be read."));
         rows.count_ = set.getCount();
-        rows.bytes_.resize(rows.count_ * size);
-        for (std::size_t k = 0; k < rows.count_; ++k) std::memcpy(rows.bytes_.data() + k * size, set.getRecord(k), size);
         return rows;
     });
 }
 
 ReadResult<std::vector<ResultTotal>> ResultReader::Totals() {
     State& s = *state_;
-    return Guarded<std::vector<ResultTotal>>([&](MessageCapture& capture) -> ReadResult<std::vector<ResultTotal>> {
-        const auto stored = ReadTableTotals(s.db, s.store, s.table);
-        if (!stored) {
-            if (!capture.Texts().empty()) return Failure(ReadError::Damaged, capture.Joined());
-            return Failure(ReadError::Absent, "The result store holds no totals of " + s.table + ".");
-        }
-        std::vector<ResultTotal> out;
-        for (std::size_t k = 0; k < stored->fields.size() && k < stored->texts.size(); ++k) {
-            const auto& columns = s.layout->columns;
-            for (std::size_t c = 0; c < columns.size(); ++c) {
-                if (columns[c].field != stored->fields[k]) continue;
-                out.push_back({c, stored->fields[k], stored->texts[k], NumberOfText(stored->texts[k])});
-                break;
+    return Guarded<std::vector<ResultTotal>>(
+        [&](MessageCapture& capture) -> ReadResult<std::vector<ResultTotal>> {
+            const auto stored = ReadTableTotals(s.db, s.store, s.table);
+            if (!stored) {
+                if (!capture.Texts().empty()) return Failure(ReadError::Damaged, capture.Joined());
+                return Failure(ReadError::Absent, "The result store holds no totals of " + s.table + ".");
             }
-        }
-        return out;
-    });
+            std::vector<ResultTotal> out;
+            for (std::size_t k = 0; k < stored->fields.size() && k < stored->texts.size(); ++k) {
+                const auto& columns = s.layout->columns;
+                for (std::size_t c = 0; c < columns.size(); ++c) {
+                    if (columns[c].field != stored->fields[k]) continue;
+                    out.push_back({c, stored->fields[k], stored->texts[k], NumberOfText(stored->texts[k])});
+                    break;
+                }
+            }
+            return out;
+        });
 }
 
 ReadResult<DateSpan> ResultReader::DateRange() {
@@ -378,24 +423,25 @@ ReadResult<DateSpan> ReadStoreDateRange(const std::filesystem::path& store) {
 }
 
 ReadResult<std::set<std::int32_t>> ReadStoredReports(const std::filesystem::path& store) {
-    return Guarded<std::set<std::int32_t>>([&](MessageCapture& capture) -> ReadResult<std::set<std::int32_t>> {
-        DBInterface db;
-        if (auto failure = OpenStore(db, store, capture)) return *failure;
-        std::vector<std::string> names;
-        db.getTableNames(names);
-        std::set<std::int32_t> ids;
-        for (const std::string& name : names) {
-            if (name.size() < 3 || name.compare(0, 2, "r_") != 0 || name.size() > 12) continue;
-            bool digits = true;
-            std::int64_t id = 0;
-            for (std::size_t i = 2; i < name.size() && digits; ++i) {
-                digits = name[i] >= '0' && name[i] <= '9';
-                id = id * 10 + (name[i] - '0');
+    return Guarded<std::set<std::int32_t>>(
+        [&](MessageCapture& capture) -> ReadResult<std::set<std::int32_t>> {
+            DBInterface db;
+            if (auto failure = OpenStore(db, store, capture)) return *failure;
+            std::vector<std::string> names;
+            db.getTableNames(names);
+            std::set<std::int32_t> ids;
+            for (const std::string& name : names) {
+                if (name.size() < 3 || name.compare(0, 2, "r_") != 0 || name.size() > 12) continue;
+                bool digits = true;
+                std::int64_t id = 0;
+                for (std::size_t i = 2; i < name.size() && digits; ++i) {
+                    digits = name[i] >= '0' && name[i] <= '9';
+                    id = id * 10 + (name[i] - '0');
+                }
+                if (digits && id <= INT32_MAX) ids.insert(static_cast<std::int32_t>(id));
             }
-            if (digits && id <= INT32_MAX) ids.insert(static_cast<std::int32_t>(id));
-        }
-        return ids;
-    });
+            return ids;
+        });
 }
 
 std::optional<std::string_view> IdTexts::Text(std::int32_t number) const {

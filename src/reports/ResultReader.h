@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "config/GlobalReportsDefinition.h"
+#include "store/DBResultSet.h"
+#include "store/FieldDescriptor.h"
 #include "store/LookupCaches.h"
 #include "store/ReportFieldCode.h"
 
@@ -37,9 +39,8 @@ struct ReadFailure {
 };
 
 // A value, or the failure that kept it from being read.
-template <typename T>
-class ReadResult {
-public:
+template <typename T> class ReadResult {
+  public:
     ReadResult(T value) : value_(std::move(value)) {}
     ReadResult(ReadFailure failure) : failure_(std::move(failure)) {}
 
@@ -52,7 +53,7 @@ public:
     ReadError error() const { return failure_.error; }
     const ReadFailure& failure() const { return failure_; }
 
-private:
+  private:
     std::optional<T> value_;
     ReadFailure failure_;
 };
@@ -75,11 +76,11 @@ enum class CellKind : std::uint8_t {
 // One column of a report as the reader shows it, in the definition's order.
 struct ResultColumn {
     ReportFieldCode code = kNoReportField;
-    std::string caption;     // the definition's; the stored field name when the definition has none
-    std::string fieldName;   // the stored field's name (empty for Missing and Percent)
+    std::string caption;   // the definition's; the stored field name when the definition has none
+    std::string fieldName; // the stored field's name (empty for Missing and Percent)
     CellKind kind = CellKind::Missing;
-    int width = 0;           // bytes of the cell (0 for Missing and Percent)
-    int field = -1;          // the stored field number; -1 for Missing and Percent
+    int width = 0;  // bytes of the cell (0 for Missing and Percent)
+    int field = -1; // the stored field number; -1 for Missing and Percent
     bool percentVert = false;
     bool percentHoriz = false;
 };
@@ -99,7 +100,7 @@ struct ReaderLayout; // the shared column layout of one opened table
 
 // A block of consecutive rows of a result table; cells are decoded when asked for.
 class ResultRows {
-public:
+  public:
     ResultRows();
     ResultRows(ResultRows&&) noexcept;
     ResultRows& operator=(ResultRows&&) noexcept;
@@ -119,21 +120,21 @@ public:
     double Real(std::size_t i, std::size_t c) const;
     std::string_view Text(std::size_t i, std::size_t c) const;
 
-private:
+  private:
     friend class ResultReader;
     std::shared_ptr<const ReaderLayout> layout_;
     std::size_t first_ = 0;
     std::size_t count_ = 0;
-    int recordSize_ = 0;
-    std::vector<unsigned char> bytes_; // count_ records of recordSize_ bytes, without flag bytes
+    std::unique_ptr<DBResultSet> set_; // the rows as the store handed them
+    const unsigned char* Record(std::size_t i) const { return set_->getRecord(i); }
 };
 
 // One total of the report's totals row (TABLES_TOTAL), on the column it totals.
 struct ResultTotal {
-    std::size_t column = 0;  // index into ResultReader::Columns
-    std::int32_t field = 0;  // the stored field number
-    std::string text;        // as stored ("%lld" or "%11.3f")
-    double value = 0.0;      // the text read as a number (0 when it is none)
+    std::size_t column = 0; // index into ResultReader::Columns
+    std::int32_t field = 0; // the stored field number
+    std::string text;       // as stored ("%lld" or "%11.3f")
+    double value = 0.0;     // the text read as a number (0 when it is none)
 };
 
 // The processed span of a store (DATE_RANGE), calendar seconds.
@@ -145,7 +146,7 @@ struct DateSpan {
 // The reader of one report table. It holds its own handle on the store file; use one reader on
 // one thread at a time.
 class ResultReader {
-public:
+  public:
     // Opens "r_<id>" of the store; the columns follow definition (null: the stored fields alone,
     // captioned by their names). A definition whose columns no longer match the stored fields
     // (changed after the run) still opens: its columns are matched to the stored fields by
@@ -176,11 +177,15 @@ public:
     // The store's span (every DATE_RANGE record); Absent when the store has none.
     ReadResult<DateSpan> DateRange();
 
-private:
+  private:
     struct State;
     explicit ResultReader(std::unique_ptr<State> state);
     std::unique_ptr<State> state_;
 };
+
+// The reader's decoding of one cell of the given code and stored field, for rows that are not
+// in a store (a generator's records before they are written).
+ResultCell DecodeResultCell(ReportFieldCode code, const FieldDescriptor& field, const unsigned char* cell);
 
 // The store's span (DATE_RANGE) without opening a report.
 ReadResult<DateSpan> ReadStoreDateRange(const std::filesystem::path& store);
@@ -190,12 +195,12 @@ ReadResult<std::set<std::int32_t>> ReadStoredReports(const std::filesystem::path
 // The numbered texts of one dictionary table of a store (pages, referrer pages, short
 // referrers, queries, user names): number -> text.
 class IdTexts {
-public:
+  public:
     // The text of a number; nullopt when the table has none.
     std::optional<std::string_view> Text(std::int32_t number) const;
     std::size_t size() const { return texts_.size(); }
 
-private:
+  private:
     friend ReadResult<IdTexts> ReadIdTexts(const std::filesystem::path&, const LookupTableLayout&);
     std::unordered_map<std::int32_t, std::string> texts_;
 };

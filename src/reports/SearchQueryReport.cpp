@@ -7,6 +7,7 @@
 #include "config/GlobalReportsDefinition.h"
 #include "goals/ActionResult.h"
 #include "platform/Bytes.h"
+#include "store/ReportFieldCode.h"
 
 namespace quarn {
 
@@ -62,11 +63,11 @@ ReportOutput BuildSearchQueryReport(const ResultTable& table, const GlobalReport
         for (std::size_t k = 1; k < table.columns.size(); ++k) {
             const ResultTable::Column& c = table.columns[k];
             unsigned char* cell = r.data() + c.offset;
-            if (c.code == 0)
+            if (c.code == fieldcode::kPagesAccessed)
                 le::PutI32(cell, q->count);
-            else if (c.code == 81)
+            else if (c.code == fieldcode::kVisits)
                 le::PutI32(cell, static_cast<std::int32_t>(q->sessions.size()));
-            else if (c.code != -1 && (c.code & 0x2000) != 0)
+            else if (IsGoalFieldCode(c.code))
                 PutCountedGoalCell(cell, q->goals ? &*q->goals : nullptr, goal++);
         }
         out.rows.push_back(std::move(r));

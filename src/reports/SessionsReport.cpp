@@ -8,23 +8,12 @@
 #include "platform/Bytes.h"
 #include "store/ClientAddress.h"
 #include "store/FileTypeClassifier.h"
+#include "store/ReportFieldCode.h"
 
 namespace quarn {
 
 namespace {
 
-constexpr int kCodePages = 0;
-constexpr int kCodeKiloBytes = 78;
-constexpr int kCodeHits = 79;
-constexpr int kCodeHiddenLong = 90;
-constexpr int kCodeUserId = 102;
-constexpr int kCodeDateTime = 106;
-constexpr int kCodeDns = 107;
-constexpr int kCodeUserIdType = 108;
-constexpr int kCodeFiles = 109;
-constexpr int kCodeYesNo = 110;
-constexpr int kCodeVisitorType = 111;
-constexpr int kCodeClickPath = 113;
 constexpr std::int32_t kNoAolSessionYet = 2000000000;
 
 struct SessionRow {
@@ -70,18 +59,18 @@ void FillRow(const ResultTable& table, std::vector<unsigned char>& record, const
     for (const ResultTable::Column& c : table.columns) {
         unsigned char* cell = record.data() + c.offset;
         switch (c.code) {
-        case kCodeDateTime: le::PutI32(cell, r.firstHitTime); break;
-        case kCodeDns: break; // host names are looked up on demand, never here
-        case kCodeUserId: PutTextCell(cell, std::min(c.width, 35), r.identity); break;
-        case kCodeUserIdType: cell[0] = r.identityKind; break;
-        case kCodeVisitorType: cell[0] = r.visitorKind; break;
-        case kCodePages: le::PutI32(cell, r.pages); break;
-        case kCodeFiles: le::PutI32(cell, r.files); break;
-        case kCodeHits: le::PutI32(cell, r.hits); break;
-        case kCodeKiloBytes: le::PutF64(cell, r.kiloBytes); break;
-        case kCodeYesNo: PutTextCell(cell, std::min(c.width, 5), r.returning); break;
-        case kCodeClickPath: le::PutI32(cell, r.sessionNumber); break;
-        case kCodeHiddenLong:
+        case fieldcode::kDateTime: le::PutI32(cell, r.firstHitTime); break;
+        case fieldcode::kDns: break; // host names are looked up on demand, never here
+        case fieldcode::kUserId: PutTextCell(cell, std::min(c.width, 35), r.identity); break;
+        case fieldcode::kUserIdType: cell[0] = r.identityKind; break;
+        case fieldcode::kVisitorTypeCode: cell[0] = r.visitorKind; break;
+        case fieldcode::kPagesAccessed: le::PutI32(cell, r.pages); break;
+        case fieldcode::kNbFiles: le::PutI32(cell, r.files); break;
+        case fieldcode::kHits: le::PutI32(cell, r.hits); break;
+        case fieldcode::kKiloBytes: le::PutF64(cell, r.kiloBytes); break;
+        case fieldcode::kYesNo: PutTextCell(cell, std::min(c.width, 5), r.returning); break;
+        case fieldcode::kClickPath: le::PutI32(cell, r.sessionNumber); break;
+        case fieldcode::kHiddenLong:
             if (firstHidden) {
                 bool ok = false;
                 std::string ipv6;

@@ -11,9 +11,6 @@ namespace quarn {
 
 namespace {
 
-constexpr int kCodeKiloBytes = 78;
-constexpr int kCodeHits = 79;
-constexpr int kCodeVisits = 81;
 
 } // namespace
 
@@ -64,13 +61,13 @@ ReportOutput BuildSpiderReport(const ResultTable& table, const GlobalReportsDefi
                     PutGoalCell(cell, 0.0, true, 0);
                 }
                 ++k;
-            } else if (col.code == kCodeHits) {
+            } else if (col.code == fieldcode::kHits) {
                 le::PutI32(cell, tally.hits);
                 hitsTotal += tally.hits;
-            } else if (col.code == kCodeKiloBytes) {
+            } else if (col.code == fieldcode::kKiloBytes) {
                 le::PutF64(cell, tally.kiloBytes);
                 kiloBytesTotal += tally.kiloBytes;
-            } else if (col.code == kCodeVisits) {
+            } else if (col.code == fieldcode::kVisits) {
                 le::PutI32(cell, tally.sessions);
                 visitsTotal += tally.sessions;
             }
@@ -79,9 +76,9 @@ ReportOutput BuildSpiderReport(const ResultTable& table, const GlobalReportsDefi
     }
     for (std::size_t c = 1; c < table.columns.size(); ++c) {
         const ResultTable::Column& col = table.columns[c];
-        if (col.code == kCodeHits) out.totals.push_back({col.field, false, hitsTotal, 0.0});
-        else if (col.code == kCodeVisits) out.totals.push_back({col.field, false, visitsTotal, 0.0});
-        else if (col.code == kCodeKiloBytes) out.totals.push_back({col.field, true, 0, kiloBytesTotal});
+        if (col.code == fieldcode::kHits) out.totals.push_back({col.field, false, hitsTotal, 0.0});
+        else if (col.code == fieldcode::kVisits) out.totals.push_back({col.field, false, visitsTotal, 0.0});
+        else if (col.code == fieldcode::kKiloBytes) out.totals.push_back({col.field, true, 0, kiloBytesTotal});
     }
     return out;
 }

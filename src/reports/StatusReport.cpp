@@ -4,15 +4,12 @@
 #include <map>
 
 #include "platform/Bytes.h"
+#include "store/ReportFieldCode.h"
 
 namespace quarn {
 
 namespace {
 
-constexpr int kCodeHits = 79;
-constexpr int kCodeErrorCode = 99;
-constexpr int kCodeExplanation = 104;
-constexpr int kCodePagesAndErrors = 105;
 constexpr std::size_t kUrlChars = 254;
 
 struct StatusText {
@@ -87,12 +84,12 @@ ReportOutput BuildStatusReport(const ResultTable& table, const GlobalReportsDefi
             for (const ResultTable::Column& c : table.columns) {
                 unsigned char* cell = row.data() + c.offset;
                 switch (c.code) {
-                case kCodePagesAndErrors:
+                case fieldcode::kPagesAndErrors:
                     PutTextCell(cell, c.width, std::string(url->substr(0, kUrlChars)) + std::string(code3));
                     break;
-                case kCodeErrorCode: PutTextCell(cell, c.width, code3); break;
-                case kCodeHits: le::PutI32(cell, hits); break;
-                case kCodeExplanation: {
+                case fieldcode::kErrorCode: PutTextCell(cell, c.width, code3); break;
+                case fieldcode::kHits: le::PutI32(cell, hits); break;
+                case fieldcode::kExplanation: {
                     const std::string_view text = HttpStatusText(status);
                     PutTextCell(cell, c.width, text.empty() ? std::string_view(" ") : text);
                     break;

@@ -14,15 +14,6 @@ namespace quarn {
 
 namespace {
 
-constexpr int kCodePages = 0;
-constexpr int kCodeKiloBytes = 78;
-constexpr int kCodeHits = 79;
-constexpr int kCodeVisits = 81;
-constexpr int kCodeHour = 82;
-constexpr int kCodeDay = 89;
-constexpr int kCodeReturning = 100;
-constexpr int kCodeDayOfWeek = 115;
-constexpr int kCodeAverageTime = 116;
 
 constexpr const char* kWeekdayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
@@ -154,29 +145,29 @@ void FillCountCells(const ResultTable& table, std::vector<unsigned char>& row, c
             continue;
         }
         switch (c.code) {
-        case kCodeHits:
+        case fieldcode::kHits:
             le::PutI32(cell, static_cast<std::int32_t>(b.hits));
             sums.hits += b.hits;
             break;
-        case kCodePages:
+        case fieldcode::kPagesAccessed:
             le::PutI32(cell, static_cast<std::int32_t>(b.pages));
             sums.pages += b.pages;
             break;
-        case kCodeKiloBytes:
+        case fieldcode::kKiloBytes:
             le::PutF64(cell, b.kiloBytes);
             sums.kiloBytes += b.kiloBytes;
             break;
-        case kCodeVisits: {
+        case fieldcode::kVisits: {
             const auto v = static_cast<std::int64_t>(static_cast<double>(b.visits) * scale);
             le::PutI32(cell, static_cast<std::int32_t>(v));
             sums.visits += v;
             divisor = static_cast<double>(v);
             break;
         }
-        case kCodeAverageTime:
+        case fieldcode::kAvgTimeSession:
             PutAverageTimeCell(cell, c.width, b.timeSum, b.timedVisits);
             break;
-        case kCodeReturning:
+        case fieldcode::kReturningVisitor:
             PutReturningCell(cell, b.returning, divisor);
             sums.divisor += static_cast<std::int64_t>(divisor);
             break;
@@ -286,7 +277,7 @@ ReportOutput BuildDailyReport(const ResultTable& table, const GlobalReportsDefin
         char text[32];
         std::snprintf(text, sizeof text, "%d/%02d/%02d", year, month + 1, day);
         for (const ResultTable::Column& c : table.columns)
-            if (c.code == kCodeDay) PutTextCell(row.data() + c.offset, c.width, text);
+            if (c.code == fieldcode::kDay) PutTextCell(row.data() + c.offset, c.width, text);
         FillCountCells(table, row, b, scale, sums);
         out.rows.push_back(std::move(row));
         NextDay(day, month, year);
@@ -301,15 +292,15 @@ ReportOutput BuildDailyReport(const ResultTable& table, const GlobalReportsDefin
             continue;
         }
         switch (c.code) {
-        case kCodeDay: PutTextCell(cell, c.width, "Total"); break;
-        case kCodeHits: le::PutI32(cell, static_cast<std::int32_t>(sums.hits)); break;
-        case kCodePages: le::PutI32(cell, static_cast<std::int32_t>(sums.pages)); break;
-        case kCodeKiloBytes: le::PutF64(cell, sums.kiloBytes); break;
-        case kCodeVisits: le::PutI32(cell, static_cast<std::int32_t>(sums.visits)); break;
-        case kCodeAverageTime: PutAverageTimeCell(cell, c.width, sums.timeSum, sums.timedVisits); break;
+        case fieldcode::kDay: PutTextCell(cell, c.width, "Total"); break;
+        case fieldcode::kHits: le::PutI32(cell, static_cast<std::int32_t>(sums.hits)); break;
+        case fieldcode::kPagesAccessed: le::PutI32(cell, static_cast<std::int32_t>(sums.pages)); break;
+        case fieldcode::kKiloBytes: le::PutF64(cell, sums.kiloBytes); break;
+        case fieldcode::kVisits: le::PutI32(cell, static_cast<std::int32_t>(sums.visits)); break;
+        case fieldcode::kAvgTimeSession: PutAverageTimeCell(cell, c.width, sums.timeSum, sums.timedVisits); break;
         // The share over the day rows' own divisors: the summed visits in the standard column
         // order, and still a true share when the list has no visits column.
-        case kCodeReturning: PutReturningCell(cell, sums.returning, static_cast<double>(sums.divisor)); break;
+        case fieldcode::kReturningVisitor: PutReturningCell(cell, sums.returning, static_cast<double>(sums.divisor)); break;
         default: break;
         }
     }
@@ -369,16 +360,16 @@ ReportOutput BuildHourlyReport(const ResultTable& table, const GlobalReportsDefi
                 continue;
             }
             switch (c.code) {
-            case kCodeHour: le::PutI32(cell, h); break;
-            case kCodeHits: le::PutI32(cell, static_cast<std::int32_t>(RoundedQuotient(b.hits, days))); break;
-            case kCodePages: le::PutI32(cell, static_cast<std::int32_t>(RoundedQuotient(b.pages, days))); break;
-            case kCodeKiloBytes: le::PutF64(cell, b.kiloBytes / static_cast<double>(days)); break;
-            case kCodeVisits: {
+            case fieldcode::kHour: le::PutI32(cell, h); break;
+            case fieldcode::kHits: le::PutI32(cell, static_cast<std::int32_t>(RoundedQuotient(b.hits, days))); break;
+            case fieldcode::kPagesAccessed: le::PutI32(cell, static_cast<std::int32_t>(RoundedQuotient(b.pages, days))); break;
+            case fieldcode::kKiloBytes: le::PutF64(cell, b.kiloBytes / static_cast<double>(days)); break;
+            case fieldcode::kVisits: {
                 const auto v = static_cast<std::int64_t>(static_cast<double>(b.visits) * scale);
                 le::PutI32(cell, static_cast<std::int32_t>(RoundedQuotient(v, days)));
                 break;
             }
-            case kCodeReturning: PutReturningCell(cell, b.returning, b.returning + b.firstVisits); break;
+            case fieldcode::kReturningVisitor: PutReturningCell(cell, b.returning, b.returning + b.firstVisits); break;
             default: break;
             }
         }
@@ -416,7 +407,7 @@ ReportOutput BuildWeekdayReport(const ResultTable& table, const GlobalReportsDef
         out.references[w + 1] = std::move(refs);
         std::vector<unsigned char> row = table.NewRow(w + 1);
         for (const ResultTable::Column& c : table.columns)
-            if (c.code == kCodeDayOfWeek) PutTextCell(row.data() + c.offset, c.width, kWeekdayNames[w]);
+            if (c.code == fieldcode::kDayOfWeek) PutTextCell(row.data() + c.offset, c.width, kWeekdayNames[w]);
         FillCountCells(table, row, b, scale, sums);
         out.rows.push_back(std::move(row));
     }

@@ -14,6 +14,7 @@
 #include "scan/ClickPathSession.h"
 #include "scan/ScanTables.h"
 #include "visitors/IdentityFile.h"
+#include "store/ReportFieldCode.h"
 
 namespace quarn {
 
@@ -70,36 +71,36 @@ bool WriteVisitorKindsTable(DBInterface& store, const StorePath& path, const std
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
             const ResultTable::Column& col = table.columns[c];
             unsigned char* cell = r.data() + col.offset;
-            if (c == 0 && col.type == FT_TEXT && col.code != 100) {
+            if (c == 0 && col.type == FT_TEXT && col.code != fieldcode::kReturningVisitor) {
                 std::memcpy(cell, kKindLabels[row], std::min<std::size_t>(std::strlen(kKindLabels[row]), col.width - 1));
                 continue;
             }
             switch (col.code) {
-            case 79: {
+            case fieldcode::kHits: {
                 const std::int64_t v = total ? hitSum : static_cast<std::int64_t>(t.hits) / days;
                 if (!total) hitSum += v;
                 le::PutI32(cell, static_cast<std::int32_t>(v));
                 break;
             }
-            case 0: {
+            case fieldcode::kPagesAccessed: {
                 const std::int64_t v = total ? pageSum : static_cast<std::int64_t>(t.pages) / days;
                 if (!total) pageSum += v;
                 le::PutI32(cell, static_cast<std::int32_t>(v));
                 break;
             }
-            case 81: {
+            case fieldcode::kVisits: {
                 const std::int64_t v = total ? visitSum : static_cast<std::int64_t>(t.visits / days);
                 if (!total) visitSum += v;
                 le::PutI32(cell, static_cast<std::int32_t>(v));
                 break;
             }
-            case 78: {
+            case fieldcode::kKiloBytes: {
                 const double v = total ? kbSum : t.kiloBytes / days;
                 if (!total) kbSum += v;
                 le::PutF64(cell, v);
                 break;
             }
-            case 100:
+            case fieldcode::kReturningVisitor:
                 if (total) PutReturningCell(cell, returning, notReturning);
                 else PutReturningCell(cell, t.returning, t.notReturning);
                 break;

@@ -1,5 +1,6 @@
 #include "reports/WorkFileText.h"
 
+#include "platform/AtomicFile.h"
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -75,22 +76,7 @@ std::string UnescapeWorkFileText(std::string_view text)
 
 bool RewriteWorkFile(const std::filesystem::path& path, std::string_view content)
 {
-    std::filesystem::path fresh = path;
-    fresh += ".new";
-    std::FILE* f = std::fopen(fresh.c_str(), "wb");
-    if (!f)
-        return false;
-    std::error_code ec;
-    if (!WriteAll(f, content)) {
-        std::filesystem::remove(fresh, ec);
-        return false;
-    }
-    std::filesystem::rename(fresh, path, ec);
-    if (ec) {
-        std::filesystem::remove(fresh, ec);
-        return false;
-    }
-    return true;
+    return ReplaceFileContents(path, content);
 }
 
 bool AppendWorkFile(const std::filesystem::path& path, std::string_view content)

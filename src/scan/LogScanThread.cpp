@@ -13,6 +13,7 @@
 #include "platform/Error.h"
 #include "platform/Messages.h"
 #include "scan/ClickPathSession.h"
+#include "scan/input/LogFileEntry.h"
 #include "scan/ReportRunHost.h"
 #include "scan/ScanDocument.h"
 #include "scan/ScanFiles.h"
@@ -49,26 +50,6 @@ namespace {
 namespace fs = std::filesystem;
 
 bool IsEmptyOrDash(std::string_view t) { return t.empty() || t == "-"; }
-
-// A LogFileListEntry: "<date order code>-<path>".
-void SplitEntry(const std::u16string& entry, int& code, fs::path& path) {
-    const std::size_t dash = entry.find(u'-');
-    code = -1;
-    if (dash == std::u16string::npos) {
-        path = fs::path(entry);
-        return;
-    }
-    int c = 0;
-    bool digits = dash > 0;
-    for (std::size_t i = 0; i < dash; ++i) {
-        if (entry[i] < u'0' || entry[i] > u'9')
-            digits = false;
-        else
-            c = c * 10 + (entry[i] - u'0');
-    }
-    code = digits ? c : -1;
-    path = fs::path(entry.substr(dash + 1));
-}
 
 class LogScan {
   public:
@@ -267,9 +248,10 @@ class LogScan {
         std::uint64_t previousBytes = 0;
         for (std::size_t index = 0; index < files.size(); ++index) {
             const std::u16string& entry = files[index];
-            int code = -1;
-            fs::path path;
-            SplitEntry(entry, code, path);
+            // An entry that does not decode names no file to open: the reader of the pass says so.
+            const auto decoded = DecodeLogFileEntry(entry);
+            const int code = decoded ? decoded->code : -1;
+            const fs::path path = decoded ? decoded->path : fs::path();
             // The size that counts is the decompressed one: the reader gives it for a
             // compressed log (its trailer, or what was read so far).
             if (index == 0) {

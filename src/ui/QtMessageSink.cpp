@@ -11,6 +11,7 @@ namespace {
 MsgAnswer ShowOnGuiThread(const QString& text, const QString& caption, MsgIcon icon,
                           MsgButtons buttons) {
     QMessageBox box;
+    box.setTextFormat(Qt::PlainText); // texts carry log lines: never markup
     box.setText(text);
     box.setWindowTitle(caption);
     switch (icon) {

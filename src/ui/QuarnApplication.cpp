@@ -16,6 +16,8 @@
 #include "platform/Ansi.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "scan/input/LogFileEntry.h"
+#include "scan/input/LogQuestions.h"
 #include "ui/CMainFrameSplitter.h"
 #include "ui/HelpViewer.h"
 #include "ui/HtmlExportUi.h"
@@ -34,6 +36,7 @@ public:
         if (app_.mainWindow()) app_.mainWindow()->setWindowTitle(QString::fromStdU16String(caption));
     }
     bool AskSiteDomain(std::string& domain, std::string& mainPage) override {
+        if (const auto& ask = app_.dialogs().askSiteDomain) return ask(*app_.document(), app_.mainWindow(), domain, mainPage);
         bool ok = false;
         const QString d = QInputDialog::getText(app_.mainWindow(), QStringLiteral("Domain Name"),
                                                 QStringLiteral("Domain name of the site (example.com):"),
@@ -43,6 +46,21 @@ public:
         mainPage.clear();
         return true;
     }
+    bool AskDefaultCharset(bool& arabic) override {
+        const auto& ask = app_.dialogs().askDefaultCharset;
+        return ask ? ask(app_.mainWindow(), arabic) : false;
+    }
+    void ShowReadme() override {
+        if (const auto& show = app_.dialogs().showReadme) show(app_.mainWindow());
+    }
+    void ShowTipOfDay() override {
+        if (const auto& show = app_.dialogs().showTipOfDay) show(*app_.document(), app_.mainWindow());
+    }
+    bool ChooseDiscardedReports(ReportDefinitionMap& reports) override {
+        const auto& choose = app_.dialogs().chooseDiscardedReports;
+        return choose ? choose(app_.mainWindow(), reports) : false;
+    }
+    LogQuestions* Questions() override { return app_.dialogs().askCumulDateConflict ? &questions_ : nullptr; }
     bool ChooseExportFolder(std::u16string& folder) override {
         return ChooseExportFolderDialog(app_.mainWindow(), folder);
     }
@@ -51,7 +69,23 @@ public:
     }
 
 private:
+    // The date order through the message boxes, the cumulative conflict through its dialog.
+    class DialogQuestions final : public LogQuestions {
+    public:
+        explicit DialogQuestions(QuarnStartup& app) : app_(app) {}
+        int AskDateOrder(std::string_view line, int mode, int preselected) override {
+            return MessageLogQuestions().AskDateOrder(line, mode, preselected);
+        }
+        int AskCumulDateConflict(const std::string& lastProcessed) override {
+            return app_.dialogs().askCumulDateConflict(app_.mainWindow(), lastProcessed);
+        }
+
+    private:
+        QuarnStartup& app_;
+    };
+
     QuarnStartup& app_;
+    DialogQuestions questions_{app_};
 };
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
@@ -67,7 +101,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
 
 QuarnStartup::QuarnStartup() : QuarnStartup(StartupOptions{}) {}
 
-QuarnStartup::QuarnStartup(StartupOptions opts) {
+QuarnStartup::QuarnStartup(StartupOptions opts) : dialogs_(std::move(opts.dialogs)) {
     if (opts.installMessageSink) {
         sink_ = std::make_unique<QtMessageSink>();
         SetMessageSink(sink_.get());
@@ -139,8 +173,8 @@ int QuarnStartup::OpenLogFiles(const QStringList& paths) {
         files.emplace_back(p.toStdString());
     const int accepted = doc_->OpenLogFiles(files);
     for (const auto& [time, entry] : doc_->run.openedLogs) {
-        const std::u16string::size_type dash = entry.find(u'-', entry.size() && entry[0] == u'-' ? 1 : 0);
-        if (dash != std::u16string::npos) recent_->Add(QString::fromStdU16String(entry.substr(dash + 1)));
+        if (const auto decoded = DecodeLogFileEntry(entry))
+            recent_->Add(QString::fromStdString(decoded->path.string()));
     }
     return accepted;
 }
@@ -176,11 +210,16 @@ void QuarnStartup::BuildMainWindow() {
 int RunQuarn(int argc, char** argv) { return RunQuarn(argc, argv, {}); }
 
 int RunQuarn(int argc, char** argv, const std::function<void(QuarnStartup&)>& addCommands) {
+    return RunQuarn(argc, argv, DocumentDialogs{}, addCommands);
+}
+
+int RunQuarn(int argc, char** argv, DocumentDialogs dialogs, const std::function<void(QuarnStartup&)>& addCommands) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("ZELM"));
     QApplication::setApplicationName(QStringLiteral("Quarn"));
     StartupOptions options;
     options.arguments = QApplication::arguments().mid(1);
+    options.dialogs = std::move(dialogs);
     QuarnStartup startup(std::move(options));
     if (!startup.ok()) return startup.exitCode();
     if (addCommands) addCommands(startup);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/ViewCommand.h"
+#include "ui/DocumentDialogs.h"
 
 class QMainWindow;
 class QMimeData;
@@ -39,6 +40,7 @@ struct StartupOptions {
     bool installMessageSink = true;       // false: the caller installed its own
     std::filesystem::path helpSource;     // empty: the help file the program ships
     RecentFiles* recentFiles = nullptr;   // not owned; null: the application profile
+    DocumentDialogs dialogs;              // the document's own questions (empty: stand-ins)
 };
 
 // Options of the application, not saved.
@@ -94,9 +96,17 @@ private:
     std::unique_ptr<CMainFrameSplitter> window_;
     std::unique_ptr<ScanPassRunner> scan_; // the full scan in the progress dialog
     std::function<void()> fetch_;
+
+public:
+    const DocumentDialogs& dialogs() const { return dialogs_; }
+
+private:
+    DocumentDialogs dialogs_;
 };
 
 // The main program with the dialogs layer's additions (the FTP command); main.cpp passes it.
 int RunQuarn(int argc, char** argv, const std::function<void(QuarnStartup&)>& addCommands);
+// The same with the dialogs that answer the document's own questions from the start on.
+int RunQuarn(int argc, char** argv, DocumentDialogs dialogs, const std::function<void(QuarnStartup&)>& addCommands);
 
 } // namespace quarn

@@ -1,15 +1,12 @@
 #include "visitors/IdentityFile.h"
 
-#include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/AtomicFile.h"
 
 namespace quarn {
 
@@ -62,25 +59,6 @@ void ParseLine(std::string_view line, std::string_view& identity, VisitNumbers& 
     numbers.insert(found.begin(), found.end());
 }
 
-std::atomic<unsigned> tempCounter{0};
-
-bool WriteAll(int fd, std::string_view bytes) {
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 bool ReadIdentityFile(const fs::path& file,
@@ -131,22 +109,7 @@ bool WriteIdentityFile(const fs::path& file,
 bool WriteFileAtomically(const fs::path& file, std::string_view bytes) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    fs::path temp = file;
-    temp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(tempCounter.fetch_add(1));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) {
-        fs::rename(temp, file, ec);
-        ok = !ec;
-    }
-    if (!ok) {
-        fs::remove(temp, ec);
-    }
-    return ok;
+    return ReplaceFileContents(file, bytes);
 }
 
 } // namespace quarn

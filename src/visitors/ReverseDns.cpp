@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 
 #include <cstring>
+#include <exception>
 #include <system_error>
+
+#include "platform/Messages.h"
 
 namespace quarn {
 
@@ -139,7 +142,12 @@ std::vector<std::shared_ptr<DnsLookupJob>> DnsResultQueue::TakeAll(std::chrono::
 
 void ResolveAddressThread(const std::shared_ptr<DnsLookupJob>& job, DnsResultQueue& queue,
                           std::chrono::milliseconds timeout, const NameResolver& resolver) {
-    job->result = LookUpWithTimeout(job->address, timeout, resolver);
+    // The job comes back whatever happens, or the collector would wait for it for ever.
+    try {
+        job->result = LookUpWithTimeout(job->address, timeout, resolver);
+    } catch (...) {
+        job->result = kUnresolvedHost;
+    }
     queue.Push(job);
 }
 
@@ -147,8 +155,12 @@ void CollectDnsResults(DnsCounters& counters, DnsResultQueue& queue, DnsSlotPool
                        const std::function<void(const std::shared_ptr<DnsLookupJob>&)>& finished) {
     while (counters.done.load() < counters.expected) {
         for (const auto& job : queue.TakeAll(std::chrono::milliseconds(100))) {
-            if (finished) {
-                finished(job);
+            try {
+                if (finished) {
+                    finished(job);
+                }
+            } catch (...) {
+                // The address keeps "Unresolved"; its slot and count still come back.
             }
             pool.Give(job->slot);
             ++counters.done;
@@ -202,6 +214,23 @@ bool ReverseDnsBatch::Start(std::function<void()> onFinished) {
 }
 
 void ReverseDnsBatch::Run(std::function<void()> onFinished) {
+    // The batch's own thread: what it may throw ends the batch with a message, never the process.
+    try {
+        RunLookUps(std::move(onFinished));
+    } catch (const std::exception& e) {
+        ShowMessage(std::string("The host-name look-up stopped: ") + e.what());
+    } catch (...) {
+        ShowMessage("The host-name look-up stopped on an unexpected error.");
+    }
+    finished_ = true;
+    {
+        std::lock_guard lock(doneMutex_);
+        completed_ = true;
+    }
+    doneSignal_.notify_all();
+}
+
+void ReverseDnsBatch::RunLookUps(std::function<void()> onFinished) {
     std::thread collector;
     try {
         collector = std::thread([this] {
@@ -213,8 +242,15 @@ void ReverseDnsBatch::Run(std::function<void()> onFinished) {
         counters_.done = counters_.expected;
     }
     for (std::size_t i = 0; collector.joinable() && i < addresses_.size(); ++i) {
-        auto job = std::make_shared<DnsLookupJob>();
-        job->address = addresses_[i];
+        std::shared_ptr<DnsLookupJob> job;
+        try {
+            job = std::make_shared<DnsLookupJob>();
+            job->address = addresses_[i];
+        } catch (...) {
+            // No job to hand out: the address stays "Unresolved" and the collector counts it.
+            ++counters_.done;
+            continue;
+        }
         job->index = i;
         job->slot = pool_.Take();
         // The resolver thread shares the queue, so that it never depends on the batch's lifetime.
@@ -223,7 +259,7 @@ void ReverseDnsBatch::Run(std::function<void()> onFinished) {
             std::thread([job, queue, timeout = timeout_, resolver = resolver_] {
                 ResolveAddressThread(job, *queue, timeout, resolver);
             }).detach();
-        } catch (const std::system_error&) {
+        } catch (...) {
             job->result = kUnresolvedHost;
             queue->Push(job);
         }
@@ -235,11 +271,6 @@ void ReverseDnsBatch::Run(std::function<void()> onFinished) {
     if (onFinished) {
         onFinished();
     }
-    {
-        std::lock_guard lock(doneMutex_);
-        completed_ = true;
-    }
-    doneSignal_.notify_all();
 }
 
 void ReverseDnsBatch::Wait() {

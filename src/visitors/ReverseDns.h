@@ -114,6 +114,7 @@ public:
 
 private:
     void Run(std::function<void()> onFinished);
+    void RunLookUps(std::function<void()> onFinished);
 
     std::vector<std::string> addresses_;
     DnsSlotPool& pool_;

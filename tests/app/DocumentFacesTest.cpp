@@ -1,11 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "LogFixtures.h"
-#include "ScriptedMessages.h"
-#include "TempDir.h"
-#include "app/CDaoViewDoc.h"
+#include "RunDocument.h"
 #include "app/EditedSettings.h"
-#include "app/LogScanRunner.h"
 #include "app/ReportCatalogue.h"
 #include "app/RunControl.h"
 #include "store/ReportFieldCode.h"
@@ -13,21 +9,12 @@
 namespace quarn {
 namespace {
 
-namespace fs = std::filesystem;
 using test::Records;
 using test::Utc;
 
-class DomainUi final : public DocumentUi {
-public:
-    bool AskSiteDomain(std::string& domain, std::string&) override {
-        domain = "www.example.org";
-        return true;
-    }
-};
-
 // A pass that stops as a cancelled scan does.
 class StoppedPass final : public ScanPassRunner {
-public:
+  public:
     ScanPassOutcome RunPass(CDaoViewDoc&, const ScanPassPlan&) override {
         ScanPassOutcome o;
         o.aborted = true;
@@ -35,23 +22,24 @@ public:
     }
 };
 
-class DocumentFaces : public ::testing::Test {
-protected:
-    void SetUp() override {
-        doc.run.ui = &ui;
-        ASSERT_TRUE(doc.OnNewDocument());
-        doc.run.scanner = scan.get();
+// The full scan, with Cancel pressed as it starts.
+class CancelledPass final : public ScanPassRunner {
+public:
+    CancelledPass(RunControl& control, ScanPassRunner& scan) : control_(control), scan_(scan) {}
+    ScanPassOutcome RunPass(CDaoViewDoc& doc, const ScanPassPlan& plan) override {
+        running = control_.Running();
+        control_.Cancel();
+        return scan_.RunPass(doc, plan);
     }
-    void OpenLog(const std::string& name, const std::string& text) {
-        const fs::path log = test::WriteLog(data / ("logs/" + name), text, test::LogPacking::Plain);
-        ASSERT_EQ(doc.OpenLogFiles({log}), 1);
-    }
+    bool running = false;
 
-    test::TempDir data;
-    test::ScriptedMessages messages;
-    DomainUi ui;
-    CDaoViewDoc doc{data.path()};
-    std::unique_ptr<ScanPassRunner> scan = MakeLogScanRunner();
+private:
+    RunControl& control_;
+    ScanPassRunner& scan_;
+};
+
+class DocumentFaces : public test::RunDocument {
+  protected:
     DocumentRunControl run{doc};
     DocumentReportCatalogue catalogue{doc};
     DocumentSettings settings{doc};
@@ -91,7 +79,8 @@ TEST_F(DocumentFaces, ARunComesBackAsAValueAndItsReportsReadThroughTheCatalogue)
     auto rows = reader->ReadAllRows();
     ASSERT_TRUE(rows);
     std::int64_t sum = 0;
-    for (std::size_t i = 0; i < rows->size(); ++i) sum += rows->Number(i, *visits);
+    for (std::size_t i = 0; i < rows->size(); ++i)
+        sum += rows->Number(i, *visits);
     EXPECT_GT(sum, 0);
     auto period = catalogue.StoredPeriod();
     ASSERT_TRUE(period);
@@ -109,6 +98,18 @@ TEST_F(DocumentFaces, AStoppedRunSaysSo) {
     const RunOutcome outcome = run.Start();
     EXPECT_EQ(outcome.status, RunOutcome::Status::Stopped);
     EXPECT_TRUE(doc.logFiles.empty());
+}
+
+TEST_F(DocumentFaces, CancelStopsTheRunningScan) {
+    CancelledPass cancelled(run, *scan);
+    doc.run.scanner = &cancelled;
+    OpenLog("a.log", Records(Utc(2024, 5, 1), 6000, 1));
+    const RunOutcome outcome = run.Start();
+    EXPECT_TRUE(cancelled.running);
+    EXPECT_EQ(outcome.status, RunOutcome::Status::Stopped);
+    EXPECT_LT(outcome.recordsRead, 6000);
+    EXPECT_EQ(run.LastOutcome()->status, RunOutcome::Status::Stopped);
+    EXPECT_FALSE(run.Running());
 }
 
 TEST_F(DocumentFaces, EditedSettingsAreSavedAndReadBack) {

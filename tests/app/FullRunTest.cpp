@@ -1,27 +1,23 @@
 #include <gtest/gtest.h>
 
+#include "RunDocument.h"
 #include "LogFixtures.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
+#include "../reports/StoredReport.h"
 #include "app/CDaoViewDoc.h"
 #include "app/LogScanRunner.h"
 #include "store/Calendar.h"
 #include "store/DBInterface.h"
+#include "store/ReportFieldCode.h"
 
 namespace quarn {
 namespace {
 
 namespace fs = std::filesystem;
 using test::Records;
+using test::DomainUi;
 using test::Utc;
-
-class DomainUi final : public DocumentUi {
-public:
-    bool AskSiteDomain(std::string& domain, std::string&) override {
-        domain = "www.example.org";
-        return true;
-    }
-};
 
 TEST(FullRun, ALogGoesFromFileOpenToWrittenStores) {
     struct Case {
@@ -55,6 +51,14 @@ TEST(FullRun, ALogGoesFromFileOpenToWrittenStores) {
         EXPECT_EQ(doc.run.recordsRead, 60);
         EXPECT_TRUE(fs::is_regular_file(data / c.runStore));
         EXPECT_TRUE(fs::is_regular_file(data / c.shownStore));
+        const test::StoredReport r2(data / c.shownStore, 2, &doc.project.reportDefinitions.at(2));
+        // Sixty addresses, one page each: sixty people's visits, on the People and Total rows.
+        ASSERT_EQ(r2.size(), 4u);
+        EXPECT_EQ(r2.Text(1, r2.Reader().Columns()[0].code), "People");
+        for (std::size_t row : {1, 3}) {
+            EXPECT_EQ(r2.Number(row, fieldcode::kVisits), 60);
+            EXPECT_EQ(r2.Number(row, fieldcode::kHits), 60);
+        }
         if (c.mode) {
             doc.CheckCumulDateRange(0);
             EXPECT_EQ(doc.storedFirstTime, test::Calendar(Utc(2024, 5, 1)));
@@ -62,27 +66,14 @@ TEST(FullRun, ALogGoesFromFileOpenToWrittenStores) {
     }
 }
 
-// A document on a fresh data folder with the full scan behind its run driver.
-class FullRunTest : public ::testing::Test {
+class FullRunTest : public test::RunDocument {
 protected:
-    void SetUp() override {
-        doc.run.ui = &ui;
-        ASSERT_TRUE(doc.OnNewDocument());
-        doc.run.scanner = scan.get();
-    }
     // Opens one plain log of text and runs the analysis on it.
     void Analyse(const std::string& name, const std::string& text) {
-        const fs::path log = test::WriteLog(data / ("logs/" + name), text, test::LogPacking::Plain);
-        ASSERT_EQ(doc.OpenLogFiles({log}), 1);
+        OpenLog(name, text);
         doc.ParseLog();
         ASSERT_FALSE(doc.scanAborted);
     }
-
-    test::TempDir data;
-    test::ScriptedMessages messages;
-    DomainUi ui;
-    CDaoViewDoc doc{data.path()};
-    std::unique_ptr<ScanPassRunner> scan = MakeLogScanRunner();
 };
 
 TEST_F(FullRunTest, AYearlyProjectMergesEachRunIntoItsCumulativeStore) {
@@ -104,10 +95,11 @@ TEST_F(FullRunTest, ABrokenInternalLinkReachesTheMissingPagesReport) {
     Analyse("a.log", Records(Utc(2024, 5, 1), 10, 45) +
                          "10.0.9.9 - - [01/May/2024:12:30:00 +0000] \"GET /gone.html HTTP/1.1\" 404 100 "
                          "\"http://www.example.org/p1.html\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n");
-    DBInterface db;
-    const fs::path store = data / "default/General.db";
-    ASSERT_EQ(db.openDatabase(store), 0);
-    EXPECT_GE(db.getNbRecords(store, "r_13"), 1);
+    const test::StoredReport r13(data / "default/General.db", 13, &doc.project.reportDefinitions.at(13));
+    ASSERT_GE(r13.size(), 1u);
+    EXPECT_TRUE(r13.Reader().DefinitionMatches());
+    EXPECT_EQ(r13.Text(0, fieldcode::kPages), "/gone.html");
+    EXPECT_EQ(r13.Number(0, fieldcode::kHits), 1);
 }
 
 TEST_F(FullRunTest, PaidClicksReachTheBrowserNumbersAndThePaidVisitorFiles) {

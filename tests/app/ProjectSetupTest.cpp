@@ -12,7 +12,6 @@
 #include "app/RepInfoFile.h"
 #include "config/ProjectDatabase.h"
 #include "config/ProjectLists.h"
-#include "store/ArabicDecoding.h"
 #include "store/Calendar.h"
 #include "store/SiteContext.h"
 
@@ -314,7 +313,8 @@ TEST(PageAliasEditing, RowsMergeByWholePageAndUnlistedAliasesSurvive) {
 
 TEST(PageAliasEditing, FetchedTitlesAreDecoded) {
     EXPECT_EQ(DecodeFetchedTitle("&#233;t&#xE9; &#x1F600;"), u"été \U0001F600");
-    EXPECT_EQ(DecodeFetchedTitle("%d8%a7"), DecodePercentUtf8("%d8%a7").units);
+    EXPECT_EQ(DecodeFetchedTitle("Caf%c3%a9 %d8%a7"), u"Café \u0627");
+    EXPECT_EQ(DecodeFetchedTitle("Caf%e9 100%"), u"Café 100%");  // not UTF-8: the ANSI code page
     EXPECT_EQ(DecodeFetchedTitle("a &# b &#12 &#xZZ; &#55296;"), u"a &# b &#12 &#xZZ; &#55296;");
     EXPECT_EQ(DecodeFetchedTitle("<b>&#60;</b>"), u"<b><</b>");
 }

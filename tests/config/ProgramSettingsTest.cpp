@@ -26,7 +26,6 @@ class GeneralConfigTest : public ::testing::Test {
 TEST_F(GeneralConfigTest, ANewConfDatabaseHoldsTheDefaults) {
     const ProgramSettings s = Load();
     EXPECT_EQ(s.visitTimeOut, 1800);
-    EXPECT_EQ(TheProcessWideSettings().visitTimeOut.load(), 1800);
     EXPECT_EQ(s.identityCookieName, "");
     EXPECT_EQ(s.sessionCookieName, "NULL");
     EXPECT_TRUE(s.alphanumCookie);

@@ -11,11 +11,15 @@
 #include <QTableView>
 #include <fstream>
 
+#include "../output/ReportStoreFixture.h"
+#include "HttpTestServer.h"
 #include "Screenshots.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"
 #include "app/RepInfoFile.h"
+#include "clickpath/HttpExchanges.h"
+#include "clickpath/WebServices.h"
 #include "config/ProjectDatabase.h"
 #include "config/ProjectLists.h"
 #include "dialogs/CChoseMonth.h"
@@ -26,10 +30,13 @@
 #include "dialogs/CImportAuthUsers.h"
 #include "dialogs/FirstUseDialogs.h"
 #include "dialogs/CNewProjectDlg.h"
+#include "dialogs/CPagesAliasDlg.h"
 #include "dialogs/CSelDomainName.h"
 #include "dialogs/CSelectProjectDlg.h"
 #include "platform/SettingsDatabase.h"
+#include "store/PageAliases.h"
 #include "store/SiteContext.h"
+#include "ui/gxListCtrl.h"
 #include "visitors/AuthUsersManager.h"
 
 namespace fs = std::filesystem;
@@ -553,6 +560,146 @@ TEST_F(ProjectDialogsFirstUse, CharsetReadmeAndTip) {
     CTipOfDayDlg tip(QStringLiteral("<b>not bold</b>"));
     EXPECT_EQ(tip.tip()->textFormat(), Qt::PlainText);
     SaveScreenshot(tip, "tip-of-the-day");
+}
+
+} // namespace
+} // namespace quarn
+
+namespace quarn {
+namespace {
+
+using ProjectDialogsPageAliases = ProjectDialogs;
+
+constexpr int kPageCode = 2, kHitsCode = 79;
+
+// The pages report of the open project with pages and their hits, and the definition that
+// sorts it by hits.
+void WritePagesReport(CDaoViewDoc& doc, const std::vector<std::pair<std::string, long>>& pages) {
+    GlobalReportsDefinition d = test::Definition(6, {{kPageCode, "Page"}, {kHitsCode, "Nb Hits"}});
+    d.defSortCol = 2;
+    doc.project.reportDefinitions[6] = d;
+    test::ReportStore store;
+    store.Create(doc.resultStorePath);
+    std::vector<test::Row> rows;
+    for (const auto& [page, hits] : pages)
+        rows.push_back({page, hits});
+    store.Write(d, rows, {}, doc.resultStorePath);
+    store.db.closeDatabase(doc.resultStorePath);
+}
+
+std::vector<std::pair<QString, QString>> Listed(CPagesAliasDlg& dlg) {
+    std::vector<std::pair<QString, QString>> rows;
+    for (int r = 0; r < dlg.list()->model()->rowCount(); ++r)
+        rows.emplace_back(dlg.list()->ItemText(r, 0), dlg.list()->ItemText(r, 1));
+    return rows;
+}
+
+TEST_F(ProjectDialogsPageAliases, ListsFiltersFetchesAndSaves) {
+    WritePagesReport(*doc, {{"/b.pl", 5}, {"/a.php", 30}, {"/c.html?x=1.php", 7}, {"/index.php?y", 12}});
+    const fs::path folder = PageAliasesFolder(doc->resultFolder, doc->GetProjectFolder());
+    PageAliasMap stored;
+    stored.emplace("/b.pl", PageAlias{"/b.pl", u"Perl page"});
+    stored.emplace("/hidden", PageAlias{"/hidden", u"Not listed"});
+    ASSERT_TRUE(SavePageAliases(stored, folder));
+
+    CPagesAliasDlg dlg(*doc);
+    using Rows = std::vector<std::pair<QString, QString>>;
+    EXPECT_EQ(Listed(dlg), (Rows{{"/a.php", ""}, {"/index.php?y", ""}, {"/c.html?x=1.php", ""}, {"/b.pl", "Perl page"}}));
+    SaveScreenshot(dlg, "pages-aliases");
+    dlg.filter()->setText("*.php,*.pl");
+    dlg.OnRedisplay();
+    EXPECT_EQ(Listed(dlg), (Rows{{"/a.php", ""}, {"/index.php?y", ""}, {"/b.pl", "Perl page"}}));
+
+    dlg.OnFetch();
+    EXPECT_TRUE(messages.Saw("No record selected!"));
+    std::vector<std::string> urls;
+    dlg.fetchText = [&urls](const std::string& url, const std::string&, const std::string&, int, std::string& text) {
+        urls.push_back(url);
+        if (url.find("index") != std::string::npos) return -1;
+        text = "Caf&#233; <b>";
+        return 0;
+    };
+    dlg.runInBackground = [](const std::function<void(const std::atomic<bool>&)>& work) {
+        std::atomic<bool> cancel{false};
+        work(cancel);
+        return true;
+    };
+    dlg.list()->selectRow(0);
+    dlg.list()->selectionModel()->select(dlg.list()->model()->index(1, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    dlg.prefix()->setText("Shop: ");
+    dlg.OnFetch();
+    EXPECT_EQ(urls, (std::vector<std::string>{"http://www." + CurrentSite().siteDomain + "/a.php",
+                                              "http://www." + CurrentSite().siteDomain + "/index.php?y"}));
+    EXPECT_EQ(Listed(dlg)[0].second, QString::fromUtf8("Shop: Café <b>"));
+    EXPECT_EQ(Listed(dlg)[1].second, "");
+
+    dlg.OnSave();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    PageAliasMap saved;
+    LoadPageAliases(saved, folder);
+    ASSERT_NE(FindPageAlias(saved, "/a.php"), nullptr);
+    EXPECT_EQ(*FindPageAlias(saved, "/a.php"), u"Shop: Café <b>");
+    ASSERT_NE(FindPageAlias(saved, "/hidden"), nullptr);  // unlisted aliases survive
+    EXPECT_EQ(*FindPageAlias(saved, "/b.pl"), u"Perl page");
+}
+
+TEST_F(ProjectDialogsPageAliases, ClearingEveryAliasDeletesTheFileAndCancelKeepsIt) {
+    WritePagesReport(*doc, {{"/a.php", 3}});
+    const fs::path folder = PageAliasesFolder(doc->resultFolder, doc->GetProjectFolder());
+    PageAliasMap stored;
+    stored.emplace("/a.php", PageAlias{"/a.php", u"A"});
+    ASSERT_TRUE(SavePageAliases(stored, folder));
+    {
+        CPagesAliasDlg dlg(*doc);
+        dlg.list()->Model().setItem(0, 1, new QStandardItem(QString()));
+        dlg.reject();
+        EXPECT_TRUE(dlg.Cancelled());
+        EXPECT_TRUE(fs::exists(folder / "aliases"));
+    }
+    CPagesAliasDlg dlg(*doc);
+    dlg.list()->Model().setItem(0, 1, new QStandardItem(QString()));
+    dlg.OnSave();
+    EXPECT_FALSE(fs::exists(folder / "aliases"));
+}
+
+TEST(PageFetchUrl, PageBytesCannotChangeTheRequest) {
+    EXPECT_EQ(PageFetchUrl("example.com", "/a b.php?x=1&y=2"), "http://www.example.com/a%20b.php?x=1&y=2");
+    EXPECT_EQ(PageFetchUrl("example.com", "/a\r\nHost: evil"), "http://www.example.com/a%0D%0AHost:%20evil");
+}
+
+} // namespace
+} // namespace quarn
+
+namespace quarn {
+namespace {
+
+TEST_F(ProjectDialogsPageAliases, FetchesTitlesFromALocalServerWithinItsTimeOut) {
+    TempDir root;
+    test::HttpTestServer server(root.path());
+    server.Route("/titled", "titled.html", "<html><head><TITLE>Caf%c3%a9 &#38; more</TITLE></head></html>");
+    WritePagesReport(*doc, {{"/titled", 9}, {"/silent", 8}, {"/nothing-here", 7}});
+    const WebServiceSettings saved = CurrentWebServiceSettings();
+    WebServiceSettings quick = saved;
+    quick.page.total = std::chrono::milliseconds(1500);
+    quick.page.stall = std::chrono::milliseconds(800);
+    SetWebServiceSettings(quick);
+
+    CPagesAliasDlg dlg(*doc);
+    ASSERT_EQ(dlg.list()->model()->rowCount(), 3);
+    // The site's address leads to the local server instead.
+    const std::string site = "http://www." + CurrentSite().siteDomain;
+    dlg.fetchText = [&](const std::string& url, const std::string& start, const std::string& end, int n,
+                        std::string& text) {
+        return FetchUrlBetweenMarkers(server.Url(url.substr(site.size())), start, end, static_cast<std::int16_t>(n), text);
+    };
+    dlg.list()->selectAll();
+    dlg.OnFetch();
+    SetWebServiceSettings(saved);
+    const auto rows = Listed(dlg);
+    EXPECT_EQ(rows[0].second, QString::fromUtf8("café & more"));
+    EXPECT_EQ(rows[1].second, "");  // never answered: empty once the time-out ends it
+    EXPECT_EQ(rows[2].second, "");
 }
 
 } // namespace

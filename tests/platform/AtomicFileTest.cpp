@@ -2,13 +2,25 @@
 
 #include <sys/resource.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
+#include <vector>
 
 #include "TempDir.h"
 #include "platform/AtomicFile.h"
 
 namespace quarn {
 namespace {
+
+std::vector<std::string> Entries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 TEST(AtomicFile, ReplacesTheWholeFileOrLeavesTheOldOne) {
     test::TempDir dir;
@@ -27,9 +39,49 @@ TEST(AtomicFile, ReplacesTheWholeFileOrLeavesTheOldOne) {
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_FALSE(replaced);
     EXPECT_EQ(test::ReadFileBytes(file), "new");
-    EXPECT_FALSE(std::filesystem::exists(dir / "f.txt.tmp"));
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"f.txt"});
 
     EXPECT_FALSE(ReplaceFileContents(dir / "no-such-folder" / "f.txt", "x"));
+}
+
+TEST(AtomicFile, AReadOnlyFolderOrABlockedRenameKeepsTheOldFile) {
+    test::TempDir dir;
+    const auto folder = dir.path();
+    const auto file = folder / "settings";
+    ASSERT_TRUE(ReplaceFileContents(file, "old"));
+    bool replaced = true;
+    test::WithReadOnlyFolder(folder, [&] { replaced = ReplaceFileContents(file, "new"); });
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(test::ReadFileBytes(file), "old");
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"settings"});
+
+    // A folder in the way of the rename: the written replacement goes, the folder stays.
+    const auto blocked = folder / "blocked";
+    std::filesystem::create_directories(blocked / "inside");
+    EXPECT_FALSE(ReplaceFileContents(blocked, "x"));
+    EXPECT_TRUE(std::filesystem::is_directory(blocked / "inside"));
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"blocked", "settings"}));
+}
+
+TEST(AtomicFile, AReplacementKeepsThePermissionsAndAWrittenFileMovesInPlace) {
+    test::TempDir dir;
+    const auto file = dir.Write("private", "old");
+    ::chmod(file.c_str(), 0600);
+    ASSERT_TRUE(ReplaceFileContents(file, "new"));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const auto written = ReplacementName(file);
+    EXPECT_NE(written, ReplacementName(file));
+    EXPECT_EQ(written.parent_path(), file.parent_path());
+    test::TempDir other;
+    std::filesystem::copy_file(other.Write("w", "built"), written);
+    ASSERT_TRUE(CommitReplacement(written, file));
+    EXPECT_EQ(test::ReadFileBytes(file), "built");
+    EXPECT_FALSE(CommitReplacement(dir / "never-written", file));
+    EXPECT_EQ(test::ReadFileBytes(file), "built");
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"private"});
 }
 
 } // namespace

@@ -86,9 +86,9 @@ TEST_F(CountriesReport, RowsByVisitsWithTheAolTrafficAndEstimateOnTheUnitedState
         EXPECT_DOUBLE_EQ(Real(t, r, 78), e.kb) << e.name;
         EXPECT_EQ(Text(t, r, 116), e.time) << e.name;
         EXPECT_EQ(Returning(t, r), std::make_pair(std::string(e.share), e.visits)) << e.name;
-        const unsigned char* length = CellOf(t, r, 83);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(length), 5), e.lengthText) << e.name;
-        EXPECT_EQ(le::GetI32(length + 6), e.lengthCount) << e.name;
+        const ResultCell length = CellOf(t, r, 83);
+        EXPECT_EQ(length.text, e.lengthText) << e.name;
+        EXPECT_EQ(length.count, e.lengthCount) << e.name;
         EXPECT_EQ(Goal(t, r, 0x2000 + 7), std::make_pair(std::string(e.rate7), e.count7)) << e.name;
         EXPECT_EQ(Goal(t, r, 0x2000 + 17), std::make_pair(std::string(e.rate17), e.count17)) << e.name;
     }
@@ -151,12 +151,12 @@ TEST_F(CountriesReport, VisitLengthsAverageOverTheTimedSessions) {
     const ReportOutput out = BuildCountriesReport(t, definition_, Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 10)), Zones());
     ASSERT_EQ(out.rows.size(), 2u);
     // 100 minutes take six characters; the count keeps the last four bytes.
-    const unsigned char* fr = CellOf(t, out.rows[0], 83);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(fr), 6), "100.00");
-    EXPECT_EQ(le::GetI32(fr + 6), 2);
-    const unsigned char* de = CellOf(t, out.rows[1], 83);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(de), 6), std::string(" 1.50\0", 6));
-    EXPECT_EQ(le::GetI32(de + 6), 1);
+    const ResultCell fr = CellOf(t, out.rows[0], 83);
+    EXPECT_EQ(fr.text, "100.00");
+    EXPECT_EQ(fr.count, 2);
+    const ResultCell de = CellOf(t, out.rows[1], 83);
+    EXPECT_EQ(de.text, " 1.50");
+    EXPECT_EQ(de.count, 1);
 }
 
 TEST_F(CountriesReport, NamesComeFromTheCountryListOfTheImportedRanges) {

@@ -189,14 +189,11 @@ TEST(PageHistoryTest, AFailedRewriteKeepsTheStoredFileAndADamagedOneKeepsWhatCou
     ASSERT_TRUE(WritePageHistoryFile(file, history, today));
     const std::string stored = ReadFileBytes(file);
 
-    // The file beside it cannot be made: nothing changes.
-    std::filesystem::path temp = file;
-    temp += ".new";
-    std::filesystem::create_directory(temp);
-    std::filesystem::create_directory(temp / "inside");
-    EXPECT_FALSE(WritePageHistoryFile(file, history, today));
+    // The file beside it cannot be made (a read-only folder): nothing changes.
+    bool written = true;
+    test::WithReadOnlyFolder(dir.path(), [&] { written = WritePageHistoryFile(file, history, today); });
+    EXPECT_FALSE(written);
     EXPECT_EQ(ReadFileBytes(file), stored);
-    std::filesystem::remove_all(temp);
 
     // A stored file cut inside its second record: the first record's days are merged.
     RecordBytes day;

@@ -99,10 +99,8 @@ class ItemReportsTest : public ReportRowsTest {
         const char* p = reinterpret_cast<const char*>(row.data() + c.offset);
         return std::string(p, ::strnlen(p, static_cast<std::size_t>(c.width)));
     }
-    static std::string CellText(const ResultTable& t, const std::vector<unsigned char>& row, int code,
-                                int n) {
-        const char* p = reinterpret_cast<const char*>(CellOf(t, row, code));
-        return std::string(p, ::strnlen(p, static_cast<std::size_t>(n)));
+    static std::string CellText(const ResultTable& t, const std::vector<unsigned char>& row, int code) {
+        return CellOf(t, row, code).text;
     }
 
     // A new pass with no sessions.
@@ -172,15 +170,15 @@ TEST_F(ItemReportsTest, PagesGiveHitsVisitsExitsTimesReturningGoalsAndTheInbound
         EXPECT_EQ(le::GetI32(r.data()), static_cast<std::int32_t>(k + 1));
         EXPECT_EQ(Int(t, r, 0), expected[k].hits);
         EXPECT_EQ(Int(t, r, 81), expected[k].visits);
-        EXPECT_EQ(CellText(t, r, 83, 6), expected[k].time);
-        EXPECT_EQ(CellText(t, r, 84, 6), "    -");
-        EXPECT_EQ(CellText(t, r, 130, 7), expected[k].exit);
-        EXPECT_EQ(le::GetI32(CellOf(t, r, 130) + 11), expected[k].exitVisits);
+        EXPECT_EQ(CellText(t, r, 83), expected[k].time);
+        EXPECT_EQ(CellText(t, r, 84), "    -");
+        EXPECT_EQ(CellText(t, r, 130), expected[k].exit);
+        EXPECT_EQ(CellOf(t, r, 130).count, expected[k].exitVisits);
         EXPECT_EQ(Returning(t, r).first, expected[k].returning);
         EXPECT_EQ(Goal(t, r, kGoal7),
                   std::make_pair(std::string(expected[k].goal), expected[k].goalDenominator));
     }
-    EXPECT_EQ(le::GetI32(CellOf(t, out.rows[1], 83) + 6), 1);
+    EXPECT_EQ(CellOf(t, out.rows[1], 83).count, 1);
 
     // References: a is session 101; b came through the AOL proxy.
     EXPECT_EQ(out.references.at(1), (std::vector<std::int32_t>{101, -1}));

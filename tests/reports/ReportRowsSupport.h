@@ -18,6 +18,7 @@
 #include "goals/ActionType.h"
 #include "platform/Bytes.h"
 #include "reports/ReportSessionView.h"
+#include "reports/ResultReader.h"
 #include "reports/ResultTables.h"
 #include "scan/ScanTables.h"
 #include "scan/SessionContext.h"
@@ -133,37 +134,33 @@ protected:
         return in;
     }
 
-    static const unsigned char* CellOf(const ResultTable& t, const std::vector<unsigned char>& row, int code,
-                                       int nth = 0) {
+    // The cell of the nth column of the code, decoded as the result reader decodes it.
+    static ResultCell CellOf(const ResultTable& t, const std::vector<unsigned char>& row, int code, int nth = 0) {
         for (const ResultTable::Column& c : t.columns)
-            if (c.code == code && nth-- == 0) return row.data() + c.offset;
+            if (c.code == code && nth-- == 0)
+                return DecodeResultCell(code, FieldDescriptor(c.type, c.width, ""), row.data() + c.offset);
         ADD_FAILURE() << "no column " << code;
-        static const unsigned char zero[64] = {};
-        return zero;
+        return {};
     }
     static std::int32_t Int(const ResultTable& t, const std::vector<unsigned char>& row, int code, int nth = 0) {
-        return le::GetI32(CellOf(t, row, code, nth));
+        return static_cast<std::int32_t>(CellOf(t, row, code, nth).number);
     }
     static double Real(const ResultTable& t, const std::vector<unsigned char>& row, int code) {
-        return le::GetF64(CellOf(t, row, code));
+        return CellOf(t, row, code).real;
     }
     static std::string Text(const ResultTable& t, const std::vector<unsigned char>& row, int code) {
-        const char* p = reinterpret_cast<const char*>(CellOf(t, row, code));
-        for (const ResultTable::Column& c : t.columns)
-            if (c.code == code) return std::string(p, ::strnlen(p, static_cast<std::size_t>(c.width)));
-        return {};
+        return CellOf(t, row, code).text;
     }
     // The share text and the divisor of a returning-visitor cell.
     static std::pair<std::string, std::int32_t> Returning(const ResultTable& t, const std::vector<unsigned char>& row) {
-        const unsigned char* p = CellOf(t, row, 100);
-        return {std::string(reinterpret_cast<const char*>(p), ::strnlen(reinterpret_cast<const char*>(p), 7)),
-                le::GetI32(p + 7)};
+        const ResultCell cell = CellOf(t, row, fieldcode::kReturningVisitor);
+        return {cell.text, cell.count};
     }
     // The rate text and the count of a goal cell.
     static std::pair<std::string, std::int32_t> Goal(const ResultTable& t, const std::vector<unsigned char>& row,
                                                      int code) {
-        const unsigned char* p = CellOf(t, row, code);
-        return {std::string(reinterpret_cast<const char*>(p), 6), le::GetI32(p + 21)};
+        const ResultCell cell = CellOf(t, row, code);
+        return {cell.text, cell.count};
     }
 
     ScriptedMessages messages_;

@@ -7,6 +7,7 @@
 #include "platform/Bytes.h"
 #include "reports/ClickPathRefs.h"
 #include "reports/GlobalReports.h"
+#include "reports/ResultReader.h"
 #include "reports/ResultTables.h"
 #include "reports/UnclosedSessions.h"
 #include "reports/VisitorKinds.h"
@@ -32,21 +33,19 @@ struct Row2 {
     std::int32_t counted;
 };
 
+// Standard columns: label, visits, hits, pages, kB, returning (its share text and divisor).
 std::vector<Row2> ReadR2(const std::filesystem::path& store) {
-    DBInterface db;
-    EXPECT_EQ(db.openDatabase(store), 0);
-    FieldList fields;
-    db.getFieldsFromTable(store, "r_2", fields);
-    DBResultSet rows(fields);
     std::vector<Row2> out;
-    if (db.select(store, "r_2", rows.getRecordSize(), rows) < 0) return out;
-    // Standard columns: label, visits, hits, pages, kB, returning.
-    for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext()) {
-        const unsigned char* ret = rows.getCurrentRecord();
-        int off = 0;
-        rows.getFieldOffset(off, 6);
-        out.push_back({rows.getText(1), rows.getLong(2), rows.getLong(3), rows.getLong(4), rows.getDouble(5),
-                       std::string(reinterpret_cast<const char*>(ret + off)), le::GetI32(ret + off + 7)});
+    auto reader = ResultReader::Open(store, 2, nullptr);
+    if (!reader) return out;
+    auto rows = reader->ReadAllRows();
+    EXPECT_TRUE(rows);
+    if (!rows) return out;
+    for (std::size_t i = 0; i < rows->size(); ++i) {
+        const ResultCell returning = rows->Cell(i, 5);
+        out.push_back({std::string(rows->Text(i, 0)), static_cast<std::int32_t>(rows->Number(i, 1)),
+                       static_cast<std::int32_t>(rows->Number(i, 2)), static_cast<std::int32_t>(rows->Number(i, 3)),
+                       rows->Real(i, 4), returning.text, returning.count});
     }
     return out;
 }
@@ -57,15 +56,15 @@ struct Row38 {
 };
 
 std::vector<Row38> ReadR38(const std::filesystem::path& store) {
-    DBInterface db;
-    EXPECT_EQ(db.openDatabase(store), 0);
-    FieldList fields;
-    db.getFieldsFromTable(store, "r_38", fields);
-    DBResultSet rows(fields);
     std::vector<Row38> out;
-    if (db.select(store, "r_38", rows.getRecordSize(), rows) < 0) return out;
-    for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext())
-        out.push_back({rows.getText(1), rows.getLong(2), rows.getLong(3), rows.getLong(4), rows.getLong(5)});
+    auto reader = ResultReader::Open(store, 38, nullptr);
+    if (!reader) return out;
+    auto rows = reader->ReadAllRows();
+    EXPECT_TRUE(rows);
+    if (!rows) return out;
+    auto n = [&](std::size_t i, std::size_t c) { return static_cast<std::int32_t>(rows->Number(i, c)); };
+    for (std::size_t i = 0; i < rows->size(); ++i)
+        out.push_back({std::string(rows->Text(i, 0)), n(i, 1), n(i, 2), n(i, 3), n(i, 4)});
     return out;
 }
 

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <fstream>
 
+#include "ScriptedMessages.h"
+#include "TempDir.h"
 #include "platform/Bytes.h"
 #include "reports/ReportSessionView.h"
 #include "reports/ResultReader.h"
 #include "reports/ResultTables.h"
-#include "ScriptedMessages.h"
-#include "TempDir.h"
 
 namespace quarn {
 namespace {
@@ -29,17 +29,19 @@ struct CellCase {
 };
 
 const CellCase kCells[] = {
-    {fieldcode::kHits, [](unsigned char* c) { le::PutI32(c, 1234); }, CellKind::Integer, 1234, 0, "", 0, 0, 0},
-    {fieldcode::kKiloBytes, [](unsigned char* c) { le::PutF64(c, 12.5); }, CellKind::Real, 0, 12.5, "", 0, 0, 0},
+    {fieldcode::kHits, [](unsigned char* c) { le::PutI32(c, 1234); }, CellKind::Integer, 1234, 0, "", 0, 0,
+     0},
+    {fieldcode::kKiloBytes, [](unsigned char* c) { le::PutF64(c, 12.5); }, CellKind::Real, 0, 12.5, "", 0, 0,
+     0},
     {fieldcode::kPages, [](unsigned char* c) { PutTextCell(c, 255, "/index.html"); }, CellKind::Text, 0, 0,
      "/index.html", 0, 0, 0},
-    {fieldcode::kDateTime, [](unsigned char* c) { le::PutI32(c, 86400 * 365); }, CellKind::DateTime, 86400 * 365, 0,
-     "", 0, 0, 0},
+    {fieldcode::kDateTime, [](unsigned char* c) { le::PutI32(c, 86400 * 365); }, CellKind::DateTime,
+     86400 * 365, 0, "", 0, 0, 0},
     {fieldcode::kUserIdType, [](unsigned char* c) { c[0] = 2; }, CellKind::Code, 2, 0, "", 0, 0, 0},
-    {fieldcode::kReturningVisitor, [](unsigned char* c) { PutReturningCell(c, 1, 4); }, CellKind::CountedText, 0, 0,
-     "25.00", 4, 0, 0},
-    {kGoalFieldBit + 1, [](unsigned char* c) { PutGoalCell(c, 12.5, false, 8); }, CellKind::Goal, 0, 12.5, " 12.50",
-     8, 0, 0},
+    {fieldcode::kReturningVisitor, [](unsigned char* c) { PutReturningCell(c, 1, 4); }, CellKind::CountedText,
+     0, 0, "25.00", 4, 0, 0},
+    {kGoalFieldBit + 1, [](unsigned char* c) { PutGoalCell(c, 12.5, false, 8); }, CellKind::Goal, 0, 12.5,
+     " 12.50", 8, 0, 0},
     {kGoalFieldBit + 2, [](unsigned char* c) { PutGoalCell(c, 0, true, 3); }, CellKind::Goal, 0, -1.0,
      kUndefinedRateText, 3, 0, 0},
     {kCumulativeGoalBits + 3,
@@ -49,14 +51,16 @@ const CellCase kCells[] = {
          le::PutF32(c + kGoalRevenueOffset, 4.25f);
      },
      CellKind::Goal, 0, 50.0, " 50.00", 2, 1.5f, 4.25f},
-    {fieldcode::kClickPath, [](unsigned char* c) { le::PutI32(c, 77); }, CellKind::ClickPathRef, 77, 0, "", 0, 0, 0},
-    {fieldcode::kHiddenLong, [](unsigned char* c) { le::PutI32(c, -5); }, CellKind::Hidden, -5, 0, "", 0, 0, 0},
-    {fieldcode::kFirstEnginePosition, [](unsigned char* c) { le::PutI16(c, -2); }, CellKind::Integer, -2, 0, "", 0,
+    {fieldcode::kClickPath, [](unsigned char* c) { le::PutI32(c, 77); }, CellKind::ClickPathRef, 77, 0, "", 0,
      0, 0},
+    {fieldcode::kHiddenLong, [](unsigned char* c) { le::PutI32(c, -5); }, CellKind::Hidden, -5, 0, "", 0, 0,
+     0},
+    {fieldcode::kFirstEnginePosition, [](unsigned char* c) { le::PutI16(c, -2); }, CellKind::Integer, -2, 0,
+     "", 0, 0, 0},
 };
 
 class ResultReading : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         store_ = dir_ / "General.db";
         ASSERT_EQ(db_.createDatabase(store_), 0);
@@ -66,7 +70,8 @@ protected:
     GlobalReportsDefinition Definition(const std::vector<int>& codes) {
         GlobalReportsDefinition d;
         d.ID = 5;
-        for (int code : codes) d.columns.emplace_back(code, "caption " + std::to_string(code));
+        for (int code : codes)
+            d.columns.emplace_back(code, "caption " + std::to_string(code));
         return d;
     }
 
@@ -81,7 +86,8 @@ protected:
             fill(t, records.back(), i);
         }
         std::vector<const unsigned char*> ptrs;
-        for (const auto& r : records) ptrs.push_back(r.data());
+        for (const auto& r : records)
+            ptrs.push_back(r.data());
         if (!ptrs.empty()) EXPECT_EQ(db_.insertRecords(store_, t.name, ptrs, t.recordSize), 0);
         return t;
     }
@@ -99,11 +105,13 @@ protected:
 
 TEST_F(ResultReading, EveryCellKindReadsBackAsTheWriterPutIt) {
     std::vector<int> codes;
-    for (const CellCase& c : kCells) codes.push_back(c.code);
+    for (const CellCase& c : kCells)
+        codes.push_back(c.code);
     GlobalReportsDefinition d = Definition(codes);
     d.columns.insert(d.columns.begin() + 2, FieldReportsDefinition(-1, "%", true, false));
     Write(5, d, 1, [](const ResultTable& t, std::vector<unsigned char>& row, int) {
-        for (std::size_t k = 0; k < t.columns.size(); ++k) kCells[k].write(row.data() + t.columns[k].offset);
+        for (std::size_t k = 0; k < t.columns.size(); ++k)
+            kCells[k].write(row.data() + t.columns[k].offset);
     });
 
     auto reader = Open(5, &d);
@@ -127,6 +135,9 @@ TEST_F(ResultReading, EveryCellKindReadsBackAsTheWriterPutIt) {
         EXPECT_DOUBLE_EQ(cell.real, c.real) << c.code;
         EXPECT_EQ(cell.text, c.text) << c.code;
         EXPECT_EQ(rows->Text(0, *col), c.text) << c.code;
+        const bool counted = c.kind == CellKind::CountedText || c.kind == CellKind::Goal;
+        EXPECT_EQ(rows->Number(0, *col), counted ? c.count : c.number) << c.code;
+        EXPECT_DOUBLE_EQ(rows->Real(0, *col), c.real) << c.code;
         EXPECT_EQ(cell.count, c.count) << c.code;
         EXPECT_FLOAT_EQ(cell.cost, c.cost) << c.code;
         EXPECT_FLOAT_EQ(cell.revenue, c.revenue) << c.code;
@@ -162,7 +173,8 @@ TEST_F(ResultReading, ReadsOnlyTheRowsAskedForAcrossPages) {
 }
 
 TEST_F(ResultReading, ADefinitionChangedAfterTheRunStillReadsTheStoredCells) {
-    const GlobalReportsDefinition written = Definition({fieldcode::kCountry, fieldcode::kHits, fieldcode::kVisits});
+    const GlobalReportsDefinition written =
+        Definition({fieldcode::kCountry, fieldcode::kHits, fieldcode::kVisits});
     Write(9, written, 2, [](const ResultTable& t, std::vector<unsigned char>& row, int i) {
         PutTextCell(row.data() + t.columns[0].offset, 40, i == 0 ? "France" : "Peru");
         le::PutI32(row.data() + t.columns[1].offset, 10 + i);

@@ -10,6 +10,7 @@
 #include "reports/CumulativeMerge.h"
 #include "reports/GlobalReportsHost.h"
 #include "ScriptedMessages.h"
+#include "StoredReport.h"
 #include "store/FileTypeClassifier.h"
 
 namespace quarn {
@@ -17,6 +18,8 @@ namespace {
 
 using test::FakeScanDocument;
 using test::NcsaLine;
+using test::StoredReport;
+namespace code = fieldcode;
 
 // Day 0 (10 Oct) and day 2: visitors 0-39 on the first day, 20-59 on the third, a few pages each.
 std::vector<std::string> Day(int day, int from, int to) {
@@ -80,12 +83,12 @@ TEST_F(ScanReportRun, AYearlyProjectInTwoPassesMergesToTheReportsOfOneRun) {
     FakeScanDocument single;
     Prepare(single, 0);
     Pass(single);
-    const auto r2 = Rows(single.RunStorePath(), "r_2");
+    const StoredReport r2(single.RunStorePath(), 2);
     const auto r38 = Rows(single.RunStorePath(), "r_38");
     ASSERT_EQ(r2.size(), 4u);
     ASSERT_EQ(r38.size(), 2u);
-    EXPECT_EQ(le::GetI32(r38[1].data() + 54), 60); // 60 addresses in the month
-    EXPECT_FALSE(Rows(single.RunStorePath(), "r_4").empty()); // the generators installed on the run wrote theirs too
+    EXPECT_EQ(StoredReport(single.RunStorePath(), 38).Number(1, code::kUniqueVisitors), 60); // 60 addresses in the month
+    EXPECT_NE(StoredReport(single.RunStorePath(), 4).size(), 0u); // the generators installed on the run wrote theirs too
 
     FakeScanDocument yearly;
     Prepare(yearly, 2);
@@ -104,13 +107,13 @@ TEST_F(ScanReportRun, AYearlyProjectInTwoPassesMergesToTheReportsOfOneRun) {
     // The totals of every column that counts traffic; the split between people and robots and the
     // returning share rest on what the scan knows within one pass (its page/resource ratio and the
     // addresses it met earlier), which a pass boundary starts afresh.
-    const auto merged = Rows(yearly.CumulativeStorePath(), "r_2");
+    const StoredReport merged(yearly.CumulativeStorePath(), 2);
     ASSERT_EQ(merged.size(), 4u);
     const std::size_t total = 3;
-    const int offsets[] = {34 /*visits*/, 38 /*hits*/, 42 /*pages*/};
-    for (int off : offsets) EXPECT_EQ(le::GetI32(merged[total].data() + off), le::GetI32(r2[total].data() + off)) << off;
-    EXPECT_DOUBLE_EQ(le::GetF64(merged[total].data() + 46), le::GetF64(r2[total].data() + 46));
-    EXPECT_EQ(le::GetI32(merged[total].data() + 61), le::GetI32(r2[total].data() + 61)); // sessions counted
+    for (int c : {code::kVisits, code::kHits, code::kPagesAccessed})
+        EXPECT_EQ(merged.Number(total, c), r2.Number(total, c)) << c;
+    EXPECT_DOUBLE_EQ(merged.Real(total, code::kKiloBytes), r2.Real(total, code::kKiloBytes));
+    EXPECT_EQ(merged.Count(total, code::kReturningVisitor), r2.Count(total, code::kReturningVisitor)); // sessions counted
     EXPECT_EQ(Rows(yearly.CumulativeStorePath(), "r_38"), r38);
     EXPECT_EQ(GetLastSessionNo(ClickPathStoreFor(yearly.RunStorePath())),
               GetLastSessionNo(ClickPathStoreFor(single.RunStorePath())));
@@ -165,11 +168,11 @@ TEST_F(ScanReportRun, AMonthlyProjectOverThreeMonthsMergesToTheReportsOfOneRun) 
     test::WriteLines(single.Folder() / "all.log", lines);
     single.AddLog(single.Folder() / "all.log");
     Pass(single);
-    const auto r2 = Rows(single.RunStorePath(), "r_2");
+    const StoredReport r2(single.RunStorePath(), 2);
     const auto r38 = Rows(single.RunStorePath(), "r_38");
     ASSERT_EQ(r2.size(), 4u);
-    EXPECT_GT(le::GetI32(r2[3].data() + 38), 0); // hits a day over the three months
-    EXPECT_EQ(le::GetI32(r2[3].data() + 61), 90);  // sessions counted
+    EXPECT_GT(r2.Number(3, code::kHits), 0);                 // hits a day over the three months
+    EXPECT_EQ(r2.Count(3, code::kReturningVisitor), 90);     // sessions counted
 
     FakeScanDocument monthly;
     for (auto& d : StandardReportDefinitions()) monthly.definitions.emplace(d.ID, d);
@@ -189,10 +192,12 @@ TEST_F(ScanReportRun, AMonthlyProjectOverThreeMonthsMergesToTheReportsOfOneRun) 
                                         &error))
             << error;
     }
-    const auto merged = Rows(monthly.CumulativeStorePath(), "r_2");
+    const StoredReport merged(monthly.CumulativeStorePath(), 2);
     ASSERT_EQ(merged.size(), 4u);
-    for (int off : {34, 38, 42, 61}) EXPECT_EQ(le::GetI32(merged[3].data() + off), le::GetI32(r2[3].data() + off)) << off;
-    EXPECT_DOUBLE_EQ(le::GetF64(merged[3].data() + 46), le::GetF64(r2[3].data() + 46));
+    for (int c : {code::kVisits, code::kHits, code::kPagesAccessed})
+        EXPECT_EQ(merged.Number(3, c), r2.Number(3, c)) << c;
+    EXPECT_EQ(merged.Count(3, code::kReturningVisitor), r2.Count(3, code::kReturningVisitor));
+    EXPECT_DOUBLE_EQ(merged.Real(3, code::kKiloBytes), r2.Real(3, code::kKiloBytes));
     EXPECT_EQ(Rows(monthly.CumulativeStorePath(), "r_38"), r38);
 }
 

@@ -74,8 +74,8 @@ TEST_F(SessionsReport, RowCellsTheDisplayLimitAndTheAolRow) {
     const auto& first = out.rows[0];
     EXPECT_EQ(Int(t, first, 106), At(2009, 3, 7, 12));
     EXPECT_EQ(Text(t, first, 102), "c-a");
-    EXPECT_EQ(CellOf(t, first, 108)[0], 0);
-    EXPECT_EQ(CellOf(t, first, 111)[0], 0);
+    EXPECT_EQ(CellOf(t, first, 108).number, 0);
+    EXPECT_EQ(CellOf(t, first, 111).number, 0);
     EXPECT_EQ(Int(t, first, 0), 0);
     EXPECT_EQ(Int(t, first, 109), 1);
     EXPECT_EQ(Int(t, first, 79), 1);
@@ -86,15 +86,15 @@ TEST_F(SessionsReport, RowCellsTheDisplayLimitAndTheAolRow) {
 
     const auto& robot = out.rows[1];
     EXPECT_EQ(Text(t, robot, 102), "10.0.0.3");
-    EXPECT_EQ(CellOf(t, robot, 108)[0], 3);
-    EXPECT_EQ(CellOf(t, robot, 111)[0], 2);
+    EXPECT_EQ(CellOf(t, robot, 108).number, 3);
+    EXPECT_EQ(CellOf(t, robot, 111).number, 2);
     EXPECT_DOUBLE_EQ(Real(t, robot, 78), 1.5);
 
     const auto& aol = out.rows[2];
     EXPECT_EQ(le::GetI32(aol.data()), 3);
     EXPECT_EQ(Int(t, aol, 106), At(2009, 3, 7, 7));
     EXPECT_EQ(Text(t, aol, 102), "1 estimated AOL America visitors");
-    EXPECT_EQ(CellOf(t, aol, 108)[0], 3);
+    EXPECT_EQ(CellOf(t, aol, 108).number, 3);
     EXPECT_EQ(Int(t, aol, 0), 2);
     EXPECT_EQ(Int(t, aol, 79), 2);
     EXPECT_EQ(Text(t, aol, 110), "");
@@ -121,7 +121,7 @@ TEST_F(SessionsReport, IdentityKindsReturningTextsAndAnEarlierEstimate) {
     ASSERT_EQ(out.rows.size(), std::size(rows));
     for (std::size_t i = 0; i < out.rows.size(); ++i) {
         EXPECT_EQ(Text(t, out.rows[i], 102), rows[i].identity);
-        EXPECT_EQ(CellOf(t, out.rows[i], 108)[0], rows[i].kind) << rows[i].identity;
+        EXPECT_EQ(CellOf(t, out.rows[i], 108).number, rows[i].kind) << rows[i].identity;
         EXPECT_EQ(Text(t, out.rows[i], 110), rows[i].returning) << rows[i].identity;
     }
     // Every session behind the proxy or excluded: no row at all, not even the AOL row.

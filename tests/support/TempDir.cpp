@@ -1,5 +1,8 @@
 #include "TempDir.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -24,6 +27,22 @@ std::filesystem::path TempDir::Write(const std::string& name, const std::string&
     std::ofstream out(p, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return p;
+}
+
+void WithReadOnlyFolder(const std::filesystem::path& folder, const std::function<void()>& body) {
+    // Whatever body does, the next test runs as before: privileges and permissions come back.
+    struct Restore {
+        const std::filesystem::path& folder;
+        bool root;
+        ~Restore() {
+            if (root && ::seteuid(0) != 0) std::abort();
+            ::chmod(folder.c_str(), 0755);
+        }
+    };
+    ::chmod(folder.c_str(), 0555);
+    Restore restore{folder, ::geteuid() == 0};
+    if (restore.root && ::seteuid(65534) != 0) throw std::runtime_error("seteuid failed");
+    body();
 }
 
 std::string ReadFileBytes(const std::filesystem::path& p) {

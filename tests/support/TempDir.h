@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace quarn::test {
@@ -20,6 +21,10 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// Runs body with folder (a TempDir's own, which any user may enter then) read-only, as an unprivileged user when the tests run
+// as root so that the permission holds; the folder is writable again afterwards.
+void WithReadOnlyFolder(const std::filesystem::path& folder, const std::function<void()>& body);
 
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& p);

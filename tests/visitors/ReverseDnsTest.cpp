@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "ScriptedMessages.h"
 #include "visitors/ReverseDns.h"
 
 namespace quarn {
@@ -125,6 +126,18 @@ TEST(ReverseDnsTest, BatchOfRealLookUps) {
     ASSERT_TRUE(empty.Start());
     empty.Wait();
     EXPECT_TRUE(empty.Results().empty());
+}
+
+TEST(ReverseDnsTest, WhatTheBatchThreadThrowsEndsTheBatchWithAMessage) {
+    test::ScriptedMessages messages;
+    DnsSlotPool pool;
+    pool.Fill();
+    NameResolver failing = [](const std::string&) -> std::string { throw std::runtime_error("resolver broke"); };
+    ReverseDnsBatch batch({"10.0.0.1", "10.0.0.2"}, pool, 1s, failing);
+    ASSERT_TRUE(batch.Start([] { throw std::runtime_error("the window is gone"); }));
+    batch.Wait();
+    EXPECT_EQ(batch.Results(), (std::vector<std::string>{kUnresolvedHost, kUnresolvedHost}));
+    EXPECT_TRUE(messages.Saw("the window is gone"));
 }
 
 TEST(ReverseDnsTest, SlotPoolHandsOutTheSmallestFreeNumber) {

@@ -1,4 +1,5 @@
 #include "scan/input/FtpClient.h"
+#include "platform/AtomicFile.h"
 
 #include <curl/curl.h>
 
@@ -262,8 +263,7 @@ FtpResult FtpClient::Download(const std::string& remotePath, const std::filesyst
     }
     std::error_code ec;
     if (r == FtpResult::kOk) {
-        std::filesystem::rename(partial, localPath, ec);
-        if (ec) {
+        if (!CommitReplacement(partial, localPath)) {
             r = FtpResult::kLocalFile;
             lastError_ = "cannot rename " + partial.string();
         }

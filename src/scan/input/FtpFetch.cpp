@@ -58,8 +58,27 @@ std::int32_t FetchHistoryNow() {
     return DateToSeconds(tm);
 }
 
+namespace {
+FtpFetchOutcome FetchUnguarded(const FtpFetchRequest& request, FtpProgressObserver* observer,
+                               const std::atomic<bool>* cancel);
+} // namespace
+
+// The fetch runs on the dialog's worker: whatever it throws comes back as the dialog's message,
+// never past the thread.
 FtpFetchOutcome FetchRemoteLogs(const FtpFetchRequest& request, FtpProgressObserver* observer,
                                 const std::atomic<bool>* cancel) {
+    try {
+        return FetchUnguarded(request, observer, cancel);
+    } catch (const std::exception& e) {
+        return Message(std::string("The FTP fetch stopped: ") + e.what());
+    } catch (...) {
+        return Message("The FTP fetch stopped on an unexpected error.");
+    }
+}
+
+namespace {
+FtpFetchOutcome FetchUnguarded(const FtpFetchRequest& request, FtpProgressObserver* observer,
+                               const std::atomic<bool>* cancel) {
     const FtpSettings& s = request.settings;
     const std::string hostAnsi = Utf16ToAnsi(s.remoteSite);
     const std::filesystem::path historyFile = request.projectFolder / kFetchHistoryFileName;
@@ -148,5 +167,6 @@ FtpFetchOutcome FetchRemoteLogs(const FtpFetchRequest& request, FtpProgressObser
                               : "No file on the server did match the criterias that you defined with "
                                 "the template or either your directory is wrongly defined.");
 }
+} // namespace
 
 } // namespace quarn

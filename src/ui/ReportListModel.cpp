@@ -1,0 +1,180 @@
+#include "ui/ReportListModel.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "platform/Ansi.h"
+
+namespace quarn {
+
+namespace {
+
+QString FromUtf8(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+QString FromAnsi(const std::string& s) { return FromUtf8(AnsiToUtf8(s)); }
+
+Qt::Alignment AlignmentOf(ReportListColumn::Align a) {
+    switch (a) {
+    case ReportListColumn::Align::Left:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    case ReportListColumn::Align::Centre:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    case ReportListColumn::Align::Right:
+        break;
+    }
+    return Qt::AlignRight | Qt::AlignVCenter;
+}
+
+} // namespace
+
+ReportListModel::ReportListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void ReportListModel::SetContent(ReportListContent content) {
+    beginResetModel();
+    content_ = std::make_unique<ReportListContent>(std::move(content));
+    order_.resize(content_->topRows.size());
+    std::iota(order_.begin(), order_.end(), 0u);
+    ascending_.assign(content_->columns.size(), 0);
+    if (content_->sorted && content_->sortColumn >= 0 &&
+        content_->sortColumn < static_cast<int>(ascending_.size())) {
+        ascending_[static_cast<std::size_t>(content_->sortColumn)] = content_->sortAscending ? 1 : 0;
+    }
+    endResetModel();
+    if (content_->sorted && content_->sortColumn >= 0 &&
+        content_->sortColumn < static_cast<int>(ascending_.size()))
+        SortColumn(content_->sortColumn, content_->sortAscending);
+}
+
+void ReportListModel::Clear() {
+    beginResetModel();
+    content_.reset();
+    order_.clear();
+    ascending_.clear();
+    endResetModel();
+}
+
+const ListViewRow* ReportListModel::RowAt(int row) const {
+    if (!content_ || row < 0 || row >= static_cast<int>(order_.size())) return nullptr;
+    return &content_->rows[content_->topRows[order_[static_cast<std::size_t>(row)]]];
+}
+
+ListViewRow* ReportListModel::MutableRowAt(int row) { return const_cast<ListViewRow*>(RowAt(row)); }
+
+bool ReportListModel::NextSortAscending(int column) const {
+    return column >= 0 && column < static_cast<int>(ascending_.size()) &&
+           ascending_[static_cast<std::size_t>(column)];
+}
+
+void ReportListModel::SortByHeader(int column) {
+    if (!content_ || column < 0 || column >= static_cast<int>(ascending_.size())) return;
+    SortColumn(column, ascending_[static_cast<std::size_t>(column)] != 0);
+    ascending_[static_cast<std::size_t>(column)] ^= 1;
+}
+
+void ReportListModel::SortColumn(int column, bool ascending) {
+    if (!content_ || column < 0 || column >= static_cast<int>(content_->columns.size())) return;
+    const std::size_t cell = content_->columns[static_cast<std::size_t>(column)].cell;
+    const auto& rows = content_->rows;
+    const auto& top = content_->topRows;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList persistent = persistentIndexList();
+    std::vector<std::uint32_t> before;
+    before.reserve(static_cast<std::size_t>(persistent.size()));
+    for (const QModelIndex& p : persistent)
+        before.push_back(order_[static_cast<std::size_t>(p.row())]);
+    // The keys side by side with their first eight bytes as one number: most comparisons end
+    // there, without reaching into the rows.
+    struct Entry {
+        std::uint64_t prefix;
+        std::string_view key;
+        std::uint32_t item;
+    };
+    std::vector<Entry> entries(order_.size());
+    for (std::size_t r = 0; r < order_.size(); ++r) {
+        const ListViewRow& row = rows[top[order_[r]]];
+        const std::string_view key =
+            cell < row.cells.size() ? std::string_view(row.cells[cell]) : std::string_view();
+        std::uint64_t prefix = 0;
+        for (std::size_t b = 0; b < 8; ++b)
+            prefix = (prefix << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
+        entries[r] = {prefix, key, order_[r]};
+    }
+    // Bytes compare as unsigned, as the keys were padded for.
+    auto less = [](const Entry& a, const Entry& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        return a.key < b.key;
+    };
+    if (ascending)
+        std::stable_sort(entries.begin(), entries.end(), less);
+    else
+        std::stable_sort(entries.begin(), entries.end(),
+                         [&](const Entry& a, const Entry& b) { return less(b, a); });
+    for (std::size_t r = 0; r < entries.size(); ++r)
+        order_[r] = entries[r].item;
+    if (!persistent.isEmpty()) {
+        std::vector<int> rowOf(order_.size());
+        for (std::size_t r = 0; r < order_.size(); ++r)
+            rowOf[order_[r]] = static_cast<int>(r);
+        QModelIndexList after;
+        for (qsizetype k = 0; k < persistent.size(); ++k)
+            after.push_back(index(rowOf[before[static_cast<std::size_t>(k)]], persistent[k].column()));
+        changePersistentIndexList(persistent, after);
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int ReportListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(order_.size());
+}
+
+int ReportListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() || !content_ ? 0 : static_cast<int>(content_->columns.size());
+}
+
+QVariant ReportListModel::data(const QModelIndex& index, int role) const {
+    const ListViewRow* row = RowAt(index.row());
+    if (row == nullptr || index.column() >= static_cast<int>(content_->columns.size())) return {};
+    const ReportListColumn& col = content_->columns[static_cast<std::size_t>(index.column())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return FromUtf8(row->Shown(col.cell));
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(AlignmentOf(col.align));
+    case LinkRole:
+        return row->HasLinkInColumn(index.column());
+    case TotalRowRole:
+        return row->CellCount() > 0 && row->Text(0) == "Total";
+    case PaidRowRole:
+        return row->paidMark;
+    case DetailRowRole:
+        return row->hasDetail;
+    case SortKeyRole:
+        return col.cell < row->cells.size() ? QByteArray(row->cells[col.cell].data(),
+                                                         static_cast<qsizetype>(row->cells[col.cell].size()))
+                                            : QByteArray();
+    default:
+        return {};
+    }
+}
+
+QVariant ReportListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || !content_ || section < 0 ||
+        section >= static_cast<int>(content_->columns.size()))
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const ReportListColumn& col = content_->columns[static_cast<std::size_t>(section)];
+    switch (role) {
+    case Qt::DisplayRole:
+        return FromAnsi(col.caption);
+    case Qt::ToolTipRole:
+        // A goal's description is the user's text: escaped, so it never renders as markup.
+        if (col.tooltip.empty()) return {};
+        return QStringLiteral("<span>%1</span>").arg(FromAnsi(col.tooltip).toHtmlEscaped());
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(AlignmentOf(col.align));
+    default:
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+}
+
+} // namespace quarn
