@@ -4,7 +4,10 @@
 
 #include "app/CDaoViewDoc.h"
 #include "dialogs/CGlobalActionsDlg.h"
+#include "dialogs/CInternalSEngine.h"
 #include "dialogs/GlobalFiltersDlg.h"
+#include "ui/CDaoListView.h"
+#include "ui/CMainFrameSplitter.h"
 #include "ui/QuarnApplication.h"
 
 namespace quarn {
@@ -25,6 +28,9 @@ void OfferFilterGoalCommands(QuarnStartup& app) {
                      [&app](std::int32_t) { RunGlobalFilters(*app.document(), app.mainWindow()); });
     app.OfferCommand(ViewCommand::GlobalActions,
                      [&app](std::int32_t preset) { RunGlobalActions(*app.document(), preset, app.mainWindow()); });
+    if (CMainFrameSplitter* frame = app.frame())
+        frame->List().SetKeyHandler(KeyAction::InternalSearchEngine,
+                                    [&app] { RunInternalSearchEngine(*app.document(), app.mainWindow()); });
 }
 
 } // namespace quarn

@@ -14,7 +14,8 @@ class QuarnStartup;
 void RunGlobalFilters(CDaoViewDoc& doc, QWidget* parent);
 // The goals command with its preset (a goal id or a target report; 0 none).
 void RunGlobalActions(CDaoViewDoc& doc, std::int32_t preset, QWidget* parent);
-// Offers both commands to the main window.
+// Offers both commands to the main window, and F5 on the internal search queries report to its
+// report list.
 void OfferFilterGoalCommands(QuarnStartup& app);
 
 } // namespace quarn

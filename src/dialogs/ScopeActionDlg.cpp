@@ -244,13 +244,14 @@ void ScopeActionDlg::OnAdd() {
         ShowMessage("The cost should be an integer or a decimal only", MsgIcon::Information);
         return;
     }
+    // A referrer already listed keeps its cost; the row shows the cost that stands.
+    const std::int32_t cost = costs_.emplace(referrer, hundredths).first->second;
     const int row = referrerList_->rowCount();
     referrerList_->insertRow(row);
     referrerList_->setItem(row, 0, new QTableWidgetItem(AnsiToQt(referrer)));
-    auto* costItem = new QTableWidgetItem(AnsiToQt(typed));
+    auto* costItem = new QTableWidgetItem(QString::fromLatin1(HundredthsText(cost).c_str()));
     costItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     referrerList_->setItem(row, 1, costItem);
-    costs_.emplace(referrer, hundredths);  // a referrer already listed keeps its cost
     referrerCombo_->setCurrentIndex(-1);
     referrerCost_->setText(QStringLiteral("0.00"));
 }

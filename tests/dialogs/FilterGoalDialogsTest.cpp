@@ -2,6 +2,8 @@
 // driven through their controls.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTimer>
 
 #include "Screenshots.h"
 #include "ScriptedMessages.h"
@@ -22,6 +25,10 @@
 #include "dialogs/ScopeActionDlg.h"
 #include "goals/GoalPersistence.h"
 #include "platform/SettingsDatabase.h"
+#include "ui/CDaoListView.h"
+#include "ui/CMainFrameSplitter.h"
+#include "ui/QuarnApplication.h"
+#include "ui/RecentFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -236,10 +243,23 @@ TEST_F(FilterGoalDialogs, ScopeCancelKeepsTheReferrerCostsAndPerReferrerNeedsRep
         dlg.referrerCost()->setText("12.349");
         dlg.OnAdd();
         EXPECT_EQ(dlg.workingCosts().at("www.google.com"), 1235);
+        EXPECT_EQ(dlg.referrerList()->item(1, 1)->text(), "12.35");
+        // Added twice it is listed twice and keeps its first cost.
+        dlg.referrerCombo()->setCurrentIndex(1);
+        dlg.referrerCost()->setText("1");
+        dlg.OnAdd();
+        EXPECT_EQ(dlg.workingCosts().at("www.google.com"), 1235);
+        EXPECT_EQ(dlg.referrerList()->item(2, 1)->text(), "12.35");
+        dlg.referrerCombo()->setCurrentIndex(1);
+        dlg.referrerCost()->setText("1x");
+        dlg.OnAdd();
+        EXPECT_TRUE(messages.Saw("The cost should be an integer or a decimal only"));
+        EXPECT_EQ(dlg.referrerList()->rowCount(), 3);
         EXPECT_EQ(dlg.referrerCost()->text(), "0.00");
         EXPECT_EQ(dlg.referrerCombo()->currentIndex(), -1);
+        dlg.referrerCombo()->setCurrentIndex(-1);
         dlg.OnAdd();  // no referrer chosen: nothing
-        EXPECT_EQ(dlg.referrerList()->rowCount(), 2);
+        EXPECT_EQ(dlg.referrerList()->rowCount(), 3);
         dlg.referrerList()->selectRow(0);
         dlg.OnDelete();
         EXPECT_FALSE(dlg.workingCosts().contains("www.bing.com"));
@@ -446,6 +466,46 @@ TEST_F(FilterGoalDialogs, RoundTripThroughTheProject) {
     if (!shots.empty())
         fs::copy_file(doc->projectDatabasePath, fs::path(shots) / "ReportsDef.mdb",
                       fs::copy_options::overwrite_existing);
+}
+
+TEST(FilterGoalCommands, TheMainWindowOffersTheFiltersGoalsAndSearchEngineCommands) {
+    TempDir dir;
+    ScriptedMessages messages;
+    RecentFiles recent{QString::fromStdString((dir / "profile.ini").string())};
+    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    StartupOptions options;
+    options.installMessageSink = false;
+    options.recentFiles = &recent;
+    QuarnStartup app(std::move(options));
+    ::unsetenv("XDG_DATA_HOME");
+    ASSERT_TRUE(app.ok());
+    QAction* filters = app.frame()->CommandAction(ViewCommand::GlobalFilters);
+    QAction* goals = app.frame()->CommandAction(ViewCommand::GlobalActions);
+    ASSERT_TRUE(filters && goals);
+    EXPECT_FALSE(filters->isEnabled());
+    EXPECT_FALSE(goals->isEnabled());
+    OfferFilterGoalCommands(app);
+    ASSERT_TRUE(filters->isEnabled());
+    ASSERT_TRUE(goals->isEnabled());
+    std::vector<std::string> seen;
+    // Each command's dialog, once its modal run has started.
+    auto closeModal = [&] {
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            seen.push_back(modal->windowTitle().toStdString());
+            if (auto* g = dynamic_cast<CGlobalActionsDlg*>(modal)) g->OnExit();
+            else static_cast<QDialog*>(modal)->reject();
+        });
+    };
+    closeModal();
+    filters->trigger();
+    closeModal();
+    goals->trigger();
+    app.document()->currentReportId = 40;
+    closeModal();
+    EXPECT_TRUE(app.frame()->List().HandleFunctionKey(5));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Global Filters", "Actions (Conversion Goals)", "Internal Search Engine"}));
 }
 
 } // namespace
