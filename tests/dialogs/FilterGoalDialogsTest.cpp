@@ -244,6 +244,8 @@ TEST_F(FilterGoalDialogs, ScopeCancelKeepsTheReferrerCostsAndPerReferrerNeedsRep
         dlg.OnAdd();
         EXPECT_EQ(dlg.workingCosts().at("www.google.com"), 1235);
         EXPECT_EQ(dlg.referrerList()->item(1, 1)->text(), "12.35");
+        EXPECT_EQ(dlg.referrerCost()->text(), "0.00");
+        EXPECT_EQ(dlg.referrerCombo()->currentIndex(), -1);
         // Added twice it is listed twice and keeps its first cost.
         dlg.referrerCombo()->setCurrentIndex(1);
         dlg.referrerCost()->setText("1");
@@ -255,8 +257,6 @@ TEST_F(FilterGoalDialogs, ScopeCancelKeepsTheReferrerCostsAndPerReferrerNeedsRep
         dlg.OnAdd();
         EXPECT_TRUE(messages.Saw("The cost should be an integer or a decimal only"));
         EXPECT_EQ(dlg.referrerList()->rowCount(), 3);
-        EXPECT_EQ(dlg.referrerCost()->text(), "0.00");
-        EXPECT_EQ(dlg.referrerCombo()->currentIndex(), -1);
         dlg.referrerCombo()->setCurrentIndex(-1);
         dlg.OnAdd();  // no referrer chosen: nothing
         EXPECT_EQ(dlg.referrerList()->rowCount(), 3);
