@@ -333,6 +333,21 @@ TEST_F(FilterGoalDialogs, ACombinedGoalJoinsTwoGoals) {
     doc->OnGlobalActions(again, 2);
     EXPECT_EQ(Rows("SELECT id FROM [Actions]").size(), 3u);
     EXPECT_EQ(doc->run.goals.goals.size(), 3u);
+
+    // A scope without a first-visit period returns to the default scope and keeps its money.
+    CGlobalActionsDlg money(*doc);
+    money.runScope = [](ScopeActionDlg& s) {
+        s.OnCostBasisChanged(1);
+        s.revenueValue()->setText("5");
+        s.OnOK();
+    };
+    money.scopeList()->setCurrentIndex(1);
+    money.OnScopeChanged(1);
+    EXPECT_EQ(money.scopeList()->currentIndex(), 0);
+    EXPECT_FALSE(money.scopeButton()->isEnabled());
+    EXPECT_EQ(money.scopeValues().firstVisitStart, -1);
+    EXPECT_EQ(money.scopeValues().costBasis, 1);
+    EXPECT_DOUBLE_EQ(money.scopeValues().revenueValue, 5.0);
 }
 
 TEST_F(FilterGoalDialogs, RoundTripThroughTheProject) {
