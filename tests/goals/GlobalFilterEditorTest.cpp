@@ -3,18 +3,14 @@
 
 #include <algorithm>
 
+#include "CalendarDay.h"
 #include "goals/GlobalFilterEditor.h"
-#include "goals/InputParsers.h"
 #include "visitors/GeoIpDatabases.h"
 
 namespace quarn {
 namespace {
 
-std::int32_t Day(const char* ymd) {
-    std::int32_t s = 0;
-    EXPECT_TRUE(ParseDateYMD(ymd, s));
-    return s;
-}
+using test::Day;
 
 int RowOfType(int type) {
     const auto& types = GlobalFilterTypes();

@@ -2,19 +2,15 @@
 // editor's checks.
 #include <gtest/gtest.h>
 
+#include "CalendarDay.h"
 #include "goals/ActionType.h"
 #include "goals/GoalEditor.h"
 #include "goals/GoalScope.h"
-#include "goals/InputParsers.h"
 
 namespace quarn {
 namespace {
 
-std::int32_t Day(const char* ymd) {
-    std::int32_t s = 0;
-    EXPECT_TRUE(ParseDateYMD(ymd, s));
-    return s;
-}
+using test::Day;
 
 TEST(GoalScope, ValueRule) {
     constexpr const char* kEmpty = "You must enter an amount or a variable name in the value field";
