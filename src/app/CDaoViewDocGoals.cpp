@@ -27,8 +27,9 @@ void CDaoViewDoc::OnGlobalFilters(GlobalFiltersDialog& dialog) {
 void CDaoViewDoc::OnGlobalActions(GoalsDialog& dialog, std::int32_t preset) {
     PointDatabaseAtProject();
     if (!db_) db_ = std::make_unique<SettingsDatabase>();
+    const DocumentGoalZones zones(*this);
     GoalProject gp{&db_, projectDatabasePath, &project.reportDefinitions, GetCumulativeMode() == 1,
-                   &Config().searchEngines, nullptr};
+                   &Config().searchEngines, &zones};
     quarn::OnGlobalActions(gp, run.goals, dialog, preset);
     if (db_) db_->Close();
 }

@@ -286,9 +286,11 @@ bool CGlobalActionsDlg::ReadInputs(GoalInputs& in) {
 bool CGlobalActionsDlg::BuildGoal(const GoalInputs& in, ActionDef& goal) {
     ApplyGoalInputs(in, goal);
     ApplyScopeToGoal(scope_, goal);
+    const DocumentGoalZones zones(doc_);
     GoalProject project;
     project.reports = &doc_.project.reportDefinitions;
     project.engines = &doc_.GetSearchEngines();
+    project.zones = &zones;
     bool osGoal = false;
     std::unique_ptr<Action> prototype = BuildGoalPrototype(in.type, goal, in.op, project, osGoal);
     if (!prototype) return false;
