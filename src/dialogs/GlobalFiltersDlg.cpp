@@ -317,13 +317,14 @@ void GlobalFiltersDlg::OnDelete() {
 }
 
 void GlobalFiltersDlg::OnSave() {
+    for (GlobalFilter& f : filters_) ComputeAddressFilterNumbers(f);
+    // Saved before the dialog closes, so that a refused save leaves it open with the edits.
+    if (!doc_.SaveGlobalFilter(filters_, "default", scope_, changed_)) return;
     if (added_)
         ShowMessage("A new filter has been defined. Please re-scan your log file(s) to apply the filter. Don't forget "
                     "to remove the filter from this screen when you no longer need it.",
                     MsgIcon::Information);
     accept();
-    for (GlobalFilter& f : filters_) ComputeAddressFilterNumbers(f);
-    doc_.SaveGlobalFilter(filters_, "default", scope_, changed_);
 }
 
 void GlobalFiltersDlg::reject() {

@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include "ReadOnlyDatabase.h"
 #include "Screenshots.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
@@ -191,6 +192,24 @@ TEST_F(FilterGoalDialogs, DeletesTheSelectedRowsAndCancelWarns) {
     dlg.reject();
     EXPECT_TRUE(messages.Saw("It seems that you have removed one or several filter without saving your work"));
     EXPECT_EQ(Rows("SELECT * FROM [GlobalFilters]").size(), 4u);  // Cancel wrote nothing
+}
+
+TEST_F(FilterGoalDialogs, ARefusedSaveKeepsTheDialogOpenWithItsEdits) {
+    StoreFilters(2);
+    GlobalFiltersDlg dlg(*doc);
+    dlg.runEditor = AddReturningVisitors;
+    dlg.OnAdd();
+    test::SetWriteVersion(doc->projectDatabasePath, 3);
+    dlg.OnSave();
+    EXPECT_TRUE(messages.Saw("The filters cannot be saved"));
+    EXPECT_FALSE(messages.Saw("A new filter has been defined."));
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.filters().size(), 3u);
+    test::SetWriteVersion(doc->projectDatabasePath, 1);
+    EXPECT_EQ(Rows("SELECT * FROM [GlobalFilters]").size(), 2u);
+    dlg.OnSave();  // writable again: the same edits are saved
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(Rows("SELECT * FROM [GlobalFilters]").size(), 3u);
 }
 
 TEST_F(FilterGoalDialogs, InternalSearchEngineSavesAndCancelWritesNothing) {
