@@ -210,6 +210,21 @@ TEST_F(FilterGoalDialogs, ARefusedSaveKeepsTheDialogOpenWithItsEdits) {
     dlg.OnSave();  // writable again: the same edits are saved
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(Rows("SELECT * FROM [GlobalFilters]").size(), 3u);
+
+    // Goals saved into a read-only database are not taken for saved.
+    CGlobalActionsDlg goals(*doc);
+    goals.runDialog = [&](CGlobalActionsDlg& d) {
+        d.OnTypeChanged(d.typeList()->findData(kActionAcceptCookies));
+        d.shortDescription()->setText("Cookies");
+        d.OnAdd();
+        test::SetWriteVersion(doc->projectDatabasePath, 3);
+        d.OnSave();
+    };
+    doc->OnGlobalActions(goals, 0);
+    test::SetWriteVersion(doc->projectDatabasePath, 1);
+    EXPECT_TRUE(messages.Saw("The actions cannot be saved"));
+    EXPECT_TRUE(doc->run.goals.goals.empty());
+    EXPECT_TRUE(Rows("SELECT * FROM [Actions]").empty());
 }
 
 TEST_F(FilterGoalDialogs, InternalSearchEngineSavesAndCancelWritesNothing) {
