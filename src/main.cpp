@@ -4,6 +4,7 @@
 #include "app/CDaoViewDoc.h"
 #include "dialogs/CGlobalConfigDlg.h"
 #include "dialogs/CLocalConfigDlg.h"
+#include "dialogs/FilterGoalCommands.h"
 #include "dialogs/FtpDocumentAdapter.h"
 #include "dialogs/KeychainSecretStore.h"
 #include "dialogs/KeywordDialogsInstall.h"
@@ -23,5 +24,6 @@ int main(int argc, char** argv) {
         quarn::InstallReportConfigCommand(app);
         if (app.frame()) quarn::InstallChartWindows(app.frame()->List(), *app.document(), {});
         quarn::OfferKeywordDialogs(app);
+        quarn::OfferFilterGoalCommands(app);
     });
 }

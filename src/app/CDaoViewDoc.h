@@ -32,6 +32,8 @@ namespace quarn {
 DateConflictChoices& TheDateConflictChoices();
 
 class CDaoViewDoc;
+class GlobalFiltersDialog;
+class GoalsDialog;
 
 // The zone goals' view of the document's zone managers (kind by name, manager by kind).
 class DocumentGoalZones final : public GoalZoneSource {
@@ -323,6 +325,11 @@ public:
     int LoadGlobalFilters(GlobalFilterList& list);
     int SaveGlobalFiltersOfType(const GlobalFilterList& list, std::string_view name);
     bool SaveVirtualHostsTo(const std::filesystem::path& otherDatabase, const VirtualHostMap& hosts);
+    // The global filters, the scope and the OR switch saved under name (CDaoViewDocGoals.cpp).
+    int SaveGlobalFilter(const GlobalFilterList& list, std::string_view name, int scope, bool deleteFiltersIn);
+    // The filters and goals commands: each runs its dialog, then reloads or saves what it edited.
+    void OnGlobalFilters(GlobalFiltersDialog& dialog);
+    void OnGlobalActions(GoalsDialog& dialog, std::int32_t preset);
 
 private:
     // Closes the database object when it is open on another file (conf.mdb), so that a
