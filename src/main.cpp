@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "app/CDaoViewDoc.h"
+#include "dialogs/ClickPathWindowsInstall.h"
 #include "dialogs/FtpDocumentAdapter.h"
 #include "dialogs/KeychainSecretStore.h"
 #include "dialogs/ProjectDialogsInstall.h"
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
         app.SetFetchHandler([&app] { quarn::OnFetchFromServer(*app.document(), app.mainWindow()); });
         // The view commands whose dialogs exist; the others stay disabled until theirs do.
         quarn::OfferProjectDialogs(app);
+        quarn::InstallClickPathWindows(app);
     });
 }

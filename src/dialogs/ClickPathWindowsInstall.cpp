@@ -1,0 +1,171 @@
+#include "dialogs/ClickPathWindowsInstall.h"
+
+#include "app/CDaoViewDoc.h"
+#include "app/ReportListDocument.h"
+#include "dialogs/CSelectClickPath.h"
+#include "dialogs/CTreeFetcher.h"
+#include "platform/Messages.h"
+#include "reports/ClickPathRowRefs.h"
+#include "store/ClientAddress.h"
+#include "store/SiteContext.h"
+#include "ui/CDaoListView.h"
+#include "ui/CMainFrameSplitter.h"
+#include "ui/CProgressDlg.h"
+#include "ui/QuarnApplication.h"
+#include "ui/ReportListModel.h"
+#include "ui/ReportRowActions.h"
+#include "ui/WebLookupCommands.h"
+#include "visitors/GeoIpDatabases.h"
+
+namespace quarn {
+
+namespace {
+
+std::function<void(QDialog&)>& WindowHook() {
+    static std::function<void(QDialog&)> hook;
+    return hook;
+}
+
+void Present(QDialog& dialog) {
+    if (WindowHook())
+        WindowHook()(dialog);
+    else
+        dialog.exec();
+}
+
+// Opens the one-visitor window; false when it loaded nothing (nbPages says how many pages).
+bool ShowVisitWindow(const ClickPathContext& context, std::int32_t visit, const std::filesystem::path& store,
+                     std::uint16_t& nbPages, QWidget* parent) {
+    CTreeFetcher window(context, visit, store, std::string(), parent);
+    nbPages = window.NbPages();
+    if (!window.Loaded()) return false;
+    Present(window);
+    return true;
+}
+
+std::optional<std::string> SearchLogLine(CDaoViewDoc& doc, QWidget* parent, const std::string& address,
+                                         std::int32_t time, bool otherFiles) {
+    QtLogFilePicker picker(parent);
+    LogSearchContext context;
+    context.openedLogs = &doc.run.openedLogs;
+    context.readerSettings = doc.ReaderSettings();
+    context.picker = &picker;
+    std::string line;
+    if (FindVisitorLogLineInBackground(parent, context, address, time, line, otherFiles, !otherFiles)) return line;
+    return std::nullopt;
+}
+
+} // namespace
+
+void SetClickPathWindowHook(std::function<void(QDialog&)> hook) { WindowHook() = std::move(hook); }
+
+ClickPathContext ClickPathContextOf(CDaoViewDoc& doc, const Ipv6RecordFile* ipv6) {
+    ClickPathContext c;
+    c.countries = &doc.run.countries;
+    c.customZones = doc.run.customZones.get();
+    c.ipv6 = ipv6;
+    const GeoIpDatabases* geo = &doc.run.geoIp;
+    if (geo->CityOpen()) {
+        c.location = [geo](const std::string& address, std::string& city, std::string& region, std::string& org) {
+            std::string country;
+            return LookupVisitorGeoIp(address, city, region, org, country, *geo);
+        };
+    }
+    c.organisationDbOpen = geo->OrgOpen();
+    c.unicode = CurrentSite().unicodeCharset;
+    c.aliasMode = doc.viewFlags.aliasMode;
+    c.aliases = &doc.pageAliases;
+    c.currentReport = doc.currentReportId;
+    return c;
+}
+
+int FetchClickPath(CDaoViewDoc& doc, CDaoListView& list, const RowActionRequest& request, QWidget* parent) {
+    if (request.rows.empty() || request.rows.front() == nullptr) return 0;
+    const ListViewRow& row = *request.rows.front();
+    const std::string keyText(row.Text(0));
+    const RowClickPathFiles files = ViewClickPathFiles(ViewStorePathsOf(doc), request.shownReport);
+    std::vector<std::int32_t> ids;
+    CollectRowClickPathIds(request.shownReport, row.primaryKey, files.refsStore, ids, files.cumulativeRefs, keyText,
+                           list.DateWindow());
+    if (ids.empty()) return 0;
+    const Ipv6RecordFile ipv6(files.clickPathStore.parent_path());
+    const ClickPathContext context = ClickPathContextOf(doc, &ipv6);
+    if (ids.size() == 1) {
+        if (ids[0] == -1) {
+            ShowMessage(kAolVisitorsText, MsgIcon::Information);
+            return 0;
+        }
+        std::uint16_t pages = 0;
+        ShowVisitWindow(context, ids[0], files.clickPathStore, pages, parent);
+        return 1;
+    }
+
+    VisitorLineRequest lines;
+    lines.store = files.clickPathStore;
+    lines.mode = request.choice.mode == 2 ? 2 : 1;
+    lines.ids = ids;
+    lines.shownReport = request.shownReport;
+    lines.firstListRowSelected = list.Model().RowAt(0) == &row;
+    lines.countries = context.countries;
+    lines.customZones = context.customZones;
+    lines.ipv6 = &ipv6;
+    lines.location = context.location;
+    lines.organisationDbOpen = context.organisationDbOpen;
+    VisitorLines out;
+    bool opened = false, cancelled = false;
+    TheScanProgress().Reset();
+    JobRequest job;
+    job.jobText = VisitorLinesProgressText(0);
+    CProgressDlg progress(
+        job,
+        [&](JobKind, JobHost& host) {
+            opened = BuildVisitorLines(
+                lines, out, [&host](int percent) { host.SetProgressText(VisitorLinesProgressText(percent)); },
+                [&host] { return host.CancelRequested(); });
+            cancelled = host.CancelRequested();
+        },
+        parent);
+    progress.Run();
+    TheScanProgress().Reset();
+    if (cancelled || !opened) return 0;
+
+    CSelectClickPath::Source source;
+    source.lines = std::move(out.lines);
+    source.visitNumbers = out.ids;
+    source.flags = std::move(out.flags);
+    source.marked = std::move(out.marked);
+    source.keys = std::move(out.addresses);
+    source.rowKey = keyText;
+    source.cityColumn = out.locationColumn;
+    source.column0Mode = lines.mode == 2 ? 2 : 1;
+    CSelectClickPath window(context, std::move(source), parent);
+    const std::filesystem::path store = files.clickPathStore;
+    window.SetVisitWindow([&window, &context, store](std::int32_t visit, std::uint16_t& pages) {
+        return ShowVisitWindow(context, visit, store, pages, &window);
+    });
+    window.SetLogLineSearch([&doc, &window](const std::string& address, std::int32_t time, bool other) {
+        return SearchLogLine(doc, &window, address, time, other);
+    });
+    Present(window);
+    return 1;
+}
+
+void InstallClickPathWindows(QuarnStartup& app) {
+    CDaoViewDoc& doc = *app.document();
+    CDaoListView& list = app.frame()->List();
+    list.Handlers().visitorList = [&doc, &list](const RowActionRequest& request) {
+        FetchClickPath(doc, list, request, &list);
+    };
+    list.SetSessionClickPathWindows(
+        [&doc, &list](std::int32_t recordId, const std::filesystem::path& store, const std::string&) {
+            const Ipv6RecordFile ipv6(store.parent_path());
+            const ClickPathContext context = ClickPathContextOf(doc, &ipv6);
+            std::uint16_t pages = 0;
+            return ShowVisitWindow(context, recordId, store, pages, &list);
+        },
+        [&doc, &list](const std::string& address, std::int32_t time, bool otherFiles) {
+            return SearchLogLine(doc, &list, address, time, otherFiles);
+        });
+}
+
+} // namespace quarn
