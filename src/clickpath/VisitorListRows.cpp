@@ -19,6 +19,7 @@ std::array<bool, 10>& VisitorListSortFlags() {
 
 void VisitorListRows::Fill(const VisitorListSource& s) {
     rows_.clear();
+    sourceCells_.clear();
     city_ = s.cityColumn;
     cells_ = city_ ? 8 : 7;
     visible_ = 0;
@@ -55,8 +56,13 @@ void VisitorListRows::Fill(const VisitorListSource& s) {
         else if (s.keys && key < s.keys->size())
             row->SetKey((*s.keys)[key++]);
         rows_.push_back(std::move(row));
+        sourceCells_.push_back(used);
         ++position;
     }
+}
+
+std::string VisitorListRows::ShownText(std::size_t row, std::size_t column) const {
+    return column < sourceCells_[row] ? rows_[row]->Shown(column) : std::string();
 }
 
 std::int32_t VisitorListRows::SourceIndex(std::size_t i) const { return rows_[i]->rowIndex; }
@@ -89,7 +95,7 @@ std::string VisitorListRows::CopyText(const std::vector<std::size_t>& rows) cons
         const ListViewRow& row = *rows_[r];
         for (std::size_t i = 0; i < visible_; ++i) {
             if (i) text += '\t';
-            text += row.Shown(i);
+            text += ShownText(r, i);
         }
         text += '\t';
         text += AnsiToUtf8(row.key);

@@ -37,6 +37,8 @@ class VisitorListRows {
     ListViewRow& Row(std::size_t i) { return *rows_[i]; }
     std::size_t VisibleCells() const { return visible_; }
     std::size_t CellCount() const { return cells_; }
+    // The text the list shows in a cell (UTF-8): the source row's cell, empty beyond them.
+    std::string ShownText(std::size_t row, std::size_t column) const;
     // The source position of a kept row (its hidden row number).
     std::int32_t SourceIndex(std::size_t i) const;
 
@@ -49,6 +51,7 @@ class VisitorListRows {
 
   private:
     std::vector<std::unique_ptr<ListViewRow>> rows_;
+    std::vector<std::size_t> sourceCells_; // per kept row the cells its source row had
     std::size_t visible_ = 0;
     std::size_t cells_ = 7;
     bool city_ = false;

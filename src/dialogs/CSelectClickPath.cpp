@@ -60,7 +60,7 @@ QVariant VisitorListModel::data(const QModelIndex& index, int role) const {
     const auto column = static_cast<std::size_t>(index.column());
     if (role == Qt::DisplayRole) {
         if (column >= rows_.VisibleCells()) return QString();
-        QString text = QString::fromUtf8(row.Shown(column));
+        QString text = QString::fromUtf8(rows_.ShownText(KeptRow(index.row()), column));
         if (column == 0 && row.marked && starMarked_) text.prepend(QLatin1Char('*'));
         return text;
     }

@@ -119,12 +119,19 @@ inline void WriteVisitStore(const std::filesystem::path& path, const VisitStoreC
     }
     ASSERT_EQ(AppendNumberedTexts(store, path, kPagesTable, c.pages, 1), 0);
     ASSERT_EQ(AppendNumberedTexts(store, path, kRefererPagesTable, c.refererPages, 1), 0);
-    if (!c.queries.empty()) ASSERT_EQ(AppendNumberedTexts(store, path, kQueryExtTable, c.queries, 1), 0);
+    if (!c.queries.empty()) {
+        ASSERT_EQ(AppendNumberedTexts(store, path, kQueryExtTable, c.queries, 1), 0);
+    }
     const LookupTableLayout cookies{"TABLE_COOKIES", "NUM", "COOKIE_NAME", 60};
-    if (!c.cookies.empty()) ASSERT_EQ(AppendNumberedTexts(store, path, cookies, c.cookies, 1), 0);
-    if (!c.users.empty()) ASSERT_EQ(AppendNumberedTexts(store, path, kRegUsersTable, c.users, 1), 0);
-    if (!c.shortReferrers.empty())
+    if (!c.cookies.empty()) {
+        ASSERT_EQ(AppendNumberedTexts(store, path, cookies, c.cookies, 1), 0);
+    }
+    if (!c.users.empty()) {
+        ASSERT_EQ(AppendNumberedTexts(store, path, kRegUsersTable, c.users, 1), 0);
+    }
+    if (!c.shortReferrers.empty()) {
         ASSERT_EQ(AppendNumberedTexts(store, path, kShortReferersTable, c.shortReferrers, 1), 0);
+    }
     ASSERT_EQ(store.createIndex(path, kClickPathMasterTable, 1, true, false), 0);
     ASSERT_EQ(store.createIndex(path, kClickPathDetailTable, 1, true, false), 0);
     const auto folder = DBInterface::indexFolderFor(path);

@@ -1,0 +1,275 @@
+// The click-path windows on one fixture store, driven through their buttons, header, menu
+// actions and list clicks.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QColor>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTreeView>
+
+#include <ctime>
+
+#include "Screenshots.h"
+#include "ScriptedMessages.h"
+#include "TempDir.h"
+#include "VisitStoreFixture.h"
+#include "dialogs/CSelectClickPath.h"
+#include "dialogs/CTreeFetcher.h"
+#include "store/Calendar.h"
+#include "ui/ReportRowActions.h"
+
+namespace quarn {
+namespace {
+
+using test::FixtureVisit;
+using test::SaveScreenshot;
+using test::ScriptedMessages;
+using test::TempDir;
+using test::VisitStoreContent;
+
+std::int32_t At(int year, int month, int day, int h, int m, int s) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = h;
+    t.tm_min = m;
+    t.tm_sec = s;
+    return DateToSeconds(t);
+}
+
+const std::int32_t kT = At(2024, 3, 5, 10, 5, 3);
+
+// Cookie 1: visits 3, 5, 9; cookie 2: visit 7 alone; visit 11 has neither cookie nor user.
+VisitStoreContent Store() {
+    VisitStoreContent c;
+    c.pages = {{1, "/index.htm"}, {2, "/products.htm"}, {3, "/order.htm"}, {4, "/logo.gif"}};
+    c.refererPages = {{1, "http://search.example/?q=shoes"}};
+    c.cookies = {{1, "ck-one"}, {2, "ck-two"}};
+    c.visits = {
+        {.session = 3, .cookie = 1, .ip = 0x01020304, .firstDate = kT - 86400, .pages = 1},
+        {.session = 5, .cookie = 1, .ip = 0x01020304, .firstFile = 0, .lastFile = 2, .firstDate = kT, .pages = 3,
+         .flags = 3},
+        {.session = 7, .cookie = 2, .ip = 0x05060708, .firstDate = kT, .pages = 1},
+        {.session = 9, .cookie = 1, .ip = 0x01020305, .firstDate = kT + 86400, .pages = 1},
+        {.session = 11, .ip = 0x0a000001, .firstDate = kT, .pages = 1},
+        {.session = 13, .ip = 0x0a000002, .firstDate = kT, .pages = 2500},
+    };
+    c.details = {
+        {3, 1, -1, 2, kT - 86400, kT - 86390},
+        {5, 1, -1, 1, kT, kT + 20, 1, 0},
+        {5, 2, 1, 1, kT + 20, kT + 57},
+        {5, 3, 2, 2, kT + 57, kT + 80, 0, 200, -1},
+        {5, 4, 3, 3, kT + 80, kT + 95, 8, 200},
+        {7, 1, -1, 1, kT, kT + 5},
+        {9, 1, -1, 3, kT + 86400, kT + 86410},
+        {11, 1, -1, 1, kT, kT + 1},
+    };
+    c.fileRecords = {{{kT + 21, 4}, {kT + 58, 4, 304, 0.25f}}};
+    return c;
+}
+
+class ClickPathWindows : public ::testing::Test {
+  protected:
+    ClickPathWindows() { test::WriteVisitStore(path, Store()); }
+    TempDir dir;
+    std::filesystem::path path = dir.path() / "clp.db";
+    ClickPathContext context;
+    ScriptedMessages messages;
+};
+
+std::vector<std::string> TreeTexts(const QStandardItemModel& model) {
+    std::vector<std::string> texts;
+    std::vector<std::pair<const QStandardItem*, int>> stack;
+    for (int r = model.rowCount() - 1; r >= 0; --r) stack.emplace_back(model.item(r), 0);
+    while (!stack.empty()) {
+        auto [item, depth] = stack.back();
+        stack.pop_back();
+        texts.push_back(std::string(static_cast<std::size_t>(depth) * 2, ' ') + item->text().toStdString());
+        for (int r = item->rowCount() - 1; r >= 0; --r) stack.emplace_back(item->child(r), depth + 1);
+    }
+    return texts;
+}
+
+TEST_F(ClickPathWindows, UserClickPathShowsVisitAndSteps) {
+    CTreeFetcher window(context, 5, path, "");
+    ASSERT_TRUE(window.Loaded());
+    EXPECT_EQ(window.findChild<QLineEdit*>("address")->text(), "1.2.3.4");
+    EXPECT_EQ(window.Label("cookie").text(), "ck-one");
+    EXPECT_EQ(window.Label("authentic").text(), "none");
+    EXPECT_EQ(window.Label("firstDate").text(), "[2024/03/05]");
+    EXPECT_FALSE(window.Label("spider").isHidden());
+    EXPECT_FALSE(window.Label("returning").isHidden());
+    EXPECT_EQ(TreeTexts(window.TreeModel()),
+              (std::vector<std::string>{
+                  "[10:05:03]-[10:05:23]-  ** (referer): http://search.example/?q=shoes",
+                  "  [10:05:23]-[10:06:00]- /index.htm code: 200 ",
+                  "    [10:06:00]-[10:06:23]- /products.htm code: 200 ",
+                  "      [10:06:23]-[10:06:38]- /order.htm code: 200  (POST METHOD) ",
+              }));
+    EXPECT_TRUE(window.Tree().isExpanded(window.TreeModel().index(0, 0)));
+    ASSERT_EQ(window.HitsModel().rowCount(), 2);
+    EXPECT_EQ(window.HitsModel().item(1, 0)->text(), "[10:06:01]");
+    EXPECT_EQ(window.HitsModel().item(1, 1)->text(), "/logo.gif");
+    EXPECT_EQ(window.HitsModel().item(1, 2)->text(), "304");
+    EXPECT_EQ(window.HitsModel().item(1, 3)->text(), "    0.25");
+    EXPECT_TRUE(window.PreviousButton().isEnabled());
+    EXPECT_TRUE(window.NextButton().isEnabled());
+    SaveScreenshot(window, "user-click-path");
+
+    window.NextButton().click();
+    EXPECT_EQ(window.CurrentVisit(), 9);
+    EXPECT_EQ(window.findChild<QLineEdit*>("address")->text(), "1.2.3.5");
+    EXPECT_TRUE(window.PreviousButton().isEnabled());
+    EXPECT_FALSE(window.NextButton().isEnabled());
+    EXPECT_EQ(window.HitsModel().rowCount(), 0);
+    window.PreviousButton().click();
+    window.PreviousButton().click();
+    EXPECT_EQ(window.CurrentVisit(), 3);
+    EXPECT_FALSE(window.PreviousButton().isEnabled());
+    EXPECT_TRUE(window.NextButton().isEnabled());
+    EXPECT_EQ(window.Label("firstDate").text(), "[2024/03/04]");
+    EXPECT_TRUE(window.Label("returning").isHidden());
+    EXPECT_FALSE(window.Label("spider").isHidden()); // the visitor's, kept across visits
+}
+
+TEST_F(ClickPathWindows, UserClickPathButtonsByVisitsOfTheVisitor) {
+    struct Case {
+        std::int32_t visit;
+        bool previous, next;
+    };
+    const Case cases[] = {{7, false, false}, {5, true, true}, {11, false, false}};
+    for (const Case& c : cases) {
+        CTreeFetcher window(context, c.visit, path, "");
+        EXPECT_EQ(window.PreviousButton().isEnabled(), c.previous) << c.visit;
+        EXPECT_EQ(window.NextButton().isEnabled(), c.next) << c.visit;
+    }
+    CTreeFetcher none(context, 11, path, "");
+    EXPECT_EQ(none.Label("cookie").text(), "none");
+    EXPECT_EQ(none.Label("authentic").text(), "none");
+    CTreeFetcher missing(context, 99, path, "");
+    EXPECT_FALSE(missing.Loaded());
+}
+
+TEST_F(ClickPathWindows, FetchDnsOffTheWindowsThread) {
+    struct Case {
+        std::string answer;
+        std::string shown;
+    };
+    const Case cases[] = {{"host.example", "host.example"}, {"1.2.3.4", "Unresolved"}, {"", "Unresolved"}};
+    for (const Case& c : cases) {
+        context.resolver = [&c](const std::string&) { return c.answer; };
+        CTreeFetcher window(context, 5, path, "");
+        window.FetchDnsButton().click();
+        EXPECT_EQ(window.Label("dns").text().toStdString(), c.shown);
+    }
+}
+
+CSelectClickPath::Source ListSource() {
+    CSelectClickPath::Source s;
+    s.lines = {
+        {"1.2.3.4", "2024/03/05 10:05:03", "7", "2", "AUSTRALIA", "-"},
+        {"Group of AOL users", "-", "-", "-"},
+        {"5.6.7.8", "2024/03/05 10:05:03", "12", "1", "GERMANY", "search.example"},
+        {"10.0.0.1", "2024/03/05 10:05:03", "100", "1", "PRIVATE", "-"},
+    };
+    s.visitNumbers = {5, 7, 11};
+    s.flags = {0, 0x1000, 0};
+    s.keys = {"1.2.3.4", "5.6.7.8", "10.0.0.1"};
+    s.rowKey = "shoes";
+    return s;
+}
+
+std::vector<std::string> Column(const CSelectClickPath& window, int column) {
+    std::vector<std::string> texts;
+    const auto& model = window.Model();
+    for (int r = 0; r < model.rowCount(); ++r)
+        texts.push_back(model.data(model.index(r, column), Qt::DisplayRole).toString().toStdString());
+    return texts;
+}
+
+TEST_F(ClickPathWindows, ClickPathListSortsCopiesAndOpensVisits) {
+    CSelectClickPath window(context, ListSource());
+    std::vector<std::int32_t> opened;
+    window.SetVisitWindow([&](std::int32_t visit, std::uint16_t& pages) {
+        opened.push_back(visit);
+        pages = visit == 11 ? 2500 : 1;
+        return visit != 11;
+    });
+    window.show();
+    EXPECT_EQ(Column(window, 2), (std::vector<std::string>{"100", "12", "7", "-"}));
+    auto* header = window.List().horizontalHeader();
+    emit header->sectionClicked(2);
+    EXPECT_EQ(Column(window, 2), (std::vector<std::string>{"-", "7", "12", "100"}));
+    window.OnHeaderClick(2);
+    EXPECT_EQ(Column(window, 2), (std::vector<std::string>{"100", "12", "7", "-"}));
+
+    const auto& model = window.Model();
+    EXPECT_EQ(model.data(model.index(1, 0), Qt::ForegroundRole).value<QColor>(), QColor(255, 155, 0));
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::black));
+    SaveScreenshot(window, "click-path");
+
+    // Clicks: the row after the AOL group opens its own visit; the AOL row opens nothing.
+    auto click = [&](int row) {
+        window.List().setCurrentIndex(model.index(row, 0));
+        emit window.List().clicked(model.index(row, 0));
+    };
+    click(1); // 5.6.7.8
+    click(3); // the AOL group
+    click(2); // 1.2.3.4
+    EXPECT_EQ(opened, (std::vector<std::int32_t>{7, 5}));
+    click(0); // 10.0.0.1 loads nothing and has 2,500 pages
+    ASSERT_FALSE(messages.shown().empty());
+    EXPECT_EQ(messages.shown().back().text, kPagesLimitText);
+
+    window.List().selectAll();
+    window.Action(kCmdCopyRows).trigger();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+              "IP/Cookie\tTime In\tNb Pages\tNb Hits Files\tCountry\tReferrer\tIP\r\n"
+              "10.0.0.1\t2024/03/05 10:05:03\t100\t1\tPRIVATE\t-\t10.0.0.1\r\n"
+              "5.6.7.8\t2024/03/05 10:05:03\t12\t1\tGERMANY\tsearch.example\t5.6.7.8\r\n"
+              "1.2.3.4\t2024/03/05 10:05:03\t7\t2\tAUSTRALIA\t-\t1.2.3.4\r\n"
+              "Group of AOL users\t-\t-\t-\t\t\tAOL\r\n");
+
+    window.Action(32861).trigger();
+    EXPECT_EQ(Column(window, 0), (std::vector<std::string>{"5.6.7.8"}));
+    window.Action(32862).trigger();
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_FALSE(window.AverageTrailAction().isEnabled());
+}
+
+TEST_F(ClickPathWindows, ClickPathHintsFollowTheHeight) {
+    CSelectClickPath window(context, ListSource());
+    window.show();
+    const QSize first = window.size();
+    window.resize(first.width(), first.height() + 11);
+    EXPECT_FALSE(window.HintsShown());
+    window.resize(first.width(), first.height() + 5);
+    EXPECT_TRUE(window.HintsShown());
+}
+
+TEST_F(ClickPathWindows, ClickPathMarkedRowsOfReport39AndTheLegendOnce) {
+    context.currentReport = 39;
+    CSelectClickPath::Source s = ListSource();
+    s.marked = {5};
+    {
+        CSelectClickPath window(context, s);
+        window.show();
+        EXPECT_EQ(Column(window, 0)[2], "*1.2.3.4");
+    }
+    CSelectClickPath again(context, s);
+    again.show();
+    int legends = 0;
+    for (const auto& m : messages.shown()) legends += m.text == kMarkedLegend;
+    EXPECT_EQ(legends, 1);
+}
+
+} // namespace
+} // namespace quarn
