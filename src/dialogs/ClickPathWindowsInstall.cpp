@@ -4,6 +4,7 @@
 #include "app/ReportListDocument.h"
 #include "dialogs/CSelectClickPath.h"
 #include "dialogs/CTreeFetcher.h"
+#include "dialogs/DlgAvgClPath.h"
 #include "platform/Messages.h"
 #include "reports/ClickPathRowRefs.h"
 #include "store/ClientAddress.h"
@@ -56,6 +57,31 @@ std::optional<std::string> SearchLogLine(CDaoViewDoc& doc, QWidget* parent, cons
 }
 
 } // namespace
+
+int ShowAverageClickTrail(const std::filesystem::path& store, const std::vector<std::int32_t>& visits,
+                          const EntryNodeRules& rules, QWidget* parent) {
+    if (visits.empty()) return 0;
+    AverageClickTrail trail;
+    bool built = false, cancelled = false;
+    TheScanProgress().Reset();
+    JobRequest job;
+    job.jobText = "Computing the average click path";
+    CProgressDlg progress(
+        job,
+        [&](JobKind, JobHost& host) {
+            built = trail.Build(store, visits, rules, [&host] { return host.CancelRequested(); });
+            cancelled = host.CancelRequested();
+        },
+        parent);
+    progress.Run();
+    TheScanProgress().Reset();
+    if (!built || cancelled) return 0;
+    DlgAvgClPath dialog(rules.report, parent);
+    if (rules.report != 16) dialog.SetTitle(kAverageTrailTitle);
+    dialog.SetRootNodes(trail.Roots());
+    Present(dialog);
+    return 1;
+}
 
 void SetClickPathWindowHook(std::function<void(QDialog&)> hook) { WindowHook() = std::move(hook); }
 
@@ -145,6 +171,13 @@ int FetchClickPath(CDaoViewDoc& doc, CDaoListView& list, const RowActionRequest&
     });
     window.SetLogLineSearch([&doc, &window](const std::string& address, std::int32_t time, bool other) {
         return SearchLogLine(doc, &window, address, time, other);
+    });
+    EntryNodeRules rules;
+    rules.report = doc.currentReportId;
+    rules.rowKey = keyText;
+    for (const SearchEngineDef& engine : doc.GetSearchEngines()) rules.enginePatterns.push_back(engine.pattern);
+    window.SetAverageTrail([store, rules, &window](const CSelectClickPath& list) {
+        ShowAverageClickTrail(store, list.SourceLines().visitNumbers, rules, &window);
     });
     Present(window);
     return 1;

@@ -10,7 +10,9 @@
 #include <functional>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
+#include "clickpath/AverageClickTrail.h"
 #include "clickpath/ClickPathContext.h"
 
 namespace quarn {
@@ -29,6 +31,11 @@ ClickPathContext ClickPathContextOf(CDaoViewDoc& doc, const Ipv6RecordFile* ipv6
 // behind the progress dialog; Cancel opens nothing. 0 when nothing was selected or the store
 // cannot be opened.
 int FetchClickPath(CDaoViewDoc& doc, CDaoListView& list, const RowActionRequest& request, QWidget* parent);
+
+// F8 of a visitor list: the average click trail of its visits built on a worker behind the
+// progress dialog, then shown. 0 when nothing was built (store, tables) or Cancel was pressed.
+int ShowAverageClickTrail(const std::filesystem::path& store, const std::vector<std::int32_t>& visits,
+                          const EntryNodeRules& rules, QWidget* parent);
 
 // Installs the row handlers into the main window's report list.
 void InstallClickPathWindows(QuarnStartup& app);

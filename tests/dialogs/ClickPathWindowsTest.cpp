@@ -22,6 +22,8 @@
 #include "VisitStoreFixture.h"
 #include "dialogs/CSelectClickPath.h"
 #include "dialogs/CTreeFetcher.h"
+#include "dialogs/ClickPathWindowsInstall.h"
+#include "dialogs/DlgAvgClPath.h"
 #include "store/Calendar.h"
 #include "ui/ReportRowActions.h"
 
@@ -269,6 +271,53 @@ TEST_F(ClickPathWindows, ClickPathMarkedRowsOfReport39AndTheLegendOnce) {
     int legends = 0;
     for (const auto& m : messages.shown()) legends += m.text == kMarkedLegend;
     EXPECT_EQ(legends, 1);
+}
+
+TEST_F(ClickPathWindows, F8ShowsTheAverageClickTrail) {
+    struct Case {
+        std::int32_t report;
+        std::vector<std::string> texts;
+        bool explained;
+    };
+    const Case cases[] = {
+        {5,
+         {"Relevant entry pages (nb times, aver. time)", "  /index.htm (3 times, 14 sec)", "    /products.htm (1 time, 23 sec)",
+          "      /order.htm (1 time, 15 sec)", "  /order.htm (1 time, 10 sec)", "  /products.htm (1 time, 10 sec)"},
+         false},
+        // Report 16: the pages equal to the row key under search-engine referrers, at the top level.
+        {16, {"/index.htm (1 time, 37 sec)", "  /products.htm (1 time, 23 sec)", "    /order.htm (1 time, 15 sec)"}, true},
+    };
+    for (const Case& c : cases) {
+        CSelectClickPath window(context, ListSource());
+        const EntryNodeRules rules{c.report, "/index.htm", {"search.example"}};
+        window.SetAverageTrail([&](const CSelectClickPath& list) {
+            std::vector<std::int32_t> visits = list.SourceLines().visitNumbers;
+            visits.insert(visits.end(), {3, 9});
+            ShowAverageClickTrail(path, visits, rules, &window);
+        });
+        std::vector<std::string> texts;
+        bool explained = false;
+        SetClickPathWindowHook([&](QDialog& dialog) {
+            auto& trail = dynamic_cast<DlgAvgClPath&>(dialog);
+            texts = TreeTexts(trail.Model());
+            explained = trail.ExplanationShown();
+            if (c.report == 5) SaveScreenshot(dialog, "average-click-trail");
+        });
+        ASSERT_TRUE(window.AverageTrailAction().isEnabled());
+        window.AverageTrailAction().trigger();
+        SetClickPathWindowHook(nullptr);
+        EXPECT_EQ(texts, c.texts) << c.report;
+        EXPECT_EQ(explained, c.explained);
+    }
+    // Without a title several roots stay at the top level.
+    PAGE_TREE2 a, b;
+    a.pageText = "/a";
+    a.visitCount = 1;
+    b.pageText = "/b";
+    b.visitCount = 2;
+    DlgAvgClPath dialog(16);
+    dialog.SetRootNodes({&a, &b});
+    EXPECT_EQ(TreeTexts(dialog.Model()), (std::vector<std::string>{"/b (2 times)", "/a (1 time)"}));
 }
 
 } // namespace
