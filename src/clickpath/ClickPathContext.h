@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "clickpath/VisitorLines.h"
@@ -25,6 +26,7 @@ struct ClickPathContext {
     bool aliasMode = false;
     const PageAliasMap* aliases = nullptr;
     std::int32_t currentReport = -1;
+    std::filesystem::path commentsFile; // empty: visitors cannot be commented
     NameResolver resolver = ResolveHostName;
     std::chrono::milliseconds dnsTimeout = kDefaultDnsTimeout;
 };

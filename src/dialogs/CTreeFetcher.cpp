@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -85,6 +86,13 @@ CTreeFetcher::CTreeFetcher(const ClickPathContext& context, std::int32_t visit, 
     period->addWidget(lastDate_);
     period->addStretch(1);
     grid->addLayout(period, row, 1, 1, 2);
+    ++row;
+    commentLabel_ = Named(this, "commentLabel", QStringLiteral("Comment:"));
+    grid->addWidget(commentLabel_, row, 0);
+    comment_ = new QPlainTextEdit(this);
+    comment_->setObjectName(QStringLiteral("comment"));
+    comment_->setFixedHeight(48);
+    grid->addWidget(comment_, row, 1, 1, 2);
     layout->addLayout(grid);
     auto* marks = new QHBoxLayout;
     spider_ = Named(this, "spider", QStringLiteral("Spider"));
@@ -144,9 +152,41 @@ CTreeFetcher::CTreeFetcher(const ClickPathContext& context, std::int32_t visit, 
     spider_->setVisible(loader_.spider);
     dns_->setText(Ansi(hostName_));
     Fill();
+    LoadComment();
+    connect(comment_, &QPlainTextEdit::textChanged, this, [this] {
+        if (comment_->toPlainText().size() > static_cast<qsizetype>(kVisitorCommentMax)) {
+            QString text = comment_->toPlainText().left(static_cast<qsizetype>(kVisitorCommentMax));
+            comment_->setPlainText(text);
+            comment_->moveCursor(QTextCursor::End);
+        }
+    });
 }
 
-CTreeFetcher::~CTreeFetcher() = default;
+CTreeFetcher::~CTreeFetcher() { SaveComment(); }
+
+void CTreeFetcher::LoadComment() {
+    commentKey_ = VisitorCommentKey(loader_.regUser, loader_.cookie);
+    if (commentKey_.empty() || context_.commentsFile.empty()) {
+        comment_->setEnabled(false);
+        comment_->hide();
+        commentLabel_->hide();
+        return;
+    }
+    ReadVisitorComments(context_.commentsFile, comments_);
+    auto it = comments_.find(commentKey_);
+    if (it != comments_.end() && !it->second.empty()) {
+        comment_->setPlainText(QString::fromStdU16String(it->second));
+        storedCommentShown_ = true;
+    }
+}
+
+void CTreeFetcher::SaveComment() {
+    if (commentKey_.empty() || context_.commentsFile.empty()) return;
+    const std::u16string text = comment_->toPlainText().left(static_cast<qsizetype>(kVisitorCommentMax)).toStdU16String();
+    if (text.empty() && !storedCommentShown_) return;
+    comments_[commentKey_] = text;
+    WriteVisitorComments(context_.commentsFile, comments_);
+}
 
 QLabel& CTreeFetcher::Label(const char* name) const {
     return *findChild<QLabel*>(QString::fromLatin1(name));

@@ -10,6 +10,7 @@
 
 #include "clickpath/ClickPathContext.h"
 #include "clickpath/VisitLoader.h"
+#include "clickpath/VisitorComments.h"
 
 class QLabel;
 class QLineEdit;
@@ -50,11 +51,14 @@ class CTreeFetcher : public QDialog {
     QPushButton& NextButton() const { return *next_; }
     QPushButton& FetchDnsButton() const { return *fetchDns_; }
     QLabel& Label(const char* name) const;
+    QPlainTextEdit& CommentEdit() const { return *comment_; }
 
   private:
     void Fill();
     void ShowPlace();
     void ShowVisitTexts();
+    void LoadComment();
+    void SaveComment();
 
     ClickPathContext context_;
     std::filesystem::path store_;
@@ -75,6 +79,11 @@ class CTreeFetcher : public QDialog {
     QStandardItemModel* treeModel_ = nullptr;
     QTableView* hits_ = nullptr;
     QStandardItemModel* hitsModel_ = nullptr;
+    QPlainTextEdit* comment_ = nullptr;
+    QLabel* commentLabel_ = nullptr;
+    VisitorCommentMap comments_;
+    std::string commentKey_;
+    bool storedCommentShown_ = false;
     QPushButton* previous_ = nullptr;
     QPushButton* next_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "dialogs/CSelectClickPath.h"
 #include "dialogs/CTreeFetcher.h"
 #include "dialogs/DlgAvgClPath.h"
+#include "clickpath/VisitorComments.h"
 #include "platform/Messages.h"
 #include "reports/ClickPathRowRefs.h"
 #include "store/ClientAddress.h"
@@ -102,6 +103,7 @@ ClickPathContext ClickPathContextOf(CDaoViewDoc& doc, const Ipv6RecordFile* ipv6
     c.aliasMode = doc.viewFlags.aliasMode;
     c.aliases = &doc.pageAliases;
     c.currentReport = doc.currentReportId;
+    c.commentsFile = VisitorCommentsFile(doc.GetDataFolder());
     return c;
 }
 

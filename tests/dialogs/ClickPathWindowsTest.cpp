@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -153,7 +154,22 @@ TEST_F(ClickPathWindows, UserClickPathButtonsByVisitsOfTheVisitor) {
         EXPECT_EQ(window.PreviousButton().isEnabled(), c.previous) << c.visit;
         EXPECT_EQ(window.NextButton().isEnabled(), c.next) << c.visit;
     }
+    context.commentsFile = dir.path() / "db" / "comments";
+    {
+        CTreeFetcher commented(context, 5, path, "");
+        EXPECT_FALSE(commented.CommentEdit().isHidden());
+        commented.CommentEdit().setPlainText(QString(700, QLatin1Char('c')));
+    }
+    {
+        CTreeFetcher again(context, 9, path, ""); // the same visitor (cookie ck-one)
+        EXPECT_EQ(again.CommentEdit().toPlainText(), QString(599, QLatin1Char('c')));
+        again.CommentEdit().clear();
+    }
+    VisitorCommentMap stored;
+    ReadVisitorComments(context.commentsFile, stored);
+    EXPECT_TRUE(stored.empty());
     CTreeFetcher none(context, 11, path, "");
+    EXPECT_TRUE(none.CommentEdit().isHidden());
     EXPECT_EQ(none.Label("cookie").text(), "none");
     EXPECT_EQ(none.Label("authentic").text(), "none");
     CTreeFetcher missing(context, 99, path, "");
