@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/CText.h"
 #include "reports/GlobalReports.h"
@@ -259,6 +260,7 @@ bool AverageClickTrail::Build(const std::filesystem::path& path, const std::vect
     FieldList fields;
     if (store.getFieldsFromTable(path, kClickPathDetailTable, fields) != 0) return false;
 
+    std::unordered_map<std::int32_t, PAGE_TREE2*> rootByPage;
     for (std::int32_t visit : visits) {
         if (cancelled && (sessions_ % 256) == 0 && cancelled()) {
             Clear();
@@ -282,16 +284,16 @@ bool AverageClickTrail::Build(const std::filesystem::path& path, const std::vect
         }
         std::vector<PAGE_TREE2*> trail = BuildTrail(rows);
         for (PAGE_TREE2* r : SelectEntryNodes(trail, rules, tables_)) {
-            bool matched = false;
-            for (PAGE_TREE2* p : roots_) {
-                if (p->pageId != r->pageId) continue;
-                matched = true;
+            // A root is added only for a page no root has, so one root per page.
+            auto found = rootByPage.find(r->pageId);
+            if (found != rootByPage.end()) {
+                PAGE_TREE2* p = found->second;
                 ++p->visitCount;
                 AddTime(*p, *r);
                 MergeTrailNodes(r->trailChildren, p->trailChildren, tables_);
                 p->childCount = static_cast<std::int32_t>(p->trailChildren.size());
+                continue;
             }
-            if (matched) continue;
             PAGE_TREE2* node = PAGE_TREE2::CopyFrom(*r);
             node->pageText = r->pageText;
             node->shared = 1;
@@ -301,6 +303,7 @@ bool AverageClickTrail::Build(const std::filesystem::path& path, const std::vect
             MergeTrailNodes(r->trailChildren, node->trailChildren, tables_);
             node->childCount = static_cast<std::int32_t>(node->trailChildren.size());
             roots_.push_back(node);
+            rootByPage.emplace(node->pageId, node);
         }
         for (PAGE_TREE2* r : trail) delete r;
     }
