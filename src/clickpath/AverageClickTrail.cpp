@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/CText.h"
 #include "reports/GlobalReports.h"
@@ -78,13 +79,9 @@ std::unique_ptr<PAGE_TREE2> MakeNode(const VisitDetailRow& row) {
 std::vector<PAGE_TREE2*> BuildTrail(const VisitDetailRows& rows) {
     std::multimap<std::int16_t, const VisitDetailRow*> byParent;
     for (const auto& [id, row] : rows) byParent.emplace(row.parent, &row);
-    std::vector<bool> used(65536);
-    auto take = [&](std::int16_t id) {
-        const auto slot = static_cast<std::size_t>(static_cast<std::uint16_t>(id));
-        if (used[slot]) return false;
-        used[slot] = true;
-        return true;
-    };
+    std::unordered_set<std::int16_t> used;
+    used.reserve(rows.size());
+    auto take = [&](std::int16_t id) { return used.insert(id).second; };
     std::vector<PAGE_TREE2*> roots;
     struct Pending {
         PAGE_TREE2* node;
