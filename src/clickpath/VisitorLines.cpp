@@ -65,6 +65,16 @@ std::string LocationText(const VisitorLineRequest& r, const std::string& address
 
 } // namespace
 
+VisitorLineRequest DetailListLineRequest(VisitorLineRequest r) {
+    r.aolAddressText = kDetailAolText;
+    r.networkLabel = kContentNetworkText;
+    r.everyRecord = true;
+    r.aolCountry = false;
+    r.locationColumn = false;
+    r.mode = 1;
+    return r;
+}
+
 std::string VisitorLinesProgressText(int percent) {
     char buf[96];
     std::snprintf(buf, sizeof buf, "In progress: %d %% of the data loaded , pleas wait", percent);
@@ -87,7 +97,8 @@ bool BuildVisitorLines(const VisitorLineRequest& r, VisitorLines& out, const std
     FieldList fields;
     if (store.getFieldsFromTable(r.store, kClickPathMasterTable, fields) != 0) return false;
     const bool hasHitsFiles = fields.size() > kNbHitsFiles; // more than 19 fields
-    out.locationColumn = r.location != nullptr || (r.customZones && r.customZones->EntryCount() > 0);
+    out.locationColumn =
+        r.locationColumn && (r.location != nullptr || (r.customZones && r.customZones->EntryCount() > 0));
 
     const std::size_t k = r.ids.size();
     for (std::size_t i = 1; i <= k; ++i) {
@@ -106,13 +117,13 @@ bool BuildVisitorLines(const VisitorLineRequest& r, VisitorLines& out, const std
         DBResultSet set(fields);
         const int found = store.selectFromIndex(r.store, kClickPathMasterTable, set, &id, kSession, true);
         if (found < 0) break;
-        if (!set.moveFirst()) continue;
+        for (bool more = set.moveFirst(); more; more = r.everyRecord && set.moveNext()) {
         const auto flags = static_cast<std::uint32_t>(static_cast<std::uint16_t>(set.getShort(kIsSpider)));
         const auto ip = static_cast<std::uint32_t>(set.getLong(kIp));
         const bool ipv6 = (flags & kIpv6Flag) != 0;
         std::string address;
         if (ip == 0)
-            address = kAolUserText;
+            address = r.aolAddressText;
         else
             FormatIpAddress(address, ip, flags, r.ipv6);
         std::vector<std::string> line;
@@ -129,7 +140,7 @@ bool BuildVisitorLines(const VisitorLineRequest& r, VisitorLines& out, const std
         std::snprintf(buf, sizeof buf, "%u",
                       static_cast<unsigned>(set.getLong(hasHitsFiles ? kNbHitsFiles : kNbHits)));
         line.emplace_back(buf);
-        if (ip == 0)
+        if (ip == 0 && r.aolCountry)
             line.emplace_back("UNITED STATES");
         else
             line.push_back(r.countries ? r.countries->FindZone(address, ipv6) : std::string());
@@ -139,7 +150,7 @@ bool BuildVisitorLines(const VisitorLineRequest& r, VisitorLines& out, const std
             auto it = referrers.find(shortRef);
             if (it != referrers.end()) referrer = it->second;
         }
-        if (IsAdNetworkHost(referrer) || set.getLong(kExtrefShort2) != -1) referrer = kDisplayNetworkText;
+        if (IsAdNetworkHost(referrer) || set.getLong(kExtrefShort2) != -1) referrer = r.networkLabel;
         if (r.shownReport == 23 && r.firstListRowSelected) referrer = "-";
         line.push_back(referrer);
         if (out.locationColumn) line.push_back(LocationText(r, address, ipv6));
@@ -148,6 +159,7 @@ bool BuildVisitorLines(const VisitorLineRequest& r, VisitorLines& out, const std
         out.flags.push_back(static_cast<std::int32_t>(flags));
         out.addresses.push_back(address);
         if (flags & kMarkedFlag) out.marked.insert(set.getLong(kSession));
+        }
     }
     return true;
 }

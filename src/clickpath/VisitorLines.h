@@ -36,7 +36,19 @@ struct VisitorLineRequest {
     const Ipv6RecordFile* ipv6 = nullptr;
     VisitorLocationLookup location; // null while the city database is closed
     bool organisationDbOpen = false;
+    // The detail list's variant: its AOL and network texts, every record of an id, the AOL
+    // address looked up as any other, and no location column.
+    std::string aolAddressText = kAolUserText;
+    std::string networkLabel = kDisplayNetworkText;
+    bool everyRecord = false;
+    bool aolCountry = true; // "UNITED STATES" for the AOL address
+    bool locationColumn = true;
 };
+
+// The detail list's variant of the lines.
+inline constexpr const char* kDetailAolText = "x AOL users";
+inline constexpr const char* kContentNetworkText = "Content Network (Google)";
+VisitorLineRequest DetailListLineRequest(VisitorLineRequest request);
 
 struct VisitorLines {
     std::vector<std::vector<std::string>> lines;

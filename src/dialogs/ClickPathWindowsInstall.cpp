@@ -6,6 +6,7 @@
 #include "dialogs/CTreeFetcher.h"
 #include "dialogs/DlgAvgClPath.h"
 #include "clickpath/VisitorComments.h"
+#include "clickpath/VisitorLocation.h"
 #include "platform/Messages.h"
 #include "reports/ClickPathRowRefs.h"
 #include "store/ClientAddress.h"
@@ -93,9 +94,18 @@ ClickPathContext ClickPathContextOf(CDaoViewDoc& doc, const Ipv6RecordFile* ipv6
     c.ipv6 = ipv6;
     const GeoIpDatabases* geo = &doc.run.geoIp;
     if (geo->CityOpen()) {
-        c.location = [geo](const std::string& address, std::string& city, std::string& region, std::string& org) {
-            std::string country;
-            return LookupVisitorGeoIp(address, city, region, org, country, *geo);
+        const std::filesystem::path rangeFile = doc.GetDataFolder() / "default" / "cities.DAT";
+        const CDaoViewDoc* document = &doc;
+        c.location = [geo, rangeFile, document](const std::string& address, std::string& city, std::string& region,
+                                                std::string& org) {
+            VisitorLocationSources sources;
+            sources.geoIp = [geo](std::string_view a, std::string& ci, std::string& re, std::string& o) {
+                std::string country;
+                LookupVisitorGeoIp(a, ci, re, o, country, *geo);
+            };
+            sources.rangeFile = rangeFile;
+            sources.organisation = [document](std::int32_t n) { return std::string(document->OrganisationName(n)); };
+            return LookupVisitorLocation(address, city, region, org, sources);
         };
     }
     c.organisationDbOpen = geo->OrgOpen();

@@ -120,6 +120,24 @@ TEST_F(VisitorLinesStore, VisitorLinesVariants) {
     EXPECT_EQ(out.lines[0][0], "10.0.0.1");
 }
 
+TEST_F(VisitorLinesStore, VisitorLinesOfTheDetailList) {
+    VisitStoreContent c = LinesStore();
+    c.visits.push_back({.session = 3, .ip = 0x0a000009, .firstDate = -1, .pages = 1}); // a second record of id 3
+    test::WriteVisitStore(path, c);
+    FixedZones custom{{{"1.2.", "OFFICE"}}};
+    VisitorLineRequest r = DetailListLineRequest(Request({2, 3}));
+    r.customZones = &custom;
+    VisitorLines out;
+    ASSERT_TRUE(BuildVisitorLines(r, out));
+    using Line = std::vector<std::string>;
+    ASSERT_EQ(out.lines.size(), 3u);
+    EXPECT_EQ(out.lines[0], (Line{kDetailAolText, "?", "12", "0", "UNRESOLVED", kContentNetworkText}));
+    EXPECT_EQ(out.lines[2][0], "10.0.0.9");
+    EXPECT_EQ(out.ids, (std::vector<std::int32_t>{2, 3, 3}));
+    EXPECT_EQ(out.flags.size(), 3u); // one flag per line, so the list's marks stay on their rows
+    EXPECT_FALSE(out.locationColumn);
+}
+
 TEST_F(VisitorLinesStore, VisitorLinesLocationTexts) {
     test::WriteVisitStore(path, LinesStore());
     struct Case {
