@@ -2,6 +2,9 @@
 
 #include "app/CDaoViewDoc.h"
 #include "app/ReportListDocument.h"
+#include "clickpath/RawLogLines.h"
+#include "dialogs/CDetailedList.h"
+#include "dialogs/CDlgRawLogItems.h"
 #include "dialogs/CSelectClickPath.h"
 #include "dialogs/CTreeFetcher.h"
 #include "dialogs/DlgAvgClPath.h"
@@ -117,37 +120,20 @@ ClickPathContext ClickPathContextOf(CDaoViewDoc& doc, const Ipv6RecordFile* ipv6
     return c;
 }
 
-int FetchClickPath(CDaoViewDoc& doc, CDaoListView& list, const RowActionRequest& request, QWidget* parent) {
-    if (request.rows.empty() || request.rows.front() == nullptr) return 0;
-    const ListViewRow& row = *request.rows.front();
-    const std::string keyText(row.Text(0));
-    const RowClickPathFiles files = ViewClickPathFiles(ViewStorePathsOf(doc), request.shownReport);
-    std::vector<std::int32_t> ids;
-    CollectRowClickPathIds(request.shownReport, row.primaryKey, files.refsStore, ids, files.cumulativeRefs, keyText,
-                           list.DateWindow());
-    if (ids.empty()) return 0;
-    const Ipv6RecordFile ipv6(files.clickPathStore.parent_path());
-    const ClickPathContext context = ClickPathContextOf(doc, &ipv6);
-    if (ids.size() == 1) {
-        if (ids[0] == -1) {
-            ShowMessage(kAolVisitorsText, MsgIcon::Information);
-            return 0;
-        }
-        std::uint16_t pages = 0;
-        ShowVisitWindow(context, ids[0], files.clickPathStore, pages, parent);
-        return 1;
-    }
-
-    VisitorLineRequest lines;
-    lines.store = files.clickPathStore;
-    lines.mode = request.choice.mode == 2 ? 2 : 1;
+// The visitors of several ids: their lines on a worker behind the progress dialog, then the
+// visitor list with its one-visitor window, raw-line search and F8.
+int ShowRowVisitors(CDaoViewDoc& doc, const ClickPathContext& context, const std::vector<std::int32_t>& ids,
+                    const std::filesystem::path& store, const std::string& keyText, VisitorLineRequest lines,
+                    std::int32_t shownReport, QWidget* parent) {
+    lines.store = store;
     lines.ids = ids;
-    lines.shownReport = request.shownReport;
-    lines.firstListRowSelected = list.Model().RowAt(0) == &row;
+    lines.shownReport = shownReport;
     lines.countries = context.countries;
-    lines.customZones = context.customZones;
-    lines.ipv6 = &ipv6;
-    lines.location = context.location;
+    if (lines.locationColumn) {
+        lines.customZones = context.customZones;
+        lines.location = context.location;
+    }
+    lines.ipv6 = context.ipv6;
     lines.organisationDbOpen = context.organisationDbOpen;
     VisitorLines out;
     bool opened = false, cancelled = false;
@@ -177,7 +163,6 @@ int FetchClickPath(CDaoViewDoc& doc, CDaoListView& list, const RowActionRequest&
     source.cityColumn = out.locationColumn;
     source.column0Mode = lines.mode == 2 ? 2 : 1;
     CSelectClickPath window(context, std::move(source), parent);
-    const std::filesystem::path store = files.clickPathStore;
     window.SetVisitWindow([&window, &context, store](std::int32_t visit, std::uint16_t& pages) {
         return ShowVisitWindow(context, visit, store, pages, &window);
     });
@@ -190,6 +175,68 @@ int FetchClickPath(CDaoViewDoc& doc, CDaoListView& list, const RowActionRequest&
     for (const SearchEngineDef& engine : doc.GetSearchEngines()) rules.enginePatterns.push_back(engine.pattern);
     window.SetAverageTrail([store, rules, &window](const CSelectClickPath& list) {
         ShowAverageClickTrail(store, list.SourceLines().visitNumbers, rules, &window);
+    });
+    Present(window);
+    return 1;
+}
+
+int FetchClickPath(CDaoViewDoc& doc, CDaoListView& list, const RowActionRequest& request, QWidget* parent) {
+    if (request.rows.empty() || request.rows.front() == nullptr) return 0;
+    const ListViewRow& row = *request.rows.front();
+    const std::string keyText(row.Text(0));
+    const RowClickPathFiles files = ViewClickPathFiles(ViewStorePathsOf(doc), request.shownReport);
+    std::vector<std::int32_t> ids;
+    CollectRowClickPathIds(request.shownReport, row.primaryKey, files.refsStore, ids, files.cumulativeRefs, keyText,
+                           list.DateWindow());
+    if (ids.empty()) return 0;
+    const Ipv6RecordFile ipv6(files.clickPathStore.parent_path());
+    const ClickPathContext context = ClickPathContextOf(doc, &ipv6);
+    if (ids.size() == 1) {
+        if (ids[0] == -1) {
+            ShowMessage(kAolVisitorsText, MsgIcon::Information);
+            return 0;
+        }
+        std::uint16_t pages = 0;
+        ShowVisitWindow(context, ids[0], files.clickPathStore, pages, parent);
+        return 1;
+    }
+
+    VisitorLineRequest lines;
+    lines.mode = request.choice.mode == 2 ? 2 : 1;
+    lines.firstListRowSelected = list.Model().RowAt(0) == &row;
+    return ShowRowVisitors(doc, context, ids, files.clickPathStore, keyText, lines, request.shownReport, parent);
+}
+
+int OpenDetailList(CDaoViewDoc& doc, DetailListContent content, QWidget* parent) {
+    CDetailedList window(doc.currentReportId, std::move(content), parent);
+    RawLinesPaths raw;
+    raw.cumulativeMode = doc.GetCumulativeMode();
+    raw.projectStore = doc.projectStorePath;
+    raw.projectFolder = doc.GetProjectFolder();
+    raw.cumulativeStore = doc.cumulativeStorePath;
+    const std::filesystem::path rawFile = RawLinesFile(raw);
+    window.SetRawLines([rawFile, &window](std::int32_t first, std::int32_t last) {
+        CDlgRawLogItems lines(rawFile, first, last, &window);
+        if (lines.Ready()) Present(lines);
+    });
+    window.SetClickPath([&doc, &window](std::int32_t rowData, const std::string& rowKey) {
+        const std::int32_t report = doc.currentReportId;
+        const RowClickPathFiles files = ViewClickPathFiles(ViewStorePathsOf(doc), report);
+        std::vector<std::int32_t> ids;
+        CollectRowClickPathIds(report, rowData, files.refsStore, ids, files.cumulativeRefs, rowKey, nullptr);
+        if (ids.empty()) return;
+        const Ipv6RecordFile ipv6(files.clickPathStore.parent_path());
+        const ClickPathContext context = ClickPathContextOf(doc, &ipv6);
+        if (ids.size() == 1) {
+            if (ids[0] == -1) {
+                ShowMessage(kAolVisitorsText, MsgIcon::Information);
+                return;
+            }
+            std::uint16_t pages = 0;
+            ShowVisitWindow(context, ids[0], files.clickPathStore, pages, &window);
+            return;
+        }
+        ShowRowVisitors(doc, context, ids, files.clickPathStore, rowKey, DetailListLineRequest({}), report, &window);
     });
     Present(window);
     return 1;

@@ -14,6 +14,7 @@
 
 #include "clickpath/AverageClickTrail.h"
 #include "clickpath/ClickPathContext.h"
+#include "dialogs/CDetailedList.h"
 
 namespace quarn {
 
@@ -36,6 +37,9 @@ int FetchClickPath(CDaoViewDoc& doc, CDaoListView& list, const RowActionRequest&
 // progress dialog, then shown. 0 when nothing was built (store, tables) or Cancel was pressed.
 int ShowAverageClickTrail(const std::filesystem::path& store, const std::vector<std::int32_t>& visits,
                           const EntryNodeRules& rules, QWidget* parent);
+
+// "Detail Regarding" with its raw log lines (reports 12 and 13) and the visitors behind a row.
+int OpenDetailList(CDaoViewDoc& doc, DetailListContent content, QWidget* parent);
 
 // Installs the row handlers into the main window's report list.
 void InstallClickPathWindows(QuarnStartup& app);

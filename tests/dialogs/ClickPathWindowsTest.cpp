@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -21,7 +22,10 @@
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "VisitStoreFixture.h"
+#include "dialogs/CDetailedList.h"
+#include "dialogs/CDlgRawLogItems.h"
 #include "dialogs/CSelectClickPath.h"
+#include "reports/NotFoundReports.h"
 #include "dialogs/CTreeFetcher.h"
 #include "dialogs/ClickPathWindowsInstall.h"
 #include "dialogs/DlgAvgClPath.h"
@@ -287,6 +291,64 @@ TEST_F(ClickPathWindows, ClickPathMarkedRowsOfReport39AndTheLegendOnce) {
     int legends = 0;
     for (const auto& m : messages.shown()) legends += m.text == kMarkedLegend;
     EXPECT_EQ(legends, 1);
+}
+
+TEST_F(ClickPathWindows, DetailRegardingRowsCopiesAndRawLines) {
+    const auto rawFile = dir.path() / "err_404";
+    ASSERT_TRUE(AppendErr404Lines(rawFile, {"1.2.3.4 - - [05/Mar/2024:10:05:03 +0000] \"GET /a HTTP/1.1\" 404 0",
+                                            "1.2.3.4 - - [05/Mar/2024:10:05:04 +0000] \"GET /b HTTP/1.1\" 404 0",
+                                            "5.6.7.8 - - [05/Mar/2024:10:06:00 +0000] \"GET /c HTTP/1.1\" 404 0"}));
+    DetailListContent content;
+    content.title = "Detail for /missing.htm";
+    content.rowKey = "/missing.htm";
+    content.columnNames = {"Referer", "Hits", "First", "Last"};
+    content.columnTypes = {2, 78, 0, 0};
+    content.rows = {{1, {"http://a.example/", "2", "1", "2"}},
+                    {5, {"http://b.example/", "1", "3", "3"}},
+                    {3, {"No Referer", "1", "-1", "-1"}}};
+    content.rowData = {{1, 11}, {5, 15}, {3, 13}};
+    content.rawLineRows = true;
+    CDetailedList window(12, content);
+    std::vector<std::pair<std::int32_t, std::int32_t>> opened;
+    std::vector<std::string> shownLines;
+    window.SetRawLines([&](std::int32_t first, std::int32_t last) {
+        opened.emplace_back(first, last);
+        CDlgRawLogItems lines(rawFile, first, last, &window);
+        if (!lines.Ready()) return;
+        for (int r = 0; r < lines.List().count(); ++r) shownLines.push_back(lines.List().item(r)->text().toStdString());
+        SaveScreenshot(lines, "raw-log-lines");
+    });
+    EXPECT_EQ(window.windowTitle(), "Detail for /missing.htm");
+    std::vector<std::string> first;
+    for (int r = 0; r < window.Model().rowCount(); ++r) first.push_back(window.Model().item(r, 0)->text().toStdString());
+    EXPECT_EQ(first, (std::vector<std::string>{"http://b.example/", "No Referer", "http://a.example/"}));
+    EXPECT_EQ(window.MenuCommands(), (std::vector<int>{32857, kCmdCopyRows, kCmdCopyAllRows}));
+    EXPECT_EQ(window.CopyText(true), ""); // nothing selected: nothing copied
+    window.List().selectRow(2);
+    EXPECT_EQ(window.CopyText(false), "http://a.example/\t2\t1\t2\r\n");
+    EXPECT_EQ(window.CopyText(true), "http://b.example/\t1\t3\t3\r\nNo Referer\t1\t-1\t-1\r\n"
+                                     "http://a.example/\t2\t1\t2\r\n");
+    window.Action(32857).trigger();
+    window.List().selectRow(1);
+    window.Action(32857).trigger(); // lines not kept: the message, no window
+    EXPECT_EQ(opened, (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 2}, {-1, -1}}));
+    ASSERT_EQ(shownLines.size(), 2u);
+    EXPECT_NE(shownLines[1].find("GET /b"), std::string::npos);
+    EXPECT_TRUE(messages.Saw(kLinesNotKeptMessage));
+    SaveScreenshot(window, "detail-regarding");
+
+    CDetailedList visitors(25, content);
+    EXPECT_EQ(visitors.MenuCommands(), (std::vector<int>{kCmdFetchClickPath, kCmdCopyRows, kCmdCopyAllRows}));
+    std::vector<std::int32_t> fetched;
+    visitors.SetClickPath([&](std::int32_t data, const std::string& key) {
+        fetched.push_back(data);
+        EXPECT_EQ(key, "/missing.htm");
+    });
+    visitors.Action(kCmdFetchClickPath).trigger();
+    EXPECT_TRUE(messages.Saw(kSelectRowText));
+    visitors.List().selectRow(0);
+    visitors.Action(kCmdFetchClickPath).trigger();
+    EXPECT_EQ(fetched, (std::vector<std::int32_t>{15}));
 }
 
 TEST_F(ClickPathWindows, F8ShowsTheAverageClickTrail) {
