@@ -90,6 +90,11 @@ void VisitorListModel::SetOrder(std::vector<std::size_t> order) {
     endResetModel();
 }
 
+void VisitorListModel::MarksChanged() {
+    if (order_.empty()) return;
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::ForegroundRole});
+}
+
 // ---- window --------------------------------------------------------------------------------
 
 CSelectClickPath::CSelectClickPath(const ClickPathContext& context, Source source, QWidget* parent)
@@ -159,6 +164,8 @@ CSelectClickPath::CSelectClickPath(const ClickPathContext& context, Source sourc
     }
     connect(&Action(kCmdCopyRows), &QAction::triggered, this, [this] { CopyRows(false); });
     connect(&Action(kCmdCopyAllRows), &QAction::triggered, this, [this] { CopyRows(true); });
+    connect(&Action(kCmdFlagSpider), &QAction::triggered, this, [this] { FlagCurrentVisitor(); });
+    connect(&Action(kCmdConfirmOrange), &QAction::triggered, this, [this] { ConfirmOrangeLines(); });
     connect(&Action(kCmdOnlySpiders), &QAction::triggered, this, [this] { DisplayPossibleSpiders(true); });
     connect(&Action(kCmdAllRecords), &QAction::triggered, this, [this] { DisplayPossibleSpiders(false); });
     // The spider commands stay disabled until the spider dialogs are handed to the window.
@@ -179,6 +186,52 @@ CSelectClickPath::CSelectClickPath(const ClickPathContext& context, Source sourc
 void CSelectClickPath::SetAverageTrail(AverageTrail trail) {
     averageTrail_ = std::move(trail);
     f8_->setEnabled(averageTrail_ != nullptr);
+}
+
+void CSelectClickPath::SetSpiderDialogs(VisitorSpiderDialogs* dialogs, std::filesystem::path robotListFolder) {
+    spiders_ = dialogs;
+    robotFolder_ = std::move(robotListFolder);
+    Action(kCmdFlagSpider).setEnabled(spiders_ != nullptr);
+    Action(kCmdConfirmOrange).setEnabled(spiders_ != nullptr);
+}
+
+void CSelectClickPath::MarkFlagged(const std::vector<RobotRangeProposal>& ranges) {
+    std::set<std::int32_t> covered;
+    for (const RobotRangeProposal& r : ranges) covered.insert(r.visits.begin(), r.visits.end());
+    for (std::size_t i = 0; i < rows_.Size(); ++i)
+        if (covered.count(rows_.Row(i).visitNumber)) rows_.Row(i).flaggedSpider = 1;
+    model_->MarksChanged();
+}
+
+void CSelectClickPath::FlagCurrentVisitor() {
+    if (!spiders_) return;
+    const bool search = AskYesNo(kUserAgentQuestion);
+    const QModelIndex current = list_->currentIndex();
+    const ListViewRow* row = current.isValid() ? &rows_.Row(model_->KeptRow(current.row())) : nullptr;
+    std::string address, pattern;
+    std::vector<RobotRangeProposal> ranges;
+    if (row) {
+        address = std::string(row->Text(0));
+        if (search) {
+            pattern = spiders_->FindUserAgent(address);
+            if (pattern.empty()) ShowMessage(kNoPatternText, MsgIcon::Information);
+        }
+        if (row->visitNumber >= 0) ranges = ProposeSpidersFromRobotList(robotFolder_, {row->visitNumber});
+    }
+    const RobotRangeProposal* range = !ranges.empty() && ranges[0].first != ranges[0].last ? &ranges[0] : nullptr;
+    if (!spiders_->AddSpider(address, pattern, range)) return;
+    ShowMessage(kSpiderAddedText, MsgIcon::Information);
+    if (row) MarkFlagged(ranges);
+}
+
+void CSelectClickPath::ConfirmOrangeLines() {
+    if (!spiders_) return;
+    std::vector<std::int32_t> visits;
+    for (std::size_t kept : model_->Order())
+        if (rows_.Row(kept).visitNumber >= 0) visits.push_back(rows_.Row(kept).visitNumber);
+    const std::vector<RobotRangeProposal> ranges = ProposeSpidersFromRobotList(robotFolder_, visits);
+    if (!spiders_->AddBulkSpiders(ranges)) return;
+    MarkFlagged(ranges);
 }
 
 QAction& CSelectClickPath::Action(int command) const {
@@ -231,6 +284,7 @@ void CSelectClickPath::DisplayPossibleSpiders(bool only) {
     for (std::size_t i = 0; i < rows_.Size(); ++i)
         if (!only || rows_.Row(i).possibleSpider) order.push_back(i);
     model_->SetOrder(std::move(order));
+    Sort(only ? 0 : 1, false);
 }
 
 void CSelectClickPath::OnClickVisitor(int row) {

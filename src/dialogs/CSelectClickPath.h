@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "clickpath/ClickPathContext.h"
+#include "clickpath/RobotListProposals.h"
 #include "clickpath/VisitorListRows.h"
 #include "ui/CResizingDialog.h"
 
@@ -39,6 +40,8 @@ class VisitorListModel : public QAbstractTableModel {
     // The kept rows shown, in display order.
     const std::vector<std::size_t>& Order() const { return order_; }
     void SetOrder(std::vector<std::size_t> order);
+    // The rows' marks changed: every cell is drawn again (selection and current row stay).
+    void MarksChanged();
     std::size_t KeptRow(int row) const { return order_[static_cast<std::size_t>(row)]; }
 
   private:
@@ -46,6 +49,28 @@ class VisitorListModel : public QAbstractTableModel {
     std::vector<QString> headers_;
     std::vector<std::size_t> order_;
     bool starMarked_;
+};
+
+inline constexpr const char* kUserAgentQuestion =
+    "Quarn can parse your log files faster if the program tries to match a segment of the user agent's name "
+    "rather than an IP range in order to detect a spider. Quarn can try to search in your log file(s) the user "
+    "agent associated with this IP.Do you wish to proceed? (answer 'no' if using the IP is OK for you)";
+inline constexpr const char* kNoPatternText = "no pattern was found";
+inline constexpr const char* kSpiderAddedText =
+    "Change done; this visitor will be considered as a spider the next time that you scan your log file(s)";
+
+// The spider dialogs the visitor list hands its proposals to.
+class VisitorSpiderDialogs {
+  public:
+    virtual ~VisitorSpiderDialogs() = default;
+    // The user agent the address used in the logs; empty when none was found.
+    virtual std::string FindUserAgent(const std::string& address) = 0;
+    // "Adding a spider" preset with the address, the pattern and the range (null: none); true
+    // when a spider was added and saved.
+    virtual bool AddSpider(const std::string& address, const std::string& pattern,
+                           const RobotRangeProposal* range) = 0;
+    // "Adding several spiders" with the ranges; false when the user cancelled.
+    virtual bool AddBulkSpiders(const std::vector<RobotRangeProposal>& ranges) = 0;
 };
 
 class CSelectClickPath : public CResizingDialog {
@@ -73,6 +98,10 @@ class CSelectClickPath : public CResizingDialog {
     void SetVisitWindow(VisitWindow window) { visitWindow_ = std::move(window); }
     void SetLogLineSearch(LogLineSearch search) { logLineSearch_ = std::move(search); }
     void SetAverageTrail(AverageTrail trail);
+    // The spider commands, with the folder of the robot list files (not owned).
+    void SetSpiderDialogs(VisitorSpiderDialogs* dialogs, std::filesystem::path robotListFolder);
+    void FlagCurrentVisitor();
+    void ConfirmOrangeLines();
 
     // The list's commands.
     void OnClickVisitor(int row);
@@ -111,6 +140,9 @@ class CSelectClickPath : public CResizingDialog {
     VisitWindow visitWindow_;
     LogLineSearch logLineSearch_;
     AverageTrail averageTrail_;
+    VisitorSpiderDialogs* spiders_ = nullptr;
+    std::filesystem::path robotFolder_;
+    void MarkFlagged(const std::vector<RobotRangeProposal>& ranges);
     int displayMode_ = 0;
     int firstHeight_ = -1;
     bool hintsShown_ = true;

@@ -17,6 +17,7 @@
 #include <QTreeView>
 
 #include <ctime>
+#include <fstream>
 
 #include "Screenshots.h"
 #include "ScriptedMessages.h"
@@ -265,6 +266,55 @@ TEST_F(ClickPathWindows, ClickPathListSortsCopiesAndOpensVisits) {
     window.Action(32862).trigger();
     EXPECT_EQ(model.rowCount(), 4);
     EXPECT_FALSE(window.AverageTrailAction().isEnabled());
+}
+
+class FakeSpiderDialogs final : public VisitorSpiderDialogs {
+  public:
+    std::string FindUserAgent(const std::string& address) override {
+        searched.push_back(address);
+        return agent;
+    }
+    bool AddSpider(const std::string& address, const std::string& pattern, const RobotRangeProposal* range) override {
+        added.push_back(address + "|" + pattern + "|" + (range ? range->first + "-" + range->last : ""));
+        return answer;
+    }
+    bool AddBulkSpiders(const std::vector<RobotRangeProposal>& ranges) override {
+        bulk = ranges;
+        return answer;
+    }
+    std::string agent;
+    bool answer = true;
+    std::vector<std::string> searched, added;
+    std::vector<RobotRangeProposal> bulk;
+};
+
+TEST_F(ClickPathWindows, ClickPathSpiderCommandsFlagRows) {
+    std::ofstream(dir.path() / "p_robots") << "4 {(5,1.2.3.4)(8,1.2.3.40)}\n6 {(7,5.6.7.8)}\n";
+    CSelectClickPath window(context, ListSource());
+    FakeSpiderDialogs fake;
+    fake.agent = "CrawlerBot";
+    EXPECT_FALSE(window.Action(32849).isEnabled());
+    window.SetSpiderDialogs(&fake, dir.path());
+    const auto& model = window.Model();
+    window.List().setCurrentIndex(model.index(2, 0)); // 1.2.3.4, visit 5
+    messages.Answer(MsgAnswer::Yes);
+    window.Action(32849).trigger();
+    EXPECT_EQ(fake.added, (std::vector<std::string>{"1.2.3.4|CrawlerBot|1.2.3.4-1.2.3.40"}));
+    EXPECT_TRUE(messages.Saw(kSpiderAddedText));
+    EXPECT_EQ(model.data(model.index(2, 0), Qt::ForegroundRole).value<QColor>(), QColor(60, 250, 220));
+
+    fake.answer = false; // the bulk dialog cancelled: no marks
+    window.Action(32859).trigger();
+    EXPECT_EQ(fake.bulk.size(), 2u);
+    EXPECT_EQ(model.data(model.index(1, 0), Qt::ForegroundRole).value<QColor>(), QColor(255, 155, 0));
+    fake.answer = true;
+    window.Action(32859).trigger();
+    EXPECT_EQ(model.data(model.index(1, 0), Qt::ForegroundRole).value<QColor>(), QColor(60, 250, 220));
+
+    fake.agent.clear();
+    messages.Answer(MsgAnswer::Yes);
+    window.Action(32849).trigger();
+    EXPECT_TRUE(messages.Saw(kNoPatternText));
 }
 
 TEST_F(ClickPathWindows, ClickPathHintsFollowTheHeight) {
