@@ -239,11 +239,7 @@ bool AverageClickTrail::Build(const std::filesystem::path& path, const std::vect
     sessions_ = 0;
     DBInterface store;
     if (store.openDatabase(path) != 0) return false;
-    struct Closer {
-        DBInterface& s;
-        const std::filesystem::path& p;
-        ~Closer() { s.closeDatabase(p); }
-    } closer{store, path};
+    StoreCloser closer{store, path};
     auto read = [&](const LookupTableLayout& layout, std::map<std::int32_t, std::string>& out) {
         if (!out.empty()) return true;
         if (store.getTableStatus(path, layout.table) != 0) return false;
@@ -266,19 +262,7 @@ bool AverageClickTrail::Build(const std::filesystem::path& path, const std::vect
         ++sessions_;
         DBResultSet hits(fields);
         if (store.selectFromIndex(path, kClickPathDetailTable, hits, &visit, 1, true) <= 0) continue;
-        VisitDetailRows rows;
-        for (bool more = hits.moveFirst(); more; more = hits.moveNext()) {
-            VisitDetailRow r;
-            r.subId = static_cast<std::int16_t>(hits.getLong(2));
-            r.parent = static_cast<std::int16_t>(hits.getLong(3));
-            r.urlId = hits.getLong(4);
-            r.timeIn = hits.getLong(5);
-            r.timeOut = hits.getLong(6);
-            r.ext = static_cast<std::uint16_t>(hits.getShort(7));
-            r.code = hits.getShort(8);
-            r.queryId = hits.getLong(9);
-            rows.emplace(r.subId, r);
-        }
+        const VisitDetailRows rows = ReadVisitDetailRows(hits);
         std::vector<PAGE_TREE2*> trail = BuildTrail(rows);
         for (PAGE_TREE2* r : SelectEntryNodes(trail, rules, tables_)) {
             // A root is added only for a page no root has, so one root per page.

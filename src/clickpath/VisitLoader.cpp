@@ -65,6 +65,25 @@ void FillNode(PAGE_TREE& node, const VisitDetailRow& row) {
 
 } // namespace
 
+StoreCloser::~StoreCloser() { store.closeDatabase(path); }
+
+VisitDetailRows ReadVisitDetailRows(DBResultSet& records) {
+    VisitDetailRows rows;
+    for (bool more = records.moveFirst(); more; more = records.moveNext()) {
+        VisitDetailRow r;
+        r.subId = static_cast<std::int16_t>(records.getLong(2));
+        r.parent = static_cast<std::int16_t>(records.getLong(3));
+        r.urlId = records.getLong(4);
+        r.timeIn = records.getLong(5);
+        r.timeOut = records.getLong(6);
+        r.ext = static_cast<std::uint16_t>(records.getShort(7));
+        r.code = records.getShort(8);
+        r.queryId = records.getLong(9);
+        rows.emplace(r.subId, r);
+    }
+    return rows;
+}
+
 std::vector<std::unique_ptr<PAGE_TREE>> BuildVisitTrail(const VisitDetailRows& rows) {
     std::multimap<std::int16_t, const VisitDetailRow*> byParent;
     for (const auto& [subId, row] : rows) byParent.emplace(row.parent, &row);
@@ -147,11 +166,7 @@ void VisitLoader::ShowVisit(const std::filesystem::path& store, std::int32_t vis
 bool VisitLoader::Load(const std::filesystem::path& path, std::int32_t visitNumber, bool first) {
     DBInterface store;
     if (store.openDatabase(path) != 0) return false;
-    struct Closer {
-        DBInterface& s;
-        const std::filesystem::path& p;
-        ~Closer() { s.closeDatabase(p); }
-    } closer{store, path};
+    StoreCloser closer{store, path};
 
     FieldList masterFields;
     if (store.getFieldsFromTable(path, kClickPathMasterTable, masterFields) != 0) return false;
@@ -195,19 +210,7 @@ bool VisitLoader::Load(const std::filesystem::path& path, std::int32_t visitNumb
         if (status != 0) return false;
     }
 
-    VisitDetailRows rows;
-    for (bool more = details.moveFirst(); more; more = details.moveNext()) {
-        VisitDetailRow r;
-        r.subId = static_cast<std::int16_t>(details.getLong(2));
-        r.parent = static_cast<std::int16_t>(details.getLong(3));
-        r.urlId = details.getLong(4);
-        r.timeIn = details.getLong(5);
-        r.timeOut = details.getLong(6);
-        r.ext = static_cast<std::uint16_t>(details.getShort(7));
-        r.code = details.getShort(8);
-        r.queryId = details.getLong(9);
-        rows.emplace(r.subId, r);
-    }
+    const VisitDetailRows rows = ReadVisitDetailRows(details);
     lastSelectionCount = static_cast<std::int32_t>(details.getCount());
 
     const LookupTableLayout cookies{kCookiesTable, "NUM", "COOKIE_NAME", 60};

@@ -16,6 +16,7 @@
 namespace quarn {
 
 class DBInterface;
+class DBResultSet;
 class Ipv6RecordFile;
 
 inline constexpr const char* kManyPagesNote =
@@ -43,6 +44,16 @@ struct VisitDetailRow {
 
 // Detail rows by SUB_ID (of two rows with one SUB_ID the first read stays).
 using VisitDetailRows = std::map<std::int16_t, VisitDetailRow>;
+
+// The detail rows of a result set of CLPATH_DETAIL records.
+VisitDetailRows ReadVisitDetailRows(DBResultSet& records);
+
+// Closes a store file opened through a handle when the reader leaves, whichever way.
+struct StoreCloser {
+    DBInterface& store;
+    const std::filesystem::path& path;
+    ~StoreCloser();
+};
 
 // The click trail of a visit: one root per row whose PARENT is -1, the rows whose PARENT names
 // a node as its children, in SUB_ID order. Each row is used at most once, so PARENT cycles and

@@ -1,5 +1,7 @@
 #include "clickpath/VisitorLines.h"
 
+#include "clickpath/VisitLoader.h"
+
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -85,11 +87,7 @@ bool BuildVisitorLines(const VisitorLineRequest& r, VisitorLines& out, const std
                        const std::function<bool()>& cancelled) {
     DBInterface store;
     if (store.openDatabase(r.store) != 0) return false;
-    struct Closer {
-        DBInterface& s;
-        const std::filesystem::path& p;
-        ~Closer() { s.closeDatabase(p); }
-    } closer{store, r.store};
+    StoreCloser closer{store, r.store};
     std::map<std::int32_t, std::string> cookies;
     if (r.mode == 2) LoadCookieNames(r.store, store, cookies);
     std::map<std::int32_t, std::string> referrers;
