@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "reports/GlobalReports.h"
 #include "scan/input/LogQuestions.h"
 #include "store/DBInterface.h"
+#include "store/LookupCaches.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -164,6 +166,47 @@ int main(int argc, char** argv) {
         const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
         std::printf("average_trail sessions=%zu roots=%zu wall_s=%.3f sessions_per_s=%.0f%s\n", sessions.size(),
                     trail.Roots().size(), wall, wall > 0 ? sessions.size() / wall : 0.0, built ? "" : " failed");
+        // The same counts straight from the store's rows: per visit, every root on a known page,
+        // and every page child of a root that came through a referrer.
+        std::map<std::int32_t, std::int64_t> expected;
+        {
+            quarn::DBInterface db;
+            quarn::FieldList fields;
+            std::map<std::int32_t, std::string> pages;
+            quarn::ReadNumberedTexts(store, quarn::kPagesTable,
+                                     [&](std::int32_t n, std::string_view t) { pages.emplace(n, std::string(t)); });
+            if (db.openDatabase(store) == 0 &&
+                db.getFieldsFromTable(store, quarn::kClickPathDetailTable, fields) == 0) {
+                quarn::DBResultSet all(fields);
+                db.select(store, quarn::kClickPathDetailTable, all.getRecordSize(), all);
+                std::map<std::int32_t, quarn::VisitDetailRows> byVisit;
+                for (bool more = all.moveFirst(); more; more = all.moveNext()) {
+                    quarn::VisitDetailRow r;
+                    r.subId = static_cast<std::int16_t>(all.getLong(2));
+                    r.parent = static_cast<std::int16_t>(all.getLong(3));
+                    r.urlId = all.getLong(4);
+                    r.ext = static_cast<std::uint16_t>(all.getShort(7));
+                    byVisit[all.getLong(1)].emplace(r.subId, r);
+                }
+                for (const auto& [visit, rows] : byVisit) {
+                    for (const auto& [id, root] : rows) {
+                        if (root.parent != -1) continue;
+                        if (!(root.ext & 1)) {
+                            if (pages.count(root.urlId)) ++expected[root.urlId];
+                            continue;
+                        }
+                        for (const auto& [cid, child] : rows)
+                            if (cid != id && child.parent == id && !(child.ext & 1) && pages.count(child.urlId))
+                                ++expected[child.urlId];
+                    }
+                }
+                db.closeDatabase(store);
+            }
+        }
+        std::map<std::int32_t, std::int64_t> got;
+        for (const quarn::PAGE_TREE2* r : trail.Roots()) got[r->pageId] += r->visitCount;
+        std::printf("trail_check roots=%zu store_roots=%zu agree=%s\n", got.size(), expected.size(),
+                    got == expected ? "yes" : "no");
         if (!rootsFile.empty()) {
             std::ofstream out(rootsFile);
             for (const quarn::PAGE_TREE2* r : quarn::OrderTrailRoots(trail.Roots()))
