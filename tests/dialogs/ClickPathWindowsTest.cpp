@@ -27,6 +27,10 @@
 #include "dialogs/CDlgRawLogItems.h"
 #include "dialogs/CSelectClickPath.h"
 #include "reports/NotFoundReports.h"
+#include "app/CDaoViewDoc.h"
+#include "reports/ClickPathRefs.h"
+#include "reports/ListViewRow.h"
+#include "ui/CDaoListView.h"
 #include "dialogs/CTreeFetcher.h"
 #include "dialogs/ClickPathWindowsInstall.h"
 #include "dialogs/DlgAvgClPath.h"
@@ -399,6 +403,50 @@ TEST_F(ClickPathWindows, DetailRegardingRowsCopiesAndRawLines) {
     visitors.List().selectRow(0);
     visitors.Action(kCmdFetchClickPath).trigger();
     EXPECT_EQ(fetched, (std::vector<std::int32_t>{15}));
+}
+
+TEST_F(ClickPathWindows, FetchClickPathOfAReportRow) {
+    CDaoViewDoc doc{dir.path() / "data"};
+    doc.runStorePath = doc.resultStorePath = dir.path() / "General.db";
+    test::WriteVisitStore(dir.path() / "Generalclp.db", Store());
+    {
+        ClickPathRefBlock block(ClickPathRefsFile(doc.resultStorePath), 5);
+        block.AddRow(7, {5, -1, 7, 11});
+        block.AddRow(8, {-1});
+        block.AddRow(9, {7});
+    }
+    CDaoListView list(doc);
+    struct Case {
+        std::int32_t row;
+        const char* shown; // the window's object name, or "" for none
+        std::vector<std::string> addresses;
+    };
+    const Case cases[] = {
+        {7, "clickPath", {"1.2.3.4", "5.6.7.8", "10.0.0.1", "Group of AOL users"}}, // by Nb Pages
+        {8, "", {}},
+        {9, "userClickPath", {}},
+        {10, "", {}},
+    };
+    for (const Case& c : cases) {
+        ListViewRow row(4, 0);
+        row.SetCell("shoes", 0);
+        row.primaryKey = c.row;
+        RowActionRequest request;
+        request.shownReport = 5;
+        request.choice = {RowAction::VisitorList, 1};
+        request.rows = {&row};
+        std::string shown;
+        std::vector<std::string> addresses;
+        SetClickPathWindowHook([&](QDialog& dialog) {
+            shown = dialog.objectName().toStdString();
+            if (auto* visitors = dynamic_cast<CSelectClickPath*>(&dialog)) addresses = Column(*visitors, 0);
+        });
+        FetchClickPath(doc, list, request, nullptr);
+        SetClickPathWindowHook(nullptr);
+        EXPECT_EQ(shown, c.shown) << c.row;
+        EXPECT_EQ(addresses, c.addresses) << c.row;
+    }
+    EXPECT_TRUE(messages.Saw(kAolVisitorsText));
 }
 
 TEST_F(ClickPathWindows, F8ShowsTheAverageClickTrail) {
