@@ -5,6 +5,7 @@
 #include "dialogs/CGlobalConfigDlg.h"
 #include "dialogs/CLocalConfigDlg.h"
 #include "dialogs/FilterGoalCommands.h"
+#include "dialogs/ClickPathWindowsInstall.h"
 #include "dialogs/FtpDocumentAdapter.h"
 #include "dialogs/KeychainSecretStore.h"
 #include "dialogs/KeywordDialogsInstall.h"
@@ -25,5 +26,6 @@ int main(int argc, char** argv) {
         if (app.frame()) quarn::InstallChartWindows(app.frame()->List(), *app.document(), {});
         quarn::OfferKeywordDialogs(app);
         quarn::OfferFilterGoalCommands(app);
+        quarn::InstallClickPathWindows(app);
     });
 }

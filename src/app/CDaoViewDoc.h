@@ -17,6 +17,7 @@
 #include "app/KeyHelp.h"
 #include "app/ProjectState.h"
 #include "app/RunState.h"
+#include "clickpath/CSysInfo.h"
 #include "output/HtmlExportJob.h"
 #include "config/FileTypeEntry.h"
 #include "config/ProgramConfig.h"
@@ -234,6 +235,7 @@ public:
     std::filesystem::path monthStoresFolder;  // "Months" of a monthly project
     std::u16string monthStoreName;            // the month store the next reopening shows
     RunState run;                             // managers, goals, filters, scan state
+    CSysInfo sysInfo;                         // the machine's version and memory figures
     DocumentUi& Ui() { return run.ui ? *run.ui : NoDocumentUi(); }
 
     // File Open of log files: probes, orders by first-record time and lists the accepted files.

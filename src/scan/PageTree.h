@@ -12,7 +12,17 @@ namespace quarn {
 class PAGE_TREE {
   public:
     PAGE_TREE() = default;
-    virtual ~PAGE_TREE() = default; // children are owned: deleting a root frees its subtree
+    // Children are owned: deleting a root frees its subtree. The subtree is taken apart
+    // without recursion, so a trail as deep as a damaged store makes it cannot use up the stack.
+    virtual ~PAGE_TREE() {
+        std::vector<std::unique_ptr<PAGE_TREE>> pending = std::move(children);
+        while (!pending.empty()) {
+            std::unique_ptr<PAGE_TREE> node = std::move(pending.back());
+            pending.pop_back();
+            for (auto& child : node->children) pending.push_back(std::move(child));
+            node->children.clear();
+        }
+    }
     PAGE_TREE(const PAGE_TREE&) = delete;
     PAGE_TREE& operator=(const PAGE_TREE&) = delete;
 

@@ -28,6 +28,8 @@ struct ServiceTexts {
     // Display network: the ad-request path (host window) and the second host prefix.
     std::string_view displayAdRequestPath = "googleads.g.doubleclick.net/pagead/ads?";
     std::string_view displaySecondHost = "pagead2.googlesyndication";
+    // The ad-serving hosts whose referrers the visitor lists show as the display network.
+    std::string_view adNetworkHosts[2] = {"googleads.g.doubleclick.net", "pagead2.googlesyndication.com"};
     std::string_view landingUrlKey = "&url=";
     std::string_view adLandingUrlKey = "&adurl=";
     // Click-tracking service: domain fragment, source name and its keyword key.

@@ -92,6 +92,7 @@ class CDaoListView : public QTableView {
     void SetPageAliasesDialog(std::function<void()> dialog) { pageAliasesDialog_ = std::move(dialog); }
     // The quick date filter's converter while it is on (not owned).
     void SetDateWindow(DateWindowReport* window) { dateWindow_ = window; }
+    DateWindowReport* DateWindow() const { return dateWindow_; }
     // The window of a robot's pages is shown through this (tests look at it instead).
     void SetPagesWindowHook(std::function<void(QDialog&)> hook) { pagesWindowHook_ = std::move(hook); }
 
