@@ -1,5 +1,7 @@
 #include "ppc/AdAccountImport.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -84,16 +86,23 @@ bool SplitLines(const std::u16string& text, char16_t separator, std::vector<Row>
     return lineEnd;
 }
 
-std::int64_t WholeNumber(const std::u16string& field)
+std::int32_t Saturated(std::int64_t value)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// Counts beyond 32 bits are held at the largest count.
+std::int32_t WholeNumber(const std::u16string& field)
 {
     const std::string text = Utf16ToAnsi(field);
-    return std::strtoll(text.c_str(), nullptr, 10);
+    return Saturated(std::strtoll(text.c_str(), nullptr, 10));
 }
 
 std::int32_t Hundredths(const std::u16string& field)
 {
     const std::string text = Utf16ToAnsi(field);
     const float x = std::strtof(text.c_str(), nullptr) * 100.0f;
+    if (!std::isfinite(x) || std::fabs(x) > 2.0e9f) return 0;
     float whole = 0;
     const float fraction = std::modf(x, &whole);
     return static_cast<std::int32_t>(whole) + (fraction >= 0.5f ? 1 : 0);
@@ -174,8 +183,8 @@ AdFileResult ReadAdAccountExport(std::string_view bytes, AdAccountFigures& figur
         auto field = [&](std::size_t k) -> const std::u16string& { return k < row.size() ? row[k] : kNone; };
         const std::string name = CleanSite(Utf16ToAnsi(field(site)));
         if (name.empty() || name == kAdTotalSite) continue;
-        const auto rowClicks = static_cast<std::int32_t>(WholeNumber(field(clicks)));
-        const auto rowImpressions = impressionsFound ? static_cast<std::int32_t>(WholeNumber(field(impressions))) : -1;
+        const auto rowClicks = WholeNumber(field(clicks));
+        const auto rowImpressions = impressionsFound ? WholeNumber(field(impressions)) : -1;
         const std::int32_t hundredths = costFound ? Hundredths(field(cost)) : 0;
         // An unknown impression count adds nothing to the totals.
         const std::int32_t added = std::max(rowImpressions, 0);
@@ -190,10 +199,10 @@ AdFileResult ReadAdAccountExport(std::string_view bytes, AdAccountFigures& figur
         }
         SiteAdFigures& f = known->second;
         if (f.clicks == rowClicks && f.impressions == rowImpressions) continue;
-        f.impressions += added;
+        f.impressions = Saturated(static_cast<std::int64_t>(f.impressions) + added);
         figures.totalImpressions += added;
         if (rowClicks > 0) {
-            f.clicks += rowClicks;
+            f.clicks = Saturated(static_cast<std::int64_t>(f.clicks) + rowClicks);
             figures.totalClicks += rowClicks;
         }
     }
@@ -224,7 +233,7 @@ void ImportAdAccountFiles(const std::vector<std::filesystem::path>& files, AdAcc
         }
     }
     if (figures.sites.empty()) return;
-    const auto clip = [](std::int64_t v) { return static_cast<std::int32_t>(std::min<std::int64_t>(v, INT32_MAX)); };
+    const auto clip = [](std::int64_t v) { return Saturated(v); };
     // The totals of every import so far, so that importing a file again changes nothing.
     figures.sites[kAdTotalSite] = {0, clip(figures.totalImpressions), clip(figures.totalClicks),
                                    clip(figures.totalClicks)};
