@@ -32,7 +32,7 @@ PaidClickMaps BuildClickMaps(const std::string& rowText, const ReportRowSessions
         if (found == paidSessions.end()) continue;
         PpcUserSession& user = found->second;
         if (reportId == kPaidSearchReportId && HasQuickClicks(user.clicks)) user.marked = true;
-        PaidClickRecord record;
+        ClickAbuseRecord record;
         record.session = user.session;
         record.address = user.address;
         record.cookie = user.cookie;

@@ -15,7 +15,7 @@
 namespace quarn {
 
 // One paid click as the maps hold it.
-struct PaidClickRecord {
+struct ClickAbuseRecord {
     std::int32_t session = 0;
     std::string address;
     std::string cookie;            // fewer than two characters: no cookie
@@ -31,7 +31,7 @@ struct PaidClickRecord {
     bool quickClicks = false;      // the "[NC?]" mark: the session's clicks came too fast
 };
 
-using PaidClickMultimap = std::multimap<std::string, PaidClickRecord>;
+using PaidClickMultimap = std::multimap<std::string, ClickAbuseRecord>;
 
 struct PaidClickMaps {
     PaidClickMultimap byAddress;

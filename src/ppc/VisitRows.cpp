@@ -50,7 +50,7 @@ struct Mark {
 
 } // namespace
 
-bool IsClickBot(const std::vector<PaidClickRecord>& clicks)
+bool IsClickBot(const std::vector<ClickAbuseRecord>& clicks)
 {
     int steady = 0;
     std::int64_t previous = 0;
@@ -68,11 +68,11 @@ bool IsClickBot(const std::vector<PaidClickRecord>& clicks)
     return false;
 }
 
-bool WriteVisitRows(const std::vector<PaidClickRecord>& clicks, const VisitRowContext& context, SectionTexts& out)
+bool WriteVisitRows(const std::vector<ClickAbuseRecord>& clicks, const VisitRowContext& context, SectionTexts& out)
 {
     const bool bot = IsClickBot(clicks);
     bool nc = false;
-    for (const PaidClickRecord& r : clicks) {
+    for (const ClickAbuseRecord& r : clicks) {
         const std::string time = RowTime(r.clickTime);
         std::string page = context.pageName ? context.pageName(r.pageId) : std::string();
         if (page.empty()) page = " ";

@@ -29,10 +29,10 @@ struct VisitRowContext {
 
 // True when three consecutive intervals of at least 60 s (the first may be 58) each stay
 // within 2 s of the one before.
-bool IsClickBot(const std::vector<PaidClickRecord>& clicks);
+bool IsClickBot(const std::vector<ClickAbuseRecord>& clicks);
 
 // Appends one row per click to each form; log texts are escaped in HTML and quoted in CSV.
 // True when a row carried the "[NC?]" mark.
-bool WriteVisitRows(const std::vector<PaidClickRecord>& clicks, const VisitRowContext& context, SectionTexts& out);
+bool WriteVisitRows(const std::vector<ClickAbuseRecord>& clicks, const VisitRowContext& context, SectionTexts& out);
 
 } // namespace quarn

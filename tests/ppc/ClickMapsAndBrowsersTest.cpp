@@ -61,11 +61,11 @@ TEST(PaidClickMaps, RowsSessionsAndPeriod)
     EXPECT_EQ(blue.byCountry.count("France"), 2u);
     EXPECT_EQ(blue.periodStart, 50);
     EXPECT_EQ(blue.periodEnd, 300);
-    const PaidClickRecord& spider = blue.byAddress.find("10.0.0.2")->second;
+    const ClickAbuseRecord& spider = blue.byAddress.find("10.0.0.2")->second;
     EXPECT_TRUE(spider.spider);
     EXPECT_EQ(spider.referrer, "Unknown");
     EXPECT_EQ(spider.country, "UNRESOLVED");
-    const PaidClickRecord& first = blue.byCookie.find("ck")->second;
+    const ClickAbuseRecord& first = blue.byCookie.find("ck")->second;
     EXPECT_TRUE(first.converted);
     EXPECT_EQ(first.clickTime, 100);  // equal keys keep the click order
     EXPECT_EQ(first.referrer, "ref");

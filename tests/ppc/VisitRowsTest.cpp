@@ -5,11 +5,11 @@
 namespace quarn {
 namespace {
 
-std::vector<PaidClickRecord> Clicks(std::vector<std::int32_t> times)
+std::vector<ClickAbuseRecord> Clicks(std::vector<std::int32_t> times)
 {
-    std::vector<PaidClickRecord> out;
+    std::vector<ClickAbuseRecord> out;
     for (std::int32_t t : times) {
-        PaidClickRecord r;
+        ClickAbuseRecord r;
         r.address = "10.0.0.1";
         r.cookie = "ck";
         r.clickTime = t;
@@ -69,7 +69,7 @@ TEST(VisitRows, MarksInPrecedence)
 
 TEST(VisitRows, FieldFormsAndCuts)
 {
-    PaidClickRecord r;
+    ClickAbuseRecord r;
     r.clickTime = 86400 + 3661;
     r.pageId = 4;
     struct Case {
@@ -111,7 +111,7 @@ TEST(VisitRows, FieldFormsAndCuts)
 
 TEST(VisitRows, LogTextsCannotBreakTheForms)
 {
-    PaidClickRecord r;
+    ClickAbuseRecord r;
     r.address = "10.0.0.1";
     r.cookie = "=cmd|' /C calc'!A0";
     r.referrer = "http://x.test/<script>alert(1)</script>";
