@@ -5,6 +5,10 @@
 // --read-only runs the record-reading scan instead of the full scan and its reports.
 // --export writes every report as HTML pages with their charts into OUTDIR after the analysis and
 // prints "export reports=... pages=... gifs=... wall_s=...".
+// --paid-visitors FILE builds the click-abuse engine for report 19 after the analysis (the
+// proxy update declined), writes one line per paid visitor to FILE and prints
+// "click_abuse_engine report=19 ..."; --conversion-page PAGE runs the conversion pass with a
+// "Match a Page/File" goal on PAGE.
 // Without --data the data folder is temporary and removed at the end; with it the folder is
 // left for inspection. Prints "run lines=... lines_per_s=... wall_s=... passes=... peak_rss_mb=...".
 #include <sys/resource.h>
@@ -23,6 +27,7 @@
 #include "app/CDaoViewDoc.h"
 #include "app/LogScanRunner.h"
 #include "platform/Messages.h"
+#include "ClickAbuseBench.h"
 #include "scan/input/LogQuestions.h"
 
 namespace fs = std::filesystem;
@@ -83,6 +88,8 @@ int main(int argc, char** argv) {
     long long lines = 1000000;
     bool readOnly = false;
     fs::path exportDir;
+    fs::path paidVisitors;
+    std::string conversionPage;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--data" && i + 1 < argc) {
@@ -94,6 +101,10 @@ int main(int argc, char** argv) {
             lines = std::atoll(argv[++i]);
         } else if (a == "--export" && i + 1 < argc) {
             exportDir = fs::absolute(argv[++i]);
+        } else if (a == "--paid-visitors" && i + 1 < argc) {
+            paidVisitors = fs::absolute(argv[++i]);
+        } else if (a == "--conversion-page" && i + 1 < argc) {
+            conversionPage = argv[++i];
         } else if (a == "--read-only") {
             readOnly = true;
         } else if (a.rfind("--", 0) == 0) {
@@ -156,6 +167,8 @@ int main(int argc, char** argv) {
                             readOnly ? "read-only" : "full", PeakRssMb());
                 if (opened == 0) rc = 1;
             }
+            if (rc == 0 && !paidVisitors.empty() && !quarn::bench::RunClickAbuseEngine(doc, paidVisitors, conversionPage))
+                rc = 1;
             if (rc == 0 && !exportDir.empty()) {
                 doc.exportFolder = exportDir.u16string();
                 const auto t3 = Clock::now();

@@ -105,6 +105,15 @@ void ClickFraudEngine::LoadCountryPageCounts()
         countryPageCounts_.emplace(std::string(rows->Text(i, 0)), rows->Number(i, *pages));
 }
 
+void ClickFraudEngine::UseConversionGoal(std::int32_t type, std::string target)
+{
+    conversionGoal_.reset();
+    conversion_.goal = nullptr;
+    conversion_.type = type;
+    conversion_.target = std::move(target);
+    conversion_.siteDomain = sources_.siteDomain;
+}
+
 int ClickFraudEngine::FindConversions()
 {
     if (conversion_.type == -1) return 0;
