@@ -28,6 +28,12 @@ struct LogMix {
     // by a visitor who already came (the clients are the visitors).
     int visitsPerMillion = 60000;
     double returningShare = 1.0 / 6.0;
+    // WriteVisitLog only: the share of a visit's later pages reached again from a search engine,
+    // and the number of distinct search phrases (0: two words of sixteen).
+    double laterSearchShare = 0.0;
+    int phraseVariety = 0;
+    // WriteVisitLog only: the share of visits that arrive through a display-network ad.
+    double displayShare = 0.0;
 };
 
 class LogGenerator {
@@ -350,6 +356,15 @@ private:
                          [](const VisitEvent& a, const VisitEvent& b) { return a.time < b.time; });
     }
 
+    // One of phraseVariety phrases of two words; beyond the first 256 the second word carries a
+    // model number.
+    std::string VariedPhrase(std::uint64_t r) const {
+        const std::uint64_t i = r % static_cast<std::uint64_t>(std::max(1, mix_.phraseVariety));
+        std::string phrase = std::string(kWords[i % 16]) + "+" + kWords[(i / 16) % 16];
+        if (i >= 256) phrase += std::to_string(i / 256);
+        return phrase;
+    }
+
     Hit VisitHit(Visit& visit, HitKind kind, std::uint64_t n) {
         Hit h{};
         h.client = &clients_[static_cast<std::size_t>(visit.client)];
@@ -398,13 +413,22 @@ private:
         } else if (first) {
             // The entry page: a search engine, a partner site, or typed in.
             const std::uint64_t ref = (n >> 24) % 1000;
-            if (ref < static_cast<std::uint64_t>(mix_.searchShare * 2000)) {
+            if (static_cast<double>((n >> 44) % 1000) < mix_.displayShare * 1000) {
+                h.referrer = "http://pagead2.googlesyndication.com/pagead/ads?client=ca-pub-42&url=http://www.site" +
+                             std::to_string((n >> 8) % 200) + ".example/article.html&gclid=g" + std::to_string(n % 100000);
+            } else if (ref < static_cast<std::uint64_t>(mix_.searchShare * 2000)) {
                 const char* engines[] = {"http://www.google.com/search?hl=en&q=", "http://www.bing.com/search?q=",
                                          "http://search.yahoo.com/search?p=", "http://www.google.fr/search?q="};
-                h.referrer = std::string(engines[ref % 4]) + kWords[(ref >> 2) % 16] + "+" + kWords[(n >> 28) % 16];
+                if (mix_.phraseVariety > 0)
+                    h.referrer = std::string(engines[ref % 4]) + VariedPhrase(n >> 8);
+                else
+                    h.referrer = std::string(engines[ref % 4]) + kWords[(ref >> 2) % 16] + "+" + kWords[(n >> 28) % 16];
             } else if (ref < 700) {
                 h.referrer = "http://www.partner" + std::to_string((n >> 28) % 40) + ".org/links.html";
             }
+        } else if (kind == HitKind::Page && mix_.laterSearchShare > 0 &&
+                   static_cast<double>((n >> 40) % 1000) < mix_.laterSearchShare * 1000) {
+            h.referrer = std::string("http://www.google.com/search?hl=en&q=") + VariedPhrase(n >> 8);
         } else {
             h.referrer = visit.resourceRef;
         }

@@ -71,12 +71,7 @@ int main(int argc, char** argv) {
         CookieManager cookies("bench.example", dir, "sid", 1, "");
         setup.cookies = &cookies;
         const auto start = Clock::now();
-        {
-            GlobalReports run(setup);
-            run.OpenStores();
-            run.SetEntryTable(&pass.Root());
-            run.RunAll(defs.Lookup(), false, true, 1800);
-        }
+        test::RunReports(setup, pass.Root(), defs.Lookup());
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const fs::path cps = ClickPathStoreFor(store);
         const std::uintmax_t bytes = FolderBytes(cps) + FolderBytes(DBInterface::indexFolderFor(cps));

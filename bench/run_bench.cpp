@@ -1,8 +1,7 @@
 // The whole analysis, headless: the real document on a data folder, File Open of the logs and
 // Parse Log, with scripted answers to every question. Without LOG arguments it analyses a
 // generated NCSA log of 1,000,000 lines.
-// Usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] [--read-only] [--export OUTDIR]
-// --read-only runs the record-reading scan instead of the full scan and its reports.
+// Usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] [--export OUTDIR]
 // --export writes every report as HTML pages with their charts into OUTDIR after the analysis and
 // prints "export reports=... pages=... gifs=... wall_s=...".
 // --paid-visitors FILE builds the click-abuse engine for report 19 after the analysis (the
@@ -10,7 +9,10 @@
 // "click_abuse_engine report=19 ..."; --conversion-page PAGE runs the conversion pass with a
 // "Match a Page/File" goal on PAGE.
 // Without --data the data folder is temporary and removed at the end; with it the folder is
-// left for inspection. Prints "run lines=... lines_per_s=... wall_s=... passes=... peak_rss_mb=...".
+// left for inspection. Prints "run lines=... lines_per_s=... wall_s=... passes=... peak_rss_mb=..."
+// and "report_engine engine_s=... scan_s=... ratio=... tasks=... rows=...
+// visitor_records=...": the report engine's time over all passes against the time of reading
+// and the visitor pass before it (the report run after it left out).
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -25,7 +27,7 @@
 
 #include "LogGenerator.h"
 #include "app/CDaoViewDoc.h"
-#include "app/LogScanRunner.h"
+#include "output/ReportEngine.h"
 #include "platform/Messages.h"
 #include "ClickAbuseBench.h"
 #include "scan/input/LogQuestions.h"
@@ -74,7 +76,7 @@ long PeakRssMb() {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] [--read-only] "
+    std::fprintf(stderr, "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] "
                          "[--export OUTDIR]\n");
     return 2;
 }
@@ -86,7 +88,6 @@ int main(int argc, char** argv) {
     fs::path data;
     int projectType = 0;
     long long lines = 1000000;
-    bool readOnly = false;
     fs::path exportDir;
     fs::path paidVisitors;
     std::string conversionPage;
@@ -105,8 +106,6 @@ int main(int argc, char** argv) {
             paidVisitors = fs::absolute(argv[++i]);
         } else if (a == "--conversion-page" && i + 1 < argc) {
             conversionPage = argv[++i];
-        } else if (a == "--read-only") {
-            readOnly = true;
         } else if (a.rfind("--", 0) == 0) {
             return Usage();
         } else if (fs::is_regular_file(a)) {
@@ -128,13 +127,17 @@ int main(int argc, char** argv) {
     if (logs.empty()) {
         const fs::path log = data / "generated" / "access.log";
         fs::create_directories(log.parent_path(), ec);
-        quarn::bench::LogGenerator generator;
-        // Visits as a site sees them (about 60,000 sessions per million lines).
+        // Visits as a site sees them (about 60,000 sessions per million lines), with search
+        // traffic of about 60,000 referrals and 25,000 phrases per million lines.
+        quarn::bench::LogMix mix;
+        mix.laterSearchShare = 0.12;
+        mix.phraseVariety = 30000;
+        mix.displayShare = 0.03;
+        quarn::bench::LogGenerator generator(mix);
         if (generator.WriteVisitLog(log.string(), lines) < 0) return 1;
         logs.push_back(log);
     }
 
-    if (!readOnly) quarn::SetDefaultScanRunnerFactory(quarn::MakeLogScanRunner);
     ScriptedAnswers answers;
     quarn::SetMessageSink(&answers);
     ScriptedUi ui;
@@ -152,19 +155,40 @@ int main(int argc, char** argv) {
                 doc.SetProjectName(name);
                 if (!doc.ReloadProject(2)) rc = 1;
             }
+            // The engine runs at the end of each pass's scan: the scan's time is what lies
+            // before it since the pass began (the first pass begins with Parse Log).
+            quarn::ReportEngineFigures engine;
+            double scanSeconds = 0;
+            Clock::time_point passStart;
+            quarn::ReportEngineObserverHook() = [&](const quarn::ReportEngineFigures& f, bool starting) {
+                if (starting) {
+                    scanSeconds += std::chrono::duration<double>(Clock::now() - passStart).count();
+                    return;
+                }
+                engine.seconds += f.seconds;
+                engine.tasks += f.tasks;
+                engine.rows += f.rows;
+                engine.visitorRecords += f.visitorRecords;
+            };
             if (rc == 0) {
                 const auto t0 = Clock::now();
                 const int opened = doc.OpenLogFiles(logs);
                 const auto t1 = Clock::now();
+                passStart = t1;
                 doc.ParseLog();
                 const auto t2 = Clock::now();
                 const double run = std::chrono::duration<double>(t2 - t1).count();
                 const double open = std::chrono::duration<double>(t1 - t0).count();
                 const long long read = doc.run.recordsRead;
                 std::printf("run logs=%d lines=%lld lines_per_s=%.0f wall_s=%.3f open_s=%.3f passes=%d "
-                            "project_type=%d scan=%s peak_rss_mb=%ld\n",
+                            "project_type=%d peak_rss_mb=%ld\n",
                             opened, read, run > 0 ? read / run : 0.0, run, open, doc.run.passCount, projectType,
-                            readOnly ? "read-only" : "full", PeakRssMb());
+                            PeakRssMb());
+                std::printf("report_engine engine_s=%.3f scan_s=%.3f ratio=%.3f tasks=%d rows=%lld "
+                            "visitor_records=%lld\n",
+                            engine.seconds, scanSeconds, scanSeconds > 0 ? engine.seconds / scanSeconds : 0.0,
+                            engine.tasks, static_cast<long long>(engine.rows),
+                            static_cast<long long>(engine.visitorRecords));
                 if (opened == 0) rc = 1;
             }
             if (rc == 0 && !paidVisitors.empty() && !quarn::bench::RunClickAbuseEngine(doc, paidVisitors, conversionPage))
@@ -179,6 +203,7 @@ int main(int argc, char** argv) {
             }
         }
     }
+    quarn::ReportEngineObserverHook() = {};
     quarn::SetMessageSink(nullptr);
     if (keep)
         std::printf("run data=%s\n", data.string().c_str());

@@ -3,6 +3,7 @@
 
 #include "app/CDaoViewDoc.h"
 #include "dialogs/CGlobalConfigDlg.h"
+#include "dialogs/CLocalConfigDlg.h"
 #include "dialogs/FtpDocumentAdapter.h"
 #include "dialogs/KeychainSecretStore.h"
 #include "dialogs/ProjectDialogsInstall.h"
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
         // The view commands whose dialogs exist; the others stay disabled until theirs do.
         quarn::OfferProjectDialogs(app);
         quarn::InstallGlobalConfigCommand(app);
+        quarn::InstallReportConfigCommand(app);
     });
 }

@@ -140,6 +140,8 @@ bool CDaoViewDoc::SaveAliasMode(bool on) {
     auto db = OpenOwnDatabase(ConfPath());
     if (!db) return false;
     if (db->CanUpdate()) {
+        // The map is filled on demand: the file may hold aliases the views have not asked for yet.
+        if (on) LoadPageAliasesOnDemand(pageAliases, true, PageAliasesFolder(resultFolder, GetProjectFolder()));
         if (on && pageAliases.empty())
             config_.general.aliasMode = false; // nothing to show
         else

@@ -21,6 +21,7 @@
 #include "config/FileTypeEntry.h"
 #include "config/ProgramConfig.h"
 #include "platform/SettingsDatabase.h"
+#include "goals/ActionComeFromZone.h"
 #include "store/PageAliases.h"
 
 namespace quarn {
@@ -28,6 +29,20 @@ namespace quarn {
 // The two process-wide answers of the cumulative-conflict question (File Open, fetched logs),
 // read by the scan (DateConflictChoices of scan/input/CheckFetchedLogDates.h).
 DateConflictChoices& TheDateConflictChoices();
+
+class CDaoViewDoc;
+
+// The zone goals' view of the document's zone managers (kind by name, manager by kind).
+class DocumentGoalZones final : public GoalZoneSource {
+public:
+    explicit DocumentGoalZones(const CDaoViewDoc& doc) : doc_(doc) {}
+    std::uint16_t GetZoneNameKind(std::string_view name) const override;
+    const ZoneManager* ZoneManagerOfKind(std::uint16_t kind) const override;
+    const CountryGroupMap* CountryGroups() const override;
+
+private:
+    const CDaoViewDoc& doc_;
+};
 
 class CDaoViewDoc {
 public:
@@ -69,6 +84,12 @@ public:
     std::u16string GetExportFolder() const { return exportFolder; }
     // The result folder, or the project folder when the result folder is empty.
     std::filesystem::path ResultOrProjectFolder() const;
+    // The folder of the scan's work files (the pay-per-click files, "long_browsers",
+    // "unclosedSess", "p_robots", "ipv6", "clPathRefs"): the run store's folder, which for a
+    // project cumulated by months is the project folder above "Months". Readers look here.
+    std::filesystem::path WorkFileFolder() const {
+        return runStorePath.empty() ? GetProjectFolder() : runStorePath.parent_path();
+    }
 
     // ---- the database object --------------------------------------------------------------
     // None until the start-up load; then open on conf.mdb; replaced by the project database.
@@ -245,6 +266,8 @@ public:
     const ZoneManager* countryManager = nullptr;
     const ZoneManager* customZoneManager = nullptr;
     const ZoneManager* predefZoneManager = nullptr;
+    // The custom-zone and predefined-zone managers of the current project, and the pointers above.
+    void MakeProjectZoneManagers();
     // The desktop keyring for the FTP password (not owned); without one the password lasts
     // the session, which is said once.
     void SetKeyring(SecretStore* keyring) { project.secrets.SetKeyring(keyring); }

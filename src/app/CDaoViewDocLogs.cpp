@@ -10,6 +10,8 @@
 #include <optional>
 
 #include "app/CDaoViewDoc.h"
+#include "reports/GlobalReports.h"
+#include "reports/UnclosedSessions.h"
 #include "platform/Ansi.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
@@ -92,7 +94,7 @@ int CDaoViewDoc::OpenLogFiles(const std::vector<std::filesystem::path>& paths) {
             reader->SetAlphanumericCookie(project.general.alphanumCookie);
             if (!reader->DetectLogFormat(dateOrder, Settings().lastLogDateFormat)) continue;
             bool complete = true;
-            if (reader->ParseNextRecord(complete) != kParseRecord) continue;
+            if (reader->ParseFirstRecord(complete) != kParseRecord) continue;
             const int32_t first = reader->GetRecordTime();
             if (!CheckCumulDateRange(first)) {
                 if (answer == -2) {
@@ -176,20 +178,7 @@ void CDaoViewDoc::LoadUnclosedSessions() {
     if (GetCumulativeMode() == 0) return;
     CheckCumulDateRange(INT32_MAX); // reads the stored times
     if (storedLastTime == 0) return;
-    std::ifstream in(GetProjectFolder() / "unclosedSess", std::ios::binary);
-    std::string line;
-    // "%lu\t%s\t%d\t%s": end time, identity, identity kind, client address.
-    while (std::getline(in, line)) {
-        const size_t a = line.find('\t');
-        if (a == std::string::npos || a == 0) continue;
-        const size_t b = line.find('\t', a + 1);
-        if (b == std::string::npos || b == a + 1) continue;
-        char* end = nullptr;
-        const unsigned long t = std::strtoul(line.c_str(), &end, 10);
-        if (end != line.c_str() + a || t > static_cast<unsigned long>(INT32_MAX)) continue;
-        std::int32_t& known = run.continuation[line.substr(a + 1, b - a - 1)];
-        known = std::max(known, static_cast<std::int32_t>(t));
-    }
+    ReadUnclosedSessions(GetProjectFolder() / kUnclosedSessionsName, run.continuation);
     run.continuationStart = storedLastTime;
     run.continuationWindow = Settings().visitTimeOut;
 }

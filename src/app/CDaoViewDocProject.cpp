@@ -131,12 +131,12 @@ bool CDaoViewDoc::UpgradeProjectDatabase() {
 }
 
 int16_t CDaoViewDoc::GetZoneNameKind(std::string_view name) const {
-    if (countryManager && countryManager->HasName(name)) return kZoneKindCountry;
+    if (countryManager && countryManager->HasName(name)) return static_cast<int16_t>(kZoneKindCountry);
     if (customZoneManager && customZoneManager->HasName(name)) return kZoneKindCustomZone;
     if (config_.countryGroups.find(std::string(name)) != config_.countryGroups.end())
         return kZoneKindCountryGroup;
     if (predefZoneManager && predefZoneManager->HasName(name)) return kZoneKindPredefinedZone;
-    return kZoneKindUnknown;
+    return static_cast<int16_t>(kZoneKindUnknown);
 }
 
 bool CDaoViewDoc::SaveReportDefinition(int32_t id) {

@@ -155,8 +155,10 @@ bool CDaoViewDoc::OpenProject() {
     FilterProject fp{slot, projectDatabasePath, ResultOrProjectFolder(), &project.general, currentReportId, {}};
     LoadFilters(fp, run.filters);
     LoadLocalFilter39(fp, run.filters);
+    // Zone goals take their manager from the document's zone managers, which must exist by now.
+    const DocumentGoalZones zones(*this);
     GoalProject gp{slot, projectDatabasePath, &project.reportDefinitions, GetCumulativeMode() == 1,
-                   &Config().searchEngines, nullptr};
+                   &Config().searchEngines, &zones};
     LoadActions(gp, run.goals);
     if (*slot) (*slot)->Close();
     SetDatabase(std::move(owned));
@@ -173,15 +175,14 @@ bool CDaoViewDoc::OnNewDocument(bool uninstall) {
     run.geoIp.OpenCityAndOrg(GetDataFolder() / "db");
     run.countries.Open(GetDataFolder());
     countryManager = &run.countries;
+    MakeProjectZoneManagers();
     if (!LoadGlobalConfig()) return false;
     LoadOrganisations();
     // The start-up project is the default one.
     SetProjectName(u"default");
     if (!ReadProjectInfo()) return false;
     SetProjectPaths();
-    run.customZones = std::make_unique<CustomZoneManager>();
-    run.customZones->Open(GetProjectFolder() / kCustomZoneFileName);
-    customZoneManager = run.customZones.get();
+    MakeProjectZoneManagers();
     UpgradeProjectDatabase();
     // A project database that cannot be read has been reported; the program still starts, so
     // that another project can be chosen.
@@ -217,11 +218,10 @@ bool CDaoViewDoc::ReloadProject(int32_t mode) {
     }
     if (Database()) Database()->Close();
     ReadProjectInfo();
+    // The goals loaded with the project keep the zone managers they were built on: those of the
+    // new project come first.
+    MakeProjectZoneManagers();
     if (!OpenProject()) return false;
-    run.customZones = std::make_unique<CustomZoneManager>();
-    run.customZones->Open(GetProjectFolder() / kCustomZoneFileName);
-    customZoneManager = run.customZones.get();
-    run.zoneNames.reset();
     std::unique_ptr<SettingsDatabase> owned = ReleaseDatabase();
     if (!owned) owned = std::make_unique<SettingsDatabase>();
     FilterProject fp{&owned, projectDatabasePath, ResultOrProjectFolder(), &project.general, currentReportId, {}};
@@ -277,6 +277,30 @@ void CDaoViewDoc::UninstallCleanUp() {
 }
 
 // ---- character sets, zones -------------------------------------------------------------------
+
+void CDaoViewDoc::MakeProjectZoneManagers() {
+    run.customZones = std::make_unique<CustomZoneManager>();
+    run.customZones->Open(GetProjectFolder() / kCustomZoneFileName);
+    customZoneManager = run.customZones.get();
+    run.predefZones = std::make_unique<PredefZoneManager>(run.geoIp);
+    predefZoneManager = run.predefZones.get();
+    run.zoneNames.reset();
+}
+
+std::uint16_t DocumentGoalZones::GetZoneNameKind(std::string_view name) const {
+    return static_cast<std::uint16_t>(doc_.GetZoneNameKind(name));
+}
+
+const ZoneManager* DocumentGoalZones::ZoneManagerOfKind(std::uint16_t kind) const {
+    switch (kind) {
+    case kZoneKindCountry:
+    case kZoneKindCountryGroup: return doc_.countryManager;
+    case kZoneKindPredefinedZone: return doc_.predefZoneManager;
+    default: return doc_.customZoneManager;
+    }
+}
+
+const CountryGroupMap* DocumentGoalZones::CountryGroups() const { return &doc_.Config().countryGroups; }
 
 void CDaoViewDoc::SetUnicodeCharset(uint8_t on) {
     project.general.unicode = on != 0;

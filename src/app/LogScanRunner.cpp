@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/CDaoViewDoc.h"
+#include "app/DocumentReferrers.h"
 #include "reports/GlobalReportsHost.h"
 #include "reports/PageReportsRun.h"
 #include "reports/VisitorReportsRun.h"
@@ -42,7 +43,7 @@ public:
     // The folder the scan may delete in: it must hold the run store, which a monthly project
     // keeps in the project folder above its "Months" folder.
     std::filesystem::path ResultFolder() const override {
-        return doc_.GetCumulativeMode() == 1 ? doc_.GetProjectFolder() : doc_.ResultOrProjectFolder();
+        return doc_.GetCumulativeMode() == 1 ? doc_.WorkFileFolder() : doc_.ResultOrProjectFolder();
     }
     std::filesystem::path DataFolder() const override { return doc_.GetDataFolder(); }
     std::uint16_t PeriodMonth() const override { return plan_.periodMonth; }
@@ -79,10 +80,16 @@ public:
         s.osGoal = doc_.run.goals.osGoal;
         s.specCookMode = g.specCookMode;
     }
+    void RecordStored(const DataLog& reader) override {
+        if (const RecordObserver& observer = RecordObserverHook()) observer(reader, plan_);
+    }
     std::int32_t ContinuationStart() const override { return doc_.run.continuationStart; }
+    const std::unordered_map<std::string, std::int32_t>* ContinuationLastHitTimes() const override {
+        return &doc_.run.continuation;
+    }
     std::int32_t ContinuationWindow() const override { return doc_.run.continuationWindow; }
-    bool TraceOn() const override { return false; }
-    std::filesystem::path TracePath() const override { return {}; }
+    bool TraceOn() const override { return doc_.run.traceOn; }
+    std::filesystem::path TracePath() const override { return doc_.run.tracePath; }
     std::uint64_t AvailablePhysicalMemory() override { return doc_.AvailablePhysicalMemory(); }
 
     const GlobalFilterList& GlobalFilters() const override { return doc_.run.filters.globalFilters; }
@@ -102,15 +109,19 @@ public:
     CookieManager* Cookies() override { return doc_.run.cookies.get(); }
     const CountryManager* Countries() const override { return &doc_.run.countries; }
     const ZoneManager* CustomZones() const override { return doc_.run.customZones.get(); }
-    const ZoneManager* PredefZones() const override { return nullptr; }
+    const ZoneManager* PredefZones() const override { return doc_.run.predefZones.get(); }
     const CountryGroupMap& CountryGroups() const override { return doc_.Config().countryGroups; }
     const GeoIpDatabases* GeoIp() const override { return &doc_.run.geoIp; }
     Error404Manager* Errors404() override { return &doc_.run.errors404; }
 
+    PageIdSet* PageIds() override { return &doc_.run.pageIds; }
+
+    // The page history lives with the report run's page reports, which start each pass afresh.
     void ClearPageHistory() override {}
-    void ClearPageIds() override {}
+    void ClearPageIds() override { doc_.run.pageIds.clear(); }
     void ClearPerScanLists() override {}
-    void Clear404Pages() override {}
+    // The external 404 hits of the previous scan must not reach this one's report 12.
+    void Clear404Pages() override { Scan404PageMap().clear(); }
     void SetScanAborted(bool aborted) override { doc_.scanAborted = aborted; }
 
 private:
@@ -149,8 +160,10 @@ ScanPassOutcome RunScanPass(CDaoViewDoc& doc, const ScanPassPlan& plan, const Sc
     state.periodEnded = false;
     doc.scanAborted = false;
     DocumentForScan document(doc, plan);
+    DocumentReferrers referrerDocument(doc, plan);
+    const std::unique_ptr<ScanReferrerHost> referrers = MakeScanReferrerHost(doc, referrerDocument);
     // The standard generators of every pass, with the document's own 404 store for report 13.
-    GlobalReportsHost reports(nullptr, [&doc](ReportRunSetup setup) {
+    GlobalReportsHost reports(referrers.get(), [&doc](ReportRunSetup setup) {
         auto run = std::make_unique<GlobalReports>(std::move(setup));
         InstallVisitorReports(*run);
         PageReportsContext context;
@@ -159,6 +172,7 @@ ScanPassOutcome RunScanPass(CDaoViewDoc& doc, const ScanPassPlan& plan, const Sc
         return run;
     });
     scan(document, reports);
+    doc.run.referrers = referrers->Manager();
     ScanPassOutcome outcome;
     outcome.aborted = doc.scanAborted;
     outcome.moreFilesRemain = state.moreFiles;

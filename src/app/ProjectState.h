@@ -3,6 +3,7 @@
 #pragma once
 
 #include "config/FtpSettings.h"
+#include "goals/ActionComeFromZone.h"
 #include "config/GlobalReportsDefinition.h"
 #include "config/ProjectLists.h"
 #include "config/ProjectSettings.h"
@@ -24,13 +25,10 @@ struct ProjectState {
     KeyringWithSessionFallback secrets;
 };
 
-// Zone-name kinds of CDaoViewDoc::GetZoneNameKind.
-enum ZoneNameKind : int16_t {
-    kZoneKindUnknown = -1,
-    kZoneKindCountry = 0,
-    kZoneKindCustomZone = 1,
-    kZoneKindCountryGroup = 2,
-    kZoneKindPredefinedZone = 4,
-};
+// Zone-name kinds of CDaoViewDoc::GetZoneNameKind besides the country (kZoneKindCountry) and
+// the unknown name (kZoneKindUnknown, -1 as a 16-bit signed number) of goals/ActionComeFromZone.h.
+inline constexpr std::int16_t kZoneKindCustomZone = 1;
+inline constexpr std::int16_t kZoneKindCountryGroup = 2;
+inline constexpr std::int16_t kZoneKindPredefinedZone = 4;
 
 } // namespace quarn

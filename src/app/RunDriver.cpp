@@ -1,16 +1,18 @@
 // The analysis-run driver: one run of passes over the document's log files (several when
 // memory is short, one per month in a monthly project), the merge of each pass into the
-// cumulative store, and the scan that runs when no other is registered.
+// cumulative store; the full scan runs when no other scan is registered.
 #include <cmath>
 #include <mutex>
 #include <system_error>
 
 #include "app/CDaoViewDoc.h"
+#include "app/LogScanRunner.h"
 #include "app/ProjectFiles.h"
 #include "goals/GoalPersistence.h"
 #include "platform/Ansi.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
+#include "output/HeapReservation.h"
 #include "reports/CumulativeMerge.h"
 #include "scan/input/LogFileEntry.h"
 #include "scan/ScanProgress.h"
@@ -20,119 +22,12 @@ namespace quarn {
 
 namespace {
 
-int MonthKey(const std::tm& t) { return (t.tm_year + 1900) * 12 + t.tm_mon; }
-
-// Reads every record of the listed logs and keeps none: format detection, the cumulative date
-// check, the records of the period month, the memory rule between files, the cancel flag.
-class RecordReadingScan final : public ScanPassRunner {
-public:
-    ScanPassOutcome RunPass(CDaoViewDoc& doc, const ScanPassPlan& plan) override {
-        ScanPassOutcome outcome;
-        DateConflictChoices& choices = TheDateConflictChoices();
-        bool acceptOverlap = choices.acceptOverlap;
-        const int planKey = plan.periodMonth == kNoPeriodMonth ? -1 : plan.periodYear * 12 + plan.periodMonth;
-        std::int64_t taken = 0;
-        bool firstOfPass = true;
-        std::int64_t lines = 0;
-        while (!doc.logFiles.empty()) {
-            const std::u16string entry = doc.logFiles.front();
-            const auto decoded = DecodeLogFileEntry(entry);
-            if (!decoded) {
-                doc.logFiles.pop_front();
-                continue;
-            }
-            int code = decoded->code;
-            const std::filesystem::path& path = decoded->path;
-            bool newFile = false;
-            if (!doc.CurrentReader() || doc.CurrentReader()->Path() != path) {
-                std::unique_ptr<DataLog> reader;
-                try {
-                    reader = std::make_unique<DataLog>(path, doc.ReaderSettings());
-                    reader->SetAlphanumericCookie(doc.project.general.alphanumCookie);
-                    if (!reader->DetectLogFormat(code, code)) reader.reset();
-                } catch (const QuarnError& e) {
-                    ShowMessage(AnsiToUtf8(e.what()));
-                    reader.reset();
-                }
-                if (!reader) {
-                    doc.logFiles.pop_front();
-                    continue;
-                }
-                // The memory rule: a file needs 1.5 times its (decompressed) size besides what
-                // this pass already took; the first file of a pass is always read.
-                const double need = 1.5 * static_cast<double>(reader->FileSize()) + static_cast<double>(taken);
-                if (!firstOfPass && need > static_cast<double>(doc.AvailablePhysicalMemory())) {
-                    doc.MoveLogFileToFront(entry);
-                    doc.SetCurrentLogReader(nullptr);
-                    outcome.moreFilesRemain = true;
-                    return outcome;
-                }
-                doc.SetCurrentLogReader(std::move(reader));
-                newFile = true;
-            } else {
-                newFile = doc.CurrentReader()->LineNumber() == 0;
-            }
-            firstOfPass = false;
-            DataLog& reader = *doc.CurrentReader();
-            for (;;) {
-                bool complete = true;
-                const int r = reader.ParseNextRecord(complete);
-                if (r == kParseEnd) break;
-                if (++lines % 5000 == 0 && TheScanProgress().cancelFlag) {
-                    outcome.aborted = true;
-                    return outcome;
-                }
-                if (r != kParseRecord) continue;
-                const std::int32_t t = reader.GetRecordTime();
-                if (newFile) {
-                    newFile = false;
-                    std::string text;
-                    if (!doc.CheckNewLogAgainstDateRange(doc.cumulativeStorePath, t, text, acceptOverlap)) {
-                        outcome.aborted = true;
-                        return outcome;
-                    }
-                }
-                if (choices.skipProcessed && doc.storedLastTime != 0 && t <= doc.storedLastTime) continue;
-                if (planKey >= 0 && MonthKey(reader.Hit().dateTime) > planKey) {
-                    // The pushed-back record opens the next period (the push-back restores the
-                    // time of the record before it).
-                    outcome.periodEnded = true;
-                    outcome.nextPeriodMonth = static_cast<std::uint16_t>(reader.Hit().dateTime.tm_mon);
-                    outcome.nextPeriodYear = reader.Hit().dateTime.tm_year + 1900;
-                    reader.PushBackRecord();
-                    return outcome;
-                }
-                ++outcome.recordsRead;
-                const RecordObserver& observer = RecordObserverHook();
-                if (observer) observer(reader, plan);
-            }
-            taken += reader.FileSize();
-            doc.logFiles.pop_front();
-            doc.SetCurrentLogReader(nullptr);
-        }
-        return outcome;
-    }
-};
-
-// Adds the pass's result tables into the cumulative store; the old store stays as it was when
-// the merge fails.
+// Adds the pass's result tables into the cumulative store on the calling thread.
 class ResultStoreMerger final : public CumulativeMerger {
 public:
     bool Merge(CDaoViewDoc& doc, const std::filesystem::path& runStore,
                const std::filesystem::path& cumulativeStore) override {
-        std::error_code ec;
-        if (runStore == cumulativeStore || !std::filesystem::exists(runStore, ec)) return true;
-        std::filesystem::create_directories(cumulativeStore.parent_path(), ec);
-        const ReportDefinitionMap& defs = doc.project.reportDefinitions;
-        const DefinitionLookup lookup = [&defs](int id) -> const GlobalReportsDefinition* {
-            const auto it = defs.find(id);
-            return it == defs.end() ? nullptr : &it->second;
-        };
-        std::string error;
-        if (MergeIntoCumulative(runStore, cumulativeStore, lookup, {}, &error)) return true;
-        doc.SetMergeErrorText(Utf8ToUtf16("Cannot update " + cumulativeStore.string() + ": " + error));
-        doc.cumulUpdateFailed = doc.GetCumulativeMode() == 2 || doc.cumulUpdateFailed;
-        return false;
+        return MergeRunStore(doc, runStore, cumulativeStore, {});
     }
 };
 
@@ -147,6 +42,24 @@ ScanRunnerFactory& Factory() {
 }
 
 } // namespace
+
+bool MergeRunStore(CDaoViewDoc& doc, const std::filesystem::path& runStore,
+                   const std::filesystem::path& cumulativeStore, const std::function<bool()>& cancelled) {
+    std::error_code ec;
+    if (runStore == cumulativeStore || !std::filesystem::exists(runStore, ec)) return true;
+    std::filesystem::create_directories(cumulativeStore.parent_path(), ec);
+    const ReportDefinitionMap& defs = doc.project.reportDefinitions;
+    const DefinitionLookup lookup = [&defs](int id) -> const GlobalReportsDefinition* {
+        const auto it = defs.find(id);
+        return it == defs.end() ? nullptr : &it->second;
+    };
+    std::string error;
+    // Cancel or a failure leaves the cumulative store and its references as they were.
+    if (MergeIntoCumulative(runStore, cumulativeStore, lookup, cancelled, &error)) return true;
+    doc.SetMergeErrorText(Utf8ToUtf16("Cannot update " + cumulativeStore.string() + ": " + error));
+    doc.cumulUpdateFailed = doc.GetCumulativeMode() == 2 || doc.cumulUpdateFailed;
+    return false;
+}
 
 RecordObserver& RecordObserverHook() {
     static RecordObserver observer;
@@ -163,7 +76,7 @@ std::unique_ptr<ScanPassRunner> MakeDefaultScanRunner() {
         std::lock_guard<std::mutex> lock(FactoryLock());
         if (Factory()) return Factory()();
     }
-    return std::make_unique<RecordReadingScan>();
+    return MakeLogScanRunner();
 }
 
 void CDaoViewDoc::RunLogAnalysis() {
@@ -199,6 +112,11 @@ void CDaoViewDoc::RunLogAnalysis() {
     }
     run.fileCount = static_cast<int>(logFiles.size());
     run.moreFilesRemain = false;
+    // The small heap holes are held around the passes and merges and given back on every path.
+    struct HeapReservation {
+        HeapReservation() { ReserveSmallHeapBlocks(0); }
+        ~HeapReservation() { ReleaseReservedHeapBlocks(0); }
+    } reservation;
     for (;;) {
         ScanPassPlan plan;
         plan.runStore = runStorePath;

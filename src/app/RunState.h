@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "app/DocumentUi.h"
 #include "goals/ActionDef.h"
@@ -24,10 +25,14 @@
 #include "visitors/CustomZoneManager.h"
 #include "visitors/Error404Manager.h"
 #include "visitors/GeoIpDatabases.h"
+#include "visitors/PredefZoneManager.h"
+#include "store/LookupCaches.h"
+#include "store/External404Pages.h"
 
 namespace quarn {
 
 class CDaoViewDoc;
+class RefererManager;
 
 // kNoPeriodMonth (0xFFFF, no period month) comes with scan/ScanDocument.h.
 
@@ -66,10 +71,15 @@ public:
                        const std::filesystem::path& cumulativeStore) = 0;
 };
 
-// The scan a document uses when none was set: until the full scan registers its own, a scan
-// that reads every record (format detection, period months, memory rule, date checks) and
-// stores nothing. factory may be empty to restore that one.
-// Sees every record the default scan reads (tests and the run benchmark count them).
+// The merge of a pass's run store into a cumulative store (the job of CumulativeMerger): false
+// when it failed or cancelled() answered true; the merge error text and the update-failure flag
+// of a yearly project are set then, and the cumulative results stay as they were.
+bool MergeRunStore(CDaoViewDoc& doc, const std::filesystem::path& runStore,
+                   const std::filesystem::path& cumulativeStore, const std::function<bool()>& cancelled);
+
+// The scan a document uses when none was set: the full scan (LogScanRunner), unless a factory
+// is registered; factory may be empty to restore it.
+// Sees every record the full scan files under its visitor (tests count them).
 using RecordObserver = std::function<void(const DataLog&, const ScanPassPlan&)>;
 RecordObserver& RecordObserverHook();
 
@@ -83,10 +93,17 @@ struct RunState {
     // Managers owned by the document.
     CountryManager countries;
     std::unique_ptr<CustomZoneManager> customZones;
+    std::unique_ptr<PredefZoneManager> predefZones; // on geoIp; made at start and on project reload
     GeoIpDatabases geoIp;
     Error404Manager errors404;
     std::unique_ptr<CookieManager> cookies;       // the run's; replaced by the next run
     std::optional<std::set<std::string>> zoneNames;
+    // The pages the scan numbered or met (the click-path store keeps their texts); emptied
+    // when a scan is cancelled.
+    PageIdSet pageIds;
+    // The referrer analysis of the last pass (engines, phrases, word sets, referrer types); its
+    // statistics stay readable until the next pass replaces it.
+    std::shared_ptr<RefererManager> referrers;
 
     // Goals, filters and run prices of the open project.
     GoalState goals;
@@ -111,9 +128,14 @@ struct RunState {
     std::filesystem::path nextLogFile;
     // Sessions of a cumulative project that may go on in this run ("unclosedSess"): identity
     // text -> end time; the start time (the last processed time, 0: off) and the window.
-    std::map<std::string, std::int32_t> continuation;
+    std::unordered_map<std::string, std::int32_t> continuation;
     std::int32_t continuationStart = 0;
     std::int32_t continuationWindow = 0;
+
+    // The trace option: the scan keeps in tracePath the number of the last line read with
+    // success.
+    bool traceOn = false;
+    std::filesystem::path tracePath;
 
     // The scan and the merge (not owned when set; null: the defaults).
     ScanPassRunner* scanner = nullptr;

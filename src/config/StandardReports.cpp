@@ -47,7 +47,7 @@ const std::vector<StandardReport>& Reports() {
         // Referrer section.
         {1, "Search Engines", 1, kCatSearch, "SEARCH_ENGINE", "NULL", true, 2, false, 30, -1, true, false,
          "search_engines.html",
-         {{"SEARCH_ENGINE", "Search Engine"}, {"NB_VISITS", "Nb Visitors"}, {"PERCENT_VERT", "%"},
+         {{"SEARCH_ENGINE", "Search Engine"}, {"NB_PAGES", "Nb Visitors"}, {"PERCENT_VERT", "%"},
           {"F_RETURNING_VISITOR", "% returning\\nvisitors"}}},
         {14, "Search Engines and Pages", 1, kCatSearch, "SEARCH_ENGINE", "PAGE", true, 3, false, 30, -1, true, false,
          "engines_pages.html",

@@ -146,7 +146,7 @@ void ActionVisitXNbPages::Evaluate(const char* text) {
     const LogHit* hit = CurrentHit();
     if (hit == nullptr) return;
     if (hit->hitKind == static_cast<int>(HitKind::Page)) ++pages_;
-    kilobytes_ += static_cast<double>(static_cast<std::uint32_t>(hit->bytesSent)) / 1000.0;
+    kilobytes_ += static_cast<double>(SaturatedByteCount(hit->bytesSent)) / 1000.0;
 }
 
 bool ActionVisitXNbPages::CompareCount(double count) const {

@@ -67,7 +67,9 @@ bool WriteLongBrowsers(const std::filesystem::path& file, const BrowserMap& map)
         content += ',';
         content += std::to_string(entry.number);
         content += ',';
-        content += EscapeWorkFileText(BrowserKey(text));
+        // The last field: the reader splits at the first two commas, so a comma of the agent
+        // ("KHTML, like Gecko") stays as it is.
+        content += EscapeFieldText(BrowserKey(text), "");
         content += '\n';
     }
     return RewriteWorkFile(file, content);

@@ -39,7 +39,7 @@ ReportOutput BuildBrowsersReport(const ResultTable& table, const ReportRunInputs
             browser.resize(static_cast<std::size_t>(table.keyWidth - 1));
         auto [it, added] = rows.try_emplace(browser);
         if (added && goals) it->second.goals = NewGoalCounts(table, in);
-        ++it->second.visits;
+        if (!s.continues) ++it->second.visits; // counted by the run it began in
         if (goals) CountSessionGoals(it->second.goals, s, table.goalIds);
     }
 

@@ -82,6 +82,10 @@ ClickPathRefBlock::ClickPathRefBlock(std::filesystem::path file, std::int32_t re
 
 ClickPathRefBlock::~ClickPathRefBlock() { Close(); }
 
+void ClickPathRefBlock::AddEntries(const std::vector<std::int32_t>& entries) {
+    words_.insert(words_.end(), entries.begin(), entries.end());
+}
+
 void ClickPathRefBlock::AddRow(std::int32_t row, const std::vector<std::int32_t>& references) {
     if (closed_) return;
     words_.push_back(row);

@@ -29,6 +29,8 @@ public:
     ClickPathRefBlock& operator=(const ClickPathRefBlock&) = delete;
 
     void AddRow(std::int32_t row, const std::vector<std::int32_t>& references);
+    // Entries already laid out as the block holds them: row, count, that many references.
+    void AddEntries(const std::vector<std::int32_t>& entries);
     // Appends the block; false when the file cannot be written (the report keeps its rows).
     bool Close();
 

@@ -221,17 +221,22 @@ void GlobalReports::BuildReturningUsers() {
     if (setup_.cookies) LoadCookieTable(*setup_.cookies, path, store);
     std::vector<std::string> newCookies;
     std::vector<std::vector<unsigned char>> rows;
+    // IPv6 visitors get their numbers here too: the unique visitors tell them apart by it.
+    IPV6sorter ipv6(setup_.ipv6Folder.empty() ? resultStorePath_.parent_path() : setup_.ipv6Folder);
     const std::int32_t lastIndex = LastEntryIndex();
     for (std::int32_t i = 0; i <= lastIndex; ++i) {
         ClickPathSession* s = entryTable_->GetEntryAt(i)->GetSession();
         if (!s) continue;
         MasterValues v;
+        v.phrase = s->searchPhraseNumber;
+        v.wordSet = s->wordSetNumber;
         if (setup_.cookies && HasCookie(*s)) v.cookie = NumberCookie(*setup_.cookies, *s, newCookies);
         if (FilteredOut(*s)) continue;
         v.session = SessionNumber(i);
         bool ok = false;
         std::string v6;
         v.ip = static_cast<std::int32_t>(ParseIpAddress(s->clientAddress, ok, v6));
+        if (!v6.empty()) v.ip = static_cast<std::int32_t>(ipv6.GetOrAddNumber(v6));
         v.firstDate = s->firstHitTime;
         v.pages = static_cast<std::int16_t>(std::min<std::int32_t>(s->GetNetHitCount(), INT16_MAX));
         v.flags = SessionFlags(*s, !v6.empty());
@@ -244,6 +249,7 @@ void GlobalReports::BuildReturningUsers() {
         v.tin = (s->firstHitTime > 0 && s->lastHitTime > 0) ? s->lastHitTime - s->firstHitTime : -1;
         rows.push_back(MasterRow(key++, v));
     }
+    ipv6.Flush();
     std::vector<const unsigned char*> ptrs;
     for (const auto& r : rows) ptrs.push_back(r.data());
     if (!ptrs.empty()) store.insertRecords(path, kClickPathMasterTable, ptrs, masterSize);
@@ -325,6 +331,8 @@ void GlobalReports::GenerateClickPath() {
         ClickPathSession* s = entryTable_->GetEntryAt(i)->GetSession();
         if (!s) continue;
         MasterValues v;
+        v.phrase = s->searchPhraseNumber;
+        v.wordSet = s->wordSetNumber;
         if (setup_.cookies && HasCookie(*s)) v.cookie = NumberCookie(*setup_.cookies, *s, newCookies);
         if (FilteredOut(*s)) continue;
         if (s->HasIdentityText()) {

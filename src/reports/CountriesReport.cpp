@@ -88,12 +88,15 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
         r.hits += s.hitCount;
         r.kiloBytes += s.kiloBytes;
         r.pages += s.netPages;
-        ++r.visits;
-        if (s.duration > 0) {
-            r.durationSum += s.duration;
-            ++r.durationCount;
+        // A visit that goes on from the project's previous run was counted there.
+        if (!s.continues) {
+            ++r.visits;
+            if (s.duration > 0) {
+                r.durationSum += s.duration;
+                ++r.durationCount;
+            }
+            if (s.returning) ++r.returning;
         }
-        if (s.returning) ++r.returning;
         if (!r.sessions) r.sessions.emplace();
         r.sessions->insert(s.entryIndex);
         if (s.timedLength != -1) {
@@ -196,6 +199,8 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
             default: break;
             }
         }
+        // The counts behind the average time, for the merge of a cumulative project.
+        out.sums[number] = {static_cast<double>(r.durationSum), static_cast<double>(r.durationCount)};
         out.rows.push_back(std::move(row));
     }
     for (std::size_t c = 1; c < table.columns.size(); ++c) {

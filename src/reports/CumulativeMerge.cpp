@@ -1,7 +1,10 @@
 #include "reports/CumulativeMerge.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -11,7 +14,12 @@
 #include "platform/AtomicFile.h"
 #include "platform/Bytes.h"
 #include "reports/ClickPathRefs.h"
+#include "reports/CrossTableMerge.h"
+#include "reports/MergedRowLinks.h"
+#include "reports/PageReports.h"
 #include "reports/ResultTables.h"
+#include "reports/SessionsReport.h"
+#include "reports/TrafficReports.h"
 #include "reports/VisitorKinds.h"
 
 namespace quarn {
@@ -69,33 +77,242 @@ bool SameLayout(const FieldList& a, const FieldList& b) {
     return true;
 }
 
-// Rows of a report table added by their first column: integer and double cells summed, the other
-// cells taken from the newer pass, rows renumbered in the order they were first met.
-std::vector<std::vector<unsigned char>> AddByKey(const FieldList& f, std::vector<std::vector<unsigned char>> older,
-                                                 const std::vector<std::vector<unsigned char>>& newer) {
-    const int keyWidth = f.size() > 1 ? f[1].StoredWidth() : 0;
-    std::map<std::string, std::size_t> at;
-    auto key = [&](const std::vector<unsigned char>& r) { return std::string(r.begin() + 4, r.begin() + 4 + keyWidth); };
-    for (std::size_t i = 0; i < older.size(); ++i) at.emplace(key(older[i]), i);
-    for (const auto& r : newer) {
-        auto it = at.find(key(r));
-        if (it == at.end()) {
-            at.emplace(key(r), older.size());
+using Row = std::vector<unsigned char>;
+
+// What one stored cell of a report row does in the merge.
+enum class CellRule { Key, Sum, Owner, Kept, Newest, Share, Goal };
+
+CellRule RuleOf(const FieldDescriptor& d, std::size_t index, int keyCells) {
+    const std::string_view name = d.Name();
+    if (static_cast<int>(index) <= keyCells) return CellRule::Key;
+    if (name == "F_OWNER_PRIMARY_KEY") return CellRule::Owner;
+    // The 404 line ranges point into the raw-line file of their own run.
+    if (name == "F_HIDDEN_LONG") return CellRule::Kept;
+    if (name == "F_CLICKPATH") return CellRule::Newest;
+    // A share holds its divisor at byte 7, a goal cell at byte 21: narrower cells are no such.
+    if (name == "F_RETURNING_VISITOR" && d.StoredWidth() >= 11) return CellRule::Share;
+    if (name.rfind("F_ACTION", 0) == 0 && d.StoredWidth() >= 25) return CellRule::Goal;
+    if (d.type == FT_NUMERIC || d.type == FT_DOUBLE) return CellRule::Sum;
+    return CellRule::Newest;
+}
+
+// The leading text cells make a row's key unless the kind says how many cells do.
+int KeyCells(const FieldList& f, const ReportMergeKind& kind) {
+    if (kind.keyCells > 0) return std::min<int>(kind.keyCells, static_cast<int>(f.size()) - 1);
+    int n = 0;
+    for (std::size_t k = 1; k < f.size() && f[k].type != FT_NUMERIC && f[k].type != FT_DOUBLE; ++k) ++n;
+    return std::max(n, 1);
+}
+
+std::vector<int> Offsets(const FieldList& f) {
+    std::vector<int> at;
+    int off = 0;
+    for (const auto& d : f) {
+        at.push_back(off);
+        off += d.StoredWidth();
+    }
+    return at;
+}
+
+// The count a share or goal cell stands for, from its printed rate and its divisor.
+double CountOfRate(const unsigned char* cell, std::int32_t divisor) {
+    char text[8] = {};
+    std::memcpy(text, cell, 6);
+    return std::strtod(text, nullptr) * divisor / 100.0;
+}
+
+void PutRate(unsigned char* cell, double count, std::int32_t divisor, bool goal) {
+    const double rate = count == 0.0 || divisor == 0 ? 0.0 : count / divisor * 100.0;
+    char text[32];
+    std::snprintf(text, sizeof text, goal ? "%6.2f" : "%3.2f", rate);
+    std::memset(cell, 0, 7);
+    std::memcpy(cell, text, std::min<std::size_t>(std::strlen(text), 6));
+    le::PutI32(cell + (goal ? 21 : 7), divisor);
+}
+
+std::int32_t DivisorOf(const unsigned char* cell, bool goal) { return le::GetI32(cell + (goal ? 21 : 7)); }
+
+// Rows of a report table merged by their key: counts summed, shares and goal rates recomputed
+// from the summed counts, child rows matched by their own key and re-linked to their owner's
+// new row number, the other cells taken from the newer run. Rows keep the older run's order,
+// new ones follow; children stay after their owner.
+std::vector<Row> MergeByKey(const FieldList& f, const ReportMergeKind& kind, std::vector<Row> older,
+                            const std::vector<Row>& newer) {
+    if (f.size() < 2) return newer; // no cell to match rows by
+    const int keyCells = KeyCells(f, kind);
+    std::vector<int> at = Offsets(f);
+    at.push_back(RecordSize(f)); // the end of the last cell
+    std::vector<CellRule> rules;
+    int ownerCell = -1;
+    for (std::size_t k = 0; k < f.size(); ++k) {
+        rules.push_back(k == 0 ? CellRule::Kept : RuleOf(f[k], k, keyCells));
+        if (rules.back() == CellRule::Owner) ownerCell = static_cast<int>(k);
+    }
+    const auto key = [&](const Row& r) {
+        return std::string(r.begin() + at[1], r.begin() + at[static_cast<std::size_t>(keyCells) + 1]);
+    };
+    const auto owner = [&](const Row& r) { return ownerCell < 0 ? 0 : le::GetI32(&r[at[ownerCell]]); };
+    // An owner row is found by its key; a child by its owner's key and its own.
+    const auto fullKey = [&](const std::vector<Row>& rows, const std::map<std::int32_t, std::size_t>& byNumber,
+                             const Row& r) {
+        const std::int32_t o = owner(r);
+        const auto it = byNumber.find(o);
+        return (o != 0 && it != byNumber.end() ? key(rows[it->second]) : std::string()) + '\x01' + key(r);
+    };
+    std::map<std::int32_t, std::size_t> olderByNumber, newerByNumber;
+    for (std::size_t i = 0; i < older.size(); ++i) olderByNumber.emplace(le::GetI32(older[i].data()), i);
+    for (std::size_t i = 0; i < newer.size(); ++i) newerByNumber.emplace(le::GetI32(newer[i].data()), i);
+
+    std::vector<std::string> keys(older.size());
+    std::map<std::string, std::size_t> index;
+    for (std::size_t i = 0; i < older.size(); ++i) index.emplace(keys[i] = fullKey(older, olderByNumber, older[i]), i);
+    // Recovered counts of the share and goal cells, summed alongside.
+    std::vector<std::vector<double>> counts(older.size(), std::vector<double>(f.size(), 0.0));
+    const auto recover = [&](const Row& r, std::vector<double>& into) {
+        for (std::size_t k = 1; k < f.size(); ++k)
+            if (rules[k] == CellRule::Share || rules[k] == CellRule::Goal) {
+                const bool goal = rules[k] == CellRule::Goal;
+                into[k] += CountOfRate(&r[at[k]], DivisorOf(&r[at[k]], goal));
+            }
+    };
+    for (std::size_t i = 0; i < older.size(); ++i) recover(older[i], counts[i]);
+    std::vector<std::string> newOwnerKey(older.size()); // for rows taken from the newer run
+    for (const Row& r : newer) {
+        const std::string k = fullKey(newer, newerByNumber, r);
+        const auto it = index.find(k);
+        if (it == index.end()) {
+            index.emplace(k, older.size());
+            keys.push_back(k);
             older.push_back(r);
+            counts.emplace_back(f.size(), 0.0);
+            recover(r, counts.back());
             continue;
         }
-        std::vector<unsigned char>& into = older[it->second];
-        int off = 4;
-        for (std::size_t k = 1; k < f.size(); ++k) {
-            const int w = f[k].StoredWidth();
-            if (k > 1 && f[k].type == FT_NUMERIC) le::PutI32(&into[off], le::GetI32(&into[off]) + le::GetI32(&r[off]));
-            else if (k > 1 && f[k].type == FT_DOUBLE) le::PutF64(&into[off], le::GetF64(&into[off]) + le::GetF64(&r[off]));
-            else if (k > 1) std::memcpy(&into[off], &r[off], static_cast<std::size_t>(w));
-            off += w;
+        Row& into = older[it->second];
+        for (std::size_t c = 1; c < f.size(); ++c) {
+            unsigned char* a = &into[at[c]];
+            const unsigned char* b = &r[at[c]];
+            const int w = f[c].StoredWidth();
+            switch (rules[c]) {
+            case CellRule::Sum:
+                if (f[c].type == FT_NUMERIC) le::PutI32(a, le::GetI32(a) + le::GetI32(b));
+                else le::PutF64(a, le::GetF64(a) + le::GetF64(b));
+                break;
+            case CellRule::Share:
+            case CellRule::Goal: {
+                const bool goal = rules[c] == CellRule::Goal;
+                counts[it->second][c] += CountOfRate(b, DivisorOf(b, goal));
+                const std::int32_t divisor = DivisorOf(a, goal) + DivisorOf(b, goal);
+                PutRate(a, 0.0, divisor, goal); // the divisor now; the rate below
+                break;
+            }
+            case CellRule::Newest:
+            case CellRule::Kept:
+                if (rules[c] == CellRule::Newest || le::GetI32(b) != 0 || w != 4) std::memcpy(a, b, static_cast<std::size_t>(w));
+                break;
+            case CellRule::Key:
+            case CellRule::Owner:
+                break;
+            }
         }
     }
-    for (std::size_t i = 0; i < older.size(); ++i) le::PutI32(older[i].data(), static_cast<std::int32_t>(i + 1));
-    return older;
+    for (std::size_t i = 0; i < older.size(); ++i)
+        for (std::size_t c = 1; c < f.size(); ++c)
+            if (rules[c] == CellRule::Share || rules[c] == CellRule::Goal) {
+                const bool goal = rules[c] == CellRule::Goal;
+                PutRate(&older[i][at[c]], std::round(counts[i][c] * 100.0) / 100.0, DivisorOf(&older[i][at[c]], goal),
+                        goal);
+            }
+
+    // Children after their owners, in first-met order; then the new numbers and owner links.
+    std::vector<std::size_t> order;
+    if (ownerCell < 0) {
+        for (std::size_t i = 0; i < older.size(); ++i) order.push_back(i);
+    } else {
+        std::map<std::string, std::vector<std::size_t>> children; // owner key -> rows
+        for (std::size_t i = 0; i < older.size(); ++i) {
+            const std::string& k = keys[i];
+            const std::string ownerKey = k.substr(0, k.find('\x01'));
+            if (!ownerKey.empty()) children[ownerKey].push_back(i);
+        }
+        for (std::size_t i = 0; i < older.size(); ++i) {
+            const std::string& k = keys[i];
+            if (k.find('\x01') != 0) continue; // a child: placed with its owner
+            order.push_back(i);
+            const auto c = children.find(k.substr(1));
+            if (c != children.end())
+                for (std::size_t child : c->second) order.push_back(child);
+        }
+        // Children whose owner row is gone keep their place at the end.
+        std::vector<bool> placed(older.size(), false);
+        for (std::size_t i : order) placed[i] = true;
+        for (std::size_t i = 0; i < older.size(); ++i)
+            if (!placed[i]) order.push_back(i);
+    }
+    std::vector<Row> out;
+    out.reserve(order.size());
+    std::map<std::string, std::int32_t> numberOfOwner;
+    for (std::size_t i : order) {
+        out.push_back(std::move(older[i]));
+        const auto number = static_cast<std::int32_t>(out.size());
+        le::PutI32(out.back().data(), number);
+        const std::string& k = keys[i];
+        if (ownerCell >= 0) {
+            if (k.find('\x01') == 0) {
+                numberOfOwner[k.substr(1)] = number;
+                le::PutI32(&out.back()[at[ownerCell]], 0);
+            } else {
+                const auto o = numberOfOwner.find(k.substr(0, k.find('\x01')));
+                le::PutI32(&out.back()[at[ownerCell]], o == numberOfOwner.end() ? 0 : o->second);
+            }
+        }
+    }
+    return out;
+}
+
+// Rows that each stand for one visit: both runs' rows ranked again by the definition's sort
+// column (largest first, the newer run's rows before the older's among equals) and cut to the
+// display limit as the report's own run cuts them; a closing estimate row is the newer run's.
+std::vector<Row> MergeTopList(const FieldList& f, const GlobalReportsDefinition* d, std::vector<Row> older,
+                              const std::vector<Row>& newer, const ReportMergeKind& kind) {
+    const std::vector<int> at = Offsets(f);
+    const auto isEstimate = [&](const Row& r) {
+        for (std::size_t k = 1; k < f.size(); ++k)
+            if (f[k].type == FT_TEXT &&
+                std::string_view(reinterpret_cast<const char*>(&r[at[k]]),
+                                 ::strnlen(reinterpret_cast<const char*>(&r[at[k]]), static_cast<std::size_t>(f[k].StoredWidth())))
+                        .find(kind.estimateMark) != std::string_view::npos)
+                return !kind.estimateMark.empty();
+        return false;
+    };
+    std::vector<Row> rows, estimate;
+    for (const Row& r : newer) (isEstimate(r) ? estimate : rows).push_back(r);
+    for (Row& r : older)
+        if (!isEstimate(r)) rows.push_back(std::move(r));
+    // The ranked cell: found by its field code in the definition's layout.
+    std::size_t column = 0;
+    const int code = d && kind.sortCode ? kind.sortCode(d->defSortCol) : -1;
+    ResultTable layout;
+    if (code != -1)
+        for (bool unicode : {false, true})
+            if (!column && ResultTableLayout(d->ID, d->columns, layout, unicode) && SameLayout(layout.fields, f))
+                for (const ResultTable::Column& col : layout.columns)
+                    if (col.code == code) column = static_cast<std::size_t>(col.field);
+    if (column >= 1 && column < f.size()) {
+        const auto c = column;
+        std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+            const unsigned char* x = &a[at[c]];
+            const unsigned char* y = &b[at[c]];
+            if (f[c].type == FT_NUMERIC) return le::GetI32(x) > le::GetI32(y);
+            if (f[c].type == FT_DOUBLE) return le::GetF64(x) > le::GetF64(y);
+            return std::memcmp(x, y, static_cast<std::size_t>(f[c].StoredWidth())) > 0;
+        });
+    }
+    const std::int32_t limit = d ? d->max_number_displayed : -1;
+    if (limit > 0 && rows.size() > static_cast<std::size_t>(limit - 1)) rows.resize(static_cast<std::size_t>(limit - 1));
+    for (Row& r : estimate) rows.push_back(std::move(r));
+    for (std::size_t i = 0; i < rows.size(); ++i) le::PutI32(rows[i].data(), static_cast<std::int32_t>(i + 1));
+    return rows;
 }
 
 void CopyTable(DBInterface& from, const StorePath& fromPath, DBInterface& to, const StorePath& toPath,
@@ -151,6 +368,53 @@ void RemoveAll(const std::filesystem::path& p) {
     std::filesystem::remove_all(p, ec);
 }
 
+
+// A by-key merge of a report that keeps its counts: the counts ride along as summed cells
+// appended to the rows, then the derived cells are written again from them.
+void MergeWithSums(DBInterface& run, const StorePath& runPath, DBInterface& cum, const StorePath& cumPath, int id,
+                   const FieldList& f, const ReportMergeKind& kind, const GlobalReportsDefinition* d,
+                   std::vector<Row> older, std::vector<Row> newer, std::int64_t days) {
+    const auto olderSums = ReadReportSums(cum, cumPath, id);
+    const auto newerSums = ReadReportSums(run, runPath, id);
+    std::size_t width = 0;
+    for (const auto* sums : {&olderSums, &newerSums})
+        for (const auto& [row, values] : *sums) width = std::max(width, values.size());
+    ResultTable layout;
+    bool laidOut = false;
+    if (d)
+        for (bool unicode : {false, true})
+            if (!laidOut && ResultTableLayout(id, d->columns, layout, unicode) && SameLayout(layout.fields, f)) laidOut = true;
+    if (width == 0 || !laidOut || !kind.derive) {
+        Rewrite(cum, cumPath, "r_" + std::to_string(id), f, MergeByKey(f, kind, std::move(older), newer));
+        return;
+    }
+    FieldList extended = f;
+    for (std::size_t i = 0; i < width; ++i) extended.emplace_back(FT_DOUBLE, 8, "F_SUM");
+    const auto extend = [&](std::vector<Row>& rows, const std::map<std::int32_t, std::vector<double>>& sums) {
+        for (Row& r : rows) {
+            const std::size_t base = r.size();
+            r.resize(base + width * 8, 0);
+            const auto it = sums.find(le::GetI32(r.data()));
+            if (it == sums.end()) continue;
+            for (std::size_t i = 0; i < it->second.size(); ++i) le::PutF64(&r[base + i * 8], it->second[i]);
+        }
+    };
+    extend(older, olderSums);
+    extend(newer, newerSums);
+    std::vector<Row> merged = MergeByKey(extended, kind, std::move(older), newer);
+    std::map<std::int32_t, std::vector<double>> sums;
+    const std::size_t base = static_cast<std::size_t>(RecordSize(f));
+    for (Row& r : merged) {
+        std::vector<double> counts(width);
+        for (std::size_t i = 0; i < width; ++i) counts[i] = le::GetF64(&r[base + i * 8]);
+        r.resize(base);
+        kind.derive(layout, r, counts, days);
+        sums[le::GetI32(r.data())] = std::move(counts);
+    }
+    Rewrite(cum, cumPath, "r_" + std::to_string(id), f, merged);
+    if (!WriteReportSums(cum, cumPath, id, sums)) Fail(ReportSumsTable(id) + " cannot be written");
+}
+
 } // namespace
 
 std::filesystem::path CumulativeRefsFile(const std::filesystem::path& cumulativeStore) {
@@ -160,9 +424,30 @@ std::filesystem::path CumulativeRefsFile(const std::filesystem::path& cumulative
     return cumulativeStore.parent_path() / (name + "_clPathRefs");
 }
 
+ReportMergeKind StandardMergeKind(int reportId) {
+    ReportMergeKind kind;
+    switch (reportId) {
+    case 4:
+    case 8: kind.derive = DeriveAverageTimeCells; break;
+    case 5:
+        kind.keyCells = 1; // the hour
+        kind.derive = DeriveHourlyCells;
+        break;
+    case 6: kind.derive = DerivePagesCells; break;
+    case 36:
+        kind.topList = true;
+        kind.estimateMark = "estimated AOL";
+        kind.sortCode = SessionListSortCode;
+        break;
+    case 38: kind.newest = true; break; // counts every stored visit itself
+    default: break;
+    }
+    return kind;
+}
+
 bool MergeIntoCumulative(const std::filesystem::path& runStore, const std::filesystem::path& cumulativeStore,
                          const DefinitionLookup& definitions, const std::function<bool()>& cancelled,
-                         std::string* error) {
+                         std::string* error, const MergeKindLookup& kinds) {
     const std::filesystem::path work = cumulativeStore.parent_path() / (cumulativeStore.filename().string() + ".merge.db");
     const std::filesystem::path refs = CumulativeRefsFile(cumulativeStore);
     const std::filesystem::path workRefs = refs.string() + ".merge";
@@ -182,35 +467,64 @@ bool MergeIntoCumulative(const std::filesystem::path& runStore, const std::files
         if (!std::filesystem::exists(work, ec) && cum.createDatabase(work) != 0) Fail("the merged store cannot be created");
         if (cum.openDatabase(work) != 0) Fail("the merged store cannot be opened");
 
-        // The widest span of both, for the days of report 2.
+        // The widest span of both, for the days of reports 2 and 5.
         auto runSpan = ReadDateRange(run, runStore);
         auto cumSpan = ReadDateRange(cum, work);
+        std::pair<std::int32_t, std::int32_t> span{0, -1};
+        if (runSpan && cumSpan) span = {std::min(runSpan->first, cumSpan->first), std::max(runSpan->second, cumSpan->second)};
+        else if (runSpan) span = *runSpan;
+        else if (cumSpan) span = *cumSpan;
+        const auto days = static_cast<std::int64_t>(DayEnds(span.first, span.second).size());
+        // The referrer reports' rows take their distributions and references along.
+        MergedRowLinks links;
+        const std::vector<MergedRowLinks::Row> olderDistributions = ReadDistributionRecords(cum, work);
         std::vector<std::string> names;
         run.selectDatabase(runStore);
         run.getTableNames(names);
         for (const std::string& table : names) {
             stop();
             if (table == DBInterface::kFreeChunksTable || table == kTablesTotalTable || table == kDateRangeTable ||
-                table == kVisitorKindsSumsTable || table == "r_2")
-                continue;
-            const bool report = table.rfind("r_", 0) == 0 && table != "r_38";
+                table == kVisitorKindsSumsTable || table == "r_2" || table.rfind("SUMS_", 0) == 0)
+                continue; // the counts of a report go with its rows
+            const bool report = table.rfind("r_", 0) == 0;
             if (report && StoreHasTable(cum, work, table)) {
                 const FieldList f = Layout(run, runStore, table);
                 const FieldList g = Layout(cum, work, table);
                 DBResultSet a = ReadAll(cum, work, table, g);
                 DBResultSet b = ReadAll(run, runStore, table, f);
-                if (SameLayout(f, g)) Rewrite(cum, work, table, f, AddByKey(f, Rows(a), Rows(b)));
-                else Rewrite(cum, work, table, f, Rows(b)); // a changed report definition starts again
+                const int id = std::atoi(table.c_str() + 2);
+                const ReportMergeKind kind = kinds ? kinds(id) : StandardMergeKind(id);
+                const GlobalReportsDefinition* d = definitions ? definitions(id) : nullptr;
+                if (d && IsCrossTable(*d)) {
+                    // The engine columns are named after each run's leading engines.
+                    FieldList merged;
+                    std::vector<Row> rows = MergeCrossTable(g, Rows(a), f, Rows(b), merged);
+                    Rewrite(cum, work, table, merged, rows);
+                } else if (!SameLayout(f, g) || kind.newest) {
+                    Rewrite(cum, work, table, f, Rows(b)); // a changed report definition starts again
+                    if (!WriteReportSums(cum, work, id, ReadReportSums(run, runStore, id)))
+                        Fail(ReportSumsTable(id) + " cannot be written");
+                }
+                else if (kind.topList)
+                    Rewrite(cum, work, table, f, MergeTopList(f, d, Rows(a), Rows(b), kind));
+                else if (d && d->RefererSection) {
+                    std::vector<Row> older = Rows(a), newer = Rows(b);
+                    links.Before(id, f, kind.keyCells, older, newer);
+                    MergeWithSums(run, runStore, cum, work, id, f, kind, d, std::move(older), std::move(newer), days);
+                    DBResultSet merged = ReadAll(cum, work, table, f);
+                    links.After(id, Rows(merged));
+                } else
+                    MergeWithSums(run, runStore, cum, work, id, f, kind, d, Rows(a), Rows(b), days);
             } else {
                 // Unique visitors already count every stored session; other tables are the newest.
                 CopyTable(run, runStore, cum, work, table);
+                if (report) {
+                    const std::string sums = ReportSumsTable(std::atoi(table.c_str() + 2));
+                    if (StoreHasTable(run, runStore, sums)) CopyTable(run, runStore, cum, work, sums);
+                }
             }
         }
         stop();
-        std::pair<std::int32_t, std::int32_t> span{0, -1};
-        if (runSpan && cumSpan) span = {std::min(runSpan->first, cumSpan->first), std::max(runSpan->second, cumSpan->second)};
-        else if (runSpan) span = *runSpan;
-        else if (cumSpan) span = *cumSpan;
         if (runSpan || cumSpan) {
             if (StoreHasTable(cum, work, kDateRangeTable)) {
                 cum.selectDatabase(work);
@@ -238,6 +552,9 @@ bool MergeIntoCumulative(const std::filesystem::path& runStore, const std::files
             CopyTable(run, runStore, cum, work, "r_2");
         }
         MergeTotals(run, runStore, cum, work);
+        if (!links.Empty() &&
+            !links.WriteDistributions(cum, work, olderDistributions, ReadDistributionRecords(run, runStore)))
+            Fail("the distribution records cannot be written");
         stop();
         run.closeDatabase(runStore);
         cum.closeDatabase(work);
@@ -249,6 +566,8 @@ bool MergeIntoCumulative(const std::filesystem::path& runStore, const std::files
             if (ec) Fail("the cumulative reference file cannot be copied");
         }
         if (!AppendRefBlocks(ClickPathRefsFile(runStore), workRefs)) Fail("the reference blocks cannot be written");
+        if (!links.WriteReferences(refs, ClickPathRefsFile(runStore), workRefs))
+            Fail("the references of the merged rows cannot be written");
         stop();
 
         // Complete: the new files replace the old ones.

@@ -111,53 +111,6 @@ void GlobalReports::LoadClickPathCookies() {
     if (clickPathOpen_) LoadCookieTable(*setup_.cookies, clickPathStorePath_, ClickPathStore());
 }
 
-void GlobalReports::RunAll(const DefinitionLookup& definitions, bool cumulative, bool lastPass,
-                           std::int32_t sessionTimeout, bool skipDateRange) {
-    auto gated = [&](int id, const char* name, void (GlobalReports::*gen)(const GlobalReportsDefinition&)) {
-        const GlobalReportsDefinition* d = definitions ? definitions(id) : nullptr;
-        if (!d || d->IsOff()) return;
-        RunStep(d->title.empty() ? name : d->title, [&] { (this->*gen)(*d); });
-    };
-    gated(3, "Spiders", &GlobalReports::GenerateReport3);
-    if (const GlobalReportsDefinition* d = definitions ? definitions(5) : nullptr)
-        RunStep("Hourly Activity", [&] { ReportHourlyActivity(*d); }); // runs even when off
-    gated(39, "Paid Visits", &GlobalReports::CollectPaidClickVisits);
-    gated(6, "Pages", &GlobalReports::GenerateReport6);
-    gated(7, "Downloaded Files", &GlobalReports::GenerateReport7);
-    gated(8, "Countries", &GlobalReports::GenerateReport8);
-    gated(10, "Browsers", &GlobalReports::GenerateReport10);
-    gated(11, "Resources", &GlobalReports::GenerateReport11);
-    gated(4, "Daily Traffic", &GlobalReports::ReportPerDay);
-    gated(43, "Weekday Traffic", &GlobalReports::ReportDayOfWeek);
-    gated(13, "404 Internal", &GlobalReports::GenerateReport13);
-    gated(12, "404 External", &GlobalReports::GenerateReport12);
-    gated(37, "Requested Items", &GlobalReports::GenerateReport37);
-    gated(34, "HTTP Status", &GlobalReports::GenerateHttpStatusReport);
-    gated(36, "Sessions", &GlobalReports::GenerateReport36);
-    gated(40, "Internal Search", &GlobalReports::GenerateReport40);
-    if (setup_.clickPathOption) {
-        RunStep("Click Path", [&] { GenerateClickPath(); });
-    } else {
-        RunStep("Lookup Tables", [&] { WriteLookupTables(); });
-        RunStep("Returning Users", [&] { BuildReturningUsers(); });
-    }
-    gated(2, "Visitor Kinds", &GlobalReports::ReportVisitorKinds);
-    RunStep("Cookies", [&] { LoadClickPathCookies(); });
-    // The history window ends on the day of the scan's last record.
-    const std::int32_t last = setup_.lastRecordTime >= 0 ? setup_.lastRecordTime : setup_.firstRecordTime;
-    const std::int32_t day = last - last % 86400;
-    RunStep("Page History", [&] {
-        WritePagesInbounds(day);
-        WritePagesOutbounds(day);
-    });
-    if (const GlobalReportsDefinition* d = definitions ? definitions(38) : nullptr; d && !d->IsOff())
-        RunStep("Unique Visitors", [&] { GenerateUniqueVisitors(*d, setup_.lastRecordTime); });
-    if (!skipDateRange)
-        RunStep("Date Ranges", [&] { UpdateDateRanges(setup_.firstRecordTime, setup_.lastRecordTime); });
-    if (cumulative && lastPass)
-        RunStep("Open Sessions", [&] { WriteUnclosedSessions(setup_.lastRecordTime, sessionTimeout); });
-}
-
 void GlobalReports::UpdateDateRanges(std::int32_t first, std::int32_t last) {
     Progress("Updating Date Ranges");
     quarn::UpdateDateRanges(resultStore_, resultStorePath_, first, last);

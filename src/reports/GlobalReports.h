@@ -95,10 +95,6 @@ public:
     bool OpenStores();
     void SetEntryTable(EntryPage* root) { entryTable_ = root; }
 
-    // Every step of the run in its order: gated reports run only when defined and not off;
-    // each step is isolated (RunStep). lastPass: the unclosed sessions of a cumulative project.
-    void RunAll(const DefinitionLookup& definitions, bool cumulative, bool lastPass, std::int32_t sessionTimeout,
-                bool skipDateRange = false);
 
     // Runs one step; a thrown error or an allocation failure ends the step with a message
     // naming it and false; the run goes on.

@@ -33,10 +33,13 @@ ReportRunSetup SetupFromRunValues(const ReportRunValues& v) {
     s.monthlyProject = v.projectType == 1;
     s.cookieIndexCount = v.cookieIndexCount;
     s.w3cLog = v.w3cLog;
+    s.unicode = v.unicode;
+    s.siteDomain = v.siteDomain;
+    s.subDomain = v.subDomain;
     return s;
 }
 
-GlobalReportsHost::GlobalReportsHost(ReportRunHost* referrers, RunFactory makeRun)
+GlobalReportsHost::GlobalReportsHost(ReferrerAnalysisHost* referrers, RunFactory makeRun)
     : referrers_(referrers), makeRun_(std::move(makeRun)) {}
 
 GlobalReportsHost::~GlobalReportsHost() = default;
@@ -56,13 +59,15 @@ void GlobalReportsHost::AnalyseReferrer(const ReferrerCall& call) {
 }
 std::string_view GlobalReportsHost::EngineHostText() const { return referrers_ ? referrers_->EngineHostText() : ""; }
 std::string_view GlobalReportsHost::CurrentKeyText() const { return referrers_ ? referrers_->CurrentKeyText() : ""; }
+void GlobalReportsHost::SetUserManager(AuthUsersManager& users) {
+    if (referrers_) referrers_->SetUserManager(users);
+}
 void GlobalReportsHost::FinishScan(JobHost& progress) {
     if (referrers_) referrers_->FinishScan(progress);
 }
-void GlobalReportsHost::NumberSessionsByKey(const std::filesystem::path& clickPathStore, std::int32_t first,
-                                            std::int32_t last, EntryPage& root) {
-    if (referrers_) referrers_->NumberSessionsByKey(clickPathStore, first, last, root);
-    else numberByKeyRoot_ = &root;
+void GlobalReportsHost::NumberSessionsByKey(const std::filesystem::path& /*clickPathStore*/,
+                                            std::int32_t /*first*/, std::int32_t /*last*/, EntryPage& root) {
+    numberByKeyRoot_ = &root;
 }
 
 void GlobalReportsHost::InstallPaidClickSteps(const ReportRunValues& values) {

@@ -1,7 +1,8 @@
 // The scan's report-run interface served by a GlobalReports object per pass: BeginReports
 // builds it on the pass's stores, each Generate call runs one generator (ended alone when it
-// fails), CloseReports destroys it (stores indexed and closed). The referrer steps go to the
-// referrer host given, when there is one.
+// fails), CloseReports destroys it (stores indexed and closed). The per-page referrer calls,
+// SetUserManager and FinishScan go to the referrer host given (scan/ScanReferrerHost.h in a
+// real run), when there is one; the report steps, browser-text numbering included, stay here.
 #pragma once
 
 #include <functional>
@@ -17,7 +18,7 @@ public:
     // makeRun builds the run object of a pass; empty: a GlobalReports with every generator of
     // this folder installed (visitor and page reports).
     using RunFactory = std::function<std::unique_ptr<GlobalReports>(ReportRunSetup)>;
-    explicit GlobalReportsHost(ReportRunHost* referrers = nullptr, RunFactory makeRun = {});
+    explicit GlobalReportsHost(ReferrerAnalysisHost* referrers = nullptr, RunFactory makeRun = {});
     ~GlobalReportsHost() override;
 
     void SetupReferrerReports(const std::vector<ReferrerReportTask>& tasks, EntryPage& root,
@@ -27,6 +28,7 @@ public:
     void AnalyseReferrer(const ReferrerCall& call) override;
     std::string_view EngineHostText() const override;
     std::string_view CurrentKeyText() const override;
+    void SetUserManager(AuthUsersManager& users) override;
     void FinishScan(JobHost& progress) override;
 
     bool BeginReports(const ReportRunValues& values) override;
@@ -48,7 +50,7 @@ private:
     // exists, so it runs when the run begins) and the paid-visit collection of report 39.
     void InstallPaidClickSteps(const ReportRunValues& values);
 
-    ReportRunHost* referrers_;
+    ReferrerAnalysisHost* referrers_;
     EntryPage* numberByKeyRoot_ = nullptr;
     RunFactory makeRun_;
     std::unique_ptr<GlobalReports> run_;

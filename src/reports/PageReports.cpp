@@ -1,6 +1,7 @@
 #include "reports/PageReports.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -274,11 +275,34 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
                 PutRateGoalCell(cell, t->goals ? &*t->goals : nullptr, goal++);
             }
         }
+        // The counts behind the average times and the exit share, for the merge of a
+        // cumulative project.
+        out.sums[row] = {static_cast<double>(timing.totalSeconds), static_cast<double>(timing.count),
+                         static_cast<double>(timing.flaggedSeconds), static_cast<double>(timing.flaggedCount),
+                         static_cast<double>(t->exits), static_cast<double>(t->visits)};
         out.rows.push_back(std::move(r));
         ++row;
     }
     out.totals = totals.Take();
     return out;
+}
+
+void DerivePagesCells(const ResultTable& table, std::vector<unsigned char>& row, const std::vector<double>& counts,
+                      std::int64_t /*days*/) {
+    if (counts.size() < 6) return;
+    const auto whole = [](double v) { return static_cast<long>(std::llround(v)); };
+    DurationElement timing;
+    timing.totalSeconds = whole(counts[0]);
+    timing.count = whole(counts[1]);
+    timing.flaggedSeconds = whole(counts[2]);
+    timing.flaggedCount = whole(counts[3]);
+    for (const ResultTable::Column& c : table.columns) {
+        unsigned char* cell = row.data() + c.offset;
+        if (c.code == fieldcode::kAvgTimePerVisit) PutAverageMinutesCell(cell, timing.GetAvgMinutesText2(), timing.count);
+        else if (c.code == fieldcode::kAvgTimeReferred) PutAverageMinutesCell(cell, timing.GetAvgMinutesText(), timing.flaggedCount);
+        else if (c.code == fieldcode::kPercentExitPage)
+            PutExitCell(cell, static_cast<std::int32_t>(whole(counts[4])), static_cast<std::int32_t>(whole(counts[5])));
+    }
 }
 
 // ---- report 7 ---------------------------------------------------------------------------

@@ -65,20 +65,7 @@ double AolScale(double aolRatio) {
 
 void CountSessionGoals(ActionResult& row, const ReportSession& s, const std::vector<std::int32_t>& goalIds,
                        bool everyMatch) {
-    if (!s.entry || goalIds.empty()) return;
-    if (!everyMatch) {
-        AttachSessionGoals(row, *s.entry, goalIds);
-        return;
-    }
-    GoalSessionInfo info;
-    if (const ClickPathSession* session = s.entry->GetSession()) {
-        if (session->cookieRecorded) info.identityCookie = session->identityCookie;
-        info.userName = session->userName;
-        info.firstHitTime = session->firstHitTime;
-    }
-    for (std::size_t i = 0; i < goalIds.size(); ++i)
-        for (const auto& clone : s.entry->GoalClones())
-            if (clone && clone->Id() == goalIds[i]) row.AddAction(static_cast<int>(i), *clone, &info);
+    if (s.entry && !goalIds.empty()) AttachSessionGoals(row, *s.entry, goalIds, everyMatch);
 }
 
 ActionResult NewGoalCounts(const ResultTable& table, const ReportRunInputs& in) {
@@ -139,6 +126,7 @@ bool WriteReportOutput(DBInterface& store, const StorePath& path, const ResultTa
         block.Close();
     }
     if (out.writeTotals) ok = WriteTableTotals(store, path, table.name, out.totals) && ok;
+    if (!out.sums.empty()) ok = WriteReportSums(store, path, reportId, out.sums) && ok;
     return ok;
 }
 

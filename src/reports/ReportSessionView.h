@@ -77,6 +77,8 @@ struct ReportOutput {
     std::vector<TableTotal> totals;
     std::int32_t indexField = -1;         // a field to index the table on after the rows, -1 none
     std::string failure;                  // not empty: the report cannot be served; nothing is written
+    // The counts behind the derived cells, by row number ("SUMS_<id>", reports/ResultTables.h).
+    std::map<std::int32_t, std::vector<double>> sums;
 };
 
 // The views of every session of a scan, in entry order. filters: the project's global filters

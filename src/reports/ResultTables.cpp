@@ -51,8 +51,8 @@ std::int32_t GoalIdOfCode(int code) {
     return code - kGoalFieldBit;
 }
 
-bool CreateResultTable(DBInterface& store, const StorePath& path, int reportId,
-                       const std::vector<FieldReportsDefinition>& columns, ResultTable& out, bool unicode) {
+bool ResultTableLayout(int reportId, const std::vector<FieldReportsDefinition>& columns, ResultTable& out,
+                       bool unicode) {
     out = ResultTable{};
     out.name = "r_" + std::to_string(reportId);
     out.fields.push_back(PrimaryKeyField());
@@ -89,6 +89,58 @@ bool CreateResultTable(DBInterface& store, const StorePath& path, int reportId,
         if (IsGoalFieldCode(col.code)) out.goalIds.push_back(GoalIdOfCode(col.code));
         out.columns.push_back(col);
     }
+    return true;
+}
+
+std::string ReportSumsTable(std::int32_t reportId) { return "SUMS_" + std::to_string(reportId); }
+
+bool WriteReportSums(DBInterface& store, const StorePath& path, std::int32_t reportId,
+                     const std::map<std::int32_t, std::vector<double>>& sums) {
+    const std::string name = ReportSumsTable(reportId);
+    if (StoreHasTable(store, path, name) && (store.selectDatabase(path) != 0 || store.dropTable(name) != 0))
+        return false;
+    std::size_t width = 0;
+    for (const auto& [row, values] : sums) width = std::max(width, values.size());
+    if (sums.empty() || width == 0) return true;
+    FieldList fields{PrimaryKeyField()};
+    for (std::size_t i = 0; i < width; ++i) fields.emplace_back(FT_DOUBLE, 8, "F_SUM" + std::to_string(i));
+    if (store.createTable(path, name, fields) != 0) return false;
+    const int size = 4 + static_cast<int>(width) * 8;
+    std::vector<std::vector<unsigned char>> records;
+    for (const auto& [row, values] : sums) {
+        std::vector<unsigned char> r(static_cast<std::size_t>(size), 0);
+        le::PutI32(r.data(), row);
+        for (std::size_t i = 0; i < values.size(); ++i) le::PutF64(&r[4 + i * 8], values[i]);
+        records.push_back(std::move(r));
+    }
+    std::vector<const unsigned char*> ptrs;
+    for (const auto& r : records) ptrs.push_back(r.data());
+    return store.insertRecords(path, name, ptrs, size) == 0;
+}
+
+std::map<std::int32_t, std::vector<double>> ReadReportSums(DBInterface& store, const StorePath& path,
+                                                           std::int32_t reportId) {
+    std::map<std::int32_t, std::vector<double>> sums;
+    const std::string name = ReportSumsTable(reportId);
+    if (!StoreHasTable(store, path, name)) return sums;
+    FieldList fields;
+    if (store.getFieldsFromTable(path, name, fields) != 0 || fields.empty()) return sums;
+    for (const auto& f : fields)
+        if (&f != &fields.front() && f.type != FT_DOUBLE) return sums; // not a table of this kind
+    DBResultSet rows(fields);
+    const int size = 4 + static_cast<int>(fields.size() - 1) * 8;
+    if (store.getNbRecords(path, name) <= 0 || store.select(path, name, size, rows) < 0) return sums;
+    for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext()) {
+        const unsigned char* r = rows.getCurrentRecord();
+        std::vector<double>& values = sums[le::GetI32(r)];
+        for (std::size_t i = 1; i < fields.size(); ++i) values.push_back(le::GetF64(r + 4 + (i - 1) * 8));
+    }
+    return sums;
+}
+
+bool CreateResultTable(DBInterface& store, const StorePath& path, int reportId,
+                       const std::vector<FieldReportsDefinition>& columns, ResultTable& out, bool unicode) {
+    if (!ResultTableLayout(reportId, columns, out, unicode)) return false;
     if (StoreHasTable(store, path, out.name)) {
         if (store.selectDatabase(path) != 0 || store.dropTable(out.name) != 0) return false;
     }
@@ -199,7 +251,8 @@ std::optional<std::pair<std::int32_t, std::int32_t>> ReadDateRange(DBInterface& 
     return span;
 }
 
-void AttachSessionGoals(ActionResult& row, const EntryPage& entry, const std::vector<std::int32_t>& ids) {
+void AttachSessionGoals(ActionResult& row, const EntryPage& entry, const std::vector<std::int32_t>& ids,
+                        bool everyMatch) {
     GoalSessionInfo info;
     if (const ClickPathSession* s = entry.GetSession()) {
         if (s->cookieRecorded) info.identityCookie = s->identityCookie;
@@ -211,7 +264,7 @@ void AttachSessionGoals(ActionResult& row, const EntryPage& entry, const std::ve
         for (const auto& clone : clones) {
             if (clone && clone->Id() == ids[i]) {
                 row.AddAction(static_cast<int>(i), *clone, &info);
-                break;
+                if (!everyMatch) break;
             }
         }
     }

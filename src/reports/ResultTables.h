@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,10 @@ bool StoreHasTable(DBInterface& store, const StorePath& path, std::string_view t
 bool CreateResultTable(DBInterface& store, const StorePath& path, int reportId,
                        const std::vector<FieldReportsDefinition>& columns, ResultTable& out, bool unicode = false);
 
+// The layout CreateResultTable gives "r_<id>", without touching a store.
+bool ResultTableLayout(int reportId, const std::vector<FieldReportsDefinition>& columns, ResultTable& out,
+                       bool unicode = false);
+
 // The goal of column code 0x2000 + n is n; of 0x6000 + m, m.
 std::int32_t GoalIdOfCode(int code);
 
@@ -88,6 +93,18 @@ struct StoredTotals {
 };
 std::optional<StoredTotals> ReadTableTotals(DBInterface& store, const StorePath& path, std::string_view table);
 
+// The counts behind a report's derived cells (averages over days, average times, exit shares),
+// kept beside its rows in "SUMS_<id>": one record per report row, its PRIMARY_KEY first, then
+// the counts as doubles. The cumulative merge sums them by the rows' keys and derives the cells
+// again, so that a cumulative project shows what one run over all its logs would show.
+std::string ReportSumsTable(std::int32_t reportId);
+// Replaces the table with the rows' counts (by row number); nothing is written for no rows.
+bool WriteReportSums(DBInterface& store, const StorePath& path, std::int32_t reportId,
+                     const std::map<std::int32_t, std::vector<double>>& sums);
+// The counts by row number; empty when the store holds none.
+std::map<std::int32_t, std::vector<double>> ReadReportSums(DBInterface& store, const StorePath& path,
+                                                           std::int32_t reportId);
+
 // Records the scan's first and last record time in DATE_RANGE (created on first use); a store
 // that holds a range already keeps one record spanning both.
 bool UpdateDateRanges(DBInterface& store, const StorePath& path, std::int32_t first, std::int32_t last);
@@ -96,7 +113,8 @@ bool UpdateDateRanges(DBInterface& store, const StorePath& path, std::int32_t fi
 std::optional<std::pair<std::int32_t, std::int32_t>> ReadDateRange(DBInterface& store, const StorePath& path);
 
 // For each goal column i, the first of the entry's goal clones with goal id ids[i] counts into
-// slot i of the row's goal counts.
-void AttachSessionGoals(ActionResult& row, const EntryPage& entry, const std::vector<std::int32_t>& ids);
+// slot i of the row's goal counts (with everyMatch, every such clone).
+void AttachSessionGoals(ActionResult& row, const EntryPage& entry, const std::vector<std::int32_t>& ids,
+                        bool everyMatch = false);
 
 } // namespace quarn

@@ -87,6 +87,12 @@ void FillRow(const ResultTable& table, std::vector<unsigned char>& record, const
 
 } // namespace
 
+int SessionListSortCode(int sortColumn) {
+    static constexpr int kCodes[] = {fieldcode::kDateTime, fieldcode::kDns,   fieldcode::kUserId, fieldcode::kUserIdType, fieldcode::kVisitorTypeCode,
+                                     fieldcode::kPagesAccessed,    fieldcode::kNbFiles, fieldcode::kHits,   fieldcode::kKiloBytes,  fieldcode::kYesNo};
+    return sortColumn >= 1 && sortColumn <= 10 ? kCodes[sortColumn - 1] : -1;
+}
+
 ReportOutput BuildSessionsReport(const ResultTable& table, const GlobalReportsDefinition& d, const ReportRunInputs& in,
                                  std::string_view cookieName) {
     ReportOutput out;

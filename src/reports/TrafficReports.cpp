@@ -1,5 +1,6 @@
 #include "reports/TrafficReports.h"
 
+#include <cmath>
 #include <cstdio>
 #include <set>
 
@@ -17,7 +18,9 @@ namespace {
 
 constexpr const char* kWeekdayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
-bool IsPageHit(const SessionHitRecord& h) { return h.kind == static_cast<std::uint8_t>(HitKind::Page); }
+// A hit counts as a page when the entry table's key field (the page path) was not empty, whatever
+// its kind: a "?x" or "OPTIONS *" request is no page.
+bool IsPageHit(const SessionHitRecord& h) { return h.key; }
 
 // Counters of one row (a day, a weekday or an hour).
 struct Bucket {
@@ -280,8 +283,11 @@ ReportOutput BuildDailyReport(const ResultTable& table, const GlobalReportsDefin
             if (c.code == fieldcode::kDay) PutTextCell(row.data() + c.offset, c.width, text);
         FillCountCells(table, row, b, scale, sums);
         out.rows.push_back(std::move(row));
+        out.sums[rowNumber] = {static_cast<double>(b.timeSum), static_cast<double>(b.timedVisits)};
         NextDay(day, month, year);
     }
+    out.sums[static_cast<std::int32_t>(days.size() + 1)] = {static_cast<double>(sums.timeSum),
+                                                            static_cast<double>(sums.timedVisits)};
 
     std::vector<unsigned char> row = table.NewRow(static_cast<std::int32_t>(days.size() + 1));
     int k = 0;
@@ -355,27 +361,46 @@ ReportOutput BuildHourlyReport(const ResultTable& table, const GlobalReportsDefi
         int k = 0;
         for (const ResultTable::Column& c : table.columns) {
             unsigned char* cell = row.data() + c.offset;
-            if (IsGoalFieldCode(c.code)) {
-                PutTrafficGoalCell(cell, b.goals, k++, false);
-                continue;
-            }
-            switch (c.code) {
-            case fieldcode::kHour: le::PutI32(cell, h); break;
-            case fieldcode::kHits: le::PutI32(cell, static_cast<std::int32_t>(RoundedQuotient(b.hits, days))); break;
-            case fieldcode::kPagesAccessed: le::PutI32(cell, static_cast<std::int32_t>(RoundedQuotient(b.pages, days))); break;
-            case fieldcode::kKiloBytes: le::PutF64(cell, b.kiloBytes / static_cast<double>(days)); break;
-            case fieldcode::kVisits: {
-                const auto v = static_cast<std::int64_t>(static_cast<double>(b.visits) * scale);
-                le::PutI32(cell, static_cast<std::int32_t>(RoundedQuotient(v, days)));
-                break;
-            }
-            case fieldcode::kReturningVisitor: PutReturningCell(cell, b.returning, b.returning + b.firstVisits); break;
-            default: break;
-            }
+            if (IsGoalFieldCode(c.code)) PutTrafficGoalCell(cell, b.goals, k++, false);
+            else if (c.code == fieldcode::kHour) le::PutI32(cell, h);
         }
+        const std::vector<double> counts = {std::floor(static_cast<double>(b.visits) * scale),
+                                            static_cast<double>(b.hits),
+                                            static_cast<double>(b.pages),
+                                            b.kiloBytes,
+                                            b.returning,
+                                            b.firstVisits};
+        DeriveHourlyCells(table, row, counts, days);
+        out.sums[h + 1] = counts;
         out.rows.push_back(std::move(row));
     }
     return out;
+}
+
+void DeriveHourlyCells(const ResultTable& table, std::vector<unsigned char>& row, const std::vector<double>& counts,
+                       std::int64_t days) {
+    if (counts.size() < 6 || days <= 0) return;
+    const auto whole = [](double v) { return static_cast<std::int64_t>(std::llround(v)); };
+    for (const ResultTable::Column& c : table.columns) {
+        unsigned char* cell = row.data() + c.offset;
+        switch (c.code) {
+        case fieldcode::kHits: le::PutI32(cell, static_cast<std::int32_t>(RoundedQuotient(whole(counts[1]), days))); break;
+        case fieldcode::kPagesAccessed: le::PutI32(cell, static_cast<std::int32_t>(RoundedQuotient(whole(counts[2]), days))); break;
+        case fieldcode::kKiloBytes: le::PutF64(cell, counts[3] / static_cast<double>(days)); break;
+        case fieldcode::kVisits: le::PutI32(cell, static_cast<std::int32_t>(RoundedQuotient(whole(counts[0]), days))); break;
+        case fieldcode::kReturningVisitor: PutReturningCell(cell, counts[4], counts[4] + counts[5]); break;
+        default: break;
+        }
+    }
+}
+
+void DeriveAverageTimeCells(const ResultTable& table, std::vector<unsigned char>& row, const std::vector<double>& counts,
+                      std::int64_t /*days*/) {
+    if (counts.size() < 2) return;
+    for (const ResultTable::Column& c : table.columns)
+        if (c.code == fieldcode::kAvgTimeSession)
+            PutAverageTimeCell(row.data() + c.offset, c.width, static_cast<std::int64_t>(std::llround(counts[0])),
+                               static_cast<std::int64_t>(std::llround(counts[1])));
 }
 
 ReportOutput BuildWeekdayReport(const ResultTable& table, const GlobalReportsDefinition& d, const ReportRunInputs& in) {

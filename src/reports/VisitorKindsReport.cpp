@@ -10,6 +10,7 @@
 #include "reports/GlobalReports.h"
 #include "reports/ResultTables.h"
 #include "reports/UnclosedSessions.h"
+#include "reports/WorkFileText.h"
 #include "reports/VisitorKinds.h"
 #include "scan/ClickPathSession.h"
 #include "scan/ScanTables.h"
@@ -157,13 +158,16 @@ void GlobalReports::ReportVisitorKinds(const GlobalReportsDefinition& definition
     if (days >= 1) {
         for (std::int32_t i = 0; i <= LastEntryIndex(); ++i) {
             ClickPathSession* s = entryTable_->GetEntryAt(i)->GetSession();
-            if (!s || FilteredOut(*s) || s->recentVisit) continue;
+            if (!s || FilteredOut(*s)) continue;
             const int kind = s->spider ? 0 : s->IsRobotByBehaviour() ? 2 : 1;
             VisitorKindTotals& t = k[kind];
-            if (!s->proxyOnlyVisitor) t.visits += 1;
             t.hits += s->hitCount;
             t.kiloBytes += s->kiloBytes;
             t.pages += s->GetNetHitCount();
+            // A visit that goes on from the project's previous run was counted there; its hits
+            // of this run are this run's.
+            if (s->recentVisit) continue;
+            if (!s->proxyOnlyVisitor) t.visits += 1;
             if (s->IsReturningVisitor()) t.returning += 1;
             else if (!s->proxyOnlyVisitor) t.notReturning += 1;
         }
@@ -179,7 +183,6 @@ void GlobalReports::WriteUnclosedSessions(std::int32_t lastRecordTime, std::int3
     if (lastRecordTime == -1) return;
     std::string text;
     char head[32];
-    auto clean = [](const std::string& v) { return v.find_first_of("\t\r\n") == std::string::npos; };
     for (std::int32_t i = 0; i <= LastEntryIndex(); ++i) {
         ClickPathSession* s = entryTable_->GetEntryAt(i)->GetSession();
         if (!s) continue;
@@ -191,41 +194,20 @@ void GlobalReports::WriteUnclosedSessions(std::int32_t lastRecordTime, std::int3
         else if (s->HasIdentityText()) identity = &s->userName, kind = 1;
         else if (s->specialCookieRecorded && !s->specialCookie.empty()) identity = &s->specialCookie, kind = 2;
         else if (!s->proxyOnlyVisitor) identity = &s->clientAddress, kind = 3;
-        // A text with a tab or a line break cannot be read back as one line: leave it out.
-        if (!identity || identity->empty() || !clean(*identity) || !clean(s->clientAddress)) continue;
+        if (!identity || identity->empty()) continue;
         std::snprintf(head, sizeof head, "%lu\t", static_cast<unsigned long>(static_cast<std::uint32_t>(end)));
         text += head;
-        text += *identity;
+        // A tab or a line break in a text would cut the line elsewhere: escaped, the identity
+        // continues next run like any other.
+        text += EscapeFieldText(*identity, "\t");
         text += '\t';
         text += std::to_string(kind);
         text += '\t';
-        text += s->clientAddress;
+        text += EscapeFieldText(s->clientAddress, "\t");
         text += '\n';
     }
     if (!WriteFileAtomically(setup_.projectFolder / kUnclosedSessionsName, text))
         throw QuarnError("\"unclosedSess\" could not be written in " + setup_.projectFolder.string());
-}
-
-bool ReadUnclosedSessions(const std::filesystem::path& file, std::unordered_map<std::string, std::int32_t>& ends) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return true;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const auto a = line.find('\t');
-        if (a == std::string::npos) continue;
-        const auto b = line.find('\t', a + 1);
-        if (b == std::string::npos || b == a + 1) continue;
-        char* stop = nullptr;
-        const unsigned long end = std::strtoul(line.c_str(), &stop, 10);
-        if (stop != line.c_str() + a) continue;
-        const std::string identity = line.substr(a + 1, b - a - 1);
-        auto& slot = ends[identity];
-        slot = std::max(slot, static_cast<std::int32_t>(static_cast<std::uint32_t>(end)));
-    }
-    return true;
 }
 
 } // namespace quarn

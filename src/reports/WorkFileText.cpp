@@ -35,16 +35,16 @@ bool WriteAll(std::FILE* f, std::string_view content)
     return std::fclose(f) == 0 && ok;
 }
 
-} // namespace
-
-std::string EscapeWorkFileText(std::string_view text)
+// Each byte escape(c) picks as '\\' and its two upper-case hex digits.
+template <typename Pick>
+std::string EscapeBytes(std::string_view text, Pick escape)
 {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
     for (char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
-        if (NeedsEscape(c)) {
+        if (escape(c)) {
             out += '\\';
             out += kHex[c >> 4];
             out += kHex[c & 0x0F];
@@ -53,6 +53,20 @@ std::string EscapeWorkFileText(std::string_view text)
         }
     }
     return out;
+}
+
+} // namespace
+
+std::string EscapeWorkFileText(std::string_view text)
+{
+    return EscapeBytes(text, NeedsEscape);
+}
+
+std::string EscapeFieldText(std::string_view text, std::string_view separators)
+{
+    return EscapeBytes(text, [separators](unsigned char c) {
+        return c == '\\' || c == '\n' || c == '\r' || separators.find(static_cast<char>(c)) != std::string_view::npos;
+    });
 }
 
 std::string UnescapeWorkFileText(std::string_view text)

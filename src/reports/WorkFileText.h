@@ -9,6 +9,10 @@
 //   holds separators only where the format puts them: a reader first splits the line at the
 //   raw separators, then unescapes each field. '\\' followed by anything but two hex digits is
 //   read as it stands. Numbers and fixed words ("none") need no escaping.
+//   A text in the last field of a line whose reader splits only at the separators before it
+//   ("long_browsers") escapes only the line breaks and '\\' (EscapeFieldText): a user agent
+//   keeps its ", like Gecko". The referrer dictionaries keep the full rule: the click-abuse
+//   engine reads them too. Readers unescape a field before they cut it to its length.
 #pragma once
 
 #include <filesystem>
@@ -20,6 +24,10 @@ namespace quarn {
 
 std::string EscapeWorkFileText(std::string_view text);
 std::string UnescapeWorkFileText(std::string_view text);
+// The narrow form of the same rule, for a field that only its own separators, a line break or
+// the escape character itself could shift: those bytes alone are escaped ("\\" and two hex
+// digits), so UnescapeWorkFileText reads the field back and every other byte stays as it is.
+std::string EscapeFieldText(std::string_view text, std::string_view separators);
 
 // Writes content to a file beside path and renames it over path, so a failed write leaves the
 // former file as it was. False when anything failed.

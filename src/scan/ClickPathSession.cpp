@@ -33,6 +33,11 @@ const std::vector<MarkedReferrerHit>& ClickPathSession::MarkedReferrerHits() con
     return XR().markedReferrerHits;
 }
 const std::vector<PaidClickHit>& ClickPathSession::PaidClickHits() const { return XR().paidClickHits; }
+void ClickPathSession::AddPaidClickRecord(PaidClickRecord record) {
+    X().paidClickRecords.push_back(std::move(record));
+    hasPaidClickRecords = true;
+}
+
 const std::vector<PaidClickRecord>& ClickPathSession::PaidClickRecords() const {
     return XR().paidClickRecords;
 }

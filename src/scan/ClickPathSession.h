@@ -87,6 +87,8 @@ class ClickPathSession {
     const std::vector<MarkedReferrerHit>& MarkedReferrerHits() const;
     const std::vector<PaidClickHit>& PaidClickHits() const;
     const std::vector<PaidClickRecord>& PaidClickRecords() const;
+    // One paid display-network click of the session, in hit order.
+    void AddPaidClickRecord(PaidClickRecord record);
     const std::set<std::string>& PaidClickTagValues() const;
     const std::map<std::string, ResourceReferralStats>& ResourcesByExternalReferrer() const;
     const std::vector<std::string>& ResourceInternalReferrers() const;
@@ -121,6 +123,10 @@ class ClickPathSession {
     std::int32_t sessionNumber = 0;
     std::int32_t exitClicks = 0;
     std::int32_t browserNumber = -1; // the number of the session's longest agent (pay-per-click reports)
+    // The numbers the report engine gives the session's search phrase and word set in the
+    // click-path store's dictionaries; -1 none.
+    std::int32_t searchPhraseNumber = -1;
+    std::int32_t wordSetNumber = -1;
     double kiloBytes = 0.0;
 
     std::string firstReferrer = "-";

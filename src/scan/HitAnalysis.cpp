@@ -340,10 +340,9 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     const std::int32_t pageId = caches.pages.Number(url);
     if (ctx_.pageIds && (key || kind == 2)) ctx_.pageIds->insert(pageId);
     if (paid.pending) {
-        X().paidClickRecords.push_back(PaidClickRecord{t, std::move(paid.sourceSite), std::move(paid.keyword),
-                                                       pageId, static_cast<std::int16_t>(status),
-                                                       static_cast<std::uint8_t>(kind), paid.social});
-        hasPaidClickRecords = true;
+        AddPaidClickRecord(PaidClickRecord{t, std::move(paid.sourceSite), std::move(paid.keyword), pageId,
+                                           static_cast<std::int16_t>(status), static_cast<std::uint8_t>(kind),
+                                           paid.social});
     }
     const std::int32_t queryId = query.empty() ? -1 : caches.queries.Number(query);
     hits.back().pageId = pageId;

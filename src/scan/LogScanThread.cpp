@@ -14,7 +14,9 @@
 #include "platform/Messages.h"
 #include "scan/ClickPathSession.h"
 #include "scan/input/LogFileEntry.h"
+#include "platform/TraceFile.h"
 #include "scan/ReportRunHost.h"
+#include "scan/ReportRunOrder.h"
 #include "scan/ScanDocument.h"
 #include "scan/ScanFiles.h"
 #include "scan/ScanPassState.h"
@@ -130,7 +132,7 @@ class LogScan {
 
         if (Mode() == 1 || Mode() == 2) {
             bool complete = true;
-            reader->ParseNextRecord(complete);
+            reader->ParseFirstRecord(complete);
             const std::int32_t first = reader->GetRecordTime();
             DateConflictChoices& choices = doc_.DateConflicts();
             bool accepted = true;
@@ -371,6 +373,7 @@ class LogScan {
             ctx_.filterOr = filterContext_.filterOr;
             visitors_->ProcessRecord();
             ++values_.recordsStored;
+            doc_.RecordStored(reader);
             fileHadRecords_ = true;
             if (firstOfFile && values_.firstRecordTime == -1) values_.firstRecordTime = t;
             firstOfFile = false;
@@ -391,13 +394,17 @@ class LogScan {
     }
 
     void WriteTrace() {
-        const fs::path tracePath = doc_.TracePath();
-        if (tracePath.empty()) return;
-        if (std::FILE* f = std::fopen(tracePath.c_str(), "w+")) {
-            std::fprintf(f, "Last line processed with success is: %ld\n",
-                         static_cast<long>(values_.linesRead));
-            std::fclose(f);
+        // Opened once per scan, not once per record; a symbolic link in its place is refused.
+        if (!traceOpened_) {
+            traceOpened_ = true;
+            const fs::path tracePath = doc_.TracePath();
+            if (!tracePath.empty()) trace_.Open(tracePath);
         }
+        if (!trace_.IsOpen()) return;
+        char line[80];
+        std::snprintf(line, sizeof line, "Last line processed with success is: %ld\n",
+                      static_cast<long>(values_.linesRead));
+        trace_.Rewrite(line);
     }
 
     void EndOfFileIdentities(DataLog& reader) {
@@ -620,13 +627,11 @@ class LogScan {
         CompleteLastRecordTime();
         // The per-hit analysis also raises the flag when it met paid clicks.
         values_.paidClickFlag = values_.paidClickFlag || sessions_.paidClickFlag;
-        if (values_.paidClickFlag)
-            reports_.NumberSessionsByKey(clickPathStore_, values_.firstRecordTime, values_.lastRecordTime,
-                                         *root_);
         reports_.SetUserManager(*users_);
         reports_.FinishScan(host_);
 
-        ReportRunValues run;
+        ReportRunPlan plan;
+        ReportRunValues& run = plan.values;
         run.resultStore = doc_.RunStorePath();
         run.projectFolder = doc_.ProjectFolder();
         run.textFolder = clickPathStore_.parent_path();
@@ -646,49 +651,17 @@ class LogScan {
         run.projectType = Mode();
         run.sessionTimeout = doc_.SessionTimeout();
         run.w3cLog = values_.w3cSample;
-        if (!reports_.BeginReports(run)) return;
+        run.unicode = sessions_.settings.unicode;
+        run.siteDomain = sessions_.settings.siteDomain;
+        run.subDomain = sessions_.settings.subDomain;
+        plan.definitions = [this](int id) { return Definition(id); };
+        plan.clickPathOn = doc_.ClickPathOn();
+        plan.internalSearchHasLocation = doc_.InternalSearchHasLocation();
+        plan.paidClicks = values_.paidClickFlag;
+        plan.clickPathStore = clickPathStore_;
 
-        struct Step {
-            ReportGenerator generator;
-            int reportId;
-            bool always;
-        };
-        static constexpr Step kSteps[] = {
-            {ReportGenerator::GenerateReport3, 3, false},
-            {ReportGenerator::ReportHourlyActivity, 5, true},
-            {ReportGenerator::CollectPaidClickVisits, 39, false},
-            {ReportGenerator::GenerateReport6, 6, false},
-            {ReportGenerator::GenerateReport7, 7, false},
-            {ReportGenerator::GenerateReport8, 8, false},
-            {ReportGenerator::GenerateReport10, 10, false},
-            {ReportGenerator::GenerateReport11, 11, false},
-            {ReportGenerator::ReportPerDay, 4, false},
-            {ReportGenerator::ReportDayOfWeek, 43, false},
-            {ReportGenerator::GenerateReport13, 13, false},
-            {ReportGenerator::GenerateReport12, 12, false},
-            {ReportGenerator::GenerateReport37, 37, false},
-            {ReportGenerator::GenerateHttpStatusReport, 34, false},
-            {ReportGenerator::GenerateReport36, 36, false},
-            {ReportGenerator::GenerateReport40, 40, false},
-        };
-        for (const Step& step : kSteps) {
-            const GlobalReportsDefinition* def = Definition(step.reportId);
-            if (!step.always && (!def || def->IsOff())) continue;
-            if (step.generator == ReportGenerator::GenerateReport40 && !doc_.InternalSearchHasLocation())
-                continue;
-            reports_.Generate(step.generator, def, *root_);
-        }
-        if (doc_.ClickPathOn()) {
-            reports_.Generate(ReportGenerator::GenerateClickPath, nullptr, *root_);
-        } else {
-            reports_.Generate(ReportGenerator::WriteLookupTables, nullptr, *root_);
-            reports_.Generate(ReportGenerator::BuildReturningUsers, nullptr, *root_);
-        }
-        if (const GlobalReportsDefinition* def = Definition(2); def && !def->IsOff())
-            reports_.Generate(ReportGenerator::ReportVisitorKinds, def, *root_);
-        reports_.LoadClickPathCookies(*root_);
-
-        // Page history.
+        // Page history: a fresh scan starts its files again; the history ends on the day of the
+        // record the reader stopped on.
         if (Mode() == 0) {
             const fs::path folder = doc_.RunStorePath().parent_path();
             DeleteScanFile(folder, "pagesInbounds", doc_.ResultFolder());
@@ -697,27 +670,24 @@ class LogScan {
         if (DataLog* reader = Reader(); reader && !doc_.DateConflicts().acceptOverlap) {
             std::tm day = reader->Hit().dateTime;
             day.tm_hour = day.tm_min = day.tm_sec = 0;
-            const std::int32_t midnight = DateToSeconds(day);
-            reports_.WritePagesInbounds(midnight);
-            reports_.WritePagesOutbounds(midnight);
+            plan.historyDay = DateToSeconds(day);
         }
-        if (const GlobalReportsDefinition* def = Definition(38); def && !def->IsOff())
-            reports_.Generate(ReportGenerator::GenerateUniqueVisitors, def, *root_);
-
-        if (!dateFilter_) {
-            CompleteLastRecordTime();
-            reports_.UpdateDateRanges(values_.firstRecordTime, values_.lastRecordTime);
-        } else if (visitors_->HitFilters().LastKeptTime() != -1) {
-            reports_.UpdateDateRanges(visitors_->HitFilters().FirstKeptTime(),
-                                      visitors_->HitFilters().LastKeptTime());
-        }
+        if (!dateFilter_)
+            plan.dateRange = std::make_pair(values_.firstRecordTime, values_.lastRecordTime);
+        else if (visitors_->HitFilters().LastKeptTime() != -1)
+            plan.dateRange =
+                std::make_pair(visitors_->HitFilters().FirstKeptTime(), visitors_->HitFilters().LastKeptTime());
+        RunReportSteps(reports_, plan, *root_);
     }
 
     void EndOfScan() {
         tasks_.clear();
         host_.SetPercentage(0);
         const bool cumulative = Mode() != 0;
-        const bool lastMonth = doc_.PeriodMonth() == doc_.LastPeriodMonth();
+        // A month pass that ran to the end of the files holds the run's last month, whether or not
+        // the document knew that month beforehand.
+        const bool lastMonth =
+            doc_.PeriodMonth() == doc_.LastPeriodMonth() || (Mode() == 1 && !pass_.periodEnded && !pass_.moreFiles);
         DataLog* reader = Reader();
         if (reader && !(cumulative && !lastMonth)) reader->Rewind();
         const DateConflictChoices& choices = doc_.DateConflicts();
@@ -732,7 +702,9 @@ class LogScan {
         }
         if (cumulative && lastMonth && !pass_.periodEnded && reader) {
             const std::int32_t last = reader->MarkLastRecordTime();
-            if (!choices.acceptOverlap) reports_.WriteUnclosedSessions(last, doc_.ContinuationWindow());
+            // The sessions still open within one time-out of the last record may go on next run;
+            // the window is the project's time-out also on a first run (no continuation yet).
+            if (!choices.acceptOverlap) reports_.WriteUnclosedSessions(last, doc_.SessionTimeout());
         }
         doc_.ClearPageHistory();
         FreeTables();
@@ -759,6 +731,8 @@ class LogScan {
     std::unique_ptr<TableOfTables> visitors_;
     std::vector<ReferrerReportTask> tasks_;
     fs::path clickPathStore_;
+    TraceFile trace_;
+    bool traceOpened_ = false;
     ScanQuestionState questions_;
     std::int32_t referrerCounter_ = -1;
     std::int32_t lastSessionNo_ = -1;

@@ -1,6 +1,7 @@
-// The steps of a scan that later layers build: the referrer analysis of every counted page, the
-// report generators in their fixed order and the bookkeeping writers. The scan calls them through
-// this interface; each default does nothing, so a step not built yet is a stub.
+// The steps of a scan that later layers build, in two faces: the per-page referrer analysis of
+// the visitor pass (ReferrerAnalysisHost) and the report run after it (ReportStepsHost). The scan
+// is handed one ReportRunHost, which is both; each default does nothing, so a step not built yet
+// is a stub.
 #pragma once
 
 #include <cstdint>
@@ -81,13 +82,18 @@ struct ReportRunValues {
     std::int32_t sessionTimeout = 1800;
     std::int32_t cookieIndexCount = 0;
     bool w3cLog = false; // the scan read W3C records (taken from lines 30 to 400 of the pass)
+    bool unicode = false; // the project's wide-text option: the text columns are widened
+    std::string siteDomain = "xxx";
+    bool subDomain = false;
 };
 
-class ReportRunHost {
+// The referrer analysis of one pass, called by the visitor pass once per counted page (in
+// session order, pages in order), then once at the end of the scan. A pass starts with
+// SetupReferrerReports; FinishScan ends it before the first report step.
+class ReferrerAnalysisHost {
   public:
-    virtual ~ReportRunHost() = default;
+    virtual ~ReferrerAnalysisHost() = default;
 
-    // ---- referrer analysis (the referrer manager) --------------------------------------------------
     virtual void SetupReferrerReports(const std::vector<ReferrerReportTask>& tasks, EntryPage& root,
                                       const std::filesystem::path& clickPathStore) {}
     virtual void SetCurrentPageText(std::string_view text, std::int32_t pageId) {}
@@ -98,13 +104,21 @@ class ReportRunHost {
     virtual std::string_view CurrentKeyText() const { return {}; }
     // The scan's user manager, for the referrer statistics and the report run.
     virtual void SetUserManager(AuthUsersManager& users) {}
+    // The referrer reports are computed here, before the report run.
     virtual void FinishScan(JobHost& progress) {}
+};
 
-    // ---- report run ---------------------------------------------------------------------------------
-    // Before the first generator of the pass; false leaves the generators out (they report why).
-    virtual bool BeginReports(const ReportRunValues& values) { return true; }
+// The report run of one pass, after FinishScan.
+class ReportStepsHost {
+  public:
+    virtual ~ReportStepsHost() = default;
+
+    // Numbers the paid sessions by browser text (only when the scan met paid clicks); comes
+    // before BeginReports, which runs it once the run exists.
     virtual void NumberSessionsByKey(const std::filesystem::path& clickPathStore, std::int32_t first,
                                      std::int32_t last, EntryPage& root) {}
+    // Before the first generator of the pass; false leaves the generators out (they report why).
+    virtual bool BeginReports(const ReportRunValues& values) { return true; }
     virtual void Generate(ReportGenerator generator, const GlobalReportsDefinition* definition,
                           EntryPage& root) {}
     virtual void LoadClickPathCookies(EntryPage& root) {}
@@ -115,5 +129,8 @@ class ReportRunHost {
     // The end of the report run: the closing totals of both stores.
     virtual void CloseReports() {}
 };
+
+// What the scan is handed: both faces of one pass.
+class ReportRunHost : public ReferrerAnalysisHost, public ReportStepsHost {};
 
 } // namespace quarn

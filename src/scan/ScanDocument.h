@@ -110,6 +110,8 @@ class ScanDocument {
     // (identity -> last hit time); null when the document keeps none.
     virtual Error404Manager* Errors404() { return nullptr; }
     virtual PageIdSet* PageIds() { return nullptr; }
+    // Each record the scan files under its visitor (after the date and period checks).
+    virtual void RecordStored(const DataLog& reader) {}
     virtual const std::unordered_map<std::string, std::int32_t>* ContinuationLastHitTimes() const {
         return nullptr;
     }

@@ -70,7 +70,7 @@ void DeleteScanFile(const fs::path& folder, const std::string& name, const fs::p
 }
 
 int ReferrerTaskKind(const std::string& key, const std::string& sub, std::int32_t reportId,
-                     std::int32_t firstColumnType, int current) {
+                     std::int32_t secondColumnType, int current) {
     const bool noSub = sub.empty() || sub == "NULL";
     if (key == "SEARCH_ENGINE") {
         if (noSub) return 0;
@@ -78,7 +78,7 @@ int ReferrerTaskKind(const std::string& key, const std::string& sub, std::int32_
         return -1;
     }
     if (key == "PAGE") {
-        if (noSub) return firstColumnType >= 91 && firstColumnType <= 94 ? 6 : 1;
+        if (noSub) return secondColumnType >= 91 && secondColumnType <= 94 ? 6 : 1;
         if (sub == "PHRASE" || sub == "WORD_SET") return 5;
         return -1;
     }
@@ -98,9 +98,22 @@ std::vector<ReferrerReportTask> BuildReferrerReportTasks(const ReportDefinitionM
         if (id == 37 || !def.HasFieldTable() || !def.RefererSection) continue;
         ReferrerReportTask task;
         task.reportId = id;
-        const std::int32_t firstType = def.columns.empty() ? -1 : def.columns.front().fieldCode;
-        const int kind = ReferrerTaskKind(def.text_col16, def.text_col17, id, firstType);
-        task.kind = kind < 0 ? 0 : kind;
+        // The column after the page tells the cross table of pages and engines.
+        std::int32_t secondType = -1;
+        int seen = 0;
+        for (const auto& column : def.columns)
+            if (column.fieldCode != -1 && ++seen == 2) {
+                secondType = column.fieldCode;
+                break;
+            }
+        const int kind = ReferrerTaskKind(def.text_col16, def.text_col17, id, secondType);
+        if (kind < 0) {
+            // No builder reads such a row key and detail: the report is left out, the scan goes on.
+            ShowMessage("The report \"" + def.name + "\" is not generated: its row key " + def.text_col16 +
+                        " with the detail " + def.text_col17 + " is not a referrer report.");
+            continue;
+        }
+        task.kind = kind;
         task.name = def.name;
         task.title = def.title;
         task.subtitle = def.subtitle1_html == "NULL" ? std::string() : def.subtitle1_html;

@@ -39,9 +39,10 @@ struct ReferrerReportTask {
 };
 
 // The kind code of a referrer report from its key-field and sub-key names; -1 for a combination
-// no kind stands for (the task keeps code 0 then). firstColumnType: the first column's type.
+// no kind stands for (the report gets no task then). secondColumnType: the code of the column
+// after the key (91 to 94 make a page report the cross table of pages and engines).
 int ReferrerTaskKind(const std::string& keyField, const std::string& subKey, std::int32_t reportId,
-                     std::int32_t firstColumnType, int current = 0);
+                     std::int32_t secondColumnType, int current = 0);
 
 // One task per referrer-section definition with a field table, in id order, report 37 left out.
 // As many tasks as such definitions exist: nothing is sized by a fixed count.

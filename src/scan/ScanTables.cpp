@@ -86,7 +86,7 @@ bool EntryPage::ProcessHit() {
     if (!r) return false;
     std::int64_t bytes = 0;
     r->GetFieldValue(kHitBytesSent, bytes);
-    const double kiloBytes = static_cast<std::uint32_t>(bytes) / 1000.0;
+    const double kiloBytes = SaturatedByteCount(bytes) / 1000.0;
     lastHitTime_ = r->GetRecordTime();
     thread_local std::string key;
     key.clear();

@@ -111,7 +111,11 @@ bool DBFile::readDefinitions() {
             tables_.emplace(name, std::move(t)); // a repeated name keeps its first table
         }
         prevEnd = pageOff + kDefPageSize;
-        if (link == 0) break;
+        defPages_.emplace_back(off, prevEnd);
+        if (link == 0) {
+            chainLastDefPage_ = static_cast<std::int32_t>(pageOff);
+            break;
+        }
         off = link;
     }
     return true;
@@ -167,6 +171,12 @@ bool DBFile::createTable(std::string_view name, const FieldList& fields) {
     // The page that will link to the new table is checked before anything is written: a
     // damaged header must not make the link land in the middle of a data page.
     unsigned char prevHead[kDefPageHeaderSize];
+    // The header's pointer to the last definition must be the last page of the chain read at
+    // open: any other page would get the new table linked from inside a page.
+    if (chainLastDefPage_ != -1 && header_.lastDefPage != chainLastDefPage_) {
+        reportDamage("its last table definition is not the end of its definitions");
+        return false;
+    }
     if (header_.lastDefPage != 0) {
         const std::int64_t last = header_.lastDefPage;
         if (last < kHeaderBlockSize || last + kDefPageSize > p0 ||
@@ -225,7 +235,9 @@ bool DBFile::createTable(std::string_view name, const FieldList& fields) {
         header_.firstDefPage = static_cast<std::int32_t>(p0);
     header_.nextFree = static_cast<std::int32_t>(p0 + static_cast<std::int64_t>(nPages) * kDefPageSize);
     header_.lastDefPage = t->lastDefPage();
+    chainLastDefPage_ = header_.lastDefPage;
     header_.tableCount = static_cast<std::int16_t>(header_.tableCount + 1);
+    defPages_.emplace_back(p0, p0 + static_cast<std::int64_t>(nPages) * kDefPageSize);
     const std::string key = t->name;
     tables_.emplace(key, std::move(t));
     lastFound_ = nullptr;
@@ -257,7 +269,32 @@ std::int32_t DBFile::startPageOffset(TableDef& t, bool& reused, bool& ok) {
         return 0;
     }
     header_.nextFree = static_cast<std::int32_t>(p + kDataPageSize);
+    if (liveDataPages_) liveDataPages_->insert(static_cast<std::int32_t>(p));
     return static_cast<std::int32_t>(p);
+}
+
+bool DBFile::pageInUse(std::int32_t page) {
+    const std::int64_t begin = page, end = begin + kDataPageSize;
+    for (const auto& [a, b] : defPages_)
+        if (begin < b && a < end) return true;
+    if (!liveDataPages_) {
+        liveDataPages_.emplace();
+        livePagesKnown_ = true;
+        for (const auto& [name, t] : tables_) {
+            std::vector<std::int32_t> pages;
+            if (!pageChain(*t, pages)) {
+                livePagesKnown_ = false;
+                break;
+            }
+            liveDataPages_->insert(pages.begin(), pages.end());
+        }
+    }
+    // Without every table's pages known, no freed page can be told safe: new pages are appended.
+    if (!livePagesKnown_) return true;
+    // A live page overlapping [begin, end) starts less than one page below begin.
+    const auto it =
+        liveDataPages_->lower_bound(static_cast<std::int32_t>(std::max<std::int64_t>(0, begin - kDataPageSize + 1)));
+    return it != liveDataPages_->end() && *it < end;
 }
 
 bool DBFile::appendRecords(TableDef& t, std::size_t count,
@@ -481,8 +518,11 @@ std::int32_t DBFile::takeFreeChunk() {
             freeCursorOff_ = o + 5;
             // A record naming no usable page is used up without being handed out; a freed page
             // always lies below the next free offset.
-            if (validDataPage(freed) && static_cast<std::int64_t>(freed) + kDataPageSize <= header_.nextFree)
+            if (validDataPage(freed) && static_cast<std::int64_t>(freed) + kDataPageSize <= header_.nextFree &&
+                !pageInUse(freed)) {
+                liveDataPages_->insert(freed);
                 return freed;
+            }
         }
         freeCursorPage_ = p;
         freeCursorOff_ = o;

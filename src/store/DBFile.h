@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -81,11 +83,15 @@ class DBFile {
     std::size_t plausibleRecordCount(const TableDef& t) const;
 
     std::int32_t takeFreeChunk();
-    void noteFreeChunksChanged() { freeExhaustedAt_ = -1; }
+    void noteFreeChunksChanged() {
+        freeExhaustedAt_ = -1;
+        liveDataPages_.reset();
+    }
     void resetFreeChunkCursor() {
         freeCursorPage_ = 0;
         freeCursorOff_ = 0;
         freeExhaustedAt_ = -1;
+        liveDataPages_.reset();
     }
 
     // Index files read through this file, by path.
@@ -101,6 +107,9 @@ class DBFile {
     bool readDefinitions();
     bool readPageAt(std::int32_t page, unsigned char* buf);
     bool validDataPage(std::int32_t page) const;
+    // A freed page that a damaged FREE_CHUNKS names may still be in use: a definition page (of
+    // any table of the chain, dropped ones included) or a data page of a table.
+    bool pageInUse(std::int32_t page);
     std::int32_t startPageOffset(TableDef& t, bool& reused, bool& ok);
 
     std::filesystem::path path_;
@@ -113,6 +122,10 @@ class DBFile {
     std::int32_t freeCursorPage_ = 0;
     std::int32_t freeCursorOff_ = 0;
     std::int64_t freeExhaustedAt_ = -1; // FREE_CHUNKS record count when last found empty
+    std::vector<std::pair<std::int64_t, std::int64_t>> defPages_; // [begin, end) of every definition
+    std::optional<std::set<std::int32_t>> liveDataPages_;          // built when a free page is first taken
+    bool livePagesKnown_ = false;                                  // every table's chain could be walked
+    std::int32_t chainLastDefPage_ = -1; // the last definition page of the chain; -1: no chain read
     bool damageReported_ = false;
 };
 

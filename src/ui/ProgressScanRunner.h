@@ -1,4 +1,4 @@
-// The full log scan of a pass in the progress dialog "Processing Request".
+// The full log scan of a pass and the cumulative merge after it, each in the progress dialog.
 #pragma once
 
 #include <memory>
@@ -11,5 +11,9 @@ namespace quarn {
 
 // parent: the dialog's owner (may be null).
 std::unique_ptr<ScanPassRunner> MakeProgressScanRunner(QWidget* parent);
+
+// The cumulative merge (CumulativeMergeThread) in the progress dialog, Cancel enabled: off the
+// GUI thread; a cancelled or failed merge keeps the old results.
+std::unique_ptr<CumulativeMerger> MakeProgressMerger(QWidget* parent);
 
 } // namespace quarn

@@ -138,6 +138,8 @@ QuarnStartup::QuarnStartup(StartupOptions opts) : dialogs_(std::move(opts.dialog
     }
     scan_ = MakeProgressScanRunner(window_.get());
     doc_->run.scanner = scan_.get();
+    merge_ = MakeProgressMerger(window_.get());
+    doc_->run.merger = merge_.get();
     doc_->UpdateCaption(doc_->GetProjectName(), CDaoViewDoc::ProjectTypeText(doc_->GetCumulativeMode()));
     ok_ = true;
     exitCode_ = 0;
@@ -151,7 +153,9 @@ QuarnStartup::QuarnStartup(StartupOptions opts) : dialogs_(std::move(opts.dialog
 
 QuarnStartup::~QuarnStartup() {
     if (doc_) doc_->run.scanner = nullptr;
+    if (doc_) doc_->run.merger = nullptr;
     scan_.reset();
+    merge_.reset();
     if (ui_) ui_->SetFrame(nullptr);
     window_.reset();
     doc_.reset();

@@ -23,6 +23,7 @@ class QtDocumentUi;
 class ScanPassRunner;
 class CMainFrameSplitter;
 class DocumentCommandAdapter;
+class CumulativeMerger;
 
 // Starts the application; returns the process exit code.
 int RunQuarn(int argc, char** argv);
@@ -95,6 +96,7 @@ private:
     std::unique_ptr<DocumentCommandAdapter> commands_;
     std::unique_ptr<CMainFrameSplitter> window_;
     std::unique_ptr<ScanPassRunner> scan_; // the full scan in the progress dialog
+    std::unique_ptr<CumulativeMerger> merge_; // the cumulative merge in the progress dialog
     std::function<void()> fetch_;
 
 public:

@@ -103,13 +103,13 @@ TEST(CDaoViewDocProjectTest, ZoneNameKindsInLookupOrder) {
         const char* name;
         int16_t kind;
     } cases[] = {
-        {"FRANCE", kZoneKindCountry},
-        {"SHARED", kZoneKindCountry},
+        {"FRANCE", static_cast<int16_t>(kZoneKindCountry)},
+        {"SHARED", static_cast<int16_t>(kZoneKindCountry)},
         {"Office", kZoneKindCustomZone},
         {"Europe", kZoneKindCountryGroup},
         {"Intranet", kZoneKindPredefinedZone},
-        {"france", kZoneKindUnknown},
-        {"", kZoneKindUnknown},
+        {"france", static_cast<int16_t>(kZoneKindUnknown)},
+        {"", static_cast<int16_t>(kZoneKindUnknown)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(doc.GetZoneNameKind(c.name), c.kind) << c.name;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+
 #include "RunDocument.h"
 #include "LogFixtures.h"
 #include "ScriptedMessages.h"
@@ -9,6 +12,10 @@
 #include "app/LogScanRunner.h"
 #include "store/Calendar.h"
 #include "store/DBInterface.h"
+#include "goals/ActionComeFromZone.h"
+#include "goals/GoalPersistence.h"
+#include "visitors/CustomZoneManager.h"
+#include "visitors/RefererManager.h"
 #include "store/ReportFieldCode.h"
 
 namespace quarn {
@@ -108,6 +115,151 @@ TEST_F(FullRunTest, PaidClicksReachTheBrowserNumbersAndThePaidVisitorFiles) {
                          "\"http://www.google.com/search?q=blue+shoes\" \"Mozilla/5.0 (X11; Linux x86_64) Paid\"\n");
     EXPECT_NE(test::ReadFileBytes(data / "default/long_browsers").find("Paid"), std::string::npos);
     EXPECT_NE(test::ReadFileBytes(data / "default/keywords_usrs").find("10.0.9.9"), std::string::npos);
+}
+
+// A visit cut by the end of a yearly project's run goes on in the next run: one visit, each hit
+// on its own day.
+TEST_F(FullRunTest, AVisitSpanningTwoYearlyRunsIsOneVisit) {
+    ASSERT_TRUE(doc.CreateProject(u"site", 2, "www.example.org", "", ""));
+    doc.SetProjectName(u"site");
+    ASSERT_TRUE(doc.ReloadProject(2));
+    const auto line = [](const char* address, const char* date, const char* page) {
+        return std::string(address) + " - - [" + date + " +0000] \"GET " + page +
+               " HTTP/1.1\" 200 100 \"-\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n";
+    };
+    Analyse("1.log", line("10.0.0.1", "01/May/2024:12:00:00", "/a.html") +
+                         line("10.0.0.9", "01/May/2024:23:50:00", "/a.html") +
+                         line("10.0.0.9", "01/May/2024:23:55:00", "/b.html"));
+    Analyse("2.log", line("10.0.0.9", "02/May/2024:00:05:00", "/c.html") +
+                         line("10.0.0.2", "02/May/2024:09:00:00", "/a.html"));
+    DBInterface db;
+    const fs::path store = data / "Projects/site/YearlCumul.db";
+    ASSERT_EQ(db.openDatabase(store), 0);
+    FieldList f;
+    ASSERT_EQ(db.getFieldsFromTable(store, "r_4", f), 0);
+    DBResultSet rows(f);
+    ASSERT_GE(db.select(store, "r_4", rows.getRecordSize(), rows), 0);
+    std::map<std::string, std::pair<std::int32_t, std::int32_t>> days; // day -> visits, hits
+    for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext())
+        days[rows.getText(1)] = {rows.getLong(2), rows.getLong(3)};
+    EXPECT_EQ(days["2024/05/01"], std::make_pair(2, 3));
+    EXPECT_EQ(days["2024/05/02"], std::make_pair(1, 2));
+    EXPECT_EQ(days["Total"], std::make_pair(3, 5));
+}
+
+// A zone goal (type 9) loaded with the project finds its zone through the document's managers:
+// without them it would be a goal no visit ever reaches.
+TEST_F(FullRunTest, AZoneGoalOfTheProjectFindsItsZone) {
+    ASSERT_TRUE(doc.CreateProject(u"site", 0, "www.example.org", "", ""));
+    doc.SetProjectName(u"site");
+    std::ofstream(data / "Projects/site" / kCustomZoneFileName) << "167772160,184549375,Office\n";
+    ASSERT_TRUE(doc.ReloadProject(0));
+    {
+        std::unique_ptr<SettingsDatabase> owned = doc.ReleaseDatabase();
+        if (!owned) owned = std::make_unique<SettingsDatabase>();
+        GoalProject gp{&owned, doc.projectDatabasePath, &doc.project.reportDefinitions, false, nullptr, nullptr};
+        ActionDef goal;
+        goal.id = 7;
+        goal.evaluator = std::make_shared<ActionComeFromZone>("Office", kZoneKindCustomZone, 7, nullptr, nullptr);
+        goal.target_text = "Office";
+        goal.shortDescription = "From the office";
+        ASSERT_EQ(SaveAction(gp, doc.run.goals, goal, kSaveInsert), 1);
+        if (owned) owned->Close();
+        doc.SetDatabase(std::move(owned));
+    }
+    ASSERT_TRUE(doc.ReloadProject(0));
+    const ActionDef* loaded = doc.run.goals.Find(7);
+    ASSERT_NE(loaded, nullptr);
+    const auto* zone = dynamic_cast<const ActionComeFromZone*>(loaded->evaluator.get());
+    ASSERT_NE(zone, nullptr);
+    EXPECT_TRUE(zone->AddressInZone("10.1.2.3", false));
+    EXPECT_FALSE(zone->AddressInZone("192.168.0.1", false));
+}
+
+// Real logs: a WebDAV request or a damaged line first does not refuse the log.
+TEST_F(FullRunTest, ALogWhoseFirstDataLineIsNotARecordOfItsFormatIsAnalysed) {
+    const std::string fields = "#Software: Microsoft Internet Information Services 8.5\n#Version: 1.0\n"
+                               "#Date: 2024-05-21 00:00:00\n#Fields: date time s-ip cs-method cs-uri-stem "
+                               "cs-uri-query s-port cs-username c-ip cs(User-Agent) cs(Referer) sc-status "
+                               "sc-substatus sc-win32-status time-taken\n";
+    const std::string iis = fields +
+        "2024-05-21 08:00:00 10.0.0.2 OPTIONS / - 80 - 10.0.0.7 DavClnt - 200 0 0 15\n"
+        "2024-05-21 08:00:05 10.0.0.2 GET /a.html - 80 - 10.0.0.7 Mozilla/5.0+(X11;+Linux+x86_64) - 200 0 0 31\n"
+        "2024-05-21 08:01:00 10.0.0.2 GET /b.html - 80 - 10.0.0.8 Mozilla/5.0+(X11;+Linux+x86_64) - 200 0 0 31\n";
+    const std::string damaged = "\x01\x02 not a record\n" + Records(Utc(2024, 5, 1), 3, 60);
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {{"damaged first line", damaged}, {"IIS 8.5, WebDAV first", iis}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Analyse("real" + std::to_string(++n) + ".log", c.text);
+        EXPECT_GE(doc.run.recordsRead, 2);
+        DBInterface db;
+        const fs::path store = data / "default/General.db";
+        ASSERT_EQ(db.openDatabase(store), 0);
+        EXPECT_GE(db.getNbRecords(store, "r_4"), 2); // the day and the total
+    }
+}
+
+// A monthly project keeps its work files in one folder, the project folder above "Months",
+// and writes its open sessions at the end of its last month.
+TEST_F(FullRunTest, AMonthlyProjectWritesItsOpenSessionsAndWorkFilesInItsWorkFileFolder) {
+    ASSERT_TRUE(doc.CreateProject(u"site", 1, "www.example.org", "", ""));
+    doc.SetProjectName(u"site");
+    ASSERT_TRUE(doc.ReloadProject(1));
+    Analyse("months.log", Records(Utc(2024, 4, 30), 5, 60) + Records(Utc(2024, 5, 2), 5, 60, 100));
+    const fs::path folder = data / "Projects/site";
+    EXPECT_EQ(doc.WorkFileFolder(), folder);
+    EXPECT_TRUE(fs::is_regular_file(folder / "Months/2024-4.db"));
+    EXPECT_TRUE(fs::is_regular_file(folder / "Months/2024-5.db"));
+    // The visitors of the last records are still within the time-out of the last record.
+    EXPECT_NE(test::ReadFileBytes(folder / "unclosedSess").find("10.0.0.105"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder / "Months/unclosedSess"));
+}
+
+// Turning the page aliases on reads the project's alias file first: aliases not shown yet are
+// aliases all the same.
+TEST_F(FullRunTest, PageAliasesAreReadBeforeTheAliasSwitchIsSaved) {
+    std::string utf16;
+    for (char c : std::string("/a.html\tHome\n")) utf16 += std::string{c, '\0'};
+    std::ofstream(doc.GetProjectFolder() / "aliases", std::ios::binary) << utf16;
+    ASSERT_TRUE(doc.pageAliases.empty());
+    EXPECT_TRUE(doc.SaveAliasMode(true));
+    EXPECT_TRUE(doc.Settings().aliasMode);
+    EXPECT_EQ(doc.pageAliases.size(), 1u);
+}
+
+TEST_F(FullRunTest, SearchReferrersFillTheEngineAndPhraseCounters) {
+    const auto line = [](const char* address, const char* time, const char* page, const char* referrer) {
+        return std::string(address) + " - - [01/May/2024:" + time + " +0000] \"GET " + page + " HTTP/1.1\" 200 100 \"" +
+               referrer + "\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n";
+    };
+    Analyse("a.log", line("10.0.1.1", "10:00:00", "/shoes.html", "http://www.google.com/search?q=Blue+Shoes") +
+                         line("10.0.1.1", "10:00:30", "/shoes.html", "http://www.google.com/search?q=blue+shoes") +
+                         line("10.0.1.2", "10:01:00", "/hats.html", "http://www.google.com/search?q=red+hat") +
+                         line("10.0.1.3", "10:02:00", "/hats.html", "http://other.example/links.html") +
+                         line("10.0.1.4", "10:03:00", "/index.html", "-"));
+    ASSERT_NE(doc.run.referrers, nullptr);
+    const RefererStatistics& stats = doc.run.referrers->Statistics();
+    ASSERT_TRUE(stats.phrases.count("blue shoes"));
+    EXPECT_EQ(stats.phrases.at("blue shoes").visitCount, 2);
+    EXPECT_EQ(stats.phrases.at("red hat").visitCount, 1);
+    EXPECT_TRUE(stats.words.count("shoes"));
+    EXPECT_EQ(stats.externalReferrers.size(), 1u);
+    EXPECT_EQ(stats.typeCounters[kReferrerSearchEngine], 2);
+    EXPECT_EQ(stats.typeCounters[kReferrerExternal], 1);
+    EXPECT_EQ(stats.typeCounters[kReferrerNone], 1);
+    // The engine list of the run counts the referrals, the visits and the hosts.
+    std::int32_t counted = 0;
+    for (const SearchEngineDef& engine : doc.GetSearchEngines())
+        if (engine.counter > 0) {
+            counted += engine.counter;
+            EXPECT_EQ(engine.ids.size(), 2u);
+            EXPECT_EQ(engine.texts.at("www.google.com"), 3);
+        }
+    EXPECT_EQ(counted, 3);
 }
 
 } // namespace

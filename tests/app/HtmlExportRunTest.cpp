@@ -64,6 +64,7 @@ TEST(HtmlExportRun, AHostileLogIsExportedAsText) {
 
     int pages = 0;
     bool sawScriptText = false;
+    bool sawEscapedReferrer = false;
     for (const auto& e : fs::recursive_directory_iterator(data.path())) {
         if (!e.is_regular_file() || (e.path().extension() != ".html" && e.path().extension() != ".gif")) continue;
         EXPECT_TRUE(IsBelowFolder(out, e.path())) << e.path();
@@ -73,13 +74,16 @@ TEST(HtmlExportRun, AHostileLogIsExportedAsText) {
         SCOPED_TRACE(e.path().filename().string());
         const auto parsed = test::ParsePage(html, HtmlPopupScript());
         EXPECT_TRUE(parsed.ok) << parsed.error;
-        for (const char* raw : {"<script>alert", "<svg", "<img src=x", "<i>it", "</a></td></table>", "onerror"})
+        // No tag of the log survives; its text (attribute names and all) is shown escaped.
+        for (const char* raw : {"<script>alert", "<svg", "<img src=x", "<i>it", "</a></td></table>"})
             EXPECT_EQ(html.find(raw), std::string::npos) << raw;
+        if (html.find("&lt;img src=x onerror=alert(2)&gt;") != std::string::npos) sawEscapedReferrer = true;
         for (const auto& cell : parsed.cells)
             if (cell.find("<script>alert(1)</script>") != std::string::npos) sawScriptText = true;
     }
     EXPECT_GT(pages, 10);
     EXPECT_TRUE(sawScriptText); // the page is shown, as text
+    EXPECT_TRUE(sawEscapedReferrer); // and so is the referrer
     EXPECT_TRUE(fs::is_regular_file(out / "hourly.gif"));
     EXPECT_TRUE(fs::is_regular_file(out / "daily.gif"));
 }

@@ -181,3 +181,29 @@ TEST(BrowserNumbering, AFileThatCannotBeWrittenIsReportedAndTheOldOneKept)
 
 } // namespace
 } // namespace quarn
+
+namespace quarn {
+namespace {
+
+// The agent is the last field of a comma line: its commas stay as they are, a line break or a
+// backslash is escaped, and every text reads back as written.
+TEST(BrowserNumbering, TheLastFieldKeepsItsCommasAndEscapesOnlyWhatWouldEndTheLine)
+{
+    test::TempDir dir;
+    const auto file = dir / kLongBrowsersFileName;
+    const std::string agents[] = {"Mozilla/5.0 AppleWebKit/534.30 (KHTML, like Gecko) Safari/534.30",
+                                  "Bot\nline", "C:\\agent\\2C"};
+    BrowserMap map;
+    for (int i = 0; i < 3; ++i) map[agents[i]] = {1, i + 1};
+    ASSERT_TRUE(WriteLongBrowsers(file, map));
+    const std::string text = test::ReadFileBytes(file);
+    EXPECT_NE(text.find("(KHTML, like Gecko)"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text; // the header and three lines
+    std::map<std::int32_t, std::string> names;
+    BrowserMap stored;
+    LoadLongBrowsers(file, stored, &names);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(names[i + 1], BrowserKey(agents[i]));
+}
+
+} // namespace
+} // namespace quarn

@@ -7,6 +7,9 @@
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "visitors/CookieManager.h"
+#include "platform/Bytes.h"
+
+#include <cstring>
 
 namespace quarn {
 namespace {
@@ -63,10 +66,7 @@ protected:
         ReportRunSetup setup = test::SetupFor(store, pass);
         CookieManager cookies("shop.example", store.parent_path(), "sid", 1, "");
         setup.cookies = &cookies;
-        GlobalReports run(setup);
-        ASSERT_TRUE(run.OpenStores());
-        run.SetEntryTable(&pass.Root());
-        run.RunAll(defs_.Lookup(), true, true, 1800);
+        test::RunReports(setup, pass.Root(), defs_.Lookup(), {.cumulative = true});
     }
 
     test::ScriptedMessages messages_;
@@ -136,6 +136,195 @@ TEST_F(CumulativeMerge, AFailedOrCancelledMergeLeavesThePreviousResults) {
     EXPECT_FALSE(MergeIntoCumulative(dir / "missing.db", cumulative, defs_.Lookup(), {}, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(test::ReadFileBytes(cumulative) == merged);
+}
+
+// Store-level cases of the merge kinds: each writes one table into a run store and a cumulative
+// store and reads the merged rows back as text.
+class MergeKinds : public ::testing::Test {
+protected:
+    struct Cell {
+        std::uint8_t type;
+        int width;
+        const char* name;
+    };
+    using Values = std::vector<std::string>; // one text per cell after PRIMARY_KEY; numbers as digits
+
+    void Write(const std::filesystem::path& store, const std::string& table, const std::vector<Cell>& cells,
+               const std::vector<Values>& rows) {
+        DBInterface db;
+        if (!std::filesystem::exists(store)) ASSERT_EQ(db.createDatabase(store), 0);
+        ASSERT_EQ(db.openDatabase(store), 0);
+        FieldList f{PrimaryKeyField()};
+        for (const Cell& c : cells) f.emplace_back(c.type, c.width, c.name);
+        ASSERT_EQ(db.createTable(store, table, f), 0);
+        int size = 0;
+        for (const auto& d : f) size += d.StoredWidth();
+        std::vector<std::vector<unsigned char>> records;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            std::vector<unsigned char> r(static_cast<std::size_t>(size), 0);
+            le::PutI32(r.data(), static_cast<std::int32_t>(i + 1));
+            int off = 4;
+            for (std::size_t k = 0; k < cells.size(); ++k) {
+                const std::string& v = rows[i][k];
+                if (cells[k].type == FT_NUMERIC) le::PutI32(&r[off], std::stoi(v));
+                else if (cells[k].type == FT_DOUBLE) le::PutF64(&r[off], std::stod(v));
+                else if (std::string(cells[k].name) == "F_RETURNING_VISITOR") {
+                    // "share/divisor"
+                    const auto slash = v.find('/');
+                    std::memcpy(&r[off], v.data(), slash);
+                    le::PutI32(&r[off + 7], std::stoi(v.substr(slash + 1)));
+                } else std::memcpy(&r[off], v.data(), std::min<std::size_t>(v.size(), static_cast<std::size_t>(cells[k].width)));
+                off += f[k + 1].StoredWidth();
+            }
+            records.push_back(std::move(r));
+        }
+        std::vector<const unsigned char*> ptrs;
+        for (const auto& r : records) ptrs.push_back(r.data());
+        ASSERT_EQ(db.insertRecords(store, table, ptrs, size), 0);
+        ASSERT_TRUE(UpdateDateRanges(db, store, 0, 86399));
+    }
+
+    std::vector<Values> Read(const std::filesystem::path& store, const std::string& table) {
+        DBInterface db;
+        EXPECT_EQ(db.openDatabase(store), 0);
+        FieldList f;
+        EXPECT_EQ(db.getFieldsFromTable(store, table, f), 0);
+        std::vector<Values> out;
+        for (const auto& r : AllRows(db, store, table.c_str())) {
+            Values v;
+            int off = 0;
+            for (std::size_t k = 0; k < f.size(); ++k) {
+                const unsigned char* c = &r[static_cast<std::size_t>(off)];
+                off += f[k].StoredWidth();
+                if (f[k].type == FT_NUMERIC) v.push_back(std::to_string(le::GetI32(c)));
+                else if (f[k].type == FT_DOUBLE) v.push_back(std::to_string(le::GetF64(c)));
+                else if (f[k].Name() == "F_RETURNING_VISITOR")
+                    v.push_back(std::string(reinterpret_cast<const char*>(c)) + "/" + std::to_string(le::GetI32(c + 7)));
+                else v.push_back(std::string(reinterpret_cast<const char*>(c), ::strnlen(reinterpret_cast<const char*>(c), static_cast<std::size_t>(f[k].StoredWidth()))));
+            }
+            out.push_back(std::move(v));
+        }
+        return out;
+    }
+
+    test::ScriptedMessages messages_;
+    test::TempDir dir_;
+};
+
+TEST_F(MergeKinds, RowsMatchByKeyAndSubKeyAndKeepTheirSharesAndOwnersRight) {
+    const std::vector<Cell> visits = {{FT_TEXT, 20, "F_COUNTRY"}, {FT_NUMERIC, 4, "F_NB_VISITS"},
+                                      {FT_TEXT, 11, "F_RETURNING_VISITOR"}};
+    const std::vector<Cell> twoLevel = {{FT_TEXT, 20, "PAGES"}, {FT_TEXT, 20, "EXTERNAL_REFERERS"},
+                                        {FT_NUMERIC, 4, "F_NB_HITS"}, {FT_NUMERIC, 4, "F_HIDDEN_LONG"},
+                                        {FT_NUMERIC, 4, "F_OWNER_PRIMARY_KEY"}};
+    struct Case {
+        const char* name;
+        int report;
+        std::vector<Cell> cells;
+        std::vector<Values> older, newer, merged; // merged rows with their row numbers first
+    } cases[] = {
+        {"counts summed, shares from the summed counts", 8, visits,
+         {{"fr", "4", "50.00/4"}, {"de", "1", "0.00/1"}},
+         {{"it", "2", "100.00/2"}, {"fr", "6", "0.00/6"}},
+         {{"1", "fr", "10", "20.00/10"}, {"2", "de", "1", "0.00/1"}, {"3", "it", "2", "100.00/2"}}},
+        {"children under their owner, re-linked; line ranges kept", 12, twoLevel,
+         {{"/a", "", "3", "0", "0"}, {"/a", "x.example", "3", "7", "1"}},
+         {{"/b", "", "1", "0", "0"}, {"/a", "", "2", "0", "0"}, {"/b", "y.example", "1", "9", "1"},
+          {"/a", "y.example", "2", "4", "2"}, {"/a", "x.example", "0", "0", "2"}},
+         {{"1", "/a", "", "5", "0", "0"}, {"2", "/a", "x.example", "3", "7", "1"},
+          {"3", "/a", "y.example", "2", "4", "1"}, {"4", "/b", "", "1", "0", "0"},
+          {"5", "/b", "y.example", "1", "9", "4"}}},
+        {"a table of texts only: every cell is the key", 99, {{FT_TEXT, 8, "A"}, {FT_TEXT, 8, "B"}},
+         {{"x", "y"}},
+         {{"x", "y"}, {"z", "w"}},
+         {{"1", "x", "y"}, {"2", "z", "w"}}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = dir_ / ("run" + std::to_string(n) + ".db"), cumulative = dir_ / ("cum" + std::to_string(n) + ".db");
+        ++n;
+        const std::string table = "r_" + std::to_string(c.report);
+        Write(cumulative, table, c.cells, c.older);
+        Write(run, table, c.cells, c.newer);
+        std::string error;
+        ASSERT_TRUE(MergeIntoCumulative(run, cumulative, {}, {}, &error)) << error;
+        EXPECT_EQ(Read(cumulative, table), c.merged);
+    }
+}
+
+// A list of single visits is ranked again over both runs and cut as the report's own run cuts it
+// (one row short of the display limit); the estimate row stays last.
+TEST_F(MergeKinds, ASessionListIsRankedAgainAndCutToItsLimit) {
+    GlobalReportsDefinition d;
+    d.columns.emplace_back(102, "Visitor");
+    d.columns.emplace_back(0, "Pages");
+    d.defSortCol = 6; // the pages, in the report's own numbering of its sort columns
+    d.max_number_displayed = 4;
+    const DefinitionLookup lookup = [&d](int id) { return id == 36 ? &d : nullptr; };
+    const std::vector<Cell> cells = {{FT_TEXT, 35, "F_USER_ID_GEN"}, {FT_NUMERIC, 4, "NB_PAGES_ACCESSED"}};
+    const auto run = dir_ / "run.db", cumulative = dir_ / "cum.db";
+    Write(cumulative, "r_36", cells, {{"ann", "5"}, {"bob", "2"}, {"7 estimated AOL America visitors", "9"}});
+    Write(run, "r_36", cells, {{"cy", "3"}, {"dan", "5"}, {"3 estimated AOL America visitors", "4"}});
+    std::string error;
+    ASSERT_TRUE(MergeIntoCumulative(run, cumulative, lookup, {}, &error)) << error;
+    EXPECT_EQ(Read(cumulative, "r_36"), (std::vector<Values>{{"1", "dan", "5"},
+                                                            {"2", "ann", "5"},
+                                                            {"3", "cy", "3"},
+                                                            {"4", "3 estimated AOL America visitors", "4"}}));
+}
+
+// The cross table of pages and engines of one month: its engine columns named after that
+// month's leading engines.
+void WriteCrossTable(const std::filesystem::path& store, const std::vector<std::string>& engines,
+                     const std::vector<std::pair<std::string, std::vector<std::int32_t>>>& rows) {
+    DBInterface db;
+    ASSERT_EQ(db.createDatabase(store), 0);
+    ASSERT_EQ(db.openDatabase(store), 0);
+    FieldList f = {PrimaryKeyField(), FieldDescriptor(FT_TEXT, 255, "PAGES")};
+    for (const std::string& e : engines) f.emplace_back(FT_NUMERIC, 4, e);
+    f.emplace_back(FT_NUMERIC, 4, "F_OTHERS");
+    f.emplace_back(FT_NUMERIC, 4, "F_TOTAL");
+    ASSERT_EQ(db.createTable(store, "r_27", f), 0);
+    std::int32_t key = 1;
+    for (const auto& [page, cells] : rows) {
+        std::vector<unsigned char> r(1 + 4 + 255 + 4 * cells.size(), 0);
+        r[0] = ' ';
+        le::PutI32(&r[1], key++);
+        std::memcpy(&r[5], page.data(), page.size());
+        for (std::size_t i = 0; i < cells.size(); ++i) le::PutI32(&r[260 + 4 * i], cells[i]);
+        ASSERT_EQ(db.insertRecord(store, "r_27", r.data(), static_cast<int>(r.size())), 0);
+    }
+    db.closeDatabase(store);
+}
+
+TEST_F(CumulativeMerge, TheCrossTableMatchesEnginesByNameAndRanksThemAgain) {
+    test::TempDir dir;
+    WriteCrossTable(dir / "may.db", {"Alpha", "Beta", "F_ENGINE3", "F_ENGINE4"}, {{"/a.html", {5, 1, 0, 0, 0, 6}}});
+    WriteCrossTable(dir / "june.db", {"Gamma", "Beta", "Alpha", "Delta"},
+                    {{"/a.html", {2, 2, 1, 1, 3, 9}}, {"/b.html", {4, 0, 0, 0, 0, 4}}});
+    const std::filesystem::path cum = dir / "YearlCumul.db";
+    std::string error;
+    ASSERT_TRUE(MergeIntoCumulative(dir / "may.db", cum, defs_.Lookup(), {}, &error)) << error;
+    ASSERT_TRUE(MergeIntoCumulative(dir / "june.db", cum, defs_.Lookup(), {}, &error)) << error;
+    DBInterface db;
+    ASSERT_EQ(db.openDatabase(cum), 0);
+    FieldList f;
+    ASSERT_EQ(db.getFieldsFromTable(cum, "r_27", f), 0);
+    std::vector<std::string> names;
+    for (std::size_t i = 2; i < f.size(); ++i) names.push_back(f[i].name);
+    // Alpha 6 and Gamma 6 (the later name first), Beta 3, Delta 1; Epsilon stays in Others.
+    EXPECT_EQ(names, (std::vector<std::string>{"Gamma", "Alpha", "Beta", "Delta", "F_OTHERS", "F_TOTAL"}));
+    const auto rows = AllRows(db, cum, "r_27");
+    ASSERT_EQ(rows.size(), 2u);
+    const auto cells = [](const std::vector<unsigned char>& r) {
+        std::vector<std::int32_t> out;
+        for (std::size_t at = 259; at + 4 <= r.size(); at += 4) out.push_back(le::GetI32(&r[at]));
+        return out;
+    };
+    EXPECT_EQ(reinterpret_cast<const char*>(&rows[0][4]), std::string("/a.html"));
+    EXPECT_EQ(cells(rows[0]), (std::vector<std::int32_t>{2, 6, 3, 1, 3, 15}));
+    EXPECT_EQ(cells(rows[1]), (std::vector<std::int32_t>{4, 0, 0, 0, 0, 4}));
 }
 
 } // namespace

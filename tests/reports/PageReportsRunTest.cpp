@@ -93,17 +93,19 @@ TEST_F(PageReportsRunTest, ARunWritesThePageFileItemQueryAndMissingPageReportsAn
 
     ReportRunSetup setup = SetupFor(Store(), pass);
     setup.caches = &caches_;
-    GlobalReports run(setup);
     PageHistoryMap inbound;
     PageReportsContext context;
     context.errors404 = &errors;
     context.external404 = &outside;
     context.pageInbounds = &inbound;
     context.isFile = [](std::string_view t) { return t.ends_with(".zip"); };
-    InstallPageReports(run, context);
-    ASSERT_TRUE(run.OpenStores());
-    run.SetEntryTable(&pass.Root());
-    run.RunAll(defs_.Lookup(), false, true, 1800);
+    test::ReportRunOptions options;
+    options.make = [&context](const ReportRunSetup& s) {
+        auto run = std::make_unique<GlobalReports>(s);
+        InstallPageReports(*run, context);
+        return run;
+    };
+    test::RunReports(setup, pass.Root(), defs_.Lookup(), options);
 
     auto r6 = Select("r_6");
     ASSERT_EQ(r6.size(), 1u);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +18,10 @@
 #include "config/StandardReports.h"
 #include "goals/Action.h"
 #include "reports/GlobalReports.h"
+#include "reports/GlobalReportsHost.h"
+#include "reports/PageReportsRun.h"
+#include "reports/VisitorReportsRun.h"
+#include "scan/ReportRunOrder.h"
 #include "scan/ClickPathSession.h"
 #include "scan/ScanTables.h"
 #include "scan/SessionContext.h"
@@ -148,6 +153,55 @@ inline ReportRunSetup SetupFor(const std::filesystem::path& store, const ReportP
     s.lastRecordTime = pass.LastTime();
     s.sessionNumberBase = base == -1 ? GetLastSessionNo(ClickPathStoreFor(store)) : base;
     return s;
+}
+
+// How a test runs the report run of a pass.
+struct ReportRunOptions {
+    bool cumulative = false;
+    bool lastPass = true;         // with cumulative: the open sessions are written
+    std::int32_t sessionTimeout = 1800;
+    // Builds the run object on the pass's setup; empty: every standard generator installed.
+    std::function<std::unique_ptr<GlobalReports>(const ReportRunSetup&)> make;
+    // Looks at the run object before it closes.
+    std::function<void(GlobalReports&)> inspect;
+};
+
+// The report run of a pass over root in the scan's own order and through its own host, as a
+// real run does: the history ends on the day of the last record, the date range is the pass's.
+inline void RunReports(const ReportRunSetup& setup, EntryPage& root, const DefinitionLookup& definitions,
+                       const ReportRunOptions& options = {}) {
+    GlobalReports* current = nullptr;
+    GlobalReportsHost host(nullptr, [&](ReportRunSetup) {
+        std::unique_ptr<GlobalReports> run;
+        if (options.make) {
+            run = options.make(setup);
+        } else {
+            run = std::make_unique<GlobalReports>(setup);
+            InstallVisitorReports(*run);
+            InstallPageReports(*run);
+        }
+        current = run.get();
+        return run;
+    });
+    ReportRunPlan plan;
+    plan.values.resultStore = setup.resultStore;
+    plan.values.projectFolder = setup.projectFolder;
+    plan.values.textFolder = setup.resultStore.parent_path();
+    plan.values.firstRecordTime = setup.firstRecordTime;
+    plan.values.lastRecordTime = setup.lastRecordTime;
+    plan.values.filters = setup.filters;
+    plan.values.zones = setup.zones;
+    plan.values.clickPathOption = setup.clickPathOption;
+    plan.definitions = definitions;
+    plan.clickPathOn = setup.clickPathOption;
+    plan.internalSearchHasLocation = true;
+    const std::int32_t last = setup.lastRecordTime >= 0 ? setup.lastRecordTime : setup.firstRecordTime;
+    plan.historyDay = last - last % 86400;
+    plan.dateRange = std::make_pair(setup.firstRecordTime, setup.lastRecordTime);
+    if (!RunReportSteps(host, plan, root)) return;
+    if (options.cumulative && options.lastPass) host.WriteUnclosedSessions(setup.lastRecordTime, options.sessionTimeout);
+    if (options.inspect && current) options.inspect(*current);
+    host.CloseReports();
 }
 
 } // namespace quarn::test

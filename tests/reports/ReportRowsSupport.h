@@ -61,6 +61,7 @@ struct HitSpec {
     bool page = true;
     std::int16_t status = 200;
     std::int32_t item = 1;
+    bool keyless = false; // a page-kind request whose page path was empty ("?x", "OPTIONS *")
 };
 
 class ReportRowsTest : public ::testing::Test {
@@ -92,6 +93,7 @@ protected:
             r.kind = static_cast<std::uint8_t>(h.page ? HitKind::Page : HitKind::File);
             r.status = h.status;
             r.pageId = h.item;
+            r.key = h.page && !h.keyless;
             list.push_back(r);
             s.kiloBytes += h.kiloBytes;
             if (h.page) ++s.netPages;

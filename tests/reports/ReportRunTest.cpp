@@ -74,10 +74,7 @@ protected:
 
     // One pass over the fixture's sessions with the standard definitions.
     void Run(ReportPass& pass, ReportRunSetup setup, bool cumulative = false, bool lastPass = true) {
-        GlobalReports run(std::move(setup));
-        ASSERT_TRUE(run.OpenStores());
-        run.SetEntryTable(&pass.Root());
-        run.RunAll(defs_.Lookup(), cumulative, lastPass, 1800);
+        test::RunReports(setup, pass.Root(), defs_.Lookup(), {.cumulative = cumulative, .lastPass = lastPass});
     }
     ReportRunSetup Setup(const ReportPass& pass) { return test::SetupFor(Store(), pass); }
 
@@ -260,6 +257,36 @@ TEST_F(ReportRun, AnOpenSessionIsCarriedIntoTheNextRunAndCountedOnce) {
     EXPECT_EQ(r2[1].visits, 1);
 }
 
+// An identity holding a tab or a line break is written escaped and read back whole, not dropped.
+TEST_F(ReportRun, AnOpenSessionWhoseIdentityHoldsATabOrALineBreakIsKept) {
+    ReportPass first(day_);
+    first.Add({.start = 0, .duration = 60, .address = "10.0.0.1", .user = "ann\tlee"});
+    first.Add({.start = 0, .duration = 60, .address = "10.0.0.2", .user = "bob\nkay\\x"});
+    Run(first, Setup(first), true, true);
+    const auto file = dir_ / kUnclosedSessionsName;
+    const std::string text = test::ReadFileBytes(file);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+    std::unordered_map<std::string, std::int32_t> open;
+    ASSERT_TRUE(ReadUnclosedSessions(file, open));
+    EXPECT_EQ(open.count("ann\tlee"), 1u);
+    EXPECT_EQ(open.count("bob\nkay\\x"), 1u);
+}
+
+// Without the click-path option the visitors' IPv6 addresses are numbered all the same: two
+// addresses are two unique visitors, not one.
+TEST_F(ReportRun, IPv6VisitorsAreToldApartWithoutTheClickPathOption) {
+    ReportPass pass(day_);
+    pass.Add({.start = 0, .address = "2001:db8::1"});
+    pass.Add({.start = 3600, .address = "2001:db8::2"});
+    pass.Add({.start = 7200, .address = "2001:db8::1"});
+    Run(pass, Setup(pass));
+    const auto r38 = ReadR38(Store());
+    ASSERT_EQ(r38.size(), 2u);
+    EXPECT_EQ(r38[0].unique, 2);
+    EXPECT_EQ(r38[0].once, 1);
+    EXPECT_EQ(r38[0].twice, 1);
+}
+
 class ThrowingReports : public GlobalReports {
 public:
     using GlobalReports::GlobalReports;
@@ -273,12 +300,17 @@ TEST_F(ReportRun, AFailingGeneratorLeavesTheOtherReportsAndClosedIndexedStores) 
     auto setup = Setup(pass);
     setup.clickPathOption = true;
     {
-        ThrowingReports run(setup);
-        ASSERT_TRUE(run.OpenStores());
-        run.SetEntryTable(&pass.Root());
-        // The step writes a totals row, so the end of the run has TABLES_TOTAL to index.
-        ASSERT_TRUE(run.RunStep("Totals", [&] { WriteTableTotals(run.ResultStore(), Store(), "r_9", {{1, false, 3}}); }));
-        run.RunAll(defs_.Lookup(), false, true, 1800);
+        test::ReportRunOptions options;
+        options.make = [&](const ReportRunSetup& s) {
+            auto run = std::make_unique<ThrowingReports>(s);
+            InstallVisitorReports(*run);
+            InstallPageReports(*run);
+            // The step writes a totals row, so the end of the run has TABLES_TOTAL to index.
+            EXPECT_TRUE(run->OpenStores());
+            EXPECT_TRUE(run->RunStep("Totals", [&] { WriteTableTotals(run->ResultStore(), Store(), "r_9", {{1, false, 3}}); }));
+            return run;
+        };
+        test::RunReports(setup, pass.Root(), defs_.Lookup(), options);
     }
     EXPECT_TRUE(messages_.Saw("damaged countries"));
     EXPECT_TRUE(messages_.Saw("Not enough memory"));
@@ -394,19 +426,21 @@ TEST(InstalledGenerators, GeneratorsOfSeveralFilesCombineOnOneRunInTheirOrder) {
     pass.Add({});
     std::vector<int> order;
     {
-        GlobalReports run(test::SetupFor(dir / "General.db", pass));
-        ASSERT_TRUE(run.OpenStores());
-        run.SetEntryTable(&pass.Root());
-        run.SetGenerator(4, [&](GlobalReports&, const GlobalReportsDefinition& d) { order.push_back(d.ID); });
-        run.SetGenerator(8, [&](GlobalReports& r, const GlobalReportsDefinition& d) {
-            order.push_back(d.ID);
-            r.AolEstimateRef() = 12;
-        });
-        run.SetGenerator(3, [&](GlobalReports&, const GlobalReportsDefinition&) { throw QuarnError("spiders"); });
         std::int32_t historyDay = -1;
-        run.SetPageHistoryWriters([&](GlobalReports&, std::int32_t day) { historyDay = day; }, {});
-        run.RunAll(defs.Lookup(), false, true, 1800);
-        EXPECT_EQ(run.AolEstimate(), 12);
+        test::ReportRunOptions options;
+        options.make = [&](const ReportRunSetup& setup) {
+            auto run = std::make_unique<GlobalReports>(setup);
+            run->SetGenerator(4, [&](GlobalReports&, const GlobalReportsDefinition& d) { order.push_back(d.ID); });
+            run->SetGenerator(8, [&](GlobalReports& r, const GlobalReportsDefinition& d) {
+                order.push_back(d.ID);
+                r.AolEstimateRef() = 12;
+            });
+            run->SetGenerator(3, [&](GlobalReports&, const GlobalReportsDefinition&) { throw QuarnError("spiders"); });
+            run->SetPageHistoryWriters([&](GlobalReports&, std::int32_t day) { historyDay = day; }, {});
+            return run;
+        };
+        options.inspect = [](GlobalReports& run) { EXPECT_EQ(run.AolEstimate(), 12); };
+        test::RunReports(test::SetupFor(dir / "General.db", pass), pass.Root(), defs.Lookup(), options);
         EXPECT_EQ(historyDay, pass.LastTime() - pass.LastTime() % 86400);
     }
     EXPECT_EQ(order, (std::vector<int>{8, 4}));

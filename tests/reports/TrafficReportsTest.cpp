@@ -244,3 +244,42 @@ TEST_F(TrafficReports, GoalCellsOfPlainAndCumulativeColumns) {
 
 } // namespace
 } // namespace quarn
+
+namespace quarn {
+namespace {
+
+// Pages are the hits whose page path was not empty: a page-kind request without one moves no
+// page between days, hours or weekdays.
+TEST_F(TrafficReports, PagesAreTheHitsWithAPagePath) {
+    // Two visits from Saturday 7 March 2009 23:50 into Sunday 0:10, each with two real pages
+    // and two requests without a page path.
+    for (int i = 0; i < 2; ++i)
+        Add({{At(2009, 3, 7, 23, 50)},
+             {At(2009, 3, 7, 23, 55), 1.0f, true, 200, 1, true},
+             {At(2009, 3, 8, 0, 5), 1.0f, true, 200, 1, true},
+             {At(2009, 3, 8, 0, 10)}})
+            .netPages = 2;
+    const ReportRunInputs in = Inputs(At(2009, 3, 7, 23, 50), At(2009, 3, 8, 0, 10));
+    struct Case {
+        int report;
+        std::vector<int> columns;
+        ReportOutput (*build)(const ResultTable&, const GlobalReportsDefinition&, const ReportRunInputs&);
+        std::size_t first, second; // the rows of Saturday and Sunday (or of 23 h and 0 h)
+        int firstPages, secondPages;
+    } cases[] = {
+        {4, kDailyColumns, BuildDailyReport, 0, 1, 2, 2},
+        {5, kHourlyColumns, BuildHourlyReport, 23, 0, 1, 1}, // averaged over the two days
+        {43, kWeekdayColumns, BuildWeekdayReport, 6, 0, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        const ResultTable t = Table(c.report, c.columns);
+        const ReportOutput out = c.build(t, definition_, in);
+        ASSERT_GT(out.rows.size(), std::max(c.first, c.second));
+        EXPECT_EQ(Int(t, out.rows[c.first], 0), c.firstPages);
+        EXPECT_EQ(Int(t, out.rows[c.second], 0), c.secondPages);
+    }
+}
+
+} // namespace
+} // namespace quarn

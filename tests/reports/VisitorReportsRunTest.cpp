@@ -55,11 +55,15 @@ TEST_F(VisitorReportsRunTest, TheRunWritesEveryReportAndKeepsOneAolEstimate) {
     TheLookupCaches().pages.Insert("/index.html", 0);
     ReportRunSetup setup = test::SetupFor(Store(), pass);
     setup.aolRatio = 0.5;
-    GlobalReports run(setup);
-    InstallVisitorReports(run);
-    ASSERT_TRUE(run.OpenStores());
-    run.SetEntryTable(&pass.Root());
-    run.RunAll(defs_.Lookup(), false, true, 1800);
+    test::ReportRunOptions options;
+    options.make = [](const ReportRunSetup& s) {
+        auto run = std::make_unique<GlobalReports>(s);
+        InstallVisitorReports(*run);
+        return run;
+    };
+    std::int32_t aolEstimate = -1;
+    options.inspect = [&aolEstimate](GlobalReports& run) { aolEstimate = run.AolEstimate(); };
+    test::RunReports(setup, pass.Root(), defs_.Lookup(), options);
 
     EXPECT_EQ(Rows("r_4"), 2);  // one day and the total
     EXPECT_EQ(Rows("r_5"), 24);
@@ -68,7 +72,7 @@ TEST_F(VisitorReportsRunTest, TheRunWritesEveryReportAndKeepsOneAolEstimate) {
     EXPECT_EQ(Rows("r_3"), 0);  // no spider catalogue, no tallies
     EXPECT_EQ(Rows("r_8"), 2);  // every address unresolved; the AOL traffic on the United States
     // Countries left the spider out (three sessions: estimate 1); the sessions report reuses it.
-    EXPECT_EQ(run.AolEstimate(), 1);
+    EXPECT_EQ(aolEstimate, 1);
     EXPECT_EQ(Rows("r_36"), 5); // four sessions and the AOL row
     DBInterface db;
     ASSERT_EQ(db.openDatabase(Store()), 0);

@@ -399,6 +399,21 @@ TEST_F(LogScanTest, AFreshScanDeletesTheRunFilesACumulativeOneKeepsThem) {
     }
 }
 
+// The trace file is written through no symbolic link: a link in its place leaves its target alone.
+TEST_F(LogScanTest, TheTraceFileFollowsNoSymbolicLink) {
+    FakeScanDocument d;
+    test::WriteLines(d.Folder() / "a.log", {NcsaLine("10.0.0.1", 0, "/index.html"), NcsaLine("10.0.0.2", 5, "/a.html")});
+    d.AddLog(d.Folder() / "a.log");
+    std::ofstream(d.Folder() / "precious.txt") << "keep";
+    std::filesystem::create_symlink(d.Folder() / "precious.txt", d.Folder() / "trace.txt");
+    d.tracePath = d.Folder() / "trace.txt";
+    ASSERT_TRUE(d.OpenFirst());
+    RecordingReports r;
+    RecordingHost h;
+    RunLogScan(d, h, r);
+    EXPECT_EQ(test::ReadFileBytes(d.Folder() / "precious.txt"), "keep");
+}
+
 TEST_F(LogScanTest, ATruncatedGzipLogKeepsWhatWasReadAndTellsTheUser) {
     test::ScriptedMessages messages;
     const auto path = doc.Folder() / "cut.log.gz";

@@ -114,5 +114,28 @@ TEST(ScanFiles, EveryReferrerDefinitionGetsATaskWhateverTheirNumber) {
     EXPECT_EQ(tasks[0].columnTypes, (std::vector<std::int32_t>{3, -1}));
 }
 
+TEST(ScanFiles, TheColumnAfterThePageMakesTheCrossTableAndAnUnknownDetailIsLeftOut) {
+    test::ScriptedMessages messages;
+    ReportDefinitionMap defs;
+    const auto define = [&](int id, const char* key, const char* sub, std::vector<int> codes) {
+        GlobalReportsDefinition& d = defs[id];
+        d.ID = id;
+        d.name = "report " + std::to_string(id);
+        d.RefererSection = true;
+        d.text_col20 = "T_fields";
+        d.text_col16 = key;
+        d.text_col17 = sub;
+        for (int code : codes) d.columns.emplace_back(code, "");
+    };
+    define(16, "PAGE", "NULL", {2, 0, 81});
+    define(27, "PAGE", "NULL", {2, -1, 91, 92, 75, 76});
+    define(28, "SEARCH_ENGINE", "WORDS", {1, 0});
+    const auto tasks = BuildReferrerReportTasks(defs);
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[0].kind, 1);
+    EXPECT_EQ(tasks[1].kind, 6);
+    EXPECT_TRUE(messages.Saw("report 28"));
+}
+
 } // namespace
 } // namespace quarn

@@ -172,3 +172,21 @@ TEST(ScanTables, GoalClonesSeeEachHitAfterTheSessionInTheProjectsOrder) {
 
 } // namespace
 } // namespace quarn
+
+namespace quarn {
+namespace {
+
+// A byte count above what the 32-bit byte fields hold stays at their largest value: 12,345,678,901
+// bytes would otherwise count as its low 32 bits, 3,755,744,309.
+TEST(ScanTables, AByteCountTooLargeForItsFieldSaturates) {
+    std::string big = test::NcsaLine("10.0.0.1", 0, "/a.html");
+    big.replace(big.find(" 1000 "), 6, " 12345678901 ");
+    TablesRig rig({big, test::NcsaLine("10.0.0.1", 60, "/b.html")});
+    EXPECT_EQ(rig.FileAll(), 2);
+    EXPECT_NEAR(rig.root->GetEntryAt(0)->GetSession()->kiloBytes, 4294967.295 + 1.0, 1e-6);
+    EXPECT_EQ(SaturatedByteCount(-5), 0u);
+    EXPECT_EQ(SaturatedByteCount(4294967295LL), 4294967295u);
+}
+
+} // namespace
+} // namespace quarn

@@ -232,3 +232,60 @@ TEST_F(StoreFormat, DamagedDefinitionsAreRefusedAndLeftAsTheyAre) {
 
 } // namespace
 } // namespace quarn::test
+
+namespace quarn {
+namespace {
+
+// A damaged FREE_CHUNKS may name a page still in use: handing it out would write a new table's
+// records over another table's or over the definitions. Such an entry is used up, never used.
+class FreeChunkFuzz : public test::StoreTest {};
+
+TEST_F(FreeChunkFuzz, AFreedPageStillInUseIsNeverHandedOut) {
+    struct Case {
+        const char* name;
+        bool definitionPage; // else T's data page
+    } cases[] = {{"a live data page", false}, {"a definition page", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.closeDatabase(path);
+        std::filesystem::remove(path);
+        ASSERT_EQ(db.createDatabase(path), 0);
+        ASSERT_EQ(db.openDatabase(path), 0);
+        ASSERT_EQ(db.createTable(path, "T", test::KeyValueFields()), 0);
+        InsertKeys("T", {1, 2, 3});
+        Reopen();
+        const std::string b = Bytes();
+        const std::int32_t defPage = I32At(b, 44);
+        const std::int32_t named = c.definitionPage ? defPage : I32At(b, static_cast<std::size_t>(defPage) + 72);
+        ASSERT_EQ(db.createTable(path, "FREE_CHUNKS", {FieldDescriptor(FT_NUMERIC, 4, "AVAIL_OFFSET")}), 0);
+        std::vector<unsigned char> entry(4);
+        le::PutI32(entry.data(), named);
+        ASSERT_EQ(db.insertRecordBlock(path, "FREE_CHUNKS", entry.data(), 1, 4), 0);
+        Reopen();
+        ASSERT_EQ(db.createTable(path, "U", test::KeyValueFields()), 0);
+        InsertKeys("U", {7, 8});
+        Reopen();
+        EXPECT_EQ(SelectKeys("T"), (std::vector<std::uint32_t>{1, 2, 3}));
+        EXPECT_EQ(SelectKeys("U"), (std::vector<std::uint32_t>{7, 8}));
+    }
+}
+
+// The header's last-definition pointer is checked against the chain: pointing at an earlier
+// table's real definition page, a new table would cut the later ones off the chain.
+TEST_F(FreeChunkFuzz, ALastDefinitionPointerBehindTheChainsEndIsRefused) {
+    ASSERT_EQ(db.createTable(path, "T", test::KeyValueFields()), 0);
+    ASSERT_EQ(db.createTable(path, "V", test::KeyValueFields()), 0);
+    InsertKeys("V", {4, 5});
+    db.closeDatabase(path);
+    std::string b = Bytes();
+    le::PutI32(b.data() + 40, I32At(b, 44)); // T's page, a sound definition page but not the last
+    dir.Write("General.db", b);
+    ASSERT_EQ(db.openDatabase(path), 0);
+    EXPECT_EQ(db.createTable(path, "U", test::KeyValueFields()), -1);
+    EXPECT_TRUE(messages.Saw("is damaged"));
+    EXPECT_EQ(Bytes(), b);
+    EXPECT_EQ(SelectKeys("V"), (std::vector<std::uint32_t>{4, 5}));
+}
+
+} // namespace
+} // namespace quarn

@@ -27,7 +27,7 @@ void CheckFetchedLogDates(const std::vector<std::filesystem::path>& paths, const
             reader.SetAlphanumericCookie(alphanumCookie);
             if (!reader.DetectLogFormat(dateOrder, lastLogDateFormat)) continue;
             bool complete = true;
-            if (reader.ParseNextRecord(complete) != kParseRecord) continue;
+            if (reader.ParseFirstRecord(complete) != kParseRecord) continue;
             std::int32_t first = reader.GetRecordTime();
             if (!doc.CheckCumulDateRange(first)) {
                 if (answer == -1) {

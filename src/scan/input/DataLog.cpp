@@ -158,22 +158,25 @@ bool DataLog::PushBackRecord() {
     return true;
 }
 
+int DataLog::ParseFirstRecord(bool& complete) {
+    for (;;) {
+        const int r = ParseNextRecord(complete);
+        if (r == kParseRecord || r == kParseEnd) return r;
+    }
+}
+
 std::uint16_t DataLog::ReadFirstRecordMonth() {
     bool complete = true;
-    int r = ncsa_ ? ParseNCSALine(complete) : ParseIISLine(complete);
     std::uint16_t month = 0xffff;
-    if (r == kParseRecord || (ncsa_ && r != kParseEnd && ParseFallbackLine()))
-        month = static_cast<std::uint16_t>(hit_.dateTime.tm_mon);
+    if (ParseFirstRecord(complete) == kParseRecord) month = static_cast<std::uint16_t>(hit_.dateTime.tm_mon);
     Rewind();
     return month;
 }
 
 std::uint16_t DataLog::ReadFirstRecordYear() {
     bool complete = true;
-    int r = ncsa_ ? ParseNCSALine(complete) : ParseIISLine(complete);
     std::uint16_t year = 0xffff;
-    if (r == kParseRecord || (ncsa_ && r != kParseEnd && ParseFallbackLine()))
-        year = static_cast<std::uint16_t>(hit_.dateTime.tm_year);
+    if (ParseFirstRecord(complete) == kParseRecord) year = static_cast<std::uint16_t>(hit_.dateTime.tm_year);
     Rewind();
     return year;
 }

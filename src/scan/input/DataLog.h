@@ -67,6 +67,13 @@ struct LogHit {
     bool trackingImage = false;
 };
 
+// The bytes of a hit as the 32-bit fields that count them hold them: a count above the largest
+// value stays at that value rather than keeping its low 32 bits; a negative one is no bytes.
+inline std::uint32_t SaturatedByteCount(std::int64_t bytes) {
+    if (bytes <= 0) return 0;
+    return bytes > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<std::uint32_t>(bytes);
+}
+
 class DataLog : public LogFieldSource {
 public:
     static constexpr int kLineBufferSize = 5000;
@@ -105,6 +112,9 @@ public:
     // The parser the detection chose, with the fallback for NCSA records that need it:
     // kParseEnd, kParseSkip or kParseRecord.
     int ParseNextRecord(bool& complete);
+    // ParseNextRecord past the lines that hold no record (a damaged first line, a request the
+    // format detection passed over): kParseRecord, or kParseEnd when the file holds none.
+    int ParseFirstRecord(bool& complete);
     bool ParseDateText(std::string_view text, std::tm& t);
     void ParseTimeText(std::string_view text, std::tm& t);
     void ParseRequestLine(std::string_view request);

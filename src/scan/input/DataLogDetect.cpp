@@ -1,6 +1,7 @@
 // Format and date-order detection of a reader: the "#Fields:" header, the first data line,
 // the verifier's verdict, the refusal messages and the date-order question.
 #include <cstring>
+#include <vector>
 
 #include "platform/Messages.h"
 #include "scan/input/DataLog.h"
@@ -13,6 +14,8 @@ namespace quarn {
 namespace {
 
 constexpr const char* kSupportEmail = "support@quarn.example";
+// The data lines examined before a log is refused.
+constexpr std::size_t kDetectionLines = 20;
 
 const std::string& UnrecognizedText() {
     static const std::string text =
@@ -52,31 +55,33 @@ bool DataLog::DetectLogFormat(int& dateOrder, int preselectedOrder, const std::s
     columns_.clear();
     bool referrerColumn = false;
     bool fieldLine = false;
-    bool dataLine = false;
-    std::string line; // the line the verifier examines: at most one read's worth of bytes
+    // The data lines the verifier may examine, each at most one read's worth of bytes. A first
+    // line it does not recognise (a WebDAV request, a damaged or binary line) must not refuse a
+    // log whose next lines are sound; those lines are read as unreadable later, like any other.
+    std::vector<std::string> candidates;
 
     if (sample) {
         // As "%s" into the line buffer: up to a NUL, and never more than the buffer takes.
         std::size_t n = std::min<std::size_t>(std::strlen(sample->c_str()), kReadLimit - 1);
-        line.assign(*sample, 0, n);
-        dataLine = true;
-        w3cSeparator_ = SeparatorOf(line);
+        candidates.emplace_back(*sample, 0, n);
     } else if (source_) {
         replay_ = false;
         source_->Restart();
         std::string_view raw;
         std::int64_t rawBytes = 0;
-        while (source_->Next(raw, rawBytes, kReadLimit - 1)) {
+        while (candidates.size() < kDetectionLines && source_->Next(raw, rawBytes, kReadLimit - 1)) {
             std::string_view text = WithoutTerminator(raw);
             if (text.empty()) continue;
             if (text[0] != '#') {
-                line.assign(text);
-                dataLine = true;
-                w3cSeparator_ = SeparatorOf(text);
-                break;
+                candidates.emplace_back(text);
+                continue;
             }
+            // The header that counts is the one before the data lines examined.
+            if (!candidates.empty()) continue;
             if (text.size() >= 9 && text.substr(0, 8) == "#Fields:") {
                 fieldLine = true;
+                columns_.clear();
+                referrerColumn = false;
                 int position = -1; // the "#Fields" word itself takes no position
                 std::size_t i = 0;
                 while (i < text.size()) {
@@ -96,24 +101,48 @@ bool DataLog::DetectLogFormat(int& dateOrder, int preselectedOrder, const std::s
         }
         source_->Restart();
     }
-    if (!dataLine) {
+    if (candidates.empty()) {
         // Nothing to examine (an empty log, or only comment lines): refused here rather than
         // judged on whatever an earlier line left behind.
         ShowMessage(UnrecognizedText());
         return false;
     }
 
-    // The verifier cuts at spaces and commas; a semicolon-separated data line is cut the same
-    // way its records are.
-    std::string examined = line;
-    if (w3cSeparator_ == ';')
-        for (char& c : examined)
-            if (c == ';') c = ',';
-
-    CLogFormatVerificator verifier;
+    // The first line the verifier recognises as a record of a format decides; when none does,
+    // the first line's verdict gives the message.
+    std::string line;
     CLogFormatVerificator::Flags f;
     int detected = -1;
-    int verdict = verifier.Verify(examined, f, detected, columns_);
+    int verdict = -1;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const char separator = SeparatorOf(candidates[i]);
+        // The verifier cuts at spaces and commas; a semicolon-separated data line is cut the
+        // same way its records are.
+        std::string examined = candidates[i];
+        if (separator == ';')
+            for (char& c : examined)
+                if (c == ';') c = ',';
+        CLogFormatVerificator verifier;
+        CLogFormatVerificator::Flags lineFlags;
+        int lineDetected = -1;
+        const int lineVerdict = verifier.Verify(examined, lineFlags, lineDetected, columns_);
+        const bool recognised = lineVerdict != -1 && (lineFlags.ncsa || lineFlags.w3c);
+        if (i == 0 || recognised) {
+            line = candidates[i];
+            w3cSeparator_ = separator;
+            f = lineFlags;
+            detected = lineDetected;
+            verdict = lineVerdict;
+        }
+        if (recognised) break;
+    }
+    if (f.w3c && fieldLine && !referrerColumn) {
+        ShowMessage("Your log file is in the W3C extended log file format, but its '#Fields' line has no "
+                    "cs(Referer) field. Quarn needs the referrer of every request: enable the referrer "
+                    "(cs(Referer)) field in the logging settings of your web server; the lines logged from "
+                    "then on can be analysed.");
+        return false;
+    }
     if (f.w3c && !referrerColumn) {
         f.w3c = false;
         f.separateDateTime = true;

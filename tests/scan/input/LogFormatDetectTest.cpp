@@ -61,6 +61,7 @@ const char* const kUnrecognized = "Unrecognized log format.";
 const char* const kNonCombined = "non combined NCSA format";
 const char* const kNonExtended = "non extended IISformat";
 const char* const kNoFields = "There seems to be no field definition in an IIS log";
+const char* const kNoReferrerField = "W3C extended log file format, but its '#Fields' line has no cs(Referer) field";
 
 TEST(LogFormatDetectTest, AcceptsCombinedAndExtendedLogsAndRefusesTheOthers) {
     const std::string combined =
@@ -97,7 +98,7 @@ TEST(LogFormatDetectTest, AcceptsCombinedAndExtendedLogsAndRefusesTheOthers) {
         {"w3c, tabs", {w3cFields, "2011-11-19\t10:00:00\t10.0.0.1\tGET\t/a.html\t200\t-"}, false, kUnrecognized},
         {"w3c without referrer", {"#Fields: date time c-ip cs-method cs-uri-stem sc-status",
                                   "2011-11-19 10:00:00 10.0.0.1 GET /a.html 200 -"},
-         false, kNonExtended},
+         false, kNoReferrerField},
         {"w3c without fields line", {"2011-11-19 10:00:00 10.0.0.1 GET /a.html 200 -"}, false, kNonExtended},
         {"old comma-separated IIS",
          {"192.168.0.1, -, 11/19/2011, 10:00:00, W3SVC1, SERVER, 10.0.0.1, 15, 300, 2000, 200, 0, GET, /a.html, -,"},
@@ -106,6 +107,11 @@ TEST(LogFormatDetectTest, AcceptsCombinedAndExtendedLogsAndRefusesTheOthers) {
         {"fields line but neither format", {"#Fields: date time", "a.example b.example 2011-11-19 x"}, false,
          kUnrecognized},
         {"only comments", {"#Software: x", w3cFields}, false, kUnrecognized},
+        {"twenty damaged lines, then a record", [&] {
+             std::vector<std::string> lines(20, "garbage");
+             lines.push_back(combined);
+             return lines;
+         }(), false, kUnrecognized},
         {"empty", {}, false, kUnrecognized},
         {"bracket-less NCSA style", {"192.168.0.1 - - 10/Oct/2011:13:55:36 \"GET / HTTP/1.1\" 200 1 \"-\" \"UA\""}, false,
          kUnrecognized},
@@ -138,6 +144,45 @@ TEST(LogFormatDetectTest, AcceptsCombinedAndExtendedLogsAndRefusesTheOthers) {
         bool complete = true;
         EXPECT_EQ(log.ParseNextRecord(complete), c.lines[0].empty() ? kParseSkip : kParseRecord);
         EXPECT_EQ(log.LineNumber(), c.w3c ? static_cast<std::int64_t>(c.lines.size()) : 1);
+    }
+}
+
+// A first data line the verifier does not recognise (an IIS WebDAV request, a damaged line)
+// gives way to the lines after it; the log is read from its start all the same.
+TEST(LogFormatDetectTest, AnUnrecognisedFirstDataLineGivesWayToTheNextOnes) {
+    const std::string combined =
+        "192.168.0.1 - jo [10/Oct/2011:13:55:36 -0700] \"GET /a.html HTTP/1.1\" 200 2326 \"-\" \"Mozilla/4.08\"";
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        bool w3c;
+        int order;
+    } cases[] = {
+        {"IIS 8.5, WebDAV request first",
+         {"#Software: Microsoft Internet Information Services 8.5", "#Version: 1.0",
+          "#Fields: date time s-ip cs-method cs-uri-stem cs-uri-query s-port cs-username c-ip cs(User-Agent) "
+          "cs(Referer) sc-status sc-substatus sc-win32-status time-taken",
+          "2015-03-22 08:00:01 10.0.0.2 OPTIONS / - 80 - 10.0.0.1 Microsoft-WebDAV-MiniRedir/6.1.7601 - 200 0 0 15",
+          "2015-03-22 08:00:01 10.0.0.2 PROPFIND /docs - 80 - 10.0.0.1 Microsoft-WebDAV-MiniRedir/6.1.7601 - 207 0 0 3",
+          "2015-03-22 08:00:02 10.0.0.2 GET /a.html - 80 - 10.0.0.1 Mozilla/5.0 - 200 0 0 31"},
+         true, 8},
+        {"damaged first line", {"\x01\x02\x03 garbage", combined}, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedMessages messages;
+        DataLog log(c.lines, {});
+        int order = -1;
+        ASSERT_TRUE(log.DetectLogFormat(order, -1));
+        EXPECT_TRUE(messages.shown().empty());
+        EXPECT_EQ(log.IsW3c(), c.w3c);
+        EXPECT_EQ(order, c.order);
+        // Detection leaves the input at its start; the good record is still read.
+        bool complete = true;
+        int records = 0;
+        for (int r; (r = log.ParseNextRecord(complete)) != kParseEnd;)
+            records += r == kParseRecord;
+        EXPECT_GE(records, 1);
     }
 }
 

@@ -1,0 +1,54 @@
+// One report of the engine as its builder computes it, complete before anything is written:
+// the rows in stored order, the distribution records, the click-path references, the
+// TABLES_TOTAL rows and the visitor records of the date window.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "output/RecPerTimeConverter.h"
+#include "platform/Bytes.h"
+#include "reports/ClickPathRefs.h"
+#include "reports/ResultTables.h"
+#include "reports/ValueStats.h"
+
+namespace quarn {
+
+inline constexpr int kDistributionRecord = 28; // PRIMARY_KEY, KEY[16], NB_PAGES, NB_USERS
+
+struct EngineReport {
+    ResultTable table;
+    // The rows in stored order, back to back, table.recordSize bytes each.
+    std::string rowData;
+    std::size_t rowCount = 0;
+    int indexField = 2;                           // -1: no index
+    std::string distribution;                     // records of kDistributionRecord bytes
+    std::int64_t distributionPages = 0, distributionUsers = 0;
+    bool writeDistributionTotals = false;         // the "<table>_table_avg" row
+    bool writeReferences = false;
+    std::int32_t referencesId = 0;                // the block's report id
+    std::vector<std::int32_t> referenceEntries;   // row, count, that many references; ...
+    bool writeTotals = false;
+    std::vector<TableTotal> totals;
+    std::unique_ptr<RecPerTimeConverter> visitorRecords;
+
+    // A zeroed row with its PRIMARY_KEY, after the others; valid until the next row is added.
+    unsigned char* NewRow(std::int32_t key) {
+        const auto size = static_cast<std::size_t>(table.recordSize);
+        rowData.append(size, '\0');
+        ++rowCount;
+        auto* row = reinterpret_cast<unsigned char*>(rowData.data() + rowData.size() - size);
+        le::PutI32(row, key);
+        return row;
+    }
+    void AddReferences(std::int32_t row, const std::vector<std::int32_t>& references) {
+        referenceEntries.push_back(row);
+        referenceEntries.push_back(static_cast<std::int32_t>(references.size()));
+        referenceEntries.insert(referenceEntries.end(), references.begin(), references.end());
+    }
+};
+
+} // namespace quarn

@@ -1,0 +1,416 @@
+// The one-level referrer reports whose rows are the keys of one statistics map: pages reached
+// from outside, search phrases, words, word sets and external referrers. Reports 16, 18, 19
+// and 21 also write each row's click-path references and the visitor records of the date
+// window; 18 and 19 number their keys in the click-path store's dictionaries and give every
+// session of a row that number.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "config/GlobalReportsDefinition.h"
+#include "goals/Action.h"
+#include "goals/ActionDef.h"
+#include "goals/ActionResult.h"
+#include "goals/ActionType.h"
+#include "goals/ReportFilterCondition.h"
+#include "output/CellTexts.h"
+#include "output/EngineReport.h"
+#include "output/GoalCounting.h"
+#include "output/RecPerTimeConverter.h"
+#include "output/ReportEngine.h"
+#include "platform/Bytes.h"
+#include "platform/Error.h"
+#include "reports/ClickPathRefs.h"
+#include "reports/ReportSessionView.h"
+#include "reports/ValueStats.h"
+#include "scan/ClickPathSession.h"
+#include "scan/ScanTables.h"
+#include "store/LookupCaches.h"
+#include "store/PhraseWords.h"
+#include "store/ReportFieldCode.h"
+#include "visitors/CookieManager.h"
+#include "visitors/LookupCacheLoads.h"
+
+namespace quarn {
+
+namespace {
+
+constexpr int kPriceCellText = 10;
+
+bool WritesReferences(std::int32_t id) { return id == 16 || id == 18 || id == 19 || id == 21; }
+
+// The key code of a report's visitor records.
+int VisitorRecordType(std::int32_t id) {
+    switch (id) {
+    case 18: return 3;
+    case 19: return 66;
+    case 16: return 2;
+    default: return 4;
+    }
+}
+
+// One goal column of a key-row report: its goal, whether it counts first visits only (type
+// 17) and, for a cumulative column, the date window of its goal (-1: open on that side).
+struct GoalColumn {
+    std::int32_t id = 0;
+    bool comingBack = false;
+    bool windowed = false;
+    std::int32_t from = -1, to = -1;
+};
+
+} // namespace
+
+// The build of one key-row report: every row, distribution record, reference, visitor record
+// and dictionary entry is computed first; then they are written in one go.
+class KeyRowBuilder {
+public:
+    KeyRowBuilder(ReportEngine& engine, const RefererStatMap& source, std::int32_t reportId,
+                  const GlobalReportsDefinition& definition)
+        : e_(engine), source_(source), id_(reportId), def_(definition), refs_(WritesReferences(reportId)) {}
+
+    void Build();
+    void Write();
+
+private:
+    void SetUpGoals();
+    void SetUpDictionary();
+    void AddVisitorRecords(std::string_view key, const RefererStat& st);
+    // The row's dictionary number (reports 18 and 19).
+    std::int32_t DictionaryNumber(std::string_view key);
+    void PutPrice(unsigned char* cell, std::string_view key) const;
+
+    ReportEngine& e_;
+    const RefererStatMap& source_;
+    std::int32_t id_;
+    const GlobalReportsDefinition& def_;
+    bool refs_;
+    EngineReport report_;
+    ResultTable& table_ = report_.table;
+    CookieManager* cookies_ = nullptr;
+    std::vector<GoalColumn> goals_;
+    std::vector<std::int32_t> goalIds_;
+    bool anyWindow_ = false;
+    std::unique_ptr<RecPerTimeConverter>& converter_ = report_.visitorRecords;
+    std::vector<RefererVisit> sortedVisits_;
+    // By session number: the last row whose visitor records met the session.
+    std::vector<std::int32_t> lastRowOfSession_;
+    std::int32_t rowStamp_ = 0;
+    CellTexts texts_;
+    // Dictionary rows this report adds and the numbers its sessions get.
+    TextDictionary localDictionary_;
+    TextDictionary* dictionary_ = nullptr;
+    std::vector<std::pair<std::int32_t, std::string>> dictionaryRows_;
+    std::vector<std::pair<const SessionSet*, std::int32_t>> sessionNumbers_;
+    std::int32_t counter_ = -1;
+    std::size_t dictionaryRoom_ = 254;
+};
+
+void KeyRowBuilder::SetUpGoals() {
+    for (const FieldReportsDefinition& c : def_.columns) {
+        if (!IsGoalFieldCode(c.fieldCode)) continue;
+        GoalColumn g;
+        g.id = GoalIdOfCode(c.fieldCode);
+        const ActionDef* goal = e_.doc_.Goal(g.id);
+        if (goal && goal->evaluator) g.comingBack = goal->evaluator->Type() == kActionComingBack;
+        if (IsCumulativeGoalFieldCode(c.fieldCode) && goal) {
+            g.windowed = true;
+            g.from = goal->date1;
+            g.to = goal->date2;
+            anyWindow_ = true;
+        }
+        goals_.push_back(g);
+        goalIds_.push_back(g.id);
+    }
+    e_.hasActionColumns_ = !goals_.empty();
+}
+
+void KeyRowBuilder::SetUpDictionary() {
+    if (id_ != 18 && id_ != 19) return;
+    const bool wide = e_.doc_.WideText();
+    dictionaryRoom_ = wide ? 508 : 254;
+    std::int32_t& counter = id_ == 19 ? e_.phraseCounter_ : e_.wordSetCounter_;
+    if (cookies_) dictionary_ = id_ == 19 ? &cookies_->SearchPhrases() : &cookies_->WordSets();
+    else dictionary_ = &localDictionary_;
+    if (counter == -2) {
+        if (cookies_) {
+            counter = id_ == 19 ? LoadSearchPhrases(e_.clickPathStorePath_, *cookies_)
+                                : LoadWordSets(e_.clickPathStorePath_, *cookies_);
+        } else {
+            const LookupTableLayout layout = id_ == 19 ? SearchPhrasesTable(wide) : WordSetsTable(wide);
+            counter = ReadNumberedTexts(e_.clickPathStorePath_, layout, [&](std::int32_t n, std::string_view t) {
+                localDictionary_.Insert(t, n);
+            });
+        }
+        counter = std::max(counter, -1);
+    }
+    counter_ = counter;
+}
+
+std::int32_t KeyRowBuilder::DictionaryNumber(std::string_view key) {
+    // The dictionary keeps texts of its field's width: a longer key is known by its cut text,
+    // so that it keeps its number from run to run.
+    const std::string_view text = key.substr(0, dictionaryRoom_);
+    if (id_ == 19) {
+        const std::int32_t known = dictionary_->Find(text);
+        if (known != -1) return known;
+    }
+    const std::int32_t number = ++counter_;
+    if (id_ == 19) dictionary_->Insert(text, number); // word sets are numbered anew each run
+    dictionaryRows_.emplace_back(number, std::string(text));
+    return number;
+}
+
+void KeyRowBuilder::PutPrice(unsigned char* cell, std::string_view key) const {
+    const RunPriceMap* prices = e_.doc_.KeywordPrices();
+    const RunPrice* found = nullptr;
+    if (prices && !prices->empty()) {
+        auto it = prices->find(std::string(key));
+        if (it != prices->end()) {
+            found = &it->second;
+        } else {
+            std::vector<std::string> sets;
+            BuildWordSets(key, sets);
+            for (const std::string& set : sets) {
+                auto s = prices->find(set);
+                if (s != prices->end()) {
+                    found = &s->second;
+                    break;
+                }
+            }
+        }
+    }
+    char text[64];
+    if (found) std::snprintf(text, sizeof text, "%6.2f", static_cast<double>(found->price));
+    else std::snprintf(text, sizeof text, "        ?");
+    PutTextCell(cell, kPriceCellText, text);
+}
+
+void KeyRowBuilder::AddVisitorRecords(std::string_view key, const RefererStat& st) {
+    // The scan meets the visits nearly always in time order: they are sorted only when not.
+    const auto byTime = [](const RefererVisit& a, const RefererVisit& b) { return a.time < b.time; };
+    const std::vector<RefererVisit>* visits = &st.visits;
+    if (!std::is_sorted(st.visits.begin(), st.visits.end(), byTime)) {
+        sortedVisits_ = st.visits;
+        std::stable_sort(sortedVisits_.begin(), sortedVisits_.end(), byTime);
+        visits = &sortedVisits_;
+    }
+    const int type = VisitorRecordType(id_);
+    ++rowStamp_;
+    for (const RefererVisit& v : *visits) {
+        const SessionFacts* facts = e_.Facts(v.session);
+        if (!facts) continue;
+        // A session's first visit of the row: its stamp is not yet the row's.
+        std::int32_t& stamp = lastRowOfSession_[static_cast<std::size_t>(v.session)];
+        const bool first = stamp != rowStamp_;
+        stamp = rowStamp_;
+        converter_->SetTime(v.time);
+        converter_->SetVisitor(e_.SessionReference(v.session), v.session);
+        converter_->SetKeyText(type, key);
+        converter_->FillValues(*facts, first);
+        converter_->CommitRecord();
+    }
+}
+
+void KeyRowBuilder::Build() {
+    e_.BeginReport(id_, report_);
+    const int keyWidth = table_.keyWidth;
+    cookies_ = e_.Cookies();
+    SetUpDictionary();
+    ReportKeywordOptimizer* optimizer = id_ == 19 ? e_.doc_.KeywordOptimizer() : nullptr;
+    if (optimizer) {
+        optimizer->SetupConversionTarget(def_);
+        optimizer->SetSessionTable(e_.entryTable_);
+    }
+    SetUpGoals();
+    if (refs_) {
+        converter_ = std::make_unique<RecPerTimeConverter>(e_.doc_.ResultFolder(), e_.doc_.ProjectType());
+        converter_->SetFieldTypes(def_.columns);
+        converter_->SetReport(id_);
+        converter_->SetManagers(cookies_, e_.authUsersManager_);
+        converter_->ComputeRecordSize();
+        converter_->NewRecordBuffer();
+        const std::int32_t last = e_.entryTable_ ? e_.entryTable_->GetLastEntryIndex() : -1;
+        lastRowOfSession_.assign(static_cast<std::size_t>(last + 1), 0);
+    }
+    const ReportFilterCondition* filter = e_.rowFilter_;
+    const int goalCount = static_cast<int>(goals_.size());
+    std::vector<std::int64_t> columnTotals(table_.columns.size(), 0);
+    report_.writeReferences = refs_;
+    report_.referencesId = id_;
+    report_.writeTotals = true;
+    report_.writeDistributionTotals = true;
+
+    std::vector<const RefererStatMap::value_type*> entries;
+    entries.reserve(source_.size());
+    for (const auto& entry : source_) entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+
+    if (converter_) {
+        std::size_t visits = 0;
+        for (const auto* entry : entries) visits += entry->second.visits.size();
+        converter_->ReserveRecords(visits);
+    }
+    std::int32_t number = 1;
+    std::vector<std::int32_t> references;
+    for (const auto* entry : entries) {
+        const std::string& key = entry->first;
+        const RefererStat& st = entry->second;
+        if (optimizer) optimizer->AccumulateSession(key, st.sessions);
+        if (filter && (!filter->MatchesString(key) || !filter->MatchesInt(st.visitCount))) continue;
+        if (converter_) AddVisitorRecords(key, st);
+
+        // One walk over the row's sessions gathers every count of its cells.
+        ValueStats pages;
+        std::int32_t excluded = 0, kept = 0, keptPages = 0, returning = 0, paid = 0, timed = 0;
+        std::int64_t timeSum = 0;
+        ActionResult goals(goalCount);
+        goals.SetManagers(cookies_, e_.authUsersManager_);
+        std::vector<std::int32_t> firstTimers(goals_.size(), 0), inWindow(goals_.size(), 0);
+        references.clear();
+        for (std::int32_t n : st.sessions) {
+            const SessionFacts* s = e_.Facts(n);
+            if (!s) continue;
+            const bool out = s->excluded;
+            references.push_back(out ? -1 : e_.SessionReference(n));
+            if (s->returning) ++returning;
+            if (s->paid) ++paid;
+            if (out) {
+                ++excluded;
+                continue;
+            }
+            ++kept;
+            if (e_.hasAvgPagesColumn_) {
+                keptPages += s->pages;
+                pages.AddValue(s->pages);
+            }
+            if (s->duration >= 1) {
+                timeSum += s->duration;
+                ++timed;
+            }
+            if (goalCount == 0) continue;
+            const ClickPathSession& session = *s->entry->GetSession();
+            GoalSessionInfo info;
+            if (session.cookieRecorded) info.identityCookie = session.identityCookie;
+            info.userName = session.userName;
+            info.firstHitTime = s->firstHit;
+            for (int k = 0; k < goalCount; ++k) {
+                const GoalColumn& g = goals_[static_cast<std::size_t>(k)];
+                const bool within = !anyWindow_ || !g.windowed ||
+                                    ((g.from == -1 || s->firstHit >= g.from) && (g.to == -1 || s->lastHit <= g.to));
+                if (!s->returning) ++firstTimers[static_cast<std::size_t>(k)];
+                if (!within) continue;
+                ++inWindow[static_cast<std::size_t>(k)];
+                for (const auto& clone : s->entry->GoalClones())
+                    if (clone && clone->Id() == g.id) goals.AddAction(k, *clone, &info);
+            }
+        }
+        if (e_.hasAvgPagesColumn_) {
+            // An excluded session counts with the row's mean page count, so that it weighs in
+            // the distribution without its own (robot) pages.
+            for (std::int32_t i = 0; i < excluded; ++i) pages.AddValue(kept ? keptPages / kept : 1);
+            pages.ComputeAverage(kept + excluded);
+            if (pages.sum == -1.0) continue; // a row without sessions has no average
+        }
+        for (int k = 0; k < goalCount; ++k) {
+            const std::size_t i = static_cast<std::size_t>(k);
+            if (goals_[i].comingBack) goals.SetDenominator(k, firstTimers[i]);
+            else if (inWindow[i] != 0) goals.SetDenominator(k, inWindow[i]);
+        }
+        if (refs_) report_.AddReferences(number, references);
+
+        unsigned char* row = report_.NewRow(number);
+        PutTextCell(row + table_.columns[0].offset, keyWidth, key);
+        if (id_ == 18 || id_ == 19) sessionNumbers_.emplace_back(&st.sessions, DictionaryNumber(key));
+        const std::int32_t sessions = static_cast<std::int32_t>(st.sessions.Size());
+        std::size_t goal = 0;
+        for (std::size_t c = 1; c < table_.columns.size(); ++c) {
+            const ResultTable::Column& col = table_.columns[c];
+            unsigned char* cell = row + col.offset;
+            const int code = col.code;
+            if (IsGoalFieldCode(code)) {
+                ReportEngine::PutRowGoalCell(cell, goals, static_cast<int>(goal++));
+                continue;
+            }
+            if (code >= kCodeFirstRank && code <= kCodeLastRank) {
+                le::PutI16(cell, -1);
+                continue;
+            }
+            switch (code) {
+            case kCodeVisits:
+                le::PutI32(cell, st.visitCount);
+                columnTotals[c] += st.visitCount;
+                break;
+            case kCodeSessions:
+                le::PutI32(cell, sessions);
+                columnTotals[c] += sessions;
+                break;
+            case kCodePrice: PutPrice(cell, key); break;
+            case kCodeCookies: texts_.PutShare(cell, st.cookieSessions, sessions); break;
+            case kCodeReturning: texts_.PutShare(cell, returning, sessions); break;
+            case kCodePaidSearch: texts_.PutShare(cell, paid, sessions); break;
+            case kCodeAvgTime: PutAverageTimeCell(cell, col.width, timeSum, timed); break;
+            case kCodeAvgPages:
+                if (e_.hasAvgPagesColumn_) {
+                    PutTextCell(cell, 10, texts_.Average(pages.total, pages.count));
+                    le::PutI32(cell + 12, pages.total);
+                    le::PutI32(cell + 16, pages.count);
+                    e_.AddDistribution(report_, id_, number, pages);
+                }
+                break;
+            default: break; // a column without a rule keeps its zeroed cell
+            }
+        }
+        ++number;
+    }
+    for (std::size_t c = 1; c < table_.columns.size(); ++c)
+        if (table_.columns[c].code == kCodeVisits || table_.columns[c].code == kCodeSessions)
+            report_.totals.push_back({table_.columns[c].field, false, columnTotals[c], 0.0});
+}
+
+void KeyRowBuilder::Write() {
+    // The visitor records go last: they are written after the dictionary and the numbers.
+    std::unique_ptr<RecPerTimeConverter> records = std::move(report_.visitorRecords);
+    e_.WriteReport(report_);
+    if (id_ == 18 || id_ == 19) {
+        if (!dictionaryRows_.empty()) {
+            DBInterface& clp = e_.store2_;
+            const StorePath& clpPath = e_.clickPathStorePath_;
+            std::error_code ec;
+            if (!std::filesystem::exists(clpPath, ec) && clp.createDatabase(clpPath) != 0)
+                throw QuarnError("The click-path store " + clpPath.string() + " cannot be created.");
+            if (clp.openDatabase(clpPath) < 0)
+                throw QuarnError("The click-path store " + clpPath.string() + " cannot be opened.");
+            std::vector<NumberedText> texts;
+            texts.reserve(dictionaryRows_.size());
+            for (const auto& [n, t] : dictionaryRows_) texts.push_back({n, t});
+            const bool wide = e_.doc_.WideText();
+            const int appended = AppendNumberedTexts(clp, clpPath, id_ == 19 ? SearchPhrasesTable(wide) : WordSetsTable(wide),
+                                                     texts, texts.front().number);
+            clp.closeDatabase(clpPath);
+            if (appended != 0) throw QuarnError("The dictionary of " + table_.name + " could not be written.");
+        }
+        (id_ == 19 ? e_.phraseCounter_ : e_.wordSetCounter_) = counter_;
+        for (const auto& [sessions, n] : sessionNumbers_)
+            for (std::int32_t s : *sessions)
+                if (ClickPathSession* session = SessionAt(e_.entryTable_, s))
+                    (id_ == 19 ? session->searchPhraseNumber : session->wordSetNumber) = n;
+    }
+    if (id_ == 19)
+        if (ReportKeywordOptimizer* optimizer = e_.doc_.KeywordOptimizer()) optimizer->SaveDb();
+    if (records) {
+        e_.figures_.visitorRecords += records->CommittedRecords();
+        if (!records->WriteRecordFile())
+            throw QuarnError("The visitor records of " + table_.name + " could not be written.");
+    }
+}
+
+void ReportEngine::doReport1(const RefererStatMap* source, std::int32_t reportId) {
+    const GlobalReportsDefinition* definition = doc_.ReportDefinition(reportId);
+    if (!definition || !source) return;
+    KeyRowBuilder builder(*this, *source, reportId, *definition);
+    builder.Build();
+    builder.Write();
+    hasAvgPagesColumn_ = false;
+}
+
+} // namespace quarn

@@ -1,0 +1,371 @@
+#include "output/RecPerTimeConverter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "goals/ActionResult.h"
+#include "output/EngineSessions.h"
+#include "output/GoalCounting.h"
+#include "platform/AtomicFile.h"
+#include "platform/Bytes.h"
+#include "platform/Messages.h"
+#include "reports/ReportSessionView.h"
+#include "scan/ClickPathSession.h"
+#include "scan/ScanTables.h"
+#include "store/ReportFieldCode.h"
+
+namespace quarn {
+
+namespace {
+
+constexpr int kFlagExcluded = 1;
+
+bool IsTextCode(int code) { return code == 2 || code == 3 || code == 4 || code == 10 || code == 66; }
+
+// The whole file; false when it cannot be read.
+bool ReadWholeFile(const std::filesystem::path& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    out.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    return static_cast<bool>(in.read(out.data(), size)) || size == 0;
+}
+
+// True when the bytes are a record file of records of `size` bytes: its head, count and
+// length agree.
+bool RecordFileFits(const std::string& bytes, std::int32_t& count, std::int32_t& size) {
+    if (bytes.size() < kVisitorRecordFileHead) return false;
+    count = le::GetI32(bytes.data());
+    size = le::GetI32(bytes.data() + 4);
+    if (count < 0 || size <= 0) return false;
+    return bytes.size() == kVisitorRecordFileHead + static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(size);
+}
+
+} // namespace
+
+RecPerTimeConverter::RecPerTimeConverter(std::filesystem::path folder, int projectType)
+    : folder_(std::move(folder)), projectType_(projectType) {}
+
+RecPerTimeConverter::~RecPerTimeConverter() = default;
+
+std::filesystem::path RecPerTimeConverter::FilePath(std::int32_t reportId) const {
+    return folder_ / ("rUsrsRec_" + std::to_string(reportId) + ".db");
+}
+
+std::filesystem::path RecPerTimeConverter::FilePath() const { return FilePath(reportId_); }
+
+void RecPerTimeConverter::SetFieldTypes(const std::vector<FieldReportsDefinition>& columns) {
+    codes_.clear();
+    goalIds_.clear();
+    for (const FieldReportsDefinition& c : columns) {
+        if (c.fieldCode == kNoReportField) continue;
+        codes_.push_back(c.fieldCode);
+        if (codes_.size() > 1 && IsGoalFieldCode(c.fieldCode)) goalIds_.push_back(GoalIdOfCode(c.fieldCode));
+    }
+    goalResults_.assign(goalIds_.size(), 0);
+}
+
+int RecPerTimeConverter::ComputeRecordSize() {
+    int size = kVisitorRecordHead;
+    for (int code : codes_) size += IsTextCode(code) ? kVisitorRecordKey : code == 78 ? 8 : 4;
+    recordSize_ = size;
+    return size;
+}
+
+void RecPerTimeConverter::NewRecordBuffer() {
+    if (recordSize_ == 0) ComputeRecordSize();
+    if (buffer_.empty()) buffer_.assign(kVisitorRecordFileHead, '\0');
+    current_ = kVisitorRecordFileHead + static_cast<std::size_t>(recordIndex_) * static_cast<std::size_t>(recordSize_);
+    buffer_.resize(current_);
+    buffer_.resize(current_ + static_cast<std::size_t>(recordSize_), '\0');
+    writeOffset_ = kVisitorRecordHead;
+}
+
+void RecPerTimeConverter::ReserveRecords(std::size_t count) {
+    if (recordSize_ == 0) ComputeRecordSize();
+    buffer_.reserve(buffer_.size() + (count + 1) * static_cast<std::size_t>(recordSize_));
+}
+
+void RecPerTimeConverter::SetTime(std::int32_t time) { le::PutI32(&buffer_[current_], time); }
+
+void RecPerTimeConverter::SetVisitor(std::int32_t reference, std::int32_t visitorNumber) {
+    le::PutI32(&buffer_[current_ + 4], reference);
+    visitorNumber_ = visitorNumber;
+}
+
+void RecPerTimeConverter::SetKeyText(int, std::string_view key) {
+    char* p = &buffer_[current_ + kVisitorRecordHead]; // zeroed by NewRecordBuffer
+    std::memcpy(p, key.data(), std::min<std::size_t>(key.size(), kVisitorRecordKey - 1));
+    writeOffset_ = kVisitorRecordHead + kVisitorRecordKey;
+}
+
+void RecPerTimeConverter::FillValues(const EntryPage& entry, bool first) {
+    SessionFacts facts;
+    facts.entry = const_cast<EntryPage*>(&entry);
+    if (ClickPathSession* s = entry.GetSession()) {
+        facts.pages = s->GetNetHitCount();
+        facts.duration = s->GetDuration();
+        facts.excluded = IsExcludedSession(*s);
+        facts.returning = s->IsReturningVisitor();
+        facts.paid = SessionPaidClick(*s);
+        facts.cookies = SessionAcceptsCookies(*s);
+        FillValues(facts, first);
+        return;
+    }
+    facts.entry = nullptr;
+    FillValues(facts, first);
+}
+
+void RecPerTimeConverter::FillValues(const SessionFacts& s, bool first) {
+    const bool known = s.entry && s.entry->GetSession();
+    const bool excluded = known && s.excluded;
+    char* record = &buffer_[current_];
+    le::PutI32(record + 8, excluded ? kFlagExcluded : 0);
+    if (first && !goalIds_.empty() && s.entry) {
+        ActionResult goals(static_cast<int>(goalIds_.size()));
+        goals.SetManagers(cookies_, users_);
+        AttachFirstMatchingAction(goals, *s.entry, goalIds_);
+        for (std::size_t i = 0; i < goalIds_.size(); ++i) goalResults_[i] = goals.GetConversions(static_cast<int>(i));
+    }
+    std::size_t goal = 0;
+    int offset = kVisitorRecordHead + kVisitorRecordKey;
+    for (std::size_t i = 1; i < codes_.size() && offset + 4 <= recordSize_; ++i, offset += 4) {
+        const int code = codes_[i];
+        std::int32_t v = 1;
+        if (IsGoalFieldCode(code)) {
+            v = first && !excluded && goal < goalResults_.size() && goalResults_[goal] > 0 ? 1 : 0;
+            ++goal;
+        } else if (!known) {
+            v = 0;
+        } else {
+            switch (code) {
+            case 32: v = excluded ? 0 : s.pages; break;
+            case 81: v = first && !excluded ? 1 : 0; break;
+            case 116: v = excluded ? -1 : s.duration; break;
+            case 135: v = s.cookies ? 1 : 0; break;
+            case 136: v = -1; break;
+            case 100: v = s.returning ? 1 : 0; break;
+            case 114: v = s.paid ? 1 : 0; break;
+            default: v = 1; break;
+            }
+        }
+        le::PutI32(record + offset, v);
+    }
+    writeOffset_ = offset;
+}
+
+void RecPerTimeConverter::CommitRecord() {
+    ++recordIndex_;
+    std::fill(goalResults_.begin(), goalResults_.end(), 0);
+    NewRecordBuffer();
+}
+
+bool RecPerTimeConverter::WriteRecordFile() {
+    if (recordSize_ == 0) ComputeRecordSize();
+    if (buffer_.empty()) buffer_.assign(kVisitorRecordFileHead, '\0');
+    buffer_.resize(kVisitorRecordFileHead + static_cast<std::size_t>(recordIndex_) * static_cast<std::size_t>(recordSize_));
+    const std::filesystem::path path = FilePath();
+    std::int32_t total = recordIndex_;
+    std::string old;
+    std::int32_t oldCount = 0, oldSize = 0;
+    // Records of another size were written for other columns and cannot be read with these.
+    const bool keepOld = (projectType_ == 1 || projectType_ == 2) && ReadWholeFile(path, old) &&
+                         RecordFileFits(old, oldCount, oldSize) && oldSize == recordSize_ && oldCount > 0;
+    bool ok;
+    if (keepOld) {
+        total += oldCount;
+        std::string bytes;
+        bytes.reserve(old.size() + buffer_.size() - kVisitorRecordFileHead);
+        bytes.append(kVisitorRecordFileHead, '\0');
+        le::PutI32(bytes.data(), total);
+        le::PutI32(bytes.data() + 4, recordSize_);
+        bytes.append(old, kVisitorRecordFileHead, std::string::npos);
+        bytes.append(buffer_, kVisitorRecordFileHead, std::string::npos);
+        ok = ReplaceFileContents(path, bytes);
+    } else {
+        le::PutI32(buffer_.data(), total);
+        le::PutI32(buffer_.data() + 4, recordSize_);
+        ok = ReplaceFileContents(path, buffer_);
+    }
+    if (!ok) ShowMessage("The visitor records of report " + std::to_string(reportId_) + " cannot be written to " +
+                         path.string() + ".");
+    return ok;
+}
+
+bool RecPerTimeConverter::HasRecordFile(std::int32_t reportId) const {
+    std::ifstream in(FilePath(reportId), std::ios::binary);
+    return static_cast<bool>(in);
+}
+
+int RecPerTimeConverter::LoadAndAggregate(std::int32_t first, std::int32_t last) {
+    keys_.clear();
+    std::string bytes;
+    if (!ReadWholeFile(FilePath(), bytes) || bytes.size() < kVisitorRecordFileHead) return 0;
+    if (le::GetI32(bytes.data()) == 0) return 0;
+    std::int32_t count = 0, size = 0;
+    const std::string name = "rUsrsRec_" + std::to_string(reportId_) + ".db";
+    if (!RecordFileFits(bytes, count, size)) {
+        ShowMessage("The visitor records " + name + " are damaged: their length does not match their count.");
+        return 0;
+    }
+    if (size != ComputeRecordSize() || size < kVisitorRecordHead + kVisitorRecordKey) {
+        ShowMessage("The visitor records " + name +
+                    " were written for other report columns; analyse the logs again to use the date filter.");
+        return 0;
+    }
+    const std::size_t goals = goalIds_.size();
+    std::vector<std::int32_t> values(codes_.size(), 0);
+    for (std::int32_t r = 0; r < count; ++r) {
+        const char* rec = bytes.data() + kVisitorRecordFileHead + static_cast<std::size_t>(r) * static_cast<std::size_t>(size);
+        const std::int32_t t = le::GetI32(rec);
+        if (t < first || t > last) continue;
+        const std::int32_t id = le::GetI32(rec + 4);
+        const bool excluded = (le::GetI32(rec + 8) & kFlagExcluded) != 0;
+        const char* keyText = rec + kVisitorRecordHead;
+        const std::string_view key(keyText, ::strnlen(keyText, kVisitorRecordKey - 1));
+        std::int32_t pages = 0, hits = 0, time = -1, cookies = 0, price = 0, returning = 0, paid = 0, perVisit = 0;
+        std::vector<std::int32_t> goalValues(goals, 0);
+        std::size_t goal = 0;
+        int offset = kVisitorRecordHead + kVisitorRecordKey;
+        for (std::size_t i = 1; i < codes_.size() && offset + 4 <= size; ++i, offset += 4) {
+            const std::int32_t v = le::GetI32(rec + offset);
+            const int code = codes_[i];
+            if (IsGoalFieldCode(code)) {
+                if (goal < goals) goalValues[goal] = v;
+                ++goal;
+                continue;
+            }
+            switch (code) {
+            case 0: pages = v; break;
+            case 79: hits = v; break;
+            case 116: time = v; break;
+            case 135: cookies = v; break;
+            case 136: price = v; break;
+            case 100: returning = v; break;
+            case 114: paid = v; break;
+            case 32: perVisit = v; break;
+            default: break;
+            }
+        }
+        const bool timed = time >= 0 && !excluded;
+        auto it = keys_.find(key);
+        if (it == keys_.end()) {
+            KeyVisitorStats& k = keys_[std::string(key)];
+            k.excludedVisitors = excluded ? 1 : 0;
+            k.visitors = excluded ? 0 : 1;
+            k.pages = pages;
+            k.hits = hits;
+            // A session without a known end carries -1: it adds no time.
+            k.timeSum = std::max(0, time);
+            k.timedVisitors = timed ? 1 : 0;
+            k.cookieSum = cookies;
+            k.goalSums = goalValues;
+            k.priceMark = price;
+            k.returningSum = returning;
+            k.paidSum = paid;
+            k.pagesSum = excluded ? 0 : perVisit;
+            k.visitorIds.insert(id);
+            if (!excluded) k.pagesStats.AddValue(perVisit);
+            continue;
+        }
+        KeyVisitorStats& k = it->second;
+        k.pages += pages;
+        k.hits += hits;
+        if (!k.visitorIds.insert(id).second) continue;
+        if (excluded) {
+            ++k.excludedVisitors;
+        } else {
+            ++k.visitors;
+            k.pagesSum += perVisit;
+            k.pagesStats.AddValue(perVisit);
+        }
+        if (time > 0) k.timeSum += time;
+        k.cookieSum += cookies;
+        k.returningSum += returning;
+        k.paidSum += paid;
+        if (timed) ++k.timedVisitors;
+        for (std::size_t g = 0; g < goals; ++g) k.goalSums[g] += goalValues[g];
+    }
+    return 1;
+}
+
+void RecPerTimeConverter::FillListRows(DBResultSet& rows, const FieldList& descriptors) const {
+    const int size = rows.getRecordSize();
+    std::vector<unsigned char> row(static_cast<std::size_t>(size) + 1);
+    std::int32_t number = 1;
+    for (const auto& [key, k] : keys_) {
+        std::fill(row.begin(), row.end(), 0);
+        row[0] = ' ';
+        le::PutI32(&row[1], number++);
+        int offset = 5;
+        if (descriptors.size() > 1) {
+            const int width = descriptors[1].width;
+            PutTextCell(&row[5], std::min(width, size - 4), key);
+            offset += width;
+        }
+        std::size_t goal = 0;
+        // Each cell takes its field's width, so that a column the window cannot fill keeps the
+        // cells after it in their places.
+        for (std::size_t i = 1; i < codes_.size() && i + 1 < descriptors.size(); ++i) {
+            const int code = codes_[i];
+            const int width = descriptors[i + 1].width;
+            if (offset + width > size + 1) break;
+            unsigned char* cell = &row[static_cast<std::size_t>(offset)];
+            const double ids = static_cast<double>(k.visitorIds.size());
+            if (IsGoalFieldCode(code)) {
+                const std::int32_t sum = goal < k.goalSums.size() ? k.goalSums[goal] : 0;
+                const double rate = k.visitors < 1 ? 0.0 : std::min(100.0, sum * 100.0 / k.visitors);
+                PutGoalCell(cell, rate, k.visitors < 1, k.visitors);
+                ++goal;
+            } else {
+                switch (code) {
+                case 79: le::PutI32(cell, k.hits); break;
+                case 0: le::PutI32(cell, k.pages); break;
+                case 81: le::PutI32(cell, k.excludedVisitors + k.visitors); break;
+                case 32: {
+                    char text[32];
+                    std::snprintf(text, sizeof text, "%.2f",
+                                  k.visitors < 0.0001 ? 0.0 : static_cast<double>(k.pagesSum) / k.visitors);
+                    PutTextCell(cell, 10, text);
+                    le::PutI32(cell + 12, k.pagesSum);
+                    le::PutI32(cell + 16, k.visitors);
+                    break;
+                }
+                case 116: PutAverageTimeCell(cell, width, k.timeSum, k.timedVisitors); break;
+                case 135: PutReturningCell(cell, k.cookieSum, ids); break;
+                case 100: PutReturningCell(cell, k.returningSum, ids); break;
+                case 114: PutReturningCell(cell, k.paidSum, ids); break;
+                default: break;
+                }
+            }
+            offset += width;
+        }
+        rows.append(row.data());
+    }
+}
+
+void RecPerTimeConverter::GetVisitorsForKey(std::string_view key, std::vector<std::int32_t>& out) const {
+    auto it = keys_.find(key);
+    if (it == keys_.end()) return;
+    out.insert(out.end(), it->second.visitorIds.begin(), it->second.visitorIds.end());
+    out.insert(out.end(), static_cast<std::size_t>(std::max(0, it->second.excludedVisitors)), -1);
+}
+
+const KeyVisitorStats* RecPerTimeConverter::GetKeyStatistics(std::string_view key) {
+    auto it = keys_.find(key);
+    if (it == keys_.end()) return nullptr;
+    KeyVisitorStats& k = it->second;
+    if (k.visitors > 0 && !k.rangesBuilt) {
+        k.rangesBuilt = true;
+        k.pagesStats.ComputeAverage(k.visitors);
+        k.pagesStats.BuildRanges();
+    }
+    return &k;
+}
+
+} // namespace quarn

@@ -1,0 +1,380 @@
+#include "output/ReportEngine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+#include "config/GlobalReportsDefinition.h"
+#include "platform/Bytes.h"
+#include "platform/Error.h"
+#include "platform/Messages.h"
+#include "goals/ActionResult.h"
+#include "output/GoalCounting.h"
+#include "scan/ClickPathSession.h"
+#include "scan/ScanTables.h"
+#include "reports/ClickPathRefs.h"
+#include "scan/ScanProgress.h"
+#include "store/ReportFieldCode.h"
+#include "visitors/CookieManager.h"
+
+namespace quarn {
+
+namespace {
+
+// The column codes of a task: its list up to the closing -1, or the definition's columns when
+// the task carries none.
+std::vector<std::int32_t> TaskCodes(const ReportTask& task, const GlobalReportsDefinition& definition) {
+    std::vector<std::int32_t> codes;
+    for (std::int32_t code : task.fieldCodes) {
+        if (code == kNoReportField) break;
+        codes.push_back(code);
+    }
+    if (codes.empty())
+        for (const FieldReportsDefinition& c : definition.columns)
+            if (c.fieldCode != kNoReportField) codes.push_back(c.fieldCode);
+    return codes;
+}
+
+} // namespace
+
+ReportEngine::ReportEngine(ReportEngineDocument& document, std::string_view, std::filesystem::path storePath)
+    : doc_(document), storePath_(std::move(storePath)) {
+    if (storePath_.has_parent_path()) clPathRefsPath_ = ClickPathRefsFile(storePath_);
+}
+
+ReportEngine::ReportEngine(std::unique_ptr<ReportEngineDocument> document, std::string_view caption,
+                           std::filesystem::path storePath)
+    : ReportEngine(*document, caption, std::move(storePath)) {
+    ownedDoc_ = std::move(document);
+}
+
+ReportEngine::~ReportEngine() = default;
+
+std::unique_ptr<ReferrerReportEngine> MakeReportEngine(std::unique_ptr<ReportEngineDocument> document,
+                                                       std::string_view caption, const std::filesystem::path& storePath) {
+    return std::make_unique<ReportEngine>(std::move(document), caption, storePath);
+}
+
+CookieManager* ReportEngine::Cookies() {
+    if (!cookieManager_) cookieManager_ = doc_.Cookies();
+    return cookieManager_;
+}
+
+ReportEngineObserver& ReportEngineObserverHook() {
+    static ReportEngineObserver observer;
+    return observer;
+}
+
+void ReportEngine::GenerateReports(JobHost* progress) {
+    const auto started = std::chrono::steady_clock::now();
+    figures_ = {};
+    if (ReportEngineObserverHook()) ReportEngineObserverHook()(figures_, true);
+    struct Report {
+        ReportEngine& e;
+        std::chrono::steady_clock::time_point started;
+        ~Report() {
+            e.figures_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            if (ReportEngineObserverHook()) ReportEngineObserverHook()(e.figures_, false);
+        }
+    } report{*this, started};
+    progress_ = progress;
+    sessionBase_ = doc_.SessionNumberBase(clickPathStorePath_);
+    facts_.Build(entryTable_);
+    std::error_code ec;
+    if (!std::filesystem::exists(storePath_, ec) && store_.createDatabase(storePath_) != 0)
+        throw QuarnError("The report store " + storePath_.string() + " cannot be created.");
+    if (store_.openDatabase(storePath_) < 0)
+        throw QuarnError("The report store " + storePath_.string() + " cannot be opened.");
+    struct CloseOnExit {
+        DBInterface& store;
+        const std::filesystem::path& path;
+        ~CloseOnExit() { store.closeDatabase(path); }
+    } close{store_, storePath_};
+    for (std::size_t i = 0; i < tasks_.size(); ++i) RunTask(tasks_[i], i);
+}
+
+void ReportEngine::RunTask(const ReportTask& task, std::size_t) {
+    const GlobalReportsDefinition* definition = doc_.ReportDefinition(task.reportId);
+    if (!definition || definition->IsOff()) return;
+    if (progress_) progress_->SetProgressText("Generating Report:" + task.shortTitle);
+    const std::vector<std::int32_t> codes = TaskCodes(task, *definition);
+    rowFilter_ = task.rowFilter;
+    fieldCodes_ = &codes;
+    hasAvgPagesColumn_ = false;
+    hasActionColumns_ = false;
+    struct ResetOnExit {
+        ReportEngine& e;
+        ~ResetOnExit() {
+            e.rowFilter_ = nullptr;
+            e.fieldCodes_ = nullptr;
+            e.hasAvgPagesColumn_ = false;
+            e.wordSetMode_ = false;
+        }
+    } reset{*this};
+    std::string failure;
+    try {
+        switch (task.kind) {
+        case kReportKindEngines:
+            doReport0(searchEngines_, searchEngineCount_, task.reportId);
+            break;
+        case kReportKindReferrerTypes:
+            for (std::int32_t code : codes) {
+                if (code == kCodeAvgPages) hasAvgPagesColumn_ = true;
+                if (IsGoalFieldCode(code)) hasActionColumns_ = true;
+            }
+            doReport3(task.source3Counters, task.reportId);
+            break;
+        case kReportKindEntryPages:
+            doReport4(task.source1, task.source2, task.source3EntryNoReferrer, task.source3EntryInternal,
+                      task.reportId, task.defSortCol);
+            break;
+        case kReportKindTwoLevel: {
+            const std::int32_t c0 = codes.size() > 0 ? codes[0] : -1, c1 = codes.size() > 1 ? codes[1] : -1;
+            wordSetMode_ = c0 == 3 || c1 == 3;
+            doReport5(task.source1, TwoLevelMode(c0, c1), task.reportId, task.defSortCol);
+            break;
+        }
+        case kReportKindPagesByEngine:
+            doReport6(task.source1, task.source2, task.reportId, task.defSortCol);
+            break;
+        case kReportKindDisplayNetwork:
+            doReport7(entryTable_, *definition);
+            break;
+        case kReportKindKeyRowsPages:
+        case kReportKindKeyRows:
+            for (std::int32_t code : codes) {
+                if (code == kCodeAvgPages) hasAvgPagesColumn_ = true;
+                if (IsGoalFieldCode(code)) hasActionColumns_ = true;
+            }
+            if (task.source1) doReport1(task.source1, task.reportId);
+            break;
+        default:
+            break; // kinds without a builder write nothing
+        }
+        return;
+    } catch (const std::bad_alloc&) {
+        failure = "not enough memory";
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    const std::string title = task.shortTitle.empty() ? "report " + std::to_string(task.reportId) : task.shortTitle;
+    ShowMessage("The report \"" + title + "\" could not be generated: " + failure, MsgIcon::Exclamation);
+}
+
+std::vector<std::int32_t> ReportEngine::GoalColumnIds(const GlobalReportsDefinition& definition) {
+    std::vector<std::int32_t> ids;
+    for (const FieldReportsDefinition& c : definition.columns)
+        if (IsGoalFieldCode(c.fieldCode)) ids.push_back(GoalIdOfCode(c.fieldCode));
+    return ids;
+}
+
+ResultTable ReportEngine::LayoutReportTable(std::int32_t reportId, int rangeFirst, int rangeLast,
+                                            const std::vector<std::string>& names) const {
+    const std::vector<std::int32_t> none;
+    return LayoutReportTable(reportId, fieldCodes_ ? *fieldCodes_ : none, rangeFirst, rangeLast, names);
+}
+
+ResultTable ReportEngine::LayoutReportTable(std::int32_t reportId, const std::vector<std::int32_t>& codes,
+                                            int rangeFirst, int rangeLast, const std::vector<std::string>& names) const {
+    ResultTable t;
+    t.name = "r_" + std::to_string(reportId);
+    t.fields.push_back(PrimaryKeyField());
+    t.recordSize = 4;
+    std::uint8_t type = FT_NUMERIC;
+    int width = 4;
+    std::size_t nextName = 0;
+    for (std::size_t i = 0; i < codes.size() && codes[i] != kNoReportField; ++i) {
+        const int code = codes[i];
+        std::string name, word;
+        std::int32_t catalogueWidth = 0;
+        const int index = static_cast<int>(i);
+        if (rangeFirst >= 0 && index >= rangeFirst && index <= rangeLast) {
+            name = nextName < names.size() ? names[nextName] : "F_COLUMN_" + std::to_string(i);
+            ++nextName;
+            word = "numeric";
+        } else {
+            GetFieldSqlType(code, name, word, catalogueWidth, doc_.WideText());
+        }
+        if (word == "numeric") {
+            type = FT_NUMERIC;
+            width = 4;
+        } else if (word == "numericShort") {
+            type = FT_NUMERIC_SHORT;
+            width = 2;
+        } else if (word == "double") {
+            type = FT_DOUBLE;
+            width = 8;
+        } else if (word.compare(0, 7, "varchar") == 0 && catalogueWidth > 0) {
+            type = FT_TEXT;
+            width = catalogueWidth;
+            if (i == 0) t.keyWidth = width;
+        } // an unknown type word keeps the type and width of the field before it
+        ResultTable::Column col;
+        col.code = code;
+        col.field = static_cast<int>(t.fields.size());
+        col.offset = t.recordSize;
+        col.width = width;
+        col.type = type;
+        t.recordSize += width;
+        t.fields.emplace_back(type, width, name);
+        if (IsGoalFieldCode(code)) t.goalIds.push_back(GoalIdOfCode(code));
+        t.columns.push_back(col);
+    }
+    return t;
+}
+
+int ReportEngine::CreateReportTable(std::int32_t reportId, ResultTable& out, int rangeFirst, int rangeLast,
+                                    const std::vector<std::string>& names) {
+    out = LayoutReportTable(reportId, rangeFirst, rangeLast, names);
+    if (StoreHasTable(store_, storePath_, out.name)) {
+        if (store_.selectDatabase(storePath_) != 0 || store_.dropTable(out.name) != 0) return -1;
+    }
+    if (store_.createTable(storePath_, out.name, out.fields) != 0) return -1;
+    return out.keyWidth;
+}
+
+bool ReportEngine::WriteTablesTotal(std::string_view table, const std::vector<TableTotal>& totals) {
+    return WriteTableTotals(store_, storePath_, table, totals);
+}
+
+void ReportEngine::DropTable(const std::string& name) {
+    if (StoreHasTable(store_, storePath_, name) && store_.selectDatabase(storePath_) == 0) store_.dropTable(name);
+}
+
+} // namespace quarn
+
+namespace quarn {
+
+namespace {
+
+FieldList DistributionFields() {
+    return {PrimaryKeyField(), FieldDescriptor(FT_TEXT, kDistributionKeyWidth, "KEY"),
+            FieldDescriptor(FT_NUMERIC, 4, "NB_PAGES"), FieldDescriptor(FT_NUMERIC, 4, "NB_USERS")};
+}
+
+} // namespace
+
+const GlobalReportsDefinition& ReportEngine::BeginReport(std::int32_t reportId, EngineReport& report,
+                                                         std::size_t columns, int rangeFirst, int rangeLast,
+                                                         const std::vector<std::string>& names) {
+    const GlobalReportsDefinition* definition = doc_.ReportDefinition(reportId);
+    if (!definition) throw QuarnError("The definition of report " + std::to_string(reportId) + " is missing.");
+    report.table = LayoutReportTable(reportId, rangeFirst, rangeLast, names);
+    if (report.table.columns.size() < columns) throw QuarnError("The report has too few columns.");
+    return *definition;
+}
+
+void ReportEngine::AddDistribution(EngineReport& report, std::int32_t reportId, std::int32_t row,
+                                   const ValueStats& pages) {
+    // The key keeps to its field: a report id or row number wider than its digits is cut.
+    char key[64];
+    std::snprintf(key, sizeof key, "r%3.3ld-%7.7ld-%2.2d", static_cast<long>(reportId), static_cast<long>(row), 0);
+    const std::size_t keyLength = std::min<std::size_t>(std::strlen(key), kDistributionKeyWidth - 1);
+    for (const auto& [value, users] : pages.Frequencies()) {
+        char record[kDistributionRecord] = {};
+        le::PutI32(record, ++distributionCounter_);
+        std::memcpy(record + 4, key, keyLength);
+        le::PutI32(record + 20, value);
+        le::PutI32(record + 24, users);
+        report.distribution.append(record, kDistributionRecord);
+        report.distributionPages += value;
+        report.distributionUsers += users;
+    }
+}
+
+void ReportEngine::WriteReport(EngineReport& report) {
+    const ResultTable& table = report.table;
+    if (StoreHasTable(store_, storePath_, table.name) && (store_.selectDatabase(storePath_) != 0 || store_.dropTable(table.name) != 0))
+        throw QuarnError("The table " + table.name + " cannot be replaced.");
+    if (store_.createTable(storePath_, table.name, table.fields) != 0)
+        throw QuarnError("The table " + table.name + " cannot be created.");
+    const std::size_t distributionCount = report.distribution.size() / kDistributionRecord;
+    const bool written =
+        (report.rowCount == 0 ||
+         store_.insertRecordBlock(storePath_, table.name, reinterpret_cast<const unsigned char*>(report.rowData.data()),
+                                  report.rowCount, table.recordSize) == 0) &&
+        (distributionCount == 0 ||
+         ((StoreHasTable(store_, storePath_, kDistributionTable) ||
+           store_.createTable(storePath_, kDistributionTable, DistributionFields()) == 0) &&
+          store_.insertRecordBlock(storePath_, kDistributionTable,
+                                   reinterpret_cast<const unsigned char*>(report.distribution.data()),
+                                   distributionCount, kDistributionRecord) == 0)) &&
+        (report.indexField < 0 || store_.createIndex(storePath_, table.name, report.indexField, true, false) == 0) &&
+        (!report.writeTotals || WriteTablesTotal(table.name, report.totals)) &&
+        (!report.writeDistributionTotals ||
+         WriteTablesTotal(table.name + "_table_avg",
+                          {{2, false, report.distributionPages, 0.0}, {3, false, report.distributionUsers, 0.0}}));
+    if (!written) {
+        DropTable(table.name);
+        throw QuarnError("The rows of " + table.name + " could not be written.");
+    }
+    ++figures_.tasks;
+    figures_.rows += static_cast<std::int64_t>(report.rowCount);
+    if (report.writeReferences && !clPathRefsPath_.empty()) {
+        ClickPathRefBlock block(clPathRefsPath_, report.referencesId);
+        block.AddEntries(report.referenceEntries);
+        if (!block.Close()) throw QuarnError("The click-path references of " + table.name + " could not be written.");
+    }
+    if (report.visitorRecords) {
+        figures_.visitorRecords += report.visitorRecords->CommittedRecords();
+        if (!report.visitorRecords->WriteRecordFile())
+            throw QuarnError("The visitor records of " + table.name + " could not be written.");
+    }
+}
+
+} // namespace quarn
+
+namespace quarn {
+
+int ReportEngine::TwoLevelMode(std::int32_t c0, std::int32_t c1) {
+    int mode = 0;
+    if (c0 == 1 && c1 == 66) mode = 1;
+    if (c0 == 1 && c1 == 2) mode = 0;
+    if ((c0 == 2 || c0 == 10) && (c1 == 3 || c1 == 66)) mode = 1;
+    if (c0 == 4 && c1 == 5) mode = 2;
+    if (c0 == 3 && c1 == 2) mode = 0;
+    return mode;
+}
+
+std::int32_t ReportEngine::AddReferences(EngineReport& report, std::int32_t row, const SessionSet& sessions) const {
+    std::vector<std::int32_t>& words = report.referenceEntries;
+    words.push_back(row);
+    const std::size_t countAt = words.size();
+    words.push_back(0);
+    std::int32_t paid = 0;
+    for (std::int32_t n : sessions) {
+        const SessionFacts* s = Facts(n);
+        if (!s) continue;
+        words.push_back(s->excluded ? -1 : SessionReference(n));
+        if (s->paid) ++paid;
+    }
+    words[countAt] = static_cast<std::int32_t>(words.size() - countAt - 1);
+    return paid;
+}
+
+void ReportEngine::PutRowGoalCell(unsigned char* cell, const ActionResult& goals, int k) {
+    const double rate = goals.GetRate(k);
+    if (rate < 0 && goals.GetConversions(k) > 0) PutGoalCell(cell, 0, true, goals.GetDenominator(k));
+    else PutGoalCell(cell, rate < 0 ? 0.0 : rate, false, goals.GetDenominator(k));
+}
+
+ActionResult ReportEngine::GoalsOver(const SessionSet& sessions, const std::vector<std::int32_t>& goalIds) {
+    ActionResult goals(static_cast<int>(goalIds.size()));
+    if (goalIds.empty()) return goals;
+    goals.SetManagers(Cookies(), authUsersManager_);
+    std::int32_t counted = 0;
+    for (std::int32_t n : sessions) {
+        const SessionFacts* s = Facts(n);
+        if (!s || s->excluded) continue;
+        AttachAllMatchingActions(goals, *s->entry, goalIds);
+        ++counted;
+    }
+    if (counted != 0)
+        for (int k = 0; k < goals.ColumnCount(); ++k) goals.SetDenominator(k, counted);
+    return goals;
+}
+
+} // namespace quarn

@@ -1,0 +1,227 @@
+// The report engine of a run (`ReportEngine`): at the end of the scan it computes the referrer
+// reports of the project, one result table "r_<id>" per report task, with their TABLES_TOTAL
+// rows, per-row distributions, click-path references, visitor records for the date window and
+// the search-phrase and word-set numbers of the sessions. Each task runs on its own: a task that
+// fails leaves no table behind and the others still run.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/EngineReport.h"
+#include "output/EngineSessions.h"
+#include "output/ReportEngineDocument.h"
+#include "reports/ResultTables.h"
+#include "store/DBInterface.h"
+#include "visitors/ReportTask.h"
+
+namespace quarn {
+
+class ActionResult;
+class ClickPathSession;
+class CookieManager;
+
+inline constexpr const char* kDistributionTable = "F_AVG_NB_PAGES_PER_VIS_VALUES";
+inline constexpr int kDistributionKeyWidth = 16;
+
+// The column codes the builders give a meaning.
+inline constexpr int kCodeVisits = 0;         // NB_PAGES_ACCESSED
+inline constexpr int kCodeAvgPages = 32;      // F_AVG_NB_PAGES_PER_VIS
+inline constexpr int kCodeOwnerKey = 74;      // F_OWNER_PRIMARY_KEY
+inline constexpr int kCodeHits = 79;          // F_NB_HITS
+inline constexpr int kCodeSessions = 81;      // F_NB_VISITS
+inline constexpr int kCodeReturning = 100;    // F_RETURNING_VISITOR
+inline constexpr int kCodePaidSearch = 114;   // F_PAID_SEARCH
+inline constexpr int kCodeAvgTime = 116;      // F_AVG_TIME_SESS
+inline constexpr int kCodeCookies = 135;      // F_PERCENT_ACCEPT_COOKIES
+inline constexpr int kCodePrice = 136;        // F_KEYWORDS_PRICE
+inline constexpr int kCodeFirstRank = 200;    // the per-engine rank columns 200 to 250
+inline constexpr int kCodeLastRank = 250;
+
+inline constexpr const char* kDisplayNetworkUsersFileName = "adwords_usrs";
+// The longest line the paid-visitor reader takes, without its line break.
+inline constexpr std::size_t kPaidVisitorLineLimit = 399997;
+
+// One paid display-network click of a visitor, and the visitor as "adwords_usrs" holds it.
+struct DisplayNetworkClick {
+    std::int32_t time = 0;
+    std::int32_t pageId = -1;
+    std::string referrer;
+    std::string clickId; // empty for an excluded visitor
+};
+struct DisplayNetworkVisitor {
+    std::int32_t reference = -1; // -1: an excluded session
+    std::string address, cookie;
+    std::int32_t browserNumber = -1;
+    bool spider = false, ipv6 = false, marked = false;
+    std::int32_t stayTime = 0;   // -1 for an excluded session
+    std::vector<DisplayNetworkClick> clicks;
+};
+// "[*]reference\taddress\tcookie\tspider\tipv6\tbrowser\tstay\t{{time\tpage\treferrer\tclick\t},...}\n",
+// texts escaped by the work-file rule; clicks that would make the line longer than limit are
+// left out (cut tells).
+std::string FormatDisplayNetworkLine(const DisplayNetworkVisitor& visitor, std::size_t limit, bool& cut);
+
+// What one GenerateReports did, for the run benchmark and the tests.
+struct ReportEngineFigures {
+    double seconds = 0;                // 0 when the run starts
+    std::int32_t tasks = 0;            // tasks whose builder wrote its report
+    std::int64_t rows = 0;             // rows of the result tables
+    std::int64_t visitorRecords = 0;   // records of the date-window files
+};
+// Called when GenerateReports starts (starting true, figures zero) and when it ends; empty: none.
+using ReportEngineObserver = std::function<void(const ReportEngineFigures&, bool starting)>;
+ReportEngineObserver& ReportEngineObserverHook();
+
+class ReportEngine final : public ReferrerReportEngine {
+public:
+    // caption is not used (the run passes "Reports on Referers"); storePath: the run's store.
+    ReportEngine(ReportEngineDocument& document, std::string_view caption, std::filesystem::path storePath);
+    // The same, owning its document.
+    ReportEngine(std::unique_ptr<ReportEngineDocument> document, std::string_view caption,
+                 std::filesystem::path storePath);
+    ~ReportEngine() override;
+    ReportEngine(const ReportEngine&) = delete;
+    ReportEngine& operator=(const ReportEngine&) = delete;
+
+    void SetClickPathStore(const std::filesystem::path& path) override { clickPathStorePath_ = path; }
+    void SetOutputFolder(const std::filesystem::path& folder) override { outputFolder_ = folder; }
+    void SetEntryTable(EntryPage* root) override { entryTable_ = root; }
+    void SetSessionReferrerTypes(const ReferrerTypeMap* types) override { sessionReferrerTypes_ = types; }
+    void SetReportTasks(const std::vector<ReportTask>& tasks) override { tasks_ = tasks; }
+    void SetSourceTable(SearchEngineDef* engines, int count) override {
+        searchEngines_ = engines;
+        searchEngineCount_ = engines ? count : 0;
+    }
+    void SetScanContext(const TextMap<std::string>* wordSetTexts) override { scanContext_ = wordSetTexts; }
+    void SetAuthUsersManager(AuthUsersManager* users) override { authUsersManager_ = users; }
+    void SetStorePath(const std::filesystem::path& path) { storePath_ = path; }
+    void SetDateRange(std::string from, std::string to) {
+        dateFromText_ = std::move(from);
+        dateToText_ = std::move(to);
+    }
+
+    // Runs every task whose definition exists and is on. Throws QuarnError when the store can
+    // neither be found nor created (no report is written then); a task that fails ends with a
+    // message and leaves nothing of its report in the store.
+    void GenerateReports(JobHost* progress) override;
+
+    // The layout of "r_<id>" from the current task's column codes: PRIMARY_KEY, then one field
+    // per code; the columns rangeFirst..rangeLast (-1: none) take the next of names and are
+    // numeric. Creates the table in the open store (an older table of the name is replaced)
+    // and returns the first column's width when it is text, else 0; -1 when the store refused.
+    int CreateReportTable(std::int32_t reportId, ResultTable& out, int rangeFirst = -1, int rangeLast = -1,
+                          const std::vector<std::string>& names = {});
+    // The layout alone, as CreateReportTable builds it, of the current codes or of codes.
+    ResultTable LayoutReportTable(std::int32_t reportId, int rangeFirst = -1, int rangeLast = -1,
+                                  const std::vector<std::string>& names = {}) const;
+    ResultTable LayoutReportTable(std::int32_t reportId, const std::vector<std::int32_t>& codes, int rangeFirst = -1,
+                                  int rangeLast = -1, const std::vector<std::string>& names = {}) const;
+    // The column codes the table writers read (a task's while it runs); null: none.
+    void SetFieldCodes(const std::vector<std::int32_t>* codes) { fieldCodes_ = codes; }
+    // One TABLES_TOTAL row of the table (an older row of the table is replaced).
+    bool WriteTablesTotal(std::string_view table, const std::vector<TableTotal>& totals);
+
+    const std::filesystem::path& ClickPathRefsPath() const { return clPathRefsPath_; }
+    const std::vector<ReportTask>& Tasks() const { return tasks_; }
+    DBInterface& Store() { return store_; }
+    const std::filesystem::path& StorePath() const { return storePath_; }
+    std::int32_t DistributionCounter() const { return distributionCounter_; }
+    const ReportEngineFigures& Figures() const { return figures_; }
+    // What the builders count of a session; null for a number the entry table does not have.
+    const SessionFacts* Facts(std::int32_t session) const { return facts_.At(session); }
+    // A session's reference in the click-path store: -1 for an excluded session.
+    std::int32_t SessionReference(std::int32_t session) const { return session + sessionBase_ + 1; }
+
+    // The builders; each computes its whole report before it writes anything.
+    void doReport0(SearchEngineDef* engines, int count, std::int32_t reportId);
+    void doReport1(const RefererStatMap* source, std::int32_t reportId);
+    void doReport3(const ReferrerTypeCounters* counters, std::int32_t reportId);
+    void doReport4(const RefererStatMap* pages, const RefererStatMap* externalReferrers,
+                   const EntryPageMap* noReferrer, const EntryPageMap* internal, std::int32_t reportId,
+                   std::int32_t defSortCol);
+    void doReport5(const RefererStatMap* source, int mode, std::int32_t reportId, std::int32_t defSortCol);
+    void doReport6(const RefererStatMap* engines, const RefererStatMap* pages, std::int32_t reportId,
+                   std::int32_t defSortCol);
+    void doReport7(EntryPage* root, const GlobalReportsDefinition& definition);
+    // Appends the visitors to the paid-visitor file; false (after a message) when it failed.
+    bool WritePaidVisitorFile(const std::vector<DisplayNetworkVisitor>& visitors);
+
+    // The mode of a two-level report from its first two column codes: 0 the pages, 1 the
+    // phrases (or word sets), 2 the detailed referrers of each entry.
+    static int TwoLevelMode(std::int32_t c0, std::int32_t c1);
+
+private:
+    friend class KeyRowBuilder;
+    void RunTask(const ReportTask& task, std::size_t index);
+    // The goal ids of the definition's goal columns, in column order.
+    static std::vector<std::int32_t> GoalColumnIds(const GlobalReportsDefinition& definition);
+    CookieManager* Cookies();
+    // The report's definition (QuarnError when it is missing) and the layout of its table from
+    // the current codes, at least `columns` of them (QuarnError with fewer); the named range
+    // as LayoutReportTable takes it.
+    const GlobalReportsDefinition& BeginReport(std::int32_t reportId, EngineReport& report, std::size_t columns = 1,
+                                               int rangeFirst = -1, int rangeLast = -1,
+                                               const std::vector<std::string>& names = {});
+    // Drops the named table again after a failed write, so that no half report stays.
+    void DropTable(const std::string& name);
+    // The distribution records of a row (its pages values in ascending order) under the row's
+    // key, numbered on from the run's counter.
+    void AddDistribution(EngineReport& report, std::int32_t reportId, std::int32_t row, const ValueStats& pages);
+    // Writes a computed report: the table and its rows, the distribution records, the index,
+    // the totals (the table is dropped again and QuarnError thrown when the store refuses any
+    // of them), then the references and the visitor records.
+    void WriteReport(EngineReport& report);
+    // The row's references to its sessions (-1 for an excluded session) after the report's
+    // others; the number of those sessions that came through a paid click.
+    std::int32_t AddReferences(EngineReport& report, std::int32_t row, const SessionSet& sessions) const;
+    // A goal cell from column k of the row's counts: "   ?  " while the rate is undefined and
+    // the column has conversions, "0.00" when it has none.
+    static void PutRowGoalCell(unsigned char* cell, const ActionResult& goals, int k);
+    // The row's result over the sessions that are not excluded: every goal clone of a session
+    // that matches a column counts; the denominators are those sessions.
+    ActionResult GoalsOver(const SessionSet& sessions, const std::vector<std::int32_t>& goalIds);
+
+    std::unique_ptr<ReportEngineDocument> ownedDoc_;
+    ReportEngineDocument& doc_;
+    std::int32_t sessionBase_ = -1; // read when the run starts
+    SessionFactsTable facts_;       // taken when the run starts
+    ReportEngineFigures figures_;
+    std::filesystem::path outputFolder_;
+    std::int32_t distributionCounter_ = 0;
+    DBInterface store_;
+    DBInterface store2_;
+    std::filesystem::path clickPathStorePath_;
+    std::filesystem::path clPathRefsPath_;
+    SearchEngineDef* searchEngines_ = nullptr;
+    int searchEngineCount_ = 0;
+    EntryPage* entryTable_ = nullptr;
+    bool hasAvgPagesColumn_ = false;
+    const ReferrerTypeMap* sessionReferrerTypes_ = nullptr;
+    const ReportFilterCondition* rowFilter_ = nullptr;
+    bool hasActionColumns_ = false;
+    const std::vector<std::int32_t>* fieldCodes_ = nullptr;
+    std::string dateFromText_, dateToText_;
+    bool wordSetMode_ = false;
+    JobHost* progress_ = nullptr;
+    std::vector<ReportTask> tasks_;
+    std::filesystem::path storePath_;
+    const TextMap<std::string>* scanContext_ = nullptr;
+    CookieManager* cookieManager_ = nullptr;
+    AuthUsersManager* authUsersManager_ = nullptr;
+    // The dictionary numbers of the run: the last number given to a phrase and a word set
+    // (-2 until the dictionary was read).
+    std::int32_t phraseCounter_ = -2;
+    std::int32_t wordSetCounter_ = -2;
+};
+
+// The engine a run's referrer manager asks its document for.
+std::unique_ptr<ReferrerReportEngine> MakeReportEngine(std::unique_ptr<ReportEngineDocument> document,
+                                                       std::string_view caption, const std::filesystem::path& storePath);
+
+} // namespace quarn

@@ -1,0 +1,62 @@
+#include "scan/ReportRunOrder.h"
+
+#include "config/GlobalReportsDefinition.h"
+
+namespace quarn {
+
+bool RunReportSteps(ReportStepsHost& host, const ReportRunPlan& plan, EntryPage& root) {
+    const auto definition = [&plan](int id) { return plan.definitions ? plan.definitions(id) : nullptr; };
+    if (plan.paidClicks)
+        host.NumberSessionsByKey(plan.clickPathStore, plan.values.firstRecordTime, plan.values.lastRecordTime,
+                                 root);
+    if (!host.BeginReports(plan.values)) return false;
+
+    struct Step {
+        ReportGenerator generator;
+        int reportId;
+        bool always;
+    };
+    static constexpr Step kSteps[] = {
+        {ReportGenerator::GenerateReport3, 3, false},
+        {ReportGenerator::ReportHourlyActivity, 5, true},
+        {ReportGenerator::CollectPaidClickVisits, 39, false},
+        {ReportGenerator::GenerateReport6, 6, false},
+        {ReportGenerator::GenerateReport7, 7, false},
+        {ReportGenerator::GenerateReport8, 8, false},
+        {ReportGenerator::GenerateReport10, 10, false},
+        {ReportGenerator::GenerateReport11, 11, false},
+        {ReportGenerator::ReportPerDay, 4, false},
+        {ReportGenerator::ReportDayOfWeek, 43, false},
+        {ReportGenerator::GenerateReport13, 13, false},
+        {ReportGenerator::GenerateReport12, 12, false},
+        {ReportGenerator::GenerateReport37, 37, false},
+        {ReportGenerator::GenerateHttpStatusReport, 34, false},
+        {ReportGenerator::GenerateReport36, 36, false},
+        {ReportGenerator::GenerateReport40, 40, false},
+    };
+    for (const Step& step : kSteps) {
+        const GlobalReportsDefinition* def = definition(step.reportId);
+        if (!step.always && (!def || def->IsOff())) continue;
+        if (step.generator == ReportGenerator::GenerateReport40 && !plan.internalSearchHasLocation) continue;
+        host.Generate(step.generator, def, root);
+    }
+    if (plan.clickPathOn) {
+        host.Generate(ReportGenerator::GenerateClickPath, nullptr, root);
+    } else {
+        host.Generate(ReportGenerator::WriteLookupTables, nullptr, root);
+        host.Generate(ReportGenerator::BuildReturningUsers, nullptr, root);
+    }
+    if (const GlobalReportsDefinition* def = definition(2); def && !def->IsOff())
+        host.Generate(ReportGenerator::ReportVisitorKinds, def, root);
+    host.LoadClickPathCookies(root);
+    if (plan.historyDay != -1) {
+        host.WritePagesInbounds(plan.historyDay);
+        host.WritePagesOutbounds(plan.historyDay);
+    }
+    if (const GlobalReportsDefinition* def = definition(38); def && !def->IsOff())
+        host.Generate(ReportGenerator::GenerateUniqueVisitors, def, root);
+    if (plan.dateRange) host.UpdateDateRanges(plan.dateRange->first, plan.dateRange->second);
+    return true;
+}
+
+} // namespace quarn

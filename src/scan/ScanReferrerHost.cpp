@@ -1,0 +1,116 @@
+#include "scan/ScanReferrerHost.h"
+
+#include "goals/ReportFilterCondition.h"
+#include "scan/ClickPathSession.h"
+#include "scan/ScanTables.h"
+#include "visitors/RefererManager.h"
+
+namespace quarn {
+
+namespace {
+
+// A scan session as the referrer analysis sees it.
+class SessionForReferrers final : public ReferrerSession {
+  public:
+    explicit SessionForReferrers(ClickPathSession& session) : session_(session) {}
+    bool AcceptsCookies() const override {
+        return !session_.identityCookie.empty() && session_.identityCookie != "-";
+    }
+    void AddSearchReferral(EngineReferral r) override {
+        SearchReferral kept;
+        kept.phrase = std::move(r.phrase);
+        kept.referrer = std::move(r.referrer);
+        kept.engine = std::move(r.engineName);
+        const auto& hits = session_.pageHits;
+        if (r.pageIndex >= 0 && static_cast<std::size_t>(r.pageIndex) < hits.size())
+            kept.hit = hits[static_cast<std::size_t>(r.pageIndex)];
+        kept.numbers[0] = r.paid;
+        kept.numbers[1] = r.pageIndex;
+        kept.numbers[2] = r.engineIndex;
+        session_.SearchReferrals().push_back(std::move(kept));
+    }
+
+  private:
+    ClickPathSession& session_;
+};
+
+} // namespace
+
+ReportTask ToReportTask(const ReferrerReportTask& task, const ReportDefinitionMap& definitions) {
+    ReportTask t;
+    t.reportId = task.reportId;
+    t.kind = task.kind;
+    t.shortTitle = task.name;
+    t.fieldCodes = task.columnTypes;
+    if (const auto it = definitions.find(task.reportId); it != definitions.end())
+        t.defSortCol = it->second.defSortCol;
+    t.rowFilter = ReferrerConditions();
+    return t;
+}
+
+ScanReferrerHost::ScanReferrerHost(RefererDocument& document, ScanReferrerSettings settings)
+    : document_(document), settings_(std::move(settings)) {}
+
+ScanReferrerHost::~ScanReferrerHost() = default;
+
+void ScanReferrerHost::SetupReferrerReports(const std::vector<ReferrerReportTask>& tasks, EntryPage& root,
+                                            const std::filesystem::path& clickPathStore) {
+    static const ReportDefinitionMap kNone;
+    const ReportDefinitionMap& definitions = settings_.definitions ? *settings_.definitions : kNone;
+    // Each pass starts afresh: the previous pass's statistics were its own.
+    manager_ = std::make_shared<RefererManager>(settings_.projectFolder, definitions, settings_.dataFolder,
+                                                document_);
+    manager_->SetEntryTable(&root);
+    manager_->SetClickPathStorePath(clickPathStore);
+    if (settings_.engines) manager_->SetSearchEngines(*settings_.engines);
+    tasks_.clear();
+    tasks_.reserve(tasks.size());
+    for (const ReferrerReportTask& task : tasks)
+        tasks_.push_back(ToReportTask(task, definitions));
+    manager_->SetupReferrerReports(tasks_, "title");
+}
+
+void ScanReferrerHost::SetCurrentPageText(std::string_view text, std::int32_t /*pageId*/) {
+    if (manager_) manager_->SetCurrentPageText(text);
+}
+
+void ScanReferrerHost::SetVisitorNumber(std::int32_t visitor) {
+    if (manager_) manager_->SetVisitorNumber(visitor);
+}
+
+void ScanReferrerHost::AnalyseReferrer(const ReferrerCall& call) {
+    if (!manager_ || !call.session) return;
+    SessionForReferrers session(*call.session);
+    ReferrerPageHit hit;
+    if (call.pageHit) {
+        hit.pageId = call.pageHit->pageId;
+        hit.time = call.pageHit->time;
+        hit.paid = call.pageHit->paid;
+    }
+    manager_->AnalyseReferrer(call.textId, call.text, session, call.visitor, call.firstPage, hit,
+                              call.pageIndex, 1, call.external, call.hasPaidClickRecords);
+}
+
+std::string_view ScanReferrerHost::EngineHostText() const {
+    return manager_ ? std::string_view(manager_->EngineHostText()) : std::string_view();
+}
+
+std::string_view ScanReferrerHost::CurrentKeyText() const {
+    return manager_ ? std::string_view(manager_->CurrentKeyText()) : std::string_view();
+}
+
+void ScanReferrerHost::SetUserManager(AuthUsersManager& users) {
+    if (manager_) manager_->SetAuthUsersManager(&users);
+}
+
+void ScanReferrerHost::FinishScan(JobHost& progress) {
+    if (!manager_) return;
+    manager_->SetProgressWindow(&progress);
+    manager_->FinishScan();
+    // The scan's tables go with the pass; the statistics stay.
+    manager_->SetEntryTable(nullptr);
+    manager_->SetProgressWindow(nullptr);
+    manager_->SetAuthUsersManager(nullptr);
+}
+
+} // namespace quarn

@@ -1,0 +1,115 @@
+#include <algorithm>
+
+#include "AnalysisRun.h"
+#include "EngineFixture.h"
+
+#include "goals/GlobalFilter.h"
+#include "reports/WorkFileText.h"
+#include "scan/SessionRecords.h"
+#include "visitors/ZoneManager.h"
+
+namespace quarn::test {
+namespace {
+
+class DisplayNetworkReport : public EngineTest {
+protected:
+    void Click(ClickPathSession& s, std::int32_t at, std::int32_t page, std::string site, std::string id) {
+        s.AddPaidClickRecord({pass.FirstTime() + at, std::move(site), std::move(id), page});
+        s.paidRecordsConsolidated = true; // the clicks as given
+    }
+    void RunNetwork() {
+        Run({TaskOf(doc.definitions.at(39), kReportKindDisplayNetwork, nullptr, &noFilter)});
+    }
+    std::vector<std::string> FileLines() {
+        std::vector<std::string> lines;
+        const std::string text = ReadFileBytes(dir / kDisplayNetworkUsersFileName);
+        ForEachWorkFileLine(text, [&](std::string_view line) { lines.emplace_back(line); });
+        return lines;
+    }
+};
+
+TEST_F(DisplayNetworkReport, RowsPerReferrerAndEveryClickingVisitorInThePaidVisitorFile) {
+    doc.base = 10;
+    doc.networkPrices["site-a.example"] = {0.4f, 0};
+    GlobalFilter outside;
+    outside.type = 2;
+    outside.status = true; // leaves out 10.0.0.9
+    outside.target_str1 = "10.0.0.9";
+    outside.target_long1 = 0x0A000009;
+    doc.filters.push_back(outside);
+    ClickPathSession& kept = AddSession({.start = 0, .duration = 120, .pages = 3, .cookie = "c,1{x}\tz", .returning = true});
+    Click(kept, 0, 5, "www.site-a.example", "id\t1");
+    Click(kept, 30, 6, "www.site-a.example", "id2");
+    Click(AddSession({.start = 100, .robot = true}), 100, 5, "www.site-a.example", "id3");
+    Click(AddSession({.start = 200, .address = "10.0.0.9"}), 200, 7, "www.site-b.example", "x");
+    AddSession({.start = 300});
+    Click(AddSession({.start = 400, .spider = true}), 400, 8, "www.robots.example", "y");
+    doc.definitions.at(39).excludeSpider = false;
+    RunNetwork();
+    EXPECT_TRUE(messages.shown().empty()) << (messages.shown().empty() ? "" : messages.shown()[0].text);
+
+    const ResultTable t = Layout(39);
+    const auto rows = StoredRows(Store(), "r_39");
+    ASSERT_EQ(rows.size(), 2u) << "the filtered visitor's referrer has no row";
+    const auto& robots = rows[0];
+    const auto& site = rows[1];
+    EXPECT_EQ(TextAt(robots, t.columns[0].offset), "www.robots.example");
+    EXPECT_EQ(TextAt(robots, OffsetOf(t, kCodeAvgPages)), "1.00") << "only excluded visitors";
+    EXPECT_EQ(TextAt(robots, OffsetOf(t, kCodeAvgTime)), "    -");
+    EXPECT_EQ(TextAt(site, t.columns[0].offset), "www.site-a.example");
+    EXPECT_EQ(IntAt(site, OffsetOf(t, kCodeVisits)), 3);
+    EXPECT_EQ(IntAt(site, OffsetOf(t, kCodeSessions)), 2);
+    EXPECT_EQ(TextAt(site, OffsetOf(t, kCodeAvgPages)), "3.00");
+    EXPECT_EQ(TextAt(site, OffsetOf(t, kCodeReturning)), "50.00") << "one returning visitor of two";
+    EXPECT_EQ(IntAt(site, OffsetOf(t, kCodeReturning) + 7), 2);
+    EXPECT_EQ(TextAt(site, OffsetOf(t, kCodeAvgTime)), "2:00") << "the visit's time once per click";
+    EXPECT_EQ(TextAt(site, OffsetOf(t, kCodePrice)), "  0.40");
+    EXPECT_EQ(ReadRowRefs(ClickPathRefsFile(Store()), 39, 2), (std::vector<std::int32_t>{11, -1}));
+    EXPECT_EQ(Totals(Store(), "r_39"), (std::vector<std::string>{"4", "3"}));
+
+    const auto lines = FileLines();
+    ASSERT_EQ(lines.size(), 4u) << "the filtered visitor too, the one without clicks not";
+    const std::string t0 = std::to_string(pass.FirstTime()), t30 = std::to_string(pass.FirstTime() + 30);
+    EXPECT_EQ(lines[0], "11\t10.0.0.1\tc\\2C1\\7Bx\\7D\\09z\t0\t0\t-1\t120\t{{" + t0 + "\t5\twww.site-a.example\tid\\091\t},{" +
+                            t30 + "\t6\twww.site-a.example\tid2\t}}");
+    EXPECT_EQ(UnescapeWorkFileText("c\\2C1\\7Bx\\7D\\09z"), "c,1{x}\tz");
+    EXPECT_EQ(lines[1].substr(0, 3), "-1\t") << "an excluded visitor";
+    EXPECT_NE(lines[1].find("\t-1\t{{"), std::string::npos) << "no stay time";
+    EXPECT_EQ(lines[2].substr(0, 3), "13\t");
+
+    RunNetwork();
+    EXPECT_EQ(FileLines().size(), 8u) << "a later run appends";
+}
+
+TEST_F(DisplayNetworkReport, AVisitorLineNeverPassesTheReadersLimit) {
+    DisplayNetworkVisitor v;
+    v.reference = 3;
+    v.address = "10.0.0.1";
+    for (int i = 0; i < 5; ++i) v.clicks.push_back({i, 1, "www.site.example", "abc"});
+    bool cut = false;
+    const std::string whole = FormatDisplayNetworkLine(v, kPaidVisitorLineLimit, cut);
+    EXPECT_FALSE(cut);
+    const std::string shorter = FormatDisplayNetworkLine(v, 100, cut);
+    EXPECT_TRUE(cut);
+    EXPECT_LE(shorter.size(), 101u);
+    EXPECT_EQ(shorter.substr(shorter.size() - 3), "}}\n");
+    EXPECT_EQ(whole.substr(0, shorter.size() - 3), shorter.substr(0, shorter.size() - 3));
+}
+
+TEST_F(DisplayNetworkReport, APlainRunStartsThePaidVisitorFileAfreshACumulativeOneAppends) {
+    const std::string ad = "http://pagead2.googlesyndication.com/pagead/ads?client=ca-pub-1&url=http://www.blog.example/"
+                           "post.html&gclid=abc";
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        AnalysisRun run;
+        if (mode) run.Project(mode);
+        for (int day = 1; day <= 2; ++day)
+            run.Analyse(std::to_string(day) + ".log", Line("10.0.3.1", 5, day, "10:00:00", "/landing.html", ad.c_str()));
+        const std::string text = ReadFileBytes(run.doc.WorkFileFolder() / kDisplayNetworkUsersFileName);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), mode ? 2 : 1);
+        EXPECT_NE(text.find("www.blog.example"), std::string::npos);
+    }
+}
+
+} // namespace
+} // namespace quarn::test

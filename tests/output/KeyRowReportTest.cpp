@@ -1,0 +1,181 @@
+#include "EngineFixture.h"
+
+#include "output/RecPerTimeConverter.h"
+#include "store/LookupCaches.h"
+#include "visitors/LookupCacheLoads.h"
+
+namespace quarn::test {
+namespace {
+
+class KeyRowReport : public EngineTest {
+protected:
+    // Three sessions: a paid first visit with a cookie, a returning visitor, a robot.
+    void ThreeSessions() {
+        ClickPathSession& first = AddSession({.start = 0, .duration = 60, .pages = 2, .cookie = "c1", .goals = {{8, 1}}});
+        first.paidClick = true;
+        AddSession({.start = 3600, .duration = 125, .pages = 4, .returning = true, .goals = {{7, 1}}});
+        AddSession({.start = 7200, .duration = 30, .pages = 9, .robot = true, .goals = {{7, 1}, {8, 1}}});
+    }
+    RefererStat ThreeSessionStat() {
+        const std::int32_t t = pass.FirstTime();
+        return StatOf({{0, t}, {1, t + 3600}, {0, t + 10}, {2, t + 7200}}, 1);
+    }
+    ReportTask Task(int id, const RefererStatMap& source, ReportFilterCondition* filter = nullptr) {
+        return TaskOf(doc.definitions.at(id), id == 16 ? kReportKindKeyRowsPages : kReportKindKeyRows, &source,
+                      filter ? filter : &noFilter);
+    }
+    std::vector<unsigned char> OnlyRow(int id) {
+        const auto rows = StoredRows(Store(), "r_" + std::to_string(id));
+        EXPECT_EQ(rows.size(), 1u);
+        return rows.empty() ? std::vector<unsigned char>(1000, 0) : rows[0];
+    }
+    std::filesystem::path Refs() const { return ClickPathRefsFile(Store()); }
+    std::filesystem::path Clp() const { return ClickPathStoreFor(Store()); }
+};
+
+TEST_F(KeyRowReport, EveryCellOfARowOfTheFourReferencedReports) {
+    ThreeSessions();
+    doc.base = 100;
+    doc.prices["red shoes"] = {1.5f, 0};
+    const std::int32_t t0 = pass.FirstTime();
+    for (int id : {16, 18, 19, 21}) {
+        doc.AddGoal(id, 7, kActionVisitPage, true, t0 - 1, t0 + 5000); // dated: the first two sessions
+        doc.AddGoal(id, 8, kActionComingBack);                          // over first visits only
+    }
+    RefererStatMap source;
+    source.emplace("red shoes", ThreeSessionStat());
+    Run({Task(16, source), Task(18, source), Task(19, source), Task(21, source)});
+    EXPECT_TRUE(messages.shown().empty()) << (messages.shown().empty() ? "" : messages.shown()[0].text);
+
+    for (int id : {16, 18, 19, 21}) {
+        SCOPED_TRACE(id);
+        const ResultTable t = Layout(id);
+        const auto row = OnlyRow(id);
+        EXPECT_EQ(IntAt(row, 0), 1);
+        EXPECT_EQ(TextAt(row, t.columns[0].offset), "red shoes");
+        for (const auto& c : t.columns) {
+            SCOPED_TRACE(c.code);
+            const int at = c.offset;
+            switch (c.code) {
+            case kCodeVisits: EXPECT_EQ(IntAt(row, at), 4); break;
+            case kCodeSessions: EXPECT_EQ(IntAt(row, at), 3); break;
+            case kCodeAvgPages: // 2 and 4 pages, the robot counted with their mean of 3
+                EXPECT_EQ(TextAt(row, at), "3.00");
+                EXPECT_EQ(IntAt(row, at + 12), 9);
+                EXPECT_EQ(IntAt(row, at + 16), 3);
+                break;
+            case kCodeAvgTime: EXPECT_EQ(TextAt(row, at), "1:32"); break; // (60 + 125) / 2 s
+            case kCodeReturning:
+            case kCodePaidSearch:
+            case kCodeCookies:
+                EXPECT_EQ(TextAt(row, at), "33.33");
+                EXPECT_EQ(IntAt(row, at + 7), 3);
+                break;
+            case kCodePrice: EXPECT_EQ(TextAt(row, at), "  1.50"); break;
+            case kCumulativeGoalBits + 7: // two sessions in the window, the second converted
+                EXPECT_EQ(TextAt(row, at), " 50.00");
+                EXPECT_EQ(IntAt(row, at + 21), 2);
+                break;
+            case kGoalFieldBit + 8: // one first visit, converted
+                EXPECT_EQ(TextAt(row, at), "100.00");
+                EXPECT_EQ(IntAt(row, at + 21), 1);
+                break;
+            default: break;
+            }
+        }
+        EXPECT_EQ(ReadRowRefs(Refs(), id, 1), (std::vector<std::int32_t>{101, 102, -1}));
+        EXPECT_EQ(Totals(Store(), "r_" + std::to_string(id) + "_table_avg"), (std::vector<std::string>{"9", "3"}));
+        RecPerTimeConverter records(dir.path(), 0);
+        records.SetReport(id);
+        records.SetFieldTypes(doc.definitions.at(id).columns);
+        ASSERT_EQ(records.LoadAndAggregate(0, INT32_MAX), 1);
+        ASSERT_EQ(records.Keys().count("red shoes"), 1u);
+        EXPECT_EQ(records.Keys().at("red shoes").visitorIds, (std::set<std::int32_t>{101, 102, 103}));
+    }
+    const auto distribution = StoredRows(Store(), kDistributionTable);
+    ASSERT_EQ(distribution.size(), 12u) << "three pages values per report";
+    EXPECT_EQ(IntAt(distribution[11], 0), 12) << "the keys run on over the reports";
+    EXPECT_EQ(TextAt(distribution[0], 4), "r016-0000001-00");
+    EXPECT_EQ(IntAt(distribution[0], 20), 2);
+    EXPECT_EQ(IntAt(distribution[0], 24), 1);
+    EXPECT_EQ(Totals(Store(), "r_19"), (std::vector<std::string>{"4", "3"}));
+    EXPECT_EQ(pass.Root().GetEntryAt(2)->GetSession()->searchPhraseNumber, 0);
+    EXPECT_EQ(pass.Root().GetEntryAt(2)->GetSession()->wordSetNumber, 0);
+}
+
+TEST_F(KeyRowReport, KeysAreCutToTheirColumnAndKnownPhrasesKeepTheirNumber) {
+    AddSession({.start = 0});
+    AddSession({.start = 60});
+    const std::string longPhrase(300, 'p');
+    const std::string exact(255, 'e');
+    RefererStatMap phrases;
+    phrases.emplace(longPhrase, StatOf({{0, pass.FirstTime()}}));
+    phrases.emplace(exact, StatOf({{1, pass.FirstTime() + 60}}));
+    RefererStatMap wordSets;
+    wordSets.emplace("red shoes", StatOf({{0, pass.FirstTime()}}));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Run({Task(18, wordSets), Task(19, phrases)});
+        const auto rows = StoredRows(Store(), "r_19");
+        ASSERT_EQ(rows.size(), 2u);
+        const int key = Layout(19).columns[0].offset;
+        EXPECT_EQ(TextAt(rows[0], key), std::string(254, 'e')) << "a key of the column's width loses its last character";
+        EXPECT_EQ(TextAt(rows[1], key), std::string(254, 'p'));
+        // The phrases keep their numbers from the first run; the word set is numbered anew.
+        EXPECT_EQ(pass.Root().GetEntryAt(1)->GetSession()->searchPhraseNumber, 0);
+        EXPECT_EQ(pass.Root().GetEntryAt(0)->GetSession()->searchPhraseNumber, 1);
+        EXPECT_EQ(pass.Root().GetEntryAt(0)->GetSession()->wordSetNumber, run);
+    }
+    std::vector<std::pair<std::int32_t, std::string>> stored;
+    ReadNumberedTexts(Clp(), SearchPhrasesTable(false),
+                      [&](std::int32_t n, std::string_view text) { stored.emplace_back(n, std::string(text)); });
+    EXPECT_EQ(stored.size(), 2u) << "no phrase is entered twice";
+    EXPECT_EQ(LoadWordSets(Clp(), *doc.cookies), 1);
+}
+
+TEST_F(KeyRowReport, ARowOfExcludedSessionsStillCountsThemAndHasNoTime) {
+    AddSession({.start = 0, .spider = true});
+    AddSession({.start = 60, .robot = true});
+    RefererStatMap referrers;
+    referrers.emplace("www.other.example", StatOf({{0, pass.FirstTime()}, {1, pass.FirstTime() + 60}}));
+    Run({Task(21, referrers)});
+    const ResultTable t = Layout(21);
+    const auto row = OnlyRow(21);
+    EXPECT_EQ(IntAt(row, OffsetOf(t, kCodeSessions)), 2);
+    EXPECT_EQ(TextAt(row, OffsetOf(t, kCodeAvgTime)), "    -");
+    EXPECT_EQ(ReadRowRefs(Refs(), 21, 1), (std::vector<std::int32_t>{-1, -1}));
+}
+
+TEST_F(KeyRowReport, AReportWithoutRowsWritesAnEmptyReferenceBlock) {
+    AddSession({.start = 0});
+    RefererStatMap pages;
+    pages.emplace("/index.html", StatOf({{0, pass.FirstTime()}}));
+    ReportFilterCondition none;
+    none.AddCondition(kConditionInclude, "/other.html");
+    Run({Task(16, pages, &none)});
+    EXPECT_TRUE(StoredRows(Store(), "r_16").empty());
+    std::string bytes = ReadFileBytes(Refs());
+    ASSERT_EQ(bytes.size(), 8u);
+    EXPECT_EQ(le::GetI32(bytes.data()), 16);
+    EXPECT_EQ(le::GetI32(bytes.data() + 4), 0);
+}
+
+TEST_F(KeyRowReport, APriceIsTheKeysOrElseItsFirstPricedWordSet) {
+    AddSession({.start = 0});
+    doc.prices["red shoes"] = {1.5f, 0};
+    doc.prices["cheap red"] = {0.25f, 0};
+    doc.prices["exact phrase"] = {2.0f, 0};
+    RefererStatMap phrases;
+    for (const char* key : {"exact phrase", "cheap red shoes", "blue hat"}) phrases.emplace(key, StatOf({{0, pass.FirstTime()}}));
+    Run({Task(19, phrases)});
+    const int at = OffsetOf(Layout(19), kCodePrice);
+    std::map<std::string, std::string> prices;
+    const int key = Layout(19).columns[0].offset;
+    for (const auto& row : StoredRows(Store(), "r_19")) prices[TextAt(row, key)] = TextAt(row, at);
+    EXPECT_EQ(prices["exact phrase"], "  2.00");
+    EXPECT_EQ(prices["cheap red shoes"], "  0.25") << "the first word set of the phrase with a price";
+    EXPECT_EQ(prices["blue hat"], "        ?");
+}
+
+} // namespace
+} // namespace quarn::test

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "../reports/ReportFixture.h"
+#include "ScriptedMessages.h"
+#include "TempDir.h"
+#include "output/RecPerTimeConverter.h"
+#include "platform/Bytes.h"
+#include "store/ReportFieldCode.h"
+
+namespace quarn::test {
+namespace {
+
+// Report 19's columns as the tests use them: the phrase, visits, sessions, time, pages, goals.
+std::vector<FieldReportsDefinition> Columns(int goals = 1) {
+    std::vector<FieldReportsDefinition> c = {{66, "phrase"}, {0, "hits"}, {-1, "hidden"}, {81, "visitors"},
+                                             {116, "time"},  {32, "pages"}};
+    for (int g = 0; g < goals; ++g) c.emplace_back(kGoalFieldBit + 10 + g, "goal");
+    return c;
+}
+
+class RecPerTimeConverter_ : public ::testing::Test {
+protected:
+    RecPerTimeConverter_() : pass(Noon(2024, 3, 1)) {}
+
+    // One record of a visit of the session (entry index) to the key.
+    void Record(quarn::RecPerTimeConverter& w, int session, std::int32_t time, std::string_view key, bool first) {
+        w.SetTime(time);
+        w.SetVisitor(session + 1, session);
+        w.SetKeyText(66, key);
+        w.FillValues(*pass.Root().GetEntryAt(session), first);
+        w.CommitRecord();
+    }
+    quarn::RecPerTimeConverter Writer(int projectType = 0, int goals = 1) {
+        quarn::RecPerTimeConverter w(dir.path(), projectType);
+        w.SetReport(19);
+        w.SetFieldTypes(Columns(goals));
+        w.ComputeRecordSize();
+        w.NewRecordBuffer();
+        return w;
+    }
+    quarn::RecPerTimeConverter Reader(int goals = 1) {
+        quarn::RecPerTimeConverter r(dir.path(), 0);
+        r.SetReport(19);
+        r.SetFieldTypes(Columns(goals));
+        return r;
+    }
+    std::int32_t T(int seconds) const { return Noon(2024, 3, 1) + seconds; }
+
+    ScriptedMessages messages;
+    TempDir dir;
+    ReportPass pass;
+};
+using RecPerTimeConverter = RecPerTimeConverter_;
+
+TEST_F(RecPerTimeConverter, OneVisitorCountsOnceAndItsVisitsEachTime) {
+    pass.Add({.start = 0, .duration = 125, .pages = 3, .goals = {{10, 1}}}).lastTrackingTime = T(125);
+    pass.Add({.start = 10, .spider = true, .goals = {{10, 1}}});
+    auto w = Writer();
+    EXPECT_EQ(w.RecordSize(), 12 + 256 + 4 * 5);
+    Record(w, 0, T(0), "shoes", true);
+    Record(w, 0, T(50), "shoes", false);
+    Record(w, 0, T(100), "shoes", false);
+    Record(w, 1, T(10), "robots only", true);
+    ASSERT_TRUE(w.WriteRecordFile());
+
+    struct Case {
+        std::int32_t first, last;
+        std::int32_t pages; // records of "shoes" in the window
+    } cases[] = {{T(0), T(100), 3}, {T(50), T(50), 1}, {T(1), T(99), 1}, {T(101), T(200), 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first - T(0));
+        auto r = Reader();
+        ASSERT_EQ(r.LoadAndAggregate(c.first, c.last), 1);
+        const auto& keys = r.Keys();
+        if (c.pages == 0) {
+            EXPECT_EQ(keys.count("shoes"), 0u);
+            continue;
+        }
+        const KeyVisitorStats& k = keys.at("shoes");
+        EXPECT_EQ(k.pages, c.pages);
+        EXPECT_EQ(k.visitors, 1);
+        EXPECT_EQ(k.visitorIds.size(), 1u);
+    }
+    auto r = Reader();
+    ASSERT_EQ(r.LoadAndAggregate(T(0), T(200)), 1);
+    EXPECT_EQ(r.Keys().at("shoes").goalSums, std::vector<std::int32_t>{1});
+    // The rows in the layout of the result table: key, hits, visitors, time, pages, goal.
+    const FieldList fields = {PrimaryKeyField(),          FieldDescriptor(FT_TEXT, 255, "F_PHRASE"),
+                              FieldDescriptor(FT_NUMERIC, 4, "A"), FieldDescriptor(FT_NUMERIC, 4, "B"),
+                              FieldDescriptor(FT_TEXT, 10, "C"),   FieldDescriptor(FT_TEXT, 20, "D"),
+                              FieldDescriptor(FT_TEXT, 25, "E")};
+    DBResultSet rows(fields);
+    r.FillListRows(rows, fields);
+    ASSERT_EQ(rows.getCount(), 2u);
+    ASSERT_TRUE(rows.moveFirst());
+    const unsigned char* robots = rows.getCurrentRecord();
+    EXPECT_STREQ(reinterpret_cast<const char*>(robots + 4), "robots only");
+    EXPECT_EQ(le::GetI32(robots + 263), 1) << "an excluded visitor still counts as a visitor";
+    EXPECT_STREQ(reinterpret_cast<const char*>(robots + 277), "0.00");
+    EXPECT_STREQ(reinterpret_cast<const char*>(robots + 297), "   ?  ");
+    ASSERT_TRUE(rows.moveNext());
+    const unsigned char* shoes = rows.getCurrentRecord();
+    EXPECT_EQ(le::GetI32(shoes), 2);
+    EXPECT_EQ(le::GetI32(shoes + 259), 3);
+    EXPECT_EQ(le::GetI32(shoes + 263), 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(shoes + 267), "2:05");
+    EXPECT_STREQ(reinterpret_cast<const char*>(shoes + 277), "3.00");
+    EXPECT_STREQ(reinterpret_cast<const char*>(shoes + 297), "100.00");
+    std::vector<std::int32_t> visitors;
+    r.GetVisitorsForKey("robots only", visitors);
+    r.GetVisitorsForKey("absent", visitors);
+    EXPECT_EQ(visitors, (std::vector<std::int32_t>{2, -1}));
+}
+
+TEST_F(RecPerTimeConverter, LongKeysManyGoalsAndUnknownTimesAreKeptSound) {
+    ClickPathSession& open = pass.Add({.start = 0}); // no known end: its time is -1
+    open.lastTrackingTime = -1;
+    pass.Add({.start = 5, .duration = 40}).lastTrackingTime = T(45);
+    auto w = Writer(0, 12);
+    const std::string key(400, 'k');
+    Record(w, 0, T(0), key, true);
+    Record(w, 1, T(5), key, true);
+    ASSERT_TRUE(w.WriteRecordFile());
+    auto r = Reader(12);
+    ASSERT_EQ(r.LoadAndAggregate(T(0), T(10)), 1);
+    const KeyVisitorStats& k = r.Keys().at(std::string(255, 'k'));
+    EXPECT_EQ(k.goalSums.size(), 12u);
+    EXPECT_EQ(k.timeSum, 40) << "the unknown time of the first visitor adds nothing";
+    EXPECT_EQ(k.timedVisitors, 1);
+}
+
+TEST_F(RecPerTimeConverter, CumulativeProjectsAppendAndDamagedFilesAreRefused) {
+    pass.Add({.start = 0});
+    for (int month = 0; month < 2; ++month) {
+        auto w = Writer(1);
+        Record(w, 0, T(month), "shoes", true);
+        Record(w, 0, T(month) + 1, "boots", true);
+        ASSERT_TRUE(w.WriteRecordFile());
+    }
+    const std::filesystem::path file = Reader().FilePath();
+    const std::string bytes = ReadFileBytes(file);
+    EXPECT_EQ(le::GetI32(bytes.data()), 4);
+    {
+        auto r = Reader();
+        ASSERT_EQ(r.LoadAndAggregate(T(0), T(10)), 1);
+        EXPECT_EQ(r.Keys().at("shoes").pages, 2);
+    }
+    // Records of other columns are neither read nor kept by the next cumulative write.
+    {
+        auto r = Reader(3);
+        EXPECT_EQ(r.LoadAndAggregate(T(0), T(10)), 0);
+        EXPECT_TRUE(messages.Saw("other report columns"));
+        auto w = Writer(1, 3);
+        Record(w, 0, T(0), "shoes", true);
+        ASSERT_TRUE(w.WriteRecordFile());
+        EXPECT_EQ(le::GetI32(ReadFileBytes(file).data()), 1);
+    }
+    messages.Clear();
+    dir.Write(file.filename().string(), ReadFileBytes(file).substr(0, 100));
+    auto r = Reader(3);
+    EXPECT_EQ(r.LoadAndAggregate(T(0), T(10)), 0);
+    EXPECT_TRUE(messages.Saw("damaged"));
+    EXPECT_FALSE(Reader().HasRecordFile(18));
+}
+
+} // namespace
+} // namespace quarn::test
