@@ -77,7 +77,7 @@ long PeakRssMb() {
 
 int Usage() {
     std::fprintf(stderr, "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] "
-                         "[--export OUTDIR]\n");
+                         "[--export OUTDIR] [--paid-visitors FILE [--conversion-page PAGE]]\n");
     return 2;
 }
 
