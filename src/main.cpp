@@ -4,9 +4,13 @@
 #include "app/CDaoViewDoc.h"
 #include "dialogs/CGlobalConfigDlg.h"
 #include "dialogs/CLocalConfigDlg.h"
+#include "dialogs/FilterGoalCommands.h"
 #include "dialogs/FtpDocumentAdapter.h"
 #include "dialogs/KeychainSecretStore.h"
+#include "dialogs/KeywordDialogsInstall.h"
 #include "dialogs/ProjectDialogsInstall.h"
+#include "ui/CMainFrameSplitter.h"
+#include "ui/ChartWindowsInstall.h"
 #include "ui/QuarnApplication.h"
 
 int main(int argc, char** argv) {
@@ -18,5 +22,8 @@ int main(int argc, char** argv) {
         quarn::OfferProjectDialogs(app);
         quarn::InstallGlobalConfigCommand(app);
         quarn::InstallReportConfigCommand(app);
+        if (app.frame()) quarn::InstallChartWindows(app.frame()->List(), *app.document(), {});
+        quarn::OfferKeywordDialogs(app);
+        quarn::OfferFilterGoalCommands(app);
     });
 }
