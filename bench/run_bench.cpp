@@ -5,6 +5,10 @@
 //                  [--keyword-exclusion OUTDIR]
 // --export writes every report as HTML pages with their charts into OUTDIR after the analysis and
 // prints "export reports=... pages=... gifs=... wall_s=...".
+// --paid-visitors FILE builds the click-abuse engine for report 19 after the analysis (the
+// proxy update declined), writes one line per paid visitor to FILE and prints
+// "click_abuse_engine report=19 ..."; --conversion-page PAGE runs the conversion pass with a
+// "Match a Page/File" goal on PAGE.
 // --keyword-exclusion runs the keyword-exclusion job after the analysis and writes its report
 // into OUTDIR; prints "keyword_exclusion phrases=... scored=... candidates=... words=... wall_s=...".
 // Without --data the data folder is temporary and removed at the end; with it the folder is
@@ -28,6 +32,7 @@
 #include "app/CDaoViewDoc.h"
 #include "output/ReportEngine.h"
 #include "platform/Messages.h"
+#include "ClickAbuseBench.h"
 #include "ppc/KWOptimizer.h"
 #include "store/Calendar.h"
 #include "store/DBInterface.h"
@@ -120,7 +125,7 @@ long PeakRssMb() {
 
 int Usage() {
     std::fprintf(stderr, "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] "
-                         "[--export OUTDIR] [--keyword-exclusion OUTDIR]\n");
+                         "[--export OUTDIR] [--keyword-exclusion OUTDIR] [--paid-visitors FILE [--conversion-page PAGE]]\n");
     return 2;
 }
 
@@ -132,6 +137,8 @@ int main(int argc, char** argv) {
     int projectType = 0;
     long long lines = 1000000;
     fs::path exportDir;
+    fs::path paidVisitors;
+    std::string conversionPage;
     fs::path keywordOut;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -144,6 +151,10 @@ int main(int argc, char** argv) {
             lines = std::atoll(argv[++i]);
         } else if (a == "--export" && i + 1 < argc) {
             exportDir = fs::absolute(argv[++i]);
+        } else if (a == "--paid-visitors" && i + 1 < argc) {
+            paidVisitors = fs::absolute(argv[++i]);
+        } else if (a == "--conversion-page" && i + 1 < argc) {
+            conversionPage = argv[++i];
         } else if (a == "--keyword-exclusion" && i + 1 < argc) {
             keywordOut = argv[++i];
         } else if (a.rfind("--", 0) == 0) {
@@ -238,6 +249,8 @@ int main(int argc, char** argv) {
                 if (opened == 0) rc = 1;
                 if (rc == 0 && !keywordOut.empty()) rc = RunKeywordExclusion(doc, keywordOut);
             }
+            if (rc == 0 && !paidVisitors.empty() && !quarn::bench::RunClickAbuseEngine(doc, paidVisitors, conversionPage))
+                rc = 1;
             if (rc == 0 && !exportDir.empty()) {
                 doc.exportFolder = exportDir.u16string();
                 const auto t3 = Clock::now();
