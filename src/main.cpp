@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "app/CDaoViewDoc.h"
+#include "dialogs/CCustomUsersDlg.h"
 #include "dialogs/CGlobalConfigDlg.h"
 #include "dialogs/CLocalConfigDlg.h"
 #include "dialogs/FtpDocumentAdapter.h"
@@ -18,5 +19,6 @@ int main(int argc, char** argv) {
         quarn::OfferProjectDialogs(app);
         quarn::InstallGlobalConfigCommand(app);
         quarn::InstallReportConfigCommand(app);
+        quarn::InstallCustomUsersCommand(app);
     });
 }
