@@ -9,40 +9,18 @@
 #include <cstdio>
 #include <ctime>
 
+#include "dialogs/DateHourCombos.h"
 #include "goals/DateRangeFilter.h"
 #include "store/Calendar.h"
 
 namespace quarn {
 
-namespace {
-const char* const kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
-                                   "July",    "August",   "September", "October", "November", "December"};
-}
-
 CQuickDateFilterDlg::CQuickDateFilterDlg(CDaoViewDoc* doc, QDate today, QWidget* parent)
     : CResizingDialog(parent), doc_(doc), currentYear_(today.isValid() ? today.year() : 0),
       currentMonth_(today.isValid() ? today.month() : 0) {
     setWindowTitle(QStringLiteral("Quick Filter - Dates and Times"));
-    auto* grid = new QGridLayout;
-    const char* headings[] = {"Year", "Month", "Day", "Time"};
-    for (int c = 0; c < 4; ++c)
-        grid->addWidget(new QLabel(QString::fromUtf8(headings[c]), this), 0, c + 1);
+    QGridLayout* grid = BuildDateHourGrid(this, combos_, currentYear_, currentMonth_);
     for (int end = 0; end < 2; ++end) {
-        grid->addWidget(new QLabel(end == 0 ? QStringLiteral("First date:") : QStringLiteral("Last date:"), this),
-                        end + 1, 0);
-        for (int c = 0; c < 4; ++c) {
-            combos_[end][c] = new QComboBox(this);
-            grid->addWidget(combos_[end][c], end + 1, c + 1);
-        }
-        for (int y = currentYear_ - 5; y <= currentYear_; ++y)
-            year(end)->addItem(QString::number(y));
-        year(end)->setCurrentIndex(5);
-        for (const char* m : kMonthNames)
-            month(end)->addItem(QString::fromUtf8(m));
-        month(end)->setCurrentIndex(currentMonth_ - 1);
-        for (int h = 0; h < 24; ++h)
-            time(end)->addItem(QStringLiteral("%1H00").arg(h, 2, 10, QLatin1Char('0')));
-        time(end)->setCurrentIndex(0);
         FillDays(end);
         // A leap year's February has a day more, so the year refills the days as the month does.
         connect(month(end), qOverload<int>(&QComboBox::currentIndexChanged), this, [this, end] { FillDays(end); });
