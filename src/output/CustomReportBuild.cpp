@@ -1,6 +1,7 @@
 #include "output/CustomReportBuild.h"
 
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <limits>
 
@@ -13,6 +14,7 @@
 #include "reports/GlobalReports.h"
 #include "reports/ResultReader.h"
 #include "reports/ResultTables.h"
+#include "store/Calendar.h"
 #include "store/DBInterface.h"
 #include "store/DBResultSet.h"
 #include "store/LookupCaches.h"
@@ -220,6 +222,30 @@ private:
 };
 
 } // namespace
+
+bool ParseDateText(std::string_view text, bool endOfDay, std::int32_t& seconds) {
+    auto digit = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    int year = 0;
+    std::size_t i = 0;
+    for (; i < 4 && i < text.size(); ++i) {
+        if (!digit(i)) return false;
+        year = year * 10 + (text[i] - '0');
+    }
+    int parts[2] = {};
+    for (int& part : parts) {
+        while (i < text.size() && !digit(i)) ++i;
+        if (i >= text.size()) return false;
+        for (; digit(i); ++i) part = std::min(part * 10 + (text[i] - '0'), 100000);
+    }
+    if (year - 1900 > 200 || parts[0] - 1 > 11 || parts[1] > 32) return false;
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = parts[0] - 1;
+    t.tm_mday = parts[1];
+    if (endOfDay) t.tm_hour = 23, t.tm_min = 59, t.tm_sec = 59;
+    seconds = DateToSeconds(t);
+    return true;
+}
 
 CustomReportBuild BuildCustomReport(const CustomReportRequest& request) { return Builder(request).Run(); }
 

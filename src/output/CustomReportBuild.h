@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarn {
@@ -44,6 +45,11 @@ struct CustomReportBuild {
     std::vector<std::string> records;              // the r_42 records, row order, without flag byte
     std::int32_t Sessions() const;
 };
+
+// "YYYY/MM/DD" (any non-digits between the parts, anything after the day) at 00:00:00, or at
+// 23:59:59 with endOfDay. False when the year is not four digits, a part is missing or the year,
+// month or day is beyond 2100, 12 or 32; a month of 0 passes. seconds is left as it was then.
+bool ParseDateText(std::string_view text, bool endOfDay, std::int32_t& seconds);
 
 // Finds the users; false completed after Cancel or without a click-path store (a message says
 // so for the store).

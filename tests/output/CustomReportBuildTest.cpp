@@ -11,6 +11,7 @@
 #include "platform/Bytes.h"
 #include "reports/ClickPathRowRefs.h"
 #include "reports/ResultReader.h"
+#include "store/Calendar.h"
 #include "visitors/IdentityQueries.h"
 
 namespace fs = std::filesystem;
@@ -148,6 +149,44 @@ TEST_F(CustomReport, TheDatesChooseTheSessions) {
     none.clickPathStore = dir.path() / "none.db";
     EXPECT_FALSE(BuildCustomReport(none).completed);
     EXPECT_TRUE(messages.Saw("Your project needs to be built with log files before to run this report!"));
+}
+
+} // namespace
+} // namespace quarn::test
+
+namespace quarn::test {
+namespace {
+
+TEST(CustomReportDates, ParseDateTextReadsTheDayOfTheText) {
+    auto at = [](int y, int m, int d, int h, int mi, int s) {
+        std::tm t{};
+        t.tm_year = y - 1900, t.tm_mon = m - 1, t.tm_mday = d, t.tm_hour = h, t.tm_min = mi, t.tm_sec = s;
+        return DateToSeconds(t);
+    };
+    struct Case {
+        const char* text;
+        bool endOfDay, ok;
+        std::int32_t seconds;
+    } cases[] = {
+        {"2009/03/07", false, true, at(2009, 3, 7, 0, 0, 0)},
+        {"2009-03-07", false, true, at(2009, 3, 7, 0, 0, 0)},
+        {"2009.3.7 and more", false, true, at(2009, 3, 7, 0, 0, 0)},
+        {"2009/03/07", true, true, at(2009, 3, 7, 23, 59, 59)},
+        {"2009/03/32", false, true, at(2009, 3, 32, 0, 0, 0)},
+        {"2009/00/07", false, true, 0},
+        {"09/03/07", false, false, -7},
+        {"20090307", false, false, -7},
+        {"2009/03", false, false, -7},
+        {"2009/03/33", false, false, -7},
+        {"2009/13/01", false, false, -7},
+        {"2101/01/01", false, false, -7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::int32_t seconds = -7;
+        EXPECT_EQ(ParseDateText(c.text, c.endOfDay, seconds), c.ok);
+        EXPECT_EQ(seconds, c.seconds);
+    }
 }
 
 } // namespace
