@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "app/CDaoViewDoc.h"
+#include "dialogs/CCustomUsersDlg.h"
 #include "dialogs/CGlobalConfigDlg.h"
 #include "dialogs/CLocalConfigDlg.h"
 #include "dialogs/FilterGoalCommands.h"
@@ -27,5 +28,6 @@ int main(int argc, char** argv) {
         quarn::OfferKeywordDialogs(app);
         quarn::OfferFilterGoalCommands(app);
         quarn::InstallClickPathWindows(app);
+        quarn::InstallCustomUsersCommand(app);
     });
 }

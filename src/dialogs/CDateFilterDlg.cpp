@@ -11,40 +11,18 @@
 #include <QVBoxLayout>
 
 #include "app/CDaoViewDoc.h"
+#include "dialogs/DateHourCombos.h"
 #include "dialogs/DialogText.h"
 #include "goals/DateRangeFilter.h"
 #include "platform/Messages.h"
 
 namespace quarn {
 
-namespace {
-const char* const kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
-                                   "July",    "August",   "September", "October", "November", "December"};
-}
-
 CDateFilterDlg::CDateFilterDlg(CDaoViewDoc& doc, QDate today, QWidget* parent)
     : CResizingDialog(parent), doc_(doc), today_(today) {
     setWindowTitle(QStringLiteral(" Filter - Dates and Times"));
-    auto* grid = new QGridLayout;
-    const char* headings[] = {"Year", "Month", "Day", "Time"};
-    for (int c = 0; c < 4; ++c)
-        grid->addWidget(new QLabel(QString::fromUtf8(headings[c]), this), 0, c + 1);
+    QGridLayout* grid = BuildDateHourGrid(this, combos_, today_.year(), today_.month());
     for (int end = 0; end < 2; ++end) {
-        grid->addWidget(new QLabel(end == 0 ? QStringLiteral("First date:") : QStringLiteral("Last date:"), this),
-                        end + 1, 0);
-        for (int c = 0; c < 4; ++c) {
-            combos_[end][c] = new QComboBox(this);  // not editable: a typed text would be no choice
-            grid->addWidget(combos_[end][c], end + 1, c + 1);
-        }
-        for (int y = today_.year() - 5; y <= today_.year(); ++y)
-            year(end)->addItem(QString::number(y));
-        year(end)->setCurrentIndex(5);
-        for (const char* m : kMonthNames)
-            month(end)->addItem(QString::fromUtf8(m));
-        month(end)->setCurrentIndex(today_.month() - 1);
-        for (int h = 0; h < 24; ++h)
-            hour(end)->addItem(QStringLiteral("%1H00").arg(h, 2, 10, QLatin1Char('0')));
-        hour(end)->setCurrentIndex(0);
         FillDays(end);
         // The days follow the month and the year (a leap February has 29).
         connect(month(end), qOverload<int>(&QComboBox::currentIndexChanged), this, [this, end] { FillDays(end); });

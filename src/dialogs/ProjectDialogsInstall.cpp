@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 #include "app/CDaoViewDoc.h"
+#include "app/ReportCaption.h"
 #include "config/TipOfDay.h"
 #include "dialogs/CChoseMonth.h"
 #include "dialogs/CDateFilterDlg.h"
@@ -13,6 +14,7 @@
 #include "dialogs/CImportAuthUsers.h"
 #include "dialogs/CNewProjectDlg.h"
 #include "dialogs/CPagesAliasDlg.h"
+#include "dialogs/CQuickDateFilterDlg.h"
 #include "dialogs/CSelDomainName.h"
 #include "dialogs/CSelectProjectDlg.h"
 #include "dialogs/DialogText.h"
@@ -69,7 +71,38 @@ DocumentDialogs ProjectDocumentDialogs() {
     return d;
 }
 
-void RunQuickDateFilter(CDaoViewDoc& doc, QWidget* parent) {
+namespace {
+constexpr const char* kQuickFilterUnavailable =
+    "The quick filter on date is not available; perhaps do you have a project built with an old version. If so "
+    "you should rescan your log file(s) in order to use this option in the current report";
+}
+
+void RunQuickDateFilter(CDaoViewDoc& doc, QWidget* parent, QuickDateFilterTarget* target, QDate today) {
+    const std::int32_t id = doc.currentReportId;
+    if (QuickDateFilterReport(id)) {
+        const auto definition = doc.project.reportDefinitions.find(id);
+        if (definition == doc.project.reportDefinitions.end()) return;
+        auto window = std::make_unique<QuickDateWindow>(doc.ResultOrProjectFolder(), doc.GetCumulativeMode(), id,
+                                                        definition->second.columns);
+        if (!window->HasRecordFile()) {
+            ShowMessage(kQuickFilterUnavailable, MsgIcon::Information);
+            return;
+        }
+        CQuickDateFilterDlg dialog(&doc, today, parent);
+        dialog.exec();
+        const std::int32_t first = dialog.FirstTime(), last = dialog.LastTime();
+        // A window the list can show only replaces the previous one once its records were read.
+        if (first == 0 || last == 0 || first >= last || !window->Recompute(first, last)) return;
+        std::string firstText, lastText;
+        dialog.GetFilterTexts(firstText, lastText);
+        doc.reportCaption.SetCaption(BuildReportCaption(definition->second, firstText, lastText));
+        if (target == nullptr) return;
+        // The list lets go of the previous window before that one is destroyed.
+        if (target->list != nullptr) target->list->SetDateWindow(window.get());
+        target->window = std::move(window);
+        if (target->list != nullptr) target->list->ShowReport(id);
+        return;
+    }
     ShowMessage("The quick filter on dates and times is not available for the selected report: the date filter of "
                 "the next scan opens instead",
                 MsgIcon::Information);
@@ -92,7 +125,11 @@ void OfferProjectDialogs(QuarnStartup& app) {
         CImportAuthUsers dialog(doc, parent);
         dialog.exec();
     });
-    app.OfferCommand(ViewCommand::QuickDateFilter, [&doc, parent](std::int32_t) { RunQuickDateFilter(doc, parent); });
+    auto quickFilter = std::make_shared<QuickDateFilterTarget>();
+    if (CMainFrameSplitter* frame = app.frame()) quickFilter->list = &frame->List();
+    app.OfferCommand(ViewCommand::QuickDateFilter, [&doc, parent, quickFilter](std::int32_t) {
+        RunQuickDateFilter(doc, parent, quickFilter.get());
+    });
     // F2 on a monthly project: one month's store instead of the cumulative one, shown at once.
     if (CMainFrameSplitter* frame = app.frame()) {
         CDaoListView* list = &frame->List();

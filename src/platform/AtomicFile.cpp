@@ -60,17 +60,22 @@ std::filesystem::path ReplacementName(const std::filesystem::path& file) {
     return temp;
 }
 
-bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes) {
+namespace {
+
+bool Replace(const std::filesystem::path& file, std::string_view bytes, bool ownerOnly) {
     std::filesystem::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = ReplacementName(file);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0644);
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
     struct stat old {};
-    if (::stat(file.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    if (ownerOnly)
+        ::fchmod(fd, 0600);
+    else if (::stat(file.c_str(), &old) == 0)
+        ::fchmod(fd, old.st_mode & 07777);
     bool ok = WriteAll(fd, bytes.data(), bytes.size()) && Sync(fd);
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
@@ -78,6 +83,16 @@ bool ReplaceFileContents(const std::filesystem::path& file, std::string_view byt
         return false;
     }
     return MoveIntoPlace(temp, file);
+}
+
+} // namespace
+
+bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes) {
+    return Replace(file, bytes, false);
+}
+
+bool ReplacePrivateFileContents(const std::filesystem::path& file, std::string_view bytes) {
+    return Replace(file, bytes, true);
 }
 
 bool CommitReplacement(const std::filesystem::path& written, const std::filesystem::path& file) {

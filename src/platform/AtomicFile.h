@@ -12,6 +12,9 @@ namespace quarn {
 // false (the old file as it was, no stray file) when the bytes could not all be written or
 // moved in place. The new file keeps the permissions of the one it replaces.
 bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes);
+// The same for personal data: the new file is readable and writable by its owner only, whatever
+// the old one allowed.
+bool ReplacePrivateFileContents(const std::filesystem::path& file, std::string_view bytes);
 
 // A name beside file, unique in the process and among processes, for a writer that builds the
 // replacement itself (a library that writes its own file, a writer that streams).

@@ -10,11 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "config/StandardReports.h"
 #include "store/DBInterface.h"
 
 namespace quarn {
-
-inline constexpr std::int32_t kCustomReportId = 42;
 
 // The date-window converter as the row readers see it: while a quick date filter is on it
 // answers which sessions stand behind a row key in its own window.

@@ -84,5 +84,19 @@ TEST(AtomicFile, AReplacementKeepsThePermissionsAndAWrittenFileMovesInPlace) {
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"private"});
 }
 
+TEST(AtomicFile, APrivateReplacementIsTheOwnersOnlyWhateverTheOldFileAllowed) {
+    test::TempDir dir;
+    const auto shared = dir.Write("shared", "old");
+    ::chmod(shared.c_str(), 0644);
+    for (const auto& file : {shared, dir / "new"}) {
+        ASSERT_TRUE(ReplacePrivateFileContents(file, "personal"));
+        EXPECT_EQ(test::ReadFileBytes(file), "personal");
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+    }
+    EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"new", "shared"}));
+}
+
 } // namespace
 } // namespace quarn
