@@ -13,9 +13,9 @@
 
 #include "app/CDaoViewDoc.h"
 #include "goals/ActionType.h"
+#include "platform/Bytes.h"
 #include "platform/Messages.h"
 #include "ppc/ClickFraudEngine.h"
-#include "platform/Bytes.h"
 #include "reports/GlobalReports.h"
 #include "reports/PaidVisitorFiles.h"
 #include "scan/ScanFiles.h"
@@ -27,8 +27,8 @@ namespace quarn::bench {
 // When the run wrote no paid-search visitors (the generated log has no paid clicks), every
 // tenth session of the click-path store becomes one, with one to three paid clicks, so the
 // engine has the load of a site that buys its traffic. False when the run wrote its own file.
-inline bool WriteSampledPaidVisitors(const std::filesystem::path& clickPathStore, const std::filesystem::path& folder)
-{
+inline bool WriteSampledPaidVisitors(const std::filesystem::path& clickPathStore,
+                                     const std::filesystem::path& folder) {
     if (std::filesystem::exists(folder / kPaidSearchUsersFileName)) return false;
     DBInterface store;
     if (store.openDatabase(clickPathStore) != 0) return false;
@@ -43,8 +43,8 @@ inline bool WriteSampledPaidVisitors(const std::filesystem::path& clickPathStore
         if (session % 10 != 0) continue;
         PaidVisitorRecord r;
         r.sessionNumber = session;
-        r.clientAddress = "10." + std::to_string(session / 65536 % 256) + "." + std::to_string(session / 256 % 256) +
-                          "." + std::to_string(session % 256);
+        r.clientAddress = "10." + std::to_string(session / 65536 % 256) + "." +
+                          std::to_string(session / 256 % 256) + "." + std::to_string(session % 256);
         const std::int32_t cookie = le::GetI32(p + 12);
         r.visitorCookie = cookie > 0 ? "c" + std::to_string(cookie) : "";
         r.browserNumber = session % 7;
@@ -63,8 +63,8 @@ inline bool WriteSampledPaidVisitors(const std::filesystem::path& clickPathStore
     return WritePaidSearchUsers(folder, records);
 }
 
-inline bool RunClickAbuseEngine(CDaoViewDoc& doc, const std::filesystem::path& out, const std::string& conversionPage)
-{
+inline bool RunClickAbuseEngine(CDaoViewDoc& doc, const std::filesystem::path& out,
+                                const std::string& conversionPage) {
     using Clock = std::chrono::steady_clock;
     ClickAbuseSources sources;
     sources.reportId = kPaidSearchReportId;
@@ -74,10 +74,12 @@ inline bool RunClickAbuseEngine(CDaoViewDoc& doc, const std::filesystem::path& o
     sources.proxyFolder = doc.GetDataFolder() / "default";
     sources.now = CurrentCalendarMinute();
     const bool sampled = WriteSampledPaidVisitors(sources.clickPathStore, sources.workFolder);
-    ClickAbuseServices services;  // no column dialog: the conversion column is "none"
+    ClickAbuseServices services; // no column dialog: the conversion column is "none"
     services.serviceSite = "bench.invalid";
     struct Decline final : MessageSink {
-        MsgAnswer Show(const std::string&, const std::string&, MsgIcon, MsgButtons) override { return MsgAnswer::No; }
+        MsgAnswer Show(const std::string&, const std::string&, MsgIcon, MsgButtons) override {
+            return MsgAnswer::No;
+        }
     } decline;
     MessageSink* previous = SetMessageSink(&decline);
     const auto t0 = Clock::now();
@@ -109,7 +111,8 @@ inline bool RunClickAbuseEngine(CDaoViewDoc& doc, const std::filesystem::path& o
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     std::printf("click_abuse_engine report=19 paid_visitors=%zu paid_clicks=%lld converted=%lld load_s=%.3f "
-                "load_us_per_click=%.3f conversion_s=%.3f detail_rows=%lld detail_rows_per_s=%.0f peak_rss_mb=%ld%s\n",
+                "load_us_per_click=%.3f conversion_s=%.3f detail_rows=%lld detail_rows_per_s=%.0f "
+                "peak_rss_mb=%ld%s\n",
                 engine.Visitors().paidSessions.size(), clicks, converted, load,
                 clicks > 0 ? load * 1e6 / static_cast<double>(clicks) : 0.0, conversion, detailRows,
                 conversion > 0 ? static_cast<double>(detailRows) / conversion : 0.0, u.ru_maxrss / 1024,

@@ -21,8 +21,8 @@ namespace quarn::bench {
 struct LogMix {
     int clients = 50000;
     double robotShare = 0.05;
-    double searchShare = 0.20;   // referrals from a search engine
-    double cookieShare = 0.70;   // hits of clients that keep an identity cookie
+    double searchShare = 0.20; // referrals from a search engine
+    double cookieShare = 0.70; // hits of clients that keep an identity cookie
     std::uint64_t seed = 42;
     // WriteVisitLog only: visits per million lines (about 17 hits each) and the share of them made
     // by a visitor who already came (the clients are the visitors).
@@ -40,7 +40,7 @@ struct LogMix {
 };
 
 class LogGenerator {
-public:
+  public:
     explicit LogGenerator(const LogMix& mix = {}) : mix_(mix), state_(mix.seed) {
         for (int i = 0; i < mix_.clients; ++i) {
             Client c;
@@ -141,8 +141,10 @@ public:
         }
         for (std::int64_t i = 0; i < n; ++i) {
             std::int64_t t = i * 86400 * 20 / n; // twenty days of traffic
-            if (w3c) W3cLine(line, t);
-            else NcsaLine(line, t);
+            if (w3c)
+                W3cLine(line, t);
+            else
+                NcsaLine(line, t);
             line += '\n';
             std::fwrite(line.data(), 1, line.size(), f);
             bytes += static_cast<std::int64_t>(line.size());
@@ -151,7 +153,7 @@ public:
         return bytes;
     }
 
-private:
+  private:
     struct Client {
         std::string address, agent, id;
         bool robot = false, cookie = false;
@@ -197,11 +199,14 @@ private:
     }
 
     static constexpr const char* kAgents[] = {
-        "Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/535.2 (KHTML, like Gecko) Chrome/15.0.874.106 Safari/535.2",
+        "Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/535.2 (KHTML, like Gecko) Chrome/15.0.874.106 "
+        "Safari/535.2",
         "Mozilla/5.0 (Windows NT 6.1; rv:7.0.1) Gecko/20100101 Firefox/7.0.1",
         "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 6.1; Trident/4.0; SLCC2; .NET CLR 2.0.50727)",
-        "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_7_2) AppleWebKit/534.51.22 (KHTML, like Gecko) Version/5.1.1 Safari/534.51.22",
-        "Mozilla/5.0 (iPhone; CPU iPhone OS 5_0 like Mac OS X) AppleWebKit/534.46 (KHTML, like Gecko) Mobile/9A334",
+        "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_7_2) AppleWebKit/534.51.22 (KHTML, like Gecko) "
+        "Version/5.1.1 Safari/534.51.22",
+        "Mozilla/5.0 (iPhone; CPU iPhone OS 5_0 like Mac OS X) AppleWebKit/534.46 (KHTML, like Gecko) "
+        "Mobile/9A334",
         "Opera/9.80 (Windows NT 5.1; U; en) Presto/2.9.168 Version/11.52",
     };
     static constexpr int kAgentCount = sizeof kAgents / sizeof kAgents[0];
@@ -212,8 +217,9 @@ private:
         "msnbot/2.0b (+http://search.msn.com/msnbot.htm)",
     };
     static constexpr int kRobotCount = sizeof kRobots / sizeof kRobots[0];
-    static constexpr const char* kWords[] = {"blue",  "shoes", "cheap", "garden", "chair", "red",   "table", "lamp",
-                                             "sofa",  "wood",  "oak",   "metal",  "kids",  "sale",  "new",   "best"};
+    static constexpr const char* kWords[] = {"blue",  "shoes", "cheap", "garden", "chair", "red",
+                                             "table", "lamp",  "sofa",  "wood",   "oak",   "metal",
+                                             "kids",  "sale",  "new",   "best"};
 
     std::uint64_t Next() {
         std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
@@ -227,19 +233,24 @@ private:
         return b;
     }
     static void AppendPlus(std::string& out, const std::string& s) {
-        for (char c : s) out += c == ' ' ? '+' : c;
+        for (char c : s)
+            out += c == ' ' ? '+' : c;
     }
     static void Date(std::int64_t t, char* out, bool ncsa) {
-        static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
         int day = 10 + static_cast<int>(t / 86400); // from 10 October 2011, into November
         int month = 9;
         if (day > 31) {
             day -= 31;
             month = 10;
         }
-        int h = static_cast<int>(t % 86400 / 3600), m = static_cast<int>(t % 3600 / 60), s = static_cast<int>(t % 60);
-        if (ncsa) std::snprintf(out, 40, "%02d/%s/2011:%02d:%02d:%02d", day, kMonths[month], h, m, s);
-        else std::snprintf(out, 40, "2011-%02d-%02d %02d:%02d:%02d", month + 1, day, h, m, s);
+        int h = static_cast<int>(t % 86400 / 3600), m = static_cast<int>(t % 3600 / 60),
+            s = static_cast<int>(t % 60);
+        if (ncsa)
+            std::snprintf(out, 40, "%02d/%s/2011:%02d:%02d:%02d", day, kMonths[month], h, m, s);
+        else
+            std::snprintf(out, 40, "2011-%02d-%02d %02d:%02d:%02d", month + 1, day, h, m, s);
     }
 
     Hit NextHit() {
@@ -256,8 +267,8 @@ private:
         } else if (k < 45) {
             h.url = "/shop/item" + std::to_string(n % 5000) + ".html";
         } else if (k < 55) {
-            h.url = "/search.php?q=" + std::string(kWords[n % 16]) + "+" + kWords[(n >> 8) % 16] + "&page=" +
-                    std::to_string(1 + (n >> 16) % 5);
+            h.url = "/search.php?q=" + std::string(kWords[n % 16]) + "+" + kWords[(n >> 8) % 16] +
+                    "&page=" + std::to_string(1 + (n >> 16) % 5);
         } else if (k < 90) {
             h.url = "/img/p" + std::to_string(n % 800) + (n & 1 ? ".jpg" : ".gif");
         } else if (k < 96) {
@@ -300,12 +311,12 @@ private:
 
     // Decides every visit's hits and times, then puts the hits of all visits in time order (a
     // visit's own hits keep their order when two share a second).
-    void PlanVisits(std::int64_t n, std::int64_t span, std::vector<Visit>& visits, std::vector<VisitEvent>& events) {
-        const std::int64_t count =
-            std::max<std::int64_t>(1, (n * mix_.visitsPerMillion + 500000) / 1000000);
+    void PlanVisits(std::int64_t n, std::int64_t span, std::vector<Visit>& visits,
+                    std::vector<VisitEvent>& events) {
+        const std::int64_t count = std::max<std::int64_t>(1, (n * mix_.visitsPerMillion + 500000) / 1000000);
         const std::int64_t returning = static_cast<std::int64_t>(count * mix_.returningShare);
-        const std::int64_t visitors =
-            std::max<std::int64_t>(1, std::min<std::int64_t>(static_cast<std::int64_t>(clients_.size()), count - returning));
+        const std::int64_t visitors = std::max<std::int64_t>(
+            1, std::min<std::int64_t>(static_cast<std::int64_t>(clients_.size()), count - returning));
         // Visit lengths: a floor plus an exponential tail, cut so that the lines add up to n.
         std::vector<double> weight(static_cast<std::size_t>(count));
         double total = 0;
@@ -323,11 +334,13 @@ private:
         std::vector<std::pair<std::int32_t, HitKind>> hits;
         for (std::int64_t v = 0; v < count; ++v) {
             prefix += weight[static_cast<std::size_t>(v)];
-            const std::int64_t upTo = v + 1 == count ? n : std::min<std::int64_t>(n, static_cast<std::int64_t>(n * prefix / total));
+            const std::int64_t upTo =
+                v + 1 == count ? n : std::min<std::int64_t>(n, static_cast<std::int64_t>(n * prefix / total));
             const std::int64_t length = upTo - given;
             given = upTo;
             Visit& visit = visits[static_cast<std::size_t>(v)];
-            visit.client = static_cast<int>(v < visitors ? v : static_cast<std::int64_t>(Below(static_cast<std::uint64_t>(visitors))));
+            visit.client = static_cast<int>(
+                v < visitors ? v : static_cast<std::int64_t>(Below(static_cast<std::uint64_t>(visitors))));
             visit.ordinal = ordinals[static_cast<std::size_t>(visit.client)]++;
             const bool robot = clients_[static_cast<std::size_t>(visit.client)].robot;
             // Gaps stay well inside a 30-minute time-out: a page is read for 10 s to 2 min, its
@@ -337,16 +350,25 @@ private:
             for (std::int64_t i = 0; i < length; ++i) {
                 HitKind kind;
                 const std::uint64_t k = Below(100);
-                if (robot) kind = i == 0 && k < 60 ? HitKind::Robots : HitKind::Page;
-                else if (i == 0) kind = HitKind::Page;
-                else if (k < 30) kind = HitKind::Page;
-                else if (k < 33) kind = HitKind::Missing;
-                else if (k < 36) kind = HitKind::Download;
-                else kind = HitKind::Resource;
+                if (robot)
+                    kind = i == 0 && k < 60 ? HitKind::Robots : HitKind::Page;
+                else if (i == 0)
+                    kind = HitKind::Page;
+                else if (k < 30)
+                    kind = HitKind::Page;
+                else if (k < 33)
+                    kind = HitKind::Missing;
+                else if (k < 36)
+                    kind = HitKind::Download;
+                else
+                    kind = HitKind::Resource;
                 if (i > 0) {
-                    if (robot) t += static_cast<std::int32_t>(1 + Below(10));
-                    else if (kind == HitKind::Resource) t += static_cast<std::int32_t>(Below(3));
-                    else t += static_cast<std::int32_t>(10 + Below(111));
+                    if (robot)
+                        t += static_cast<std::int32_t>(1 + Below(10));
+                    else if (kind == HitKind::Resource)
+                        t += static_cast<std::int32_t>(Below(3));
+                    else
+                        t += static_cast<std::int32_t>(10 + Below(111));
                 }
                 hits.emplace_back(t, kind);
             }
@@ -382,14 +404,21 @@ private:
             break;
         case HitKind::Page: {
             const std::uint64_t k = n % 100;
-            if (k < 55) h.url = "/shop/item" + std::to_string((n >> 8) % 5000) + ".html";
-            else if (k < 70) h.url = "/search.php?q=" + std::string(kWords[(n >> 8) % 16]) + "+" +
-                                     kWords[(n >> 12) % 16] + "&page=" + std::to_string(1 + (n >> 16) % 5);
-            else if (k < 80) h.url = "/index.html";
-            else if (k < 87) h.url = "/shop/";
-            else if (k < 93) h.url = "/shop/cart.html";
-            else if (k < 96) h.url = "/contact.html";
-            else h.url = "/news/" + std::to_string(2000 + (n >> 8) % 300) + ".htm";
+            if (k < 55)
+                h.url = "/shop/item" + std::to_string((n >> 8) % 5000) + ".html";
+            else if (k < 70)
+                h.url = "/search.php?q=" + std::string(kWords[(n >> 8) % 16]) + "+" + kWords[(n >> 12) % 16] +
+                        "&page=" + std::to_string(1 + (n >> 16) % 5);
+            else if (k < 80)
+                h.url = "/index.html";
+            else if (k < 87)
+                h.url = "/shop/";
+            else if (k < 93)
+                h.url = "/shop/cart.html";
+            else if (k < 96)
+                h.url = "/contact.html";
+            else
+                h.url = "/news/" + std::to_string(2000 + (n >> 8) % 300) + ".htm";
             if (k >= 55 && k < 70 && (n >> 20) % 10 == 0) h.method = "POST";
             break;
         }
@@ -402,9 +431,12 @@ private:
             break;
         case HitKind::Resource: {
             const std::uint64_t k = n % 10;
-            if (k < 6) h.url = "/img/p" + std::to_string((n >> 8) % 800) + (n & 0x10000 ? ".jpg" : ".gif");
-            else if (k < 8) h.url = "/css/site.css";
-            else h.url = "/js/site.js";
+            if (k < 6)
+                h.url = "/img/p" + std::to_string((n >> 8) % 800) + (n & 0x10000 ? ".jpg" : ".gif");
+            else if (k < 8)
+                h.url = "/css/site.css";
+            else
+                h.url = "/js/site.js";
             if ((n >> 20) % 5 == 0) h.status = "304";
             break;
         }
@@ -417,17 +449,22 @@ private:
             // The entry page: a search engine, a partner site, or typed in.
             const std::uint64_t ref = (n >> 24) % 1000;
             if (static_cast<double>((n >> 44) % 1000) < mix_.displayShare * 1000) {
-                h.referrer = "http://pagead2.googlesyndication.com/pagead/ads?client=ca-pub-42&url=http://www.site" +
-                             std::to_string((n >> 8) % 200) + ".example/article.html&gclid=g" + std::to_string(n % 100000);
+                h.referrer =
+                    "http://pagead2.googlesyndication.com/pagead/ads?client=ca-pub-42&url=http://www.site" +
+                    std::to_string((n >> 8) % 200) + ".example/article.html&gclid=g" +
+                    std::to_string(n % 100000);
             } else if (ref < static_cast<std::uint64_t>(mix_.searchShare * 2000)) {
-                const char* engines[] = {"http://www.google.com/search?hl=en&q=", "http://www.bing.com/search?q=",
-                                         "http://search.yahoo.com/search?p=", "http://www.google.fr/search?q="};
+                const char* engines[] = {
+                    "http://www.google.com/search?hl=en&q=", "http://www.bing.com/search?q=",
+                    "http://search.yahoo.com/search?p=", "http://www.google.fr/search?q="};
                 if (mix_.phraseVariety > 0)
                     h.referrer = std::string(engines[ref % 4]) + VariedPhrase(n >> 8);
                 else
-                    h.referrer = std::string(engines[ref % 4]) + kWords[(ref >> 2) % 16] + "+" + kWords[(n >> 28) % 16];
+                    h.referrer = std::string(engines[ref % 4]) + kWords[(ref >> 2) % 16] + "+" +
+                                 kWords[(n >> 28) % 16];
                 if (ref % 4 % 3 == 0 && static_cast<double>((n >> 50) % 1000) < mix_.paidSearchShare * 1000)
-                    h.url += (h.url.find('?') == std::string::npos ? "?gclid=k" : "&gclid=k") + std::to_string(n % 100000);
+                    h.url += (h.url.find('?') == std::string::npos ? "?gclid=k" : "&gclid=k") +
+                             std::to_string(n % 100000);
             } else if (ref < 700) {
                 h.referrer = "http://www.partner" + std::to_string((n >> 28) % 40) + ".org/links.html";
             }
@@ -441,8 +478,8 @@ private:
             visit.page = h.url;
             visit.resourceRef = "http://www.example.com" + h.url;
         }
-        h.bytes = h.status[0] == '3' ? 0
-                  : h.status[0] == '4' ? 320
+        h.bytes = h.status[0] == '3'          ? 0
+                  : h.status[0] == '4'        ? 320
                   : kind == HitKind::Download ? static_cast<int>(200000 + (n >> 32) % 2000000)
                                               : static_cast<int>(200 + (n >> 32) % 60000);
         return h;

@@ -12,7 +12,7 @@
 namespace quarn::bench {
 
 class TextGenerator {
-public:
+  public:
     explicit TextGenerator(std::uint32_t seed) : rng_(seed) {}
 
     // A request URL: a path of one to four segments, an extension or a directory, often a query
@@ -26,7 +26,7 @@ public:
         }
         const int shape = Pick(100);
         if (shape < 12) {
-            u.push_back('/');  // a directory
+            u.push_back('/'); // a directory
         } else if (shape < 20) {
             u += Pick(2) ? "/index.html" : "/default.asp";
         } else {
@@ -64,7 +64,7 @@ public:
             const std::string_view engine = kEngines[Pick(std::size(kEngines))];
             r += engine;
             std::string phrase = Phrase();
-            if (Pick(100) < 10) {  // escaped twice
+            if (Pick(100) < 10) { // escaped twice
                 std::string twice;
                 for (char c : phrase) {
                     twice.push_back(c);
@@ -83,17 +83,19 @@ public:
 
     std::string Ipv4() {
         const unsigned a = 1 + Pick(223), b = Pick(256), c = Pick(256), d = 1 + Pick(254);
-        if (Pick(100) < 5)  // a host name that carries the address
+        if (Pick(100) < 5) // a host name that carries the address
             return "ip-" + std::to_string(a) + "-" + std::to_string(b) + "-" + std::to_string(c) + "-" +
                    std::to_string(d) + ".dsl.example.net";
-        return std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c) + "." + std::to_string(d);
+        return std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c) + "." +
+               std::to_string(d);
     }
 
     // Mostly native IPv6 addresses, some that carry an IPv4 address (mapped, 6to4, Teredo).
     std::string Ipv6() {
         const int kind = Pick(100);
-        if (kind < 10) return "::ffff:" + std::to_string(1 + Pick(223)) + "." + std::to_string(Pick(256)) + "." +
-                              std::to_string(Pick(256)) + "." + std::to_string(Pick(256));
+        if (kind < 10)
+            return "::ffff:" + std::to_string(1 + Pick(223)) + "." + std::to_string(Pick(256)) + "." +
+                   std::to_string(Pick(256)) + "." + std::to_string(Pick(256));
         if (kind < 15) return "2002:" + Hex16() + ":" + Hex16() + "::" + Hex16();
         if (kind < 18) return "2001:0000:4136:e378:8000:" + Hex16() + ":" + Hex16() + ":" + Hex16();
         std::string s = Pick(2) ? "2001:db8:" : "2a02:" + Hex16() + ":";
@@ -108,7 +110,7 @@ public:
 
     int Pick(std::size_t n) { return static_cast<int>(rng_() % n); }
 
-private:
+  private:
     // A search phrase: plain words joined by '+', or escaped UTF-8 words (Latin, Central
     // European, Cyrillic, Arabic).
     std::string Phrase() {
@@ -138,22 +140,39 @@ private:
     }
 
     static constexpr std::string_view kSegments[] = {
-        "shop", "products", "news", "blog", "2010", "images", "img", "css", "js", "downloads", "about", "contact",
-        "en", "fr", "catalogue", "item", "search", "cart", "user", "archive", "static", "media", "docs", "help"};
-    static constexpr std::string_view kExtensions[] = {"html", "htm", "php", "asp", "aspx", "gif", "jpg", "png",
-                                                       "css",  "js",  "zip", "pdf", "exe",  "ico", "swf", "xml",
-                                                       "cgi",  "jsp", "txt", "GIF", "JPG",  "mp3", "rss", "json"};
-    static constexpr std::string_view kParams[] = {"id", "sid", "cat", "page", "q", "lang", "ref", "utm_source",
-                                                   "PHPSESSID", "sort"};
-    static constexpr std::string_view kWords[] = {
-        "shoes", "red", "cheap", "flights", "new", "york", "hotel", "paris", "caf%C3%A9", "cr%C3%A8me",
-        "%C5%9Bwiat", "%C4%8Desky", "%D0%BC%D0%BE%D1%81%D0%BA%D0%B2%D0%B0", "%D8%A8%D8%B3%D9%85",
-        "%D9%83%D8%AA%D8%A7%D8%A8", "m%C3%BCnchen", "100%25", "a%26b", "%E2%82%AC", "z%C3%BCrich"};
+        "shop",   "products",  "news",  "blog",    "2010",   "images", "img",       "css",
+        "js",     "downloads", "about", "contact", "en",     "fr",     "catalogue", "item",
+        "search", "cart",      "user",  "archive", "static", "media",  "docs",      "help"};
+    static constexpr std::string_view kExtensions[] = {
+        "html", "htm", "php", "asp", "aspx", "gif", "jpg", "png", "css", "js",  "zip", "pdf",
+        "exe",  "ico", "swf", "xml", "cgi",  "jsp", "txt", "GIF", "JPG", "mp3", "rss", "json"};
+    static constexpr std::string_view kParams[] = {"id",   "sid", "cat",        "page",      "q",
+                                                   "lang", "ref", "utm_source", "PHPSESSID", "sort"};
+    static constexpr std::string_view kWords[] = {"shoes",
+                                                  "red",
+                                                  "cheap",
+                                                  "flights",
+                                                  "new",
+                                                  "york",
+                                                  "hotel",
+                                                  "paris",
+                                                  "caf%C3%A9",
+                                                  "cr%C3%A8me",
+                                                  "%C5%9Bwiat",
+                                                  "%C4%8Desky",
+                                                  "%D0%BC%D0%BE%D1%81%D0%BA%D0%B2%D0%B0",
+                                                  "%D8%A8%D8%B3%D9%85",
+                                                  "%D9%83%D8%AA%D8%A7%D8%A8",
+                                                  "m%C3%BCnchen",
+                                                  "100%25",
+                                                  "a%26b",
+                                                  "%E2%82%AC",
+                                                  "z%C3%BCrich"};
     static constexpr std::string_view kEngines[] = {
         "www.google.com/search?q=", "www.google.fr/search?hl=fr&q=", "search.yahoo.com/search?p=",
-        "www.bing.com/search?q=", "yandex.ru/yandsearch?text=", "search.msn.com/results.aspx?q="};
-    static constexpr std::string_view kOtherSites[] = {"forum.example.org", "blog.other.net", "links.example.co.uk",
-                                                       "news.site.com", "www.partner.de"};
+        "www.bing.com/search?q=",   "yandex.ru/yandsearch?text=",    "search.msn.com/results.aspx?q="};
+    static constexpr std::string_view kOtherSites[] = {
+        "forum.example.org", "blog.other.net", "links.example.co.uk", "news.site.com", "www.partner.de"};
 
     std::mt19937 rng_;
 };

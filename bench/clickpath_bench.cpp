@@ -33,25 +33,29 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 class ScriptedAnswers final : public quarn::MessageSink {
-public:
-    quarn::MsgAnswer Show(const std::string&, const std::string&, quarn::MsgIcon, quarn::MsgButtons buttons) override {
+  public:
+    quarn::MsgAnswer Show(const std::string&, const std::string&, quarn::MsgIcon,
+                          quarn::MsgButtons buttons) override {
         switch (buttons) {
         case quarn::MsgButtons::YesNo:
-        case quarn::MsgButtons::YesNoCancel: return quarn::MsgAnswer::Yes;
-        case quarn::MsgButtons::RetryCancel: return quarn::MsgAnswer::Retry;
-        default: return quarn::MsgAnswer::Ok;
+        case quarn::MsgButtons::YesNoCancel:
+            return quarn::MsgAnswer::Yes;
+        case quarn::MsgButtons::RetryCancel:
+            return quarn::MsgAnswer::Retry;
+        default:
+            return quarn::MsgAnswer::Ok;
         }
     }
 };
 
 class ScriptedQuestions final : public quarn::LogQuestions {
-public:
+  public:
     int AskDateOrder(std::string_view, int, int preselected) override { return preselected; }
     int AskCumulDateConflict(const std::string&) override { return 1; }
 };
 
 class ScriptedUi final : public quarn::DocumentUi {
-public:
+  public:
     bool AskSiteDomain(std::string& domain, std::string& mainPage) override {
         domain = "www.example.com";
         mainPage.clear();
@@ -61,7 +65,9 @@ public:
     ScriptedQuestions questions;
 };
 
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+double Ms(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
 
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -142,7 +148,8 @@ int main(int argc, char** argv) {
 
     std::vector<std::int32_t> sample;
     const std::size_t step = std::max<std::size_t>(1, sessions.size() / 1000);
-    for (std::size_t i = 0; i < sessions.size(); i += step) sample.push_back(sessions[i]);
+    for (std::size_t i = 0; i < sessions.size(); i += step)
+        sample.push_back(sessions[i]);
     sample.push_back(largest);
     std::vector<double> loads, navs;
     for (std::size_t i = 0; i < sample.size(); ++i) {
@@ -164,8 +171,9 @@ int main(int argc, char** argv) {
         const auto t0 = Clock::now();
         const bool built = trail.Build(store, sessions, {5, "", {}});
         const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-        std::printf("average_trail sessions=%zu roots=%zu wall_s=%.3f sessions_per_s=%.0f%s\n", sessions.size(),
-                    trail.Roots().size(), wall, wall > 0 ? sessions.size() / wall : 0.0, built ? "" : " failed");
+        std::printf("average_trail sessions=%zu roots=%zu wall_s=%.3f sessions_per_s=%.0f%s\n",
+                    sessions.size(), trail.Roots().size(), wall, wall > 0 ? sessions.size() / wall : 0.0,
+                    built ? "" : " failed");
         // The same counts straight from the store's rows: per visit, every root on a known page,
         // and every page child of a root that came through a referrer.
         std::map<std::int32_t, std::int64_t> expected;
@@ -173,8 +181,9 @@ int main(int argc, char** argv) {
             quarn::DBInterface db;
             quarn::FieldList fields;
             std::map<std::int32_t, std::string> pages;
-            quarn::ReadNumberedTexts(store, quarn::kPagesTable,
-                                     [&](std::int32_t n, std::string_view t) { pages.emplace(n, std::string(t)); });
+            quarn::ReadNumberedTexts(store, quarn::kPagesTable, [&](std::int32_t n, std::string_view t) {
+                pages.emplace(n, std::string(t));
+            });
             if (db.openDatabase(store) == 0 &&
                 db.getFieldsFromTable(store, quarn::kClickPathDetailTable, fields) == 0) {
                 quarn::DBResultSet all(fields);
@@ -196,7 +205,8 @@ int main(int argc, char** argv) {
                             continue;
                         }
                         for (const auto& [cid, child] : rows)
-                            if (cid != id && child.parent == id && !(child.ext & 1) && pages.count(child.urlId))
+                            if (cid != id && child.parent == id && !(child.ext & 1) &&
+                                pages.count(child.urlId))
                                 ++expected[child.urlId];
                     }
                 }
@@ -204,14 +214,15 @@ int main(int argc, char** argv) {
             }
         }
         std::map<std::int32_t, std::int64_t> got;
-        for (const quarn::PAGE_TREE2* r : trail.Roots()) got[r->pageId] += r->visitCount;
+        for (const quarn::PAGE_TREE2* r : trail.Roots())
+            got[r->pageId] += r->visitCount;
         std::printf("trail_check roots=%zu store_roots=%zu agree=%s\n", got.size(), expected.size(),
                     got == expected ? "yes" : "no");
         if (!rootsFile.empty()) {
             std::ofstream out(rootsFile);
             for (const quarn::PAGE_TREE2* r : quarn::OrderTrailRoots(trail.Roots()))
-                out << r->visitCount << '\t' << r->timedCount << '\t' << (r->timedCount ? r->totalTime : 0) << '\t'
-                    << r->pageText << '\n';
+                out << r->visitCount << '\t' << r->timedCount << '\t' << (r->timedCount ? r->totalTime : 0)
+                    << '\t' << r->pageText << '\n';
         }
     }
 
@@ -223,13 +234,16 @@ int main(int argc, char** argv) {
         const auto t0 = Clock::now();
         quarn::BuildVisitorLines(request, lines);
         quarn::VisitorListRows rows;
-        rows.Fill({&lines.lines, &lines.ids, &lines.flags, &lines.marked, &lines.addresses, lines.locationColumn});
+        rows.Fill(
+            {&lines.lines, &lines.ids, &lines.flags, &lines.marked, &lines.addresses, lines.locationColumn});
         const auto t1 = Clock::now();
         std::vector<std::size_t> all(rows.Size());
-        for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            all[i] = i;
         const auto order = rows.SortedOrder(all, 2, false);
         const auto t2 = Clock::now();
-        std::printf("visitor_list rows=%zu build_ms=%.1f sort_ms=%.1f\n", order.size(), Ms(t0, t1), Ms(t1, t2));
+        std::printf("visitor_list rows=%zu build_ms=%.1f sort_ms=%.1f\n", order.size(), Ms(t0, t1),
+                    Ms(t1, t2));
     }
     quarn::SetMessageSink(nullptr);
     if (!data.empty()) {

@@ -19,13 +19,13 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 class BenchProject final : public quarn::KeywordProject {
-public:
+  public:
     explicit BenchProject(fs::path folder) : folder_(std::move(folder)) {}
     fs::path ResultFolder() const override { return folder_; }
     bool IsCumulative() const override { return false; }
     const quarn::GoalState* Goals() const override { return nullptr; }
 
-private:
+  private:
     fs::path folder_;
 };
 
@@ -37,7 +37,7 @@ struct BenchSession {
 };
 
 class BenchSessions final : public quarn::KeywordSessionSource {
-public:
+  public:
     std::vector<BenchSession> sessions;
     bool Session(std::int32_t n, quarn::KeywordSessionView& out) override {
         if (n < 0 || static_cast<std::size_t>(n) >= sessions.size()) return false;
@@ -53,12 +53,14 @@ public:
 
 std::vector<std::string> Phrases(std::mt19937& rng, std::size_t count) {
     std::vector<std::string> words;
-    for (int i = 0; i < 400; ++i) words.push_back("w" + std::to_string(i * 7919 % 100003));
+    for (int i = 0; i < 400; ++i)
+        words.push_back("w" + std::to_string(i * 7919 % 100003));
     std::set<std::string> phrases;
     while (phrases.size() < count) {
         std::string p;
         const int n = 1 + static_cast<int>(rng() % 4);
-        for (int w = 0; w < n; ++w) p += (w ? " " : "") + words[rng() % words.size()];
+        for (int w = 0; w < n; ++w)
+            p += (w ? " " : "") + words[rng() % words.size()];
         phrases.insert(p);
     }
     return {phrases.begin(), phrases.end()};
@@ -112,7 +114,8 @@ int main() {
     kw.SetSessionSource(&source, true);
     kw.SetupConversionTarget({});
     const auto t0 = Clock::now();
-    for (std::size_t p = 0; p < kPhrases; ++p) kw.AccumulateSession(phrases[p], std::span<const std::int32_t>(rows[p]));
+    for (std::size_t p = 0; p < kPhrases; ++p)
+        kw.AccumulateSession(phrases[p], std::span<const std::int32_t>(rows[p]));
     const auto t1 = Clock::now();
     const double accumulate = std::chrono::duration<double>(t1 - t0).count();
     std::printf("kw_accumulate sessions=%zu phrases=%zu hits_per_s=%.0f\n", kSessions, kw.Keywords().size(),

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     // The generator's addresses stay below 224.0.0.0, so this one is only in the last line.
     if (std::FILE* f = std::fopen(path.c_str(), "ab")) {
         std::fputs("224.1.2.3 - - [30/Oct/2011:23:59:59 +0000] \"GET /last.html HTTP/1.1\" 200 10 \"-\" "
-                   "\"LastAgent\"\n", f);
+                   "\"LastAgent\"\n",
+                   f);
         std::fclose(f);
     }
     const double mb = static_cast<double>(fs::file_size(path)) / 1e6;

@@ -21,14 +21,17 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 bool Gzip(const fs::path& from, const fs::path& to) {
     std::FILE* in = std::fopen(from.c_str(), "rb");
     gzFile out = gzopen(to.c_str(), "wb6");
     if (!in || !out) return false;
     std::vector<char> buf(1 << 20);
-    for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), in)) > 0;) gzwrite(out, buf.data(), static_cast<unsigned>(n));
+    for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), in)) > 0;)
+        gzwrite(out, buf.data(), static_cast<unsigned>(n));
     std::fclose(in);
     return gzclose(out) == Z_OK;
 }
@@ -64,7 +67,8 @@ double BareRead(const fs::path& path) {
     std::vector<char> buf(1 << 18);
     std::size_t lf = 0;
     for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;)
-        for (ssize_t i = 0; i < n; ++i) lf += buf[i] == '\n';
+        for (ssize_t i = 0; i < n; ++i)
+            lf += buf[i] == '\n';
     ::close(fd);
     volatile std::size_t keep = lf;
     (void)keep;
@@ -76,7 +80,8 @@ double LinesOnly(const fs::path& path) {
     quarn::DataLog log(path, {});
     std::string_view line;
     std::size_t n = 0;
-    while (log.ReadLine(line)) ++n;
+    while (log.ReadLine(line))
+        ++n;
     volatile std::size_t keep = n;
     (void)keep;
     return Seconds(start, Clock::now());
@@ -113,8 +118,9 @@ int main(int argc, char** argv) {
                 Run r = Parse(path, w3c ? 8 : 1);
                 if (r.seconds < best.seconds) best = r;
             }
-            std::printf("parse_%s_%s lines=%lld records=%lld seconds=%.3f lines_per_s=%.0f mb_per_s=%.1f\n", format,
-                        container, static_cast<long long>(lines), static_cast<long long>(best.records), best.seconds,
+            std::printf("parse_%s_%s lines=%lld records=%lld seconds=%.3f lines_per_s=%.0f mb_per_s=%.1f\n",
+                        format, container, static_cast<long long>(lines),
+                        static_cast<long long>(best.records), best.seconds,
                         static_cast<double>(lines) / best.seconds, mb / best.seconds);
         }
         double bare = 1e30, split = 1e30, dc = 1e30;
@@ -125,7 +131,8 @@ int main(int argc, char** argv) {
         }
         std::printf("floor_%s plain_read_s=%.3f plain_read_mb_per_s=%.0f line_split_s=%.3f gzip_dc_s=%.3f "
                     "gzip_dc_mb_per_s=%.0f mb=%.1f gz_mb=%.1f\n",
-                    format, bare, mb / bare, split, dc, mb / dc, mb, static_cast<double>(fs::file_size(gz)) / 1e6);
+                    format, bare, mb / bare, split, dc, mb / dc, mb,
+                    static_cast<double>(fs::file_size(gz)) / 1e6);
     }
     fs::remove_all(dir);
     return 0;

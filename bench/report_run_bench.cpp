@@ -22,8 +22,9 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 class QuietMessages final : public quarn::MessageSink {
-public:
-    quarn::MsgAnswer Show(const std::string& text, const std::string&, quarn::MsgIcon, quarn::MsgButtons) override {
+  public:
+    quarn::MsgAnswer Show(const std::string& text, const std::string&, quarn::MsgIcon,
+                          quarn::MsgButtons) override {
         std::fprintf(stderr, "message: %s\n", text.c_str());
         return quarn::MsgAnswer::Ok;
     }
@@ -77,7 +78,8 @@ int main(int argc, char** argv) {
         const std::uintmax_t bytes = FolderBytes(cps) + FolderBytes(DBInterface::indexFolderFor(cps));
         std::printf("report_run sessions=%d run_s=%.3f us_per_session=%.2f clickpath_bytes_per_session=%.1f "
                     "result_store_bytes=%ju\n",
-                    sessions, seconds, seconds * 1e6 / sessions, double(bytes) / sessions, FolderBytes(store));
+                    sessions, seconds, seconds * 1e6 / sessions, double(bytes) / sessions,
+                    FolderBytes(store));
     }
     std::error_code ec;
     fs::remove_all(dir, ec);

@@ -28,15 +28,16 @@
 #include <string>
 #include <vector>
 
+#include "ClickAbuseBench.h"
 #include "LogGenerator.h"
 #include "app/CDaoViewDoc.h"
 #include "output/ReportEngine.h"
 #include "platform/Messages.h"
-#include "ClickAbuseBench.h"
 #include "ppc/KWOptimizer.h"
-#include "store/Calendar.h"
-#include "store/DBInterface.h"
 #include "scan/input/LogQuestions.h"
+#include "store/DBInterface.h"
+#include "store/DateRange.h"
+#include "util/Calendar.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -45,27 +46,30 @@ namespace {
 
 // Every box goes to stderr; every question gets its first answer (Yes, OK).
 class ScriptedAnswers final : public quarn::MessageSink {
-public:
+  public:
     quarn::MsgAnswer Show(const std::string& text, const std::string&, quarn::MsgIcon,
                           quarn::MsgButtons buttons) override {
         std::fprintf(stderr, "message: %s\n", text.c_str());
         switch (buttons) {
         case quarn::MsgButtons::YesNo:
-        case quarn::MsgButtons::YesNoCancel: return quarn::MsgAnswer::Yes;
-        case quarn::MsgButtons::RetryCancel: return quarn::MsgAnswer::Retry;
-        default: return quarn::MsgAnswer::Ok;
+        case quarn::MsgButtons::YesNoCancel:
+            return quarn::MsgAnswer::Yes;
+        case quarn::MsgButtons::RetryCancel:
+            return quarn::MsgAnswer::Retry;
+        default:
+            return quarn::MsgAnswer::Ok;
         }
     }
 };
 
 class ScriptedQuestions final : public quarn::LogQuestions {
-public:
+  public:
     int AskDateOrder(std::string_view, int, int preselected) override { return preselected; }
     int AskCumulDateConflict(const std::string&) override { return 1; } // insert all records
 };
 
 class ScriptedUi final : public quarn::DocumentUi {
-public:
+  public:
     bool AskSiteDomain(std::string& domain, std::string& mainPage) override {
         domain = "www.example.com";
         mainPage.clear();
@@ -77,18 +81,20 @@ public:
 
 // The job host of the keyword-exclusion job: its steps go to stderr.
 class ConsoleHost final : public quarn::JobHost {
-public:
-    void SetProgressText(const std::string& text) override { std::fprintf(stderr, "progress: %s\n", text.c_str()); }
+  public:
+    void SetProgressText(const std::string& text) override {
+        std::fprintf(stderr, "progress: %s\n", text.c_str());
+    }
     void DisableCancelButton() override {}
     void Finished() override {}
 };
 
 class FolderAnswer final : public quarn::OutputFolderChooser {
-public:
+  public:
     explicit FolderAnswer(fs::path folder) : folder_(std::move(folder)) {}
     quarn::FolderChoice Choose(const std::string&) override { return {false, folder_, folder_}; }
 
-private:
+  private:
     fs::path folder_;
 };
 
@@ -124,8 +130,10 @@ long PeakRssMb() {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] "
-                         "[--export OUTDIR] [--keyword-exclusion OUTDIR] [--paid-visitors FILE [--conversion-page PAGE]]\n");
+    std::fprintf(
+        stderr,
+        "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] "
+        "[--export OUTDIR] [--keyword-exclusion OUTDIR] [--paid-visitors FILE [--conversion-page PAGE]]\n");
     return 2;
 }
 
@@ -239,8 +247,8 @@ int main(int argc, char** argv) {
                 const long long read = doc.run.recordsRead;
                 std::printf("run logs=%d lines=%lld lines_per_s=%.0f wall_s=%.3f open_s=%.3f passes=%d "
                             "project_type=%d peak_rss_mb=%ld\n",
-                            opened, read, run > 0 ? read / run : 0.0, run, open, doc.run.passCount, projectType,
-                            PeakRssMb());
+                            opened, read, run > 0 ? read / run : 0.0, run, open, doc.run.passCount,
+                            projectType, PeakRssMb());
                 std::printf("report_engine engine_s=%.3f scan_s=%.3f ratio=%.3f tasks=%d rows=%lld "
                             "visitor_records=%lld\n",
                             engine.seconds, scanSeconds, scanSeconds > 0 ? engine.seconds / scanSeconds : 0.0,
@@ -249,14 +257,16 @@ int main(int argc, char** argv) {
                 if (opened == 0) rc = 1;
                 if (rc == 0 && !keywordOut.empty()) rc = RunKeywordExclusion(doc, keywordOut);
             }
-            if (rc == 0 && !paidVisitors.empty() && !quarn::bench::RunClickAbuseEngine(doc, paidVisitors, conversionPage))
+            if (rc == 0 && !paidVisitors.empty() &&
+                !quarn::bench::RunClickAbuseEngine(doc, paidVisitors, conversionPage))
                 rc = 1;
             if (rc == 0 && !exportDir.empty()) {
                 doc.exportFolder = exportDir.u16string();
                 const auto t3 = Clock::now();
                 const quarn::HtmlExportResult e = doc.RunHtmlExport();
                 const double wall = std::chrono::duration<double>(Clock::now() - t3).count();
-                std::printf("export reports=%d pages=%d gifs=%d wall_s=%.3f\n", e.reports, e.pages, e.gifs, wall);
+                std::printf("export reports=%d pages=%d gifs=%d wall_s=%.3f\n", e.reports, e.pages, e.gifs,
+                            wall);
                 if (!e.error.empty()) rc = 1;
             }
         }

@@ -27,7 +27,7 @@
 #include "scan/ScanTables.h"
 #include "scan/SessionContext.h"
 #include "scan/input/DataLog.h"
-#include "store/FileTypeClassifier.h"
+#include "util/FileTypeClassifier.h"
 #include "visitors/CookieManager.h"
 
 using Clock = std::chrono::steady_clock;
@@ -244,13 +244,14 @@ int main(int argc, char** argv) {
     const long peakKb = StatusKb("VmHWM:");
     const double peakMb = peakKb / 1024.0;
     const std::int64_t read = TheScanValues().linesRead;
-    std::printf("scan shape=%s days=%lld lines=%lld bytes=%lld sessions=%d stored=%lld aborted=%d lines_per_s=%.0f "
-                "seconds=%.2f\n",
-                randomClients ? "random" : "visits", static_cast<long long>(days), static_cast<long long>(read), static_cast<long long>(bytes),
-                sessions, static_cast<long long>(TheScanValues().recordsStored), aborted ? 1 : 0,
-                read / seconds, seconds);
-    std::printf("scan_phases read_s=%.2f visitor_pass_s=%.2f reports_and_end_s=%.2f\n", readSeconds, visitorSeconds,
-                seconds - readSeconds - visitorSeconds);
+    std::printf(
+        "scan shape=%s days=%lld lines=%lld bytes=%lld sessions=%d stored=%lld aborted=%d lines_per_s=%.0f "
+        "seconds=%.2f\n",
+        randomClients ? "random" : "visits", static_cast<long long>(days), static_cast<long long>(read),
+        static_cast<long long>(bytes), sessions, static_cast<long long>(TheScanValues().recordsStored),
+        aborted ? 1 : 0, read / seconds, seconds);
+    std::printf("scan_phases read_s=%.2f visitor_pass_s=%.2f reports_and_end_s=%.2f\n", readSeconds,
+                visitorSeconds, seconds - readSeconds - visitorSeconds);
     std::printf("scan_memory peak_mb=%.1f before_mb=%.1f mb_per_million_lines=%.1f\n", peakMb,
                 rssBefore / 1024.0, read > 0 ? (peakKb - rssBefore) / 1024.0 * 1e6 / read : 0.0);
     std::error_code ec;

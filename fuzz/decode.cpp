@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "store/ArabicDecoding.h"
-#include "store/Calendar.h"
-#include "store/ClientAddress.h"
-#include "store/FileTypeClassifier.h"
-#include "store/PercentDecoding.h"
-#include "store/UrlFunctions.h"
+#include "util/ArabicDecoding.h"
+#include "util/Calendar.h"
+#include "util/ClientAddress.h"
+#include "util/FileTypeClassifier.h"
+#include "util/PercentDecoding.h"
+#include "util/UrlFunctions.h"
 
 namespace {
 
@@ -27,16 +27,20 @@ void Check(bool condition) {
 const quarn::FileTypeClassifier& Classifier() {
     static const quarn::FileTypeClassifier c = [] {
         quarn::FileTypeClassifier f;
-        for (const char* e : {"html", "htm", "asp", "php"}) f.AddFileType(e, "PAGE");
-        for (const char* e : {"gif", "css", "js", "png"}) f.AddFileType(e, "RESOURCE");
-        for (const char* e : {"zip", "pdf", "exe"}) f.AddFileType(e, "FILE");
+        for (const char* e : {"html", "htm", "asp", "php"})
+            f.AddFileType(e, "PAGE");
+        for (const char* e : {"gif", "css", "js", "png"})
+            f.AddFileType(e, "RESOURCE");
+        for (const char* e : {"zip", "pdf", "exe"})
+            f.AddFileType(e, "FILE");
         return f;
     }();
     return c;
 }
 
 const quarn::QueryExtensionList& Lists() {
-    static const quarn::QueryExtensionList l = {{"*", {"sid", "id"}}, {"/a.asp", {"cat", ""}}, {".php", {"x"}}};
+    static const quarn::QueryExtensionList l = {
+        {"*", {"sid", "id"}}, {"/a.asp", {"cat", ""}}, {".php", {"x"}}};
     return l;
 }
 
@@ -92,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         quarn::NormalizeDefaultPage(url, false, "/home.php");
         const std::size_t half = size / 2;
         const std::string_view a = input.substr(0, half), b = input.substr(half);
-        Check(quarn::isEquivalentURL(a, b, true, "/home.php") == quarn::isEquivalentURL(b, a, true, "/home.php"));
+        Check(quarn::isEquivalentURL(a, b, true, "/home.php") ==
+              quarn::isEquivalentURL(b, a, true, "/home.php"));
         quarn::IsExternalReferrer(input, true, "example.com");
         quarn::IsExternalReferrer(input, false, "");
         std::string lower(input);

@@ -12,13 +12,14 @@
 namespace {
 
 class Silent final : public quarn::MessageSink {
-public:
+  public:
     explicit Silent(quarn::MsgAnswer a) : answer_(a) {}
-    quarn::MsgAnswer Show(const std::string&, const std::string&, quarn::MsgIcon, quarn::MsgButtons) override {
+    quarn::MsgAnswer Show(const std::string&, const std::string&, quarn::MsgIcon,
+                          quarn::MsgButtons) override {
         return answer_;
     }
 
-private:
+  private:
     quarn::MsgAnswer answer_;
 };
 
@@ -26,7 +27,9 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string head(reinterpret_cast<const char*>(data), size);
-    Silent silent(size % 3 == 0 ? quarn::MsgAnswer::Yes : size % 3 == 1 ? quarn::MsgAnswer::No : quarn::MsgAnswer::Cancel);
+    Silent silent(size % 3 == 0   ? quarn::MsgAnswer::Yes
+                  : size % 3 == 1 ? quarn::MsgAnswer::No
+                                  : quarn::MsgAnswer::Cancel);
     quarn::SetMessageSink(&silent);
 
     quarn::DataLog log(std::vector<std::string>{head}, {});

@@ -13,7 +13,7 @@
 namespace {
 
 class FuzzProject final : public quarn::KeywordProject {
-public:
+  public:
     std::filesystem::path ResultFolder() const override { return Folder(); }
     bool IsCumulative() const override { return true; }
     const quarn::GoalState* Goals() const override { return nullptr; }

@@ -13,8 +13,9 @@
 namespace {
 
 class Silent final : public quarn::MessageSink {
-public:
-    quarn::MsgAnswer Show(const std::string&, const std::string&, quarn::MsgIcon, quarn::MsgButtons) override {
+  public:
+    quarn::MsgAnswer Show(const std::string&, const std::string&, quarn::MsgIcon,
+                          quarn::MsgButtons) override {
         return quarn::MsgAnswer::Yes;
     }
 };
@@ -23,7 +24,8 @@ void Drain(quarn::DataLog& log) {
     bool complete = true;
     for (int i = 0; i < 8 && log.ParseNextRecord(complete) != quarn::kParseEnd; ++i) {
         std::string text;
-        for (int id = 0; id <= 17; ++id) log.GetFieldValue(id, text);
+        for (int id = 0; id <= 17; ++id)
+            log.GetFieldValue(id, text);
         log.GetVisitNumber();
     }
     log.PushBackRecord();
@@ -51,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string ncsa[] = {
         "10.0.0.1 - - [10/Oct/2011:13:55:36 -0700] \"GET /a.html HTTP/1.1\" 200 5 \"-\" \"agent\" \"id=1\"",
-        "www.example.com 10.0.0.1 - - [10/Oct/2011:13:55:36 -0700] \"GET / HTTP/1.1\" 200 5 \"-\" \"a\" \"id=1\""};
+        "www.example.com 10.0.0.1 - - [10/Oct/2011:13:55:36 -0700] \"GET / HTTP/1.1\" 200 5 \"-\" \"a\" "
+        "\"id=1\""};
     for (const std::string& sample : ncsa) {
         quarn::DataLog log(std::vector<std::string>{line, line}, settings);
         log.SetScanLinks(&cookies, nullptr);
@@ -62,9 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fallback.ParseFallbackLine();
     }
     for (char sep : {' ', ',', ';'}) {
-        std::string header = "#Fields: date time s-ip c-ip cs-username cs-method cs-uri-stem cs-uri-query sc-status "
-                             "sc-bytes cs-bytes cs(User-Agent) cs(Cookie) cs(Referer) cs-host";
-        std::string good = "2011-11-19 10:00:00 10.0.0.2 ... - GET /a.html x=1 200 5 6 agent id=7 - www.example.com";
+        std::string header =
+            "#Fields: date time s-ip c-ip cs-username cs-method cs-uri-stem cs-uri-query sc-status "
+            "sc-bytes cs-bytes cs(User-Agent) cs(Cookie) cs(Referer) cs-host";
+        std::string good =
+            "2011-11-19 10:00:00 10.0.0.2 ... - GET /a.html x=1 200 5 6 agent id=7 - www.example.com";
         for (char& c : good)
             if (c == ' ') c = sep;
         quarn::DataLog log(std::vector<std::string>{header, good, line}, settings);

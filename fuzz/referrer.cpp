@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/SiteContext.h"
+#include "util/SiteContext.h"
 #include "visitors/RefererManager.h"
 
 namespace {

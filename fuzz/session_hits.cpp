@@ -12,8 +12,8 @@
 #include "scan/ClickPathSession.h"
 #include "scan/SessionContext.h"
 #include "scan/input/DataLog.h"
-#include "store/Calendar.h"
 #include "store/DurationElement.h"
+#include "util/Calendar.h"
 #include "visitors/SpiderCatalog.h"
 
 namespace {

@@ -12,17 +12,17 @@
 #include "config/CountryGroups.h"
 #include "config/GeneralConfig.h"
 #include "config/OrganisationNames.h"
+#include "config/ProgramSettingTables.h"
 #include "config/SearchEngines.h"
 #include "config/SettingsSave.h"
-#include "config/SimpleLists.h"
 #include "config/SpiderNames.h"
 #include "config/VersionTransition.h"
 #include "platform/Ansi.h"
-#include "platform/CText.h"
+#include "platform/AsciiText.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
-#include "store/FileTypeClassifier.h"
-#include "store/SiteContext.h"
+#include "util/FileTypeClassifier.h"
+#include "util/SiteContext.h"
 
 namespace quarn {
 
@@ -141,7 +141,8 @@ bool CDaoViewDoc::SaveAliasMode(bool on) {
     if (!db) return false;
     if (db->CanUpdate()) {
         // The map is filled on demand: the file may hold aliases the views have not asked for yet.
-        if (on) LoadPageAliasesOnDemand(pageAliases, true, PageAliasesFolder(resultFolder, GetProjectFolder()));
+        if (on)
+            LoadPageAliasesOnDemand(pageAliases, true, PageAliasesFolder(resultFolder, GetProjectFolder()));
         if (on && pageAliases.empty())
             config_.general.aliasMode = false; // nothing to show
         else

@@ -18,13 +18,13 @@
 #include "app/ProjectState.h"
 #include "app/RunState.h"
 #include "clickpath/CSysInfo.h"
-#include "output/HtmlExportJob.h"
 #include "config/FileTypeEntry.h"
 #include "config/ProgramConfig.h"
-#include "platform/SettingsDatabase.h"
 #include "goals/ActionComeFromZone.h"
+#include "output/HtmlExportJob.h"
+#include "platform/SettingsDatabase.h"
 #include "ppc/KWOptimizer.h"
-#include "store/PageAliases.h"
+#include "util/PageAliases.h"
 
 namespace quarn {
 
@@ -38,18 +38,18 @@ class GoalsDialog;
 
 // The zone goals' view of the document's zone managers (kind by name, manager by kind).
 class DocumentGoalZones final : public GoalZoneSource {
-public:
+  public:
     explicit DocumentGoalZones(const CDaoViewDoc& doc) : doc_(doc) {}
     std::uint16_t GetZoneNameKind(std::string_view name) const override;
     const ZoneManager* ZoneManagerOfKind(std::uint16_t kind) const override;
     const CountryGroupMap* CountryGroups() const override;
 
-private:
+  private:
     const CDaoViewDoc& doc_;
 };
 
 class CDaoViewDoc {
-public:
+  public:
     // The data folder defaults to platform/Paths.h DataFolder(); the project is "default".
     CDaoViewDoc();
     explicit CDaoViewDoc(std::filesystem::path dataFolder);
@@ -79,11 +79,11 @@ public:
 
     // The folder of the project's result files (the project folder; "Months" below it for a
     // project cumulated by months), and the stores.
-    std::filesystem::path projectDatabasePath;   // the project's "ReportsDef.mdb"
+    std::filesystem::path projectDatabasePath; // the project's "ReportsDef.mdb"
     std::filesystem::path resultFolder;
-    std::filesystem::path runStorePath;          // the store the scan writes
+    std::filesystem::path runStorePath; // the store the scan writes
     std::filesystem::path cumulativeStorePath;
-    std::filesystem::path resultStorePath;       // the store whose "r_<id>" tables the views show
+    std::filesystem::path resultStorePath; // the store whose "r_<id>" tables the views show
     std::u16string exportFolder;
     std::u16string GetExportFolder() const { return exportFolder; }
     // The result folder, or the project folder when the result folder is empty.
@@ -140,7 +140,8 @@ public:
 
     void LoadSpiderNames();
     void AddSpiderIpRange(std::string_view ip1, std::string_view ip2, std::string_view name);
-    bool SaveSpiderNames(const std::list<SpiderDefinition>& added, const std::list<SpiderDefinition>& removed);
+    bool SaveSpiderNames(const std::list<SpiderDefinition>& added,
+                         const std::list<SpiderDefinition>& removed);
 
     void LoadAOLRange();
     bool SaveAOLRange();
@@ -169,11 +170,11 @@ public:
     PageAliasMap pageAliases;
 
     // ---- the five report look-up maps ----------------------------------------------------
-    std::map<std::string, int32_t> pageNameToId;        // page name -> page id
-    std::map<int32_t, int64_t> inboundBlockOffsets;     // page id -> offset in "pagesInbounds"
-    std::map<int32_t, int64_t> outboundBlockOffsets;    // page id -> offset in "pagesOutbounds"
-    std::map<int32_t, std::string> pageIdToName;        // page id -> page name
-    std::map<int32_t, double> rowChartFigures;          // figures of a report row's chart
+    std::map<std::string, int32_t> pageNameToId;     // page name -> page id
+    std::map<int32_t, int64_t> inboundBlockOffsets;  // page id -> offset in "pagesInbounds"
+    std::map<int32_t, int64_t> outboundBlockOffsets; // page id -> offset in "pagesOutbounds"
+    std::map<int32_t, std::string> pageIdToName;     // page id -> page name
+    std::map<int32_t, double> rowChartFigures;       // figures of a report row's chart
     void ClearReportMaps();
     // The page id of name in the page-name map, -1 when absent.
     int32_t FindIdInNameMap(const std::string& name) const;
@@ -231,11 +232,11 @@ public:
     void AskSiteDomainName();
     bool projectLoaded = false;
     std::u16string caption;
-    std::filesystem::path projectStorePath;   // the non-cumulative store, "General.db"
-    std::filesystem::path monthStoresFolder;  // "Months" of a monthly project
-    std::u16string monthStoreName;            // the month store the next reopening shows
-    RunState run;                             // managers, goals, filters, scan state
-    CSysInfo sysInfo;                         // the machine's version and memory figures
+    std::filesystem::path projectStorePath;  // the non-cumulative store, "General.db"
+    std::filesystem::path monthStoresFolder; // "Months" of a monthly project
+    std::u16string monthStoreName;           // the month store the next reopening shows
+    RunState run;                            // managers, goals, filters, scan state
+    CSysInfo sysInfo;                        // the machine's version and memory figures
     DocumentUi& Ui() { return run.ui ? *run.ui : NoDocumentUi(); }
 
     // File Open of log files: probes, orders by first-record time and lists the accepted files.
@@ -328,19 +329,20 @@ public:
     int SaveGlobalFiltersOfType(const GlobalFilterList& list, std::string_view name);
     bool SaveVirtualHostsTo(const std::filesystem::path& otherDatabase, const VirtualHostMap& hosts);
     // The global filters, the scope and the OR switch saved under name (CDaoViewDocGoals.cpp).
-    int SaveGlobalFilter(const GlobalFilterList& list, std::string_view name, int scope, bool deleteFiltersIn);
+    int SaveGlobalFilter(const GlobalFilterList& list, std::string_view name, int scope,
+                         bool deleteFiltersIn);
     // The filters and goals commands: each runs its dialog, then reloads or saves what it edited.
     void OnGlobalFilters(GlobalFiltersDialog& dialog);
     void OnGlobalActions(GoalsDialog& dialog, std::int32_t preset);
 
-private:
+  private:
     // Closes the database object when it is open on another file (conf.mdb), so that a
     // project save never writes into it.
     void PointDatabaseAtProject();
     // The settings read from [General] reach the process-wide copies.
     void PublishProjectSettings();
 
-public:
+  public:
     // ===== end of the project side ======================================================
 
     // ===== HTML export (bodies in CDaoViewDocExport.cpp) =====
@@ -357,8 +359,8 @@ public:
     // ===== end of the HTML export =====
     // ===== Views: what the main window shows of the current report =====
     // Bodies in CDaoViewDocViews.cpp. Keep this block.
-    ViewFlags viewFlags;          // the key-help flags of the current report
-    CaptionModel reportCaption;   // the caption line over the report list
+    ViewFlags viewFlags;        // the key-help flags of the current report
+    CaptionModel reportCaption; // the caption line over the report list
     // The first and last date of the analysed period as the caption shows them ("2011/3/7");
     // they replace "DATE_LOG1" and "DATE_LOG2" in titles.
     void SetFirstDateText(std::string text) { firstDateText_ = std::move(text); }
@@ -393,16 +395,16 @@ public:
     int EditPrice(KeywordPriceDialog& dialog, bool noSuggestion = false);
     // ===== end of the keyword optimiser ====================================================
 
-private:
+  private:
     // What the optimiser reads of the document (result folder, project kind, goals).
     class KeywordProjectOf final : public KeywordProject {
-    public:
+      public:
         explicit KeywordProjectOf(CDaoViewDoc& doc) : doc_(doc) { doc.kwOptimizer.SetDocument(this); }
         std::filesystem::path ResultFolder() const override { return doc_.ResultOrProjectFolder(); }
         bool IsCumulative() const override { return doc_.GetCumulativeMode() != 0; }
         const GoalState* Goals() const override { return &doc_.run.goals; }
 
-    private:
+      private:
         CDaoViewDoc& doc_;
     };
     KeywordProjectOf kwProject_{*this};

@@ -2,7 +2,7 @@
 #include "app/CDaoViewDoc.h"
 
 #include "output/HtmlExportJob.h"
-#include "store/SiteContext.h"
+#include "util/SiteContext.h"
 
 namespace quarn {
 
@@ -42,11 +42,13 @@ HtmlExportResult CDaoViewDoc::RunHtmlExport() {
     {
         std::unique_ptr<SettingsDatabase> owned = ReleaseDatabase();
         PriceProject prices{&owned, projectDatabasePath, &currentReportId, nullptr, &run.goals, nullptr};
-        for (std::int32_t id : kPricedReports) LoadPriceTables(prices, userRecordingMaps[id], false, id);
+        for (std::int32_t id : kPricedReports)
+            LoadPriceTables(prices, userRecordingMaps[id], false, id);
         if (owned) owned->Close();
         SetDatabase(std::move(owned));
     }
-    if (Settings().aliasMode) LoadPageAliasesOnDemand(pageAliases, true, PageAliasesFolder(resultFolder, GetProjectFolder()));
+    if (Settings().aliasMode)
+        LoadPageAliasesOnDemand(pageAliases, true, PageAliasesFolder(resultFolder, GetProjectFolder()));
 
     HtmlExportSource source;
     source.reports = &project.reportDefinitions;

@@ -9,7 +9,8 @@ int CDaoViewDoc::SaveGlobalFilter(const GlobalFilterList& list, std::string_view
                                   bool deleteFiltersIn) {
     PointDatabaseAtProject();
     if (!db_) db_ = std::make_unique<SettingsDatabase>();
-    FilterProject fp{&db_, projectDatabasePath, ResultOrProjectFolder(), &project.general, currentReportId, {}};
+    FilterProject fp{&db_, projectDatabasePath, ResultOrProjectFolder(), &project.general, currentReportId,
+                     {}};
     const int saved = quarn::SaveGlobalFilter(fp, list, name, scope, deleteFiltersIn);
     if (db_) db_->Close();
     return saved;
@@ -18,8 +19,10 @@ int CDaoViewDoc::SaveGlobalFilter(const GlobalFilterList& list, std::string_view
 void CDaoViewDoc::OnGlobalFilters(GlobalFiltersDialog& dialog) {
     PointDatabaseAtProject();
     if (!db_) db_ = std::make_unique<SettingsDatabase>();
-    FilterProject fp{&db_, projectDatabasePath, ResultOrProjectFolder(), &project.general, currentReportId,
-                     [this] { UpdateKeyHelpLine(); }};
+    FilterProject fp{
+        &db_, projectDatabasePath, ResultOrProjectFolder(), &project.general, currentReportId, [this] {
+            UpdateKeyHelpLine();
+        }};
     quarn::OnGlobalFilters(fp, run.filters, dialog);
     if (db_) db_->Close();
 }
@@ -28,8 +31,12 @@ void CDaoViewDoc::OnGlobalActions(GoalsDialog& dialog, std::int32_t preset) {
     PointDatabaseAtProject();
     if (!db_) db_ = std::make_unique<SettingsDatabase>();
     const DocumentGoalZones zones(*this);
-    GoalProject gp{&db_, projectDatabasePath, &project.reportDefinitions, GetCumulativeMode() == 1,
-                   &Config().searchEngines, &zones};
+    GoalProject gp{&db_,
+                   projectDatabasePath,
+                   &project.reportDefinitions,
+                   GetCumulativeMode() == 1,
+                   &Config().searchEngines,
+                   &zones};
     quarn::OnGlobalActions(gp, run.goals, dialog, preset);
     if (db_) db_->Close();
 }

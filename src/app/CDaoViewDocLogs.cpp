@@ -5,21 +5,21 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <ctime>
+#include <fstream>
 #include <optional>
 
 #include "app/CDaoViewDoc.h"
-#include "reports/GlobalReports.h"
-#include "reports/UnclosedSessions.h"
 #include "platform/Ansi.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
 #include "platform/SystemMemory.h"
-#include "scan/input/LogQuestions.h"
+#include "reports/GlobalReports.h"
+#include "reports/UnclosedSessions.h"
 #include "scan/input/LogFileEntry.h"
-#include "store/Calendar.h"
-#include "store/SiteContext.h"
+#include "scan/input/LogQuestions.h"
+#include "util/Calendar.h"
+#include "util/SiteContext.h"
 
 namespace quarn {
 
@@ -27,9 +27,11 @@ namespace {
 
 // The document as the check of fetched logs sees it.
 class FetchedLogsAdapter final : public FetchedLogsDocument {
-public:
+  public:
     explicit FetchedLogsAdapter(CDaoViewDoc& doc) : doc_(doc) {}
-    bool CheckCumulDateRange(std::int32_t firstRecordTime) override { return doc_.CheckCumulDateRange(firstRecordTime); }
+    bool CheckCumulDateRange(std::int32_t firstRecordTime) override {
+        return doc_.CheckCumulDateRange(firstRecordTime);
+    }
     std::string LastProcessedText() override { return doc_.LastProcessedText(); }
     void ClearLogFiles() override { doc_.logFiles.clear(); }
     void AddLogFile(const std::string& entry) override { doc_.AddLogFile(Utf8ToUtf16(entry)); }
@@ -41,7 +43,7 @@ public:
     }
     bool started = false;
 
-private:
+  private:
     CDaoViewDoc& doc_;
 };
 
@@ -125,9 +127,10 @@ int CDaoViewDoc::OpenLogFiles(const std::vector<std::filesystem::path>& paths) {
 
 int CDaoViewDoc::StartLogAnalysis(const std::vector<std::u16string>& entries, int64_t totalSize) {
     if (run.countries.IsMissing()) {
-        ShowMessage("There seems to be no country database, the log will not be analyzed. Please check the  help "
-                    "function regarding this problem if you want to know how to import a countrie's database.",
-                    MsgIcon::Exclamation);
+        ShowMessage(
+            "There seems to be no country database, the log will not be analyzed. Please check the  help "
+            "function regarding this problem if you want to know how to import a countrie's database.",
+            MsgIcon::Exclamation);
         return 0;
     }
     run.reader.reset();
@@ -151,7 +154,8 @@ int CDaoViewDoc::StartLogAnalysis(const std::vector<std::u16string>& entries, in
 }
 
 bool CDaoViewDoc::CheckNewLogAgainstDateRange(const std::filesystem::path& /*cumulativeStore*/,
-                                              int32_t firstRecordTime, std::string& text, bool& acceptOverlap) {
+                                              int32_t firstRecordTime, std::string& text,
+                                              bool& acceptOverlap) {
     if (GetCumulativeMode() == 0) return true;
     if (CheckCumulDateRange(firstRecordTime)) return true;
     DateConflictChoices& choices = TheDateConflictChoices();
@@ -186,8 +190,8 @@ void CDaoViewDoc::LoadUnclosedSessions() {
 void CDaoViewDoc::AnalyseFetchedLogs(const std::vector<std::filesystem::path>& logs) {
     FetchedLogsAdapter adapter(*this);
     LogReaderSettings settings = ReaderSettings();
-    CheckFetchedLogDates(logs, settings, project.general.alphanumCookie, Settings().lastLogDateFormat, adapter,
-                         TheDateConflictChoices());
+    CheckFetchedLogDates(logs, settings, project.general.alphanumCookie, Settings().lastLogDateFormat,
+                         adapter, TheDateConflictChoices());
     if (!adapter.started || !run.reader) return;
     RunLogAnalysis();
     while (run.moreFilesRemain && !scanAborted)

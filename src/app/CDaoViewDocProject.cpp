@@ -7,7 +7,7 @@
 #include "config/ProjectDatabase.h"
 #include "config/ReportDefinitions.h"
 #include "platform/Ansi.h"
-#include "store/SiteContext.h"
+#include "util/SiteContext.h"
 #include "visitors/ZoneManager.h"
 
 namespace quarn {
@@ -230,7 +230,8 @@ bool CDaoViewDoc::SaveVirtualHostsTo(const std::filesystem::path& otherDatabase,
 int CDaoViewDoc::LoadGlobalFilters(GlobalFilterList& list) {
     PointDatabaseAtProject();
     if (!db_) db_ = std::make_unique<SettingsDatabase>();
-    FilterProject fp{&db_, projectDatabasePath, ResultOrProjectFolder(), &project.general, currentReportId, {}};
+    FilterProject fp{&db_, projectDatabasePath, ResultOrProjectFolder(), &project.general, currentReportId,
+                     {}};
     FilterState state;
     const int read = quarn::LoadGlobalFilters(fp, state, list);
     if (db_) db_->Close();
@@ -240,7 +241,8 @@ int CDaoViewDoc::LoadGlobalFilters(GlobalFilterList& list) {
 int CDaoViewDoc::SaveGlobalFiltersOfType(const GlobalFilterList& list, std::string_view name) {
     PointDatabaseAtProject();
     if (!db_) db_ = std::make_unique<SettingsDatabase>();
-    FilterProject fp{&db_, projectDatabasePath, ResultOrProjectFolder(), &project.general, currentReportId, {}};
+    FilterProject fp{&db_, projectDatabasePath, ResultOrProjectFolder(), &project.general, currentReportId,
+                     {}};
     const int saved = quarn::SaveGlobalFiltersOfType(fp, run.filters, list, name);
     if (db_) db_->Close();
     return saved;

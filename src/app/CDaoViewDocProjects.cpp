@@ -9,9 +9,9 @@
 #include "config/ProjectDatabase.h"
 #include "goals/GoalPersistence.h"
 #include "platform/Ansi.h"
-#include "platform/CText.h"
+#include "platform/AsciiText.h"
 #include "platform/Messages.h"
-#include "store/SiteContext.h"
+#include "util/SiteContext.h"
 
 namespace quarn {
 
@@ -23,7 +23,9 @@ std::vector<std::string> ReadInfoLines(const std::filesystem::path& file) {
     return lines;
 }
 
-std::string At(const std::vector<std::string>& lines, size_t i) { return i < lines.size() ? lines[i] : std::string(); }
+std::string At(const std::vector<std::string>& lines, size_t i) {
+    return i < lines.size() ? lines[i] : std::string();
+}
 
 // The main page: line 6 after a cumulative scan wrote the two times, else line 4.
 std::string MainPageOf(const std::vector<std::string>& lines) {
@@ -82,9 +84,12 @@ std::filesystem::path CDaoViewDoc::MonthStorePath(int year, int month0) const {
 
 const char* CDaoViewDoc::ProjectTypeText(int mode) {
     switch (mode) {
-    case 1: return "Monthly Cumulative";
-    case 2: return "Yearly Cumulative";
-    default: return "No Cumulative";
+    case 1:
+        return "Monthly Cumulative";
+    case 2:
+        return "Yearly Cumulative";
+    default:
+        return "No Cumulative";
     }
 }
 
@@ -130,8 +135,8 @@ bool CDaoViewDoc::CreateProject(const std::u16string& name, int cumulativeMode, 
     }
     std::filesystem::create_directories(folder, ec);
     const std::string type = std::to_string(cumulativeMode == 1 || cumulativeMode == 2 ? cumulativeMode : 0);
-    if (ec || !WriteRepInfoLines(folder / "RepInfo.inf",
-                              {type, std::string(domain), std::string(description), std::string(mainPage)})) {
+    if (ec || !WriteRepInfoLines(folder / "RepInfo.inf", {type, std::string(domain), std::string(description),
+                                                          std::string(mainPage)})) {
         ShowMessage("Cannot create the project folder " + folder.string(), MsgIcon::Exclamation);
         return false;
     }
@@ -152,13 +157,18 @@ bool CDaoViewDoc::OpenProject() {
     std::unique_ptr<SettingsDatabase> owned = ReleaseDatabase();
     if (!owned) owned = std::make_unique<SettingsDatabase>();
     DatabaseSlot* slot = &owned;
-    FilterProject fp{slot, projectDatabasePath, ResultOrProjectFolder(), &project.general, currentReportId, {}};
+    FilterProject fp{slot, projectDatabasePath, ResultOrProjectFolder(), &project.general, currentReportId,
+                     {}};
     LoadFilters(fp, run.filters);
     LoadLocalFilter39(fp, run.filters);
     // Zone goals take their manager from the document's zone managers, which must exist by now.
     const DocumentGoalZones zones(*this);
-    GoalProject gp{slot, projectDatabasePath, &project.reportDefinitions, GetCumulativeMode() == 1,
-                   &Config().searchEngines, &zones};
+    GoalProject gp{slot,
+                   projectDatabasePath,
+                   &project.reportDefinitions,
+                   GetCumulativeMode() == 1,
+                   &Config().searchEngines,
+                   &zones};
     LoadActions(gp, run.goals);
     if (*slot) (*slot)->Close();
     SetDatabase(std::move(owned));
@@ -192,7 +202,8 @@ bool CDaoViewDoc::OnNewDocument(bool uninstall) {
     // The global filters.
     std::unique_ptr<SettingsDatabase> owned = ReleaseDatabase();
     if (!owned) owned = std::make_unique<SettingsDatabase>();
-    FilterProject fp{&owned, projectDatabasePath, ResultOrProjectFolder(), &project.general, currentReportId, {}};
+    FilterProject fp{&owned,           projectDatabasePath, ResultOrProjectFolder(),
+                     &project.general, currentReportId,     {}};
     run.filters.globalFilters.clear();
     quarn::LoadGlobalFilters(fp, run.filters, run.filters.globalFilters);
     if (owned) owned->Close();
@@ -224,7 +235,8 @@ bool CDaoViewDoc::ReloadProject(int32_t mode) {
     if (!OpenProject()) return false;
     std::unique_ptr<SettingsDatabase> owned = ReleaseDatabase();
     if (!owned) owned = std::make_unique<SettingsDatabase>();
-    FilterProject fp{&owned, projectDatabasePath, ResultOrProjectFolder(), &project.general, currentReportId, {}};
+    FilterProject fp{&owned,           projectDatabasePath, ResultOrProjectFolder(),
+                     &project.general, currentReportId,     {}};
     run.filters.globalFilters.clear();
     quarn::LoadGlobalFilters(fp, run.filters, run.filters.globalFilters);
     if (owned) owned->Close();
@@ -240,9 +252,9 @@ bool CDaoViewDoc::ReloadProject(int32_t mode) {
 void CDaoViewDoc::ResetProjectData() {
     const std::filesystem::path root = GetProjectFolder();
     if (root.empty()) return;
-    for (const auto& store : {projectStorePath, runStorePath, cumulativeStorePath, resultStorePath,
-                              root / kGeneralStoreName, root / kMonthlyStoreName, root / kYearlyStoreName,
-                              root / kYearlyRunStoreName})
+    for (const auto& store :
+         {projectStorePath, runStorePath, cumulativeStorePath, resultStorePath, root / kGeneralStoreName,
+          root / kMonthlyStoreName, root / kYearlyStoreName, root / kYearlyRunStoreName})
         RemoveStoreInside(root, store);
     RemoveInside(root, root / kMonthStoresFolderName);
     for (const std::string& name : ProjectResultFileNames()) {
@@ -294,9 +306,12 @@ std::uint16_t DocumentGoalZones::GetZoneNameKind(std::string_view name) const {
 const ZoneManager* DocumentGoalZones::ZoneManagerOfKind(std::uint16_t kind) const {
     switch (kind) {
     case kZoneKindCountry:
-    case kZoneKindCountryGroup: return doc_.countryManager;
-    case kZoneKindPredefinedZone: return doc_.predefZoneManager;
-    default: return doc_.customZoneManager;
+    case kZoneKindCountryGroup:
+        return doc_.countryManager;
+    case kZoneKindPredefinedZone:
+        return doc_.predefZoneManager;
+    default:
+        return doc_.customZoneManager;
     }
 }
 

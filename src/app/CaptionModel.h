@@ -8,7 +8,7 @@
 namespace quarn {
 
 class CaptionModel {
-public:
+  public:
     // The caption (8-bit text) is shown at once.
     void SetCaption(std::string text) {
         caption_ = std::move(text);
@@ -25,7 +25,7 @@ public:
     // The window that draws the line (may be empty).
     std::function<void(const std::string&)> onShow;
 
-private:
+  private:
     void Show(const std::string& text) {
         shown_ = text;
         if (onShow) onShow(shown_);

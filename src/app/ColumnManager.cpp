@@ -58,12 +58,14 @@ bool HasPercentColumn(const std::list<FieldReportsDefinition>& columns) {
     });
 }
 
-FieldReportsDefinition PercentColumn() { return FieldReportsDefinition(kNoReportField, kPercentCaption, true); }
+FieldReportsDefinition PercentColumn() {
+    return FieldReportsDefinition(kNoReportField, kPercentCaption, true);
+}
 
 } // namespace
 
-std::optional<ColumnManager> ColumnManager::Make(const ReportDefinitionMap& definitions, std::int32_t reportId,
-                                                 const std::vector<ActionDef>& goals) {
+std::optional<ColumnManager> ColumnManager::Make(const ReportDefinitionMap& definitions,
+                                                 std::int32_t reportId, const std::vector<ActionDef>& goals) {
     ColumnManager manager(reportId, goals);
     if (!manager.Load(definitions)) return std::nullopt;
     return manager;
@@ -204,7 +206,8 @@ void ColumnManager::AddGoalColumns(int key, bool referrerForm) {
         } else if (OneOf(key, {0, 1, 2, 3, 4, 6, 10, 66, 82, 85, 86, 89, 115})) {
             const int code = (scope < 1 ? kGoalColumnBase : kCumulGoalColumnBase) + goal.id;
             if (IsColumnGoalType(type)) {
-                if (!(scope > 0 && report != 21 && goal.cost_type2 == 2)) availableColumns_.emplace_back(code, caption);
+                if (!(scope > 0 && report != 21 && goal.cost_type2 == 2))
+                    availableColumns_.emplace_back(code, caption);
             } else if (type == kSearchEngineGoalType && (wordKey || report == 16)) {
                 availableColumns_.emplace_back(code, caption);
             }
@@ -217,8 +220,9 @@ void ColumnManager::AddGoalColumns(int key, bool referrerForm) {
 std::list<FieldReportsDefinition>& ColumnManager::ComputeUnusedColumns() {
     missingColumns_.clear();
     for (const FieldReportsDefinition& offered : availableColumns_) {
-        const bool present = std::any_of(currentColumns_.begin(), currentColumns_.end(),
-                                         [&](const FieldReportsDefinition& c) { return c.fieldCode == offered.fieldCode; });
+        const bool present =
+            std::any_of(currentColumns_.begin(), currentColumns_.end(),
+                        [&](const FieldReportsDefinition& c) { return c.fieldCode == offered.fieldCode; });
         if (!present) missingColumns_.push_back(offered);
     }
     if (!HasPercentColumn(missingColumns_)) missingColumns_.push_back(PercentColumn());

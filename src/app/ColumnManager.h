@@ -15,7 +15,7 @@ namespace quarn {
 class CDaoViewDoc;
 
 class ColumnManager {
-public:
+  public:
     // The manager of the document's current report; empty when the report has no definition.
     static std::optional<ColumnManager> ForCurrentReport(const CDaoViewDoc& document);
     // The same from the parts of the document it reads (the goals are not owned and must
@@ -41,8 +41,9 @@ public:
     std::int32_t selection = -1; // selected entry; -1 none
     std::int32_t sortKind = 0;   // set by the screen-configuration page
 
-private:
-    ColumnManager(std::int32_t reportId, const std::vector<ActionDef>& goals) : reportId_(reportId), goals_(&goals) {}
+  private:
+    ColumnManager(std::int32_t reportId, const std::vector<ActionDef>& goals)
+        : reportId_(reportId), goals_(&goals) {}
     bool Load(const ReportDefinitionMap& definitions);
     void Add(int code, const char* caption) { availableColumns_.emplace_back(code, caption); }
     void AddGoalColumns(int key, bool referrerForm);

@@ -8,7 +8,7 @@ namespace quarn {
 class CDaoViewDoc;
 
 class DocumentKeywordOptimizer final : public ReportKeywordOptimizer {
-public:
+  public:
     explicit DocumentKeywordOptimizer(CDaoViewDoc& doc) : doc_(doc) {}
     void SetupConversionTarget(const GlobalReportsDefinition& definition) override;
     // With the pass's paid-click flag: a paid click met, or the stored paid-click visitors.
@@ -16,7 +16,7 @@ public:
     void AccumulateSession(const std::string& phrase, const SessionSet& sessions) override;
     void SaveDb() override;
 
-private:
+  private:
     CDaoViewDoc& doc_;
 };
 

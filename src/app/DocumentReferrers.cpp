@@ -8,8 +8,9 @@ namespace quarn {
 
 std::int32_t DocumentReferrers::WordSetMinimum() const { return doc_.Settings().nbCommonWords; }
 
-std::unique_ptr<ReferrerReportEngine> DocumentReferrers::MakeReferrerReportEngine(
-    std::string_view caption, const std::filesystem::path& storePath) {
+std::unique_ptr<ReferrerReportEngine>
+DocumentReferrers::MakeReferrerReportEngine(std::string_view caption,
+                                            const std::filesystem::path& storePath) {
     return MakeReportEngine(std::make_unique<DocumentReportEngine>(doc_), caption, storePath);
 }
 

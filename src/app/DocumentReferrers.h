@@ -17,8 +17,8 @@ class DocumentReferrers final : public RefererDocument {
     std::int32_t WordSetMinimum() const override;
     std::filesystem::path RunStorePath() const override { return plan_.runStore; }
     // The run's report engine for the referrer reports.
-    std::unique_ptr<ReferrerReportEngine> MakeReferrerReportEngine(std::string_view caption,
-                                                                   const std::filesystem::path& storePath) override;
+    std::unique_ptr<ReferrerReportEngine>
+    MakeReferrerReportEngine(std::string_view caption, const std::filesystem::path& storePath) override;
 
   private:
     CDaoViewDoc& doc_;

@@ -2,7 +2,7 @@
 
 #include "app/CDaoViewDoc.h"
 #include "store/LookupCaches.h"
-#include "store/SiteContext.h"
+#include "util/SiteContext.h"
 
 namespace quarn {
 
@@ -31,7 +31,9 @@ std::int32_t DocumentReportEngine::SessionNumberBase(const std::filesystem::path
 
 const RunPriceMap* DocumentReportEngine::NetworkPrices() const { return &doc_.run.prices.networkPrices; }
 
-const GlobalFilterList* DocumentReportEngine::GlobalFilters() const { return &doc_.run.filters.globalFilters; }
+const GlobalFilterList* DocumentReportEngine::GlobalFilters() const {
+    return &doc_.run.filters.globalFilters;
+}
 
 const ZoneManager* DocumentReportEngine::FilterZones() const { return &doc_.run.countries; }
 

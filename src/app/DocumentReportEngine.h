@@ -10,7 +10,7 @@
 namespace quarn {
 
 class DocumentReportEngine final : public ReportEngineDocument {
-public:
+  public:
     explicit DocumentReportEngine(CDaoViewDoc& doc) : doc_(doc) {}
 
     const GlobalReportsDefinition* ReportDefinition(std::int32_t reportId) const override;
@@ -27,7 +27,7 @@ public:
     std::filesystem::path PaidVisitorFolder() const override;
     ReportKeywordOptimizer* KeywordOptimizer() override { return &keywords_; }
 
-private:
+  private:
     CDaoViewDoc& doc_;
     DocumentKeywordOptimizer keywords_{doc_};
 };

@@ -15,7 +15,7 @@ class LogQuestions;
 class OutputFolderChooser;
 
 class DocumentUi {
-public:
+  public:
     virtual ~DocumentUi() = default;
     virtual void SetCaption(const std::u16string& caption) {}
     virtual void FillReportTree() {}

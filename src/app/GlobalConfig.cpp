@@ -9,10 +9,10 @@
 #include "config/ProgramSettings.h"
 #include "platform/Messages.h"
 #include "platform/SettingsDatabase.h"
-#include "store/ClientAddress.h"
-#include "store/FileTypeClassifier.h"
-#include "store/SiteContext.h"
-#include "store/UrlFunctions.h"
+#include "util/ClientAddress.h"
+#include "util/FileTypeClassifier.h"
+#include "util/SiteContext.h"
+#include "util/UrlFunctions.h"
 
 namespace quarn {
 
@@ -63,9 +63,9 @@ bool AcceptedAddress(std::string_view text) {
 
 std::string AddressMessage(const std::string& address) {
     // The address is quoted whole: the message has no fixed buffer to overflow.
-    return address +
-           " is not a valid IP address. Example, for IPV4 you can use something like 122.13.* or a full IP. For IPV6 "
-           "an example would be 2001:1a07:109c:*:*:fb00:*";
+    return address + " is not a valid IP address. Example, for IPV4 you can use something like 122.13.* or a "
+                     "full IP. For IPV6 "
+                     "an example would be 2001:1a07:109c:*:*:fb00:*";
 }
 
 // The IPv4 range a template covers: a "*" group and every group after it, or a group the text
@@ -80,13 +80,15 @@ bool Ipv4TemplateRange(std::string_view text, uint32_t& low, uint32_t& high) {
     size_t i = 0;
     while (g < 4 && i < text.size() && text[i] != '*') {
         uint32_t n = 0;
-        while (i < text.size() && IsDigit(text[i])) n = n * 10 + static_cast<uint32_t>(text[i++] - '0');
+        while (i < text.size() && IsDigit(text[i]))
+            n = n * 10 + static_cast<uint32_t>(text[i++] - '0');
         low |= n << (8 * (3 - g));
         high |= n << (8 * (3 - g));
         ++g;
         if (i < text.size() && text[i] == '.') ++i;
     }
-    for (; g < 4; ++g) high |= 0xFFu << (8 * (3 - g));
+    for (; g < 4; ++g)
+        high |= 0xFFu << (8 * (3 - g));
     return true;
 }
 
@@ -168,9 +170,10 @@ bool FileTypesChanged(const std::vector<FileTypeEntry>& rows, const std::vector<
 std::vector<FileTypeEntry> CurrentFileTypeRows() {
     const FileTypeClassifier& c = TheFileTypeClassifier();
     std::vector<FileTypeEntry> rows;
-    for (const auto& [kind, set] : {std::pair<const char*, const FileTypeClassifier::ExtensionSet*>{"PAGE", &c.PageExtensions()},
-                                    {"RESOURCE", &c.ResourceExtensions()},
-                                    {"FILE", &c.FileExtensions()}})
+    for (const auto& [kind, set] :
+         {std::pair<const char*, const FileTypeClassifier::ExtensionSet*>{"PAGE", &c.PageExtensions()},
+          {"RESOURCE", &c.ResourceExtensions()},
+          {"FILE", &c.FileExtensions()}})
         for (const std::string& ext : *set)
             rows.push_back({kind, ext});
     return rows;
@@ -181,12 +184,14 @@ std::vector<FileTypeEntry> CurrentFileTypeRows() {
 void ApplyCookieParams(const CookieParamsInput& input, ProjectSettings& settings) {
     if (!input.occurrence.empty()) {
         settings.specCookMode = input.utma ? 3 : 1;
-        settings.specCookField2 = static_cast<int>(std::min<long long>(LeadingNumber(input.occurrence), INT32_MAX));
+        settings.specCookField2 =
+            static_cast<int>(std::min<long long>(LeadingNumber(input.occurrence), INT32_MAX));
         settings.specCookField1 = input.delimiter;
     } else if (!input.segmentStart.empty()) {
         settings.specCookMode = 2;
         settings.specCookField1 = input.segmentStart;
-        settings.specCookField2 = static_cast<int>(std::min<long long>(LeadingNumber(input.segmentLength), INT32_MAX));
+        settings.specCookField2 =
+            static_cast<int>(std::min<long long>(LeadingNumber(input.segmentLength), INT32_MAX));
     } else {
         settings.specCookMode = 0;
     }
@@ -233,7 +238,8 @@ int SimilarEngine(const std::vector<SearchEngineEntry>& rows, std::string_view n
     for (size_t i = 0; i < rows.size(); ++i) {
         const std::string& existing = rows[i].name;
         if (existing.find(name) != std::string::npos) return static_cast<int>(i);
-        if (name.find(existing) != std::string_view::npos && existing != "google") similar = static_cast<int>(i);
+        if (name.find(existing) != std::string_view::npos && existing != "google")
+            similar = static_cast<int>(i);
     }
     return googleAnswered ? -1 : similar;
 }
@@ -244,12 +250,15 @@ std::string EngineKeywordText(const SearchEngineEntry& row) {
     return row.param2.empty() ? row.param1 : row.param1 + " and " + row.param2;
 }
 
-std::string EngineLanguageText(const SearchEngineEntry& row) { return row.language == "NULL" ? "" : row.language; }
+std::string EngineLanguageText(const SearchEngineEntry& row) {
+    return row.language == "NULL" ? "" : row.language;
+}
 
 std::vector<SearchEngineEntry> EngineRows(const std::vector<SearchEngineDef>& engines) {
     std::vector<SearchEngineEntry> rows;
     for (const SearchEngineDef& e : engines)
-        rows.push_back({e.pattern, e.name, e.param1, e.param2, e.param3, e.param4, e.language, e.enabled, true});
+        rows.push_back(
+            {e.pattern, e.name, e.param1, e.param2, e.param3, e.param4, e.language, e.enabled, true});
     return rows;
 }
 
@@ -273,7 +282,8 @@ bool CheckSpiderAddress(std::string& address, std::string& message) {
         if (!doubled) {
             rewritten += address[i];
         } else if (!repaired) {
-            for (int k = 0; k < 8 - groups; ++k) rewritten += "*:";
+            for (int k = 0; k < 8 - groups; ++k)
+                rewritten += "*:";
             repaired = true;
         }
     }
@@ -285,8 +295,8 @@ bool CheckSpiderAddress(std::string& address, std::string& message) {
     return true;
 }
 
-bool BuildSpiderDefinition(const std::string& name, std::string first, std::string last, SpiderDefinition& out,
-                           std::string& message) {
+bool BuildSpiderDefinition(const std::string& name, std::string first, std::string last,
+                           SpiderDefinition& out, std::string& message) {
     if (name.empty()) {
         message = kSpiderNameMessage;
         return false;
@@ -301,7 +311,8 @@ bool BuildSpiderDefinition(const std::string& name, std::string first, std::stri
 }
 
 bool MergeBulkSpiders(const std::vector<BulkSpiderRow>& rows, const std::list<SpiderDefinition>& existing,
-                      std::list<SpiderDefinition>& added, std::list<SpiderDefinition>& removed, std::string& message) {
+                      std::list<SpiderDefinition>& added, std::list<SpiderDefinition>& removed,
+                      std::string& message) {
     std::list<SpiderDefinition> additions, removals;
     for (const BulkSpiderRow& input : rows) {
         BulkSpiderRow row = input;
@@ -321,7 +332,8 @@ bool MergeBulkSpiders(const std::vector<BulkSpiderRow>& rows, const std::list<Sp
                     }
                     continue;
                 }
-                if (d.name != row.name && StartsWithRobo(row.name) && !StartsWithRobo(d.name)) row.name = d.name;
+                if (d.name != row.name && StartsWithRobo(row.name) && !StartsWithRobo(d.name))
+                    row.name = d.name;
                 const uint32_t mergedLow = std::min(low, rowLow);
                 const uint32_t mergedHigh = std::max(high, rowHigh);
                 if (mergedLow != rowLow) row.first = Dotted(mergedLow);
@@ -379,15 +391,16 @@ bool SettingsFileWritable(const std::filesystem::path& file, std::string& messag
     } catch (const DbException&) {
         writable = false;
     }
-    if (!writable)
-        message = "The settings file " + file.string() + " cannot be written: nothing was saved.";
+    if (!writable) message = "The settings file " + file.string() + " cannot be written: nothing was saved.";
     return writable;
 }
 
 namespace {
 
 bool Step(bool ok, const char* what) {
-    if (!ok) ShowMessage(std::string("The ") + what + " could not be saved; the settings after it were not saved either.");
+    if (!ok)
+        ShowMessage(std::string("The ") + what +
+                    " could not be saved; the settings after it were not saved either.");
     return ok;
 }
 
@@ -428,7 +441,8 @@ bool SaveGlobalConfig(CDaoViewDoc& doc, const GlobalConfigValues& v) {
         if (!Step(doc.SaveFileTypes(*v.fileTypes), "file extensions")) return false;
         FileTypeClassifier& classifier = TheFileTypeClassifier();
         classifier.Clear();
-        for (const FileTypeEntry& row : *v.fileTypes) classifier.AddFileType(row.extension, row.kind);
+        for (const FileTypeEntry& row : *v.fileTypes)
+            classifier.AddFileType(row.extension, row.kind);
     }
     if (!Step(doc.SaveSpiderNames(v.newSpiders, v.removedSpiders), "spiders")) return false;
     if (!Step(doc.SaveOtherPPCSources(v.ppcSources), "other pay-per-click sources")) return false;

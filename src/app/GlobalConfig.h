@@ -14,7 +14,7 @@
 
 #include "clickpath/ProposedSpiderRange.h"
 #include "config/FileTypeEntry.h"
-#include "config/ProjectLists.h"
+#include "config/ProjectSettingTables.h"
 #include "config/ProjectSettings.h"
 #include "config/SearchEngineDef.h"
 #include "config/SpiderCollections.h"
@@ -37,7 +37,8 @@ inline constexpr const char* kTimeOutTooLongMessage =
 // message; anything else refused gets "<text> is not a valid IP format!".
 bool CheckReusableAddress(std::string_view text, std::string& message);
 inline constexpr const char* kReusableTemplateMessage =
-    "The system can only process IP templates like NNN.NNN.* , NNN.NNN.NNN.*  or 2 of these separated by a space!";
+    "The system can only process IP templates like NNN.NNN.* , NNN.NNN.NNN.*  or 2 of these separated by a "
+    "space!";
 
 // The change test of the two list editors.
 bool AolRangesChanged(const std::vector<std::string>& page, const std::vector<std::string>& doc);
@@ -51,10 +52,10 @@ std::vector<FileTypeEntry> CurrentFileTypeRows();
 // the token fields win (mode 3 with "__utma", else 1), then the segment fields (mode 2), else
 // mode 0 with the values kept.
 struct CookieParamsInput {
-    std::string delimiter;      // token delimiter
-    std::string occurrence;     // the occurrence after which the id comes
-    std::string segmentStart;   // letters after the cookie name
-    std::string segmentLength;  // digits of the segment
+    std::string delimiter;     // token delimiter
+    std::string occurrence;    // the occurrence after which the id comes
+    std::string segmentStart;  // letters after the cookie name
+    std::string segmentLength; // digits of the segment
     bool utma = false;
 };
 void ApplyCookieParams(const CookieParamsInput& input, ProjectSettings& settings);
@@ -103,8 +104,8 @@ bool MergeBulkSpiders(const std::vector<BulkSpiderRow>& rows, const std::list<Sp
                       std::list<SpiderDefinition>& added, std::list<SpiderDefinition>& removed,
                       std::string& message);
 inline constexpr const char* kSpiderNameMessage = "You must define the spider's name";
-inline constexpr const char* kBulkSpidersDoneMessage =
-    "Change done; those visitors will be considered as a spiders the next time that you scan your log file(s)";
+inline constexpr const char* kBulkSpidersDoneMessage = "Change done; those visitors will be considered as a "
+                                                       "spiders the next time that you scan your log file(s)";
 
 // ---- query lists -------------------------------------------------------------------------
 

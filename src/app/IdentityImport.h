@@ -22,8 +22,8 @@ struct IdentityImportRequest {
     IdentityKind kind = IdentityKind::AuthUsers;
     std::filesystem::path file;
     std::string websiteName;
-    std::string cookieName;        // cookies only
-    std::int32_t time = 0;         // the calendar time from which the visitors return
+    std::string cookieName; // cookies only
+    std::int32_t time = 0;  // the calendar time from which the visitors return
     std::filesystem::path dataFolder;
 };
 

@@ -48,7 +48,8 @@ std::string ReferrerKeyHelpLine(const ViewFlags& f) {
         if (id == 21 || id == 39) Append(line, "F5 CHANGE PRICE/REFERER");
     }
     // Reports whose rows open a menu of details (18, 19 and 36 announce theirs on the first line).
-    if (OneOf(id, {3, 4, 6, 7, 8, 16, 21, 23, 24, 39, 40, 42, 43})) Append(line, "Right click on a line = Details");
+    if (OneOf(id, {3, 4, 6, 7, 8, 16, 21, 23, 24, 39, 40, 42, 43}))
+        Append(line, "Right click on a line = Details");
     return line;
 }
 

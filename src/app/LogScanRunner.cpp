@@ -12,17 +12,19 @@
 #include "scan/ScanPassState.h"
 #include "scan/ScanProgress.h"
 #include "scan/SessionContext.h"
-#include "store/SiteContext.h"
+#include "util/SiteContext.h"
 
 namespace quarn {
 
 namespace {
 
 class DocumentForScan final : public ScanDocument {
-public:
+  public:
     DocumentForScan(CDaoViewDoc& doc, const ScanPassPlan& plan) : doc_(doc), plan_(plan) {}
 
-    std::vector<std::u16string> LogFiles() const override { return {doc_.logFiles.begin(), doc_.logFiles.end()}; }
+    std::vector<std::u16string> LogFiles() const override {
+        return {doc_.logFiles.begin(), doc_.logFiles.end()};
+    }
     void RemoveLogFile(const std::u16string& entry) override {
         auto it = std::find(doc_.logFiles.begin(), doc_.logFiles.end(), entry);
         if (it != doc_.logFiles.end()) doc_.logFiles.erase(it);
@@ -30,10 +32,14 @@ public:
     void MoveLogFileToFront(const std::u16string& entry) override { doc_.MoveLogFileToFront(entry); }
     void ClearLogFiles() override { doc_.logFiles.clear(); }
     void SetNextLogFile(const std::filesystem::path& path) override { doc_.run.nextLogFile = path; }
-    std::uint64_t TotalRunSize() const override { return static_cast<std::uint64_t>(std::max<int64_t>(0, doc_.totalRunSize)); }
+    std::uint64_t TotalRunSize() const override {
+        return static_cast<std::uint64_t>(std::max<int64_t>(0, doc_.totalRunSize));
+    }
 
     DataLog* Reader() override { return doc_.CurrentReader(); }
-    void ReplaceReader(std::unique_ptr<DataLog> reader) override { doc_.SetCurrentLogReader(std::move(reader)); }
+    void ReplaceReader(std::unique_ptr<DataLog> reader) override {
+        doc_.SetCurrentLogReader(std::move(reader));
+    }
     LogReaderSettings ReaderSettings() const override { return doc_.ReaderSettings(); }
 
     int CumulativeMode() const override { return doc_.GetCumulativeMode(); }
@@ -51,7 +57,8 @@ public:
     std::int32_t FirstProcessedTime() const override { return doc_.storedFirstTime; }
     std::int32_t LastProcessedTime() const override { return doc_.storedLastTime; }
     DateConflictChoices& DateConflicts() override { return TheDateConflictChoices(); }
-    bool CheckNewLogAgainstDateRange(const std::filesystem::path& store, std::int32_t first, bool accept) override {
+    bool CheckNewLogAgainstDateRange(const std::filesystem::path& store, std::int32_t first,
+                                     bool accept) override {
         std::string text;
         return doc_.CheckNewLogAgainstDateRange(store, first, text, accept);
     }
@@ -102,7 +109,9 @@ public:
         return goals;
     }
     const ReportDefinitionMap& ReportDefinitions() const override { return doc_.project.reportDefinitions; }
-    bool InternalSearchHasLocation() const override { return !doc_.project.internalSearchEngine.location.empty(); }
+    bool InternalSearchHasLocation() const override {
+        return !doc_.project.internalSearchEngine.location.empty();
+    }
     const SpiderCollections& Spiders() const override { return doc_.Config().spiders; }
     void ResetSearchEngineCounters() override { doc_.ResetSearchEngineCounters(); }
 
@@ -124,21 +133,21 @@ public:
     void Clear404Pages() override { Scan404PageMap().clear(); }
     void SetScanAborted(bool aborted) override { doc_.scanAborted = aborted; }
 
-private:
+  private:
     CDaoViewDoc& doc_;
     ScanPassPlan plan_;
 };
 
 // The job host of a headless pass: no window; the progress texts go nowhere.
 class HeadlessHost final : public JobHost {
-public:
+  public:
     void SetProgressText(const std::string&) override {}
     void DisableCancelButton() override {}
     void Finished() override {}
 };
 
 class LogScanRunner final : public ScanPassRunner {
-public:
+  public:
     ScanPassOutcome RunPass(CDaoViewDoc& doc, const ScanPassPlan& plan) override {
         return RunScanPass(doc, plan, [](ScanDocument& document, ReportRunHost& reports) {
             HeadlessHost host;

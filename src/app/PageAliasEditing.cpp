@@ -13,7 +13,8 @@ bool PageShownByFilter(std::string_view page, std::string_view filter) {
         const std::size_t dot = part.find('.');
         if (dot != std::string_view::npos) {
             const std::string_view suffix = part.substr(dot);
-            if (path.size() >= suffix.size() && path.substr(path.size() - suffix.size()) == suffix) return true;
+            if (path.size() >= suffix.size() && path.substr(path.size() - suffix.size()) == suffix)
+                return true;
         }
         if (comma == std::string_view::npos) return false;
         filter.remove_prefix(comma + 1);
@@ -63,7 +64,10 @@ static std::u16string DecodeEscapedUtf8(std::string_view fetched) {
     std::string bytes;
     bytes.reserve(fetched.size());
     auto hex = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
     };
     for (std::size_t i = 0; i < fetched.size(); ++i) {
         if (fetched[i] == '%' && i + 2 < fetched.size() && hex(fetched[i + 1]) >= 0 &&
@@ -77,7 +81,11 @@ static std::u16string DecodeEscapedUtf8(std::string_view fetched) {
     std::u16string out;
     for (std::size_t i = 0; i < bytes.size();) {
         const auto b = static_cast<unsigned char>(bytes[i]);
-        int length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        int length = b < 0x80             ? 1
+                     : (b & 0xE0) == 0xC0 ? 2
+                     : (b & 0xF0) == 0xE0 ? 3
+                     : (b & 0xF8) == 0xF0 ? 4
+                                          : 0;
         char32_t cp = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
         bool valid = length > 0 && i + static_cast<std::size_t>(length) <= bytes.size();
         for (int k = 1; valid && k < length; ++k) {
@@ -86,7 +94,8 @@ static std::u16string DecodeEscapedUtf8(std::string_view fetched) {
             cp = (cp << 6) | (c & 0x3F);
         }
         static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (valid && (cp < kSmallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) valid = false;
+        if (valid && (cp < kSmallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
+            valid = false;
         if (!valid) {
             out += static_cast<char16_t>(AnsiByteToCodePoint(b));
             ++i;

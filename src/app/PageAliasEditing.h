@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/PageAliases.h"
+#include "util/PageAliases.h"
 
 namespace quarn {
 
@@ -19,7 +19,7 @@ inline constexpr std::size_t kPageAliasEditLimit = 254;
 bool PageShownByFilter(std::string_view page, std::string_view filter);
 
 struct PageAliasRow {
-    std::string page;  // ANSI code page
+    std::string page; // ANSI code page
     std::u16string alias;
 };
 

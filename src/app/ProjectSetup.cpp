@@ -7,14 +7,14 @@
 #include "app/CDaoViewDoc.h"
 #include "app/ProjectFiles.h"
 #include "app/RepInfoFile.h"
-#include "config/ProjectLists.h"
+#include "config/ProjectSettingTables.h"
 #include "config/ProjectSettings.h"
 #include "platform/Ansi.h"
-#include "platform/CText.h"
+#include "platform/AsciiText.h"
 #include "platform/Messages.h"
-#include "store/Calendar.h"
 #include "store/FolderListing.h"
-#include "store/SiteContext.h"
+#include "util/Calendar.h"
+#include "util/SiteContext.h"
 
 namespace fs = std::filesystem;
 
@@ -27,7 +27,9 @@ constexpr std::size_t kDefinitionTextLimit = 299;
 constexpr char kRepInfoName[] = "RepInfo.inf";
 constexpr char kAliasesName[] = "aliases";
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 
 std::string Cut(std::string text, std::size_t limit) {
     if (text.size() > limit) text.resize(limit);
@@ -65,7 +67,8 @@ bool CleanSiteName(std::string_view typed, std::string& cleaned, std::string& me
     std::string_view rest = typed.substr(at);
     if (StartsWith(rest, "http:")) {
         rest.remove_prefix(5);
-        while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+        while (!rest.empty() && rest.front() == '/')
+            rest.remove_prefix(1);
     }
     if (StartsWith(rest, "www.")) rest.remove_prefix(4);
     if (StartsWith(rest, "www2.")) rest.remove_prefix(5);
@@ -120,9 +123,12 @@ std::string FolderSizeText(std::uint64_t bytes) {
 
 const char* ProjectListTypeText(int type) {
     switch (type) {
-    case 0: return "No Cumulative";
-    case 1: return "Cumulative by Months";
-    default: return "Cumulative - Year";
+    case 0:
+        return "No Cumulative";
+    case 1:
+        return "Cumulative by Months";
+    default:
+        return "Cumulative - Year";
     }
 }
 
@@ -178,12 +184,14 @@ bool CreateProjectFrom(CDaoViewDoc& doc, const NewProjectRequest& request) {
     std::error_code ec;
     fs::create_directories(projects, ec);
     if (ec) {
-        ShowMessage("Error " + std::to_string(ec.value()) + ":Cannot create a directory Projects", MsgIcon::Exclamation);
+        ShowMessage("Error " + std::to_string(ec.value()) + ":Cannot create a directory Projects",
+                    MsgIcon::Exclamation);
         return false;
     }
     const fs::path folder = projects / fs::path(Utf16ToUtf8(name));
     if (fs::exists(fs::symlink_status(folder, ec))) {
-        ShowMessage("Cannot create project \"" + Utf16ToUtf8(name) + "\" since it already exist!", MsgIcon::Exclamation);
+        ShowMessage("Cannot create project \"" + Utf16ToUtf8(name) + "\" since it already exist!",
+                    MsgIcon::Exclamation);
         return false;
     }
     std::string site;
@@ -193,8 +201,8 @@ bool CreateProjectFrom(CDaoViewDoc& doc, const NewProjectRequest& request) {
     }
     const std::u16string& source = request.sourceProject;
     const fs::path sourceFolder = source.empty() || source == u"Default" ? doc.GetDataFolder() / "default"
-                                  : IsPlainComponent(source)             ? projects / fs::path(Utf16ToUtf8(source))
-                                                                         : fs::path();
+                                  : IsPlainComponent(source) ? projects / fs::path(Utf16ToUtf8(source))
+                                                             : fs::path();
     if (sourceFolder.empty()) {
         ShowMessage("The project name is not valid: " + Utf16ToUtf8(source), MsgIcon::Exclamation);
         return false;
@@ -202,7 +210,8 @@ bool CreateProjectFrom(CDaoViewDoc& doc, const NewProjectRequest& request) {
     const int type = request.type == 1 || request.type == 2 ? request.type : 0;
 
     if (!fs::create_directory(folder, ec) || ec) {
-        ShowMessage("Error " + std::to_string(ec.value()) + ":Cannot create Project \"" + Utf16ToUtf8(name) + "\"",
+        ShowMessage("Error " + std::to_string(ec.value()) + ":Cannot create Project \"" + Utf16ToUtf8(name) +
+                        "\"",
                     MsgIcon::Exclamation);
         return false;
     }
@@ -214,16 +223,19 @@ bool CreateProjectFrom(CDaoViewDoc& doc, const NewProjectRequest& request) {
     };
     const fs::path database = folder / std::string(kProjectDatabaseName);
     std::string failure;
-    if (!CopyIfPresent(sourceFolder / std::string(kProjectDatabaseName), database, true, failure)) return fail(failure);
+    if (!CopyIfPresent(sourceFolder / std::string(kProjectDatabaseName), database, true, failure))
+        return fail(failure);
     fs::path aliasesFolder = folder;
     if (type == 1) {
         aliasesFolder = folder / kMonthStoresFolderName;
         fs::create_directory(aliasesFolder, ec);
         if (ec) return fail("Cannot create " + aliasesFolder.string() + ": " + ec.message());
     }
-    if (!CopyIfPresent(sourceFolder / kAliasesName, aliasesFolder / kAliasesName, false, failure)) return fail(failure);
-    if (!WriteRepInfoLines(folder / kRepInfoName, {std::to_string(type), site, Cut(request.description, kDefinitionTextLimit),
-                                                   Cut(request.mainPage, kDefinitionTextLimit)}))
+    if (!CopyIfPresent(sourceFolder / kAliasesName, aliasesFolder / kAliasesName, false, failure))
+        return fail(failure);
+    if (!WriteRepInfoLines(folder / kRepInfoName,
+                           {std::to_string(type), site, Cut(request.description, kDefinitionTextLimit),
+                            Cut(request.mainPage, kDefinitionTextLimit)}))
         return fail("Cannot write " + (folder / kRepInfoName).string());
 
     if (request.subDomains) {
@@ -234,7 +246,8 @@ bool CreateProjectFrom(CDaoViewDoc& doc, const NewProjectRequest& request) {
             LoadVirtualHostsFrom(database, hosts);
             if (request.editHosts) request.editHosts(hosts);
         }
-        if (!SaveVirtualHostsTo(database, hosts)) return fail("Cannot write the virtual hosts into " + database.string());
+        if (!SaveVirtualHostsTo(database, hosts))
+            return fail("Cannot write the virtual hosts into " + database.string());
     }
     // The new project's own settings, not the open project's, take the switch.
     ProjectSettings settings;
@@ -262,13 +275,17 @@ void SelectProject(CDaoViewDoc& doc, const std::u16string& name, int type) {
     }
     doc.SetProjectName(name);
     doc.SetCumulativeMode(type == 1 || type == 2 ? type : 0);
-    const char* text = type == 0 ? "No Cumulative" : type == 1 ? "Monthly Cumulative" : type == 2 ? "Yearly Cumulative" : "";
+    const char* text = type == 0   ? "No Cumulative"
+                       : type == 1 ? "Monthly Cumulative"
+                       : type == 2 ? "Yearly Cumulative"
+                                   : "";
     doc.UpdateCaption(name, text);
 }
 
 bool DeleteProject(CDaoViewDoc& doc, const std::u16string& name) {
     if (name == u"default") {
-        ShowMessage("Sorry, deleting the default project can prevent the system to work properly", MsgIcon::Exclamation);
+        ShowMessage("Sorry, deleting the default project can prevent the system to work properly",
+                    MsgIcon::Exclamation);
         return false;
     }
     if (!IsPlainComponent(name)) return false;
@@ -282,8 +299,9 @@ bool DeleteProject(CDaoViewDoc& doc, const std::u16string& name) {
 }
 
 std::vector<MonthStore> ListMonthStores(const fs::path& monthFolder) {
-    static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                                          "July",    "August",   "September", "October", "November", "December"};
+    static const char* const kMonths[] = {"January",   "February", "March",    "April",
+                                          "May",       "June",     "July",     "August",
+                                          "September", "October",  "November", "December"};
     std::vector<MonthStore> stores;
     std::vector<std::string> names;
     ListSubfolders(monthFolder.u16string(), names);
@@ -299,17 +317,22 @@ std::vector<MonthStore> ListMonthStores(const fs::path& monthFolder) {
         if (!digits || base.size() > 7) continue;
         const int month = static_cast<int>(CAtol(base.substr(5)));
         if (month < 1 || month > 12) continue;
-        stores.push_back({AnsiToUtf16(base + ".db"), std::string(kMonths[month - 1]) + " " + base.substr(0, 4)});
+        stores.push_back(
+            {AnsiToUtf16(base + ".db"), std::string(kMonths[month - 1]) + " " + base.substr(0, 4)});
     }
     return stores;
 }
 
 int QueryPolicyOfChoice(int position) {
     switch (position) {
-    case 0: return 1;
-    case 1: return 0;
-    case 2: return 2;
-    default: return 3;
+    case 0:
+        return 1;
+    case 1:
+        return 0;
+    case 2:
+        return 2;
+    default:
+        return 3;
     }
 }
 
@@ -391,8 +414,8 @@ std::string CaptionTimeText(std::int32_t seconds) {
     std::tm t{};
     if (!SecondsToDate(seconds, t)) return "-";
     char text[64];
-    std::snprintf(text, sizeof text, "%d/%d/%d %d:%d:%d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                  t.tm_min, t.tm_sec);
+    std::snprintf(text, sizeof text, "%d/%d/%d %d:%d:%d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                  t.tm_hour, t.tm_min, t.tm_sec);
     return text;
 }
 

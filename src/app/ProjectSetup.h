@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "config/ProjectDatabase.h"
-#include "config/ProjectLists.h"
+#include "config/ProjectSettingTables.h"
 
 namespace quarn {
 
@@ -30,9 +30,9 @@ bool CheckNewProjectName(std::u16string_view typed, std::u16string& name, std::s
 
 // One row of the project list.
 struct ProjectListRow {
-    std::u16string name;  // "default" or the folder's name
+    std::u16string name; // "default" or the folder's name
     std::uint64_t bytes = 0;
-    int type = 0;  // 0 not cumulative, 1 by months, 2 by year
+    int type = 0; // 0 not cumulative, 1 by months, 2 by year
     std::string domain;
     std::string description;
 };
@@ -40,7 +40,8 @@ struct ProjectListRow {
 // The default project first, then every folder of "Projects" in name order, with their
 // "RepInfo.inf" read without being opened for writing. A missing file or an unknown type adds
 // its message (the row still counts as not cumulative).
-std::vector<ProjectListRow> ListProjects(const std::filesystem::path& dataFolder, std::vector<std::string>& messages);
+std::vector<ProjectListRow> ListProjects(const std::filesystem::path& dataFolder,
+                                         std::vector<std::string>& messages);
 
 // Bytes of every file below folder; links are counted as themselves, never followed.
 std::uint64_t FolderBytes(const std::filesystem::path& folder);
@@ -60,7 +61,7 @@ struct NewProjectRequest {
     std::string typedSite;
     std::string description;
     std::string mainPage;
-    std::u16string sourceProject;  // empty or "Default": the default project
+    std::u16string sourceProject; // empty or "Default": the default project
     bool subDomains = false;
     // The virtual hosts the user already decided; null: none decided yet.
     const VirtualHostMap* decidedHosts = nullptr;

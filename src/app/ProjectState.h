@@ -3,10 +3,10 @@
 #pragma once
 
 #include "config/FtpSettings.h"
-#include "goals/ActionComeFromZone.h"
 #include "config/GlobalReportsDefinition.h"
-#include "config/ProjectLists.h"
+#include "config/ProjectSettingTables.h"
 #include "config/ProjectSettings.h"
+#include "goals/ActionComeFromZone.h"
 
 namespace quarn {
 

@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "app/CDaoViewDoc.h"
-#include "store/Calendar.h"
+#include "util/Calendar.h"
 
 namespace quarn {
 
@@ -55,12 +55,14 @@ bool CaptionNeedsPeriod(const GlobalReportsDefinition& d) {
     return d.extra_title_screen != kNull && d.extra_title_screen.find(kPlaceholder) != std::string::npos;
 }
 
-std::string BuildReportCaption(const GlobalReportsDefinition& d, std::string_view first, std::string_view last) {
+std::string BuildReportCaption(const GlobalReportsDefinition& d, std::string_view first,
+                               std::string_view last) {
     std::string title = "  ";
     if (d.title_short_screen != kNull) title += d.title_short_screen;
     title += ' ';
     if (d.extra_title_screen != kNull)
-        title += CaptionNeedsPeriod(d) ? ReplaceDatePlaceholders(d.extra_title_screen, first, last) : d.extra_title_screen;
+        title += CaptionNeedsPeriod(d) ? ReplaceDatePlaceholders(d.extra_title_screen, first, last)
+                                       : d.extra_title_screen;
     const std::string& note = d.excludeSpider ? d.excl_spid_screen : d.incl_spid_screen;
     if (note != kNull) title += ' ' + note;
     return title;

@@ -11,11 +11,11 @@
 #include "app/GlobalConfig.h"
 #include "app/ProjectFiles.h"
 #include "goals/GoalPersistence.h"
-#include "platform/CText.h"
+#include "platform/AsciiText.h"
 #include "platform/Messages.h"
 #include "platform/SettingsDatabase.h"
 #include "store/DBInterface.h"
-#include "store/UrlFunctions.h"
+#include "util/UrlFunctions.h"
 
 namespace quarn {
 

@@ -5,7 +5,7 @@
 #include "goals/PricePersistence.h"
 #include "reports/PageHistory.h"
 #include "store/LookupCaches.h"
-#include "store/SiteContext.h"
+#include "util/SiteContext.h"
 
 namespace quarn {
 

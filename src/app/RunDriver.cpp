@@ -9,14 +9,14 @@
 #include "app/LogScanRunner.h"
 #include "app/ProjectFiles.h"
 #include "goals/GoalPersistence.h"
+#include "output/HeapReservation.h"
 #include "platform/Ansi.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
-#include "output/HeapReservation.h"
 #include "reports/CumulativeMerge.h"
-#include "scan/input/LogFileEntry.h"
 #include "scan/ScanProgress.h"
-#include "store/SiteContext.h"
+#include "scan/input/LogFileEntry.h"
+#include "util/SiteContext.h"
 
 namespace quarn {
 
@@ -24,7 +24,7 @@ namespace {
 
 // Adds the pass's result tables into the cumulative store on the calling thread.
 class ResultStoreMerger final : public CumulativeMerger {
-public:
+  public:
     bool Merge(CDaoViewDoc& doc, const std::filesystem::path& runStore,
                const std::filesystem::path& cumulativeStore) override {
         return MergeRunStore(doc, runStore, cumulativeStore, {});
@@ -84,9 +84,9 @@ void CDaoViewDoc::RunLogAnalysis() {
     if (!run.reader) return;
     TheScanProgress().Reset();
     // The run's cookie manager, from the project's cookie settings.
-    run.cookies = std::make_unique<CookieManager>(CurrentSite().siteDomain, GetDataFolder(), project.general.cookieName,
-                                                  project.general.sessionCookieName,
-                                                  project.general.alphanumCookie ? 1 : 0, std::string_view());
+    run.cookies = std::make_unique<CookieManager>(
+        CurrentSite().siteDomain, GetDataFolder(), project.general.cookieName,
+        project.general.sessionCookieName, project.general.alphanumCookie ? 1 : 0, std::string_view());
     {
         std::unique_ptr<SettingsDatabase> owned = ReleaseDatabase();
         PriceProject prices{&owned, projectDatabasePath, &currentReportId, nullptr, &run.goals, nullptr};

@@ -17,17 +17,17 @@
 #include "goals/ActionDef.h"
 #include "goals/FilterPersistence.h"
 #include "goals/PricePersistence.h"
-#include "scan/input/CheckFetchedLogDates.h"
 #include "scan/ScanDocument.h"
+#include "scan/input/CheckFetchedLogDates.h"
 #include "scan/input/DataLog.h"
+#include "store/LookupCaches.h"
+#include "util/External404Pages.h"
 #include "visitors/CookieManager.h"
 #include "visitors/CountryManager.h"
 #include "visitors/CustomZoneManager.h"
 #include "visitors/Error404Manager.h"
 #include "visitors/GeoIpDatabases.h"
 #include "visitors/PredefZoneManager.h"
-#include "store/LookupCaches.h"
-#include "store/External404Pages.h"
 
 namespace quarn {
 
@@ -57,14 +57,14 @@ struct ScanPassOutcome {
 // One scan pass over the document's log-file list, starting with its current reader. A pass
 // removes every finished entry from the list; a file it did not finish stays first.
 class ScanPassRunner {
-public:
+  public:
     virtual ~ScanPassRunner() = default;
     virtual ScanPassOutcome RunPass(CDaoViewDoc& doc, const ScanPassPlan& plan) = 0;
 };
 
 // Adds a pass's run store into a cumulative store (the yearly store, or a month store).
 class CumulativeMerger {
-public:
+  public:
     virtual ~CumulativeMerger() = default;
     // false on failure (the merge error text is set by the merger).
     virtual bool Merge(CDaoViewDoc& doc, const std::filesystem::path& runStore,
@@ -88,7 +88,7 @@ void SetDefaultScanRunnerFactory(ScanRunnerFactory factory);
 std::unique_ptr<ScanPassRunner> MakeDefaultScanRunner();
 
 struct RunState {
-    DocumentUi* ui = nullptr;   // not owned; null: no user interface
+    DocumentUi* ui = nullptr; // not owned; null: no user interface
 
     // Managers owned by the document.
     CountryManager countries;
@@ -96,7 +96,7 @@ struct RunState {
     std::unique_ptr<PredefZoneManager> predefZones; // on geoIp; made at start and on project reload
     GeoIpDatabases geoIp;
     Error404Manager errors404;
-    std::unique_ptr<CookieManager> cookies;       // the run's; replaced by the next run
+    std::unique_ptr<CookieManager> cookies; // the run's; replaced by the next run
     std::optional<std::set<std::string>> zoneNames;
     // The pages the scan numbered or met (the click-path store keeps their texts); emptied
     // when a scan is cancelled.
@@ -112,7 +112,7 @@ struct RunState {
 
     // The log files opened for the analysis: first-record time -> "%d-" + path.
     std::multimap<std::int32_t, std::u16string> openedLogs;
-    bool severalServers = false;   // the opened W3C logs carry different "#Fields" lines
+    bool severalServers = false; // the opened W3C logs carry different "#Fields" lines
     std::unique_ptr<DataLog> reader;
     ScanQuestionState questionState;
 
@@ -123,8 +123,8 @@ struct RunState {
     std::uint16_t lastPeriodMonth = kNoPeriodMonth;
     int currentFileIndex = 0;
     int fileCount = 0;
-    int passCount = 0;             // passes of the last Parse Log
-    std::int64_t recordsRead = 0;  // records the passes of the last Parse Log read
+    int passCount = 0;            // passes of the last Parse Log
+    std::int64_t recordsRead = 0; // records the passes of the last Parse Log read
     std::filesystem::path nextLogFile;
     // Sessions of a cumulative project that may go on in this run ("unclosedSess"): identity
     // text -> end time; the start time (the last processed time, 0: off) and the window.

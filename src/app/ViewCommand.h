@@ -13,11 +13,11 @@ enum class ViewCommand : int {
     ParseLog = 1,
     ExportHtml = 6,
     NewProject = 7,
-    Cut = 8,                 // carries no operation
-    ReloadProject = 9,       // the tree only; the argument is the reload mode
+    Cut = 8,           // carries no operation
+    ReloadProject = 9, // the tree only; the argument is the reload mode
     SelectProject = 10,
     CurrentReportConfig = 11,
-    GlobalActions = 12,      // the argument is the actions dialog's preset (0: none)
+    GlobalActions = 12, // the argument is the actions dialog's preset (0: none)
     GlobalFilters = 13,
     GlobalParameters = 14,
     ImportCountries = 16,
@@ -33,12 +33,24 @@ enum class ViewCommand : int {
 
 // Every command, in message order.
 inline constexpr ViewCommand kViewCommands[] = {
-    ViewCommand::ParseLog,          ViewCommand::ExportHtml,          ViewCommand::NewProject,
-    ViewCommand::Cut,               ViewCommand::ReloadProject,       ViewCommand::SelectProject,
-    ViewCommand::CurrentReportConfig, ViewCommand::GlobalActions,     ViewCommand::GlobalFilters,
-    ViewCommand::GlobalParameters,  ViewCommand::ImportCountries,     ViewCommand::PageAliases,
-    ViewCommand::QuickDateFilter,   ViewCommand::CustomUsers,         ViewCommand::ImportAuthUsers,
-    ViewCommand::ImportZones,       ViewCommand::ImportAnonymousProxies, ViewCommand::RegroupCountries,
+    ViewCommand::ParseLog,
+    ViewCommand::ExportHtml,
+    ViewCommand::NewProject,
+    ViewCommand::Cut,
+    ViewCommand::ReloadProject,
+    ViewCommand::SelectProject,
+    ViewCommand::CurrentReportConfig,
+    ViewCommand::GlobalActions,
+    ViewCommand::GlobalFilters,
+    ViewCommand::GlobalParameters,
+    ViewCommand::ImportCountries,
+    ViewCommand::PageAliases,
+    ViewCommand::QuickDateFilter,
+    ViewCommand::CustomUsers,
+    ViewCommand::ImportAuthUsers,
+    ViewCommand::ImportZones,
+    ViewCommand::ImportAnonymousProxies,
+    ViewCommand::RegroupCountries,
     ViewCommand::ImportKeywordPrices,
 };
 
@@ -52,7 +64,7 @@ using ViewCommandHandler = std::function<void(std::int32_t argument)>;
 // The document operations the view commands call. The application's implementation sits on
 // the document; tests record the calls.
 class DocumentCommands {
-public:
+  public:
     virtual ~DocumentCommands() = default;
     // Parse Log: the analysis pass and the further passes while files remain.
     virtual void RunLogAnalysis() = 0;

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/CText.h"
+#include "platform/AsciiText.h"
 #include "reports/GlobalReports.h"
 #include "scan/ServiceTexts.h"
 #include "store/DBInterface.h"
@@ -31,7 +31,9 @@ const std::string* Find(const std::map<std::int32_t, std::string>& table, std::i
     return it == table.end() ? nullptr : &it->second;
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 std::string Upper(std::string s) {
     for (char& c : s)
@@ -78,7 +80,8 @@ std::unique_ptr<PAGE_TREE2> MakeNode(const VisitDetailRow& row) {
 // The visit's trail as average-trail nodes: each row used once, depth capped.
 std::vector<PAGE_TREE2*> BuildTrail(const VisitDetailRows& rows) {
     std::multimap<std::int16_t, const VisitDetailRow*> byParent;
-    for (const auto& [id, row] : rows) byParent.emplace(row.parent, &row);
+    for (const auto& [id, row] : rows)
+        byParent.emplace(row.parent, &row);
     std::unordered_set<std::int16_t> used;
     used.reserve(rows.size());
     auto take = [&](std::int16_t id) { return used.insert(id).second; };
@@ -140,7 +143,8 @@ std::vector<PAGE_TREE2*> SelectEntryNodes(const std::vector<PAGE_TREE2*>& roots,
                     const std::string qu = Upper(q);
                     if (Contains(*ref, q) || Contains(*ref, rules.rowKey) || Contains(*ref, qu) ||
                         Contains(*ref, Upper(rules.rowKey)) ||
-                        ((qu == "ENCRYPTED BY GOOGLE" || qu == "ENCRYPTED+BY+GOOGLE") && Contains(*ref, "&esrc=")))
+                        ((qu == "ENCRYPTED BY GOOGLE" || qu == "ENCRYPTED+BY+GOOGLE") &&
+                         Contains(*ref, "&esrc=")))
                         selected.push_back(r);
                 } else if (f == 18 || f == 31) {
                     bool all = true;
@@ -165,7 +169,8 @@ std::vector<PAGE_TREE2*> SelectEntryNodes(const std::vector<PAGE_TREE2*>& roots,
                         Contains(*ref, std::string(kServiceTexts.displaySecondHost)) || Contains(*ref, key))
                         selected.push_back(r);
                 } else if (Contains(*ref, key) ||
-                           (key.size() >= 5 && key.compare(0, 4, "www.") == 0 && Contains(*ref, key.substr(4))) ||
+                           (key.size() >= 5 && key.compare(0, 4, "www.") == 0 &&
+                            Contains(*ref, key.substr(4))) ||
                            Contains(key, *ref)) {
                     selected.push_back(r);
                 }
@@ -229,7 +234,8 @@ void MergeTrailNodes(const std::vector<PAGE_TREE2*>& source, std::vector<PAGE_TR
 AverageClickTrail::~AverageClickTrail() { Clear(); }
 
 void AverageClickTrail::Clear() {
-    for (PAGE_TREE2* r : roots_) delete r;
+    for (PAGE_TREE2* r : roots_)
+        delete r;
     roots_.clear();
 }
 
@@ -244,7 +250,8 @@ bool AverageClickTrail::Build(const std::filesystem::path& path, const std::vect
         if (!out.empty()) return true;
         if (store.getTableStatus(path, layout.table) != 0) return false;
         store.selectDatabase(path);
-        ReadNumberedTexts(store, layout, [&](std::int32_t n, std::string_view t) { out.emplace(n, std::string(t)); });
+        ReadNumberedTexts(store, layout,
+                          [&](std::int32_t n, std::string_view t) { out.emplace(n, std::string(t)); });
         return true;
     };
     read(kQueryExtTable, tables_.queries);
@@ -279,14 +286,16 @@ bool AverageClickTrail::Build(const std::filesystem::path& path, const std::vect
             node->pageText = r->pageText;
             node->shared = 1;
             FillTrailTexts(*node, tables_);
-            for (PAGE_TREE2* c : node->trailChildren) delete c;
+            for (PAGE_TREE2* c : node->trailChildren)
+                delete c;
             node->trailChildren.clear();
             MergeTrailNodes(r->trailChildren, node->trailChildren, tables_);
             node->childCount = static_cast<std::int32_t>(node->trailChildren.size());
             roots_.push_back(node);
             rootByPage.emplace(node->pageId, node);
         }
-        for (PAGE_TREE2* r : trail) delete r;
+        for (PAGE_TREE2* r : trail)
+            delete r;
     }
     return true;
 }

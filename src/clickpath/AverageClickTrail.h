@@ -20,9 +20,9 @@ inline constexpr const char* kAverageTrailTitle = "Relevant entry pages (nb time
 inline constexpr int kMaxAverageTrailDepth = 500;
 
 struct EntryNodeRules {
-    std::int32_t report = -1;                 // the document's current report
-    std::string rowKey;                       // the key of the list's report row
-    std::vector<std::string> enginePatterns;  // the search engines' host patterns, in table order
+    std::int32_t report = -1;                // the document's current report
+    std::string rowKey;                      // the key of the list's report row
+    std::vector<std::string> enginePatterns; // the search engines' host patterns, in table order
 };
 
 // The entry nodes of one visit's roots (pointers into the trail); their pageText is set.

@@ -23,8 +23,10 @@ bool ParseReleaseNumbers(const std::string& release, std::uint32_t& major, std::
             v = std::min<std::uint64_t>(v * 10 + static_cast<unsigned>(release[i++] - '0'), 0xffffffffu);
         }
         *part = static_cast<std::uint32_t>(v > 0xffffffffu ? 0xffffffffu : v);
-        if (i < release.size() && release[i] == '.') ++i;
-        else break;
+        if (i < release.size() && release[i] == '.')
+            ++i;
+        else
+            break;
     }
     return true;
 }

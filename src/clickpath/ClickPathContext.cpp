@@ -1,6 +1,6 @@
 #include "clickpath/ClickPathContext.h"
 
-#include "store/ClientAddress.h"
+#include "util/ClientAddress.h"
 #include "visitors/ZoneManager.h"
 
 namespace quarn {

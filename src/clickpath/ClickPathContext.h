@@ -8,7 +8,7 @@
 #include <string>
 
 #include "clickpath/VisitorLines.h"
-#include "store/PageAliases.h"
+#include "util/PageAliases.h"
 #include "visitors/ReverseDns.h"
 
 namespace quarn {

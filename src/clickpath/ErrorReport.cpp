@@ -29,7 +29,9 @@ void SendErrorReport(std::string_view text) {
     if (url.empty()) return;
     InitCurlOnce();
     // The thread owns copies of everything it uses, so it may outlive its caller.
-    std::thread([url, limits = CurrentWebServiceSettings().errorReport] { Send(url, limits, nullptr); }).detach();
+    std::thread([url, limits = CurrentWebServiceSettings().errorReport] {
+        Send(url, limits, nullptr);
+    }).detach();
 }
 
 } // namespace quarn

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "clickpath/WebServices.h"
+#include "platform/AsciiText.h"
 #include "platform/AtomicFile.h"
-#include "platform/CText.h"
 #include "platform/Request.h"
 
 namespace quarn {
@@ -26,7 +26,8 @@ std::string DigitsAfter(const std::string& text, std::string_view marker) {
     const size_t at = text.find(marker);
     if (at == std::string::npos) return {};
     size_t end = at + marker.size();
-    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+        ++end;
     return text.substr(at + marker.size(), end - at - marker.size());
 }
 
@@ -51,7 +52,8 @@ bool ReadStoredId(const std::filesystem::path& idFile, std::int64_t& id) {
     in.getline(line.data(), static_cast<std::streamsize>(line.size()));
     line.resize(std::char_traits<char>::length(line.c_str()));
     size_t end = 0;
-    while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+    while (end < line.size() && line[end] >= '0' && line[end] <= '9')
+        ++end;
     if (!ParseId(std::string_view(line).substr(0, end), id)) id = 0;
     return true;
 }
@@ -61,7 +63,8 @@ bool ReadStoredId(const std::filesystem::path& idFile, std::int64_t& id) {
 std::string ServiceUrl(const std::string& path) {
     std::string base = CurrentWebServiceSettings().serviceAddress;
     if (base.empty()) return {};
-    while (!base.empty() && base.back() == '/') base.pop_back();
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
     return base + path;
 }
 
@@ -83,8 +86,10 @@ int FetchUrlBetweenMarkers(const std::string& url, const std::string& startMarke
     }
     const size_t from = g + start.size();
     const size_t stop = end.empty() ? std::string::npos : page.find(end, g + 1);
-    if (stop == std::string::npos) out = page.substr(from);
-    else if (stop > from) out = page.substr(from, stop - from);
+    if (stop == std::string::npos)
+        out = page.substr(from);
+    else if (stop > from)
+        out = page.substr(from, stop - from);
     return 0;
 }
 
@@ -96,7 +101,8 @@ int FetchResultMarker(std::string& out, const std::atomic<bool>* cancel) {
     if (at != std::string::npos) {
         std::string marker = reply.body.substr(at + 4);
         // The marker is searched for in result pages; a line end ends it, a long one is no marker.
-        while (!marker.empty() && (marker.back() == '\n' || marker.back() == '\r')) marker.pop_back();
+        while (!marker.empty() && (marker.back() == '\n' || marker.back() == '\r'))
+            marker.pop_back();
         if (marker.size() <= kMaxResultMarkerLength) out = marker;
     }
     return 0;
@@ -143,7 +149,7 @@ void ReadDisplayNetworkReply(const std::string& reply, std::map<std::string, std
     auto insert = [&] {
         if (name.size() > kMaxDisplayNetworkNameBytes) name.resize(kMaxDisplayNetworkNameBytes);
         const std::int64_t v = negative ? -number : number;
-        scores.emplace(name, static_cast<std::int32_t>(v));  // a name keeps its first score
+        scores.emplace(name, static_cast<std::int32_t>(v)); // a name keeps its first score
         ++read;
         name.clear();
         number = 0;
@@ -160,7 +166,8 @@ void ReadDisplayNetworkReply(const std::string& reply, std::map<std::string, std
         } else if (c == '}') {
             insert();
         } else if (inNumber) {
-            if (c == '-' && number == 0) negative = true;
+            if (c == '-' && number == 0)
+                negative = true;
             else if (c >= '0' && c <= '9' && number < std::numeric_limits<std::int32_t>::max())
                 number = number * 10 + (c - '0');
         } else if (name.size() <= kMaxDisplayNetworkNameBytes) {
@@ -176,7 +183,8 @@ int PostDisplayNetworkData(const std::string& form, std::map<std::string, std::i
     if (url.empty()) return -1;
     static const std::string kHeaders = "Accept: */*\r\nContent-Type: application/x-www-form-urlencoded";
     HttpReply reply;
-    if (Request::SendRequest(url, &kHeaders, &form, reply, CurrentWebServiceSettings().displayPost, cancel) == 0)
+    if (Request::SendRequest(url, &kHeaders, &form, reply, CurrentWebServiceSettings().displayPost, cancel) ==
+        0)
         ReadDisplayNetworkReply(reply.body, scores);
     return -1;
 }

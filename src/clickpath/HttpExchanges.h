@@ -50,7 +50,7 @@ std::string ServiceUrl(const std::string& path);
 
 // The link the click-abuse engine uses.
 class HttpWebServiceLink final : public WebServiceLink {
-public:
+  public:
     explicit HttpWebServiceLink(const std::atomic<bool>* cancel = nullptr) : cancel_(cancel) {}
     int UpdateProxyList(std::string& list, const std::filesystem::path& idFile) override {
         return quarn::UpdateProxyList(list, idFile, cancel_);
@@ -60,7 +60,7 @@ public:
         return quarn::PostDisplayNetworkData(form, scores, servicePath, cancel_);
     }
 
-private:
+  private:
     const std::atomic<bool>* cancel_;
 };
 

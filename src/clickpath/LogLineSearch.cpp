@@ -72,10 +72,12 @@ std::string_view FieldAt(std::string_view line, int index) {
     int k = 0;
     size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && line[i] == ' ') ++i;
+        while (i < line.size() && line[i] == ' ')
+            ++i;
         if (i >= line.size()) break;
         const size_t start = i;
-        while (i < line.size() && line[i] != ' ') ++i;
+        while (i < line.size() && line[i] != ' ')
+            ++i;
         if (k++ == index) return line.substr(start, i - start);
     }
     return {};
@@ -184,7 +186,8 @@ std::string UserAgentSearch::SearchTextFile(const std::filesystem::path& file, c
     for (long number = 1; std::fgets(buffer.data(), static_cast<int>(buffer.size()), in.get()); ++number) {
         if ((number & 1023) == 0 && Cancelled(context_)) break;
         std::string_view text(buffer.data());
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.remove_suffix(1);
         if (text.size() < address.size()) continue;
         if (number < kFieldsHeaderLineLimit && text.size() >= 8 && text.rfind("#Fields:", 0) == 0) {
             w3c = true;

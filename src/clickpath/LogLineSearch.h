@@ -15,13 +15,13 @@
 namespace quarn {
 
 inline constexpr char kCompressedLogRefused[] = "Cannot use a compressed file for this option";
-inline constexpr int kFieldsHeaderLineLimit = 50;  // "#Fields:" is taken only on lines 1 to 49
+inline constexpr int kFieldsHeaderLineLimit = 50; // "#Fields:" is taken only on lines 1 to 49
 inline constexpr std::size_t kAgentSearchLineLimit = 7997;
 
 // The "Open Log Files" choice (several existing files, from the home folder). The program's is a
 // file dialog; tests give a list.
 class LogFilePicker {
-public:
+  public:
     virtual ~LogFilePicker() = default;
     // False when the user cancelled.
     virtual bool PickLogFiles(std::vector<std::filesystem::path>& files) = 0;
@@ -44,12 +44,13 @@ std::filesystem::path OpenedLogPath(const std::u16string& entry);
 // matching any time; otherwise from picked files, where only the exact time matches and no
 // user agent is given. A file whose format is not recognised adds nothing.
 bool FindVisitorLogLine(const LogSearchContext& context, const std::string& address, std::int32_t time,
-                        std::string& line, bool pickFiles, bool useOpenedFiles, std::string* userAgent = nullptr);
+                        std::string& line, bool pickFiles, bool useOpenedFiles,
+                        std::string* userAgent = nullptr);
 
 // The user-agent look-up of one visitor-list window; the files picked for it live as long as
 // the object.
 class UserAgentSearch {
-public:
+  public:
     explicit UserAgentSearch(LogSearchContext context) : context_(std::move(context)) {}
 
     // The user agent address used (empty when none was found): from the opened logs, else from
@@ -61,7 +62,7 @@ public:
     const std::vector<std::filesystem::path>& PickedFiles() const { return picked_; }
     bool FilesPicked() const { return filesPicked_; }
 
-private:
+  private:
     std::string SearchTextFile(const std::filesystem::path& file, const std::string& address);
 
     LogSearchContext context_;

@@ -6,9 +6,12 @@ namespace quarn {
 
 std::filesystem::path RawLinesFile(const RawLinesPaths& p) {
     switch (p.cumulativeMode) {
-    case 1: return p.projectFolder / kErr404FileName;
-    case 2: return p.cumulativeStore.parent_path() / kErr404FileName;
-    default: return p.projectStore.parent_path() / kErr404FileName;
+    case 1:
+        return p.projectFolder / kErr404FileName;
+    case 2:
+        return p.cumulativeStore.parent_path() / kErr404FileName;
+    default:
+        return p.projectStore.parent_path() / kErr404FileName;
     }
 }
 

@@ -11,10 +11,10 @@
 namespace quarn {
 
 struct RawLinesPaths {
-    int cumulativeMode = 0;                   // 0 none, 1 by month, 2 by year
-    std::filesystem::path projectStore;       // the project's store file
-    std::filesystem::path projectFolder;      // monthly projects keep the file here
-    std::filesystem::path cumulativeStore;    // yearly projects keep it beside this store
+    int cumulativeMode = 0;                // 0 none, 1 by month, 2 by year
+    std::filesystem::path projectStore;    // the project's store file
+    std::filesystem::path projectFolder;   // monthly projects keep the file here
+    std::filesystem::path cumulativeStore; // yearly projects keep it beside this store
 };
 
 // The "err_404" file of the project.

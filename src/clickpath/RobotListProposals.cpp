@@ -6,7 +6,7 @@
 #include <optional>
 #include <set>
 
-#include "store/ClientAddress.h"
+#include "util/ClientAddress.h"
 
 namespace quarn {
 
@@ -21,7 +21,8 @@ Lists Load(const std::filesystem::path& file, bool numeric) {
     Lists lists;
     lists.groups = ReadRobotList(file, numeric);
     for (const auto& [key, entries] : lists.groups)
-        for (const RobotListEntry& e : entries) lists.groupOfVisit.emplace(e.visit, key);
+        for (const RobotListEntry& e : entries)
+            lists.groupOfVisit.emplace(e.visit, key);
     return lists;
 }
 
@@ -71,13 +72,15 @@ std::optional<RobotRangeProposal> RangeOf(const std::vector<RobotListEntry>& ent
 
 std::vector<RobotRangeProposal> Sorted(std::map<std::string, RobotRangeProposal> byFirst) {
     std::vector<RobotRangeProposal> out;
-    for (auto& [first, r] : byFirst) out.push_back(std::move(r));
+    for (auto& [first, r] : byFirst)
+        out.push_back(std::move(r));
     return out;
 }
 
 } // namespace
 
-std::map<std::string, std::vector<RobotListEntry>> ReadRobotList(const std::filesystem::path& file, bool numeric) {
+std::map<std::string, std::vector<RobotListEntry>> ReadRobotList(const std::filesystem::path& file,
+                                                                 bool numeric) {
     std::map<std::string, std::vector<RobotListEntry>> groups;
     std::ifstream in(file, std::ios::binary);
     std::string line;
@@ -129,11 +132,13 @@ std::vector<RobotRangeProposal> ProposeSpidersFromRobotList(const std::filesyste
         const auto& entries = lists.groups.at(g->second);
         auto range = RangeOf(entries, std::nullopt);
         if (!range || proposed.count(range->first)) continue;
-        for (const RobotListEntry& e : entries) range->visits.push_back(e.visit);
+        for (const RobotListEntry& e : entries)
+            range->visits.push_back(e.visit);
         proposed.emplace(range->first, std::move(*range));
     }
     std::vector<RobotRangeProposal> out = Sorted(std::move(proposed));
-    for (RobotRangeProposal& r : ProposeSpidersFromRobotList2(folder, visits)) out.push_back(std::move(r));
+    for (RobotRangeProposal& r : ProposeSpidersFromRobotList2(folder, visits))
+        out.push_back(std::move(r));
     return out;
 }
 

@@ -5,7 +5,7 @@
 
 #include "platform/Ansi.h"
 #include "platform/Messages.h"
-#include "store/ClientAddress.h"
+#include "util/ClientAddress.h"
 
 namespace quarn {
 
@@ -96,10 +96,11 @@ int RowDnsCommand::FetchRowsDns(int reportId, std::vector<DnsListRow> selected, 
             continue;
         }
         if (cells.size() <= kSessionsAddressColumn) continue;
-        if (!WantsName(cells[kSessionsNameColumn])) continue;  // already resolved
+        if (!WantsName(cells[kSessionsNameColumn])) continue; // already resolved
         std::string dotted;
         if (!IsIpv6Text(cells[kSessionsAddressColumn]) && cells.size() > kSessionsNumberColumn &&
-            DottedFromNumber(cells[kSessionsNumberColumn], dotted) && dotted != cells[kSessionsAddressColumn]) {
+            DottedFromNumber(cells[kSessionsNumberColumn], dotted) &&
+            dotted != cells[kSessionsAddressColumn]) {
             cells[kSessionsAddressColumn] = dotted;
             prepared_.push_back({rows_[i].primaryKey, kSessionsAddressColumn, dotted});
         }
@@ -109,7 +110,8 @@ int RowDnsCommand::FetchRowsDns(int reportId, std::vector<DnsListRow> selected, 
 
     busy_ = true;
     std::vector<std::string> addresses;
-    for (const auto& t : targets_) addresses.push_back(t.address);
+    for (const auto& t : targets_)
+        addresses.push_back(t.address);
     batch_ = std::make_unique<ReverseDnsBatch>(std::move(addresses), pool_, timeout_, resolver_);
     ReverseDnsBatch* batch = batch_.get();
     const bool started = batch->Start([this, batch, onFinished = std::move(onFinished)] {
@@ -135,7 +137,8 @@ void RowDnsCommand::Finish(const std::vector<std::string>& results) {
         if (reportId_ == kHostsReport && result == kUnresolvedHost) continue;
         DnsListRow& row = rows_[targets_[k].row];
         const std::string name = StoredName(result, reportId_);
-        if (row.cells.size() > static_cast<std::size_t>(column)) row.cells[static_cast<std::size_t>(column)] = name;
+        if (row.cells.size() > static_cast<std::size_t>(column))
+            row.cells[static_cast<std::size_t>(column)] = name;
         changes.push_back({row.primaryKey, column, name});
         std::vector<unsigned char> bytes(width, 0);
         std::copy(name.begin(), name.end(), bytes.begin());

@@ -19,16 +19,16 @@
 namespace quarn {
 
 inline constexpr char kDnsBusyMessage[] = "Quarn is already busy to fetch previous DNS";
-inline constexpr int kHostsReport = 3;      // the address column receives the name
-inline constexpr int kSessionsDnsReport = 36;  // a column of its own receives the name
+inline constexpr int kHostsReport = 3;        // the address column receives the name
+inline constexpr int kSessionsDnsReport = 36; // a column of its own receives the name
 
 // Not empty, only digits and dots, exactly three dots, no two dots in a row.
 bool IsDottedIpv4Text(std::string_view text);
 
 // A selected row of the report list as the command needs it.
 struct DnsListRow {
-    std::vector<std::string> cells;  // 8-bit cell texts
-    std::uint32_t primaryKey = 0;    // the row's record in the result table
+    std::vector<std::string> cells; // 8-bit cell texts
+    std::uint32_t primaryKey = 0;   // the row's record in the result table
 };
 
 // A cell the command changed, for the row and the list to show.
@@ -40,15 +40,15 @@ struct DnsCellChange {
 
 // Where the names go: the report's result table in the report store.
 struct DnsStoreTarget {
-    StorePath storePath;   // empty: no store, the names stay in the list
-    int recordLength = 0;  // the table's record size with its flag byte
+    StorePath storePath;  // empty: no store, the names stay in the list
+    int recordLength = 0; // the table's record size with its flag byte
 };
 
 class RowDnsCommand {
-public:
+  public:
     explicit RowDnsCommand(DnsSlotPool& pool, std::chrono::milliseconds timeout = kDefaultDnsTimeout,
                            NameResolver resolver = ResolveHostName);
-    ~RowDnsCommand();  // waits for a running batch
+    ~RowDnsCommand(); // waits for a running batch
 
     // Starts the look-ups of the selected rows (top first) of report 3 or 36. When every look-up
     // has its result, the names are stored and onFinished runs on the batch's thread; then
@@ -66,7 +66,7 @@ public:
     // less its NUL (49 bytes for report 3, 34 for report 36).
     static std::string StoredName(std::string_view name, int reportId);
 
-private:
+  private:
     struct Target {
         std::string address;
         std::size_t row = 0;

@@ -6,7 +6,7 @@
 #include "clickpath/HttpExchanges.h"
 #include "clickpath/UrlEncoding.h"
 #include "clickpath/WebServices.h"
-#include "platform/CText.h"
+#include "platform/AsciiText.h"
 #include "platform/Messages.h"
 #include "platform/Request.h"
 
@@ -48,7 +48,7 @@ std::vector<size_t> Occurrences(const std::string& text, std::string_view what, 
 struct GoogleSite {
     const char* name;
     const char* language;
-    const char* button;  // nullptr: the generic one
+    const char* button; // nullptr: the generic one
 };
 
 constexpr GoogleSite kGoogleSites[] = {
@@ -71,7 +71,8 @@ const GoogleSite* FindGoogleSite(const std::string& site) {
 // The page body, or nullopt-like false when the request failed.
 bool FetchResultPage(const std::string& url, std::string& body, const std::atomic<bool>* cancel) {
     HttpReply reply;
-    if (Request::SendRequest(url, nullptr, nullptr, reply, CurrentWebServiceSettings().searchPage, cancel) != 0)
+    if (Request::SendRequest(url, nullptr, nullptr, reply, CurrentWebServiceSettings().searchPage, cancel) !=
+        0)
         return false;
     body = std::move(reply.body);
     return true;
@@ -157,13 +158,15 @@ std::int16_t GetGoogleRank(const std::string& keyword, const std::string& siteDo
     for (int i = 1; i <= kMaxResultPages; ++i) {
         std::string body;
         if (!FetchResultPage(GoogleResultPageUrl(site, encoded, i), body, cancel) || body.empty()) return 0;
-        const std::int16_t m = ParseGoogleResultPage(body, siteDomain, 0, virtualHosts, useVirtualHosts, cancel);
+        const std::int16_t m =
+            ParseGoogleResultPage(body, siteDomain, 0, virtualHosts, useVirtualHosts, cancel);
         if (m >= 1) return static_cast<std::int16_t>(m + 10 * (i - 1));
     }
     return -1;
 }
 
-std::string YahooResultPageUrl(const std::string& site, const std::string& keyword, int page, bool frenchVariant) {
+std::string YahooResultPageUrl(const std::string& site, const std::string& keyword, int page,
+                               bool frenchVariant) {
     const bool main = site == kYahooMainSite;
     const std::string base = CurrentWebServiceSettings().enginePrefix + site;
     const std::string rd = frenchVariant ? "rd=r2" : "rd=r1";
@@ -203,8 +206,8 @@ std::int16_t ParseYahooResultPage(const std::string& page, const std::string& si
     return -1;
 }
 
-std::int16_t GetYahooRank(const std::string& keyword, const std::string& siteDomain, const std::string& site, int,
-                          bool frenchVariant, const std::atomic<bool>* cancel) {
+std::int16_t GetYahooRank(const std::string& keyword, const std::string& siteDomain, const std::string& site,
+                          int, bool frenchVariant, const std::atomic<bool>* cancel) {
     const std::string encoded = EncodeKeyword(keyword);
     for (int i = 1; i <= kMaxResultPages; ++i) {
         std::string body;

@@ -22,12 +22,12 @@ inline constexpr char kYahooMainSite[] = "yahoo.com";
 // The Google result-link marker learned from the service, and whether the first page parsed in
 // this process has been checked for the marker. Locked: look-ups may run on several workers.
 class GoogleMarkerState {
-public:
+  public:
     // The marker in force for a page, checking it (and learning one) on the first call.
     std::string MarkerFor(const std::string& preparedPage, const std::atomic<bool>* cancel);
-    void Reset();  // back to the start of the process (tests)
+    void Reset(); // back to the start of the process (tests)
 
-private:
+  private:
     std::mutex mutex_;
     std::string learned_;
     bool tested_ = false;

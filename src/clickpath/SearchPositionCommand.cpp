@@ -34,8 +34,9 @@ std::int16_t SearchPositionResult(std::int16_t rank) {
 
 std::int16_t LookUpSearchPosition(const SearchPositionQuery& query, const EngineSite& site,
                                   const std::atomic<bool>* cancel) {
-    const std::int16_t rank = GetGoogleRank(query.phrase, query.siteDomain, site.site, site.languageFlag ? 1 : 0, 0,
-                                            query.virtualHosts, query.useVirtualHosts, cancel);
+    const std::int16_t rank =
+        GetGoogleRank(query.phrase, query.siteDomain, site.site, site.languageFlag ? 1 : 0, 0,
+                      query.virtualHosts, query.useVirtualHosts, cancel);
     return SearchPositionResult(rank);
 }
 
@@ -43,7 +44,8 @@ std::string SearchPositionMessage(std::int16_t result, const std::string& phrase
     const std::string keywords = AnsiToUtf8(phrase);
     if (result == kSearchFailed) return kSearchRequestFailed;
     if (result == kNotAmongResults)
-        return "Your website is not listed among the top 100 sites for the keywords \"" + keywords + "\" on " + site;
+        return "Your website is not listed among the top 100 sites for the keywords \"" + keywords +
+               "\" on " + site;
     return "Your website position on " + site + " for the keywords:\"" + keywords + "\"  is " +
            std::to_string(result) + " \n(search done for the default option) ";
 }

@@ -19,14 +19,14 @@ inline constexpr std::int16_t kNotAmongResults = -2;
 inline constexpr std::int16_t kSearchFailed = -1;
 
 struct EngineSite {
-    int command;        // the menu command
-    const char* site;   // the engine's country site, also the menu caption
-    bool languageFlag;  // passed to the look-up
+    int command;       // the menu command
+    const char* site;  // the engine's country site, also the menu caption
+    bool languageFlag; // passed to the look-up
 };
 
 // The menu's entries, in menu order.
 inline constexpr EngineSite kEngineSites[] = {
-    {32830, "google.com", false}, {32836, "google.de", true},    {32837, "google.es", true},
+    {32830, "google.com", false}, {32836, "google.de", true},     {32837, "google.es", true},
     {32838, "google.it", true},   {32839, "google.co.uk", false}, {32840, "google.com.br", true},
 };
 const EngineSite* FindEngineSite(int command);
@@ -36,8 +36,8 @@ const EngineSite* FindEngineSite(int command);
 bool SearchPhraseText(const std::u16string& cell, std::string& phrase);
 
 struct SearchPositionQuery {
-    std::string phrase;      // 8-bit
-    std::string siteDomain;  // the project's site
+    std::string phrase;     // 8-bit
+    std::string siteDomain; // the project's site
     VirtualHostMap virtualHosts;
     bool useVirtualHosts = false;
 };

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "platform/Ansi.h"
-#include "store/ArabicDecoding.h"
-#include "store/Calendar.h"
-#include "store/PercentDecoding.h"
-#include "store/UrlFunctions.h"
+#include "util/ArabicDecoding.h"
+#include "util/Calendar.h"
+#include "util/PercentDecoding.h"
+#include "util/UrlFunctions.h"
 
 namespace quarn {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "clickpath/VisitLoader.h"
-#include "store/PageAliases.h"
+#include "util/PageAliases.h"
 
 namespace quarn {
 
@@ -22,7 +22,8 @@ struct TrailTextContext {
 };
 
 // The text of one node; nullopt when its page is not in its table.
-std::optional<std::u16string> TrailItemText(const PAGE_TREE& node, bool root, const TrailTextContext& context);
+std::optional<std::u16string> TrailItemText(const PAGE_TREE& node, bool root,
+                                            const TrailTextContext& context);
 
 struct TrailItem {
     std::int32_t parent = -1; // index of the parent item, -1 for a root

@@ -8,10 +8,10 @@
 #include "platform/Bytes.h"
 #include "platform/Messages.h"
 #include "reports/GlobalReports.h"
-#include "store/Calendar.h"
-#include "store/ClientAddress.h"
 #include "store/DBInterface.h"
 #include "store/LookupCaches.h"
+#include "util/Calendar.h"
+#include "util/ClientAddress.h"
 #include "visitors/IdentityQueries.h"
 
 namespace quarn {
@@ -23,8 +23,15 @@ constexpr std::int32_t kFileEntry = 14;
 constexpr std::int32_t kMaxFilesPerRecord = 2335;
 
 enum MasterField : int {
-    kSession = 1, kCookieNum = 3, kRegUserNum = 4, kIp = 5, kFirstFile = 6, kLastFile = 7,
-    kFirstDate = 8, kNbPages = 9, kIsSpider = 10,
+    kSession = 1,
+    kCookieNum = 3,
+    kRegUserNum = 4,
+    kIp = 5,
+    kFirstFile = 6,
+    kLastFile = 7,
+    kFirstDate = 8,
+    kNbPages = 9,
+    kIsSpider = 10,
 };
 
 std::int32_t LongOr(const DBResultSet& set, int field, std::int32_t fallback) {
@@ -36,7 +43,8 @@ void ReadTable(DBInterface& store, const std::filesystem::path& path, const Look
     status = store.getTableStatus(path, layout.table);
     if (status != 0) return;
     store.selectDatabase(path);
-    ReadNumberedTexts(store, layout, [&](std::int32_t n, std::string_view text) { out.emplace(n, std::string(text)); });
+    ReadNumberedTexts(store, layout,
+                      [&](std::int32_t n, std::string_view text) { out.emplace(n, std::string(text)); });
 }
 
 // The text of the first row whose NUM is number, or nothing.
@@ -86,7 +94,8 @@ VisitDetailRows ReadVisitDetailRows(DBResultSet& records) {
 
 std::vector<std::unique_ptr<PAGE_TREE>> BuildVisitTrail(const VisitDetailRows& rows) {
     std::multimap<std::int16_t, const VisitDetailRow*> byParent;
-    for (const auto& [subId, row] : rows) byParent.emplace(row.parent, &row);
+    for (const auto& [subId, row] : rows)
+        byParent.emplace(row.parent, &row);
     std::set<std::int16_t> used;
     std::vector<std::unique_ptr<PAGE_TREE>> roots;
     std::vector<std::pair<PAGE_TREE*, std::int16_t>> pending;
@@ -171,7 +180,8 @@ bool VisitLoader::Load(const std::filesystem::path& path, std::int32_t visitNumb
     FieldList masterFields;
     if (store.getFieldsFromTable(path, kClickPathMasterTable, masterFields) != 0) return false;
     DBResultSet master(masterFields);
-    const int found = store.selectFromIndex(path, kClickPathMasterTable, master, &visitNumber, kSession, true);
+    const int found =
+        store.selectFromIndex(path, kClickPathMasterTable, master, &visitNumber, kSession, true);
     if (found < 0) return false;
     lastSelectionCount = static_cast<std::int32_t>(master.getCount());
     if (!master.moveFirst()) return false;
@@ -214,7 +224,8 @@ bool VisitLoader::Load(const std::filesystem::path& path, std::int32_t visitNumb
     lastSelectionCount = static_cast<std::int32_t>(details.getCount());
 
     const LookupTableLayout cookies{kCookiesTable, "NUM", "COOKIE_NAME", 60};
-    if (cookieNum_ != 0 && (first || cookieNum_ != previousCookie)) FindNumberedText(store, path, cookies, cookieNum_, cookie);
+    if (cookieNum_ != 0 && (first || cookieNum_ != previousCookie))
+        FindNumberedText(store, path, cookies, cookieNum_, cookie);
     if (regUserNum_ != 0 && regUserNum_ != -1 && (first || regUser.empty() || regUser == "none"))
         FindNumberedText(store, path, kRegUsersTable, regUserNum_, regUser);
     if (firstFile != -1) ReadVisitFileHits(path, store, firstFile, lastFile, tables.pages, hits, hitsRead);
@@ -226,7 +237,8 @@ bool VisitLoader::Load(const std::filesystem::path& path, std::int32_t visitNumb
             std::error_code ec;
             if (!std::filesystem::exists(indexFile, ec)) return;
             DBResultSet others(masterFields);
-            if (store.selectFromIndex(path, kClickPathMasterTable, others, &key, field, true, nullptr, indexFile) <= 0)
+            if (store.selectFromIndex(path, kClickPathMasterTable, others, &key, field, true, nullptr,
+                                      indexFile) <= 0)
                 return;
             for (bool more = others.moveFirst(); more; more = others.moveNext()) {
                 const std::int32_t n = others.getLong(kSession);
@@ -244,7 +256,8 @@ bool VisitLoader::Load(const std::filesystem::path& path, std::int32_t visitNumb
     std::int32_t firstValue = -1, lastValue = -1;
     if (!rows.empty()) {
         firstValue = rows.begin()->second.timeIn;
-        for (const auto& [id, r] : rows) lastValue = std::max(lastValue, r.timeOut);
+        for (const auto& [id, r] : rows)
+            lastValue = std::max(lastValue, r.timeOut);
     } else {
         firstValue = firstDateValue;
     }

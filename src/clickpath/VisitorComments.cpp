@@ -54,9 +54,11 @@ bool WriteVisitorComments(const std::filesystem::path& file, const VisitorCommen
     };
     for (const auto& [key, comment] : comments) {
         if (comment.empty()) continue;
-        for (char16_t u : AnsiToUtf16(key)) put(u == u'\t' || u == u'\n' ? u' ' : u);
+        for (char16_t u : AnsiToUtf16(key))
+            put(u == u'\t' || u == u'\n' ? u' ' : u);
         put(u'\t');
-        for (char16_t u : comment) put(u == u'\t' || u == u'\n' ? u' ' : u);
+        for (char16_t u : comment)
+            put(u == u'\t' || u == u'\n' ? u' ' : u);
         put(u'\n');
     }
     std::error_code ec;

@@ -9,10 +9,10 @@
 #include "reports/ClickPathRowRefs.h"
 #include "reports/GlobalReports.h"
 #include "scan/ServiceTexts.h"
-#include "store/Calendar.h"
-#include "store/ClientAddress.h"
 #include "store/DBInterface.h"
 #include "store/LookupCaches.h"
+#include "util/Calendar.h"
+#include "util/ClientAddress.h"
 #include "visitors/ZoneManager.h"
 
 namespace quarn {
@@ -20,8 +20,16 @@ namespace quarn {
 namespace {
 
 enum MasterField : int {
-    kSession = 1, kCookieNum = 3, kIp = 5, kFirstDate = 8, kNbPages = 9, kIsSpider = 10,
-    kExtrefShort = 15, kExtrefShort2 = 16, kNbHits = 18, kNbHitsFiles = 19,
+    kSession = 1,
+    kCookieNum = 3,
+    kIp = 5,
+    kFirstDate = 8,
+    kNbPages = 9,
+    kIsSpider = 10,
+    kExtrefShort = 15,
+    kExtrefShort2 = 16,
+    kNbHits = 18,
+    kNbHitsFiles = 19,
 };
 constexpr std::uint32_t kIpv6Flag = 0x200;
 constexpr std::uint32_t kMarkedFlag = 0x800;
@@ -83,8 +91,8 @@ std::string VisitorLinesProgressText(int percent) {
     return buf;
 }
 
-bool BuildVisitorLines(const VisitorLineRequest& r, VisitorLines& out, const std::function<void(int)>& progress,
-                       const std::function<bool()>& cancelled) {
+bool BuildVisitorLines(const VisitorLineRequest& r, VisitorLines& out,
+                       const std::function<void(int)>& progress, const std::function<bool()>& cancelled) {
     DBInterface store;
     if (store.openDatabase(r.store) != 0) return false;
     StoreCloser closer{store, r.store};
@@ -116,47 +124,49 @@ bool BuildVisitorLines(const VisitorLineRequest& r, VisitorLines& out, const std
         const int found = store.selectFromIndex(r.store, kClickPathMasterTable, set, &id, kSession, true);
         if (found < 0) break;
         for (bool more = set.moveFirst(); more; more = r.everyRecord && set.moveNext()) {
-        const auto flags = static_cast<std::uint32_t>(static_cast<std::uint16_t>(set.getShort(kIsSpider)));
-        const auto ip = static_cast<std::uint32_t>(set.getLong(kIp));
-        const bool ipv6 = (flags & kIpv6Flag) != 0;
-        std::string address;
-        if (ip == 0)
-            address = r.aolAddressText;
-        else
-            FormatIpAddress(address, ip, flags, r.ipv6);
-        std::vector<std::string> line;
-        std::string identity = address;
-        if (r.mode == 2) {
-            auto c = cookies.find(set.getLong(kCookieNum));
-            if (c != cookies.end() && !c->second.empty()) identity = c->second;
-        }
-        line.push_back(identity);
-        line.push_back(TimeInText(set.getLong(kFirstDate)));
-        char buf[16];
-        std::snprintf(buf, sizeof buf, "%u", static_cast<unsigned>(static_cast<std::uint16_t>(set.getShort(kNbPages))));
-        line.emplace_back(buf);
-        std::snprintf(buf, sizeof buf, "%u",
-                      static_cast<unsigned>(set.getLong(hasHitsFiles ? kNbHitsFiles : kNbHits)));
-        line.emplace_back(buf);
-        if (ip == 0 && r.aolCountry)
-            line.emplace_back("UNITED STATES");
-        else
-            line.push_back(r.countries ? r.countries->FindZone(address, ipv6) : std::string());
-        std::string referrer = "-";
-        const std::int32_t shortRef = set.getLong(kExtrefShort);
-        if (shortRef != -1) {
-            auto it = referrers.find(shortRef);
-            if (it != referrers.end()) referrer = it->second;
-        }
-        if (IsAdNetworkHost(referrer) || set.getLong(kExtrefShort2) != -1) referrer = r.networkLabel;
-        if (r.shownReport == 23 && r.firstListRowSelected) referrer = "-";
-        line.push_back(referrer);
-        if (out.locationColumn) line.push_back(LocationText(r, address, ipv6));
-        out.lines.push_back(std::move(line));
-        out.ids.push_back(id);
-        out.flags.push_back(static_cast<std::int32_t>(flags));
-        out.addresses.push_back(address);
-        if (flags & kMarkedFlag) out.marked.insert(set.getLong(kSession));
+            const auto flags =
+                static_cast<std::uint32_t>(static_cast<std::uint16_t>(set.getShort(kIsSpider)));
+            const auto ip = static_cast<std::uint32_t>(set.getLong(kIp));
+            const bool ipv6 = (flags & kIpv6Flag) != 0;
+            std::string address;
+            if (ip == 0)
+                address = r.aolAddressText;
+            else
+                FormatIpAddress(address, ip, flags, r.ipv6);
+            std::vector<std::string> line;
+            std::string identity = address;
+            if (r.mode == 2) {
+                auto c = cookies.find(set.getLong(kCookieNum));
+                if (c != cookies.end() && !c->second.empty()) identity = c->second;
+            }
+            line.push_back(identity);
+            line.push_back(TimeInText(set.getLong(kFirstDate)));
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%u",
+                          static_cast<unsigned>(static_cast<std::uint16_t>(set.getShort(kNbPages))));
+            line.emplace_back(buf);
+            std::snprintf(buf, sizeof buf, "%u",
+                          static_cast<unsigned>(set.getLong(hasHitsFiles ? kNbHitsFiles : kNbHits)));
+            line.emplace_back(buf);
+            if (ip == 0 && r.aolCountry)
+                line.emplace_back("UNITED STATES");
+            else
+                line.push_back(r.countries ? r.countries->FindZone(address, ipv6) : std::string());
+            std::string referrer = "-";
+            const std::int32_t shortRef = set.getLong(kExtrefShort);
+            if (shortRef != -1) {
+                auto it = referrers.find(shortRef);
+                if (it != referrers.end()) referrer = it->second;
+            }
+            if (IsAdNetworkHost(referrer) || set.getLong(kExtrefShort2) != -1) referrer = r.networkLabel;
+            if (r.shownReport == 23 && r.firstListRowSelected) referrer = "-";
+            line.push_back(referrer);
+            if (out.locationColumn) line.push_back(LocationText(r, address, ipv6));
+            out.lines.push_back(std::move(line));
+            out.ids.push_back(id);
+            out.flags.push_back(static_cast<std::int32_t>(flags));
+            out.addresses.push_back(address);
+            if (flags & kMarkedFlag) out.marked.insert(set.getLong(kSession));
         }
     }
     return true;

@@ -26,8 +26,8 @@ using VisitorLocationLookup =
     std::function<bool(const std::string& address, std::string& city, std::string& region, std::string& org)>;
 
 struct VisitorLineRequest {
-    std::filesystem::path store;  // the click-path store
-    int mode = 1;                 // 2: the cookie name instead of the address when it has one
+    std::filesystem::path store;   // the click-path store
+    int mode = 1;                  // 2: the cookie name instead of the address when it has one
     std::vector<std::int32_t> ids; // session numbers; -1 a group of AOL users
     std::int32_t shownReport = -1;
     bool firstListRowSelected = false; // report 23: the referrer of every line is "-"

@@ -89,8 +89,9 @@ std::vector<std::size_t> VisitorListRows::SortedOrder(const std::vector<std::siz
 }
 
 std::string VisitorListRows::CopyText(const std::vector<std::size_t>& rows) const {
-    std::string text = city_ ? "IP/Cookie\tTime In\tNb Pages\tNb Hits Files\tCountry\tReferrer\tCity/Organisation\tIP\r\n"
-                             : "IP/Cookie\tTime In\tNb Pages\tNb Hits Files\tCountry\tReferrer\tIP\r\n";
+    std::string text =
+        city_ ? "IP/Cookie\tTime In\tNb Pages\tNb Hits Files\tCountry\tReferrer\tCity/Organisation\tIP\r\n"
+              : "IP/Cookie\tTime In\tNb Pages\tNb Hits Files\tCountry\tReferrer\tIP\r\n";
     for (std::size_t r : rows) {
         const ListViewRow& row = *rows_[r];
         for (std::size_t i = 0; i < visible_; ++i) {

@@ -44,7 +44,8 @@ class VisitorListRows {
 
     // The order of the kept rows after sorting by column with the given direction (ascending:
     // the smaller padded cell first); columns of 10 and more sort descending.
-    std::vector<std::size_t> SortedOrder(const std::vector<std::size_t>& rows, int column, bool ascending) const;
+    std::vector<std::size_t> SortedOrder(const std::vector<std::size_t>& rows, int column,
+                                         bool ascending) const;
 
     // The clipboard text of the given kept rows (shown texts, key text, "\r\n").
     std::string CopyText(const std::vector<std::size_t>& rows) const;

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "platform/Bytes.h"
-#include "store/ClientAddress.h"
+#include "util/ClientAddress.h"
 
 namespace quarn {
 
@@ -36,15 +36,56 @@ std::string Entry(const std::vector<std::string>* table, std::int32_t n) {
 } // namespace
 
 const std::vector<std::string>& VisitorRegionNames() {
-    static const std::vector<std::string> names = {
-        "", "Ile-de-France", "Rhone-Alpes", "Midi-Pyrenees", "Provence-Alpes-Cote d'Azur", "Nord-Pas-de-Calais",
-        "Languedoc-Roussillon", "Aquitaine", "Alsace", "Centre Val de Loire", "N/A", "Pays de la Loire", "Corse",
-        "Haute-Normandie", "Bourgogne", "Basse-Normandie", "Poitou-Charentes", "Bretagne", "Limousin", "Auvergne",
-        "Picardie", "Franche-Comte", "Champagne-Ardenne", "Lorraine", "West-Vlaanderen", "Oost-Vlaanderen",
-        "Bruxelles Hoofdstedelijk Gewest", "Hainaut", "Antwerpen", "Brabant", "Limburg", "Luxembourg", "Namur",
-        "Vlaams-Brabant", "Brabant Wallon", "Liege", "Ontario", "Nouvelle Ecosse", "Alberta", "Qu\xe9" "bec",
-        "Colombie Britannique", "Saskatchewan", "Manitoba", "Terre-Neuve", "Ile du Prince Edouard",
-        "Nouveau Brunswick", "Nunavut", "Northwest Territories", "Yukon"};
+    static const std::vector<std::string> names = {"",
+                                                   "Ile-de-France",
+                                                   "Rhone-Alpes",
+                                                   "Midi-Pyrenees",
+                                                   "Provence-Alpes-Cote d'Azur",
+                                                   "Nord-Pas-de-Calais",
+                                                   "Languedoc-Roussillon",
+                                                   "Aquitaine",
+                                                   "Alsace",
+                                                   "Centre Val de Loire",
+                                                   "N/A",
+                                                   "Pays de la Loire",
+                                                   "Corse",
+                                                   "Haute-Normandie",
+                                                   "Bourgogne",
+                                                   "Basse-Normandie",
+                                                   "Poitou-Charentes",
+                                                   "Bretagne",
+                                                   "Limousin",
+                                                   "Auvergne",
+                                                   "Picardie",
+                                                   "Franche-Comte",
+                                                   "Champagne-Ardenne",
+                                                   "Lorraine",
+                                                   "West-Vlaanderen",
+                                                   "Oost-Vlaanderen",
+                                                   "Bruxelles Hoofdstedelijk Gewest",
+                                                   "Hainaut",
+                                                   "Antwerpen",
+                                                   "Brabant",
+                                                   "Limburg",
+                                                   "Luxembourg",
+                                                   "Namur",
+                                                   "Vlaams-Brabant",
+                                                   "Brabant Wallon",
+                                                   "Liege",
+                                                   "Ontario",
+                                                   "Nouvelle Ecosse",
+                                                   "Alberta",
+                                                   "Qu\xe9"
+                                                   "bec",
+                                                   "Colombie Britannique",
+                                                   "Saskatchewan",
+                                                   "Manitoba",
+                                                   "Terre-Neuve",
+                                                   "Ile du Prince Edouard",
+                                                   "Nouveau Brunswick",
+                                                   "Nunavut",
+                                                   "Northwest Territories",
+                                                   "Yukon"};
     return names;
 }
 
@@ -77,8 +118,10 @@ bool LookupVisitorLocation(std::string_view address, std::string& city, std::str
                     failed = true;
                     break;
                 }
-                if (r.first <= number) lo = mid + 1;
-                else hi = mid;
+                if (r.first <= number)
+                    lo = mid + 1;
+                else
+                    hi = mid;
             }
             if (!failed && lo > 0 && ReadRecord(in, lo - 1, hit) && hit.first <= number && number <= hit.last)
                 found = true;

@@ -18,8 +18,9 @@ const std::vector<std::string>& VisitorRegionNames();
 
 struct VisitorLocationSources {
     // The geolocation look-up (city, region, organisation); null when its database is closed.
-    std::function<void(std::string_view address, std::string& city, std::string& region, std::string& org)> geoIp;
-    std::filesystem::path rangeFile;          // "cities.DAT"
+    std::function<void(std::string_view address, std::string& city, std::string& region, std::string& org)>
+        geoIp;
+    std::filesystem::path rangeFile;                  // "cities.DAT"
     const std::vector<std::string>* cities = nullptr; // numbered from 1; no table ships with the program
     // The organisation name of a 1-based number (empty when unknown); null: names not loaded.
     std::function<std::string(std::int32_t number)> organisation;

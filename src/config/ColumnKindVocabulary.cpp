@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/CText.h"
+#include "platform/AsciiText.h"
 
 namespace quarn {
 
@@ -133,10 +133,25 @@ constexpr NameKind kRenamed[] = {
 
 // Catalogue names stored without their "F_" prefix.
 constexpr std::string_view kPrefixDropped[] = {
-    "F_SEARCH_ENGINE_TYPE", "F_EXTERNAL_REFERER_TYPE", "F_INTERNAL_REFERER_TYPE",
-    "F_NO_REFERER_TYPE", "F_SPIDER_NAME", "F_TOTAL_HORIZ", "F_OTHERS", "F_KB",
-    "F_AVG_TIME_PER_VIS", "F_AVG_TIME_REFERED_VIS", "F_VISITOR_TYPE", "F_NB_VISITS",
-    "F_HOUR", "F_COUNTRY", "F_HIDDEN_LONG", "F_BROWSER", "F_TARGET", "F_DAY", "F_TOTAL",
+    "F_SEARCH_ENGINE_TYPE",
+    "F_EXTERNAL_REFERER_TYPE",
+    "F_INTERNAL_REFERER_TYPE",
+    "F_NO_REFERER_TYPE",
+    "F_SPIDER_NAME",
+    "F_TOTAL_HORIZ",
+    "F_OTHERS",
+    "F_KB",
+    "F_AVG_TIME_PER_VIS",
+    "F_AVG_TIME_REFERED_VIS",
+    "F_VISITOR_TYPE",
+    "F_NB_VISITS",
+    "F_HOUR",
+    "F_COUNTRY",
+    "F_HIDDEN_LONG",
+    "F_BROWSER",
+    "F_TARGET",
+    "F_DAY",
+    "F_TOTAL",
     "F_OWNER_PRIMARY_KEY",
 };
 
@@ -147,14 +162,45 @@ constexpr NameKind kDetails[] = {
 
 // Catalogue names stored as they are.
 constexpr std::string_view kKeptNames[] = {
-    "F_NB_FILES", "F_PERCENT_EXIT_PAGE", "F_CLICKPATH", "F_NB_COMPLETE_DOWNLOAD",
-    "F_USER_ID_TYPE", "F_DNS", "F_YES_NO", "F_VISITOR_PERIOD_NAME", "F_NB_UNIQUE_VIS",
-    "F_PAGES_AND_ERRORS", "F_DATE_TIME", "F_AVG_NB_VISITS", "F_CUSTOM_FIELD", "F_EXPLANATION",
-    "F_VISITOR_TYPE_CODE", "F_AVG_TIME_SESS", "F_ERROR_CODE", "F_DAY_OF_WEEK", "F_IP",
-    "F_ENGINE1", "F_ENGINE2", "F_ENGINE3", "F_ENGINE4", "F_RETURNING_VISITOR",
-    "F_PERCENT_ACCEPT_COOKIES", "F_KEYWORDS_PRICE", "F_PAID_SEARCH", "F_FULL_TIME",
-    "F_USER_ID_GEN", "F_GOOGLE_COM", "F_GOOGLE_CA", "F_GOOGLE_CA_FR", "F_GOOGLE_FR",
-    "F_GOOGLE_UK", "F_GOOGLE_DE", "F_GOOGLE_ES", "F_GOOGLE_IT", "F_YAHOO_COM", "F_YAHOO_FR",
+    "F_NB_FILES",
+    "F_PERCENT_EXIT_PAGE",
+    "F_CLICKPATH",
+    "F_NB_COMPLETE_DOWNLOAD",
+    "F_USER_ID_TYPE",
+    "F_DNS",
+    "F_YES_NO",
+    "F_VISITOR_PERIOD_NAME",
+    "F_NB_UNIQUE_VIS",
+    "F_PAGES_AND_ERRORS",
+    "F_DATE_TIME",
+    "F_AVG_NB_VISITS",
+    "F_CUSTOM_FIELD",
+    "F_EXPLANATION",
+    "F_VISITOR_TYPE_CODE",
+    "F_AVG_TIME_SESS",
+    "F_ERROR_CODE",
+    "F_DAY_OF_WEEK",
+    "F_IP",
+    "F_ENGINE1",
+    "F_ENGINE2",
+    "F_ENGINE3",
+    "F_ENGINE4",
+    "F_RETURNING_VISITOR",
+    "F_PERCENT_ACCEPT_COOKIES",
+    "F_KEYWORDS_PRICE",
+    "F_PAID_SEARCH",
+    "F_FULL_TIME",
+    "F_USER_ID_GEN",
+    "F_GOOGLE_COM",
+    "F_GOOGLE_CA",
+    "F_GOOGLE_CA_FR",
+    "F_GOOGLE_FR",
+    "F_GOOGLE_UK",
+    "F_GOOGLE_DE",
+    "F_GOOGLE_ES",
+    "F_GOOGLE_IT",
+    "F_YAHOO_COM",
+    "F_YAHOO_FR",
     "F_RANK_IN_ENGINE",
 };
 
@@ -162,13 +208,25 @@ constexpr std::string_view kKeptNames[] = {
 
 void FieldNameToColumnKind(std::string_view catalogueName, std::string& out) {
     for (const auto& r : kRenamed)
-        if (r.name == catalogueName) { out = r.kind; return; }
+        if (r.name == catalogueName) {
+            out = r.kind;
+            return;
+        }
     for (auto n : kPrefixDropped)
-        if (n == catalogueName) { out = n.substr(2); return; }
+        if (n == catalogueName) {
+            out = n.substr(2);
+            return;
+        }
     for (const auto& r : kDetails)
-        if (r.name == catalogueName) { out = r.kind; return; }
+        if (r.name == catalogueName) {
+            out = r.kind;
+            return;
+        }
     for (auto n : kKeptNames)
-        if (n == catalogueName) { out = n; return; }
+        if (n == catalogueName) {
+            out = n;
+            return;
+        }
 }
 
 int ColumnKindToCode(std::string_view kindName) {

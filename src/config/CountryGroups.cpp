@@ -3,7 +3,7 @@
 #include <map>
 
 #include "config/SettingsSave.h"
-#include "platform/CText.h"
+#include "platform/AsciiText.h"
 #include "platform/SettingsDatabase.h"
 
 namespace quarn {

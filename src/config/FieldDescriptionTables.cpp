@@ -1,10 +1,10 @@
 #include "config/FieldDescriptionTables.h"
 
 #include "config/ColumnKindVocabulary.h"
-#include "platform/CText.h"
+#include "platform/AsciiText.h"
 #include "platform/Messages.h"
 #include "store/ReportFieldCode.h"
-#include "store/UrlFunctions.h"
+#include "util/UrlFunctions.h"
 
 namespace quarn {
 
@@ -88,14 +88,14 @@ bool LoadPercentFields(DatabaseSlot& slot, ReportDefinitionMap& defs) {
     return true;
 }
 
-bool WriteFieldDescriptions(DatabaseSlot& slot, const std::filesystem::path& path,
-                            std::string_view tableName,
+bool WriteFieldDescriptions(DatabaseSlot& slot, const std::filesystem::path& path, std::string_view tableName,
                             const std::vector<FieldReportsDefinition>& columns) {
     if (!slot) return false;
     if (!EnsureOpen(*slot, path)) return false;
     if (!slot->CanUpdate()) return true;
     if (!IsFieldTableName(tableName)) {
-        ShowMessage("The field table name '" + std::string(tableName) + "' is not valid.", MsgIcon::Exclamation);
+        ShowMessage("The field table name '" + std::string(tableName) + "' is not valid.",
+                    MsgIcon::Exclamation);
         return true;
     }
     const std::string table(tableName);

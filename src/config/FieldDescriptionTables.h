@@ -31,8 +31,7 @@ bool LoadPercentFields(DatabaseSlot& slot, ReportDefinitionMap& defs);
 
 // CDaoViewDoc::WriteFieldDescriptions: rewrites the named table from columns in one
 // transaction. false without a database object or when it cannot be opened.
-bool WriteFieldDescriptions(DatabaseSlot& slot, const std::filesystem::path& path,
-                            std::string_view tableName,
+bool WriteFieldDescriptions(DatabaseSlot& slot, const std::filesystem::path& path, std::string_view tableName,
                             const std::vector<FieldReportsDefinition>& columns);
 
 } // namespace quarn

@@ -1,7 +1,7 @@
 #include "config/GeneralConfig.h"
 
 #include "config/SettingsSave.h"
-#include "platform/CText.h"
+#include "platform/AsciiText.h"
 #include "platform/SettingsDatabase.h"
 
 namespace quarn {
@@ -79,7 +79,7 @@ void WriteAliasMode(SettingsDatabase& db, bool on) {
 bool WriteTimeZone(SettingsDatabase& db, int32_t hours) {
     if (!db.CanUpdate()) return false;
     return RunStatements(db, {{"UPDATE [General] SET time_zone = ?", {hours}}},
-                  FailureBoxes::DescriptionAndStatement);
+                         FailureBoxes::DescriptionAndStatement);
 }
 
 void UpdateUseCounter(SettingsDatabase& db, ProgramSettings& s, bool& raisedThisProcess) {

@@ -13,7 +13,7 @@
 namespace quarn {
 
 class GlobalReportsDefinition {
-public:
+  public:
     // Number of [BasicDef] columns (positions 0 to 30).
     static constexpr int kColumnCount = 31;
     // Texts are kept below the 1,024-byte conversion buffer of the stored form.
@@ -53,37 +53,37 @@ public:
     // Whether the report has a field-description table: its name begins with "T".
     bool HasFieldTable() const { return !text_col20.empty() && text_col20[0] == 'T'; }
 
-    std::int32_t ID = 0;                 // 0: report id, key of the document's map
-    std::string name;                    // 1: name in the report tree
-    std::int32_t int_col2 = 0;           // 2: level in the report tree
-    std::int32_t owner = 0;              // 3: tree entry above; -2 removed
-    std::string title;                   // 4: progress caption "Generating Report:%s"
-    std::string subtitle1_html;          // 5
-    std::string subtitle2_html;          // 6
-    std::int32_t top_display = 0;        // 7: rows in the HTML page
-    std::int32_t subTop_display = 0;     // 8: rows per sub group in the HTML page
-    std::int32_t defSortCol = 0;         // 9: default sort column
-    std::int32_t int_col10 = 0;          // 10: kept
-    std::int32_t long_col11 = 0;         // 11: kept
-    bool useColNumber = false;           // 12
-    bool excludeSpider = false;          // 13
-    bool excludeHumans = false;          // 14
-    bool excludeAbnormalVisits = false;  // 15
-    std::string text_col16;              // 16: kind word ("WORDS": word report)
-    std::string text_col17;              // 17: sub-group column ("NULL" or empty: none)
-    std::string text_col18;              // 18: kept
-    std::string text_col19;              // 19: kept
-    std::string text_col20;              // 20: field-description table name
-    bool RefererSection = false;         // 21: belongs to the referrer section
-    std::string HTMLFile;                // 22: HTML output file
-    bool flag_col23 = false;             // 23: kept
-    std::string title_short_screen;      // 24
-    std::string extra_title_screen;      // 25
-    std::string excl_spid_screen;        // 26
-    std::string incl_spid_screen;        // 27
+    std::int32_t ID = 0;                   // 0: report id, key of the document's map
+    std::string name;                      // 1: name in the report tree
+    std::int32_t int_col2 = 0;             // 2: level in the report tree
+    std::int32_t owner = 0;                // 3: tree entry above; -2 removed
+    std::string title;                     // 4: progress caption "Generating Report:%s"
+    std::string subtitle1_html;            // 5
+    std::string subtitle2_html;            // 6
+    std::int32_t top_display = 0;          // 7: rows in the HTML page
+    std::int32_t subTop_display = 0;       // 8: rows per sub group in the HTML page
+    std::int32_t defSortCol = 0;           // 9: default sort column
+    std::int32_t int_col10 = 0;            // 10: kept
+    std::int32_t long_col11 = 0;           // 11: kept
+    bool useColNumber = false;             // 12
+    bool excludeSpider = false;            // 13
+    bool excludeHumans = false;            // 14
+    bool excludeAbnormalVisits = false;    // 15
+    std::string text_col16;                // 16: kind word ("WORDS": word report)
+    std::string text_col17;                // 17: sub-group column ("NULL" or empty: none)
+    std::string text_col18;                // 18: kept
+    std::string text_col19;                // 19: kept
+    std::string text_col20;                // 20: field-description table name
+    bool RefererSection = false;           // 21: belongs to the referrer section
+    std::string HTMLFile;                  // 22: HTML output file
+    bool flag_col23 = false;               // 23: kept
+    std::string title_short_screen;        // 24
+    std::string extra_title_screen;        // 25
+    std::string excl_spid_screen;          // 26
+    std::string incl_spid_screen;          // 27
     std::int32_t max_number_displayed = 0; // 28: rows on screen
-    bool flag_col29 = false;             // 29: fixed columns
-    bool discard = false;                // 30: deactivated by the user
+    bool flag_col29 = false;               // 29: fixed columns
+    bool discard = false;                  // 30: deactivated by the user
 
     // The report's columns in display order (a code of -1 stands for no column).
     std::vector<FieldReportsDefinition> columns;

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "config/SettingsSave.h"
-#include "platform/CText.h"
+#include "platform/AsciiText.h"
 #include "platform/SettingsDatabase.h"
 
 namespace quarn {

@@ -10,18 +10,18 @@
 namespace quarn {
 
 class OrganisationNames {
-public:
+  public:
     static constexpr int kCount = 154000;
     static constexpr size_t kSlotSize = 50;
 
-    OrganisationNames();   // every slot empty
+    OrganisationNames(); // every slot empty
     // Stores name (cut to 49 bytes) in the slot of number; numbers outside 1..kCount are skipped.
     void Set(int number, std::string_view name);
     // The name of organisation number; empty for an empty slot or a number outside the table.
     std::string_view Get(int number) const;
     const char* data() const { return slots_.get(); }
 
-private:
+  private:
     std::unique_ptr<char[]> slots_;
 };
 

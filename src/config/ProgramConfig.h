@@ -18,12 +18,12 @@ struct ProgramConfig {
     ProgramSettings general;
     std::vector<SearchEngineDef> searchEngines;
     SpiderCollections spiders;
-    std::vector<std::string> aolRanges;                 // address templates, table order
-    std::map<std::string, int16_t> ratedWebsites;       // website -> score
-    std::map<std::string, std::string> pageTitles;      // HTML file name -> title
+    std::vector<std::string> aolRanges;            // address templates, table order
+    std::map<std::string, int16_t> ratedWebsites;  // website -> score
+    std::map<std::string, std::string> pageTitles; // HTML file name -> title
     CountryGroupMap countryGroups;
-    std::unique_ptr<OrganisationNames> organisations;   // null when org.mdb is absent
-    bool useCounterRaised = false;                      // the counter moves once per process
+    std::unique_ptr<OrganisationNames> organisations; // null when org.mdb is absent
+    bool useCounterRaised = false;                    // the counter moves once per process
 };
 
 } // namespace quarn

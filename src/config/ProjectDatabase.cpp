@@ -25,7 +25,7 @@ void ReleaseSlot(DatabaseSlot& slot) {
 
 // A database object for one save: the document's, or one made (and later released) for it.
 class SaveTarget {
-public:
+  public:
     SaveTarget(DatabaseSlot& slot, const std::filesystem::path& path) : slot_(slot) {
         if (!slot_) {
             slot_ = std::make_unique<SettingsDatabase>();
@@ -39,7 +39,7 @@ public:
     bool ok() const { return ok_; }
     SettingsDatabase& db() { return *slot_; }
 
-private:
+  private:
     DatabaseSlot& slot_;
     bool created_ = false;
     bool ok_ = false;
@@ -104,48 +104,104 @@ void AddGroupStatements(UpgradeGroup g, const ProjectSettings& s, std::vector<Db
 
 void ApplyGroupDefaults(UpgradeGroup g, ProjectSettings& s) {
     switch (g) {
-    case kGroupD: s.unicode = false; s.specCookMode = 0; s.arabic = false; break;
-    case kGroupE: s.filterOr = false; break;
-    case kGroupF: s.discardQueries = kDefaultQueryPolicy; break;
-    case kGroupG: s.trackingFile.clear(); break;
-    case kGroupH: s.subDomain = false; break;
-    default: break;
+    case kGroupD:
+        s.unicode = false;
+        s.specCookMode = 0;
+        s.arabic = false;
+        break;
+    case kGroupE:
+        s.filterOr = false;
+        break;
+    case kGroupF:
+        s.discardQueries = kDefaultQueryPolicy;
+        break;
+    case kGroupG:
+        s.trackingFile.clear();
+        break;
+    case kGroupH:
+        s.subDomain = false;
+        break;
+    default:
+        break;
     }
 }
 
 // The groups a failed read at position selects; empty for a position without groups.
 std::vector<UpgradeGroup> GroupsFor(int position) {
     switch (position) {
-    case 4: return {kGroupA};
-    case 5: return {kGroupB};
-    case 9: return {kGroupC, kGroupD, kGroupE, kGroupF, kGroupG, kGroupH};
-    case 10: return {kGroupD, kGroupE, kGroupF, kGroupG, kGroupH};
-    case 15: return {kGroupE, kGroupF, kGroupG, kGroupH};
-    case 16: return {kGroupF, kGroupG, kGroupH};
-    case 17: return {kGroupG, kGroupH};
-    case 18: return {kGroupH};
-    default: return {};
+    case 4:
+        return {kGroupA};
+    case 5:
+        return {kGroupB};
+    case 9:
+        return {kGroupC, kGroupD, kGroupE, kGroupF, kGroupG, kGroupH};
+    case 10:
+        return {kGroupD, kGroupE, kGroupF, kGroupG, kGroupH};
+    case 15:
+        return {kGroupE, kGroupF, kGroupG, kGroupH};
+    case 16:
+        return {kGroupF, kGroupG, kGroupH};
+    case 17:
+        return {kGroupG, kGroupH};
+    case 18:
+        return {kGroupH};
+    default:
+        return {};
     }
 }
 
 void SetGeneralValue(ProjectSettings& s, int position, const std::string& text) {
     switch (position) {
-    case 0: case 1: case 2: case 3: s.configDefinitions.SetField(position, text); break;
-    case 4: s.clickPath = ProjectSwitch(text); break;
-    case 5: s.cookieName = (text == "NULL") ? std::string() : text; break;
-    case 6: s.alphanumCookie = ProjectSwitch(text); break;
-    case 7: s.sessionCookieName = text; break;
-    case 9: s.filterScope = ProjectNumber(text, 0, 1, 0); break;
-    case 10: s.unicode = ProjectSwitch(text); break;
-    case 11: s.specCookMode = ProjectNumber(text, 0, 3, 0); break;
-    case 12: s.specCookField1 = text; break;
-    case 13: s.specCookField2 = ProjectNumber(text, INT_MIN, INT_MAX, 0); break;
-    case 14: s.arabic = ProjectSwitch(text); break;
-    case 15: s.filterOr = ProjectSwitch(text); break;
-    case 16: s.discardQueries = ProjectNumber(text, kKeepQueries, kKeepListedQueries, kDefaultQueryPolicy); break;
-    case 17: s.trackingFile = text; break;
-    case 18: s.subDomain = ProjectSwitch(text); break;
-    default: break;  // position 8 comes with the template and is not used
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+        s.configDefinitions.SetField(position, text);
+        break;
+    case 4:
+        s.clickPath = ProjectSwitch(text);
+        break;
+    case 5:
+        s.cookieName = (text == "NULL") ? std::string() : text;
+        break;
+    case 6:
+        s.alphanumCookie = ProjectSwitch(text);
+        break;
+    case 7:
+        s.sessionCookieName = text;
+        break;
+    case 9:
+        s.filterScope = ProjectNumber(text, 0, 1, 0);
+        break;
+    case 10:
+        s.unicode = ProjectSwitch(text);
+        break;
+    case 11:
+        s.specCookMode = ProjectNumber(text, 0, 3, 0);
+        break;
+    case 12:
+        s.specCookField1 = text;
+        break;
+    case 13:
+        s.specCookField2 = ProjectNumber(text, INT_MIN, INT_MAX, 0);
+        break;
+    case 14:
+        s.arabic = ProjectSwitch(text);
+        break;
+    case 15:
+        s.filterOr = ProjectSwitch(text);
+        break;
+    case 16:
+        s.discardQueries = ProjectNumber(text, kKeepQueries, kKeepListedQueries, kDefaultQueryPolicy);
+        break;
+    case 17:
+        s.trackingFile = text;
+        break;
+    case 18:
+        s.subDomain = ProjectSwitch(text);
+        break;
+    default:
+        break; // position 8 comes with the template and is not used
     }
 }
 
@@ -153,8 +209,7 @@ constexpr int kGeneralPositions = 19;
 
 } // namespace
 
-bool ExecuteSave(SettingsDatabase& db, const std::vector<DbStatement>& statements,
-                 bool showStatement) {
+bool ExecuteSave(SettingsDatabase& db, const std::vector<DbStatement>& statements, bool showStatement) {
     if (!db.CanUpdate() || statements.empty()) return true;
     DbBatchFailure failure;
     if (ExecuteInTransaction(db, statements, &failure)) return true;
@@ -176,7 +231,7 @@ bool EnsureOpen(SettingsDatabase& db, const std::filesystem::path& path) {
 }
 
 bool OpenReportsDef(DatabaseSlot& slot, const std::filesystem::path& path) {
-    if (!EnsureProjectDatabase(path)) return false;  // the box is shown
+    if (!EnsureProjectDatabase(path)) return false; // the box is shown
     auto db = std::make_unique<SettingsDatabase>();
     try {
         db->Open(path);
@@ -223,9 +278,9 @@ bool LoadProjectGeneral(DatabaseSlot& slot, ProjectSettings& settings) {
         std::vector<UpgradeGroup> groups = GroupsFor(failedAt);
         if (groups.empty()) {
             db.Close();
-            ShowDaoException({"Item not found in this collection. (column " + std::to_string(failedAt) +
-                                  " of [General])",
-                              kDbErrNoSuchColumn, true});
+            ShowDaoException(
+                {"Item not found in this collection. (column " + std::to_string(failedAt) + " of [General])",
+                 kDbErrNoSuchColumn, true});
             slot.reset();
             return false;
         }
@@ -233,38 +288,46 @@ bool LoadProjectGeneral(DatabaseSlot& slot, ProjectSettings& settings) {
             // All groups in one transaction: a failure leaves the row as it was, still
             // openable, and the next load tries again.
             std::vector<DbStatement> statements;
-            for (UpgradeGroup g : groups) AddGroupStatements(g, settings, statements);
+            for (UpgradeGroup g : groups)
+                AddGroupStatements(g, settings, statements);
             ExecuteSave(db, statements, true);
-            for (UpgradeGroup g : groups) ApplyGroupDefaults(g, settings);
+            for (UpgradeGroup g : groups)
+                ApplyGroupDefaults(g, settings);
         }
     }
     settings.UpdateDerived();
     return true;
 }
 
-bool SaveClickPathMode(DatabaseSlot& slot, const std::filesystem::path& path,
-                       ProjectSettings& settings, bool clickPath) {
+bool SaveClickPathMode(DatabaseSlot& slot, const std::filesystem::path& path, ProjectSettings& settings,
+                       bool clickPath) {
     settings.clickPath = clickPath;
     SaveTarget target(slot, path);
     if (!target.ok()) return false;
-    return target.db().CanUpdate() && ExecuteSave(target.db(), {{"UPDATE [General] SET clickpath = ? WHERE id = 1", {SwitchText(clickPath)}}});
+    return target.db().CanUpdate() &&
+           ExecuteSave(target.db(),
+                       {{"UPDATE [General] SET clickpath = ? WHERE id = 1", {SwitchText(clickPath)}}});
 }
 
-bool SaveDiscardQueries(DatabaseSlot& slot, const std::filesystem::path& path,
-                        ProjectSettings& settings, int policy) {
+bool SaveDiscardQueries(DatabaseSlot& slot, const std::filesystem::path& path, ProjectSettings& settings,
+                        int policy) {
     settings.discardQueries = policy;
     SaveTarget target(slot, path);
     if (!target.ok()) return false;
-    return target.db().CanUpdate() && ExecuteSave(target.db(), {{"UPDATE [General] SET iDiscardQueries = ? WHERE id = 1", {std::to_string(policy)}}});
+    return target.db().CanUpdate() &&
+           ExecuteSave(target.db(),
+                       {{"UPDATE [General] SET iDiscardQueries = ? WHERE id = 1", {std::to_string(policy)}}});
 }
 
-bool SaveTrackingFile(DatabaseSlot& slot, const std::filesystem::path& path,
-                      ProjectSettings& settings, std::string_view page) {
+bool SaveTrackingFile(DatabaseSlot& slot, const std::filesystem::path& path, ProjectSettings& settings,
+                      std::string_view page) {
     settings.trackingFile = std::string(page);
     settings.UpdateDerived();
     SaveTarget target(slot, path);
     if (!target.ok()) return false;
-    return target.db().CanUpdate() && ExecuteSave(target.db(), {{"UPDATE [General] SET tracking_file = ? WHERE id = 1", {settings.trackingFile}}});
+    return target.db().CanUpdate() &&
+           ExecuteSave(target.db(),
+                       {{"UPDATE [General] SET tracking_file = ? WHERE id = 1", {settings.trackingFile}}});
 }
 
 bool SaveCookieSettings(DatabaseSlot& slot, const std::filesystem::path& path,
@@ -284,7 +347,8 @@ bool SaveCookieSettings(DatabaseSlot& slot, const std::filesystem::path& path,
     st.push_back({"UPDATE [General] SET spec_cook_mode = ?", {std::to_string(settings.specCookMode)}});
     if (settings.specCookMode > 0) {
         st.push_back({"UPDATE [General] SET spec_cook_field1 = ?", {settings.specCookField1}});
-        st.push_back({"UPDATE [General] SET spec_cook_field2 = ?", {std::to_string(settings.specCookField2)}});
+        st.push_back(
+            {"UPDATE [General] SET spec_cook_field2 = ?", {std::to_string(settings.specCookField2)}});
     }
     if (reopen) {
         st.push_back({"UPDATE [General] SET b_unicode = ?", {SwitchText(settings.unicode)}});
@@ -297,26 +361,26 @@ bool SaveCookieSettings(DatabaseSlot& slot, const std::filesystem::path& path,
 
 namespace {
 
-bool WriteSubDomain(SettingsDatabase& db, ProjectSettings& settings, bool subDomain,
-                    VirtualHostMap& hosts) {
+bool WriteSubDomain(SettingsDatabase& db, ProjectSettings& settings, bool subDomain, VirtualHostMap& hosts) {
     settings.subDomain = subDomain;
     if (!db.CanUpdate()) return false;
-    if (!ExecuteSave(db, {{"UPDATE [General] SET sub_domain = ?", {SwitchText(subDomain)}}}, true)) return false;
+    if (!ExecuteSave(db, {{"UPDATE [General] SET sub_domain = ?", {SwitchText(subDomain)}}}, true))
+        return false;
     if (!subDomain && db.TryExecute("DELETE FROM [list_vhosts]")) hosts.clear();
     return true;
 }
 
 } // namespace
 
-bool SaveSubDomain(DatabaseSlot& slot, const std::filesystem::path& path,
-                   ProjectSettings& settings, bool subDomain, VirtualHostMap& hosts) {
+bool SaveSubDomain(DatabaseSlot& slot, const std::filesystem::path& path, ProjectSettings& settings,
+                   bool subDomain, VirtualHostMap& hosts) {
     if (!slot) return false;
     if (!EnsureOpen(*slot, path)) return false;
     return WriteSubDomain(*slot, settings, subDomain, hosts);
 }
 
-void SaveSubDomainTo(const std::filesystem::path& otherPath, ProjectSettings& settings,
-                     bool subDomain, VirtualHostMap& hosts) {
+void SaveSubDomainTo(const std::filesystem::path& otherPath, ProjectSettings& settings, bool subDomain,
+                     VirtualHostMap& hosts) {
     SettingsDatabase db;
     if (!EnsureOpen(db, otherPath)) return;
     WriteSubDomain(db, settings, subDomain, hosts);
@@ -324,16 +388,14 @@ void SaveSubDomainTo(const std::filesystem::path& otherPath, ProjectSettings& se
     db.Close();
 }
 
-bool UpgradeProjectDatabase(DatabaseSlot& slot, const std::filesystem::path& path,
-                            int configVersion) {
+bool UpgradeProjectDatabase(DatabaseSlot& slot, const std::filesystem::path& path, int configVersion) {
     constexpr int kExcludeSpiderVersion = 162;
     constexpr int kFilterScopeVersion = 121;
     if (configVersion >= kExcludeSpiderVersion) return false;
     try {
         SettingsDatabase own;
         own.Open(path);
-        if (own.CanUpdate())
-            own.Execute("UPDATE [BasicDef] SET excludeSpider = ? WHERE ID = ?", {true, 39});
+        if (own.CanUpdate()) own.Execute("UPDATE [BasicDef] SET excludeSpider = ? WHERE ID = ?", {true, 39});
         own.Close();
     } catch (const DbException& e) {
         ShowDaoException(e.error());
@@ -356,7 +418,8 @@ bool UpgradeProjectDatabase(DatabaseSlot& slot, const std::filesystem::path& pat
             // its value.
             std::vector<std::string> columns = slot->ColumnNames("General");
             bool has = false;
-            for (const auto& c : columns) has = has || c == "filter_scope";
+            for (const auto& c : columns)
+                has = has || c == "filter_scope";
             DbTransaction tx(*slot);
             if (!has) slot->Execute("ALTER TABLE [General] ADD COLUMN filter_scope Text(1)");
             slot->Execute("UPDATE [General] SET filter_scope = '0'");

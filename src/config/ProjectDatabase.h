@@ -50,12 +50,12 @@ bool LoadProjectGeneral(DatabaseSlot& slot, ProjectSettings& settings);
 // Single-setting savers: the value is stored in settings first; a database object is made
 // for the save when slot has none and released again afterwards. true when the row was
 // written (false on a database that cannot be updated or after a failed statement).
-bool SaveClickPathMode(DatabaseSlot& slot, const std::filesystem::path& path,
-                       ProjectSettings& settings, bool clickPath);
-bool SaveDiscardQueries(DatabaseSlot& slot, const std::filesystem::path& path,
-                        ProjectSettings& settings, int policy);
-bool SaveTrackingFile(DatabaseSlot& slot, const std::filesystem::path& path,
-                      ProjectSettings& settings, std::string_view page);
+bool SaveClickPathMode(DatabaseSlot& slot, const std::filesystem::path& path, ProjectSettings& settings,
+                       bool clickPath);
+bool SaveDiscardQueries(DatabaseSlot& slot, const std::filesystem::path& path, ProjectSettings& settings,
+                        int policy);
+bool SaveTrackingFile(DatabaseSlot& slot, const std::filesystem::path& path, ProjectSettings& settings,
+                      std::string_view page);
 
 // CDaoViewDoc::SaveCookieSettings. With reopen the database is (re)opened on path first and
 // closed at the end, and the character-set switches are written too. false without a
@@ -65,15 +65,14 @@ bool SaveCookieSettings(DatabaseSlot& slot, const std::filesystem::path& path,
 
 // CDaoViewDoc::SaveSubDomain: nothing without a database object. Turning sub domains off
 // empties [list_vhosts] and hosts. true when the switch was written.
-bool SaveSubDomain(DatabaseSlot& slot, const std::filesystem::path& path,
-                   ProjectSettings& settings, bool subDomain, VirtualHostMap& hosts);
+bool SaveSubDomain(DatabaseSlot& slot, const std::filesystem::path& path, ProjectSettings& settings,
+                   bool subDomain, VirtualHostMap& hosts);
 // CDaoViewDoc::SaveSubDomainTo: the same on another project's database (own object).
-void SaveSubDomainTo(const std::filesystem::path& otherPath, ProjectSettings& settings,
-                     bool subDomain, VirtualHostMap& hosts);
+void SaveSubDomainTo(const std::filesystem::path& otherPath, ProjectSettings& settings, bool subDomain,
+                     VirtualHostMap& hosts);
 
 // CDaoViewDoc::UpgradeProjectDatabase with the configuration version found at start-up
 // (times 100). true when the filter-scope step ran.
-bool UpgradeProjectDatabase(DatabaseSlot& slot, const std::filesystem::path& path,
-                            int configVersion);
+bool UpgradeProjectDatabase(DatabaseSlot& slot, const std::filesystem::path& path, int configVersion);
 
 } // namespace quarn

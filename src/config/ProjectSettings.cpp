@@ -1,7 +1,7 @@
 #include "config/ProjectSettings.h"
 
 #include "platform/Ansi.h"
-#include "platform/CText.h"
+#include "platform/AsciiText.h"
 
 namespace quarn {
 
@@ -18,7 +18,8 @@ bool ProjectSwitch(std::string_view text) { return text != "0"; }
 
 int ProjectNumber(std::string_view text, int low, int high, int fallback) {
     std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
     std::size_t start = i;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
     if (i >= text.size() || text[i] < '0' || text[i] > '9') return fallback;

@@ -66,14 +66,17 @@ void WriteProjectTemplate(SettingsDatabase& db) {
     db.Execute("INSERT INTO [General] VALUES (1, '0', '', '', '1', NULL, '1', NULL, '', '0', '0', '0', "
                "'', '0', '0', '0', ?, '', '0')",
                {std::to_string(kDefaultQueryPolicy)});
-    for (const char* create : kCreateGoalAndFilterTables) db.Execute(create);
+    for (const char* create : kCreateGoalAndFilterTables)
+        db.Execute(create);
     db.Execute(kCreateBasicDef);
     std::string insert = "INSERT INTO [BasicDef] VALUES (?";
-    for (int n = 1; n < GlobalReportsDefinition::kColumnCount; ++n) insert += ", ?";
+    for (int n = 1; n < GlobalReportsDefinition::kColumnCount; ++n)
+        insert += ", ?";
     insert += ")";
     for (const auto& d : StandardReportDefinitions()) {
         DbParams values;
-        for (int n = 0; n < GlobalReportsDefinition::kColumnCount; ++n) values.push_back(ColumnValue(d, n));
+        for (int n = 0; n < GlobalReportsDefinition::kColumnCount; ++n)
+            values.push_back(ColumnValue(d, n));
         db.Execute(insert, values);
         if (!d.HasFieldTable()) continue;
         const std::string& table = d.FieldTableName();

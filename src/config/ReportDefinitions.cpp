@@ -28,7 +28,8 @@ bool LoadReportDefinitions(DatabaseSlot& slot, ReportDefinitionMap& defs) {
         DbRecordset rs(*slot, "Select * From [BasicDef]");
         for (int row = 0; !rs.IsEOF() && row < kMaxReportDefinitionRows; rs.MoveNext(), ++row) {
             GlobalReportsDefinition d;
-            for (int n = 0; n < GlobalReportsDefinition::kColumnCount; ++n) d.SetColumn(n, rs.Text(n));
+            for (int n = 0; n < GlobalReportsDefinition::kColumnCount; ++n)
+                d.SetColumn(n, rs.Text(n));
             defs.emplace(d.ID, std::move(d));
         }
     } catch (const DbException& e) {
@@ -38,8 +39,8 @@ bool LoadReportDefinitions(DatabaseSlot& slot, ReportDefinitionMap& defs) {
     return true;
 }
 
-bool SaveReportDefinition(DatabaseSlot& slot, const std::filesystem::path& path,
-                          ReportDefinitionMap& defs, std::int32_t id) {
+bool SaveReportDefinition(DatabaseSlot& slot, const std::filesystem::path& path, ReportDefinitionMap& defs,
+                          std::int32_t id) {
     if (!slot) return false;
     if (!EnsureOpen(*slot, path)) return false;
     auto it = defs.find(id);
@@ -49,7 +50,8 @@ bool SaveReportDefinition(DatabaseSlot& slot, const std::filesystem::path& path,
 
     std::vector<DbStatement> st;
     auto text = [&](const char* column, const std::string& value) {
-        st.push_back({std::string("UPDATE [BasicDef] SET ") + column + " = ? WHERE ID = ?", {Written(value), id}});
+        st.push_back(
+            {std::string("UPDATE [BasicDef] SET ") + column + " = ? WHERE ID = ?", {Written(value), id}});
     };
     auto number = [&](const char* column, std::int32_t value) {
         st.push_back({std::string("UPDATE [BasicDef] SET ") + column + " = ? WHERE ID = ?", {value, id}});
@@ -80,9 +82,9 @@ bool SaveReportDefinition(DatabaseSlot& slot, const std::filesystem::path& path,
             bool value = std::string_view(column) == "excludeSpider"   ? d.excludeSpider
                          : std::string_view(column) == "excludeHumans" ? d.excludeHumans
                                                                        : d.excludeAbnormalVisits;
-            st.push_back({std::string("UPDATE [BasicDef] SET ") + column +
-                              " = ? WHERE RefererSection = ? AND ID <> ?",
-                          {value, true, kReferrerPushExcludedId}});
+            st.push_back(
+                {std::string("UPDATE [BasicDef] SET ") + column + " = ? WHERE RefererSection = ? AND ID <> ?",
+                 {value, true, kReferrerPushExcludedId}});
         }
     }
     if (!ExecuteSave(*slot, st)) return true;

@@ -24,8 +24,8 @@ bool LoadReportDefinitions(DatabaseSlot& slot, ReportDefinitionMap& defs);
 // referrer-section report, its exclusions to the whole section but report 39, in the
 // database and in memory). false without a database object, when it cannot be opened, or
 // when id is not among defs.
-bool SaveReportDefinition(DatabaseSlot& slot, const std::filesystem::path& path,
-                          ReportDefinitionMap& defs, std::int32_t id);
+bool SaveReportDefinition(DatabaseSlot& slot, const std::filesystem::path& path, ReportDefinitionMap& defs,
+                          std::int32_t id);
 
 // The report tree's commands on one definition, saved afterwards by SaveReportOwnerDiscard.
 // A removed report is stored with owner -2 and discard TRUE; reactivating it stores discard

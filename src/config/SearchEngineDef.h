@@ -12,9 +12,9 @@ namespace quarn {
 inline constexpr int kBuiltinSearchEngineCount = 38;
 
 struct SearchEngineDef {
-    std::string pattern;          // stringToSearch: identifies the engine in a referrer
-    std::string name;             // engine
-    std::string param1, param2, param3, param4;   // query keys carrying the search words
+    std::string pattern;                        // stringToSearch: identifies the engine in a referrer
+    std::string name;                           // engine
+    std::string param1, param2, param3, param4; // query keys carrying the search words
     std::string language;
     bool enabled = true;
     // Per-scan data the referrer analysis fills; ResetSearchEngineCounters empties it.
@@ -33,7 +33,7 @@ struct SearchEngineDef {
 struct SearchEngineEntry {
     std::string pattern, name, param1, param2, param3, param4, language;
     bool enabled = true;
-    bool listed = true;   // shown under the page's current language filter
+    bool listed = true; // shown under the page's current language filter
 };
 
 } // namespace quarn

@@ -8,15 +8,16 @@ namespace quarn {
 namespace {
 constexpr size_t kBuffer = 1024;
 constexpr const char* kSelect = "Select * From [SearchEngines]";
-}
+} // namespace
 
 void SplitParticule(std::string_view particule, SearchEngineDef& e) {
     std::string* parts[4] = {&e.param1, &e.param2, &e.param3, &e.param4};
-    for (auto* p : parts) p->clear();
+    for (auto* p : parts)
+        p->clear();
     size_t k = 0;
     for (char c : particule) {
         if (c == '+') {
-            if (++k >= 4) break;   // what follows a fourth '+' is dropped
+            if (++k >= 4) break; // what follows a fourth '+' is dropped
             continue;
         }
         *parts[k] += c;
@@ -29,7 +30,8 @@ std::string JoinParticule(const SearchEngineDef& e) {
     for (int i = 0; i < 4; ++i)
         if (!parts[i]->empty()) last = i;
     std::string out = *parts[0];
-    for (int i = 1; i <= last; ++i) out += "+" + *parts[i];
+    for (int i = 1; i <= last; ++i)
+        out += "+" + *parts[i];
     return out;
 }
 
@@ -39,7 +41,8 @@ void LoadSearchEngines(SettingsDatabase& db, std::vector<SearchEngineDef>& engin
         size_t count = 0;
         {
             DbRecordset counting(db, kSelect);
-            for (; !counting.IsEOF(); counting.MoveNext()) ++count;
+            for (; !counting.IsEOF(); counting.MoveNext())
+                ++count;
         }
         engines.assign(count, SearchEngineDef{});
         DbRecordset rs(db, kSelect);
@@ -84,7 +87,8 @@ bool WriteSearchEngines(SettingsDatabase& db, const std::vector<SearchEngineDef>
     std::vector<DbStatement> st;
     const size_t builtin = static_cast<size_t>(kBuiltinSearchEngineCount);
     for (size_t p = 0; p < builtin && p < engines.size(); ++p)
-        st.push_back({"UPDATE [SearchEngines] SET status = ? WHERE id = ?", {engines[p].enabled, static_cast<int>(p)}});
+        st.push_back({"UPDATE [SearchEngines] SET status = ? WHERE id = ?",
+                      {engines[p].enabled, static_cast<int>(p)}});
     st.push_back({"DELETE FROM [SearchEngines] WHERE id >= ?", {kBuiltinSearchEngineCount}});
     for (size_t p = builtin; p < engines.size(); ++p) {
         const SearchEngineDef& e = engines[p];

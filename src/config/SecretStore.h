@@ -9,7 +9,7 @@
 namespace quarn {
 
 class SecretStore {
-public:
+  public:
     virtual ~SecretStore() = default;
     // key is an ASCII identifier such as "ftp/<project>". false when the store refused.
     virtual bool Store(const std::string& key, const std::u16string& secret) = 0;
@@ -20,7 +20,7 @@ public:
 
 // Keeps secrets for the life of the process only.
 class SessionSecretStore final : public SecretStore {
-public:
+  public:
     bool Store(const std::string& key, const std::u16string& secret) override {
         secrets_[key] = secret;
         return true;
@@ -32,7 +32,7 @@ public:
     }
     bool Remove(const std::string& key) override { return secrets_.erase(key) > 0; }
 
-private:
+  private:
     std::map<std::string, std::u16string> secrets_;
 };
 

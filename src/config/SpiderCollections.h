@@ -15,9 +15,9 @@ namespace quarn {
 // One spider that the user added, as the spiders page shows and edits it.
 struct SpiderDefinition {
     std::string name;
-    std::string pattern;      // user-agent text; empty or "NULL" for an address spider
-    std::string rangeText;    // ip1 + " - " + ip2
-    int32_t added = 0;        // set by the page for a definition not yet saved
+    std::string pattern;   // user-agent text; empty or "NULL" for an address spider
+    std::string rangeText; // ip1 + " - " + ip2
+    int32_t added = 0;     // set by the page for a definition not yet saved
     std::string ip1;
     std::string ip2;
 };
@@ -28,9 +28,9 @@ struct SpiderRangeNode {
     int32_t lowest = -1;
     int32_t highest = 0;
     std::string name;
-    std::map<std::string, SpiderRangeNode> children;   // keyed by the next octet's text
+    std::map<std::string, SpiderRangeNode> children; // keyed by the next octet's text
 };
-using SpiderRangeTree = std::map<std::string, SpiderRangeNode>;   // keyed by the first octet
+using SpiderRangeTree = std::map<std::string, SpiderRangeNode>; // keyed by the first octet
 
 // A range whose bounds differ in the first octet: it covers every address from low to high
 // (host order, 10.0.0.0 = 0x0A000000). The tree cannot hold these.
@@ -46,9 +46,9 @@ struct Ipv6SpiderRange {
 };
 
 struct SpiderCollections {
-    std::map<std::string, std::string> patterns;       // pattern -> spider name; first row wins
+    std::map<std::string, std::string> patterns; // pattern -> spider name; first row wins
     SpiderRangeTree ipv4Tree;
-    std::vector<Ipv4SpiderRange> ipv4Ranges;           // ranges across a first octet
+    std::vector<Ipv4SpiderRange> ipv4Ranges; // ranges across a first octet
     std::vector<Ipv6SpiderRange> ipv6Ranges;
     std::list<SpiderDefinition> userSpiders;
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "config/SettingsSave.h"
-#include "platform/CText.h"
+#include "platform/AsciiText.h"
 #include "platform/SettingsDatabase.h"
 
 namespace quarn {
@@ -15,8 +15,8 @@ constexpr size_t kBuffer = 512;
 bool HasValue(std::string_view s) { return !s.empty() && s != "NULL"; }
 
 struct Octets {
-    std::vector<std::string> parts;   // at most four
-    bool wildcard = false;            // the split ended at '*'
+    std::vector<std::string> parts; // at most four
+    bool wildcard = false;          // the split ended at '*'
 };
 
 Octets SplitOctets(std::string_view bound) {
@@ -67,7 +67,7 @@ void AddSpiderIpRange(SpiderCollections& spiders, std::string_view ip1, std::str
     const Octets lo = SplitOctets(ip1);
     const Octets hi = SplitOctets(HasValue(ip2) ? ip2 : ip1);
     const size_t n = lo.parts.size();
-    if (n == 0 || lo.parts[0].empty()) return;   // nothing before the first '*': no range
+    if (n == 0 || lo.parts[0].empty()) return; // nothing before the first '*': no range
     const std::string hiFirst = hi.parts.empty() ? std::string() : hi.parts[0];
     if (!hiFirst.empty() && hiFirst != lo.parts[0]) {
         // Bounds in different first octets: a whole-address range (the tree cannot hold it).
@@ -117,7 +117,8 @@ void LoadSpiderNames(SettingsDatabase& db, SpiderCollections& spiders) {
                 AddSpiderIpRange(spiders, ip1, ip2, name);
             } else {
                 Ipv6SpiderRange r;
-                if (ParseIpv6Template(ip1, &r.range, true, false) && ParseIpv6Template(ip2, &r.range, true, true)) {
+                if (ParseIpv6Template(ip1, &r.range, true, false) &&
+                    ParseIpv6Template(ip2, &r.range, true, true)) {
                     r.name = name;
                     spiders.ipv6Ranges.push_back(std::move(r));
                 }
@@ -146,15 +147,18 @@ bool WriteSpiderNames(SettingsDatabase& db, const std::list<SpiderDefinition>& a
     std::vector<DbStatement> st;
     for (const SpiderDefinition& r : removed) {
         if (HasValue(r.pattern))
-            st.push_back({"DELETE FROM [SpiderNames] WHERE search_string = ? AND spiderName = ?", {r.pattern, r.name}});
+            st.push_back({"DELETE FROM [SpiderNames] WHERE search_string = ? AND spiderName = ?",
+                          {r.pattern, r.name}});
         else if (HasValue(r.ip1))
-            st.push_back({"DELETE FROM [SpiderNames] WHERE search_string = ? AND ip1 = ?", {r.pattern, r.ip1}});
+            st.push_back(
+                {"DELETE FROM [SpiderNames] WHERE search_string = ? AND ip1 = ?", {r.pattern, r.ip1}});
         // A definition with neither a pattern nor an address matches no row: nothing to delete.
     }
     for (const SpiderDefinition& a : added) {
-        st.push_back({"INSERT INTO [SpiderNames] (search_string, spiderName, ip1, ip2, new) VALUES (?, ?, ?, ?, TRUE)",
-                      {a.pattern, a.name, a.ip1 == "NULL" ? std::string() : a.ip1,
-                       a.ip2 == "NULL" ? std::string() : a.ip2}});
+        st.push_back(
+            {"INSERT INTO [SpiderNames] (search_string, spiderName, ip1, ip2, new) VALUES (?, ?, ?, ?, TRUE)",
+             {a.pattern, a.name, a.ip1 == "NULL" ? std::string() : a.ip1,
+              a.ip2 == "NULL" ? std::string() : a.ip2}});
     }
     return st.empty() || RunStatements(db, st, FailureBoxes::Description);
 }

@@ -12,8 +12,8 @@ namespace quarn {
 
 // One column of a standard report as its field-description table stores it.
 struct StandardColumn {
-    const char* kind;     // stored kind name (FIELD_NAME)
-    const char* caption;  // FIELD_DESCR; "\\n" marks the header break
+    const char* kind;    // stored kind name (FIELD_NAME)
+    const char* caption; // FIELD_DESCR; "\\n" marks the header break
 };
 
 // Every standard definition in ascending id order, columns filled from the stored kind names.

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <optional>
 
+#include "platform/AsciiText.h"
 #include "platform/AtomicFile.h"
-#include "platform/CText.h"
 #include "platform/SettingsDatabase.h"
 
 namespace quarn {

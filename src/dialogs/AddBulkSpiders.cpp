@@ -12,7 +12,8 @@
 
 namespace quarn {
 
-AddBulkSpiders::AddBulkSpiders(const std::vector<ProposedSpiderRange>& rows, CDaoViewDoc& doc, QWidget* parent)
+AddBulkSpiders::AddBulkSpiders(const std::vector<ProposedSpiderRange>& rows, CDaoViewDoc& doc,
+                               QWidget* parent)
     : CResizingDialog(parent), doc_(doc) {
     setWindowTitle(QStringLiteral("Adding several spiders"));
     list_ = new gxListCtrl(QStringLiteral("Some Text"), this);
@@ -21,16 +22,17 @@ AddBulkSpiders::AddBulkSpiders(const std::vector<ProposedSpiderRange>& rows, CDa
     list_->setShowGrid(true);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     for (const ProposedSpiderRange& r : rows)
-        list_->AddItemWithTwoSubItems(list_->Model().rowCount(), AnsiToQt("robot_" + r.naming), AnsiToQt(r.first),
-                                      AnsiToQt(r.last));
+        list_->AddItemWithTwoSubItems(list_->Model().rowCount(), AnsiToQt("robot_" + r.naming),
+                                      AnsiToQt(r.first), AnsiToQt(r.last));
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("Add"), QDialogButtonBox::AcceptRole);
     buttons->addButton(QDialogButtonBox::Cancel);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(WrappedNote(QStringLiteral("Change the spider's names or the ip ranges if necessary. For a more "
-                                                 "accurate name, you can reverse the DNS or get the organisation with "
-                                                 "online tools on the Web."),
-                                  this));
+    layout->addWidget(
+        WrappedNote(QStringLiteral("Change the spider's names or the ip ranges if necessary. For a more "
+                                   "accurate name, you can reverse the DNS or get the organisation with "
+                                   "online tools on the Web."),
+                    this));
     layout->addWidget(list_, 1);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &AddBulkSpiders::OnAdd);
@@ -50,7 +52,8 @@ void AddBulkSpiders::OnAdd() {
         return;
     }
     if (!SettingsFileWritable(doc_.ConfPath(), message) || !doc_.SaveSpiderNames(added, removed)) {
-        ShowMessage(message.empty() ? "The spiders could not be saved in " + doc_.ConfPath().string() + "." : message);
+        ShowMessage(message.empty() ? "The spiders could not be saved in " + doc_.ConfPath().string() + "."
+                                    : message);
         return;
     }
     ShowMessage(kBulkSpidersDoneMessage, MsgIcon::Information);

@@ -13,7 +13,7 @@ class CDaoViewDoc;
 class gxListCtrl;
 
 class AddBulkSpiders : public CResizingDialog {
-public:
+  public:
     AddBulkSpiders(const std::vector<ProposedSpiderRange>& rows, CDaoViewDoc& doc, QWidget* parent = nullptr);
 
     bool Cancelled() const { return cancelled_; }
@@ -23,7 +23,7 @@ public:
 
     gxListCtrl* list() const { return list_; }
 
-private:
+  private:
     CDaoViewDoc& doc_;
     gxListCtrl* list_;
     bool cancelled_ = false;

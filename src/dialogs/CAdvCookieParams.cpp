@@ -37,26 +37,32 @@ CAdvCookieParams::CAdvCookieParams(CDaoViewDoc& doc, QWidget* parent) : CResizin
     tokenGrid->addWidget(occurrence_, 2, 1);
     tokenGrid->addWidget(new QLabel(QStringLiteral("occurence of the delimitor"), token), 2, 2);
     tokenGrid->addWidget(visitNote_, 3, 0, 1, 3);
-    auto* segment = new QGroupBox(QStringLiteral("String segment: unique id like 987 in cookieName=111-987aau54100"), this);
+    auto* segment = new QGroupBox(
+        QStringLiteral("String segment: unique id like 987 in cookieName=111-987aau54100"), this);
     auto* segmentGrid = new QGridLayout(segment);
     segmentGrid->addWidget(new QLabel(QStringLiteral("Segment starts"), segment), 0, 0);
     segmentGrid->addWidget(segmentStart_, 0, 1);
-    segmentGrid->addWidget(new QLabel(QStringLiteral("letters after the end of the cookie name"), segment), 0, 2);
+    segmentGrid->addWidget(new QLabel(QStringLiteral("letters after the end of the cookie name"), segment), 0,
+                           2);
     segmentGrid->addWidget(new QLabel(QStringLiteral("and has"), segment), 1, 0);
     segmentGrid->addWidget(segmentLength_, 1, 1);
     segmentGrid->addWidget(new QLabel(QStringLiteral("digits"), segment), 1, 2);
     segmentGrid->addWidget(
-        new QLabel(QStringLiteral(" (in the above example for unique id 987, values are 6 and 3 respectivelly)"), segment),
+        new QLabel(
+            QStringLiteral(" (in the above example for unique id 987, values are 6 and 3 respectivelly)"),
+            segment),
         2, 0, 1, 3);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(WrappedNote(QStringLiteral("If your cookies do not follow the pattern 'mycookie=xxxx'  with a value "
-                                                 "that has maximum of 35 characters you can use these options:"),
-                                  this));
+    layout->addWidget(
+        WrappedNote(QStringLiteral("If your cookies do not follow the pattern 'mycookie=xxxx'  with a value "
+                                   "that has maximum of 35 characters you can use these options:"),
+                    this));
     layout->addWidget(WrappedNote(
-        QStringLiteral("*tip: by default the algorithm will isolate any string like mycookie=xxx if the delimitors ; + "
-                       "or && are found at the end or the begining of mycookie=xxxx"),
+        QStringLiteral(
+            "*tip: by default the algorithm will isolate any string like mycookie=xxx if the delimitors ; + "
+            "or && are found at the end or the begining of mycookie=xxxx"),
         this));
     layout->addWidget(token);
     layout->addWidget(new QLabel(QStringLiteral("or...:"), this));
@@ -84,7 +90,8 @@ void CAdvCookieParams::OnUtmaChange(int index) {
     delimiter_->setText(yes ? QStringLiteral(".") : QString());
     occurrence_->setText(yes ? QStringLiteral("1") : QString());
     utmaChosen_ = utmaChosenNow_ = yes;
-    visitNote_->setText(yes ? QStringLiteral("visit number comes after the 5 th occurence of the delimitor") : QString());
+    visitNote_->setText(yes ? QStringLiteral("visit number comes after the 5 th occurence of the delimitor")
+                            : QString());
 }
 
 void CAdvCookieParams::OnOK() {

@@ -14,7 +14,7 @@ namespace quarn {
 class CDaoViewDoc;
 
 class CAdvCookieParams : public CResizingDialog {
-public:
+  public:
     explicit CAdvCookieParams(CDaoViewDoc& doc, QWidget* parent = nullptr);
 
     bool ClosedWithOk() const { return closedWithOk_; }
@@ -30,7 +30,7 @@ public:
     QLineEdit* segmentStartEdit() const { return segmentStart_; }
     QLineEdit* segmentLengthEdit() const { return segmentLength_; }
 
-private:
+  private:
     CDaoViewDoc& doc_;
     bool utmaChosen_ = false;
     bool utmaChosenNow_ = false;

@@ -14,14 +14,17 @@
 namespace quarn {
 
 CChooseConversionFieldDlg::CChooseConversionFieldDlg(const GoalState& goals, int reportId, QWidget* parent)
-    : CResizingDialog(parent), goals_(goals), reportId_(reportId)
-{
+    : CResizingDialog(parent), goals_(goals), reportId_(reportId) {
     setWindowTitle(QStringLiteral("Choosing the conversion field"));
-    auto* intro = new QLabel(QStringLiteral(
-        "You may have already define an action and insert your new column to get the conversion rate in this "
-        "report. Please select the field associated with your conversion or choose none otherwise."), this);
+    auto* intro = new QLabel(
+        QStringLiteral(
+            "You may have already define an action and insert your new column to get the conversion rate in "
+            "this "
+            "report. Please select the field associated with your conversion or choose none otherwise."),
+        this);
     intro->setWordWrap(true);
-    auto* warning = new QLabel(QStringLiteral("**the report generation may take a few minutes for big sites**"), this);
+    auto* warning =
+        new QLabel(QStringLiteral("**the report generation may take a few minutes for big sites**"), this);
     auto* help = new QLabel(QStringLiteral("(F1 for Help)"), this);
     fields_ = new QComboBox(this);
     fields_->setObjectName(QStringLiteral("conversionField"));
@@ -34,7 +37,8 @@ CChooseConversionFieldDlg::CChooseConversionFieldDlg(const GoalState& goals, int
     field->addWidget(new QLabel(QStringLiteral("conversion field:"), this));
     field->addWidget(fields_, 1);
     auto* importRow = new QHBoxLayout;
-    importRow->addWidget(new QLabel(QStringLiteral("Optional: Import from your Google or Bing accoiunt:"), this));
+    importRow->addWidget(
+        new QLabel(QStringLiteral("Optional: Import from your Google or Bing accoiunt:"), this));
     importRow->addWidget(import_button_);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(help);
@@ -54,8 +58,7 @@ CChooseConversionFieldDlg::CChooseConversionFieldDlg(const GoalState& goals, int
     connect(import_button_, &QPushButton::clicked, this, &CChooseConversionFieldDlg::OnImport);
 }
 
-void CChooseConversionFieldDlg::SetColumnList(const std::vector<FieldReportsDefinition>& columns)
-{
+void CChooseConversionFieldDlg::SetColumnList(const std::vector<FieldReportsDefinition>& columns) {
     columns_ = columns;
     const QSignalBlocker block(fields_);
     fields_->clear();
@@ -64,8 +67,7 @@ void CChooseConversionFieldDlg::SetColumnList(const std::vector<FieldReportsDefi
     fields_->setCurrentIndex(0);
 }
 
-void CChooseConversionFieldDlg::SetInitialIndex(int index)
-{
+void CChooseConversionFieldDlg::SetInitialIndex(int index) {
     if (index < 0 || index >= fields_->count()) index = 0;
     {
         const QSignalBlocker block(fields_);
@@ -74,8 +76,7 @@ void CChooseConversionFieldDlg::SetInitialIndex(int index)
     OnSelectionChanged(index);
 }
 
-void CChooseConversionFieldDlg::OnSelectionChanged(int index)
-{
+void CChooseConversionFieldDlg::OnSelectionChanged(int index) {
     const std::string message = SelectConversionField(columns_, goals_, index, choice_);
     if (choice_.selectedIndex != fields_->currentIndex()) {
         const QSignalBlocker block(fields_);
@@ -84,8 +85,7 @@ void CChooseConversionFieldDlg::OnSelectionChanged(int index)
     if (!message.empty()) ShowMessage(message);
 }
 
-void CChooseConversionFieldDlg::OnImport()
-{
+void CChooseConversionFieldDlg::OnImport() {
     if (reportId_ != kDisplayNetworkReportId) {
         ShowMessage("This option is available only in the Display Network report");
         return;
@@ -93,8 +93,7 @@ void CChooseConversionFieldDlg::OnImport()
     if (import_) import_();
 }
 
-void CChooseConversionFieldDlg::reject()
-{
+void CChooseConversionFieldDlg::reject() {
     // Escape and the close box stop the report as Cancel does: leaving the dialog is never
     // taken for a choice.
     cancelled_ = true;
@@ -102,10 +101,10 @@ void CChooseConversionFieldDlg::reject()
 }
 
 std::function<bool(const std::vector<FieldReportsDefinition>&, int, ConversionFieldChoice&)>
-ConversionFieldChooser(const GoalState& goals, int reportId, std::function<void()> import, QWidget* parent)
-{
-    return [&goals, reportId, import = std::move(import), parent](const std::vector<FieldReportsDefinition>& columns,
-                                                                   int initial, ConversionFieldChoice& choice) {
+ConversionFieldChooser(const GoalState& goals, int reportId, std::function<void()> import, QWidget* parent) {
+    return [&goals, reportId, import = std::move(import),
+            parent](const std::vector<FieldReportsDefinition>& columns, int initial,
+                    ConversionFieldChoice& choice) {
         CChooseConversionFieldDlg dialog(goals, reportId, parent);
         dialog.SetColumnList(columns);
         dialog.SetImport(import);

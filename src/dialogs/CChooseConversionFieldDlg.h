@@ -18,7 +18,7 @@ namespace quarn {
 
 class CChooseConversionFieldDlg : public CResizingDialog {
     Q_OBJECT
-public:
+  public:
     // goals: the document's goal list; reportId: the report the engine is built for.
     CChooseConversionFieldDlg(const GoalState& goals, int reportId, QWidget* parent = nullptr);
 
@@ -39,7 +39,7 @@ public:
 
     void reject() override;
 
-private:
+  private:
     void OnSelectionChanged(int index);
     void OnImport();
 

@@ -16,7 +16,7 @@ class CDirectoryTree;
 
 class CChooseDirDlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     // start: the folder shown first (empty: the process's current directory).
     explicit CChooseDirDlg(const QString& start = {}, QWidget* parent = nullptr);
 
@@ -43,10 +43,10 @@ public:
     QComboBox* volumes() const { return volumes_; }
     QLabel* note() const { return note_; }
 
-protected:
+  protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
-private:
+  private:
     void ShowVolumeOf(const QString& path);
 
     CDirectoryTree* tree_;
@@ -60,22 +60,22 @@ private:
 // The small name dialog of "Create Directory": Enter confirms, Esc cancels.
 class CnewDirCreate : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit CnewDirCreate(QWidget* parent = nullptr);
     QString FolderName() const;
     QLineEdit* edit() const { return edit_; }
 
-private:
+  private:
     QLineEdit* edit_;
 };
 
 // The keyword-exclusion report's chooser: the dialog shown modally.
 class DialogFolderChooser final : public OutputFolderChooser {
-public:
+  public:
     explicit DialogFolderChooser(QWidget* parent = nullptr) : parent_(parent) {}
     FolderChoice Choose(const std::string& note) override;
 
-private:
+  private:
     QWidget* parent_;
 };
 

@@ -13,8 +13,9 @@ namespace quarn {
 CChoseMonth::CChoseMonth(CDaoViewDoc& doc, QWidget* parent) : CResizingDialog(parent), doc_(doc) {
     setWindowTitle(QStringLiteral("Month Viewer"));
     months_ = new QComboBox(this);
-    const std::filesystem::path folder =
-        doc.monthStoresFolder.empty() ? doc.GetProjectFolder() / kMonthStoresFolderName : doc.monthStoresFolder;
+    const std::filesystem::path folder = doc.monthStoresFolder.empty()
+                                             ? doc.GetProjectFolder() / kMonthStoresFolderName
+                                             : doc.monthStoresFolder;
     stores_ = ListMonthStores(folder);
     for (const MonthStore& m : stores_)
         months_->addItem(QString::fromStdString(m.text));

@@ -14,7 +14,7 @@ class CDaoViewDoc;
 
 class CChoseMonth : public CResizingDialog {
     Q_OBJECT
-public:
+  public:
     explicit CChoseMonth(CDaoViewDoc& doc, QWidget* parent = nullptr);
 
     // OK: with a month chosen, the document shows that month's store from its next reopening,
@@ -23,7 +23,7 @@ public:
 
     QComboBox* months() const { return months_; }
 
-private:
+  private:
     CDaoViewDoc& doc_;
     std::vector<MonthStore> stores_;
     QComboBox* months_;

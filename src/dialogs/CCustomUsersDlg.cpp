@@ -33,7 +33,8 @@ CCustomUsersDlg::CCustomUsersDlg(CDaoViewDoc& doc, QWidget* parent, const QStrin
     tree_ = new QTreeView(this);
     tree_->setModel(files_);
     tree_->setRootIndex(files_->index(root));
-    for (int c = 1; c < files_->columnCount(); ++c) tree_->hideColumn(c);
+    for (int c = 1; c < files_->columnCount(); ++c)
+        tree_->hideColumn(c);
     tree_->header()->hide();
     path_ = new QLineEdit(this);
     path_->setReadOnly(true);
@@ -97,13 +98,15 @@ bool CCustomUsersDlg::OnParse() {
     request.file = std::filesystem::path(path_->text().toStdU16String());
     const int sep = separator_->currentIndex();
     request.separator = sep == 1 ? ';' : sep == 2 ? ',' : '\t';
-    request.detailsFolder = UsersDetailsFiles::OfDataFolder(doc_.GetDataFolder()).MainTablePath().parent_path();
+    request.detailsFolder =
+        UsersDetailsFiles::OfDataFolder(doc_.GetDataFolder()).MainTablePath().parent_path();
     request.clickPathStore = ClickPathStoreOf(doc_.resultStorePath);
     request.resultFolder = doc_.WorkFileFolder();
     worker_ = std::thread([this, request] {
         UsersImportResult result = ImportUsers(request, progress_);
         QMetaObject::invokeMethod(
-            this, [this, r = std::move(result)]() mutable {
+            this,
+            [this, r = std::move(result)]() mutable {
                 result_ = std::move(r);
                 OnJobEnded();
             },
@@ -117,7 +120,8 @@ void CCustomUsersDlg::OnJobEnded() {
     progress_.busy = false;
     timer_->stop();
     bar_->setValue(progress_.percent);
-    for (const std::string& m : result_.messages) messages_->addItem(AnsiToQt(m));
+    for (const std::string& m : result_.messages)
+        messages_->addItem(AnsiToQt(m));
     emit importEnded();
     if (closeWhenEnded_) {
         QDialog::reject();

@@ -24,7 +24,7 @@ class QuarnStartup;
 
 class CCustomUsersDlg : public CResizingDialog {
     Q_OBJECT
-public:
+  public:
     // startFolder: where the tree opens (the home folder when empty).
     explicit CCustomUsersDlg(CDaoViewDoc& doc, QWidget* parent = nullptr, const QString& startFolder = {});
     ~CCustomUsersDlg() override;
@@ -47,10 +47,10 @@ public:
     // closes once it has ended.
     void reject() override;
 
-signals:
+  signals:
     void importEnded();
 
-private:
+  private:
     void OnJobEnded();
 
     CDaoViewDoc& doc_;

@@ -25,13 +25,16 @@ CDateFilterDlg::CDateFilterDlg(CDaoViewDoc& doc, QDate today, QWidget* parent)
     for (int end = 0; end < 2; ++end) {
         FillDays(end);
         // The days follow the month and the year (a leap February has 29).
-        connect(month(end), qOverload<int>(&QComboBox::currentIndexChanged), this, [this, end] { FillDays(end); });
-        connect(year(end), qOverload<int>(&QComboBox::currentIndexChanged), this, [this, end] { FillDays(end); });
+        connect(month(end), qOverload<int>(&QComboBox::currentIndexChanged), this,
+                [this, end] { FillDays(end); });
+        connect(year(end), qOverload<int>(&QComboBox::currentIndexChanged), this,
+                [this, end] { FillDays(end); });
     }
 
     list_ = new QTableView(this);
     model_ = new QStandardItemModel(0, 3, this);
-    model_->setHorizontalHeaderLabels({QStringLiteral("Incl/Excl"), QStringLiteral("Type"), QStringLiteral("Target")});
+    model_->setHorizontalHeaderLabels(
+        {QStringLiteral("Incl/Excl"), QStringLiteral("Type"), QStringLiteral("Target")});
     list_->setModel(model_);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -50,8 +53,8 @@ CDateFilterDlg::CDateFilterDlg(CDaoViewDoc& doc, QDate today, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addWidget(
-        new QLabel(QStringLiteral("Please, select the range of dates that you need and re-scan your log(s)"), this));
+    layout->addWidget(new QLabel(
+        QStringLiteral("Please, select the range of dates that you need and re-scan your log(s)"), this));
     layout->addWidget(list_);
     layout->addWidget(buttons);
     resize(560, 380);
@@ -76,14 +79,16 @@ void CDateFilterDlg::FillList() {
         auto* mode = new QStandardItem(QString::fromUtf8(FilterModeText(f)));
         mode->setTextAlignment(Qt::AlignCenter);
         const std::string_view type = DateFilterListTypeName(f.type);
-        model_->appendRow({mode, new QStandardItem(QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size()))),
-                           new QStandardItem(AnsiToQt(FilterTargetText(f)))});
+        model_->appendRow(
+            {mode, new QStandardItem(QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size()))),
+             new QStandardItem(AnsiToQt(FilterTargetText(f)))});
     }
 }
 
 void CDateFilterDlg::OnInsert() {
     for (int end = 0; end < 2; ++end)
-        if (year(end)->currentIndex() < 0 || month(end)->currentIndex() < 0 || day(end)->currentIndex() < 0) return;
+        if (year(end)->currentIndex() < 0 || month(end)->currentIndex() < 0 || day(end)->currentIndex() < 0)
+            return;
     auto endOf = [this](int end) {
         return DateHour{today_.year() - 5 + year(end)->currentIndex(), month(end)->currentIndex() + 1,
                         day(end)->currentIndex() + 1, std::max(0, hour(end)->currentIndex())};
@@ -100,7 +105,8 @@ void CDateFilterDlg::OnInsert() {
     if (!doc_.SaveGlobalFiltersOfType(list, "default")) return;
     filters_ = std::move(list);
     accept();
-    ShowMessage("A new filter has been defined for the dates that you chose. Please re-scan your log file(s) to apply "
+    ShowMessage("A new filter has been defined for the dates that you chose. Please re-scan your log file(s) "
+                "to apply "
                 "the filter. Don't forget to remove the filter when you no longer need it.",
                 MsgIcon::Information);
 }

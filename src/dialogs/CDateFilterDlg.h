@@ -2,8 +2,8 @@
 // project's global filters of every type.
 #pragma once
 
-#include <QDate>
 #include "ui/CResizingDialog.h"
+#include <QDate>
 
 #include "goals/GlobalFilter.h"
 
@@ -17,7 +17,7 @@ class CDaoViewDoc;
 
 class CDateFilterDlg : public CResizingDialog {
     Q_OBJECT
-public:
+  public:
     // today: the date the year list ends with and the months start at.
     explicit CDateFilterDlg(CDaoViewDoc& doc, QDate today = QDate::currentDate(), QWidget* parent = nullptr);
 
@@ -34,7 +34,7 @@ public:
     QComboBox* hour(int end) const { return combos_[end][3]; }
     QTableView* list() const { return list_; }
 
-private:
+  private:
     void FillDays(int end);
     void FillList();
 

@@ -15,7 +15,7 @@
 #include "app/CDaoViewDoc.h"
 #include "dialogs/DialogText.h"
 #include "platform/Messages.h"
-#include "store/SiteContext.h"
+#include "util/SiteContext.h"
 
 namespace quarn {
 
@@ -28,7 +28,8 @@ CDefineVHosts::CDefineVHosts(CDaoViewDoc& doc, QWidget* parent)
     setWindowTitle(QStringLiteral("Defining Virtual Hosts"));
     list_ = new QTableView(this);
     model_ = new QStandardItemModel(0, 2, this);
-    model_->setHorizontalHeaderLabels({QStringLiteral("Virtual domain name"), QStringLiteral("Relative path to main domain")});
+    model_->setHorizontalHeaderLabels(
+        {QStringLiteral("Virtual domain name"), QStringLiteral("Relative path to main domain")});
     list_->setModel(model_);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -65,10 +66,11 @@ CDefineVHosts::CDefineVHosts(CDaoViewDoc& doc, QWidget* parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* explanation = new QLabel(
-        QStringLiteral("A page of the virtual host is the same page as the one found under the relative path of the "
-                       "main domain.\nHint: If the root page of your sub-domain(s) is the same than your main "
-                       "domain's root page, you don't need to define your virtual hosts. Otherwise, the virtual host "
-                       "field must exist in your log file(s)"),
+        QStringLiteral(
+            "A page of the virtual host is the same page as the one found under the relative path of the "
+            "main domain.\nHint: If the root page of your sub-domain(s) is the same than your main "
+            "domain's root page, you don't need to define your virtual hosts. Otherwise, the virtual host "
+            "field must exist in your log file(s)"),
         this);
     explanation->setWordWrap(true);
     explanation->setTextFormat(Qt::PlainText);
@@ -109,27 +111,32 @@ void CDefineVHosts::OnAdd() {
         return;
     }
     if (host.front() == '/') {
-        ShowMessage(std::string("Your virtual domain cannot start with a '/'; an example of a valid names would be ") +
-                        kExampleHost,
-                    MsgIcon::Exclamation);
+        ShowMessage(
+            std::string(
+                "Your virtual domain cannot start with a '/'; an example of a valid names would be ") +
+                kExampleHost,
+            MsgIcon::Exclamation);
         return;
     }
     if (host.size() > 7 && host.compare(0, 7, "http://") == 0) host.erase(0, 7);
     std::string path = QtToAnsi(path_->text(), 300);
     if (path.size() < 2) {
-        ShowMessage("You must define a path with respect to the main domain. You don't need to define a relative path "
-                    "if the root directory of your sub domain is the same than the root directory of your main "
-                    "domain. See the help regarding valid paths",
-                    MsgIcon::Exclamation);
+        ShowMessage(
+            "You must define a path with respect to the main domain. You don't need to define a relative "
+            "path "
+            "if the root directory of your sub domain is the same than the root directory of your main "
+            "domain. See the help regarding valid paths",
+            MsgIcon::Exclamation);
         return;
     }
     if (path.back() != '/') path += '/';
     if (host.find(mainDomain_) == std::string::npos) {
-        ShowMessage("The main domain:" + AnsiToUtf8(mainDomain_) +
-                        " wasn't detected in your sub domain name as it should be. A typical valid sub domain "
-                        "would be " +
-                        kExampleHost,
-                    MsgIcon::Exclamation);
+        ShowMessage(
+            "The main domain:" + AnsiToUtf8(mainDomain_) +
+                " wasn't detected in your sub domain name as it should be. A typical valid sub domain "
+                "would be " +
+                kExampleHost,
+            MsgIcon::Exclamation);
         return;
     }
     working_[host] = path;
@@ -166,9 +173,10 @@ void CDefineVHosts::OnDelete() {
 
 void CDefineVHosts::OnSave() {
     if (!domain_->text().isEmpty()) {
-        ShowMessage("You must update the list with the add button or remove any character in the fied that defines "
-                    "the virtual host",
-                    MsgIcon::Exclamation);
+        ShowMessage(
+            "You must update the list with the add button or remove any character in the fied that defines "
+            "the virtual host",
+            MsgIcon::Exclamation);
         return;
     }
     if (!target_) target_ = &doc_.project.virtualHosts;

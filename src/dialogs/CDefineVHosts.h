@@ -18,7 +18,7 @@ class CDaoViewDoc;
 
 class CDefineVHosts : public CResizingDialog {
     Q_OBJECT
-public:
+  public:
     explicit CDefineVHosts(CDaoViewDoc& doc, QWidget* parent = nullptr);
 
     // Before the dialog runs: the domain every virtual host must contain (default: the site
@@ -40,10 +40,10 @@ public:
     QTableView* list() const { return list_; }
     const VirtualHostMap& working() const { return working_; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void Fill();
     // The virtual domain of the current row, empty (with the message) when none is selected.
     bool SelectedDomain(std::string& domain) const;

@@ -16,9 +16,9 @@
 
 #include "platform/Ansi.h"
 #include "platform/Messages.h"
-#include "store/ArabicDecoding.h"
-#include "store/SiteContext.h"
 #include "ui/ReportRowActions.h"
+#include "util/ArabicDecoding.h"
+#include "util/SiteContext.h"
 
 namespace quarn {
 
@@ -62,7 +62,8 @@ CDetailedList::CDetailedList(std::int32_t currentReport, DetailListContent conte
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->verticalHeader()->hide();
     list_->setContextMenuPolicy(Qt::NoContextMenu);
-    for (std::size_t c = 0; c < content_.columnTypes.size() && c < static_cast<std::size_t>(headers.size()); ++c) {
+    for (std::size_t c = 0; c < content_.columnTypes.size() && c < static_cast<std::size_t>(headers.size());
+         ++c) {
         const std::int32_t t = content_.columnTypes[c];
         const bool wide = t == 2 || t == 3 || t == 4 || t == 5 || t == 10 || t == 66 || t == 87;
         list_->setColumnWidth(static_cast<int>(c), wide ? 400 : t == 78 ? 85 : 80);
@@ -83,8 +84,8 @@ CDetailedList::CDetailedList(std::int32_t currentReport, DetailListContent conte
             items << item;
         }
         if (content_.rawLineRows && cells.size() >= 2)
-            rawLineMap_.emplace(itemData,
-                                std::make_pair(LineNumber(cells[cells.size() - 2]), LineNumber(cells.back())));
+            rawLineMap_.emplace(
+                itemData, std::make_pair(LineNumber(cells[cells.size() - 2]), LineNumber(cells.back())));
         model_->appendRow(items);
         itemData_.push_back(itemData);
         cellsPerRow_ = cells.size();
@@ -113,7 +114,8 @@ QAction& CDetailedList::Action(int command) const {
 
 std::vector<int> CDetailedList::MenuCommands() const {
     static constexpr std::int32_t kVisitorReports[] = {25, 26, 28, 30, 31, 37};
-    if (std::find(std::begin(kVisitorReports), std::end(kVisitorReports), report_) != std::end(kVisitorReports))
+    if (std::find(std::begin(kVisitorReports), std::end(kVisitorReports), report_) !=
+        std::end(kVisitorReports))
         return {kCmdFetchClickPath, kCmdCopyRows, kCmdCopyAllRows};
     if (report_ == 12 || report_ == 13) return {kCmdRawLines, kCmdCopyRows, kCmdCopyAllRows};
     return {kCmdCopyRows, kCmdCopyAllRows};
@@ -121,7 +123,8 @@ std::vector<int> CDetailedList::MenuCommands() const {
 
 std::vector<int> CDetailedList::SelectedRows() const {
     std::vector<int> rows;
-    for (const QModelIndex& i : list_->selectionModel()->selectedRows()) rows.push_back(i.row());
+    for (const QModelIndex& i : list_->selectionModel()->selectedRows())
+        rows.push_back(i.row());
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -131,7 +134,8 @@ std::string CDetailedList::CopyText(bool allRows) const {
     if (rows.empty()) return {};
     if (allRows) {
         rows.clear();
-        for (int r = 0; r < model_->rowCount(); ++r) rows.push_back(r);
+        for (int r = 0; r < model_->rowCount(); ++r)
+            rows.push_back(r);
     }
     std::string text;
     for (int r : rows) {
@@ -167,13 +171,15 @@ void CDetailedList::RunCommand(int command) {
         if (!text.empty()) QApplication::clipboard()->setText(QString::fromUtf8(text));
         return;
     }
-    default: return;
+    default:
+        return;
     }
 }
 
 void CDetailedList::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    for (int id : MenuCommands()) menu.addAction(&Action(id));
+    for (int id : MenuCommands())
+        menu.addAction(&Action(id));
     menu.exec(event->globalPos());
 }
 

@@ -12,7 +12,8 @@ CDirectoryTree::CDirectoryTree(QWidget* parent) : QTreeView(parent), model_(new 
     model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     model_->setReadOnly(true);
     setModel(model_);
-    for (int column = 1; column < model_->columnCount(); ++column) hideColumn(column);
+    for (int column = 1; column < model_->columnCount(); ++column)
+        hideColumn(column);
     header()->hide();
     setExpandsOnDoubleClick(false);
     connect(this, &QTreeView::activated, this, &CDirectoryTree::OpenItem);
@@ -20,17 +21,20 @@ CDirectoryTree::CDirectoryTree(QWidget* parent) : QTreeView(parent), model_(new 
 
 void CDirectoryTree::SetListFiles(bool on) {
     listFiles_ = on;
-    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives | (on ? QDir::Files : QDir::Filters()));
+    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives |
+                      (on ? QDir::Files : QDir::Filters()));
 }
 
 bool CDirectoryTree::ShowPath(const QString& folder) {
-    const QString path = QDir::cleanPath(QFileInfo(folder.isEmpty() ? QDir::currentPath() : folder).absoluteFilePath());
+    const QString path =
+        QDir::cleanPath(QFileInfo(folder.isEmpty() ? QDir::currentPath() : folder).absoluteFilePath());
     if (!QFileInfo(path).isDir()) return false;
     const QString volume = QStorageInfo(path).rootPath();
     model_->setRootPath(path);
     setRootIndex(model_->index(volume.isEmpty() ? QDir::rootPath() : volume));
     const QModelIndex index = model_->index(path);
-    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) expand(up);
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+        expand(up);
     expand(index);
     setCurrentIndex(index);
     scrollTo(index);

@@ -11,7 +11,7 @@ namespace quarn {
 
 class CDirectoryTree : public QTreeView {
     Q_OBJECT
-public:
+  public:
     explicit CDirectoryTree(QWidget* parent = nullptr);
 
     // Shows folder (empty: the process's current directory, which is only read) and makes it
@@ -24,11 +24,11 @@ public:
     void OpenItem(const QModelIndex& index);
     QFileSystemModel* Model() const { return model_; }
 
-signals:
+  signals:
     // A folder (or, when files are listed, a file) was opened.
     void ItemOpened(const QString& path);
 
-private:
+  private:
     QFileSystemModel* model_;
     QString currentPath_;
     bool listFiles_ = false;

@@ -54,9 +54,10 @@ CDiscardReportsDlg::CDiscardReportsDlg(ReportDefinitionMap& reports, QWidget* pa
     : CResizingDialog(parent), reports_(reports) {
     setWindowTitle(QStringLiteral("Discarding Reports"));
     auto* explanation = new QLabel(
-        QStringLiteral("In a cumulative project you may accumulate months of data. There might be some reports that you "
-                       "do not wish to keep in this project. If you do not agree with the suggested setup, please "
-                       "check in/out the reports that you wish to keep or discard."),
+        QStringLiteral(
+            "In a cumulative project you may accumulate months of data. There might be some reports that you "
+            "do not wish to keep in this project. If you do not agree with the suggested setup, please "
+            "check in/out the reports that you wish to keep or discard."),
         this);
     explanation->setWordWrap(true);
     auto* grid = new QGridLayout;

@@ -12,7 +12,7 @@ namespace quarn {
 
 class CDiscardReportsDlg : public CResizingDialog {
     Q_OBJECT
-public:
+  public:
     // reports: the definitions whose discard flags OK sets (ids the project lacks are skipped).
     explicit CDiscardReportsDlg(ReportDefinitionMap& reports, QWidget* parent = nullptr);
 
@@ -30,7 +30,7 @@ public:
     // The boxes in their order.
     static const std::vector<Entry>& Entries();
 
-private:
+  private:
     ReportDefinitionMap& reports_;
     std::vector<QCheckBox*> boxes_;
 };

@@ -8,14 +8,17 @@
 
 namespace quarn {
 
-CDlgCumulDateConflict::CDlgCumulDateConflict(const std::string& lastProcessed, QWidget* parent) : CResizingDialog(parent) {
+CDlgCumulDateConflict::CDlgCumulDateConflict(const std::string& lastProcessed, QWidget* parent)
+    : CResizingDialog(parent) {
     setWindowTitle(QStringLiteral("Cumulative Project - Conflict"));
-    auto* text = new QLabel(QStringLiteral("The system has detected that you have already processed some data that is "
-                                           "younger than the first lines in your actual log. Do you wish to:"),
-                            this);
+    auto* text =
+        new QLabel(QStringLiteral("The system has detected that you have already processed some data that is "
+                                  "younger than the first lines in your actual log. Do you wish to:"),
+                   this);
     text->setWordWrap(true);
     discard_ = new QRadioButton(
-        QStringLiteral("Discard lines for dates older than %1:").arg(QString::fromStdString(lastProcessed)), this);
+        QStringLiteral("Discard lines for dates older than %1:").arg(QString::fromStdString(lastProcessed)),
+        this);
     insert_ = new QRadioButton(QStringLiteral("Insert all records from your log"), this);
     auto* group = new QButtonGroup(this);
     group->addButton(discard_, 0);

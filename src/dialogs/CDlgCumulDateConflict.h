@@ -11,7 +11,7 @@ namespace quarn {
 
 class CDlgCumulDateConflict : public CResizingDialog {
     Q_OBJECT
-public:
+  public:
     // lastProcessed: the project's last processed time as "2008/3/2 7:5:9".
     explicit CDlgCumulDateConflict(const std::string& lastProcessed, QWidget* parent = nullptr);
 
@@ -22,10 +22,10 @@ public:
     QRadioButton* discardOlder() const { return discard_; }
     QRadioButton* insertAll() const { return insert_; }
 
-public slots:
+  public slots:
     void reject() override;
 
-private:
+  private:
     int choice_ = -1;
     QRadioButton* discard_;
     QRadioButton* insert_;

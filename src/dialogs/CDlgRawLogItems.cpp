@@ -35,7 +35,8 @@ CDlgRawLogItems::CDlgRawLogItems(const std::filesystem::path& file, std::int32_t
         ShowMessage(kLinesNotKeptMessage);
         return;
     }
-    for (const std::string& line : *lines) list_->addItem(QString::fromStdU16String(AnsiToUtf16(line)));
+    for (const std::string& line : *lines)
+        list_->addItem(QString::fromStdU16String(AnsiToUtf16(line)));
     ready_ = true;
 }
 

@@ -27,15 +27,15 @@ QString ToQ(const std::u16string& s) {
 
 std::u16string FromQ(const QString& s) {
     const QString cut = s.left(kFieldLimit);
-    return std::u16string(reinterpret_cast<const char16_t*>(cut.utf16()),
-                          static_cast<size_t>(cut.size()));
+    return std::u16string(reinterpret_cast<const char16_t*>(cut.utf16()), static_cast<size_t>(cut.size()));
 }
 
 // Leading blanks, an optional sign and the digits that follow, as the wide-text integer
 // conversion reads them; anything else gives 0.
 int WideToInt(const QString& s) {
     qsizetype i = 0;
-    while (i < s.size() && s[i].isSpace()) ++i;
+    while (i < s.size() && s[i].isSpace())
+        ++i;
     bool negative = false;
     if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
     long long value = 0;
@@ -48,7 +48,7 @@ int WideToInt(const QString& s) {
 
 // Forwards the worker's transfer notifications to the progress dialog on the GUI thread.
 class ProgressForwarder final : public FtpProgressObserver {
-public:
+  public:
     explicit ProgressForwarder(QProgressDialog* dialog) : dialog_(dialog) {}
     void OnTransferStart(const std::string& remotePath, std::int64_t size) override {
         const QString label = QString::fromUtf8(remotePath.c_str());
@@ -66,19 +66,22 @@ public:
     }
     void OnTransferEnd(bool) override {}
 
-private:
+  private:
     template <class F> void Post(F f) {
         QPointer<QProgressDialog> d = dialog_;
         QMetaObject::invokeMethod(
-            dialog_, [d, f] { if (d) f(d.data()); }, Qt::QueuedConnection);
+            dialog_,
+            [d, f] {
+                if (d) f(d.data());
+            },
+            Qt::QueuedConnection);
     }
     QProgressDialog* dialog_;
 };
 
 } // namespace
 
-CFTPParamsDlg::CFTPParamsDlg(FtpDialogDocument& doc, QWidget* parent)
-    : QDialog(parent), doc_(doc) {
+CFTPParamsDlg::CFTPParamsDlg(FtpDialogDocument& doc, QWidget* parent) : QDialog(parent), doc_(doc) {
     setWindowTitle(QStringLiteral("Setting to Fetch Remote Files with FTP"));
     setModal(true);
     site_ = new QLineEdit(this);
@@ -108,17 +111,14 @@ CFTPParamsDlg::CFTPParamsDlg(FtpDialogDocument& doc, QWidget* parent)
     form->addRow(QStringLiteral("Port Number:"), port_);
     form->addRow(QStringLiteral("Remote directory:"), remoteDir_);
     form->addRow(QStringLiteral("File Name or template:"),
-                 withNote(remoteFile_,
-                          " (you can use wild chars like access_log*.*, ex*.gz, ...)"));
+                 withNote(remoteFile_, " (you can use wild chars like access_log*.*, ex*.gz, ...)"));
     form->addRow(QStringLiteral("Passive Connection (if firewall)"), passive_);
     form->addRow(QStringLiteral("Destination directory:"), localDir_);
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* save = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::ActionRole);
-    QPushButton* fetch =
-        buttons->addButton(QStringLiteral("Fetch Now"), QDialogButtonBox::ActionRole);
-    QPushButton* cancel =
-        buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton* fetch = buttons->addButton(QStringLiteral("Fetch Now"), QDialogButtonBox::ActionRole);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     save->setObjectName(QStringLiteral("save"));
     fetch->setObjectName(QStringLiteral("fetchNow"));
     connect(save, &QPushButton::clicked, this, &CFTPParamsDlg::OnSave);
@@ -173,8 +173,7 @@ void CFTPParamsDlg::OnFetchNow() {
 
 FtpFetchOutcome CFTPParamsDlg::RunFetch(const FtpFetchRequest& request) {
     cancel_ = false;
-    QProgressDialog progress(QStringLiteral("Connecting..."), QStringLiteral("Cancel"), 0, 0,
-                             this);
+    QProgressDialog progress(QStringLiteral("Connecting..."), QStringLiteral("Cancel"), 0, 0, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
     progress.setAutoClose(false);

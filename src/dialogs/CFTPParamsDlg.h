@@ -7,8 +7,8 @@
 #include <atomic>
 
 #include "dialogs/FtpDialogDocument.h"
-#include "scan/input/FtpClient.h"
-#include "scan/input/FtpFetch.h"
+#include "scan/ftp/FtpClient.h"
+#include "scan/ftp/FtpFetch.h"
 
 class QComboBox;
 class QLineEdit;
@@ -18,7 +18,7 @@ namespace quarn {
 
 class CFTPParamsDlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     CFTPParamsDlg(FtpDialogDocument& doc, QWidget* parent = nullptr);
 
     // Copies the controls into the document's settings.
@@ -44,7 +44,7 @@ public:
     // The progress dialog of the running fetch (null when none runs).
     QProgressDialog* progress() const { return progress_; }
 
-private:
+  private:
     FtpFetchOutcome RunFetch(const FtpFetchRequest& request);
 
     FtpDialogDocument& doc_;

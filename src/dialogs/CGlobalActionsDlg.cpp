@@ -26,26 +26,37 @@ namespace {
 
 std::string_view TargetLabel(GoalTargetKind kind) {
     switch (kind) {
-    case GoalTargetKind::kText: return "Page or directory:";
-    case GoalTargetKind::kZone: return "Zone:";
-    case GoalTargetKind::kEngine: return "Search engine:";
-    case GoalTargetKind::kSystem: return "Operating system:";
-    case GoalTargetKind::kDays: return "Number of days:";
-    case GoalTargetKind::kCompare: return "Number:";
-    case GoalTargetKind::kMembers: return "Actions combined:";
-    case GoalTargetKind::kNone: break;
+    case GoalTargetKind::kText:
+        return "Page or directory:";
+    case GoalTargetKind::kZone:
+        return "Zone:";
+    case GoalTargetKind::kEngine:
+        return "Search engine:";
+    case GoalTargetKind::kSystem:
+        return "Operating system:";
+    case GoalTargetKind::kDays:
+        return "Number of days:";
+    case GoalTargetKind::kCompare:
+        return "Number:";
+    case GoalTargetKind::kMembers:
+        return "Actions combined:";
+    case GoalTargetKind::kNone:
+        break;
     }
     return {};
 }
 
 std::int32_t TypeOf(const ActionDef& goal) { return goal.evaluator ? goal.evaluator->Type() : 0; }
-std::string OperatorOf(const ActionDef& goal) { return goal.evaluator ? goal.evaluator->Operator() : std::string(); }
+std::string OperatorOf(const ActionDef& goal) {
+    return goal.evaluator ? goal.evaluator->Operator() : std::string();
+}
 
 // Whether what the editor keeps of two goals differs.
 bool SameGoal(const ActionDef& a, const ActionDef& b) {
     return TypeOf(a) == TypeOf(b) && OperatorOf(a) == OperatorOf(b) && a.target_text == b.target_text &&
            a.shortDescription == b.shortDescription && a.longDescription == b.longDescription &&
-           a.typicalReport == b.typicalReport && a.b_percent == b.b_percent && ScopeOfGoal(a) == ScopeOfGoal(b);
+           a.typicalReport == b.typicalReport && a.b_percent == b.b_percent &&
+           ScopeOfGoal(a) == ScopeOfGoal(b);
 }
 
 } // namespace
@@ -53,8 +64,8 @@ bool SameGoal(const ActionDef& a, const ActionDef& b) {
 CGlobalActionsDlg::CGlobalActionsDlg(CDaoViewDoc& doc, QWidget* parent) : CResizingDialog(parent), doc_(doc) {
     setWindowTitle(QStringLiteral("Actions (Conversion Goals)"));
     list_ = new QTableWidget(0, 4, this);
-    list_->setHorizontalHeaderLabels(
-        {QStringLiteral("Id"), QStringLiteral("Type"), QStringLiteral("Target"), QStringLiteral("Short Description")});
+    list_->setHorizontalHeaderLabels({QStringLiteral("Id"), QStringLiteral("Type"), QStringLiteral("Target"),
+                                      QStringLiteral("Short Description")});
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -86,7 +97,8 @@ CGlobalActionsDlg::CGlobalActionsDlg(CDaoViewDoc& doc, QWidget* parent) : CResiz
     percent_ = new QCheckBox(QStringLiteral("Show as percentage"), this);
     percent_->setChecked(true);
     scopeList_ = new QComboBox(this);
-    scopeList_->addItems({QStringLiteral("Any visit"), QStringLiteral("Extended scope (first visit, cost, revenue)")});
+    scopeList_->addItems(
+        {QStringLiteral("Any visit"), QStringLiteral("Extended scope (first visit, cost, revenue)")});
     scopeButton_ = new QPushButton(QStringLiteral("Scope..."), this);
     scopeButton_->setEnabled(false);
 
@@ -178,7 +190,8 @@ std::int32_t CGlobalActionsDlg::SelectedGoal() const {
     const QModelIndexList rows = list_->selectionModel()->selectedRows();
     if (rows.size() != 1 || goals_ == nullptr) return -1;
     const int row = rows.front().row();
-    return row >= 0 && row < static_cast<int>(rowGoal_.size()) ? static_cast<std::int32_t>(rowGoal_[row]) : -1;
+    return row >= 0 && row < static_cast<int>(rowGoal_.size()) ? static_cast<std::int32_t>(rowGoal_[row])
+                                                               : -1;
 }
 
 std::int32_t CGlobalActionsDlg::CurrentType() const {
@@ -203,16 +216,19 @@ void CGlobalActionsDlg::OnTypeChanged(int position) {
         const std::set<std::string>& zones = doc_.GetZoneNames();
         names.assign(zones.begin(), zones.end());
     } else if (kind == GoalTargetKind::kEngine) {
-        for (const SearchEngineDef& e : doc_.GetSearchEngines()) names.push_back(e.name);
+        for (const SearchEngineDef& e : doc_.GetSearchEngines())
+            names.push_back(e.name);
     } else if (kind == GoalTargetKind::kSystem) {
         names = FilterOperatingSystems();
     }
-    for (const std::string& n : names) targetList_->addItem(AnsiToQt(n));
+    for (const std::string& n : names)
+        targetList_->addItem(AnsiToQt(n));
     targetList_->setCurrentIndex(-1);
     targetList_->setVisible(kind == GoalTargetKind::kZone || kind == GoalTargetKind::kEngine ||
                             kind == GoalTargetKind::kSystem);
     operator_->clear();
-    for (const std::string& op : GoalOperators(CurrentType())) operator_->addItem(QString::fromStdString(op));
+    for (const std::string& op : GoalOperators(CurrentType()))
+        operator_->addItem(QString::fromStdString(op));
     operator_->setVisible(operator_->count() > 0);
     members_->setVisible(kind == GoalTargetKind::kMembers);
     if (kind == GoalTargetKind::kMembers) FillMembers(-1, {});
@@ -223,10 +239,12 @@ void CGlobalActionsDlg::FillMembers(std::int32_t editedId, const std::vector<std
     if (goals_ == nullptr) return;
     for (const ActionDef& g : *goals_) {
         if (g.deleted || g.id == editedId) continue;
-        auto* item = new QListWidgetItem(QStringLiteral("%1 - %2").arg(g.id).arg(AnsiToQt(g.shortDescription)), members_);
+        auto* item = new QListWidgetItem(
+            QStringLiteral("%1 - %2").arg(g.id).arg(AnsiToQt(g.shortDescription)), members_);
         item->setData(Qt::UserRole, g.id);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(std::find(chosen.begin(), chosen.end(), g.id) != chosen.end() ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(std::find(chosen.begin(), chosen.end(), g.id) != chosen.end() ? Qt::Checked
+                                                                                          : Qt::Unchecked);
     }
 }
 
@@ -369,7 +387,8 @@ void CGlobalActionsDlg::OnDelete() {
         ShowMessage("You must select the action(s) to delete from the list", MsgIcon::Information);
         return;
     }
-    for (const QModelIndex& i : rows) (*goals_)[rowGoal_[static_cast<std::size_t>(i.row())]].deleted = true;
+    for (const QModelIndex& i : rows)
+        (*goals_)[rowGoal_[static_cast<std::size_t>(i.row())]].deleted = true;
     FillList();
 }
 

@@ -27,7 +27,7 @@ class ScopeActionDlg;
 
 class CGlobalActionsDlg : public CResizingDialog, public GoalsDialog {
     Q_OBJECT
-public:
+  public:
     explicit CGlobalActionsDlg(CDaoViewDoc& doc, QWidget* parent = nullptr);
 
     // The preset the command hands over: a goal id, else a target report (see PresetGoalRows).
@@ -64,7 +64,7 @@ public:
     QComboBox* scopeList() const { return scopeList_; }
     QPushButton* scopeButton() const { return scopeButton_; }
 
-private:
+  private:
     void FillList();
     void FillMembers(std::int32_t editedId, const std::vector<std::int32_t>& chosen);
     void LoadEditor(const ActionDef& goal);
@@ -73,13 +73,13 @@ private:
     // Writes inputs into goal with a new prototype; false when the type has none.
     bool BuildGoal(const GoalInputs& in, ActionDef& goal);
     void OpenScope();
-    std::int32_t SelectedGoal() const;  // index in goals_, -1 when none
+    std::int32_t SelectedGoal() const; // index in goals_, -1 when none
     std::int32_t CurrentType() const;
     std::int16_t CurrentReport() const;
 
     CDaoViewDoc& doc_;
     std::vector<ActionDef>* goals_ = nullptr;
-    std::vector<std::size_t> rowGoal_;  // list row -> goal index
+    std::vector<std::size_t> rowGoal_; // list row -> goal index
     std::int32_t preset_ = 0;
     bool cancelled_ = true;
     ScopeValues scope_;

@@ -27,7 +27,7 @@ namespace quarn {
 class CDaoViewDoc;
 
 class CGlobalConfigChild1 : public QWidget {
-public:
+  public:
     explicit CGlobalConfigChild1(CDaoViewDoc& doc, QWidget* parent = nullptr);
 
     // Runs the sub-dialogs (virtual hosts, advanced cookie parameters, query lists); tests
@@ -88,7 +88,7 @@ public:
     QAction* fileAction() const { return fileAction_; }
     QAction* resourceAction() const { return resourceAction_; }
 
-private:
+  private:
     int RunModal(QDialog& dialog);
     void RefillFileTypes();
     void SetSelectedType(const char* kind);
@@ -109,7 +109,7 @@ private:
     std::vector<FileTypeEntry> fileRows_;
     std::vector<FileTypeEntry> fileCopy_;
     int queryMode_ = 1;
-    int queryPosition_ = 0;  // the position the stored policy shows
+    int queryPosition_ = 0; // the position the stored policy shows
 
     QLineEdit* timeOut_;
     QComboBox* subDomains_;

@@ -19,17 +19,19 @@ namespace quarn {
 
 namespace {
 QStringList Languages() {
-    return {QStringLiteral("All"),    QStringLiteral("English"),  QStringLiteral("French"),
-            QStringLiteral("Spanish"), QStringLiteral("German"),  QStringLiteral("Italian"),
-            QStringLiteral("Portuguese"), QStringLiteral("Arabic"), QStringLiteral("Others")};
+    return {QStringLiteral("All"),        QStringLiteral("English"), QStringLiteral("French"),
+            QStringLiteral("Spanish"),    QStringLiteral("German"),  QStringLiteral("Italian"),
+            QStringLiteral("Portuguese"), QStringLiteral("Arabic"),  QStringLiteral("Others")};
 }
 } // namespace
 
 CGlobalConfigChild2::CGlobalConfigChild2(CDaoViewDoc& doc, QWidget* parent)
-    : QWidget(parent), doc_(doc), rows_(EngineRows(doc.GetSearchEngines())), builtin_(doc.GetBuiltinEngineCount()) {
+    : QWidget(parent), doc_(doc), rows_(EngineRows(doc.GetSearchEngines())),
+      builtin_(doc.GetBuiltinEngineCount()) {
     list_ = MakeReportList(this,
-                           {QStringLiteral("Status"), QStringLiteral("Search Engine"), QStringLiteral("Search Pattern"),
-                            QStringLiteral("Before Keywords"), QStringLiteral("Language")},
+                           {QStringLiteral("Status"), QStringLiteral("Search Engine"),
+                            QStringLiteral("Search Pattern"), QStringLiteral("Before Keywords"),
+                            QStringLiteral("Language")},
                            {60, 180, 180, 100, 70});
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     filter_ = FixedCombo(this, Languages());
@@ -74,11 +76,14 @@ CGlobalConfigChild2::CGlobalConfigChild2(CDaoViewDoc& doc, QWidget* parent)
     });
 }
 
-bool CGlobalConfigChild2::EnginesChanged() const { return quarn::EnginesChanged(rows_, doc_.GetSearchEngines()); }
+bool CGlobalConfigChild2::EnginesChanged() const {
+    return quarn::EnginesChanged(rows_, doc_.GetSearchEngines());
+}
 
 void CGlobalConfigChild2::AppendRow(const SearchEngineEntry& row) {
-    AppendListRow(list_, {QString::fromLatin1(EngineStatusText(row.enabled)), AnsiToQt(row.name), AnsiToQt(row.pattern),
-                          AnsiToQt(EngineKeywordText(row)), AnsiToQt(EngineLanguageText(row))});
+    AppendListRow(list_, {QString::fromLatin1(EngineStatusText(row.enabled)), AnsiToQt(row.name),
+                          AnsiToQt(row.pattern), AnsiToQt(EngineKeywordText(row)),
+                          AnsiToQt(EngineLanguageText(row))});
     list_->item(list_->rowCount() - 1, 4)->setTextAlignment(Qt::AlignCenter);
 }
 
@@ -134,9 +139,10 @@ void CGlobalConfigChild2::OnAddEngine() {
         return ShowMessage("Please Select the language of your search engine in the combo box");
     bool googleAnswered = false;
     if (IsCountryGoogle(name) && !rows_.empty() && rows_.front().enabled) {
-        if (Messages().Show("Google is already defined for every countries. If you add google for a specific country "
-                            "any other search with google.* will be disabled. Do you wish to disable google.* ?",
-                            "", MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
+        if (Messages().Show(
+                "Google is already defined for every countries. If you add google for a specific country "
+                "any other search with google.* will be disabled. Do you wish to disable google.* ?",
+                "", MsgIcon::Question, MsgButtons::YesNo) != MsgAnswer::Yes)
             return;
         rows_.front().enabled = false;
         // The first engine's own cell, when the filter shows it (always list row 0 then).
@@ -170,7 +176,8 @@ void CGlobalConfigChild2::OnDeleteEngine() {
     const int row = RowAtListPosition(selected.front());
     if (row < 0) return;
     if (row < builtin_) {
-        ShowMessage("You can only delete the search engines that you added yourself! Please use your mouse rigth buton "
+        ShowMessage("You can only delete the search engines that you added yourself! Please use your mouse "
+                    "rigth buton "
                     "and try the option 'disable' with the other ones.");
         return;
     }

@@ -18,7 +18,7 @@ namespace quarn {
 class CDaoViewDoc;
 
 class CGlobalConfigChild2 : public QWidget {
-public:
+  public:
     explicit CGlobalConfigChild2(CDaoViewDoc& doc, QWidget* parent = nullptr);
 
     bool EnginesChanged() const;
@@ -39,7 +39,7 @@ public:
     QAction* deactivateAction() const { return deactivate_; }
     QAction* reactivateAction() const { return reactivate_; }
 
-private:
+  private:
     // The row shown at list position, -1 when none.
     int RowAtListPosition(int position) const;
     void ShowRows();

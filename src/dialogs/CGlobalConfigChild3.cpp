@@ -20,8 +20,9 @@ CGlobalConfigChild3::CGlobalConfigChild3(CDaoViewDoc& doc, bool dialogForm, QWid
     : CResizingDialog(parent), definitions_(doc.Config().spiders.userSpiders), dialogForm_(dialogForm) {
     if (!dialogForm) setWindowFlags(Qt::Widget);
     setWindowTitle(dialogForm ? QStringLiteral("Adding a spider") : QString());
-    list_ = MakeReportList(this, {QStringLiteral("Spider Name"), QStringLiteral("Search String"), QStringLiteral("IP range")},
-                           {220, 150, 158}, true);
+    list_ = MakeReportList(
+        this, {QStringLiteral("Spider Name"), QStringLiteral("Search String"), QStringLiteral("IP range")},
+        {220, 150, 158}, true);
     name_ = new QLineEdit(this);
     pattern_ = new QLineEdit(this);
     first_ = new QLineEdit(this);
@@ -52,11 +53,15 @@ CGlobalConfigChild3::CGlobalConfigChild3(CDaoViewDoc& doc, bool dialogForm, QWid
     layout->addWidget(group);
     if (dialogForm) {
         layout->addWidget(WrappedNote(
-            QStringLiteral("Note:  Adding too many extra spiders can also slow down the parsing of your log file(s)"), this));
+            QStringLiteral(
+                "Note:  Adding too many extra spiders can also slow down the parsing of your log file(s)"),
+            this));
         layout->addWidget(WrappedNote(
-            QStringLiteral("(Please choose a token of less than 15 characters in the above field. Delete completelly the "
-                           "string if the above browser string exists also for a legitimate user agent or if you prefer "
-                           "to use the IP)"),
+            QStringLiteral(
+                "(Please choose a token of less than 15 characters in the above field. Delete completelly "
+                "the "
+                "string if the above browser string exists also for a legitimate user agent or if you prefer "
+                "to use the IP)"),
             this));
         auto* buttons = new QDialogButtonBox(this);
         buttons->addButton(QStringLiteral("Exit"), QDialogButtonBox::AcceptRole);
@@ -115,17 +120,20 @@ void CGlobalConfigChild3::OnAddSpider() {
     const std::string last = QtToAnsi(last_->text(), 300);
     if (name.empty()) return ShowMessage(kSpiderNameMessage);
     if (pattern.empty() && first.empty())
-        return ShowMessage("You must define either a search string in the browser field or an ip range for this spider");
+        return ShowMessage(
+            "You must define either a search string in the browser field or an ip range for this spider");
     SpiderDefinition def;
     if (!pattern.empty()) {
         if (!dialogForm_ && !first.empty()) {
-            ShowMessage("Only one methid of detection is allowed for each spider. You can't define a search string and "
+            ShowMessage("Only one methid of detection is allowed for each spider. You can't define a search "
+                        "string and "
                         "an ip range both at a time.");
             first_->clear();
             last_->clear();
             return;
         }
-        if (patternProposed_ && pattern.size() > 15) return ShowMessage("The token that you chose is too long!");
+        if (patternProposed_ && pattern.size() > 15)
+            return ShowMessage("The token that you chose is too long!");
         def = SpiderDefinition{name, pattern, "", 1, "", ""};
     } else {
         std::string message;

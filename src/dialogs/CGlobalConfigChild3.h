@@ -19,7 +19,7 @@ namespace quarn {
 class CDaoViewDoc;
 
 class CGlobalConfigChild3 : public CResizingDialog {
-public:
+  public:
     CGlobalConfigChild3(CDaoViewDoc& doc, bool dialogForm, QWidget* parent = nullptr);
 
     void SetProposedSearchPattern(const std::string& text);
@@ -41,7 +41,7 @@ public:
     QLineEdit* lastEdit() const { return last_; }
     QPushButton* deleteButton() const { return delete_; }
 
-private:
+  private:
     void ShowDefinitions();
     void ShowProposals();
 

@@ -10,22 +10,24 @@
 #include "dialogs/DialogText.h"
 #include "dialogs/GlobalConfigWidgets.h"
 #include "platform/Messages.h"
-#include "store/UrlFunctions.h"
+#include "util/UrlFunctions.h"
 
 namespace quarn {
 
 CGlobalConfigChild4::CGlobalConfigChild4(CDaoViewDoc& doc, QWidget* parent) : QWidget(parent) {
     source_ = FixedCombo(this, {QStringLiteral("Yahoo & Bing"), QStringLiteral("Facebook")});
     source_->setCurrentIndex(-1);
-    type_ = FixedCombo(this, {QStringLiteral("Search Engines (with keywords)"), QStringLiteral("Display/Content Network")});
+    type_ = FixedCombo(
+        this, {QStringLiteral("Search Engines (with keywords)"), QStringLiteral("Display/Content Network")});
     type_->setCurrentIndex(-1);
     tag_ = new QLineEdit(this);
     tag_->setMaxLength(600);
     auto* add = new QPushButton(QStringLiteral("Add"), this);
     auto* remove = new QPushButton(QStringLiteral("Delete"), this);
     // The rows have no state to switch, so the list has no context menu.
-    list_ = MakeReportList(this, {QStringLiteral("Source"), QStringLiteral("Type"), QStringLiteral("substring/ppc identifier")},
-                           {120, 180, 290});
+    list_ = MakeReportList(
+        this, {QStringLiteral("Source"), QStringLiteral("Type"), QStringLiteral("substring/ppc identifier")},
+        {120, 180, 290});
 
     OtherPpcSources loaded;
     doc.LoadOtherPPCSources(loaded);
@@ -42,12 +44,14 @@ CGlobalConfigChild4::CGlobalConfigChild4(CDaoViewDoc& doc, QWidget* parent) : QW
     form->addRow(QStringLiteral("Substring to match"), tagRow);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(WrappedNote(
-        QStringLiteral("If you pay other referrers that are not part of the Google Network, you can define a unique tag "
-                       "that helps Quarn to recognize paid clicks from organic searches and check for click fraud. In "
-                       "your MS Ad Cenrter setup, define your destination URL as"),
+        QStringLiteral(
+            "If you pay other referrers that are not part of the Google Network, you can define a unique tag "
+            "that helps Quarn to recognize paid clicks from organic searches and check for click fraud. In "
+            "your MS Ad Cenrter setup, define your destination URL as"),
         this));
     layout->addWidget(WrappedNote(
-        QStringLiteral("https://www.example.com/landing.html?source=yahoo_ppc_search_kw&&campaign=6 (or any other variant "
+        QStringLiteral("https://www.example.com/landing.html?source=yahoo_ppc_search_kw&&campaign=6 (or any "
+                       "other variant "
                        "after the '?')"),
         this));
     layout->addWidget(WrappedNote(
@@ -74,11 +78,13 @@ void CGlobalConfigChild4::OnAddSource() {
     if (source_->currentIndex() < 0) return ShowMessage("You must select a ppc source");
     if (type_->currentIndex() < 0) return ShowMessage("You must select a ppc type");
     std::string tag = QtToAnsi(tag_->text(), 300);
-    if (tag.size() < 2) return ShowMessage("You must define a valid tag that you use in the query (like source=ppc )");
+    if (tag.size() < 2)
+        return ShowMessage("You must define a valid tag that you use in the query (like source=ppc )");
     const std::string typed = tag;
     MakeLower(tag);
     if (tag != typed)
-        ShowMessage("Upper case letters in your log file are already converted by the software. Your query segment will "
+        ShowMessage("Upper case letters in your log file are already converted by the software. Your query "
+                    "segment will "
                     "be converted with lower case letters",
                     MsgIcon::Information);
     AppendListRow(list_, {source_->currentText(), type_->currentText(), AnsiToQt(tag)});

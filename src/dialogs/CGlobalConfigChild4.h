@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "config/ProjectLists.h"
+#include "config/ProjectSettingTables.h"
 
 class QComboBox;
 class QLineEdit;
@@ -17,7 +17,7 @@ namespace quarn {
 class CDaoViewDoc;
 
 class CGlobalConfigChild4 : public QWidget {
-public:
+  public:
     explicit CGlobalConfigChild4(CDaoViewDoc& doc, QWidget* parent = nullptr);
 
     std::vector<OtherPpcSource> GetSourceRows() const;
@@ -31,7 +31,7 @@ public:
     QLineEdit* tagEdit() const { return tag_; }
     QTableWidget* list() const { return list_; }
 
-private:
+  private:
     QComboBox* source_;
     QComboBox* type_;
     QLineEdit* tag_;

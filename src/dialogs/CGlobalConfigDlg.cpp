@@ -17,10 +17,8 @@
 namespace quarn {
 
 CGLobalConfigTabCtrl::CGLobalConfigTabCtrl(CDaoViewDoc& doc, QWidget* parent)
-    : QTabWidget(parent),
-      setup_(new CGlobalConfigChild1(doc, this)),
-      engines_(new CGlobalConfigChild2(doc, this)),
-      spiders_(new CGlobalConfigChild3(doc, false, this)),
+    : QTabWidget(parent), setup_(new CGlobalConfigChild1(doc, this)),
+      engines_(new CGlobalConfigChild2(doc, this)), spiders_(new CGlobalConfigChild3(doc, false, this)),
       sources_(new CGlobalConfigChild4(doc, this)) {
     addTab(setup_, QStringLiteral("Setup Variables"));
     addTab(engines_, QStringLiteral("Search Engines"));

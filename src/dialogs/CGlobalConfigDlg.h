@@ -18,14 +18,14 @@ class QuarnStartup;
 
 // The tab strip and its four pages; the keyboard switches pages as the mouse does.
 class CGLobalConfigTabCtrl : public QTabWidget {
-public:
+  public:
     CGLobalConfigTabCtrl(CDaoViewDoc& doc, QWidget* parent);
     CGlobalConfigChild1* SetupPage() const { return setup_; }
     CGlobalConfigChild2* EnginesPage() const { return engines_; }
     CGlobalConfigChild3* SpidersPage() const { return spiders_; }
     CGlobalConfigChild4* SourcesPage() const { return sources_; }
 
-private:
+  private:
     CGlobalConfigChild1* setup_;
     CGlobalConfigChild2* engines_;
     CGlobalConfigChild3* spiders_;
@@ -33,7 +33,7 @@ private:
 };
 
 class CGlobalConfigDlg : public CResizingDialog {
-public:
+  public:
     explicit CGlobalConfigDlg(CDaoViewDoc& doc, QWidget* parent = nullptr);
 
     // Validates, saves and closes; a refused page or a failed save keeps the dialog open.
@@ -41,7 +41,7 @@ public:
 
     CGLobalConfigTabCtrl* tabs() const { return tabs_; }
 
-private:
+  private:
     CDaoViewDoc& doc_;
     CGLobalConfigTabCtrl* tabs_;
 };

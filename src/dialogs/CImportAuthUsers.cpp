@@ -12,9 +12,9 @@
 #include "app/CDaoViewDoc.h"
 #include "app/IdentityImport.h"
 #include "dialogs/DialogText.h"
-#include "goals/InputParsers.h"
+#include "goals/TypedRangeAndDateChecks.h"
 #include "platform/Messages.h"
-#include "store/SiteContext.h"
+#include "util/SiteContext.h"
 
 namespace quarn {
 
@@ -47,7 +47,8 @@ CImportAuthUsers::CImportAuthUsers(CDaoViewDoc& doc, QWidget* parent) : CResizin
     connect(kind_, qOverload<int>(&QComboBox::activated), this, &CImportAuthUsers::OnKindChanged);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(new QLabel(QStringLiteral("The flat file to import should have one auth user/cookie value per line"), this));
+    layout->addWidget(new QLabel(
+        QStringLiteral("The flat file to import should have one auth user/cookie value per line"), this));
     layout->addWidget(new QLabel(QStringLiteral("F1 = HELP"), this));
     layout->addWidget(buttons);
     OnKindChanged(0);
@@ -62,7 +63,8 @@ void CImportAuthUsers::OnKindChanged(int kind) {
     cookieLabel_->setText(cookies ? QStringLiteral("Cookie Name") : QString());
     cookieName_->setEnabled(cookies);
     cookieName_->setVisible(cookies);
-    if (cookies && !doc_.project.general.cookieName.empty()) cookieName_->setText(AnsiToQt(doc_.project.general.cookieName));
+    if (cookies && !doc_.project.general.cookieName.empty())
+        cookieName_->setText(AnsiToQt(doc_.project.general.cookieName));
 }
 
 void CImportAuthUsers::OnImport() {

@@ -15,7 +15,7 @@ class CDaoViewDoc;
 
 class CImportAuthUsers : public CResizingDialog {
     Q_OBJECT
-public:
+  public:
     explicit CImportAuthUsers(CDaoViewDoc& doc, QWidget* parent = nullptr);
 
     void OnKindChanged(int kind);
@@ -30,7 +30,7 @@ public:
     QLineEdit* website() const { return website_; }
     QLineEdit* date() const { return date_; }
 
-private:
+  private:
     CDaoViewDoc& doc_;
     QComboBox* kind_;
     QLabel* cookieLabel_;

@@ -22,14 +22,15 @@ namespace quarn {
 
 namespace {
 
-constexpr char kImportFailed[] =
-    "The import failed. Please verify if you have the correct file format with tab delimitors. See the help option.";
+constexpr char kImportFailed[] = "The import failed. Please verify if you have the correct file format with "
+                                 "tab delimitors. See the help option.";
 
 QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
 
 } // namespace
 
-CImportKeywords::CImportKeywords(Importer importer, QWidget* parent) : QDialog(parent), importer_(std::move(importer)) {
+CImportKeywords::CImportKeywords(Importer importer, QWidget* parent)
+    : QDialog(parent), importer_(std::move(importer)) {
     setWindowTitle("Import Keywords Prices");
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
@@ -80,9 +81,9 @@ CImportKeywords::CImportKeywords(Importer importer, QWidget* parent) : QDialog(p
 }
 
 void RunKeywordPriceImport(CDaoViewDoc& doc, QWidget* parent) {
-    CImportKeywords dialog(
-        [&doc](const WidePriceMap& prices, int network) { return doc.ImportKeywordPrices(prices, 0, network); },
-        parent);
+    CImportKeywords dialog([&doc](const WidePriceMap& prices,
+                                  int network) { return doc.ImportKeywordPrices(prices, 0, network); },
+                           parent);
     dialog.exec();
 }
 
@@ -141,11 +142,13 @@ void CImportKeywords::RefreshFieldChoices() {
     priceField_->setCurrentIndex(file_.priceColumn);
     keywordField_->setCurrentIndex(file_.keywordColumn);
     const auto at = [&](int column) {
-        return column >= 0 && static_cast<std::size_t>(column) < data.size() ? Q(data[static_cast<std::size_t>(column)])
-                                                                              : QString();
+        return column >= 0 && static_cast<std::size_t>(column) < data.size()
+                   ? Q(data[static_cast<std::size_t>(column)])
+                   : QString();
     };
     const bool display = Network() == PriceNetwork::Display;
-    firstKeyword_->setText((display ? "First line, referrer: " : "First line, keywords: ") + at(file_.keywordColumn));
+    firstKeyword_->setText((display ? "First line, referrer: " : "First line, keywords: ") +
+                           at(file_.keywordColumn));
     firstPrice_->setText("First line, price: " + at(file_.priceColumn));
     filling_ = false;
 }
@@ -161,7 +164,8 @@ void CImportKeywords::OnImport() {
     if (prices.skipped > 0) {
         const auto& line = file_.lines[static_cast<std::size_t>(prices.firstSkipped)];
         std::u16string text;
-        for (std::size_t i = 0; i < line.size(); ++i) text += (i ? u"\t" : u"") + line[i];
+        for (std::size_t i = 0; i < line.size(); ++i)
+            text += (i ? u"\t" : u"") + line[i];
         ShowMessage(std::to_string(prices.skipped) + (prices.skipped == 1 ? " line was" : " lines were") +
                     " skipped because their price is no number; the first is line " +
                     std::to_string(prices.firstSkipped + 1) + ":\r\n" + Utf16ToUtf8(text));

@@ -20,7 +20,7 @@ class CDaoViewDoc;
 
 class CImportKeywords : public QDialog {
     Q_OBJECT
-public:
+  public:
     // importer: the document's price import (prices, network 0 search or 1 display); 1 on success.
     using Importer = std::function<int(const WidePriceMap& prices, int network)>;
     explicit CImportKeywords(Importer importer, QWidget* parent = nullptr);
@@ -46,7 +46,7 @@ public:
     // The prices of the last import.
     const WidePriceMap& Result() const { return result_; }
 
-private:
+  private:
     PriceNetwork Network() const;
 
     Importer importer_;

@@ -31,13 +31,15 @@ CInternalSEngine::CInternalSEngine(QWidget* parent) : QDialog(parent) {
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("Location:"), this), 0, 0);
     grid->addWidget(location_, 0, 1, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("The location is the path of the search engine's page on your site "
-                                              "(like '/search/search.php')"),
-                               this),
-                    1, 1, 1, 3);
     grid->addWidget(
-        new QLabel(QStringLiteral("String before keywords (like 'title=' , up to two variables are allowed)"), this), 2,
-        0, 1, 4);
+        new QLabel(QStringLiteral("The location is the path of the search engine's page on your site "
+                                  "(like '/search/search.php')"),
+                   this),
+        1, 1, 1, 3);
+    grid->addWidget(
+        new QLabel(QStringLiteral("String before keywords (like 'title=' , up to two variables are allowed)"),
+                   this),
+        2, 0, 1, 4);
     grid->addWidget(cond_, 3, 0);
     grid->addWidget(link_, 3, 1);
     grid->addWidget(cond2_, 3, 2);
@@ -89,7 +91,8 @@ void CInternalSEngine::OnSave() {
     accept();
 }
 
-void RunInternalSearchEngine(CDaoViewDoc& doc, QWidget* parent, const std::function<void(CInternalSEngine&)>& runDialog) {
+void RunInternalSearchEngine(CDaoViewDoc& doc, QWidget* parent,
+                             const std::function<void(CInternalSEngine&)>& runDialog) {
     doc.LoadInternalSearchEngine();
     CInternalSEngine dialog(parent);
     dialog.runDialog = runDialog;

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "config/ProjectLists.h"
+#include "config/ProjectSettingTables.h"
 
 class QComboBox;
 class QLineEdit;
@@ -16,7 +16,7 @@ class CDaoViewDoc;
 
 class CInternalSEngine : public QDialog, public InternalSearchEngineEditor {
     Q_OBJECT
-public:
+  public:
     explicit CInternalSEngine(QWidget* parent = nullptr);
 
     // InternalSearchEngineEditor: shows values, runs the dialog; true after "Save", values then
@@ -34,7 +34,7 @@ public:
     QLineEdit* secondVariable() const { return cond2_; }
     QComboBox* link() const { return link_; }
 
-private:
+  private:
     bool saved_ = false;
     InternalSearchEngine values_;
     QLineEdit* location_;

@@ -23,7 +23,7 @@ namespace {
 // The price column's editor: a line edit that takes only numbers of 0 or more, and a cell
 // that reads "%.2f" when the edit ends.
 class PriceDelegate final : public QStyledItemDelegate {
-public:
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
         auto* edit = new QLineEdit(parent);
@@ -73,7 +73,8 @@ void CKeyWordPrice::FillList(const PriceList& list) {
     // The highest ranking number first; equal numbers from the last entry to the first.
     std::vector<const PriceListEntry*> rows;
     rows.reserve(list.size());
-    for (auto it = list.rbegin(); it != list.rend(); ++it) rows.push_back(&it->second);
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        rows.push_back(&it->second);
     std::stable_sort(rows.begin(), rows.end(),
                      [](const PriceListEntry* a, const PriceListEntry* b) { return a->count > b->count; });
     table_->setRowCount(0);

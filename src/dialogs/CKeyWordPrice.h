@@ -15,7 +15,7 @@ class CDaoViewDoc;
 
 class CKeyWordPrice : public QDialog, public KeywordPriceDialog {
     Q_OBJECT
-public:
+  public:
     // reportId: 21 and 39 list referrers, the others keywords.
     explicit CKeyWordPrice(std::int32_t reportId, QWidget* parent = nullptr);
 
@@ -34,7 +34,7 @@ public:
     QTableWidget* table() const { return table_; }
     bool Cancelled() const { return cancelled_; }
 
-private:
+  private:
     QTableWidget* table_;
     bool cancelled_ = false;
     bool saved_ = false;

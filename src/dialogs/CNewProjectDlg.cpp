@@ -12,7 +12,7 @@
 
 #include "app/CDaoViewDoc.h"
 #include "app/ProjectSetup.h"
-#include "config/ProjectLists.h"
+#include "config/ProjectSettingTables.h"
 #include "config/ProjectSettings.h"
 #include "dialogs/CDefineVHosts.h"
 #include "dialogs/DialogText.h"
@@ -75,7 +75,8 @@ CNewProjectDlg::~CNewProjectDlg() = default;
 
 std::filesystem::path CNewProjectDlg::SourceDatabase() const {
     const std::u16string source = source_->currentText().toStdU16String();
-    if (source_->currentIndex() <= 0) return doc_.GetDataFolder() / "default" / std::string(kProjectDatabaseName);
+    if (source_->currentIndex() <= 0)
+        return doc_.GetDataFolder() / "default" / std::string(kProjectDatabaseName);
     return doc_.ProjectFolderFor(source) / std::string(kProjectDatabaseName);
 }
 
@@ -110,7 +111,8 @@ void CNewProjectDlg::CreateProject() {
     request.description = QtToAnsi(description_->text());
     request.mainPage = QtToAnsi(mainPage_->text());
     // The source is the entry's own name, never its position in another listing.
-    request.sourceProject = source_->currentIndex() <= 0 ? std::u16string() : source_->currentText().toStdU16String();
+    request.sourceProject =
+        source_->currentIndex() <= 0 ? std::u16string() : source_->currentText().toStdU16String();
     request.subDomains = subDomains_->currentIndex() == 1;
     if (hostsDecided_) request.decidedHosts = &hosts_;
     std::string site, message;

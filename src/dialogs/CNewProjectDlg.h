@@ -20,7 +20,7 @@ class CDefineVHosts;
 
 class CNewProjectDlg : public CResizingDialog {
     Q_OBJECT
-public:
+  public:
     explicit CNewProjectDlg(CDaoViewDoc& doc, QWidget* parent = nullptr);
     ~CNewProjectDlg() override;
 
@@ -41,7 +41,7 @@ public:
     QComboBox* source() const { return source_; }
     QComboBox* subDomains() const { return subDomains_; }
 
-private:
+  private:
     std::filesystem::path SourceDatabase() const;
     void RunHosts(CDefineVHosts& dialog);
 

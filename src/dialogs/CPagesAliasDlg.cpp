@@ -19,9 +19,9 @@
 #include "dialogs/DialogText.h"
 #include "platform/Messages.h"
 #include "reports/ResultReader.h"
-#include "store/SiteContext.h"
 #include "ui/WebLookupCommands.h"
 #include "ui/gxListCtrl.h"
+#include "util/SiteContext.h"
 
 namespace quarn {
 
@@ -40,8 +40,9 @@ std::string PageFetchUrl(const std::string& siteDomain, const std::string& page)
     static const char kHex[] = "0123456789ABCDEF";
     std::string url = "http://www." + siteDomain;
     for (unsigned char c : page) {
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                          std::string_view("-._~/?=&%:@!$'()*+,;").find(static_cast<char>(c)) != std::string_view::npos;
+        const bool keep =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            std::string_view("-._~/?=&%:@!$'()*+,;").find(static_cast<char>(c)) != std::string_view::npos;
         if (keep) {
             url += static_cast<char>(c);
         } else {
@@ -74,7 +75,9 @@ CPagesAliasDlg::CPagesAliasDlg(CDaoViewDoc& doc, QWidget* parent) : CResizingDia
     filter_ = new QLineEdit(QStringLiteral("*.*"), this);
 
     auto* fetchBox = new QGroupBox(
-        QStringLiteral("You can fetch the initial aliases from the Internet for the selected items (can be slow)"), this);
+        QStringLiteral(
+            "You can fetch the initial aliases from the Internet for the selected items (can be slow)"),
+        this);
     auto* fetchForm = new QFormLayout(fetchBox);
     auto* tags = new QHBoxLayout;
     tags->addWidget(start_);
@@ -83,19 +86,24 @@ CPagesAliasDlg::CPagesAliasDlg(CDaoViewDoc& doc, QWidget* parent) : CResizingDia
     tags->addWidget(occurrence_);
     tags->addWidget(new QLabel(QStringLiteral("th occurence"), this));
     fetchForm->addRow(QStringLiteral("Search page titles between the following HTML tags:"), tags);
-    fetchForm->addRow(QStringLiteral("(Optional) add the following prefix  before the result of the line  below: "), prefix_);
+    fetchForm->addRow(
+        QStringLiteral("(Optional) add the following prefix  before the result of the line  below: "),
+        prefix_);
     auto* fetch = new QPushButton(QStringLiteral("fetch"), this);
     fetchForm->addRow(fetch);
     auto* redisplay = new QPushButton(QStringLiteral("Redisplay"), this);
     auto* filterRow = new QHBoxLayout;
-    filterRow->addWidget(new QLabel(QStringLiteral("Redisplay pages with the following extensions (like *.php,*.pl):"), this));
+    filterRow->addWidget(
+        new QLabel(QStringLiteral("Redisplay pages with the following extensions (like *.php,*.pl):"), this));
     filterRow->addWidget(filter_);
     filterRow->addWidget(redisplay);
 
-    auto* tip = new QLabel(QStringLiteral(
-        "Tip: select the rows that you want with your mouse and correct manually the second column or change the "
-        "HTML tags if the fetch doesn't give acceptable results. Even with php pages you can make a good guess if you "
-        "use the view+source option in your browser"), this);
+    auto* tip = new QLabel(QStringLiteral("Tip: select the rows that you want with your mouse and correct "
+                                          "manually the second column or change the "
+                                          "HTML tags if the fetch doesn't give acceptable results. Even with "
+                                          "php pages you can make a good guess if you "
+                                          "use the view+source option in your browser"),
+                           this);
     tip->setWordWrap(true);
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
@@ -129,8 +137,9 @@ CPagesAliasDlg::CPagesAliasDlg(CDaoViewDoc& doc, QWidget* parent) : CResizingDia
 
 void CPagesAliasDlg::FillList(const std::string& filter) {
     const auto def = doc_.project.reportDefinitions.find(kPagesReport);
-    ReadResult<ResultReader> reader = ResultReader::Open(
-        doc_.resultStorePath, kPagesReport, def == doc_.project.reportDefinitions.end() ? nullptr : &def->second);
+    ReadResult<ResultReader> reader =
+        ResultReader::Open(doc_.resultStorePath, kPagesReport,
+                           def == doc_.project.reportDefinitions.end() ? nullptr : &def->second);
     // A missing or unreadable store keeps the rows the list has.
     if (!reader) return;
     ReadResult<ResultRows> rows = reader->ReadAllRows();
@@ -155,7 +164,9 @@ void CPagesAliasDlg::FillList(const std::string& filter) {
                 std::stable_sort(order.begin(), order.end(),
                                  [&](std::size_t a, std::size_t b) { return r.Text(a, sc) < r.Text(b, sc); });
             } else {
-                auto value = [&](std::size_t i) { return kind == CellKind::Real ? r.Real(i, sc) : static_cast<double>(r.Number(i, sc)); };
+                auto value = [&](std::size_t i) {
+                    return kind == CellKind::Real ? r.Real(i, sc) : static_cast<double>(r.Number(i, sc));
+                };
                 std::stable_sort(order.begin(), order.end(),
                                  [&](std::size_t a, std::size_t b) { return value(b) < value(a); });
             }
@@ -183,7 +194,8 @@ void CPagesAliasDlg::OnFetch() {
         ShowMessage("No record selected!", MsgIcon::Exclamation);
         return;
     }
-    std::sort(selected.begin(), selected.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     struct Job {
         int row;
         std::string url;
@@ -198,19 +210,21 @@ void CPagesAliasDlg::OnFetch() {
     const std::string end = QtToAnsi(end_->text());
     const int occurrence = std::max(1, occurrence_->text().toInt());
     auto fetch = fetchText;
-    const bool done = runInBackground([&jobs, fetch, start, end, occurrence](const std::atomic<bool>& cancel) {
-        for (Job& job : jobs) {
-            if (cancel.load()) break;
-            job.result = fetch(job.url, start, end, occurrence, job.text);
-        }
-    });
+    const bool done =
+        runInBackground([&jobs, fetch, start, end, occurrence](const std::atomic<bool>& cancel) {
+            for (Job& job : jobs) {
+                if (cancel.load()) break;
+                job.result = fetch(job.url, start, end, occurrence, job.text);
+            }
+        });
     if (!done) return;
     const QString prefix = prefix_->text();
     for (const Job& job : jobs) {
         // Fetched text is data: it is decoded and shown as plain text, never as markup.
         const QString alias =
             job.result == 0 ? prefix + QString::fromStdU16String(DecodeFetchedTitle(job.text)) : QString();
-        list_->Model().setItem(job.row, 1, new QStandardItem(alias.left(static_cast<int>(kPageAliasEditLimit))));
+        list_->Model().setItem(job.row, 1,
+                               new QStandardItem(alias.left(static_cast<int>(kPageAliasEditLimit))));
     }
 }
 
@@ -222,7 +236,8 @@ void CPagesAliasDlg::OnSave() {
     MergePageAliasRows(merged, rows);
     const std::filesystem::path folder = AliasFolder(doc_);
     if (!SavePageAliases(merged, folder)) {
-        ShowMessage("Cannot write the page aliases into " + (folder / "aliases").string(), MsgIcon::Exclamation);
+        ShowMessage("Cannot write the page aliases into " + (folder / "aliases").string(),
+                    MsgIcon::Exclamation);
         return;
     }
     aliases_ = std::move(merged);

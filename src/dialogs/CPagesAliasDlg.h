@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "store/PageAliases.h"
+#include "util/PageAliases.h"
 
 class QLineEdit;
 
@@ -17,7 +17,7 @@ class gxListCtrl;
 
 class CPagesAliasDlg : public CResizingDialog {
     Q_OBJECT
-public:
+  public:
     explicit CPagesAliasDlg(CDaoViewDoc& doc, QWidget* parent = nullptr);
 
     // Lists the pages of the pages report that filter shows ("*.*" all), at most 1,000.
@@ -30,8 +30,8 @@ public:
     bool Cancelled() const { return cancelled_; }
 
     // Fetches one page's text between the markers; 0 done, -1 failed (tests replace it).
-    std::function<int(const std::string& url, const std::string& start, const std::string& end, int occurrence,
-                      std::string& text)>
+    std::function<int(const std::string& url, const std::string& start, const std::string& end,
+                      int occurrence, std::string& text)>
         fetchText;
     // Runs the fetch of all selected rows; false when cancelled (tests run it in place).
     std::function<bool(const std::function<void(const std::atomic<bool>&)>& work)> runInBackground;
@@ -44,10 +44,10 @@ public:
     QLineEdit* prefix() const { return prefix_; }
     const PageAliasMap& aliases() const { return aliases_; }
 
-public slots:
+  public slots:
     void reject() override;
 
-private:
+  private:
     CDaoViewDoc& doc_;
     PageAliasMap aliases_;
     bool cancelled_ = false;

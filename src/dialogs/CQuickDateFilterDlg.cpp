@@ -11,7 +11,7 @@
 
 #include "dialogs/DateHourCombos.h"
 #include "goals/DateRangeFilter.h"
-#include "store/Calendar.h"
+#include "util/Calendar.h"
 
 namespace quarn {
 
@@ -23,8 +23,10 @@ CQuickDateFilterDlg::CQuickDateFilterDlg(CDaoViewDoc* doc, QDate today, QWidget*
     for (int end = 0; end < 2; ++end) {
         FillDays(end);
         // A leap year's February has a day more, so the year refills the days as the month does.
-        connect(month(end), qOverload<int>(&QComboBox::currentIndexChanged), this, [this, end] { FillDays(end); });
-        connect(year(end), qOverload<int>(&QComboBox::currentIndexChanged), this, [this, end] { FillDays(end); });
+        connect(month(end), qOverload<int>(&QComboBox::currentIndexChanged), this,
+                [this, end] { FillDays(end); });
+        connect(year(end), qOverload<int>(&QComboBox::currentIndexChanged), this,
+                [this, end] { FillDays(end); });
     }
 
     auto* buttons = new QDialogButtonBox(this);
@@ -35,10 +37,12 @@ CQuickDateFilterDlg::CQuickDateFilterDlg(CDaoViewDoc* doc, QDate today, QWidget*
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Filter temporarelly by dates for the current report"), this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Filter temporarelly by dates for the current report"), this));
     layout->addLayout(grid);
     layout->addWidget(new QLabel(
-        QStringLiteral("Note:Last date will not be included in  the set if you chose a last time 00:00"), this));
+        QStringLiteral("Note:Last date will not be included in  the set if you chose a last time 00:00"),
+        this));
     layout->addWidget(buttons);
 }
 
@@ -61,7 +65,8 @@ void CQuickDateFilterDlg::FillDays(int end) {
 void CQuickDateFilterDlg::accept() {
     QDialog::accept();
     for (int end = 0; end < 2; ++end)
-        if (year(end)->currentIndex() < 0 || month(end)->currentIndex() < 0 || day(end)->currentIndex() < 0) return;
+        if (year(end)->currentIndex() < 0 || month(end)->currentIndex() < 0 || day(end)->currentIndex() < 0)
+            return;
     std::int32_t moments[2];
     std::string texts[2];
     for (int end = 0; end < 2; ++end) {

@@ -16,9 +16,10 @@ class CDaoViewDoc;
 
 class CQuickDateFilterDlg : public CResizingDialog {
     Q_OBJECT
-public:
+  public:
     // today: the clock's date; the year list ends with its year and both dates start in its month.
-    explicit CQuickDateFilterDlg(CDaoViewDoc* doc, QDate today = QDate::currentDate(), QWidget* parent = nullptr);
+    explicit CQuickDateFilterDlg(CDaoViewDoc* doc, QDate today = QDate::currentDate(),
+                                 QWidget* parent = nullptr);
 
     // The two date texts ("2009/03/01"), empty until "Insert New Filter" succeeded.
     void GetFilterTexts(std::string& first, std::string& last) const {
@@ -37,7 +38,7 @@ public:
 
     void accept() override;
 
-private:
+  private:
     void FillDays(int end);
 
     CDaoViewDoc* doc_;

@@ -28,7 +28,9 @@ QLabel* Note(const char* text, QWidget* parent) {
 } // namespace
 
 CSelDomainName::CSelDomainName(CDaoViewDoc& doc, QWidget* parent) : CResizingDialog(parent), doc_(doc) {
-    queryEditor_ = [&doc](int mode, QueryExtensionList& list) { return EditQueryListModally(doc, mode, list); };
+    queryEditor_ = [&doc](int mode, QueryExtensionList& list) {
+        return EditQueryListModally(doc, mode, list);
+    };
     setWindowTitle(QString());
     domainEdit_ = new QLineEdit(this);
     domainEdit_->setMaxLength(500);
@@ -36,8 +38,10 @@ CSelDomainName::CSelDomainName(CDaoViewDoc& doc, QWidget* parent) : CResizingDia
     mainPageEdit_->setMaxLength(500);
     queryPolicy_ = new QComboBox(this);
     queryPolicy_->addItems({QStringLiteral("Discard queries"), QStringLiteral("Do not discard queries"),
-                            QStringLiteral("Discard selectivelly queries"), QStringLiteral("Keep selectivelly queries")});
-    queryPolicy_->setCurrentIndex(QueryChoiceOfPolicy(doc.project.general.discardQueries, doc.project.queryLists));
+                            QStringLiteral("Discard selectivelly queries"),
+                            QStringLiteral("Keep selectivelly queries")});
+    queryPolicy_->setCurrentIndex(
+        QueryChoiceOfPolicy(doc.project.general.discardQueries, doc.project.queryLists));
     // Not editable: a typed offset matching no entry would leave no valid choice.
     timeZone_ = new QComboBox(this);
     for (int h = -23; h <= 23; ++h)
@@ -48,22 +52,27 @@ CSelDomainName::CSelDomainName(CDaoViewDoc& doc, QWidget* parent) : CResizingDia
     subDomains_->addItems({QStringLiteral("No"), QStringLiteral("Yes")});
 
     auto* form = new QFormLayout;
-    form->addRow(Note("Type the domain of your web site without the \"www.\" or \"http\" prefix (example.com). "
-                      "The name is used in the default project to parse the logs.",
-                      this));
+    form->addRow(
+        Note("Type the domain of your web site without the \"www.\" or \"http\" prefix (example.com). "
+             "The name is used in the default project to parse the logs.",
+             this));
     form->addRow(QStringLiteral("Domain:"), domainEdit_);
-    form->addRow(Note("The main page may stay empty when it is \"index.html\", \"index.htm\", \"default.asp\" or "
-                      "\"default.aspx\".",
-                      this));
+    form->addRow(
+        Note("The main page may stay empty when it is \"index.html\", \"index.htm\", \"default.asp\" or "
+             "\"default.aspx\".",
+             this));
     form->addRow(QStringLiteral("Main page:"), mainPageEdit_);
-    form->addRow(Note("Query strings turn the variants of a page into separate pages unless they are discarded.", this));
+    form->addRow(Note(
+        "Query strings turn the variants of a page into separate pages unless they are discarded.", this));
     form->addRow(QStringLiteral("Queries:"), queryPolicy_);
-    form->addRow(Note("Time zone offset. If it's 15h pm where you reside when it's 13h pm on the hosting server, "
-                      "choose +2. The time in your log will be adjusted.",
-                      this));
+    form->addRow(
+        Note("Time zone offset. If it's 15h pm where you reside when it's 13h pm on the hosting server, "
+             "choose +2. The time in your log will be adjusted.",
+             this));
     form->addRow(QStringLiteral("Time zone:"), timeZone_);
-    form->addRow(Note("Answer yes when your site uses sub-domains, so that they do not count as external referrers.",
-                      this));
+    form->addRow(
+        Note("Answer yes when your site uses sub-domains, so that they do not count as external referrers.",
+             this));
     form->addRow(QStringLiteral("Sub-domains:"), subDomains_);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "store/UrlFunctions.h"
+#include "util/UrlFunctions.h"
 
 class QComboBox;
 class QLineEdit;
@@ -19,7 +19,7 @@ class CDefineVHosts;
 
 class CSelDomainName : public CResizingDialog {
     Q_OBJECT
-public:
+  public:
     explicit CSelDomainName(CDaoViewDoc& doc, QWidget* parent = nullptr);
     ~CSelDomainName() override;
 
@@ -44,11 +44,11 @@ public:
     QComboBox* timeZone() const { return timeZone_; }
     QComboBox* subDomains() const { return subDomains_; }
 
-public slots:
+  public slots:
     // The close box: refused while no domain was typed, else a cancel.
     void reject() override;
 
-private:
+  private:
     CDaoViewDoc& doc_;
     std::string domain_;
     std::string mainPage_;

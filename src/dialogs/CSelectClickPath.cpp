@@ -18,9 +18,9 @@
 
 #include "platform/Ansi.h"
 #include "platform/Messages.h"
-#include "store/Calendar.h"
 #include "ui/CDaoListView.h"
 #include "ui/ReportRowActions.h"
+#include "util/Calendar.h"
 
 namespace quarn {
 
@@ -43,7 +43,8 @@ bool& LegendShown() {
 VisitorListModel::VisitorListModel(VisitorListRows& rows, std::vector<QString> headers, bool starMarked,
                                    QObject* parent)
     : QAbstractTableModel(parent), rows_(rows), headers_(std::move(headers)), starMarked_(starMarked) {
-    for (std::size_t i = 0; i < rows_.Size(); ++i) order_.push_back(i);
+    for (std::size_t i = 0; i < rows_.Size(); ++i)
+        order_.push_back(i);
 }
 
 int VisitorListModel::rowCount(const QModelIndex& parent) const {
@@ -104,20 +105,24 @@ CSelectClickPath::CSelectClickPath(const ClickPathContext& context, Source sourc
     VisitorListSortFlags().fill(false);
     rows_.Fill({&source_.lines, &source_.visitNumbers, &source_.flags, &source_.marked, &source_.keys,
                 source_.cityColumn});
-    std::vector<QString> headers{source_.column0Mode == 2 ? QStringLiteral("Cookie/IP") : QStringLiteral("IP"),
+    std::vector<QString> headers{source_.column0Mode == 2 ? QStringLiteral("Cookie/IP")
+                                                          : QStringLiteral("IP"),
                                  QStringLiteral("Time In"),
                                  QStringLiteral("Nb Pages"),
                                  QStringLiteral("Nb Hits-Files"),
                                  QStringLiteral("Country"),
                                  QStringLiteral("Referer (landing page/file)")};
     if (source_.cityColumn)
-        headers.push_back(context_.organisationDbOpen ? QStringLiteral("City/Organisation") : QStringLiteral("City"));
+        headers.push_back(context_.organisationDbOpen ? QStringLiteral("City/Organisation")
+                                                      : QStringLiteral("City"));
     const bool star = context_.currentReport == 39;
-    for (std::size_t i = 0; i < rows_.Size() && star; ++i) marked_ = marked_ || rows_.Row(i).marked;
+    for (std::size_t i = 0; i < rows_.Size() && star; ++i)
+        marked_ = marked_ || rows_.Row(i).marked;
     model_ = new VisitorListModel(rows_, headers, star, this);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Select the desired element and double-click to view the user path"), this));
+    layout->addWidget(new QLabel(
+        QStringLiteral("Select the desired element and double-click to view the user path"), this));
     layout->addWidget(new QLabel(QStringLiteral("(click on a column header to sort)"), this));
     list_ = new QTableView(this);
     list_->setObjectName(QStringLiteral("visitors"));
@@ -130,15 +135,18 @@ CSelectClickPath::CSelectClickPath(const ClickPathContext& context, Source sourc
     list_->horizontalHeader()->setSectionsClickable(true);
     list_->setContextMenuPolicy(Qt::NoContextMenu);
     const int widths[] = {100, 140, 60, 75, 150, 150, 150};
-    for (int c = 0; c < static_cast<int>(headers.size()); ++c) list_->setColumnWidth(c, widths[c]);
+    for (int c = 0; c < static_cast<int>(headers.size()); ++c)
+        list_->setColumnWidth(c, widths[c]);
     layout->addWidget(list_, 1);
-    hint1_ = new QLabel(QStringLiteral("Right click on a line to cut and paste one or several rows or to flag a new spider"), this);
+    hint1_ = new QLabel(
+        QStringLiteral("Right click on a line to cut and paste one or several rows or to flag a new spider"),
+        this);
     hint2_ = new QLabel(QStringLiteral("F8: compute average click path for all"), this);
     layout->addWidget(hint1_);
     layout->addWidget(hint2_);
-    layout->addWidget(new QLabel(
-        QStringLiteral("*orange lines: possible extra spiders not yet in  the database (right click on line to confirm a spider)"),
-        this));
+    layout->addWidget(new QLabel(QStringLiteral("*orange lines: possible extra spiders not yet in  the "
+                                                "database (right click on line to confirm a spider)"),
+                                 this));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* exit = new QPushButton(QStringLiteral("Exit"), this);
@@ -146,7 +154,8 @@ CSelectClickPath::CSelectClickPath(const ClickPathContext& context, Source sourc
     buttons->addWidget(exit);
     layout->addLayout(buttons);
     connect(exit, &QPushButton::clicked, this, &QDialog::accept);
-    connect(list_, &QTableView::clicked, this, [this](const QModelIndex& index) { OnClickVisitor(index.row()); });
+    connect(list_, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { OnClickVisitor(index.row()); });
     connect(list_->horizontalHeader(), &QHeaderView::sectionClicked, this, &CSelectClickPath::OnHeaderClick);
 
     const std::pair<int, const char*> commands[] = {
@@ -188,7 +197,8 @@ void CSelectClickPath::SetAverageTrail(AverageTrail trail) {
     f8_->setEnabled(averageTrail_ != nullptr);
 }
 
-void CSelectClickPath::SetSpiderDialogs(VisitorSpiderDialogs* dialogs, std::filesystem::path robotListFolder) {
+void CSelectClickPath::SetSpiderDialogs(VisitorSpiderDialogs* dialogs,
+                                        std::filesystem::path robotListFolder) {
     spiders_ = dialogs;
     robotFolder_ = std::move(robotListFolder);
     Action(kCmdFlagSpider).setEnabled(spiders_ != nullptr);
@@ -197,7 +207,8 @@ void CSelectClickPath::SetSpiderDialogs(VisitorSpiderDialogs* dialogs, std::file
 
 void CSelectClickPath::MarkFlagged(const std::vector<RobotRangeProposal>& ranges) {
     std::set<std::int32_t> covered;
-    for (const RobotRangeProposal& r : ranges) covered.insert(r.visits.begin(), r.visits.end());
+    for (const RobotRangeProposal& r : ranges)
+        covered.insert(r.visits.begin(), r.visits.end());
     for (std::size_t i = 0; i < rows_.Size(); ++i)
         if (covered.count(rows_.Row(i).visitNumber)) rows_.Row(i).flaggedSpider = 1;
     model_->MarksChanged();
@@ -218,7 +229,8 @@ void CSelectClickPath::FlagCurrentVisitor() {
         }
         if (row->visitNumber >= 0) ranges = ProposeSpidersFromRobotList(robotFolder_, {row->visitNumber});
     }
-    const RobotRangeProposal* range = !ranges.empty() && ranges[0].first != ranges[0].last ? &ranges[0] : nullptr;
+    const RobotRangeProposal* range =
+        !ranges.empty() && ranges[0].first != ranges[0].last ? &ranges[0] : nullptr;
     if (!spiders_->AddSpider(address, pattern, range)) return;
     ShowMessage(kSpiderAddedText, MsgIcon::Information);
     if (row) MarkFlagged(ranges);
@@ -260,10 +272,12 @@ void CSelectClickPath::OnHeaderClick(int column) { Sort(column, true); }
 
 std::vector<std::size_t> CSelectClickPath::SelectedKeptRows() const {
     std::vector<int> rows;
-    for (const QModelIndex& index : list_->selectionModel()->selectedRows()) rows.push_back(index.row());
+    for (const QModelIndex& index : list_->selectionModel()->selectedRows())
+        rows.push_back(index.row());
     std::sort(rows.begin(), rows.end());
     std::vector<std::size_t> kept;
-    for (int r : rows) kept.push_back(model_->KeptRow(r));
+    for (int r : rows)
+        kept.push_back(model_->KeptRow(r));
     return kept;
 }
 
@@ -318,7 +332,8 @@ void CSelectClickPath::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     for (QAction* a : actions_) {
         const int id = a->data().toInt();
-        if ((id == kCmdOnlySpiders && displayMode_ == 1) || (id == kCmdAllRecords && displayMode_ != 1)) continue;
+        if ((id == kCmdOnlySpiders && displayMode_ == 1) || (id == kCmdAllRecords && displayMode_ != 1))
+            continue;
         menu.addAction(a);
     }
     menu.exec(event->globalPos());

@@ -53,7 +53,8 @@ class VisitorListModel : public QAbstractTableModel {
 
 inline constexpr const char* kUserAgentQuestion =
     "Quarn can parse your log files faster if the program tries to match a segment of the user agent's name "
-    "rather than an IP range in order to detect a spider. Quarn can try to search in your log file(s) the user "
+    "rather than an IP range in order to detect a spider. Quarn can try to search in your log file(s) the "
+    "user "
     "agent associated with this IP.Do you wish to proceed? (answer 'no' if using the IP is OK for you)";
 inline constexpr const char* kNoPatternText = "no pattern was found";
 inline constexpr const char* kSpiderAddedText =
@@ -89,8 +90,8 @@ class CSelectClickPath : public CResizingDialog {
     // Opens the one-visitor window of a visit; false when it loaded nothing (its NB_PAGES then).
     using VisitWindow = std::function<bool(std::int32_t visit, std::uint16_t& nbPages)>;
     // The raw log line of an address at a time; otherFiles lets the user pick files.
-    using LogLineSearch =
-        std::function<std::optional<std::string>(const std::string& address, std::int32_t time, bool otherFiles)>;
+    using LogLineSearch = std::function<std::optional<std::string>(const std::string& address,
+                                                                   std::int32_t time, bool otherFiles)>;
     using AverageTrail = std::function<void(const CSelectClickPath&)>;
 
     CSelectClickPath(const ClickPathContext& context, Source source, QWidget* parent = nullptr);

@@ -55,7 +55,8 @@ void CSelectProjectDlg::FillList() {
         auto* name = new QStandardItem(QString::fromStdU16String(r.name));
         name->setTextAlignment(Qt::AlignCenter);
         model_->appendRow({name, size, new QStandardItem(QString::fromUtf8(ProjectListTypeText(r.type))),
-                           new QStandardItem(AnsiToQt(r.domain)), new QStandardItem(AnsiToQt(r.description))});
+                           new QStandardItem(AnsiToQt(r.domain)),
+                           new QStandardItem(AnsiToQt(r.description))});
     }
     list_->clearSelection();
     list_->setCurrentIndex(QModelIndex());
@@ -84,7 +85,8 @@ void CSelectProjectDlg::OnDelete() {
     const int row = SelectedRow();
     if (row < 0 || row >= static_cast<int>(rows_.size())) return;
     if (row == 0) {
-        ShowMessage("Sorry, deleting the default project can prevent the system to work properly", MsgIcon::Exclamation);
+        ShowMessage("Sorry, deleting the default project can prevent the system to work properly",
+                    MsgIcon::Exclamation);
         return;
     }
     const ProjectListRow& r = rows_[static_cast<std::size_t>(row)];

@@ -16,7 +16,7 @@ class CDaoViewDoc;
 
 class CSelectProjectDlg : public CResizingDialog {
     Q_OBJECT
-public:
+  public:
     explicit CSelectProjectDlg(CDaoViewDoc& doc, QWidget* parent = nullptr);
 
     void FillList();
@@ -26,7 +26,7 @@ public:
     QTableView* list() const { return list_; }
     const std::vector<ProjectListRow>& rows() const { return rows_; }
 
-private:
+  private:
     // The list's current row, -1 when none is selected.
     int SelectedRow() const;
 

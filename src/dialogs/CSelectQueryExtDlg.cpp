@@ -30,7 +30,8 @@ CSelectQueryExtDlg::CSelectQueryExtDlg(CDaoViewDoc& doc, int kind, QWidget* pare
 
     auto* form = new QFormLayout;
     form->setRowWrapPolicy(QFormLayout::WrapAllRows);
-    form->addRow(QStringLiteral("Apply the condition to (page name that preceeds the character '?'):"), page_);
+    form->addRow(QStringLiteral("Apply the condition to (page name that preceeds the character '?'):"),
+                 page_);
     form->addRow(QStringLiteral("Query segment to discard or keep:"), names_);
     auto* row = new QHBoxLayout;
     row->addStretch();
@@ -41,8 +42,9 @@ CSelectQueryExtDlg::CSelectQueryExtDlg(CDaoViewDoc& doc, int kind, QWidget* pare
     layout->addLayout(form);
     layout->addLayout(row);
     layout->addWidget(WrappedNote(
-        QStringLiteral("Tip: for a page like /mypage.asp?id=6&&sess=972&&page=999 if you wish to remove sess=972, type "
-                       "sess in the above box. If you have more than one query variables, use a comma between each."),
+        QStringLiteral(
+            "Tip: for a page like /mypage.asp?id=6&&sess=972&&page=999 if you wish to remove sess=972, type "
+            "sess in the above box. If you have more than one query variables, use a comma between each."),
         this));
     layout->addWidget(buttons);
     connect(add, &QPushButton::clicked, this, &CSelectQueryExtDlg::OnAdd);
@@ -89,7 +91,7 @@ QueryExtensionList CSelectQueryExtDlg::Rekeyed(const QueryExtensionList& list) {
     if (it != out.end()) {
         std::vector<std::string> names = std::move(it->second);
         out.erase(it);
-        out.emplace("*", std::move(names));  // an existing "*" entry stays
+        out.emplace("*", std::move(names)); // an existing "*" entry stays
     }
     return out;
 }

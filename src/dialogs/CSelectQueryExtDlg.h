@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "config/ProjectLists.h"
+#include "config/ProjectSettingTables.h"
 #include "ui/CResizingDialog.h"
 
 class QLineEdit;
@@ -16,7 +16,7 @@ namespace quarn {
 class CDaoViewDoc;
 
 class CSelectQueryExtDlg : public CResizingDialog {
-public:
+  public:
     CSelectQueryExtDlg(CDaoViewDoc& doc, int kind, QWidget* parent = nullptr);
 
     bool Modified() const { return modified_; }
@@ -30,7 +30,7 @@ public:
     QLineEdit* namesEdit() const { return names_; }
     QTableWidget* list() const { return list_; }
 
-private:
+  private:
     static QueryExtensionList Rekeyed(const QueryExtensionList& list);
     QueryExtensionList& Edited() { return kind_ == 0 ? lists_.discard : lists_.keep; }
     void RefillList();

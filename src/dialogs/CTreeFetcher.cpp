@@ -18,8 +18,8 @@
 
 #include "clickpath/TrailTexts.h"
 #include "platform/Ansi.h"
-#include "store/Calendar.h"
 #include "ui/WebLookupCommands.h"
+#include "util/Calendar.h"
 
 namespace quarn {
 
@@ -112,8 +112,8 @@ CTreeFetcher::CTreeFetcher(const ClickPathContext& context, std::int32_t visit, 
 
     layout->addWidget(new QLabel(QStringLiteral("Downloaded Files (hits):"), this));
     hitsModel_ = new QStandardItemModel(0, 4, this);
-    hitsModel_->setHorizontalHeaderLabels(
-        {QStringLiteral("Time"), QStringLiteral("File"), QStringLiteral("Code"), QStringLiteral("Size (kb)")});
+    hitsModel_->setHorizontalHeaderLabels({QStringLiteral("Time"), QStringLiteral("File"),
+                                           QStringLiteral("Code"), QStringLiteral("Size (kb)")});
     hits_ = new QTableView(this);
     hits_->setObjectName(QStringLiteral("hits"));
     hits_->setModel(hitsModel_);
@@ -121,7 +121,8 @@ CTreeFetcher::CTreeFetcher(const ClickPathContext& context, std::int32_t visit, 
     hits_->setSelectionBehavior(QAbstractItemView::SelectRows);
     hits_->verticalHeader()->hide();
     const int widths[] = {80, 350, 80, 110};
-    for (int c = 0; c < 4; ++c) hits_->setColumnWidth(c, widths[c]);
+    for (int c = 0; c < 4; ++c)
+        hits_->setColumnWidth(c, widths[c]);
     layout->addWidget(hits_, 1);
     layout->addWidget(new QLabel(QString::fromLatin1(kHiddenHitsNote), this));
 
@@ -182,15 +183,14 @@ void CTreeFetcher::LoadComment() {
 
 void CTreeFetcher::SaveComment() {
     if (commentKey_.empty() || context_.commentsFile.empty()) return;
-    const std::u16string text = comment_->toPlainText().left(static_cast<qsizetype>(kVisitorCommentMax)).toStdU16String();
+    const std::u16string text =
+        comment_->toPlainText().left(static_cast<qsizetype>(kVisitorCommentMax)).toStdU16String();
     if (text.empty() && !storedCommentShown_) return;
     comments_[commentKey_] = text;
     WriteVisitorComments(context_.commentsFile, comments_);
 }
 
-QLabel& CTreeFetcher::Label(const char* name) const {
-    return *findChild<QLabel*>(QString::fromLatin1(name));
-}
+QLabel& CTreeFetcher::Label(const char* name) const { return *findChild<QLabel*>(QString::fromLatin1(name)); }
 
 void CTreeFetcher::ShowPlace() {
     address_->setText(Ansi(loader_.address));
@@ -245,7 +245,8 @@ void CTreeFetcher::OnFetchDns() {
     WebLookupProgress busy(QStringLiteral("Fetching the host name, please wait"), this);
     const ClickPathContext& c = context_;
     const bool done = busy.Run([&](const std::atomic<bool>&) {
-        name = LookUpWithTimeout(address, c.dnsTimeout, c.resolver ? c.resolver : NameResolver(ResolveHostName));
+        name =
+            LookUpWithTimeout(address, c.dnsTimeout, c.resolver ? c.resolver : NameResolver(ResolveHostName));
     });
     hostName_ = done ? name : std::string("Unresolved");
     dns_->setText(Ansi(hostName_));

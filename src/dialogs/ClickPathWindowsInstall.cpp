@@ -3,17 +3,15 @@
 #include "app/CDaoViewDoc.h"
 #include "app/ReportListDocument.h"
 #include "clickpath/RawLogLines.h"
+#include "clickpath/VisitorComments.h"
+#include "clickpath/VisitorLocation.h"
 #include "dialogs/CDetailedList.h"
 #include "dialogs/CDlgRawLogItems.h"
 #include "dialogs/CSelectClickPath.h"
 #include "dialogs/CTreeFetcher.h"
 #include "dialogs/DlgAvgClPath.h"
-#include "clickpath/VisitorComments.h"
-#include "clickpath/VisitorLocation.h"
 #include "platform/Messages.h"
 #include "reports/ClickPathRowRefs.h"
-#include "store/ClientAddress.h"
-#include "store/SiteContext.h"
 #include "ui/CDaoListView.h"
 #include "ui/CMainFrameSplitter.h"
 #include "ui/CProgressDlg.h"
@@ -21,6 +19,8 @@
 #include "ui/ReportListModel.h"
 #include "ui/ReportRowActions.h"
 #include "ui/WebLookupCommands.h"
+#include "util/ClientAddress.h"
+#include "util/SiteContext.h"
 #include "visitors/GeoIpDatabases.h"
 
 namespace quarn {
@@ -57,7 +57,8 @@ std::optional<std::string> SearchLogLine(CDaoViewDoc& doc, QWidget* parent, cons
     context.readerSettings = doc.ReaderSettings();
     context.picker = &picker;
     std::string line;
-    if (FindVisitorLogLineInBackground(parent, context, address, time, line, otherFiles, !otherFiles)) return line;
+    if (FindVisitorLogLineInBackground(parent, context, address, time, line, otherFiles, !otherFiles))
+        return line;
     return std::nullopt;
 }
 
@@ -99,15 +100,17 @@ ClickPathContext ClickPathContextOf(CDaoViewDoc& doc, const Ipv6RecordFile* ipv6
     if (geo->CityOpen()) {
         const std::filesystem::path rangeFile = doc.GetDataFolder() / "default" / "cities.DAT";
         const CDaoViewDoc* document = &doc;
-        c.location = [geo, rangeFile, document](const std::string& address, std::string& city, std::string& region,
-                                                std::string& org) {
+        c.location = [geo, rangeFile, document](const std::string& address, std::string& city,
+                                                std::string& region, std::string& org) {
             VisitorLocationSources sources;
             sources.geoIp = [geo](std::string_view a, std::string& ci, std::string& re, std::string& o) {
                 std::string country;
                 LookupVisitorGeoIp(a, ci, re, o, country, *geo);
             };
             sources.rangeFile = rangeFile;
-            sources.organisation = [document](std::int32_t n) { return std::string(document->OrganisationName(n)); };
+            sources.organisation = [document](std::int32_t n) {
+                return std::string(document->OrganisationName(n));
+            };
             return LookupVisitorLocation(address, city, region, org, sources);
         };
     }
@@ -172,7 +175,8 @@ int ShowRowVisitors(CDaoViewDoc& doc, const ClickPathContext& context, const std
     EntryNodeRules rules;
     rules.report = doc.currentReportId;
     rules.rowKey = keyText;
-    for (const SearchEngineDef& engine : doc.GetSearchEngines()) rules.enginePatterns.push_back(engine.pattern);
+    for (const SearchEngineDef& engine : doc.GetSearchEngines())
+        rules.enginePatterns.push_back(engine.pattern);
     window.SetAverageTrail([store, rules, &window](const CSelectClickPath& list) {
         ShowAverageClickTrail(store, list.SourceLines().visitNumbers, rules, &window);
     });
@@ -186,8 +190,8 @@ int FetchClickPath(CDaoViewDoc& doc, CDaoListView& list, const RowActionRequest&
     const std::string keyText(row.Text(0));
     const RowClickPathFiles files = ViewClickPathFiles(ViewStorePathsOf(doc), request.shownReport);
     std::vector<std::int32_t> ids;
-    CollectRowClickPathIds(request.shownReport, row.primaryKey, files.refsStore, ids, files.cumulativeRefs, keyText,
-                           list.DateWindow());
+    CollectRowClickPathIds(request.shownReport, row.primaryKey, files.refsStore, ids, files.cumulativeRefs,
+                           keyText, list.DateWindow());
     if (ids.empty()) return 0;
     const Ipv6RecordFile ipv6(files.clickPathStore.parent_path());
     const ClickPathContext context = ClickPathContextOf(doc, &ipv6);
@@ -204,7 +208,8 @@ int FetchClickPath(CDaoViewDoc& doc, CDaoListView& list, const RowActionRequest&
     VisitorLineRequest lines;
     lines.mode = request.choice.mode == 2 ? 2 : 1;
     lines.firstListRowSelected = list.Model().RowAt(0) == &row;
-    return ShowRowVisitors(doc, context, ids, files.clickPathStore, keyText, lines, request.shownReport, parent);
+    return ShowRowVisitors(doc, context, ids, files.clickPathStore, keyText, lines, request.shownReport,
+                           parent);
 }
 
 int OpenDetailList(CDaoViewDoc& doc, DetailListContent content, QWidget* parent) {
@@ -236,7 +241,8 @@ int OpenDetailList(CDaoViewDoc& doc, DetailListContent content, QWidget* parent)
             ShowVisitWindow(context, ids[0], files.clickPathStore, pages, &window);
             return;
         }
-        ShowRowVisitors(doc, context, ids, files.clickPathStore, rowKey, DetailListLineRequest({}), report, &window);
+        ShowRowVisitors(doc, context, ids, files.clickPathStore, rowKey, DetailListLineRequest({}), report,
+                        &window);
     });
     Present(window);
     return 1;

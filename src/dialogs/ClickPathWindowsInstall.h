@@ -7,8 +7,8 @@
 #include <QDialog>
 
 #include <cstdint>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 

@@ -12,15 +12,17 @@ namespace quarn {
 // holds year, month, day and hour of the first (0) and last (1) date; the day lists are left
 // empty for the dialog to fill.
 inline QGridLayout* BuildDateHourGrid(QWidget* owner, QComboBox* (&combos)[2][4], int year, int month) {
-    static const char* const kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
-                                              "July",    "August",   "September", "October", "November", "December"};
+    static const char* const kMonthNames[] = {"January",   "February", "March",    "April",
+                                              "May",       "June",     "July",     "August",
+                                              "September", "October",  "November", "December"};
     auto* grid = new QGridLayout;
     const char* headings[] = {"Year", "Month", "Day", "Time"};
     for (int c = 0; c < 4; ++c)
         grid->addWidget(new QLabel(QString::fromUtf8(headings[c]), owner), 0, c + 1);
     for (int end = 0; end < 2; ++end) {
-        grid->addWidget(new QLabel(end == 0 ? QStringLiteral("First date:") : QStringLiteral("Last date:"), owner),
-                        end + 1, 0);
+        grid->addWidget(
+            new QLabel(end == 0 ? QStringLiteral("First date:") : QStringLiteral("Last date:"), owner),
+            end + 1, 0);
         for (int c = 0; c < 4; ++c) {
             combos[end][c] = new QComboBox(owner); // not editable: a typed text would be no choice
             grid->addWidget(combos[end][c], end + 1, c + 1);

@@ -26,7 +26,8 @@ QStandardItem* Item(const std::string& text) {
 }
 } // namespace
 
-DlgAvgClPath::DlgAvgClPath(std::int32_t currentReport, QWidget* parent) : QDialog(parent), report_(currentReport) {
+DlgAvgClPath::DlgAvgClPath(std::int32_t currentReport, QWidget* parent)
+    : QDialog(parent), report_(currentReport) {
     setObjectName(QStringLiteral("averageClickTrail"));
     setWindowTitle(QStringLiteral("Average Click Trail"));
     auto* layout = new QVBoxLayout(this);
@@ -37,14 +38,15 @@ DlgAvgClPath::DlgAvgClPath(std::int32_t currentReport, QWidget* parent) : QDialo
     tree_->setHeaderHidden(true);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(tree_, 1);
-    line1_ = new QLabel(QStringLiteral("Only the sub-branches under the relevant entry pages/search phrases or referers "
-                                       "are counted (some page"),
-                        this);
+    line1_ = new QLabel(
+        QStringLiteral("Only the sub-branches under the relevant entry pages/search phrases or referers "
+                       "are counted (some page"),
+        this);
     line2_ = new QLabel(QStringLiteral("requests and their sub-branches could be discarded)"), this);
     layout->addWidget(line1_);
     layout->addWidget(line2_);
-    const bool explained =
-        std::find(std::begin(kExplainedReports), std::end(kExplainedReports), report_) != std::end(kExplainedReports);
+    const bool explained = std::find(std::begin(kExplainedReports), std::end(kExplainedReports), report_) !=
+                           std::end(kExplainedReports);
     line1_->setVisible(explained);
     line2_->setVisible(explained);
     auto* buttons = new QHBoxLayout;
@@ -72,14 +74,16 @@ void DlgAvgClPath::SetRootNodes(const std::vector<PAGE_TREE2*>& roots) {
     // Without a title the roots stand at the top level.
     std::vector<std::pair<const PAGE_TREE2*, QStandardItem*>> pending;
     const std::vector<PAGE_TREE2*> ordered = OrderTrailRoots(roots);
-    for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) pending.emplace_back(*it, top);
+    for (auto it = ordered.rbegin(); it != ordered.rend(); ++it)
+        pending.emplace_back(*it, top);
     while (!pending.empty()) {
         auto [node, parent] = pending.back();
         pending.pop_back();
         ++nodes_;
         QStandardItem* item = Item(AverageTrailItemText(*node));
         parent->appendRow(item);
-        for (auto c = node->trailChildren.rbegin(); c != node->trailChildren.rend(); ++c) pending.emplace_back(*c, item);
+        for (auto c = node->trailChildren.rbegin(); c != node->trailChildren.rend(); ++c)
+            pending.emplace_back(*c, item);
     }
     if (nodes_ > kFullyExpandedNodes) {
         if (titleItem) tree_->expand(titleItem->index());

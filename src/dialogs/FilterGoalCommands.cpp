@@ -26,8 +26,9 @@ void RunGlobalActions(CDaoViewDoc& doc, std::int32_t preset, QWidget* parent) {
 void OfferFilterGoalCommands(QuarnStartup& app) {
     app.OfferCommand(ViewCommand::GlobalFilters,
                      [&app](std::int32_t) { RunGlobalFilters(*app.document(), app.mainWindow()); });
-    app.OfferCommand(ViewCommand::GlobalActions,
-                     [&app](std::int32_t preset) { RunGlobalActions(*app.document(), preset, app.mainWindow()); });
+    app.OfferCommand(ViewCommand::GlobalActions, [&app](std::int32_t preset) {
+        RunGlobalActions(*app.document(), preset, app.mainWindow());
+    });
     if (CMainFrameSplitter* frame = app.frame())
         frame->List().SetKeyHandler(KeyAction::InternalSearchEngine,
                                     [&app] { RunInternalSearchEngine(*app.document(), app.mainWindow()); });

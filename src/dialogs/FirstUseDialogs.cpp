@@ -18,7 +18,8 @@ namespace quarn {
 CDefaultCharSetDlg::CDefaultCharSetDlg(QWidget* parent) : CResizingDialog(parent) {
     setWindowTitle(QStringLiteral("Character set"));
     western_ = new QRadioButton(QStringLiteral("Western Characters (Latin alphabet,Scandinavian)"), this);
-    unicodeButton_ = new QRadioButton(QStringLiteral("Unicode characters (Russian/East Eur.,Arabic, Asian)"), this);
+    unicodeButton_ =
+        new QRadioButton(QStringLiteral("Unicode characters (Russian/East Eur.,Arabic, Asian)"), this);
     western_->setChecked(true);
     auto* group = new QButtonGroup(this);
     group->addButton(western_, 0);
@@ -27,7 +28,8 @@ CDefaultCharSetDlg::CDefaultCharSetDlg(QWidget* parent) : CResizingDialog(parent
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Which caracter set are you using with your website?"), this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("Which caracter set are you using with your website?"), this));
     layout->addWidget(western_);
     layout->addWidget(unicodeButton_);
     layout->addWidget(buttons);
@@ -40,7 +42,8 @@ CReadmeDlg::CReadmeDlg(const QString& folder, QWidget* parent) : CResizingDialog
     QFile file(QDir(folder).filePath(QStringLiteral("readme.txt")));
     if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         const QByteArray bytes = file.readAll();
-        text_->setPlainText(AnsiToQt(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+        text_->setPlainText(
+            AnsiToQt(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
     } else {
         text_->setPlainText(QStringLiteral("cannot find the readme file"));
     }

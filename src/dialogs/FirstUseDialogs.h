@@ -13,14 +13,14 @@ namespace quarn {
 
 class CDefaultCharSetDlg : public CResizingDialog {
     Q_OBJECT
-public:
+  public:
     explicit CDefaultCharSetDlg(QWidget* parent = nullptr);
     // The last choice; closing the window keeps it.
     bool UnicodeChosen() const { return unicode_; }
     QRadioButton* western() const { return western_; }
     QRadioButton* unicode() const { return unicodeButton_; }
 
-private:
+  private:
     bool unicode_ = false;
     QRadioButton* western_;
     QRadioButton* unicodeButton_;
@@ -28,23 +28,23 @@ private:
 
 class CReadmeDlg : public CResizingDialog {
     Q_OBJECT
-public:
+  public:
     // Shows "readme.txt" of folder (the program's folder), or "cannot find the readme file".
     explicit CReadmeDlg(const QString& folder, QWidget* parent = nullptr);
     QPlainTextEdit* text() const { return text_; }
 
-private:
+  private:
     QPlainTextEdit* text_;
 };
 
 class CTipOfDayDlg : public CResizingDialog {
     Q_OBJECT
-public:
+  public:
     // Shows tip as plain text.
     explicit CTipOfDayDlg(const QString& tip, QWidget* parent = nullptr);
     QLabel* tip() const { return tip_; }
 
-private:
+  private:
     QLabel* tip_;
 };
 

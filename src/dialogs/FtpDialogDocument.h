@@ -18,7 +18,7 @@ struct FtpFetchResult {
 };
 
 class FtpDialogDocument {
-public:
+  public:
     virtual ~FtpDialogDocument() = default;
 
     virtual FtpSettings& FtpParams() = 0;

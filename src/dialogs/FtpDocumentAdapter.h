@@ -10,7 +10,7 @@ namespace quarn {
 class CDaoViewDoc;
 
 class FtpDocumentAdapter final : public FtpDialogDocument {
-public:
+  public:
     explicit FtpDocumentAdapter(CDaoViewDoc& doc);
     FtpSettings& FtpParams() override;
     FtpFetchResult& FetchResult() override { return result_; }
@@ -22,7 +22,7 @@ public:
     // order of its first record, and analysed.
     void AnalyseFetchedLogs(const std::vector<std::filesystem::path>& logs) override;
 
-private:
+  private:
     CDaoViewDoc& doc_;
     FtpFetchResult result_;
 };

@@ -18,10 +18,12 @@ inline QTableWidget* MakeReportList(QWidget* parent, const QStringList& headers,
     auto* list = new QTableWidget(0, static_cast<int>(headers.size()), parent);
     list->setHorizontalHeaderLabels(headers);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setSelectionMode(multiSelection ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    list->setSelectionMode(multiSelection ? QAbstractItemView::ExtendedSelection
+                                          : QAbstractItemView::SingleSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->verticalHeader()->hide();
-    for (int i = 0; i < widths.size(); ++i) list->setColumnWidth(i, widths[i]);
+    for (int i = 0; i < widths.size(); ++i)
+        list->setColumnWidth(i, widths[i]);
     list->horizontalHeader()->setStretchLastSection(true);
     return list;
 }
@@ -29,13 +31,15 @@ inline QTableWidget* MakeReportList(QWidget* parent, const QStringList& headers,
 inline void AppendListRow(QTableWidget* list, const QStringList& cells) {
     const int row = list->rowCount();
     list->insertRow(row);
-    for (int c = 0; c < cells.size(); ++c) list->setItem(row, c, new QTableWidgetItem(cells[c]));
+    for (int c = 0; c < cells.size(); ++c)
+        list->setItem(row, c, new QTableWidgetItem(cells[c]));
 }
 
 // The selected rows in ascending order.
 inline std::vector<int> SelectedListRows(const QTableWidget* list) {
     std::vector<int> rows;
-    for (const QModelIndex& i : list->selectionModel()->selectedRows()) rows.push_back(i.row());
+    for (const QModelIndex& i : list->selectionModel()->selectedRows())
+        rows.push_back(i.row());
     std::sort(rows.begin(), rows.end());
     return rows;
 }

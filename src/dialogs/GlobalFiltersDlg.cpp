@@ -17,7 +17,7 @@
 #include "app/CDaoViewDoc.h"
 #include "dialogs/DialogText.h"
 #include "platform/Messages.h"
-#include "store/SiteContext.h"
+#include "util/SiteContext.h"
 
 namespace quarn {
 
@@ -25,7 +25,8 @@ namespace {
 
 void Fill(QComboBox* combo, const std::vector<std::string>& entries) {
     combo->clear();
-    for (const std::string& e : entries) combo->addItem(AnsiToQt(e));
+    for (const std::string& e : entries)
+        combo->addItem(AnsiToQt(e));
     combo->setCurrentIndex(-1);
 }
 
@@ -71,12 +72,14 @@ GlobalFilterStringRangeDlg::GlobalFilterStringRangeDlg(FilterEditorContext conte
 
     edit1_ = new QLineEdit(this);
     edit2_ = new QLineEdit(this);
-    for (QLineEdit* e : {edit1_, edit2_}) e->setMaxLength(static_cast<int>(kFilterTextMax));
+    for (QLineEdit* e : {edit1_, edit2_})
+        e->setMaxLength(static_cast<int>(kFilterTextMax));
     list1_ = new QComboBox(this);
     list2_ = new QComboBox(this);
     label1_ = new QLabel(this);
     label2_ = new QLabel(this);
-    for (QLabel* l : {label1_, label2_}) l->setMinimumWidth(220);
+    for (QLabel* l : {label1_, label2_})
+        l->setMinimumWidth(220);
 
     auto* group = new QGroupBox(this);
     auto* grid = new QGridLayout(group);
@@ -110,7 +113,8 @@ GlobalFilterStringRangeDlg::GlobalFilterStringRangeDlg(FilterEditorContext conte
 
     ShowOnly(false, false, false, false);
     connect(type_, qOverload<int>(&QComboBox::activated), this, &GlobalFilterStringRangeDlg::OnTypeChanged);
-    connect(list1_, qOverload<int>(&QComboBox::activated), this, &GlobalFilterStringRangeDlg::OnCountryChanged);
+    connect(list1_, qOverload<int>(&QComboBox::activated), this,
+            &GlobalFilterStringRangeDlg::OnCountryChanged);
 }
 
 void GlobalFilterStringRangeDlg::ShowOnly(bool e1, bool e2, bool l1, bool l2) {
@@ -138,10 +142,18 @@ void GlobalFilterStringRangeDlg::OnTypeChanged(int row) {
     Fill(list1_, in.list1);
     Fill(list2_, in.list2);
     switch (in.kind) {
-    case FilterInputKind::kNone: ShowOnly(false, false, false, false); break;
-    case FilterInputKind::kOneText: ShowOnly(true, false, false, false); break;
-    case FilterInputKind::kTwoTexts: ShowOnly(true, true, false, false); break;
-    case FilterInputKind::kOneList: ShowOnly(false, false, true, false); break;
+    case FilterInputKind::kNone:
+        ShowOnly(false, false, false, false);
+        break;
+    case FilterInputKind::kOneText:
+        ShowOnly(true, false, false, false);
+        break;
+    case FilterInputKind::kTwoTexts:
+        ShowOnly(true, true, false, false);
+        break;
+    case FilterInputKind::kOneList:
+        ShowOnly(false, false, true, false);
+        break;
     case FilterInputKind::kTwoLists:
         ShowOnly(false, false, true, true);
         list1_->setCurrentIndex(0);
@@ -161,8 +173,10 @@ void GlobalFilterStringRangeDlg::OnCountryChanged(int position) {
     list2_->setVisible(false);
     list2_->setEnabled(false);
     label2_->clear();
-    if (!context_.cityDatabaseOpen || position < 0 || position >= static_cast<int>(context_.zoneNames.size())) return;
-    const std::vector<std::string> regions = FilterRegionList(context_.zoneNames[static_cast<std::size_t>(position)]);
+    if (!context_.cityDatabaseOpen || position < 0 || position >= static_cast<int>(context_.zoneNames.size()))
+        return;
+    const std::vector<std::string> regions =
+        FilterRegionList(context_.zoneNames[static_cast<std::size_t>(position)]);
     if (regions.empty()) return;
     list2_->setVisible(true);
     list2_->setEnabled(true);
@@ -181,7 +195,8 @@ void GlobalFilterStringRangeDlg::OnOK() {
     in.choice2 = list2_->isHidden() ? -1 : list2_->currentIndex();
     FilterEditorResult r = BuildGlobalFilter(in, context_);
     if (r.noRow) return;
-    for (const std::string& warning : r.warnings) ShowAnsiMessage(warning);
+    for (const std::string& warning : r.warnings)
+        ShowAnsiMessage(warning);
     if (!r.accepted) {
         if (r.clearFirstText) edit1_->clear();
         ShowAnsiMessage(r.message);
@@ -199,7 +214,8 @@ void GlobalFilterStringRangeDlg::OnOK() {
 GlobalFiltersDlg::GlobalFiltersDlg(CDaoViewDoc& doc, QWidget* parent) : CResizingDialog(parent), doc_(doc) {
     setWindowTitle(QStringLiteral("Global Filters"));
     list_ = new QTableWidget(0, 3, this);
-    list_->setHorizontalHeaderLabels({QStringLiteral("Incl/Excl"), QStringLiteral("Type"), QStringLiteral("Target")});
+    list_->setHorizontalHeaderLabels(
+        {QStringLiteral("Incl/Excl"), QStringLiteral("Type"), QStringLiteral("Target")});
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -302,7 +318,8 @@ void GlobalFiltersDlg::OnAdd() {
 void GlobalFiltersDlg::OnDelete() {
     changed_ = true;
     std::vector<int> rows;
-    for (const QModelIndex& index : list_->selectionModel()->selectedRows()) rows.push_back(index.row());
+    for (const QModelIndex& index : list_->selectionModel()->selectedRows())
+        rows.push_back(index.row());
     if (rows.empty()) {
         ShowMessage("You must select the filter(s) to delete from the list", MsgIcon::Information);
         return;
@@ -317,11 +334,13 @@ void GlobalFiltersDlg::OnDelete() {
 }
 
 void GlobalFiltersDlg::OnSave() {
-    for (GlobalFilter& f : filters_) ComputeAddressFilterNumbers(f);
+    for (GlobalFilter& f : filters_)
+        ComputeAddressFilterNumbers(f);
     // Saved before the dialog closes, so that a refused save leaves it open with the edits.
     if (!doc_.SaveGlobalFilter(filters_, "default", scope_, changed_)) return;
     if (added_)
-        ShowMessage("A new filter has been defined. Please re-scan your log file(s) to apply the filter. Don't forget "
+        ShowMessage("A new filter has been defined. Please re-scan your log file(s) to apply the filter. "
+                    "Don't forget "
                     "to remove the filter from this screen when you no longer need it.",
                     MsgIcon::Information);
     accept();
@@ -329,7 +348,8 @@ void GlobalFiltersDlg::OnSave() {
 
 void GlobalFiltersDlg::reject() {
     if (static_cast<int>(filters_.size()) < initialCount_)
-        ShowMessage("It seems that you have removed one or several filter without saving your work. Your changes will "
+        ShowMessage("It seems that you have removed one or several filter without saving your work. Your "
+                    "changes will "
                     "not be taken in account",
                     MsgIcon::Information);
     QDialog::reject();

@@ -22,7 +22,7 @@ class CDaoViewDoc;
 
 class GlobalFilterStringRangeDlg : public QDialog {
     Q_OBJECT
-public:
+  public:
     GlobalFilterStringRangeDlg(FilterEditorContext context, QWidget* parent = nullptr);
     // The document's zone names, city database, paid-click sources and site domain.
     static FilterEditorContext ContextOf(CDaoViewDoc& doc);
@@ -47,12 +47,12 @@ public:
     QLabel* label1() const { return label1_; }
     QLabel* label2() const { return label2_; }
 
-private:
+  private:
     void ShowOnly(bool edit1, bool edit2, bool list1, bool list2);
 
     FilterEditorContext context_;
     bool accepted_ = false;
-    bool regionMode_ = false;  // the type is the countries' and its country list is shown
+    bool regionMode_ = false; // the type is the countries' and its country list is shown
     FilterEditorResult result_;
     QComboBox* type_;
     QRadioButton* include_;
@@ -67,7 +67,7 @@ private:
 
 class GlobalFiltersDlg : public CResizingDialog, public GlobalFiltersDialog {
     Q_OBJECT
-public:
+  public:
     explicit GlobalFiltersDlg(CDaoViewDoc& doc, QWidget* parent = nullptr);
 
     // GlobalFiltersDialog: runs the dialog (tests script it; by default modally).
@@ -77,7 +77,7 @@ public:
     void OnAdd();
     void OnDelete();
     void OnSave();
-    void reject() override;  // Cancel
+    void reject() override; // Cancel
 
     // Runs the editor that Add opens (tests script it; by default it is shown modally).
     std::function<void(GlobalFilterStringRangeDlg&)> runEditor;
@@ -91,7 +91,7 @@ public:
     QComboBox* andOr() const { return andOr_; }
     QComboBox* scopeList() const { return scopeList_; }
 
-private:
+  private:
     void AddRow(const std::string& mode, const std::string& type, const std::string& target);
 
     CDaoViewDoc& doc_;

@@ -38,8 +38,7 @@ std::optional<std::u16string> KeychainSecretStore::Load(const std::string& key) 
     QKeychain::ReadPasswordJob job(kService);
     if (!Run(job, key, timeout_)) return std::nullopt;
     const QString text = job.textData();
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
-                          static_cast<size_t>(text.size()));
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
 }
 
 bool KeychainSecretStore::Remove(const std::string& key) {

@@ -10,14 +10,14 @@
 namespace quarn {
 
 class KeychainSecretStore final : public SecretStore {
-public:
+  public:
     explicit KeychainSecretStore(std::chrono::milliseconds timeout = std::chrono::seconds(10))
         : timeout_(timeout) {}
     bool Store(const std::string& key, const std::u16string& secret) override;
     std::optional<std::u16string> Load(const std::string& key) override;
     bool Remove(const std::string& key) override;
 
-private:
+  private:
     std::chrono::milliseconds timeout_;
 };
 

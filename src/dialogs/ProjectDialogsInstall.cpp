@@ -20,11 +20,11 @@
 #include "dialogs/DialogText.h"
 #include "dialogs/FirstUseDialogs.h"
 #include "platform/Messages.h"
-#include "store/PageAliases.h"
 #include "ui/CDaoListView.h"
 #include "ui/CMainFrameSplitter.h"
 #include "ui/QuarnApplication.h"
 #include "ui/ReportRowActions.h"
+#include "util/PageAliases.h"
 
 namespace quarn {
 
@@ -41,12 +41,13 @@ DocumentDialogs ProjectDocumentDialogs() {
         CDefaultCharSetDlg dialog(parent);
         dialog.exec();
         if (!dialog.UnicodeChosen()) return false;
-        arabic = Messages().Show("Quarn can use the ISO-1256 standard to produce HTML reports and display correctly "
-                                 "arabic characters, however this can prevent the proper display of some spanish, "
-                                 "german, portuguese or scandinavian special characters if you export your reports "
-                                 "in the HTML format and your browser is defined for western characters. Do you wish "
-                                 "to use the arabic character set?",
-                                 "", MsgIcon::Question, MsgButtons::YesNo) == MsgAnswer::Yes;
+        arabic = Messages().Show(
+                     "Quarn can use the ISO-1256 standard to produce HTML reports and display correctly "
+                     "arabic characters, however this can prevent the proper display of some spanish, "
+                     "german, portuguese or scandinavian special characters if you export your reports "
+                     "in the HTML format and your browser is defined for western characters. Do you wish "
+                     "to use the arabic character set?",
+                     "", MsgIcon::Question, MsgButtons::YesNo) == MsgAnswer::Yes;
         return true;
     };
     d.showReadme = [](QWidget* parent) {
@@ -73,7 +74,8 @@ DocumentDialogs ProjectDocumentDialogs() {
 
 namespace {
 constexpr const char* kQuickFilterUnavailable =
-    "The quick filter on date is not available; perhaps do you have a project built with an old version. If so "
+    "The quick filter on date is not available; perhaps do you have a project built with an old version. If "
+    "so "
     "you should rescan your log file(s) in order to use this option in the current report";
 }
 
@@ -82,8 +84,8 @@ void RunQuickDateFilter(CDaoViewDoc& doc, QWidget* parent, QuickDateFilterTarget
     if (QuickDateFilterReport(id)) {
         const auto definition = doc.project.reportDefinitions.find(id);
         if (definition == doc.project.reportDefinitions.end()) return;
-        auto window = std::make_unique<QuickDateWindow>(doc.ResultOrProjectFolder(), doc.GetCumulativeMode(), id,
-                                                        definition->second.columns);
+        auto window = std::make_unique<QuickDateWindow>(doc.ResultOrProjectFolder(), doc.GetCumulativeMode(),
+                                                        id, definition->second.columns);
         if (!window->HasRecordFile()) {
             ShowMessage(kQuickFilterUnavailable, MsgIcon::Information);
             return;
@@ -103,9 +105,10 @@ void RunQuickDateFilter(CDaoViewDoc& doc, QWidget* parent, QuickDateFilterTarget
         if (target->list != nullptr) target->list->ShowReport(id);
         return;
     }
-    ShowMessage("The quick filter on dates and times is not available for the selected report: the date filter of "
-                "the next scan opens instead",
-                MsgIcon::Information);
+    ShowMessage(
+        "The quick filter on dates and times is not available for the selected report: the date filter of "
+        "the next scan opens instead",
+        MsgIcon::Information);
     CDateFilterDlg dialog(doc, QDate::currentDate(), parent);
     dialog.exec();
 }

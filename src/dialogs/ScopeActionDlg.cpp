@@ -18,7 +18,7 @@
 #include "dialogs/DialogText.h"
 #include "goals/GlobalFilterEditor.h"
 #include "platform/Messages.h"
-#include "store/Calendar.h"
+#include "util/Calendar.h"
 
 namespace quarn {
 
@@ -42,20 +42,23 @@ void ShowRuleMessage(const std::string& message) {
 
 } // namespace
 
-ScopeActionDlg::ScopeActionDlg(const ScopeValues& values, const std::set<std::string>& referrers, QWidget* parent)
+ScopeActionDlg::ScopeActionDlg(const ScopeValues& values, const std::set<std::string>& referrers,
+                               QWidget* parent)
     : QDialog(parent), values_(values), costs_(values.referrerCosts) {
     setWindowTitle(QStringLiteral("Scope (Actions)"));
     firstDate_ = new QLineEdit(this);
     lastDate_ = new QLineEdit(this);
     matchCount_ = new QLineEdit(this);
     delay_ = new QLineEdit(this);
-    for (QLineEdit* e : {firstDate_, lastDate_}) e->setMaxLength(10);
+    for (QLineEdit* e : {firstDate_, lastDate_})
+        e->setMaxLength(10);
     for (QLineEdit* e : {matchCount_, delay_}) {
-        e->setValidator(new QIntValidator(0, 99999, e));  // digits only
+        e->setValidator(new QIntValidator(0, 99999, e)); // digits only
         e->setMaxLength(5);
     }
     costBasis_ = new QComboBox(this);
-    costBasis_->addItems({QStringLiteral("none"), QStringLiteral("per click"), QStringLiteral("per visitor")});
+    costBasis_->addItems(
+        {QStringLiteral("none"), QStringLiteral("per click"), QStringLiteral("per visitor")});
     costType_ = new QComboBox(this);
     costType_->addItems({QStringLiteral("fix amount"), QStringLiteral("url segment like 'cost=..'"),
                          QStringLiteral("Fix amount per referrer"),
@@ -64,7 +67,8 @@ ScopeActionDlg::ScopeActionDlg(const ScopeValues& values, const std::set<std::st
     revenueType_ = new QComboBox(this);
     revenueType_->addItems({QStringLiteral("fix amount"), QStringLiteral("url segment like 'price=..'")});
     revenueValue_ = new QLineEdit(this);
-    for (QLineEdit* e : {costValue_, revenueValue_}) e->setMaxLength(255);
+    for (QLineEdit* e : {costValue_, revenueValue_})
+        e->setMaxLength(255);
 
     referrerList_ = new QTableWidget(0, 2, this);
     referrerList_->setHorizontalHeaderLabels({QStringLiteral("referrer"), QStringLiteral("cost/click")});
@@ -75,7 +79,8 @@ ScopeActionDlg::ScopeActionDlg(const ScopeValues& values, const std::set<std::st
     referrerList_->setColumnWidth(1, 70);
     referrerCombo_ = new QComboBox(this);
     // The combo box keeps its names sorted (the set already is).
-    for (const std::string& r : referrers) referrerCombo_->addItem(AnsiToQt(r));
+    for (const std::string& r : referrers)
+        referrerCombo_->addItem(AnsiToQt(r));
     referrerCombo_->setCurrentIndex(-1);
     referrerCost_ = new QLineEdit(QStringLiteral("0.00"), this);
     referrerCost_->setMaxLength(12);
@@ -142,7 +147,7 @@ ScopeActionDlg::ScopeActionDlg(const ScopeValues& values, const std::set<std::st
 
     // Initial state.
     for (const auto& [referrer, hundredths] : costs_) {
-        referrerList_->insertRow(0);  // each at the top: the rows stand in reverse order
+        referrerList_->insertRow(0); // each at the top: the rows stand in reverse order
         referrerList_->setItem(0, 0, new QTableWidgetItem(AnsiToQt(referrer)));
         auto* costItem = new QTableWidgetItem(QString::fromLatin1(HundredthsText(hundredths).c_str()));
         costItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -164,7 +169,8 @@ ScopeActionDlg::ScopeActionDlg(const ScopeValues& values, const std::set<std::st
     revenueType_->setCurrentIndex(std::clamp<int>(values_.revenueType, 0, 1));
     costValue_->setText(values_.costValueType == kCostUrlSegment ? AnsiToQt(values_.costVariable)
                                                                  : Amount(values_.costValue));
-    revenueValue_->setText(values_.revenueType == 1 ? AnsiToQt(values_.revenueVariable) : Amount(values_.revenueValue));
+    revenueValue_->setText(values_.revenueType == 1 ? AnsiToQt(values_.revenueVariable)
+                                                    : Amount(values_.revenueValue));
     if (values_.costBasis == kCostNone) {
         revenueType_->setEnabled(false);
         costValue_->setEnabled(false);
@@ -180,7 +186,8 @@ ScopeActionDlg::ScopeActionDlg(const ScopeValues& values, const std::set<std::st
 }
 
 void ScopeActionDlg::EnableReferrerControls(bool on) {
-    for (QWidget* w : std::initializer_list<QWidget*>{referrerList_, referrerCost_, add_, delete_, referrerCombo_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{referrerList_, referrerCost_, add_, delete_, referrerCombo_})
         w->setEnabled(on);
 }
 
@@ -231,7 +238,8 @@ void ScopeActionDlg::OnCostTextEdited() {
 }
 
 void ScopeActionDlg::OnRevenueTextEdited() {
-    ShowRuleMessage(ScopeValueMessage(QtToAnsi(revenueValue_->text()), revenueType_->currentIndex(), false, false));
+    ShowRuleMessage(
+        ScopeValueMessage(QtToAnsi(revenueValue_->text()), revenueType_->currentIndex(), false, false));
 }
 
 void ScopeActionDlg::OnAdd() {
@@ -260,7 +268,8 @@ void ScopeActionDlg::OnDelete() {
     const QModelIndexList rows = referrerList_->selectionModel()->selectedRows();
     if (rows.isEmpty()) return;
     int first = rows.front().row();
-    for (const QModelIndex& i : rows) first = std::min(first, i.row());
+    for (const QModelIndex& i : rows)
+        first = std::min(first, i.row());
     costs_.erase(QtToAnsi(referrerList_->item(first, 0)->text(), 100));
     referrerList_->removeRow(first);
 }

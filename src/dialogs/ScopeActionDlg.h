@@ -18,8 +18,9 @@ namespace quarn {
 
 class ScopeActionDlg : public QDialog {
     Q_OBJECT
-public:
-    ScopeActionDlg(const ScopeValues& values, const std::set<std::string>& referrers, QWidget* parent = nullptr);
+  public:
+    ScopeActionDlg(const ScopeValues& values, const std::set<std::string>& referrers,
+                   QWidget* parent = nullptr);
 
     // After the dialog: the values as constructed (Cancel) or as the user left them (OK).
     const ScopeValues& values() const { return values_; }
@@ -50,7 +51,7 @@ public:
     QPushButton* addButton() const { return add_; }
     QPushButton* deleteButton() const { return delete_; }
 
-private:
+  private:
     void EnableReferrerControls(bool on);
 
     ScopeValues values_;

@@ -11,9 +11,8 @@ Action::Definition::Definition(std::int32_t type_, std::int32_t id_, std::string
 
 // A copy has no owners yet, whatever the original has.
 Action::Definition::Definition(const Definition& other)
-    : type(other.type), id(other.id), target(other.target), op(other.op),
-      textParameter(other.textParameter), optionKey(other.optionKey), optionFlag(other.optionFlag),
-      inReport(other.inReport) {}
+    : type(other.type), id(other.id), target(other.target), op(other.op), textParameter(other.textParameter),
+      optionKey(other.optionKey), optionFlag(other.optionFlag), inReport(other.inReport) {}
 
 Action::Definition::~Definition() = default;
 

@@ -20,7 +20,7 @@ class DataLog;
 struct LogHit;
 
 class Action {
-public:
+  public:
     // What a goal looks for. Shared by a prototype and its clones; a setter on a goal whose
     // definition is shared gives that goal its own copy first, so the others keep theirs.
     struct Definition {
@@ -40,22 +40,22 @@ public:
         std::int32_t optionFlag = 0;
         bool inReport = false;
 
-    private:
+      private:
         friend class Action;
         mutable std::atomic<std::int32_t> owners_{0};
     };
 
     // The five virtual operations, in this slot order (callers refer to the order).
-    virtual ~Action();                                      // slot 0
+    virtual ~Action(); // slot 0
     // A new goal of the same kind, target and settings, with fresh counts.
-    virtual std::unique_ptr<Action> Clone() const = 0;      // slot 1
+    virtual std::unique_ptr<Action> Clone() const = 0; // slot 1
     // How many times the goal was reached; 1 or more means reached.
-    virtual std::int32_t GetResult() const;                 // slot 2
+    virtual std::int32_t GetResult() const; // slot 2
     // current: the address of the scan's current-reader pointer (it must outlive the goal).
-    virtual void SetContext(DataLog* const* current);       // slot 3
+    virtual void SetContext(DataLog* const* current); // slot 3
     // One hit. Without text the current record of the context is read; with text the text
     // is the hit's page or file name (type 9: the client address).
-    virtual void Evaluate(const char* text = nullptr) = 0;  // slot 4
+    virtual void Evaluate(const char* text = nullptr) = 0; // slot 4
 
     std::int32_t Type() const { return def_->type; }
     std::int32_t Id() const { return def_->id; }
@@ -95,7 +95,7 @@ public:
     // A text made only when it is first given one that is not empty: most clones never hold
     // one, and then it costs a pointer.
     class LazyText {
-    public:
+      public:
         LazyText() = default;
         LazyText(const LazyText&) = delete;
         LazyText& operator=(const LazyText&) = delete;
@@ -110,11 +110,11 @@ public:
         }
         std::string_view View() const { return text_ ? std::string_view(*text_) : std::string_view(); }
 
-    private:
+      private:
         std::unique_ptr<std::string> text_;
     };
 
-protected:
+  protected:
     Action(std::int32_t type, std::int32_t id, std::string target = {});
     // For goal classes with a definition of their own kind.
     explicit Action(std::unique_ptr<Definition> definition);
@@ -130,10 +130,10 @@ protected:
     // This goal's definition, copied first when others share it.
     Definition& OwnDefinition();
 
-private:
+  private:
     // An owning pointer counted in the definition itself (one word per clone).
     class DefinitionRef {
-    public:
+      public:
         explicit DefinitionRef(std::unique_ptr<Definition> def);
         DefinitionRef(const DefinitionRef& other);
         DefinitionRef& operator=(const DefinitionRef&) = delete;
@@ -143,7 +143,7 @@ private:
         bool Shared() const { return def_->owners_.load(std::memory_order_acquire) > 1; }
         void Reset(std::unique_ptr<Definition> def);
 
-    private:
+      private:
         void Release();
         Definition* def_;
     };
@@ -153,7 +153,7 @@ private:
     DefinitionRef def_;
     DataLog* const* context_ = nullptr;
 
-protected:
+  protected:
     LazyText replayKey_;
     std::int32_t matchCount_ = 0;
     bool replayPost_ = false;
@@ -166,9 +166,8 @@ std::string_view UrlPath(std::string_view url);
 std::string_view ReferrerPath(std::string_view referrer);
 
 // Makes Clone for a goal class that copies as it stands.
-template <class Derived, class Base = Action>
-class ActionWithClone : public Base {
-public:
+template <class Derived, class Base = Action> class ActionWithClone : public Base {
+  public:
     using Base::Base;
     std::unique_ptr<Action> Clone() const override {
         auto copy = std::make_unique<Derived>(static_cast<const Derived&>(*this));
@@ -178,11 +177,12 @@ public:
 };
 
 // A definition with the settings of one goal class besides the common ones.
-template <class Settings>
-struct ActionDefinitionWith final : Action::Definition {
+template <class Settings> struct ActionDefinitionWith final : Action::Definition {
     ActionDefinitionWith(std::int32_t type, std::int32_t id, std::string target, Settings s)
         : Definition(type, id, std::move(target)), settings(std::move(s)) {}
-    std::unique_ptr<Definition> Copy() const override { return std::make_unique<ActionDefinitionWith>(*this); }
+    std::unique_ptr<Definition> Copy() const override {
+        return std::make_unique<ActionDefinitionWith>(*this);
+    }
     Settings settings;
 };
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdio>
 
-#include "platform/CText.h"
+#include "platform/AsciiText.h"
 #include "scan/input/DataLog.h"
-#include "store/FileTypeClassifier.h"
+#include "util/FileTypeClassifier.h"
 
 namespace quarn {
 
@@ -17,7 +17,7 @@ bool UrlMatches(std::string_view url, std::string_view target) {
 
 bool HasIdentityText(std::string_view text) { return !text.empty() && text != "-"; }
 
-using PageCountDefinition = ActionDefinitionWith<double>;   // the target number
+using PageCountDefinition = ActionDefinitionWith<double>;        // the target number
 using ComingBackDefinition = ActionDefinitionWith<std::int32_t>; // the days
 
 std::unique_ptr<Action::Definition> MakeComingBackDefinition(std::string target, std::int32_t id) {
@@ -44,11 +44,22 @@ std::string_view SystemOfAgentCached(const std::string& agent) {
     return last.system;
 }
 
-constexpr std::array<std::string_view, 16> kOsNames = {
-    "Windows 7",  "Vista",     "Windows XP x64 Edition", "Windows XP", "Windows 2000 SP1",
-    "Windows 2000", "Windows NT", "Windows 98",         "Linux",      "Macintosh",
-    "iPhone",     "SymbianOS", "FreeBSD",                "J2ME/MIDP",  "BlackBerry",
-    "Windows 8"};
+constexpr std::array<std::string_view, 16> kOsNames = {"Windows 7",
+                                                       "Vista",
+                                                       "Windows XP x64 Edition",
+                                                       "Windows XP",
+                                                       "Windows 2000 SP1",
+                                                       "Windows 2000",
+                                                       "Windows NT",
+                                                       "Windows 98",
+                                                       "Linux",
+                                                       "Macintosh",
+                                                       "iPhone",
+                                                       "SymbianOS",
+                                                       "FreeBSD",
+                                                       "J2ME/MIDP",
+                                                       "BlackBerry",
+                                                       "Windows 8"};
 
 } // namespace
 
@@ -70,8 +81,7 @@ void ActionVisitPage::Evaluate(const char* text) {
         if (UrlMatches(text, Target())) ++matchCount_;
         return;
     }
-    if (const LogHit* hit = CurrentHit(); hit != nullptr && UrlMatches(hit->url, Target()))
-        ++matchCount_;
+    if (const LogHit* hit = CurrentHit(); hit != nullptr && UrlMatches(hit->url, Target())) ++matchCount_;
 }
 
 // ---- 6 --------------------------------------------------------------------------------------
@@ -97,8 +107,7 @@ ActionRegisterUser::ActionRegisterUser(std::int32_t id) : ActionWithClone(kActio
 
 void ActionRegisterUser::Evaluate(const char* text) {
     if (text != nullptr) return;
-    if (const LogHit* hit = CurrentHit(); hit != nullptr && HasIdentityText(hit->userName))
-        ++matchCount_;
+    if (const LogHit* hit = CurrentHit(); hit != nullptr && HasIdentityText(hit->userName)) ++matchCount_;
 }
 
 // ---- 10 -------------------------------------------------------------------------------------
@@ -120,8 +129,7 @@ void ActionVisitDirectory::Evaluate(const char* text) {
 
 // ---- 11 and 12 -----------------------------------------------------------------------------
 
-ActionVisitXNbPages::ActionVisitXNbPages(std::string op, std::int32_t type, double target,
-                                         std::int32_t id)
+ActionVisitXNbPages::ActionVisitXNbPages(std::string op, std::int32_t type, double target, std::int32_t id)
     : ActionWithClone(std::make_unique<PageCountDefinition>(
           type == kActionVisitXKilobytes ? kActionVisitXKilobytes : kActionVisitXNbPages, id, std::string(),
           target)) {
@@ -201,8 +209,7 @@ ActionMatchEngine::ActionMatchEngine(std::string pattern, std::int32_t id)
 
 void ActionMatchEngine::Evaluate(const char* text) {
     if (text != nullptr || Target().empty()) return;
-    if (const LogHit* hit = CurrentHit();
-        hit != nullptr && hit->referrer.find(Target()) != std::string::npos)
+    if (const LogHit* hit = CurrentHit(); hit != nullptr && hit->referrer.find(Target()) != std::string::npos)
         ++matchCount_;
 }
 
@@ -297,10 +304,10 @@ std::string_view OperatingSystemOfAgent(std::string_view agent) {
     struct Probe {
         std::string_view substring, name;
     };
-    static constexpr Probe kProbes[] = {
-        {"Linux", "Linux"},         {"Macintosh", "Macintosh"}, {"iPhone", "iPhone"},
-        {"SymbianOS", "SymbianOS"}, {"FreeBSD", "FreeBSD"},     {"Windows 98 ", "Windows 98"},
-        {"J2ME/MIDP", "J2ME/MIDP"}, {"BlackBerry", "BlackBerry"}};
+    static constexpr Probe kProbes[] = {{"Linux", "Linux"},         {"Macintosh", "Macintosh"},
+                                        {"iPhone", "iPhone"},       {"SymbianOS", "SymbianOS"},
+                                        {"FreeBSD", "FreeBSD"},     {"Windows 98 ", "Windows 98"},
+                                        {"J2ME/MIDP", "J2ME/MIDP"}, {"BlackBerry", "BlackBerry"}};
     for (const Probe& p : kProbes)
         if (agent.find(p.substring) != std::string_view::npos) return p.name;
     return {};

@@ -13,7 +13,7 @@ namespace quarn {
 // Type 1: the hit's URL (or its path without the query) equals the target. Mode -1 derives
 // from the target whether it names a page or a file; the rule is the same for both.
 class ActionVisitPage : public ActionWithClone<ActionVisitPage> {
-public:
+  public:
     static constexpr int kDeriveMode = -1;
     static constexpr int kPageMode = 0;
     static constexpr int kFileMode = 1;
@@ -21,33 +21,33 @@ public:
     void Evaluate(const char* text = nullptr) override;
     int Mode() const { return mode_; }
 
-private:
+  private:
     std::int8_t mode_; // beside the counts: a clone stays small
 };
 
 // Type 6: the session's first page hit came without a referrer ("-" or empty).
 class ActionBookmark : public ActionWithClone<ActionBookmark> {
-public:
+  public:
     explicit ActionBookmark(std::int32_t id);
     void Evaluate(const char* text = nullptr) override;
 
-protected:
+  protected:
     void ResetCounts() override;
 
-private:
+  private:
     bool firstPageSeen_ = false;
 };
 
 // Type 8: the hit carries an authenticated user (not empty, not "-").
 class ActionRegisterUser : public ActionWithClone<ActionRegisterUser> {
-public:
+  public:
     explicit ActionRegisterUser(std::int32_t id);
     void Evaluate(const char* text = nullptr) override;
 };
 
 // Type 10: the hit's URL begins with the target, byte for byte.
 class ActionVisitDirectory : public ActionWithClone<ActionVisitDirectory> {
-public:
+  public:
     ActionVisitDirectory(std::string target, std::int32_t id);
     void Evaluate(const char* text = nullptr) override;
 };
@@ -55,7 +55,7 @@ public:
 // Types 11 (pages) and 12 (kilobytes): reached when the session's count satisfies the
 // operator ("=", "<", ">") and the target number.
 class ActionVisitXNbPages : public ActionWithClone<ActionVisitXNbPages> {
-public:
+  public:
     ActionVisitXNbPages(std::string op, std::int32_t type, double target, std::int32_t id);
     void Evaluate(const char* text = nullptr) override;
     std::int32_t GetResult() const override;
@@ -66,10 +66,10 @@ public:
     std::int32_t PageCount() const { return pages_; }
     double Kilobytes() const { return kilobytes_; }
 
-protected:
+  protected:
     void ResetCounts() override;
 
-private:
+  private:
     std::int32_t pages_ = 0;
     double kilobytes_ = 0;
 };
@@ -77,7 +77,7 @@ private:
 // Type 13: a POST whose referring page equals the target or, on the site, begins with it.
 // In replays the referring text is the key the combined goal hands on.
 class ActionPostPage : public ActionWithClone<ActionPostPage> {
-public:
+  public:
     ActionPostPage(std::string target, std::int32_t id);
     void Evaluate(const char* text = nullptr) override;
     bool MatchesReferrer(std::string_view referrer) const;
@@ -86,14 +86,14 @@ public:
 // Type 14: the hit's referrer contains the search pattern of the engine (its name is the
 // text parameter). An empty pattern (no such engine) is never reached.
 class ActionMatchEngine : public ActionWithClone<ActionMatchEngine> {
-public:
+  public:
     ActionMatchEngine(std::string pattern, std::int32_t id);
     void Evaluate(const char* text = nullptr) override;
 };
 
 // Type 15: a POST on the target URL.
 class ActionPostToPage : public ActionWithClone<ActionPostToPage> {
-public:
+  public:
     ActionPostToPage(std::string target, std::int32_t id);
     void Evaluate(const char* text = nullptr) override;
 };
@@ -102,7 +102,7 @@ public:
 // it: a start value handed in through PropagateStart does (reached while it is not -1); the
 // report counts look across sessions (ActionResult).
 class ActionComingBack : public ActionWithClone<ActionComingBack> {
-public:
+  public:
     ActionComingBack(std::string target, std::int32_t id);
     void Evaluate(const char* text = nullptr) override;
     std::int32_t GetResult() const override;
@@ -111,23 +111,23 @@ public:
     std::int32_t Start() const { return start_; }
     std::int32_t Days() const;
 
-protected:
+  protected:
     void ResetCounts() override;
 
-private:
+  private:
     std::int32_t start_ = -1;
 };
 
 // Type 18: the hit carries the identity cookie.
 class ActionAcceptCookies : public ActionWithClone<ActionAcceptCookies> {
-public:
+  public:
     explicit ActionAcceptCookies(std::int32_t id);
     void Evaluate(const char* text = nullptr) override;
 };
 
 // Type 19: the operating system read from the hit's user agent is the target's.
 class ActionMatchOS : public ActionWithClone<ActionMatchOS> {
-public:
+  public:
     ActionMatchOS(std::string osName, std::int32_t type, std::int32_t id);
     void Evaluate(const char* text = nullptr) override;
     // 1..16 for the target name, 0 when unknown.

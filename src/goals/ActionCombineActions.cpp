@@ -14,7 +14,8 @@ ActionCombineActions::~ActionCombineActions() = default;
 // not the presets, key and start of the original.
 ActionCombineActions::ActionCombineActions(const ActionCombineActions& other) : Action(other) {
     children_.reserve(other.children_.size());
-    for (const auto& child : other.children_) children_.push_back(child->Clone());
+    for (const auto& child : other.children_)
+        children_.push_back(child->Clone());
 }
 
 std::unique_ptr<Action> ActionCombineActions::Clone() const {
@@ -30,8 +31,7 @@ void ActionCombineActions::ResetCounts() {
     visitorKey_.Clear();
     start_ = -1;
     for (auto& child : children_)
-        if (child->Type() == kActionCombineActions)
-            static_cast<ActionCombineActions&>(*child).ResetCounts();
+        if (child->Type() == kActionCombineActions) static_cast<ActionCombineActions&>(*child).ResetCounts();
     // the other members were cloned fresh or reset by their own Clone
 }
 
@@ -44,11 +44,12 @@ void ActionCombineActions::AddChild(const Action& member) {
 
 void ActionCombineActions::SetContext(DataLog* const* current) {
     Action::SetContext(current);
-    for (auto& child : children_) child->SetContext(current);
+    for (auto& child : children_)
+        child->SetContext(current);
 }
 
-bool ActionCombineActions::ChildReached(
-    size_t index, const std::function<bool(const ActionComingBack&)>* cameBack) const {
+bool ActionCombineActions::ChildReached(size_t index,
+                                        const std::function<bool(const ActionComingBack&)>* cameBack) const {
     if (const std::int8_t preset = Preset(index); preset >= 0) return preset != 0;
     const Action& child = *children_[index];
     if (cameBack != nullptr && *cameBack) {
@@ -62,8 +63,8 @@ bool ActionCombineActions::ChildReached(
 
 std::int32_t ActionCombineActions::GetResult() const { return GetResultWith(nullptr); }
 
-std::int32_t ActionCombineActions::GetResultWith(
-    const std::function<bool(const ActionComingBack&)>& cameBack) const {
+std::int32_t
+ActionCombineActions::GetResultWith(const std::function<bool(const ActionComingBack&)>& cameBack) const {
     if (children_.empty()) return 0;
     const auto* back = &cameBack;
     const std::string& op = Operator();

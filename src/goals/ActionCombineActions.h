@@ -19,7 +19,7 @@ inline constexpr std::string_view kCombineOr = "OR";
 inline constexpr std::string_view kCombineAndNot = "AND_NOT";
 
 class ActionCombineActions : public Action {
-public:
+  public:
     explicit ActionCombineActions(std::int32_t id);
     ~ActionCombineActions() override;
     std::unique_ptr<Action> Clone() const override;
@@ -58,10 +58,10 @@ public:
     std::string_view VisitorKey() const { return visitorKey_.View(); }
     std::int32_t Start() const { return start_; }
 
-protected:
+  protected:
     void ResetCounts() override;
 
-private:
+  private:
     ActionCombineActions(const ActionCombineActions& other);
     bool ChildReached(size_t index, const std::function<bool(const ActionComingBack&)>* cameBack) const;
 

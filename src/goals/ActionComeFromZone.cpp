@@ -59,10 +59,11 @@ void ActionComeFromZone::Evaluate(const char* text) {
     if (lastVerdict_) ++matchCount_;
 }
 
-std::unique_ptr<ActionComeFromZone> MakeComeFromZone(std::string zoneName, std::int32_t id, const GoalZoneSource& zones) {
+std::unique_ptr<ActionComeFromZone> MakeComeFromZone(std::string zoneName, std::int32_t id,
+                                                     const GoalZoneSource& zones) {
     const std::uint16_t kind = zones.GetZoneNameKind(zoneName);
-    return std::make_unique<ActionComeFromZone>(std::move(zoneName), kind, id,
-                                                zones.ZoneManagerOfKind(kind), zones.CountryGroups());
+    return std::make_unique<ActionComeFromZone>(std::move(zoneName), kind, id, zones.ZoneManagerOfKind(kind),
+                                                zones.CountryGroups());
 }
 
 } // namespace quarn

@@ -23,7 +23,7 @@ inline constexpr std::uint16_t kZoneKindUnknown = 65535;
 // What a zone goal needs of the document: the kind of a zone name, the manager that answers
 // for a kind, and the groups of countries. Implemented by the document.
 class GoalZoneSource {
-public:
+  public:
     virtual ~GoalZoneSource() = default;
     // The kind of a zone name; kZoneKindUnknown for a name no manager knows.
     virtual std::uint16_t GetZoneNameKind(std::string_view name) const = 0;
@@ -35,11 +35,11 @@ public:
 };
 
 class ActionComeFromZone : public ActionWithClone<ActionComeFromZone> {
-public:
+  public:
     // manager and groups are not owned and must outlive the goal and its clones; either may be
     // null (the goal is then never reached, or a group has no countries).
-    ActionComeFromZone(std::string zoneName, std::uint16_t kind, std::int32_t id,
-                       const ZoneManager* manager, const CountryGroupMap* groups);
+    ActionComeFromZone(std::string zoneName, std::uint16_t kind, std::int32_t id, const ZoneManager* manager,
+                       const CountryGroupMap* groups);
     // With text, text is the client address; without, the current record's address is read.
     void Evaluate(const char* text = nullptr) override;
     std::uint16_t Kind() const { return Zone().kind; }
@@ -52,18 +52,19 @@ public:
         const CountryGroupMap* groups;
     };
 
-protected:
+  protected:
     void ResetCounts() override;
 
-private:
+  private:
     const ZoneSettings& Zone() const;
 
     bool lastVerdict_ = false;
     bool addressSeen_ = false;
-    std::string lastAddress_;  // a session keeps its address: the verdict is cached
+    std::string lastAddress_; // a session keeps its address: the verdict is cached
 };
 
 // The goal for a zone name as the loader builds it: kind and manager from the source.
-std::unique_ptr<ActionComeFromZone> MakeComeFromZone(std::string zoneName, std::int32_t id, const GoalZoneSource& zones);
+std::unique_ptr<ActionComeFromZone> MakeComeFromZone(std::string zoneName, std::int32_t id,
+                                                     const GoalZoneSource& zones);
 
 } // namespace quarn

@@ -34,7 +34,8 @@ void ActionResult::SetManagers(const CookieManager* cookies, const AuthUsersMana
 bool ActionResult::CameBackWithin(const GoalSessionInfo& session, std::int32_t days) const {
     if (session.firstHitTime < 0 || days < 0) return false;
     const std::int64_t from = static_cast<std::int64_t>(session.firstHitTime) + kComingBackMinimumGap;
-    const std::int64_t to = static_cast<std::int64_t>(session.firstHitTime) + static_cast<std::int64_t>(days) * 86400;
+    const std::int64_t to =
+        static_cast<std::int64_t>(session.firstHitTime) + static_cast<std::int64_t>(days) * 86400;
     if (HasIdentity(session.identityCookie)) {
         return cookies_ != nullptr && CookieHasVisitorInRange(*cookies_, session.identityCookie, from, to);
     }
@@ -55,9 +56,8 @@ bool ActionResult::IsSatisfied(const Action& clone, const GoalSessionInfo* sessi
         const auto& combined = static_cast<const ActionCombineActions&>(clone);
         if (!combined.HasComingBackChild()) return false;
         // Decided without touching the clone: its members keep their own results.
-        return combined.GetResultWith([&](const ActionComingBack& back) {
-                   return CameBackWithin(*session, back.Days());
-               }) >= 1;
+        return combined.GetResultWith(
+                   [&](const ActionComingBack& back) { return CameBackWithin(*session, back.Days()); }) >= 1;
     }
     return false;
 }

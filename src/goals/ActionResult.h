@@ -16,16 +16,16 @@ class CookieManager;
 // What the counts need to know of a visitor session to look across its visits. The caller
 // fills it from its session entry; the texts must live until AddAction returns.
 struct GoalSessionInfo {
-    std::string_view identityCookie;  // empty or "-" when none
-    std::string_view userName;        // empty or "-" when none
-    std::int32_t firstHitTime = -1;   // calendar seconds, -1 unknown
+    std::string_view identityCookie; // empty or "-" when none
+    std::string_view userName;       // empty or "-" when none
+    std::int32_t firstHitTime = -1;  // calendar seconds, -1 unknown
 };
 
 // A "coming back" visit lies in [first hit + kComingBackMinimumGap, first hit + days x 86400].
 inline constexpr std::int32_t kComingBackMinimumGap = 1740;
 
 class ActionResult {
-public:
+  public:
     explicit ActionResult(int columns);
     virtual ~ActionResult();
 
@@ -37,8 +37,8 @@ public:
     void AddAction(int i, const Action& clone, const GoalSessionInfo* session = nullptr);
     // Stores the denominator; when it is not 0 the rate becomes conversions / count x 100.
     void SetDenominator(int i, std::int32_t count);
-    double GetRate(int i) const;               // -1.0 while the denominator is 0
-    std::int32_t GetConversions(int i) const;  // 0 for a column that does not exist
+    double GetRate(int i) const;              // -1.0 while the denominator is 0
+    std::int32_t GetConversions(int i) const; // 0 for a column that does not exist
     std::int32_t GetDenominator(int i) const;
     int ColumnCount() const { return static_cast<int>(columns_.size()); }
 
@@ -49,7 +49,7 @@ public:
     // 86400]: by its identity cookie when it has one, else by its user name.
     bool CameBackWithin(const GoalSessionInfo& session, std::int32_t days) const;
 
-private:
+  private:
     struct Column {
         double rate = -1.0;
         std::int32_t conversions = 0;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "goals/InputParsers.h"
+#include "goals/TypedRangeAndDateChecks.h"
 
 namespace quarn {
 
@@ -23,7 +23,8 @@ std::string DateText(const DateHour& d) {
 
 } // namespace
 
-bool BuildDateRangeFilter(const DateHour& first, const DateHour& last, GlobalFilter& filter, std::string& message) {
+bool BuildDateRangeFilter(const DateHour& first, const DateHour& last, GlobalFilter& filter,
+                          std::string& message) {
     GlobalFilter f;
     f.status = false;
     f.type = kFilterDateRange;
@@ -58,15 +59,19 @@ std::string FilterTargetText(const GlobalFilter& filter) {
     case kFilterVisitorFileKinds:
     case kFilterHitFileKinds:
         switch (filter.target_long1) {
-        case 0: return "Pages";
-        case 1: return "Files";
-        case 2: return "Resources";
-        default: return {};
+        case 0:
+            return "Pages";
+        case 1:
+            return "Files";
+        case 2:
+            return "Resources";
+        default:
+            return {};
         }
     case kFilterHours: {
         char text[64];
-        std::snprintf(text, sizeof text, "From %2.2ld:00 to %2.2ld:00", static_cast<long>(filter.target_long1),
-                      static_cast<long>(filter.target_long2));
+        std::snprintf(text, sizeof text, "From %2.2ld:00 to %2.2ld:00",
+                      static_cast<long>(filter.target_long1), static_cast<long>(filter.target_long2));
         return text;
     }
     default:

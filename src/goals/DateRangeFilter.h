@@ -23,7 +23,8 @@ struct DateHour {
 // The including type-5 filter from first to one second before last: texts "YYYY/MM/DD",
 // numbers in calendar seconds. False with message when a date is outside the calendar or the
 // range would end before it begins.
-bool BuildDateRangeFilter(const DateHour& first, const DateHour& last, GlobalFilter& filter, std::string& message);
+bool BuildDateRangeFilter(const DateHour& first, const DateHour& last, GlobalFilter& filter,
+                          std::string& message);
 
 // The filter list's texts: "Exclude" or "Include"; the type's name ("" for a type the list
 // does not name); the target ("Pages", "From 08:00 to 17:00", "From:a to:b" ...).

@@ -60,8 +60,8 @@ int LoadGlobalFilters(FilterProject& project, FilterState& state, GlobalFilterLi
     return 1;
 }
 
-int SaveGlobalFilter(FilterProject& project, const GlobalFilterList& list, std::string_view name,
-                     int scope, bool deleteFiltersIn) {
+int SaveGlobalFilter(FilterProject& project, const GlobalFilterList& list, std::string_view name, int scope,
+                     bool deleteFiltersIn) {
     const int oldScope = project.settings ? project.settings->filterScope : 0;
     if ((scope == 0 && oldScope == 1) || deleteFiltersIn) {
         if (!project.resultFolder.empty()) {
@@ -74,15 +74,19 @@ int SaveGlobalFilter(FilterProject& project, const GlobalFilterList& list, std::
     if (db == nullptr) return 0;
     // A database that refuses the write keeps its rows, and the caller hears of it.
     if (!db->CanUpdate()) {
-        ShowMessage("The filters cannot be saved: " + project.path.string() + " is read-only", MsgIcon::Exclamation);
+        ShowMessage("The filters cannot be saved: " + project.path.string() + " is read-only",
+                    MsgIcon::Exclamation);
         return 0;
     }
     const bool filterOr = project.settings && project.settings->filterOr;
     std::vector<DbStatement> statements;
     statements.push_back({"DELETE FROM [GlobalFilters] WHERE [GlobalFilters].name = ?", {std::string(name)}});
-    for (const auto& f : list) statements.push_back(InsertGlobalFilter(f, name));
-    statements.push_back({"UPDATE [General] SET filter_scope = ? WHERE id = 1", {std::string(scope == 1 ? "1" : "0")}});
-    statements.push_back({"UPDATE [General] SET filter_or = ? WHERE id = 1", {std::string(filterOr ? "1" : "0")}});
+    for (const auto& f : list)
+        statements.push_back(InsertGlobalFilter(f, name));
+    statements.push_back(
+        {"UPDATE [General] SET filter_scope = ? WHERE id = 1", {std::string(scope == 1 ? "1" : "0")}});
+    statements.push_back(
+        {"UPDATE [General] SET filter_or = ? WHERE id = 1", {std::string(filterOr ? "1" : "0")}});
     return ExecuteSave(*db, statements) ? 1 : 0;
 }
 
@@ -94,13 +98,15 @@ int SaveGlobalFiltersOfType(FilterProject& project, FilterState& state, const Gl
     // taking the filters for saved.
     bool written = false;
     if (!db->CanUpdate()) {
-        ShowMessage("The filters cannot be saved: " + project.path.string() + " is read-only", MsgIcon::Exclamation);
+        ShowMessage("The filters cannot be saved: " + project.path.string() + " is read-only",
+                    MsgIcon::Exclamation);
     } else {
         std::vector<DbStatement> statements;
         for (int type : {kFilterDateRange, kFilterHours})
             statements.push_back({"DELETE FROM [GlobalFilters] WHERE [GlobalFilters].type = ?", {type}});
         for (const auto& f : list)
-            if (f.type == kFilterDateRange || f.type == kFilterHours) statements.push_back(InsertGlobalFilter(f, name));
+            if (f.type == kFilterDateRange || f.type == kFilterHours)
+                statements.push_back(InsertGlobalFilter(f, name));
         written = ExecuteSave(*db, statements);
     }
     state.globalFilters.clear();
@@ -139,8 +145,9 @@ int SaveFilters(FilterProject& project, FilterState& state, const std::vector<Re
     if (!db->CanUpdate()) return 1;
     for (const auto& f : list) {
         DbError err;
-        if (db->TryExecute("INSERT INTO [Filters] (tableName, filterID, operand, target, type) VALUES (?, ?, ?, ?, ?)",
-                           {table, f.filterID, f.operand, f.target, f.type}, &err))
+        if (db->TryExecute(
+                "INSERT INTO [Filters] (tableName, filterID, operand, target, type) VALUES (?, ?, ?, ?, ?)",
+                {table, f.filterID, f.operand, f.target, f.type}, &err))
             state.reportFilters.emplace(table, f);
         else
             ShowMessage(err.description, MsgIcon::Exclamation);
@@ -155,8 +162,9 @@ int DeleteFilter(FilterProject& project, FilterState& state, const std::vector<R
     if (!db->CanUpdate()) return 1;
     for (const auto& f : list) {
         DbError err;
-        if (!db->TryExecute("DELETE FROM [Filters] WHERE tableName = ? AND filterID = ? AND operand = ? AND target = ?",
-                            {table, f.filterID, f.operand, f.target}, &err)) {
+        if (!db->TryExecute(
+                "DELETE FROM [Filters] WHERE tableName = ? AND filterID = ? AND operand = ? AND target = ?",
+                {table, f.filterID, f.operand, f.target}, &err)) {
             ShowMessage(err.description, MsgIcon::Exclamation);
             continue;
         }
@@ -201,9 +209,10 @@ int SaveLocalFilter39(FilterProject& project, FilterState& state, const NetworkC
     std::vector<DbStatement> statements;
     statements.push_back({"DELETE FROM [local_filter39]", {}});
     if (filter.defined)
-        statements.push_back({"INSERT INTO [local_filter39] (token, page_ref, excl_incl, keep_default) VALUES (?, ?, ?, ?)",
-                              {filter.token, filter.page_ref, filter.excl_incl,
-                               std::string(filter.keep_default ? "0" : "1")}});
+        statements.push_back(
+            {"INSERT INTO [local_filter39] (token, page_ref, excl_incl, keep_default) VALUES (?, ?, ?, ?)",
+             {filter.token, filter.page_ref, filter.excl_incl,
+              std::string(filter.keep_default ? "0" : "1")}});
     ExecuteSave(*db, statements);
     return 1;
 }

@@ -29,11 +29,11 @@ using ReportFilterMap = std::multimap<std::string, ReportFilterDef>;
 
 // The extra condition of the display-network report.
 struct NetworkContentFilter {
-    std::string token;             // the substring
-    std::int32_t page_ref = 0;     // 0: sought in the page, 1: in the referrer
-    std::int32_t excl_incl = 0;    // 0: include visitors with it, 1: exclude them
-    bool keep_default = true;      // keep the default "gclid=" condition
-    bool defined = false;          // a row exists
+    std::string token;          // the substring
+    std::int32_t page_ref = 0;  // 0: sought in the page, 1: in the referrer
+    std::int32_t excl_incl = 0; // 0: include visitors with it, 1: exclude them
+    bool keep_default = true;   // keep the default "gclid=" condition
+    bool defined = false;       // a row exists
     bool operator==(const NetworkContentFilter&) const = default;
 };
 
@@ -48,9 +48,9 @@ struct FilterState {
 // What the filter operations use of the document.
 struct FilterProject {
     DatabaseSlot* db = nullptr;
-    std::filesystem::path path;             // the project database
-    std::filesystem::path resultFolder;     // holds the "filters_in" entry
-    ProjectSettings* settings = nullptr;    // filterScope and filterOr
+    std::filesystem::path path;          // the project database
+    std::filesystem::path resultFolder;  // holds the "filters_in" entry
+    ProjectSettings* settings = nullptr; // filterScope and filterOr
     std::int32_t currentReport = 0;
     std::function<void()> updateKeyHelpLine; // may be empty
 };
@@ -66,8 +66,8 @@ int LoadGlobalFilters(FilterProject& project, FilterState& state, GlobalFilterLi
 // stores the scope and the document's OR switch; deletes "filters_in" when the scope goes from
 // 1 to 0 or deleteFiltersIn is set. 0, after the message, when nothing was written (a
 // read-only database or a failed statement): the stored rows stay.
-int SaveGlobalFilter(FilterProject& project, const GlobalFilterList& list, std::string_view name,
-                     int scope, bool deleteFiltersIn);
+int SaveGlobalFilter(FilterProject& project, const GlobalFilterList& list, std::string_view name, int scope,
+                     bool deleteFiltersIn);
 // CDaoViewDoc::SaveGlobalFiltersOfType: replaces the date (5) and hour (11) filters with
 // those of list, then reloads the document's list. 0, after the message, when nothing was
 // written (a read-only database or a failed statement): the stored rows stay.
@@ -89,7 +89,7 @@ int SaveLocalFilter39(FilterProject& project, FilterState& state, const NetworkC
 // The global filters dialog as the command uses it (the Qt dialog implements it; its OK
 // saves through SaveGlobalFilter).
 class GlobalFiltersDialog {
-public:
+  public:
     virtual ~GlobalFiltersDialog() = default;
     virtual void Run() = 0;
 };

@@ -70,7 +70,9 @@ std::uint32_t AddressNumber(std::string_view text, std::uint32_t wildcardValue, 
             } else {
                 group = 0;
                 for (char c : part)
-                    if (c >= '0' && c <= '9') group = std::min<std::uint32_t>(group * 10 + static_cast<std::uint32_t>(c - '0'), 255);
+                    if (c >= '0' && c <= '9')
+                        group =
+                            std::min<std::uint32_t>(group * 10 + static_cast<std::uint32_t>(c - '0'), 255);
             }
         }
         value |= group << (8 * (3 - n));

@@ -14,10 +14,10 @@ namespace quarn {
 inline constexpr std::size_t kMaxGlobalFilters = 25;
 
 struct GlobalFilter {
-    bool status = false;           // true: the filter excludes; false: it includes
-    std::int16_t type = 0;         // filter type (GlobalFilterTypeName)
-    std::string name;              // the value text while edited; empty after a load
-    std::string target_str1;       // "NULL" or empty when unused
+    bool status = false;     // true: the filter excludes; false: it includes
+    std::int16_t type = 0;   // filter type (GlobalFilterTypeName)
+    std::string name;        // the value text while edited; empty after a load
+    std::string target_str1; // "NULL" or empty when unused
     std::string target_str2;
     std::int32_t target_long1 = 0; // type 2: first address (first byte highest); type 5: seconds
     std::int32_t target_long2 = 0;

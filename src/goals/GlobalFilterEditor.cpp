@@ -5,7 +5,7 @@
 
 #include "goals/ActionClasses.h"
 #include "goals/DateRangeFilter.h"
-#include "goals/InputParsers.h"
+#include "goals/TypedRangeAndDateChecks.h"
 #include "platform/Ansi.h"
 #include "visitors/GeoIpDatabases.h"
 #include "visitors/PaidClickSources.h"
@@ -18,15 +18,29 @@ constexpr const char* kFileKindNames[] = {"Pages", "Files", "Resources"};
 
 std::string_view TextLabel(int id) {
     switch (id) {
-    case 10: case 15: case 19: return "Directory (like /subRoot/):";
-    case 29: case 16: case 18: return "File (like /subRoot/file.html):";
-    case 6: return "File extension (like '.pdf' ):";
-    case 21: case 20: return "Query segment (like 'section=56' ):";
-    case 1: return "Entry page (like /index.html ):";
-    case 4: return "Refering URL (like theirDomain.com):";
-    case 12: return "Browser name (in part or in full):";
-    case 17: return "                      User ID:";
-    default: return {};
+    case 10:
+    case 15:
+    case 19:
+        return "Directory (like /subRoot/):";
+    case 29:
+    case 16:
+    case 18:
+        return "File (like /subRoot/file.html):";
+    case 6:
+        return "File extension (like '.pdf' ):";
+    case 21:
+    case 20:
+        return "Query segment (like 'section=56' ):";
+    case 1:
+        return "Entry page (like /index.html ):";
+    case 4:
+        return "Refering URL (like theirDomain.com):";
+    case 12:
+        return "Browser name (in part or in full):";
+    case 17:
+        return "                      User ID:";
+    default:
+        return {};
     }
 }
 
@@ -35,7 +49,9 @@ bool IsOneTextType(int id) { return !TextLabel(id).empty(); }
 // Types that need no value.
 bool NeedsNoValue(int id) { return id == 13 || id == 14 || (id >= 22 && id <= 28); }
 
-bool IsAddressType(int id) { return id == 4 || id == 10 || id == 15 || id == 16 || id == 18 || id == 19 || id == 29; }
+bool IsAddressType(int id) {
+    return id == 4 || id == 10 || id == 15 || id == 16 || id == 18 || id == 19 || id == 29;
+}
 bool IsSiteAddressType(int id) { return id == 10 || id == 15 || id == 19 || id == 29; }
 
 // The bound of a one-text value: the shorter buffer of some types, else the column width.
@@ -44,7 +60,8 @@ std::size_t TextBound(int id) {
 }
 
 int TypeOfRow(int row) {
-    return row >= 0 && row < kOfferedFilterTypeRows ? GlobalFilterTypes()[static_cast<std::size_t>(row)].type : -1;
+    return row >= 0 && row < kOfferedFilterTypeRows ? GlobalFilterTypes()[static_cast<std::size_t>(row)].type
+                                                    : -1;
 }
 
 void DropWww(std::string& text) {
@@ -52,12 +69,15 @@ void DropWww(std::string& text) {
 }
 
 constexpr const char* kNoSlashWarning =
-    "You typed an URL without the '/' prefix. In most log files, the target page is written without any other "
-    "prefix than '/' ('/' being the root directory). The URL that you type should match the standard in your log "
+    "You typed an URL without the '/' prefix. In most log files, the target page is written without any "
+    "other "
+    "prefix than '/' ('/' being the root directory). The URL that you type should match the standard in your "
+    "log "
     "file. Please verify in your log file if the prefix that you typed for this filter is correct";
 
 const char* At(const std::vector<std::string>& list, int pos) {
-    return pos >= 0 && pos < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(pos)].c_str() : nullptr;
+    return pos >= 0 && pos < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(pos)].c_str()
+                                                           : nullptr;
 }
 
 std::string HourText(int hour) {
@@ -76,18 +96,48 @@ bool ToWesternText(std::u16string_view text, std::string& out) {
 
 const std::vector<std::string>& FilterStatusEntries() {
     static const std::vector<std::string> kEntries = {
-        "100 -Continue", "101 -Switching Protocols", "2XX -All the 200-299 codes", "200 -OK", "201 -Created",
-        "202 -Accepted", "203 -Non-Authoritative Information", "204 -No Content", "205 -Reset Content",
-        "206 -Partial Content (the file was just partially downloaded)", "3XX -All the 300-399 codes",
-        "300 -Multiple Choices", "301 -Moved Permanently", "302 -Found", "303 -See Other", "304 -Not Modified",
-        "305 -Use Proxy", "307 -Temporary Redirect", "4XX- All the 400-499 codes",
-        "400 -Bad Request (malformed syntax)", "401 -Unauthorized (authentication required)",
-        "402 -Payment Required", "403 -Forbidden", "404 -Not Found", "405 -Method Not Allowed",
-        "406 -Not Acceptable", "407 -Proxy Authentication Required", "408 -Request Timeout",
-        "409 -Conflict (following a put request)", "410 -Gone", "411 -Length Required", "412 -Precondition Failed",
-        "413 -Request Entity Too Large", "414 -Request-URI Too Long", "415 -Unsupported Media Type",
-        "416 -Requested Range Not Satisfiable", "417 -Expectation Failed", "5XX- All the 500-599 codes",
-        "500 Internal Server Error", "502 Bad Gateway", "503 Service Unavailable", "504 Gateway Timeout",
+        "100 -Continue",
+        "101 -Switching Protocols",
+        "2XX -All the 200-299 codes",
+        "200 -OK",
+        "201 -Created",
+        "202 -Accepted",
+        "203 -Non-Authoritative Information",
+        "204 -No Content",
+        "205 -Reset Content",
+        "206 -Partial Content (the file was just partially downloaded)",
+        "3XX -All the 300-399 codes",
+        "300 -Multiple Choices",
+        "301 -Moved Permanently",
+        "302 -Found",
+        "303 -See Other",
+        "304 -Not Modified",
+        "305 -Use Proxy",
+        "307 -Temporary Redirect",
+        "4XX- All the 400-499 codes",
+        "400 -Bad Request (malformed syntax)",
+        "401 -Unauthorized (authentication required)",
+        "402 -Payment Required",
+        "403 -Forbidden",
+        "404 -Not Found",
+        "405 -Method Not Allowed",
+        "406 -Not Acceptable",
+        "407 -Proxy Authentication Required",
+        "408 -Request Timeout",
+        "409 -Conflict (following a put request)",
+        "410 -Gone",
+        "411 -Length Required",
+        "412 -Precondition Failed",
+        "413 -Request Entity Too Large",
+        "414 -Request-URI Too Long",
+        "415 -Unsupported Media Type",
+        "416 -Requested Range Not Satisfiable",
+        "417 -Expectation Failed",
+        "5XX- All the 500-599 codes",
+        "500 Internal Server Error",
+        "502 Bad Gateway",
+        "503 Service Unavailable",
+        "504 Gateway Timeout",
         "505 HTTP Version Not Supported"};
     return kEntries;
 }
@@ -95,7 +145,8 @@ const std::vector<std::string>& FilterStatusEntries() {
 const std::vector<std::string>& FilterHourEntries() {
     static const std::vector<std::string> kHours = [] {
         std::vector<std::string> hours;
-        for (int h = 0; h < 24; ++h) hours.push_back(HourText(h));
+        for (int h = 0; h < 24; ++h)
+            hours.push_back(HourText(h));
         return hours;
     }();
     return kHours;
@@ -104,7 +155,8 @@ const std::vector<std::string>& FilterHourEntries() {
 const std::vector<std::string>& FilterOperatingSystems() {
     static const std::vector<std::string> kNames = [] {
         std::vector<std::string> names;
-        for (std::int32_t code = 1; code <= 16; ++code) names.emplace_back(OperatingSystemName(code));
+        for (std::int32_t code = 1; code <= 16; ++code)
+            names.emplace_back(OperatingSystemName(code));
         return names;
     }();
     return kNames;
@@ -116,11 +168,11 @@ std::vector<std::string> FilterRegionList(std::string_view countryName) {
         std::string_view code;
     };
     static constexpr Country kCountries[] = {
-        {"CANADA", "CA"},          {"UNITED STATES", "US"}, {"ANDORRE", "AD"},  {"UNITED ARAB EMIRATES", "AE"},
-        {"ARGENTINA", "AR"},       {"AUSTRIA", "AT"},       {"AUSTRALIA", "AU"}, {"BELGIUM", "BE"},
-        {"FRANCE", "FR"},          {"UNITED KINGDOM", "GB"}, {"SPAIN", "ES"},   {"RUSSIAN FEDERATION", "RU"},
-        {"CHINA", "CN"},           {"GERMANY", "DE"},       {"INDIA", "IN"},    {"BRAZIL", "BR"},
-        {"MALAYSIA", "MY"},        {"INDONESIA", "ID"}};
+        {"CANADA", "CA"},    {"UNITED STATES", "US"},  {"ANDORRE", "AD"},   {"UNITED ARAB EMIRATES", "AE"},
+        {"ARGENTINA", "AR"}, {"AUSTRIA", "AT"},        {"AUSTRALIA", "AU"}, {"BELGIUM", "BE"},
+        {"FRANCE", "FR"},    {"UNITED KINGDOM", "GB"}, {"SPAIN", "ES"},     {"RUSSIAN FEDERATION", "RU"},
+        {"CHINA", "CN"},     {"GERMANY", "DE"},        {"INDIA", "IN"},     {"BRAZIL", "BR"},
+        {"MALAYSIA", "MY"},  {"INDONESIA", "ID"}};
     for (const Country& c : kCountries) {
         if (c.name != countryName) continue;
         std::vector<std::string> list{"All"};
@@ -176,7 +228,8 @@ FilterInputs FilterInputsOfRow(int row, const FilterEditorContext& context) {
     case 26:
         in.kind = FilterInputKind::kOneList;
         in.label1 = "Choose the search engine(s) involved";
-        for (std::string_view name : kPaidClickSourceNames) in.list1.emplace_back(name);
+        for (std::string_view name : kPaidClickSourceNames)
+            in.list1.emplace_back(name);
         break;
     case kFilterCountries:
         in.kind = FilterInputKind::kCountry;
@@ -195,7 +248,8 @@ FilterInputs FilterInputsOfRow(int row, const FilterEditorContext& context) {
         in.list1 = FilterHourEntries();
         in.list2 = FilterHourEntries();
         break;
-    default: break;
+    default:
+        break;
     }
     return in;
 }
@@ -237,7 +291,8 @@ FilterEditorResult BuildGlobalFilter(const FilterEditorInput& input, const Filte
                 if (IsSiteAddressType(id) && !context.siteDomain.empty()) {
                     const std::size_t slash = value.find('/');
                     if (slash != std::string::npos && value.compare(0, slash, context.siteDomain) == 0) {
-                        if (slash + 1 == value.size()) return refuse("Please enter the subdomain without the root prefix");
+                        if (slash + 1 == value.size())
+                            return refuse("Please enter the subdomain without the root prefix");
                         value.erase(0, slash);
                     }
                 }
@@ -275,8 +330,9 @@ FilterEditorResult BuildGlobalFilter(const FilterEditorInput& input, const Filte
         case 26: {
             const int pos = input.choice1 >= 0 && input.choice1 < 3 ? input.choice1 : 0;
             if (pos == 2 && !context.otherPpcSources)
-                r.warnings.push_back("You haven't defined any other ppc source in the global configuration; any "
-                                     "filter dealing with ppc clicks from Bing or Yahoo will be ignored");
+                r.warnings.push_back(
+                    "You haven't defined any other ppc source in the global configuration; any "
+                    "filter dealing with ppc clicks from Bing or Yahoo will be ignored");
             value = PaidClickSourceName(pos);
             f.target_long1 = pos;
             break;
@@ -334,16 +390,18 @@ FilterEditorResult BuildGlobalFilter(const FilterEditorInput& input, const Filte
             break;
         case kFilterHours: {
             const int start = input.choice1, end = input.choice2;
-            if (start < 0 || end < 0 || start >= end) return refuse("Last time must be greater than first time");
+            if (start < 0 || end < 0 || start >= end)
+                return refuse("Last time must be greater than first time");
             f.target_long1 = start;
             f.target_long2 = end;
             char text[64];
-            std::snprintf(text, sizeof text, "From %2.2d:00 %s to %2.2d:00 %s", start, start < 12 ? "AM" : "PM", end,
-                          end < 12 ? "AM" : "PM");
+            std::snprintf(text, sizeof text, "From %2.2d:00 %s to %2.2d:00 %s", start,
+                          start < 12 ? "AM" : "PM", end, end < 12 ? "AM" : "PM");
             value = text;
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     f.name = value;
@@ -358,11 +416,13 @@ FilterEditorResult BuildGlobalFilter(const FilterEditorInput& input, const Filte
 std::string GlobalFilterListTarget(const GlobalFilter& filter) {
     switch (filter.type) {
     case 25:
-    case 26: return std::string(PaidClickSourceName(filter.target_long1));
+    case 26:
+        return std::string(PaidClickSourceName(filter.target_long1));
     case kFilterCountries:
         if (HasFilterText(filter.target_str2)) return "From:" + filter.target_str1 + "," + filter.target_str2;
         return filter.target_str1;
-    default: return FilterTargetText(filter);
+    default:
+        return FilterTargetText(filter);
     }
 }
 

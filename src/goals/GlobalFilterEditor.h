@@ -26,18 +26,18 @@ enum class FilterInputKind { kNone, kOneText, kTwoTexts, kOneList, kTwoLists, kC
 
 struct FilterInputs {
     FilterInputKind kind = FilterInputKind::kNone;
-    std::string label1;               // left of the first input
-    std::string label2;               // left of the second input
-    std::vector<std::string> list1;   // entries of the first list
-    std::vector<std::string> list2;   // entries of the second list (the hours)
+    std::string label1;             // left of the first input
+    std::string label2;             // left of the second input
+    std::vector<std::string> list1; // entries of the first list
+    std::vector<std::string> list2; // entries of the second list (the hours)
 };
 
 // What the editor uses of the document.
 struct FilterEditorContext {
-    std::vector<std::string> zoneNames;  // the country and zone names, in the document's order
-    bool cityDatabaseOpen = false;       // regions are offered only with it
-    bool otherPpcSources = false;        // other paid-click sources are defined
-    std::string siteDomain;              // the project's own domain
+    std::vector<std::string> zoneNames; // the country and zone names, in the document's order
+    bool cityDatabaseOpen = false;      // regions are offered only with it
+    bool otherPpcSources = false;       // other paid-click sources are defined
+    std::string siteDomain;             // the project's own domain
 };
 
 // The inputs of the type at a row of the editor's list (0 to 30); kNone for another row.
@@ -67,13 +67,13 @@ struct FilterEditorInput {
 struct FilterEditorResult {
     bool accepted = false;
     GlobalFilter filter;
-    std::string modeText;   // "Include" or "Exclude"
-    std::string typeText;   // the type's name
-    std::string valueText;  // the target text of the row
-    std::string message;    // why it was refused (the dialog stays open); empty when accepted
-    std::vector<std::string> warnings;  // shown before the filter is accepted
-    bool clearFirstText = false;        // the first edit box is to be emptied
-    bool noRow = false;                 // no type chosen: nothing happens, without a message
+    std::string modeText;              // "Include" or "Exclude"
+    std::string typeText;              // the type's name
+    std::string valueText;             // the target text of the row
+    std::string message;               // why it was refused (the dialog stays open); empty when accepted
+    std::vector<std::string> warnings; // shown before the filter is accepted
+    bool clearFirstText = false;       // the first edit box is to be emptied
+    bool noRow = false;                // no type chosen: nothing happens, without a message
 };
 
 // Checks the inputs of one filter and builds it: the record, its row texts, or the message

@@ -61,7 +61,8 @@ std::string GoalInputsMessage(const GoalInputs& in, std::int32_t editedId) {
     const std::vector<std::string> ops = GoalOperators(in.type);
     const bool opOk = std::find(ops.begin(), ops.end(), in.op) != ops.end();
     switch (info->target) {
-    case GoalTargetKind::kNone: break;
+    case GoalTargetKind::kNone:
+        break;
     case GoalTargetKind::kText:
         if (in.targetText.empty()) return "You must type in the page or directory of the action";
         break;
@@ -92,9 +93,9 @@ std::string GoalInputsMessage(const GoalInputs& in, std::int32_t editedId) {
 }
 
 std::string GoalTargetText(const GoalInputs& in) {
-    if (in.type != kActionCombineActions) return GoalTypeOf(in.type) && GoalTypeOf(in.type)->target == GoalTargetKind::kNone
-                                                      ? std::string()
-                                                      : in.targetText;
+    if (in.type != kActionCombineActions)
+        return GoalTypeOf(in.type) && GoalTypeOf(in.type)->target == GoalTargetKind::kNone ? std::string()
+                                                                                           : in.targetText;
     std::string text;
     for (std::int32_t id : in.members) {
         if (!text.empty()) text += ',';
@@ -146,7 +147,8 @@ void ApplyScopeToGoal(const ScopeValues& v, ActionDef& goal) {
 
 std::int32_t NextGoalId(const std::vector<ActionDef>& goals) {
     std::int32_t highest = 0;
-    for (const auto& g : goals) highest = std::max(highest, g.id);
+    for (const auto& g : goals)
+        highest = std::max(highest, g.id);
     return highest + 1;
 }
 

@@ -14,14 +14,14 @@ namespace quarn {
 
 // How a goal type takes its target.
 enum class GoalTargetKind {
-    kNone,      // no target (6, 8, 18)
-    kText,      // an address typed in (1, 10, 13, 15)
-    kZone,      // a zone name (9)
-    kEngine,    // a search engine's name (14)
-    kSystem,    // one of the 16 operating systems (19)
-    kDays,      // a number of days (17)
-    kCompare,   // "=", "<" or ">" and a number (11, 12)
-    kMembers,   // other goals joined by "AND", "OR" or "AND_NOT" (50)
+    kNone,    // no target (6, 8, 18)
+    kText,    // an address typed in (1, 10, 13, 15)
+    kZone,    // a zone name (9)
+    kEngine,  // a search engine's name (14)
+    kSystem,  // one of the 16 operating systems (19)
+    kDays,    // a number of days (17)
+    kCompare, // "=", "<" or ">" and a number (11, 12)
+    kMembers, // other goals joined by "AND", "OR" or "AND_NOT" (50)
 };
 
 struct GoalTypeInfo {

@@ -5,10 +5,10 @@
 
 #include "config/FieldDescriptionTables.h"
 #include "goals/ActionClasses.h"
-#include "goals/ActionComeFromZone.h"
 #include "goals/ActionCombineActions.h"
+#include "goals/ActionComeFromZone.h"
 #include "goals/GoalTables.h"
-#include "platform/CText.h"
+#include "platform/AsciiText.h"
 #include "platform/Messages.h"
 
 namespace quarn {
@@ -18,7 +18,8 @@ namespace {
 // The text's leading decimal real number in the C locale; 0.0 when it holds none.
 double TextToReal(std::string_view text) {
     size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
     if (i < text.size() && text[i] == '+') ++i;
     double value = 0.0;
     std::from_chars(text.data() + i, text.data() + text.size(), value);
@@ -129,9 +130,8 @@ std::vector<std::int32_t> ParseMemberIds(std::string_view target) {
     return ids;
 }
 
-std::unique_ptr<Action> BuildGoalPrototype(std::int32_t type, const ActionDef& def,
-                                           std::string_view operand, const GoalProject& project,
-                                           bool& osGoal) {
+std::unique_ptr<Action> BuildGoalPrototype(std::int32_t type, const ActionDef& def, std::string_view operand,
+                                           const GoalProject& project, bool& osGoal) {
     std::unique_ptr<Action> goal;
     bool option = false;
     const std::string& target = def.target_text;
@@ -140,8 +140,12 @@ std::unique_ptr<Action> BuildGoalPrototype(std::int32_t type, const ActionDef& d
         goal = std::make_unique<ActionVisitPage>(target, def.id, ActionVisitPage::kDeriveMode);
         option = true;
         break;
-    case kActionBookmark: goal = std::make_unique<ActionBookmark>(def.id); break;
-    case kActionRegisterUser: goal = std::make_unique<ActionRegisterUser>(def.id); break;
+    case kActionBookmark:
+        goal = std::make_unique<ActionBookmark>(def.id);
+        break;
+    case kActionRegisterUser:
+        goal = std::make_unique<ActionRegisterUser>(def.id);
+        break;
     case kActionComeFromZone:
         if (project.zones != nullptr)
             goal = MakeComeFromZone(target, def.id, *project.zones);
@@ -185,7 +189,9 @@ std::unique_ptr<Action> BuildGoalPrototype(std::int32_t type, const ActionDef& d
         goal = std::make_unique<ActionComingBack>(target, def.id);
         option = true;
         break;
-    case kActionAcceptCookies: goal = std::make_unique<ActionAcceptCookies>(def.id); break;
+    case kActionAcceptCookies:
+        goal = std::make_unique<ActionAcceptCookies>(def.id);
+        break;
     case kActionMatchOS:
         goal = std::make_unique<ActionMatchOS>(target, kActionMatchOS, def.id);
         osGoal = true;
@@ -194,7 +200,8 @@ std::unique_ptr<Action> BuildGoalPrototype(std::int32_t type, const ActionDef& d
         goal = std::make_unique<ActionCombineActions>(def.id);
         goal->SetOperator(std::string(operand));
         break;
-    default: return nullptr;
+    default:
+        return nullptr;
     }
     if (option && def.cost_type1 != 0) goal->SetOption(def.id, 1);
     return goal;
@@ -210,7 +217,8 @@ int LoadActions(GoalProject& project, GoalState& state) {
     CostReferers costs;
     LoadCostReferers(db, costs);
     state.markedReferrers.clear();
-    for (const auto& [referrer, value] : costs) state.markedReferrers.insert(referrer);
+    for (const auto& [referrer, value] : costs)
+        state.markedReferrers.insert(referrer);
 
     state.goals.clear(); // destroys the prototypes
 
@@ -229,7 +237,8 @@ int LoadActions(GoalProject& project, GoalState& state) {
         try {
             DbRecordset probe(db, "SELECT * FROM [Actions]");
             if (!probe.IsEOF())
-                for (int c = 0; c < kActionColumns; ++c) probe.Ansi(c);
+                for (int c = 0; c < kActionColumns; ++c)
+                    probe.Ansi(c);
         } catch (const DbException&) {
             upgrade = true;
         }
@@ -364,7 +373,8 @@ int SaveAction(GoalProject& project, GoalState& state, const ActionDef& def, int
             fields.push_back({setDescr, {def.shortDescription, plain}});
             fields.push_back({setDescr, {def.shortDescription, cumul}});
             if (newlyMulti)
-                fields.push_back({"UPDATE [" + table + "] SET FIELD_NAME = ? WHERE FIELD_NAME = ?", {cumul, plain}});
+                fields.push_back(
+                    {"UPDATE [" + table + "] SET FIELD_NAME = ? WHERE FIELD_NAME = ?", {cumul, plain}});
         }
     } else {
         actions.push_back({"DELETE FROM [Actions] WHERE [Actions].id = ?", {def.id}});
@@ -410,7 +420,8 @@ int OnGlobalActions(GoalProject& project, GoalState& state, GoalsDialog& dialog,
     // are dropped as on Cancel rather than kept in memory as if saved.
     const bool readOnly = !cancelled && *project.db && !(*project.db)->CanUpdate();
     if (readOnly)
-        ShowMessage("The actions cannot be saved: " + project.path.string() + " is read-only", MsgIcon::Exclamation);
+        ShowMessage("The actions cannot be saved: " + project.path.string() + " is read-only",
+                    MsgIcon::Exclamation);
     if (cancelled || readOnly) {
         LoadActions(project, state);
         if (*project.db) (*project.db)->Close();

@@ -23,12 +23,12 @@ class GoalZoneSource;
 
 // What the goal operations use of the document besides its goal members.
 struct GoalProject {
-    DatabaseSlot* db = nullptr;               // the document's database object
-    std::filesystem::path path;               // the project database
-    ReportDefinitionMap* reports = nullptr;   // goal columns are read and renamed here
+    DatabaseSlot* db = nullptr;             // the document's database object
+    std::filesystem::path path;             // the project database
+    ReportDefinitionMap* reports = nullptr; // goal columns are read and renamed here
     bool monthlyCumulative = false;
-    const std::vector<SearchEngineDef>* engines = nullptr;  // for type 14
-    const GoalZoneSource* zones = nullptr;                  // for type 9
+    const std::vector<SearchEngineDef>* engines = nullptr; // for type 14
+    const GoalZoneSource* zones = nullptr;                 // for type 9
 };
 
 // Referrer text -> (cost in hundredths, action id), rows of one referrer in table order.
@@ -40,9 +40,8 @@ bool LoadCostReferers(SettingsDatabase& db, CostReferers& out);
 
 // The prototype of a goal row; null for a type without a goal class. osGoal becomes true
 // for type 19.
-std::unique_ptr<Action> BuildGoalPrototype(std::int32_t type, const ActionDef& def,
-                                           std::string_view operand, const GoalProject& project,
-                                           bool& osGoal);
+std::unique_ptr<Action> BuildGoalPrototype(std::int32_t type, const ActionDef& def, std::string_view operand,
+                                           const GoalProject& project, bool& osGoal);
 
 // The member ids of a combined goal's target: "12,7,x,9" gives 12 and 7; "12,,7" 12, 0, 7.
 std::vector<std::int32_t> ParseMemberIds(std::string_view target);
@@ -70,7 +69,7 @@ int SaveCostReferers(GoalProject& project, GoalState& state, const std::set<std:
 
 // The conversion-goals dialog as the command uses it (the Qt dialog implements it).
 class GoalsDialog {
-public:
+  public:
     virtual ~GoalsDialog() = default;
     // Edits goals in place: adds entries (stored false), sets modified and deleted, may create
     // and drop prototypes of unsaved goals. preselectId: a goal id, or 0. True when the user
@@ -80,7 +79,6 @@ public:
 
 // CDaoViewDoc::OnGlobalActions: saves what the dialog changed, or reloads the goals after
 // Cancel/Exit and, after the message, when the database is read-only. Returns 0.
-int OnGlobalActions(GoalProject& project, GoalState& state, GoalsDialog& dialog,
-                    std::int32_t preselectId);
+int OnGlobalActions(GoalProject& project, GoalState& state, GoalsDialog& dialog, std::int32_t preselectId);
 
 } // namespace quarn

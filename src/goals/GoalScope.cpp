@@ -2,12 +2,13 @@
 
 #include <cstdio>
 
-#include "goals/InputParsers.h"
-#include "platform/CText.h"
+#include "goals/TypedRangeAndDateChecks.h"
+#include "platform/AsciiText.h"
 
 namespace quarn {
 
-std::string ScopeValueMessage(std::string_view text, int type, bool emptinessChecks, bool referrerTableEmpty) {
+std::string ScopeValueMessage(std::string_view text, int type, bool emptinessChecks,
+                              bool referrerTableEmpty) {
     if (emptinessChecks && type <= kCostUrlSegment && text.empty())
         return "You must enter an amount or a variable name in the value field";
     if (emptinessChecks && type == kCostPerReferrer && referrerTableEmpty)
@@ -22,7 +23,7 @@ std::string ScopeValueMessage(std::string_view text, int type, bool emptinessChe
 bool MoneyToHundredths(std::string_view text, std::int32_t& hundredths) {
     // Read as decimal digits, never through a binary fraction: 0.29 is 29, not 28.
     std::int64_t units = 0;
-    int decimals = 0;   // digits read after the point
+    int decimals = 0; // digits read after the point
     bool point = false, digits = false;
     int roundDigit = 0; // the first digit after the hundredths
     for (char c : text) {
@@ -46,7 +47,8 @@ bool MoneyToHundredths(std::string_view text, std::int32_t& hundredths) {
         }
     }
     if (!digits) return false;
-    for (; decimals < 2; ++decimals) units *= 10;
+    for (; decimals < 2; ++decimals)
+        units *= 10;
     if (roundDigit >= 5) ++units;
     hundredths = static_cast<std::int32_t>(units);
     return true;
@@ -75,11 +77,16 @@ bool BuildScopeValues(const ScopeInputs& in, const ScopeValues& given, ScopeValu
         v.firstVisitStart = v.firstVisitEnd = -1;
     } else {
         std::int32_t first = 0, last = 0;
-        if (in.firstDate.empty()) message = "You must enter a starting date in the first box";
-        else if (!ParseDateYMD(in.firstDate, first)) message = in.firstDate + " is not a valid date (YYYY/MM/DD)";
-        else if (in.lastDate.empty()) message = "You must enter the final date in the second box";
-        else if (!ParseDateYMD(in.lastDate, last)) message = in.lastDate + " is not a valid date (YYYY/MM/DD)";
-        else if (last < first) message = "first date must be smaller or equal than second date";
+        if (in.firstDate.empty())
+            message = "You must enter a starting date in the first box";
+        else if (!ParseDateYMD(in.firstDate, first))
+            message = in.firstDate + " is not a valid date (YYYY/MM/DD)";
+        else if (in.lastDate.empty())
+            message = "You must enter the final date in the second box";
+        else if (!ParseDateYMD(in.lastDate, last))
+            message = in.lastDate + " is not a valid date (YYYY/MM/DD)";
+        else if (last < first)
+            message = "first date must be smaller or equal than second date";
         if (!message.empty()) return false;
         v.firstVisitStart = first;
         v.firstVisitEnd = last;

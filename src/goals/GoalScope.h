@@ -19,24 +19,27 @@ inline constexpr int kCostVariable = 3;
 inline constexpr std::int16_t kExternalReferrersReport = 21;
 
 inline constexpr const char* kCostPerReferrerReportMessage =
-    "This type of cost can only be used in the report dealing with external referrers. The system indicates that "
-    "this is not your default choice for the target report. Please choose a fix cost per visitor or per click and "
-    "adjust the cost per keyword or per referring site once your log is scanned (you can use the key F5 from the "
+    "This type of cost can only be used in the report dealing with external referrers. The system indicates "
+    "that "
+    "this is not your default choice for the target report. Please choose a fix cost per visitor or per "
+    "click and "
+    "adjust the cost per keyword or per referring site once your log is scanned (you can use the key F5 from "
+    "the "
     "target report if you did introduce a cumulative action)";
 
 // The values the dialog edits.
 struct ScopeValues {
-    std::int32_t firstVisitStart = -1;  // calendar seconds; -1: no extended scope
+    std::int32_t firstVisitStart = -1; // calendar seconds; -1: no extended scope
     std::int32_t firstVisitEnd = -1;
     std::int32_t matchCount = 1;
-    std::int32_t delay = -1;            // days; -1 or 0: none
+    std::int32_t delay = -1; // days; -1 or 0: none
     std::int16_t targetReport = -1;
-    std::int16_t costBasis = 0;         // 0 none, 1 per click, 2 per visitor
-    std::int16_t costValueType = 0;     // 0 fix, 1 url segment, 2 per referrer, 3 variable
+    std::int16_t costBasis = 0;     // 0 none, 1 per click, 2 per visitor
+    std::int16_t costValueType = 0; // 0 fix, 1 url segment, 2 per referrer, 3 variable
     std::string costVariable;
     double costValue = 0;
-    std::map<std::string, std::int32_t> referrerCosts;  // referrer -> cost in hundredths
-    std::int16_t revenueType = 0;       // 0 fix, 1 url segment
+    std::map<std::string, std::int32_t> referrerCosts; // referrer -> cost in hundredths
+    std::int16_t revenueType = 0;                      // 0 fix, 1 url segment
     std::string revenueVariable;
     double revenueValue = 0;
     bool operator==(const ScopeValues&) const = default;
@@ -63,7 +66,7 @@ struct ScopeInputs {
     std::string costText;
     int revenueType = 0;
     std::string revenueText;
-    std::map<std::string, std::int32_t> referrerCosts;  // the dialog's edited copy
+    std::map<std::string, std::int32_t> referrerCosts; // the dialog's edited copy
 };
 
 // The OK step: the values built from the inputs over the given ones and whether they differ

@@ -4,8 +4,8 @@
 #include <limits>
 #include <memory>
 
-#include "platform/Ansi.h"
 #include "goals/GoalTables.h"
+#include "platform/Ansi.h"
 #include "platform/Messages.h"
 
 namespace quarn {
@@ -41,7 +41,8 @@ bool ReadPrices(SettingsDatabase& db, std::string_view table, PriceMap& out) {
     try {
         DbRecordset rs(db, "SELECT * FROM [" + std::string(table) + "]");
         try {
-            for (; !rs.IsEOF(); rs.MoveNext()) out.emplace(RowText(rs, 0), RowPrice(rs, 1));
+            for (; !rs.IsEOF(); rs.MoveNext())
+                out.emplace(RowText(rs, 0), RowPrice(rs, 1));
         } catch (const DbException&) {
         }
         return true;
@@ -69,11 +70,16 @@ float HundredthsToMoney(std::int32_t cost) { return static_cast<float>(cost / 10
 
 std::string_view PriceTableName(std::int32_t reportId) {
     switch (reportId) {
-    case 19: return "phrase_prices";
-    case 18: return "wordset_prices";
-    case 21: return "extref_prices";
-    case 39: return "adword_prices";
-    default: return {};
+    case 19:
+        return "phrase_prices";
+    case 18:
+        return "wordset_prices";
+    case 21:
+        return "extref_prices";
+    case 39:
+        return "adword_prices";
+    default:
+        return {};
     }
 }
 
@@ -130,7 +136,8 @@ int ImportKeywordPrices(PriceProject& project, const WidePriceMap& prices, int a
     try {
         DbRecordset rs(*db, "SELECT * FROM [" + std::string(table) + "]");
         try {
-            for (; !rs.IsEOF(); rs.MoveNext()) previous.emplace(rs.Text(0), RowPrice(rs, 1));
+            for (; !rs.IsEOF(); rs.MoveNext())
+                previous.emplace(rs.Text(0), RowPrice(rs, 1));
         } catch (const DbException&) {
         }
     } catch (const DbException&) {
@@ -141,7 +148,8 @@ int ImportKeywordPrices(PriceProject& project, const WidePriceMap& prices, int a
                  "price if needed)"))
         previous.clear();
     WidePriceMap merged = prices;
-    for (const auto& [keyword, price] : previous) merged.emplace(keyword, price);
+    for (const auto& [keyword, price] : previous)
+        merged.emplace(keyword, price);
 
     if (db->CanUpdate()) {
         // Both search-network tables are rebuilt together, so they never disagree.
@@ -157,7 +165,8 @@ int ImportKeywordPrices(PriceProject& project, const WidePriceMap& prices, int a
             for (const auto& [keyword, price] : merged) {
                 for (auto t : tables) {
                     DbError err;
-                    if (!db->TryExecute("INSERT INTO [" + std::string(t) + "] (keywords, cost, type) VALUES (?, ?, 0)",
+                    if (!db->TryExecute("INSERT INTO [" + std::string(t) +
+                                            "] (keywords, cost, type) VALUES (?, ?, 0)",
                                         {keyword, MoneyToHundredths(price)}, &err)) {
                         ShowMessage(err.description, MsgIcon::Exclamation);
                         break;
@@ -187,7 +196,8 @@ struct SuggestionColumns {
 
 SuggestionColumns FindSuggestionColumns(const PriceProject& project, std::int32_t report) {
     SuggestionColumns s;
-    if (project.goals == nullptr || project.goals->reports == nullptr || project.goalState == nullptr) return s;
+    if (project.goals == nullptr || project.goals->reports == nullptr || project.goalState == nullptr)
+        return s;
     const auto def = project.goals->reports->find(report);
     if (def == project.goals->reports->end()) return s;
     int field = 0;
@@ -195,7 +205,8 @@ SuggestionColumns FindSuggestionColumns(const PriceProject& project, std::int32_
         if (column.fieldCode == -1) continue;
         ++field;
         if (column.fieldCode == 0 && s.pageField < 0) s.pageField = field;
-        if (s.goal == nullptr && (column.fieldCode & 0x4000) != 0 && column.fieldCode >= kCumulGoalColumnBase) {
+        if (s.goal == nullptr && (column.fieldCode & 0x4000) != 0 &&
+            column.fieldCode >= kCumulGoalColumnBase) {
             const auto goal = project.goalState->multiSession.find(column.fieldCode - kCumulGoalColumnBase);
             if (goal != project.goalState->multiSession.end() && goal->second.cost_type1 != 0) {
                 s.goal = &goal->second;
@@ -232,7 +243,8 @@ int EditPrice(PriceProject& project, KeywordPriceDialog& dialog, bool noSuggesti
             return 0;
         }
     }
-    for (const auto& [keyword, price] : stored) list[keyword] = {1, price, keyword};
+    for (const auto& [keyword, price] : stored)
+        list[keyword] = {1, price, keyword};
 
     SuggestionColumns columns;
     if (!noSuggestion) columns = FindSuggestionColumns(project, report);
@@ -253,14 +265,14 @@ int EditPrice(PriceProject& project, KeywordPriceDialog& dialog, bool noSuggesti
     // What is stored now decides between a new row and an update of the existing one.
     PriceMap current;
     ReadPrices(*db, table, current);
-    ActionDef* goalCopy = columns.goal && project.goalState
-                              ? &project.goalState->multiSession.at(columns.goal->id)
-                              : nullptr;
+    ActionDef* goalCopy =
+        columns.goal && project.goalState ? &project.goalState->multiSession.at(columns.goal->id) : nullptr;
     if (db->CanUpdate() && !cancelled) {
         const bool typed = HasTypeColumn(*db, table);
         const std::string name(table);
-        const std::string insert = typed ? "INSERT INTO [" + name + "] (keywords, cost, type) VALUES (?, ?, 0)"
-                                         : "INSERT INTO [" + name + "] (keywords, cost) VALUES (?, ?)";
+        const std::string insert = typed
+                                       ? "INSERT INTO [" + name + "] (keywords, cost, type) VALUES (?, ?, 0)"
+                                       : "INSERT INTO [" + name + "] (keywords, cost) VALUES (?, ?)";
         const std::string update = "UPDATE [" + name + "] SET cost = ? WHERE keywords = ?";
         try {
             DbTransaction tx(*db);
@@ -273,7 +285,8 @@ int EditPrice(PriceProject& project, KeywordPriceDialog& dialog, bool noSuggesti
             for (const auto& [keyword, price] : result) {
                 const std::int32_t cost = MoneyToHundredths(price);
                 DbError err;
-                if (!db->TryExecute(update, {cost, keyword}, &err)) ShowMessage(err.description, MsgIcon::Exclamation);
+                if (!db->TryExecute(update, {cost, keyword}, &err))
+                    ShowMessage(err.description, MsgIcon::Exclamation);
                 if (report == 21 && goalCopy != nullptr) {
                     if (auto it = goalCopy->referrerCosts.find(keyword); it != goalCopy->referrerCosts.end())
                         it->second = cost;

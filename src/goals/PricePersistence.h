@@ -35,13 +35,13 @@ using WidePriceMap = std::map<std::u16string, float>;
 
 // The run price maps the report generation reads.
 struct PriceState {
-    RunPriceMap phrasePrices;   // from phrase_prices
-    RunPriceMap networkPrices;  // from adword_prices
+    RunPriceMap phrasePrices;  // from phrase_prices
+    RunPriceMap networkPrices; // from adword_prices
 };
 
 // One row of the price dialog's list.
 struct PriceListEntry {
-    std::int32_t count = 1;     // 1 for a stored price, the row's page count for a suggestion
+    std::int32_t count = 1; // 1 for a stored price, the row's page count for a suggestion
     float price = 0;
     std::string keyword;
 };
@@ -49,7 +49,7 @@ using PriceList = std::map<std::string, PriceListEntry>;
 
 // The price dialog as the command uses it (the Qt dialog implements it).
 class KeywordPriceDialog {
-public:
+  public:
     virtual ~KeywordPriceDialog() = default;
     // Shows list; fills result with keyword -> price. True when cancelled.
     virtual bool Run(const PriceList& list, PriceMap& result) = 0;
@@ -58,26 +58,27 @@ public:
 // One row of a report's result table, as the suggestions need it.
 struct SuggestionRow {
     std::string keyword;
-    std::int32_t pages = 0;   // the page-count field
-    float amount = 0;         // the goal field's amount
-    std::int32_t count = 0;   // and its count
+    std::int32_t pages = 0; // the page-count field
+    float amount = 0;       // the goal field's amount
+    std::int32_t count = 0; // and its count
 };
 // Reads the rows of the result table "r_<report id>" of the project's result store (fields
 // counted from 1). False when the table cannot be read.
 class PriceSuggestionSource {
-public:
+  public:
     virtual ~PriceSuggestionSource() = default;
-    virtual bool ReadRows(std::int32_t reportId, int pageField, int goalField, std::vector<SuggestionRow>& rows) = 0;
+    virtual bool ReadRows(std::int32_t reportId, int pageField, int goalField,
+                          std::vector<SuggestionRow>& rows) = 0;
 };
 
 // What the price operations use of the document.
 struct PriceProject {
-    DatabaseSlot* db = nullptr;          // an object is made when it holds none
+    DatabaseSlot* db = nullptr; // an object is made when it holds none
     std::filesystem::path path;
     std::int32_t* currentReport = nullptr;
-    GoalProject* goals = nullptr;        // for the goal costs per referrer (report 21)
+    GoalProject* goals = nullptr; // for the goal costs per referrer (report 21)
     GoalState* goalState = nullptr;
-    PriceSuggestionSource* suggestions = nullptr;  // may be null: no suggestions
+    PriceSuggestionSource* suggestions = nullptr; // may be null: no suggestions
 };
 
 // CDaoViewDoc::LoadAdwordPrices: adds the phrase and display-network prices to the run maps

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "platform/CText.h"
+#include "platform/AsciiText.h"
 
 namespace quarn {
 
@@ -52,15 +52,17 @@ bool ReportFilterCondition::MatchesInt(std::int64_t value) const {
 }
 
 bool ReportFilterCondition::Empty() const {
-    return keyIn_.empty() && keyNotIn_.empty() && include_.empty() && exclude_.empty() &&
-           contains_.empty() && numeric_.empty();
+    return keyIn_.empty() && keyNotIn_.empty() && include_.empty() && exclude_.empty() && contains_.empty() &&
+           numeric_.empty();
 }
 
 namespace {
 
 // One allocation each, made during static initialisation and kept for the process.
-ReportFilterCondition* const g_referrerConditions = new (std::nothrow) ReportFilterCondition[kConditionArraySize];
-ReportFilterCondition* const g_searchHostConditions = new (std::nothrow) ReportFilterCondition[kConditionArraySize];
+ReportFilterCondition* const g_referrerConditions =
+    new (std::nothrow) ReportFilterCondition[kConditionArraySize];
+ReportFilterCondition* const g_searchHostConditions =
+    new (std::nothrow) ReportFilterCondition[kConditionArraySize];
 
 } // namespace
 
@@ -68,15 +70,16 @@ ReportFilterCondition* ReferrerConditions() { return g_referrerConditions; }
 ReportFilterCondition* SearchHostConditions() { return g_searchHostConditions; }
 
 const std::vector<std::string_view>& SearchHostFragments() {
-    static const std::vector<std::string_view> kFragments = {"www.google.", "images.google.",
-                                                             "search.yahoo.", "search.msn."};
+    static const std::vector<std::string_view> kFragments = {"www.google.", "images.google.", "search.yahoo.",
+                                                             "search.msn."};
     return kFragments;
 }
 
 bool AddSearchHostConditions() {
     ReportFilterCondition* hosts = SearchHostConditions();
     if (hosts == nullptr) return false;
-    for (std::string_view fragment : SearchHostFragments()) hosts[0].AddCondition(kConditionIn, fragment);
+    for (std::string_view fragment : SearchHostFragments())
+        hosts[0].AddCondition(kConditionIn, fragment);
     return true;
 }
 

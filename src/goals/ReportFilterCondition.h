@@ -11,17 +11,17 @@
 namespace quarn {
 
 // Operator words of AddCondition.
-inline constexpr std::string_view kConditionIn = "IN";           // key contains the operand
-inline constexpr std::string_view kConditionNotIn = "NOT IN";    // key does not contain it
-inline constexpr std::string_view kConditionInclude = "INCLUDE"; // text equals one of these
-inline constexpr std::string_view kConditionExclude = "EXCLUDE"; // text equals none of these
+inline constexpr std::string_view kConditionIn = "IN";             // key contains the operand
+inline constexpr std::string_view kConditionNotIn = "NOT IN";      // key does not contain it
+inline constexpr std::string_view kConditionInclude = "INCLUDE";   // text equals one of these
+inline constexpr std::string_view kConditionExclude = "EXCLUDE";   // text equals none of these
 inline constexpr std::string_view kConditionContains = "CONTAINS"; // text holds one of these
 inline constexpr std::string_view kConditionEqual = "=";
 inline constexpr std::string_view kConditionLess = "<";
 inline constexpr std::string_view kConditionGreater = ">";
 
 class ReportFilterCondition {
-public:
+  public:
     ReportFilterCondition() = default;
     virtual ~ReportFilterCondition() = default;
 
@@ -44,7 +44,7 @@ public:
     void SetKind(std::int32_t kind) { kind_ = kind; }
     std::int32_t Kind() const { return kind_; }
 
-private:
+  private:
     std::int32_t kind_ = 0;
     struct Numeric {
         char op;

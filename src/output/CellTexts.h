@@ -15,7 +15,7 @@
 namespace quarn {
 
 class CellTexts {
-public:
+  public:
     // PutReturningCell's cell of part / whole.
     void PutShare(unsigned char* cell, std::int32_t part, std::int32_t whole) {
         const std::string& text = Text(shares_, part, whole, [](std::int32_t p, std::int32_t w) {
@@ -36,12 +36,12 @@ public:
         });
     }
 
-private:
+  private:
     using Cache = std::unordered_map<std::uint64_t, std::string>;
     template <class Format>
     const std::string& Text(Cache& cache, std::int32_t a, std::int32_t b, Format format) {
-        const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) |
-                                  static_cast<std::uint32_t>(b);
+        const std::uint64_t key =
+            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) | static_cast<std::uint32_t>(b);
         auto it = cache.find(key);
         if (it == cache.end()) it = cache.emplace(key, format(a, b)).first;
         return it->second;

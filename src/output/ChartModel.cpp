@@ -24,17 +24,28 @@ std::int64_t RoundHalfDown(double value) {
 
 int ChartMonthDays(int year, int month) {
     switch (month) {
-    case 1: case 3: case 5: case 7: case 8: case 10: case 12: return 31;
-    case 2: return year % 4 == 0 ? 29 : 28;
-    default: return 30;
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 8:
+    case 10:
+    case 12:
+        return 31;
+    case 2:
+        return year % 4 == 0 ? 29 : 28;
+    default:
+        return 30;
     }
 }
 
 std::int64_t HistoryReferenceValue(double maximum) {
     std::int64_t reference = RoundHalfDown(maximum);
     const std::int64_t rest = reference % 10;
-    if (rest > 0) reference += 10 - rest;
-    else if (rest < 0) reference -= rest;
+    if (rest > 0)
+        reference += 10 - rest;
+    else if (rest < 0)
+        reference -= rest;
     return reference;
 }
 
@@ -141,7 +152,8 @@ bool ChartModel::SetDatasetCount(int count) {
 
 void ChartModel::SetXLabel(int index, const std::string& text) {
     if (index < 0) return;
-    if (static_cast<std::size_t>(index) >= xLabels_.size()) xLabels_.resize(static_cast<std::size_t>(index) + 1);
+    if (static_cast<std::size_t>(index) >= xLabels_.size())
+        xLabels_.resize(static_cast<std::size_t>(index) + 1);
     xLabels_[static_cast<std::size_t>(index)] = text;
 }
 
@@ -171,14 +183,16 @@ void ChartModel::SetStartDate(int year, int month, int day) {
 
 int ChartModel::MaxPoints() const {
     std::size_t most = 0;
-    for (const ChartDataset& curve : curves) most = std::max(most, curve.values.size());
+    for (const ChartDataset& curve : curves)
+        most = std::max(most, curve.values.size());
     return static_cast<int>(std::min<std::size_t>(most, 1u << 24));
 }
 
 std::vector<int> ChartModel::DrawnCurves() const {
     std::vector<int> drawn;
     if (selected.empty()) {
-        for (int i = 0; i < curveCount_; ++i) drawn.push_back(i);
+        for (int i = 0; i < curveCount_; ++i)
+            drawn.push_back(i);
     } else {
         for (int i : selected)
             if (ValidCurve(i)) drawn.push_back(i);
@@ -201,7 +215,8 @@ ChartLayout ChartModel::CalcLayout(const ChartRect& client) const {
         layout.title = {inner.left, inner.top, inner.right, inner.bottom / 4};
         // Without two points there is no step to leave room for (one point would take the
         // whole width away from the plot).
-        layout.halfStep = layout.maxPoints > 1 ? static_cast<int>((inner.Width() / layout.maxPoints) * 0.5) : 0;
+        layout.halfStep =
+            layout.maxPoints > 1 ? static_cast<int>((inner.Width() / layout.maxPoints) * 0.5) : 0;
         layout.chart = {inner.left + leftMargin + layout.halfStep, inner.bottom / 4,
                         inner.right - layout.halfStep - leftMargin, inner.bottom};
     }
@@ -234,7 +249,8 @@ std::vector<ChartLabel> ChartModel::XLabelTexts(const ChartLayout& layout) const
     int skip = 0;
     if (every > 12) {
         skip = 1;
-        for (every /= 2; every > 12; every /= 2) skip *= 2;
+        for (every /= 2; every > 12; every /= 2)
+            skip *= 2;
     }
     int year = startYear_, month = startMonth_, day = startDay_;
     long previous = 0;

@@ -24,7 +24,8 @@ enum ChartStyle : int { kCurveLines = 1, kCurveBars = 2, kCurveArea = 4 };
 
 // 0x00BBGGRR.
 constexpr std::uint32_t ChartRgb(int r, int g, int b) {
-    return static_cast<std::uint32_t>(r) | (static_cast<std::uint32_t>(g) << 8) | (static_cast<std::uint32_t>(b) << 16);
+    return static_cast<std::uint32_t>(r) | (static_cast<std::uint32_t>(g) << 8) |
+           (static_cast<std::uint32_t>(b) << 16);
 }
 
 struct ChartRect {
@@ -58,8 +59,8 @@ class ChartDataset {
 // Where everything of one drawing goes, in client pixels.
 struct ChartLayout {
     ChartRect client, inner, title, chart, plot;
-    int xAxisBase = 0;   // top of the label band
-    int labelBand = 0;   // its height
+    int xAxisBase = 0; // top of the label band
+    int labelBand = 0; // its height
     int halfStep = 0;
     int maxPoints = 0;
     double min = 0.0, max = 100.0;
@@ -89,7 +90,7 @@ class ChartModel {
   public:
     int leftMargin = 0;
     int templateId = kBaseChartTemplate;
-    int currentCurve = 0; // 0: all curves shown, else 1 + the curve chosen last
+    int currentCurve = 0;         // 0: all curves shown, else 1 + the curve chosen last
     std::string currentCurveName; // second title line
     std::array<std::string, kChartCurves> curveTopTexts, curveBottomTexts;
     std::array<ChartDataset, kChartCurves> curves;

@@ -14,10 +14,10 @@
 #include "reports/GlobalReports.h"
 #include "reports/ResultReader.h"
 #include "reports/ResultTables.h"
-#include "store/Calendar.h"
 #include "store/DBInterface.h"
 #include "store/DBResultSet.h"
 #include "store/LookupCaches.h"
+#include "util/Calendar.h"
 #include "visitors/IdentityQueries.h"
 
 namespace fs = std::filesystem;
@@ -36,7 +36,7 @@ namespace {
 constexpr LookupTableLayout kCookieNumbers{kCookiesTable, "NUM", "COOKIE_NAME", kIdentityTextWidth};
 
 class Builder {
-public:
+  public:
     explicit Builder(const CustomReportRequest& r) : r_(r), clp_(r.clickPathStore) {}
 
     CustomReportBuild Run() {
@@ -90,7 +90,7 @@ public:
         return build;
     }
 
-private:
+  private:
     bool Cancelled() { return r_.cancelled && r_.cancelled(); }
 
     void LoadTables() {
@@ -138,7 +138,8 @@ private:
     std::string SessionUser(std::int32_t session) {
         if (masterFields_.empty()) store_.getFieldsFromTable(clp_, kClickPathMasterTable, masterFields_);
         DBResultSet found(masterFields_);
-        if (store_.selectFromIndex(clp_, kClickPathMasterTable, found, &session, 1, true) <= 0 || !found.moveFirst())
+        if (store_.selectFromIndex(clp_, kClickPathMasterTable, found, &session, 1, true) <= 0 ||
+            !found.moveFirst())
             return {};
         const unsigned char* p = found.getCurrentRecord();
         const std::int32_t cookie = le::GetI32(p + 12), name = le::GetI32(p + 16);
@@ -233,9 +234,11 @@ bool ParseDateText(std::string_view text, bool endOfDay, std::int32_t& seconds) 
     }
     int parts[2] = {};
     for (int& part : parts) {
-        while (i < text.size() && !digit(i)) ++i;
+        while (i < text.size() && !digit(i))
+            ++i;
         if (i >= text.size()) return false;
-        for (; digit(i); ++i) part = std::min(part * 10 + (text[i] - '0'), 100000);
+        for (; digit(i); ++i)
+            part = std::min(part * 10 + (text[i] - '0'), 100000);
     }
     if (year - 1900 > 200 || parts[0] - 1 > 11 || parts[1] > 32) return false;
     std::tm t{};
@@ -249,8 +252,8 @@ bool ParseDateText(std::string_view text, bool endOfDay, std::int32_t& seconds) 
 
 CustomReportBuild BuildCustomReport(const CustomReportRequest& request) { return Builder(request).Run(); }
 
-bool WriteCustomReport(const fs::path& customStore, const fs::path& refsFile, const std::vector<std::string>& columns,
-                       const CustomReportBuild& build) {
+bool WriteCustomReport(const fs::path& customStore, const fs::path& refsFile,
+                       const std::vector<std::string>& columns, const CustomReportBuild& build) {
     std::string refs(8, '\0');
     le::PutI32(refs.data(), 42);
     std::int32_t length = 0;
@@ -274,10 +277,12 @@ bool WriteCustomReport(const fs::path& customStore, const fs::path& refsFile, co
     {
         DBInterface store;
         FieldList fields{PrimaryKeyField()};
-        for (const std::string& c : columns) fields.emplace_back(FT_TEXT, kCustomValueWidth, c);
+        for (const std::string& c : columns)
+            fields.emplace_back(FT_TEXT, kCustomValueWidth, c);
         const int size = 4 + kCustomValueWidth * static_cast<int>(columns.size());
         std::string block;
-        for (const std::string& r : build.records) block += r;
+        for (const std::string& r : build.records)
+            block += r;
         ok = store.createDatabase(written) == 0 && store.openDatabase(written) == 0 &&
              store.createTable(written, "r_42", fields) == 0 &&
              (build.records.empty() ||

@@ -17,10 +17,10 @@ namespace quarn {
 inline constexpr int kCustomValueWidth = 50;
 
 struct CustomCondition {
-    int kind = 2;            // 1 internal search query, 2 page or file, 3 directory, 4 query segment
-    std::string value;       // the filter value
-    std::int32_t from = 0;   // calendar seconds; 0: no lower bound
-    std::int32_t to = 0;     // calendar seconds; 0: no upper bound
+    int kind = 2;          // 1 internal search query, 2 page or file, 3 directory, 4 query segment
+    std::string value;     // the filter value
+    std::int32_t from = 0; // calendar seconds; 0: no lower bound
+    std::int32_t to = 0;   // calendar seconds; 0: no upper bound
 };
 
 struct CustomReportUser {
@@ -30,12 +30,12 @@ struct CustomReportUser {
 
 struct CustomReportRequest {
     CustomCondition condition;
-    std::vector<std::string> columns;     // detail captions, in column order
-    std::filesystem::path resultStore;    // the store whose r_40 and r_6 are read
+    std::vector<std::string> columns;  // detail captions, in column order
+    std::filesystem::path resultStore; // the store whose r_40 and r_6 are read
     std::filesystem::path clickPathStore;
-    std::filesystem::path detailsFolder;  // the users' details "db" folder
-    bool cumulative = false;              // the result store's reference file is a cumulative one
-    std::function<bool()> cancelled;      // asked every 500 items
+    std::filesystem::path detailsFolder; // the users' details "db" folder
+    bool cumulative = false;             // the result store's reference file is a cumulative one
+    std::function<bool()> cancelled;     // asked every 500 items
     std::function<void(int)> percent;
 };
 

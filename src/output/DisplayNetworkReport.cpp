@@ -13,7 +13,7 @@
 #include "platform/Error.h"
 #include "platform/Messages.h"
 #include "reports/ReportSessionView.h"
-#include "reports/WorkFileText.h"
+#include "reports/WorkFileEscaping.h"
 #include "scan/ClickPathSession.h"
 #include "scan/ScanProgress.h"
 #include "scan/ScanTables.h"
@@ -50,7 +50,8 @@ std::string FormatDisplayNetworkLine(const DisplayNetworkVisitor& v, std::size_t
     cut = false;
     for (std::size_t i = 0; i < v.clicks.size(); ++i) {
         const DisplayNetworkClick& c = v.clicks[i];
-        std::snprintf(head, sizeof head, "{%ld\t%ld\t", static_cast<long>(c.time), static_cast<long>(c.pageId));
+        std::snprintf(head, sizeof head, "{%ld\t%ld\t", static_cast<long>(c.time),
+                      static_cast<long>(c.pageId));
         std::string click = (i ? "," : "") + std::string(head) + EscapeWorkFileText(c.referrer) + '\t' +
                             EscapeWorkFileText(c.clickId) + "\t}";
         // The reader takes lines of a bounded length: the clicks that would pass it stay out.
@@ -109,8 +110,9 @@ void ReportEngine::doReport7(EntryPage* root, const GlobalReportsDefinition& def
         v.ipv6 = s->ipv6Client;
         v.marked = s->doubleClickMarker;
         v.stayTime = excluded ? -1
-                     : s->latestTime >= 1 && s->latestTime >= s->firstHitTime ? s->latestTime - s->firstHitTime
-                                                                             : 0;
+                     : s->latestTime >= 1 && s->latestTime >= s->firstHitTime
+                         ? s->latestTime - s->firstHitTime
+                         : 0;
         for (const PaidClickRecord& c : clicks)
             v.clicks.push_back({c.time, c.pageId, c.sourceSite, excluded ? std::string() : c.keyword});
         visitors.push_back(std::move(v));
@@ -149,11 +151,14 @@ void ReportEngine::doReport7(EntryPage* root, const GlobalReportsDefinition& def
         const auto all = kept + static_cast<std::int32_t>(r.excluded.size());
         // An excluded visitor counts with the mean pages of the others (1 without others).
         const std::int32_t mean = kept ? r.pages.total / kept : 1;
-        for (std::size_t i = 0; i < r.excluded.size(); ++i) r.pages.AddValue(mean);
+        for (std::size_t i = 0; i < r.excluded.size(); ++i)
+            r.pages.AddValue(mean);
         r.pages.ComputeAverage(all);
         SessionSet sessions;
-        for (std::int32_t n : r.kept) sessions.AppendUnordered(n);
-        for (std::int32_t n : r.excluded) sessions.AppendUnordered(n);
+        for (std::int32_t n : r.kept)
+            sessions.AppendUnordered(n);
+        for (std::int32_t n : r.excluded)
+            sessions.AppendUnordered(n);
         sessions.Normalize();
         AddReferences(report, number, sessions);
         ActionResult goals(static_cast<int>(goalIds.size()));
@@ -161,7 +166,8 @@ void ReportEngine::doReport7(EntryPage* root, const GlobalReportsDefinition& def
             goals.SetManagers(Cookies(), authUsersManager_);
             for (std::int32_t n : r.kept)
                 if (EntryPage* e = EntryAt(root, n)) AttachFirstMatchingAction(goals, *e, goalIds);
-            for (int k = 0; k < goals.ColumnCount(); ++k) goals.SetDenominator(k, kept);
+            for (int k = 0; k < goals.ColumnCount(); ++k)
+                goals.SetDenominator(k, kept);
         }
         unsigned char* row = report.NewRow(number);
         PutTextCell(row + table.columns[0].offset, table.keyWidth, referrer);
@@ -183,18 +189,24 @@ void ReportEngine::doReport7(EntryPage* root, const GlobalReportsDefinition& def
                 AddDistribution(report, reportId, number, r.pages);
                 break;
             }
-            case kCodeReturning: PutReturningCell(cell, r.returning, all); break;
+            case kCodeReturning:
+                PutReturningCell(cell, r.returning, all);
+                break;
             case kCodeVisits:
                 le::PutI32(cell, r.clicks);
                 columnTotals[c] += r.clicks;
                 break;
-            case kCodeAvgTime: PutAverageTimeCell(cell, col.width, r.timeSum, r.timedClicks); break;
+            case kCodeAvgTime:
+                PutAverageTimeCell(cell, col.width, r.timeSum, r.timedClicks);
+                break;
             case kCodePrice: {
                 const std::string host = referrer.rfind("www.", 0) == 0 ? referrer.substr(4) : referrer;
                 const auto it = prices ? prices->find(host) : RunPriceMap::const_iterator();
                 char text[32];
-                if (prices && it != prices->end()) std::snprintf(text, sizeof text, "%6.2f", static_cast<double>(it->second.price));
-                else std::snprintf(text, sizeof text, "        ?");
+                if (prices && it != prices->end())
+                    std::snprintf(text, sizeof text, "%6.2f", static_cast<double>(it->second.price));
+                else
+                    std::snprintf(text, sizeof text, "        ?");
                 PutTextCell(cell, kPriceCellText, text);
                 break;
             }
@@ -202,7 +214,8 @@ void ReportEngine::doReport7(EntryPage* root, const GlobalReportsDefinition& def
                 le::PutI32(cell, all);
                 columnTotals[c] += all;
                 break;
-            default: break;
+            default:
+                break;
             }
         }
         ++number;
@@ -225,7 +238,8 @@ bool ReportEngine::WritePaidVisitorFile(const std::vector<DisplayNetworkVisitor>
     }
     if (anyCut)
         ShowMessage("Some visitors made more display-network clicks than their line of " +
-                    std::string(kDisplayNetworkUsersFileName) + " can hold; their further clicks are left out.");
+                    std::string(kDisplayNetworkUsersFileName) +
+                    " can hold; their further clicks are left out.");
     const std::filesystem::path file = doc_.PaidVisitorFolder() / kDisplayNetworkUsersFileName;
     if (AppendWorkFile(file, content)) return true;
     ShowMessage("The paid visitors of the display network could not be written to " + file.string() + ".");

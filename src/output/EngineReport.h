@@ -24,13 +24,13 @@ struct EngineReport {
     // The rows in stored order, back to back, table.recordSize bytes each.
     std::string rowData;
     std::size_t rowCount = 0;
-    int indexField = 2;                           // -1: no index
-    std::string distribution;                     // records of kDistributionRecord bytes
+    int indexField = 2;       // -1: no index
+    std::string distribution; // records of kDistributionRecord bytes
     std::int64_t distributionPages = 0, distributionUsers = 0;
-    bool writeDistributionTotals = false;         // the "<table>_table_avg" row
+    bool writeDistributionTotals = false; // the "<table>_table_avg" row
     bool writeReferences = false;
-    std::int32_t referencesId = 0;                // the block's report id
-    std::vector<std::int32_t> referenceEntries;   // row, count, that many references; ...
+    std::int32_t referencesId = 0;              // the block's report id
+    std::vector<std::int32_t> referenceEntries; // row, count, that many references; ...
     bool writeTotals = false;
     std::vector<TableTotal> totals;
     std::unique_ptr<RecPerTimeConverter> visitorRecords;

@@ -31,7 +31,7 @@ struct SessionFacts {
 };
 
 class SessionFactsTable {
-public:
+  public:
     // One entry per session number of the table (none without a table).
     void Build(EntryPage* root);
     // Null for a number the table does not have.
@@ -41,7 +41,7 @@ public:
         return f.entry ? &f : nullptr;
     }
 
-private:
+  private:
     std::vector<SessionFacts> facts_;
 };
 

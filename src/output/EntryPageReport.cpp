@@ -25,14 +25,15 @@ struct PageEntries {
 } // namespace
 
 void ReportEngine::doReport4(const RefererStatMap* pages, const RefererStatMap* externalReferrers,
-                             const EntryPageMap* noReferrer, const EntryPageMap* internal, std::int32_t reportId,
-                             std::int32_t defSortCol) {
+                             const EntryPageMap* noReferrer, const EntryPageMap* internal,
+                             std::int32_t reportId, std::int32_t defSortCol) {
     EngineReport report;
     BeginReport(reportId, report);
     const ResultTable& table = report.table;
 
     std::map<std::string, PageEntries, std::less<>> byPage;
-    const auto add = [&](const std::string& page, int source, std::int64_t count, const SessionSet& sessions) {
+    const auto add = [&](const std::string& page, int source, std::int64_t count,
+                         const SessionSet& sessions) {
         PageEntries& p = byPage[page];
         p.total += count;
         p.sources[source] += count;
@@ -43,17 +44,22 @@ void ReportEngine::doReport4(const RefererStatMap* pages, const RefererStatMap* 
             if (st.entryCounter != 0) add(page, 0, st.entryCounter, st.sessions);
     if (externalReferrers)
         for (const auto& [referrer, st] : *externalReferrers)
-            for (const auto& [page, sub] : st.pages) add(page, 1, sub.count, sub.sessions);
+            for (const auto& [page, sub] : st.pages)
+                add(page, 1, sub.count, sub.sessions);
     if (noReferrer)
-        for (const auto& [page, sub] : *noReferrer) add(page, 3, sub.count, sub.sessions);
+        for (const auto& [page, sub] : *noReferrer)
+            add(page, 3, sub.count, sub.sessions);
     if (internal)
-        for (const auto& [page, sub] : *internal) add(page, 2, sub.count, sub.sessions);
+        for (const auto& [page, sub] : *internal)
+            add(page, 2, sub.count, sub.sessions);
 
     // Equal totals: the page whose text sorts later comes first.
     std::multimap<std::int64_t, PageEntries*> order;
-    for (auto& [page, p] : byPage) order.emplace(p.total, &p);
+    for (auto& [page, p] : byPage)
+        order.emplace(p.total, &p);
     std::map<const PageEntries*, const std::string*> keyOf;
-    for (auto& [page, p] : byPage) keyOf[&p] = &page;
+    for (auto& [page, p] : byPage)
+        keyOf[&p] = &page;
 
     report.writeReferences = true;
     report.referencesId = kEntryPageReferencesId;

@@ -24,13 +24,20 @@ std::mutex& ChartLock() {
 
 GDC_CHART_T LibraryChartType(int type) {
     switch (type) {
-    case kChartLine: return GDC_LINE;
-    case kChartArea: return GDC_AREA;
-    case kChartBar: return GDC_BAR;
-    case kChart3DBar: return GDC_3DBAR;
-    case kChart3DArea: return GDC_3DAREA;
-    case kChart3DLine: return GDC_3DLINE;
-    default: throw ChartError("unknown chart type " + std::to_string(type));
+    case kChartLine:
+        return GDC_LINE;
+    case kChartArea:
+        return GDC_AREA;
+    case kChartBar:
+        return GDC_BAR;
+    case kChart3DBar:
+        return GDC_3DBAR;
+    case kChart3DArea:
+        return GDC_3DAREA;
+    case kChart3DLine:
+        return GDC_3DLINE;
+    default:
+        throw ChartError("unknown chart type " + std::to_string(type));
     }
 }
 
@@ -61,7 +68,8 @@ void ApplySettings(const ChartGif& c, std::string& title, std::string& xTitle, s
     GDC_generate_img = TRUE;
     GDC_hold_img = GDC_DESTROY_IMAGE;
     GDC_image = nullptr;
-    for (int i = 0; i < kMaxChartSeries; ++i) colours[i] = kChartSeriesColours[i];
+    for (int i = 0; i < kMaxChartSeries; ++i)
+        colours[i] = kChartSeriesColours[i];
     GDC_SetColor = colours;
     GDC_title = title.data();
     GDC_xtitle = xTitle.empty() ? nullptr : xTitle.data();
@@ -104,11 +112,13 @@ void WriteChartGif(const ChartGif& chart, const std::filesystem::path& file) {
     // The library reads all series from one array, set after set.
     std::vector<float> data;
     data.reserve(points * sets);
-    for (const auto& s : chart.series) data.insert(data.end(), s.begin(), s.end());
+    for (const auto& s : chart.series)
+        data.insert(data.end(), s.begin(), s.end());
     std::vector<std::string> labelTexts(chart.labels);
     std::vector<char*> labels;
     labels.reserve(points);
-    for (auto& l : labelTexts) labels.push_back(l.data());
+    for (auto& l : labelTexts)
+        labels.push_back(l.data());
     std::string title = chart.title + chart.subtitle;
     std::string xTitle = chart.xTitle;
     std::string yTitle = chart.yTitle;
@@ -120,8 +130,8 @@ void WriteChartGif(const ChartGif& chart, const std::filesystem::path& file) {
     if (!out) throw ChartError(kCannotOpenChartFile);
     ApplySettings(chart, title, xTitle, yTitle, colours, &note);
     const int failed = GDC_out_graph(static_cast<short>(chart.width), static_cast<short>(chart.height), out,
-                                     LibraryChartType(chart.chartType), static_cast<int>(points), labels.data(),
-                                     static_cast<int>(sets), data.data(), nullptr);
+                                     LibraryChartType(chart.chartType), static_cast<int>(points),
+                                     labels.data(), static_cast<int>(sets), data.data(), nullptr);
     ClearPointers();
     const bool closeFailed = std::fclose(out) != 0;
     if (failed || closeFailed) {

@@ -53,9 +53,9 @@ enum ChartFontSize : int { kFontTiny = 1, kFontSmall = 2, kFontMedBold = 3, kFon
 // Everything one chart needs; the writer sets every library setting from it on each call, so no
 // setting of one chart reaches the next.
 struct ChartGif {
-    std::string title;                     // first title line; callers end it with "\n"
-    std::string subtitle;                  // appended to the title
-    std::vector<std::string> labels;       // one x-axis label per point
+    std::string title;               // first title line; callers end it with "\n"
+    std::string subtitle;            // appended to the title
+    std::vector<std::string> labels; // one x-axis label per point
     int width = 0;
     int height = 0;
     int stacking = kStackBeside;
@@ -65,7 +65,7 @@ struct ChartGif {
     std::string yTitle = "Nb of Users";
     // One note per series (label and colour); the library draws the first one only.
     std::vector<ChartNote> notes;
-    int axisFontSize = kFontSmall;         // x and y axis labels
+    int axisFontSize = kFontSmall; // x and y axis labels
     int noteFontSize = kFontSmall;
 };
 

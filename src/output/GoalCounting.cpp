@@ -4,11 +4,13 @@
 
 namespace quarn {
 
-void AttachAllMatchingActions(ActionResult& row, const EntryPage& visitor, const std::vector<std::int32_t>& ids) {
+void AttachAllMatchingActions(ActionResult& row, const EntryPage& visitor,
+                              const std::vector<std::int32_t>& ids) {
     AttachSessionGoals(row, visitor, ids, true);
 }
 
-void AttachFirstMatchingAction(ActionResult& row, const EntryPage& visitor, const std::vector<std::int32_t>& ids) {
+void AttachFirstMatchingAction(ActionResult& row, const EntryPage& visitor,
+                               const std::vector<std::int32_t>& ids) {
     AttachSessionGoals(row, visitor, ids, false);
 }
 

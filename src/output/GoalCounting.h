@@ -12,8 +12,10 @@ class EntryPage;
 
 // For each goal column i, every clone of the visitor with goal id ids[i] counts into column i,
 // as often as it matches.
-void AttachAllMatchingActions(ActionResult& row, const EntryPage& visitor, const std::vector<std::int32_t>& ids);
+void AttachAllMatchingActions(ActionResult& row, const EntryPage& visitor,
+                              const std::vector<std::int32_t>& ids);
 // For each goal column i, only the first such clone counts.
-void AttachFirstMatchingAction(ActionResult& row, const EntryPage& visitor, const std::vector<std::int32_t>& ids);
+void AttachFirstMatchingAction(ActionResult& row, const EntryPage& visitor,
+                               const std::vector<std::int32_t>& ids);
 
 } // namespace quarn

@@ -9,8 +9,9 @@
 #include "output/HtmlPaths.h"
 #include "output/TrafficCharts.h"
 #include "platform/Messages.h"
-#include "store/Calendar.h"
 #include "store/DBInterface.h"
+#include "store/DateRange.h"
+#include "util/Calendar.h"
 
 namespace quarn {
 
@@ -46,7 +47,7 @@ struct OpenStore {
 class ExportedPageSet {
   public:
     struct Page {
-        bool written = false;   // a table (and so the head) is in the file
+        bool written = false; // a table (and so the head) is in the file
         std::string heading;
     };
     Page& Add(const std::filesystem::path& page) { return pages_[page]; }
@@ -55,7 +56,8 @@ class ExportedPageSet {
     bool CloseAll(const HtmlPageHead& head) {
         bool ok = true;
         for (auto& [path, page] : pages_) {
-            std::ofstream out(path, page.written ? std::ios::binary | std::ios::app : std::ios::binary | std::ios::trunc);
+            std::ofstream out(path, page.written ? std::ios::binary | std::ios::app
+                                                 : std::ios::binary | std::ios::trunc);
             if (!page.written) {
                 HtmlPageHead own = head;
                 own.heading = page.heading;
@@ -72,7 +74,8 @@ class ExportedPageSet {
     std::map<std::filesystem::path, Page> pages_;
 };
 
-std::string Title(const HtmlExportSource& s, const GlobalReportsDefinition& d, const std::filesystem::path& page) {
+std::string Title(const HtmlExportSource& s, const GlobalReportsDefinition& d,
+                  const std::filesystem::path& page) {
     if (!s.pageTitles) return {};
     for (const std::string& key : {d.HTMLFile, page.filename().string()})
         if (const auto it = s.pageTitles->find(key); it != s.pageTitles->end()) return it->second;
@@ -82,7 +85,8 @@ std::string Title(const HtmlExportSource& s, const GlobalReportsDefinition& d, c
 void CreateFolder(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (!std::filesystem::is_directory(folder)) throw HtmlExportError("error creating dir " + folder.string());
+    if (!std::filesystem::is_directory(folder))
+        throw HtmlExportError("error creating dir " + folder.string());
 }
 
 } // namespace
@@ -128,16 +132,18 @@ HtmlExportResult HtmlExportThread(JobHost& host, const HtmlExportSource& source)
             if (id == kHourlyReport || id == kDailyReport) {
                 if (source.setDateTexts) source.setDateTexts(first, last);
                 const ChartPeriod period{first, last};
-                const bool drawn = id == kHourlyReport
-                                       ? BuildHourlyTrafficChart(source.storePath, d, folder / "hourly.gif", period)
-                                       : BuildDailyTrafficChart(source.storePath, d, folder / "daily.gif", period,
-                                                                kExportChartDays);
+                const bool drawn =
+                    id == kHourlyReport
+                        ? BuildHourlyTrafficChart(source.storePath, d, folder / "hourly.gif", period)
+                        : BuildDailyTrafficChart(source.storePath, d, folder / "daily.gif", period,
+                                                 kExportChartDays);
                 if (drawn) ++result.gifs;
             }
             const bool noRowCharts = id == 23 || id == 24;
-            const bool written = UsesGroupedLayout(d)
-                                     ? pages.WriteGroupedReportPage(*page, d, !entry.written, false, noRowCharts)
-                                     : pages.WriteReportPage(*page, d, !entry.written, false, noRowCharts);
+            const bool written =
+                UsesGroupedLayout(d)
+                    ? pages.WriteGroupedReportPage(*page, d, !entry.written, false, noRowCharts)
+                    : pages.WriteReportPage(*page, d, !entry.written, false, noRowCharts);
             if (written) {
                 entry.written = true;
                 ++result.reports;

@@ -19,10 +19,10 @@ namespace quarn {
 struct HtmlExportSource {
     const ReportDefinitionMap* reports = nullptr;
     std::filesystem::path exportFolder;
-    std::filesystem::path storePath;                          // the project's result store
+    std::filesystem::path storePath;                                // the project's result store
     const std::map<std::string, std::string>* pageTitles = nullptr; // HTML file name -> title
     HtmlExportContext context;
-    std::atomic<bool>* jobAborted = nullptr;                  // cleared at the start
+    std::atomic<bool>* jobAborted = nullptr; // cleared at the start
     // The first and last date texts of the data, given to the document.
     std::function<void(const std::string& first, const std::string& last)> setDateTexts;
 };

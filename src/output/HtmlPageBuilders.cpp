@@ -14,9 +14,9 @@
 #include "reports/ResultReader.h"
 #include "reports/ResultTables.h"
 #include "reports/ValueStats.h"
-#include "store/Calendar.h"
 #include "store/DBInterface.h"
 #include "store/ReportFieldCode.h"
+#include "util/Calendar.h"
 
 namespace quarn {
 
@@ -56,14 +56,18 @@ std::vector<std::size_t> PageOrder(const ResultRows& rows, const ResultReader& r
     const bool ascending = d.int_col10 == 1;
     // The keys are read once; a table already in page order (as the run writes most) is kept.
     auto sorted = [&](const auto& keys) {
-        auto less = [&](std::size_t a, std::size_t b) { return ascending ? keys[a] < keys[b] : keys[b] < keys[a]; };
-        if (!std::is_sorted(order.begin(), order.end(), less)) std::stable_sort(order.begin(), order.end(), less);
+        auto less = [&](std::size_t a, std::size_t b) {
+            return ascending ? keys[a] < keys[b] : keys[b] < keys[a];
+        };
+        if (!std::is_sorted(order.begin(), order.end(), less))
+            std::stable_sort(order.begin(), order.end(), less);
         return order;
     };
     if (kind == CellKind::Text) {
         // Texts sort by their bytes.
         std::vector<std::string_view> keys(rows.size());
-        for (std::size_t r = 0; r < rows.size(); ++r) keys[r] = rows.Text(r, c);
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            keys[r] = rows.Text(r, c);
         return sorted(keys);
     }
     // Counted texts and goal rates sort by the number they show.
@@ -81,7 +85,8 @@ std::vector<std::size_t> PageOrder(const ResultRows& rows, const ResultReader& r
 
 // The site's address: "http://www." and the domain, whose own "www." is not doubled.
 std::string SiteUrl(const std::string& domain) {
-    const bool www = domain.size() >= 4 && (domain.compare(0, 4, "www.") == 0 || domain.compare(0, 4, "WWW.") == 0);
+    const bool www =
+        domain.size() >= 4 && (domain.compare(0, 4, "www.") == 0 || domain.compare(0, 4, "WWW.") == 0);
     return "http://" + std::string(www ? "" : "www.") + domain;
 }
 
@@ -153,7 +158,8 @@ HtmlPageHead HtmlReportPages::Head() const {
     return head;
 }
 
-bool HtmlReportPages::Write(const std::filesystem::path& page, const HtmlTable& table, bool newPage, bool closePage) {
+bool HtmlReportPages::Write(const std::filesystem::path& page, const HtmlTable& table, bool newPage,
+                            bool closePage) {
     if (!WriteHtmlTable(page, Head(), table, newPage, closePage, HtmlTextMode{context_.arabic}))
         throw HtmlExportError("The page " + page.string() + " cannot be written.");
     return true;
@@ -169,7 +175,8 @@ std::string HtmlReportPages::RowChart(std::int32_t reportId, std::int32_t rowKey
     ValueStats stats;
     long visitors = 0, pages = 0;
     for (const auto& [p, v] : *pairs) {
-        for (std::int32_t k = 0; k < v; ++k) stats.AddValue(p);
+        for (std::int32_t k = 0; k < v; ++k)
+            stats.AddValue(p);
         visitors += v;
         pages += static_cast<long>(p) * v;
     }
@@ -181,7 +188,8 @@ std::string HtmlReportPages::RowChart(std::int32_t reportId, std::int32_t rowKey
     const std::filesystem::path folder = outputFolder_ / kImagesFolder;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (!std::filesystem::is_directory(folder)) throw HtmlExportError("error creating dir " + folder.string());
+    if (!std::filesystem::is_directory(folder))
+        throw HtmlExportError("error creating dir " + folder.string());
     const std::string name = table + "_im" + std::to_string(rowIndex) + ".gif";
     ChartGif chart;
     chart.title = "Nb of Users vs Nb of Pages Visited Per Session\n";
@@ -243,9 +251,11 @@ struct CellBuilder {
                                   std::int64_t visitors, const std::string& chartPath) const {
         using namespace fieldcode;
         switch (c.kind) {
-        case CellKind::Missing: return HtmlCell::Plain("");
+        case CellKind::Missing:
+            return HtmlCell::Plain("");
         case CellKind::Percent:
-        case CellKind::Hidden: return std::nullopt;
+        case CellKind::Hidden:
+            return std::nullopt;
         case CellKind::DateTime: {
             std::tm t{};
             SecondsToDate(static_cast<std::int32_t>(cell.number), t);
@@ -262,7 +272,8 @@ struct CellBuilder {
                 return HtmlCell::Plain(std::to_string(cell.number));
             }
             return HtmlCell::Plain(std::to_string(static_cast<std::uint32_t>(cell.number)));
-        case CellKind::ClickPathRef: return HtmlCell::Plain(std::to_string(static_cast<std::uint32_t>(cell.number)));
+        case CellKind::ClickPathRef:
+            return HtmlCell::Plain(std::to_string(static_cast<std::uint32_t>(cell.number)));
         case CellKind::Real: {
             const std::string text = Format("%.2f", cell.real);
             if (c.code == kAvgPagesPerVisit && !chartPath.empty()) return HtmlCell::Chart(text, chartPath);
@@ -271,14 +282,19 @@ struct CellBuilder {
         case CellKind::Code:
             if (c.code == kUserIdType) {
                 const auto v = cell.number;
-                return HtmlCell::Plain(v == 0 ? "Cookie" : v == 1 ? "Auth. User" : v == 2 ? "Sess Cookie" : "IP");
+                return HtmlCell::Plain(v == 0   ? "Cookie"
+                                       : v == 1 ? "Auth. User"
+                                       : v == 2 ? "Sess Cookie"
+                                                : "IP");
             }
             if (c.code == kVisitorTypeCode)
                 return HtmlCell::Plain(cell.number == 0 ? "Person" : cell.number == 1 ? "Spider" : "Robot?");
             return HtmlCell::Plain(std::to_string(cell.number));
-        case CellKind::Goal: return GoalCell(c, cell, rowKey, visitors);
+        case CellKind::Goal:
+            return GoalCell(c, cell, rowKey, visitors);
         case CellKind::Text:
-        case CellKind::CountedText: break;
+        case CellKind::CountedText:
+            break;
         }
         std::string text = cell.text;
         // The status report's items carry their status after them.
@@ -288,7 +304,8 @@ struct CellBuilder {
         }
         if (c.code == kPages || c.code == kEntryPages) {
             if (ctx.aliasMode && ctx.aliases)
-                if (const std::u16string* alias = FindPageAlias(*ctx.aliases, text)) return HtmlCell::PageAlias(*alias);
+                if (const std::u16string* alias = FindPageAlias(*ctx.aliases, text))
+                    return HtmlCell::PageAlias(*alias);
             return HtmlCell::SiteLink(text, SiteUrl(ctx.siteDomain) + text);
         }
         if (c.code == kAvgPagesPerVisit && !chartPath.empty()) return HtmlCell::Chart(text, chartPath);
@@ -311,7 +328,8 @@ struct CellBuilder {
             }
             // The cost is a float of the cell: compared as one, a stored 0.001 is no cost.
             if (ctx.moneyMode == 2)
-                return HtmlCell::Plain(static_cast<float>(cost) > 0.001f ? Format("%.2f", revenue / cost) : "  ?   ");
+                return HtmlCell::Plain(static_cast<float>(cost) > 0.001f ? Format("%.2f", revenue / cost)
+                                                                         : "  ?   ");
             return HtmlCell::Plain(Format("%.2f", cost));
         }
         if (goal && !goal->b_percent) return HtmlCell::Plain(GoalCount(cell));
@@ -324,7 +342,8 @@ struct ReportData {
     ResultReader reader;
     ResultRows rows;
 };
-std::optional<ReportData> ReadReportData(const std::filesystem::path& store, const GlobalReportsDefinition& d) {
+std::optional<ReportData> ReadReportData(const std::filesystem::path& store,
+                                         const GlobalReportsDefinition& d) {
     auto reader = ResultReader::Open(store, d.ID, &d);
     if (!reader || reader->RowCount() == 0) return std::nullopt;
     auto rows = reader->ReadAllRows();
@@ -342,7 +361,8 @@ std::string RowKeyText(const ResultRows& rows, const std::vector<ResultColumn>& 
 } // namespace
 
 std::string HtmlReportPages::RowChartOf(const GlobalReportsDefinition& d, const ResultReader& reader,
-                                        const ResultRows& rows, std::size_t r, std::size_t index, bool noRowCharts) {
+                                        const ResultRows& rows, std::size_t r, std::size_t index,
+                                        bool noRowCharts) {
     if (noRowCharts || !reader.ColumnOf(fieldcode::kAvgPagesPerVisit)) return {};
     return RowChart(d.ID, rows.Key(r), index, TableName(d.ID));
 }
@@ -392,12 +412,14 @@ std::optional<HtmlTable> HtmlReportPages::BuildFlatTable(const GlobalReportsDefi
     if (t.hasOthers && d.ID != kSessionsReport) {
         std::map<std::size_t, double> totals;
         if (auto stored = reader->Totals())
-            for (const ResultTotal& total : *stored) totals[total.column] = total.value;
+            for (const ResultTotal& total : *stored)
+                totals[total.column] = total.value;
         std::optional<double> average;
         {
             DBInterface db;
             if (db.openDatabase(store) >= 0) {
-                if (auto avg = ReadTableTotals(db, store, table + "_table_avg"); avg && avg->texts.size() >= 2) {
+                if (auto avg = ReadTableTotals(db, store, table + "_table_avg");
+                    avg && avg->texts.size() >= 2) {
                     const double users = std::atof(avg->texts[1].c_str());
                     if (users != 0) average = std::atof(avg->texts[0].c_str()) / users;
                 }
@@ -408,7 +430,8 @@ std::optional<HtmlTable> HtmlReportPages::BuildFlatTable(const GlobalReportsDefi
         bool first = true;
         for (std::size_t c = 0; c < columns.size(); ++c) {
             const ResultColumn& col = columns[c];
-            if (col.kind == CellKind::Percent || col.kind == CellKind::Hidden || col.kind == CellKind::DateTime)
+            if (col.kind == CellKind::Percent || col.kind == CellKind::Hidden ||
+                col.kind == CellKind::DateTime)
                 continue;
             const double remainder = totals.count(c) ? totals[c] - sums[c] : 0.0;
             if (col.code == kAvgPagesPerVisit)
@@ -416,7 +439,8 @@ std::optional<HtmlTable> HtmlReportPages::BuildFlatTable(const GlobalReportsDefi
             else if (IsEngineRank(col))
                 others.AddCell(HtmlCell::Plain(" - "));
             else if (col.kind == CellKind::Integer || col.kind == CellKind::ClickPathRef)
-                others.AddCell(HtmlCell::Plain(std::to_string(static_cast<std::uint32_t>(std::llround(remainder)))));
+                others.AddCell(
+                    HtmlCell::Plain(std::to_string(static_cast<std::uint32_t>(std::llround(remainder)))));
             else if (col.kind == CellKind::Real)
                 others.AddCell(HtmlCell::Plain(Format("%.2f", remainder)));
             else
@@ -431,7 +455,8 @@ std::optional<HtmlTable> HtmlReportPages::BuildFlatTable(const GlobalReportsDefi
     return t;
 }
 
-std::optional<HtmlTable> HtmlReportPages::BuildGroupedTable(const GlobalReportsDefinition& d, bool noRowCharts) {
+std::optional<HtmlTable> HtmlReportPages::BuildGroupedTable(const GlobalReportsDefinition& d,
+                                                            bool noRowCharts) {
     using namespace fieldcode;
     auto data = ReadReportData(ReportStore(d), d);
     if (!data) return std::nullopt;
@@ -450,7 +475,9 @@ std::optional<HtmlTable> HtmlReportPages::BuildGroupedTable(const GlobalReportsD
     const CellBuilder cells{context_, d, true};
     const std::vector<std::size_t> order = PageOrder(*all, *reader, d);
     const auto ownerColumn = reader->ColumnOf(kOwnerPrimaryKey);
-    auto ownerOf = [&](std::size_t r) -> std::int64_t { return ownerColumn ? all->Number(r, *ownerColumn) : 0; };
+    auto ownerOf = [&](std::size_t r) -> std::int64_t {
+        return ownerColumn ? all->Number(r, *ownerColumn) : 0;
+    };
     // The top-level rows shown, then the detail rows of those: the shown ones with their pictures,
     // the ones past the limit only for the Others line (the layout shows one cell of a top row).
     std::set<std::int64_t> shownKeys;
@@ -464,11 +491,13 @@ std::optional<HtmlTable> HtmlReportPages::BuildGroupedTable(const GlobalReportsD
         if (!shownKeys.count(owner == 0 ? all->Key(r) : owner)) continue;
         const bool shownDetail = owner != 0 && (d.subTop_display < 0 || details[owner]++ < d.subTop_display);
         const std::string rowKey = RowKeyText(*all, columns, r);
-        const std::string chart = shownDetail ? RowChartOf(d, *reader, *all, r, i, noRowCharts) : std::string();
+        const std::string chart =
+            shownDetail ? RowChartOf(d, *reader, *all, r, i, noRowCharts) : std::string();
         ReportRow row;
         for (std::size_t c = 0; c < columns.size(); ++c) {
             if (columns[c].code == kOwnerPrimaryKey) continue;
-            if (auto html = cells.Build(columns[c], all->Cell(r, c), rowKey, 0, chart)) row.AddCell(std::move(*html));
+            if (auto html = cells.Build(columns[c], all->Cell(r, c), rowKey, 0, chart))
+                row.AddCell(std::move(*html));
         }
         if (owner == 0) {
             t.rows.push_back(std::move(row));
@@ -489,8 +518,9 @@ bool HtmlReportPages::WriteReportPage(const std::filesystem::path& page, const G
     return table && Write(page, *table, newPage, closePage);
 }
 
-bool HtmlReportPages::WriteGroupedReportPage(const std::filesystem::path& page, const GlobalReportsDefinition& d,
-                                             bool newPage, bool closePage, bool noRowCharts) {
+bool HtmlReportPages::WriteGroupedReportPage(const std::filesystem::path& page,
+                                             const GlobalReportsDefinition& d, bool newPage, bool closePage,
+                                             bool noRowCharts) {
     if (page.empty()) return false;
     auto table = BuildGroupedTable(d, noRowCharts);
     return table && Write(page, *table, newPage, closePage);
@@ -533,7 +563,8 @@ void AddPercentagesAndTotal(std::vector<ReportRow>& rows, const std::vector<std:
                 out.push_back(HtmlCell::Plain(Format("%2.2f", sum == 0 ? 0.0 : v * 100.0 / sum)));
             } else if (next == "%%") {
                 const double total = rowTotals[r];
-                out.push_back(HtmlCell::Html("&nbsp;" + Format("%2.2f", total == 0 ? 0.0 : v * 100.0 / total) + "&nbsp;"));
+                out.push_back(HtmlCell::Html(
+                    "&nbsp;" + Format("%2.2f", total == 0 ? 0.0 : v * 100.0 / total) + "&nbsp;"));
             }
         }
         rows[r].cells = std::move(out);

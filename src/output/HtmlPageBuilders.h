@@ -15,7 +15,7 @@
 #include "goals/PricePersistence.h"
 #include "output/HtmlPageWriter.h"
 #include "platform/Error.h"
-#include "store/PageAliases.h"
+#include "util/PageAliases.h"
 
 namespace quarn {
 
@@ -33,12 +33,12 @@ class HtmlExportError : public QuarnError {
 // What the builders read of the document and the project.
 struct HtmlExportContext {
     std::string siteDomain;
-    bool arabic = false;         // the program-wide Arabic (windows-1256) setting
-    bool projectArabic = false;  // the project's is_arabic setting
+    bool arabic = false;        // the program-wide Arabic (windows-1256) setting
+    bool projectArabic = false; // the project's is_arabic setting
     bool aliasMode = false;
     const PageAliasMap* aliases = nullptr;
     const GoalState* goals = nullptr;
-    int moneyMode = 1;           // 1 net revenue, 2 ROI, 3 cost
+    int moneyMode = 1;                              // 1 net revenue, 2 ROI, 3 cost
     std::map<std::int32_t, PriceMap> userRecording; // reports 18, 19, 21 and 39: row key -> price per click
     std::filesystem::path projectFolder;            // holds "cust_rep.db"
 };
@@ -63,8 +63,8 @@ class HtmlReportPages {
     // Build and write the report's table into page; false when the report has no table to show
     // (missing or empty; report 42 without its store): the page is not touched. Throws
     // HtmlExportError when a file cannot be written.
-    bool WriteReportPage(const std::filesystem::path& page, const GlobalReportsDefinition& definition, bool newPage,
-                         bool closePage, bool noRowCharts);
+    bool WriteReportPage(const std::filesystem::path& page, const GlobalReportsDefinition& definition,
+                         bool newPage, bool closePage, bool noRowCharts);
     bool WriteGroupedReportPage(const std::filesystem::path& page, const GlobalReportsDefinition& definition,
                                 bool newPage, bool closePage, bool noRowCharts);
 
@@ -77,10 +77,11 @@ class HtmlReportPages {
   private:
     std::filesystem::path ReportStore(const GlobalReportsDefinition& definition) const;
     // The per-row picture of a row's pages-per-visit distribution; empty when none was drawn.
-    std::string RowChart(std::int32_t reportId, std::int32_t rowKey, std::size_t rowIndex, const std::string& table);
+    std::string RowChart(std::int32_t reportId, std::int32_t rowKey, std::size_t rowIndex,
+                         const std::string& table);
     // The same for row r of a report that has a pages-per-visit column (empty otherwise).
-    std::string RowChartOf(const GlobalReportsDefinition& d, const ResultReader& reader, const ResultRows& rows,
-                           std::size_t r, std::size_t index, bool noRowCharts);
+    std::string RowChartOf(const GlobalReportsDefinition& d, const ResultReader& reader,
+                           const ResultRows& rows, std::size_t r, std::size_t index, bool noRowCharts);
     HtmlPageHead Head() const;
     bool Write(const std::filesystem::path& page, const HtmlTable& table, bool newPage, bool closePage);
 

@@ -26,16 +26,20 @@ void ReplaceFirst(std::string& text, const std::string& what, const std::string&
 // How a cell reaches the page: formatted (first column, detail rows) or as read (further cells).
 std::string CellHtml(const HtmlCell& c, bool formatted, const HtmlTextMode& mode) {
     switch (c.kind) {
-    case HtmlCell::Kind::Markup: return c.text;
-    case HtmlCell::Kind::Alias: return HtmlAliasText(c.alias, formatted);
+    case HtmlCell::Kind::Markup:
+        return c.text;
+    case HtmlCell::Kind::Alias:
+        return HtmlAliasText(c.alias, formatted);
     case HtmlCell::Kind::Link:
         return "<a href=\"" + HtmlLinkTarget(c.target) + "\">" +
                (formatted ? FormatHtmlLinkText(c.text, mode) : HtmlEscape(c.text)) + "</a>";
     case HtmlCell::Kind::ChartLink: {
         const std::string to = HtmlLinkTarget(c.target);
-        return "<a href=\"" + to + "\" onclick=\"return popUsrs('" + to + "')\">" + HtmlEscape(c.text) + "</a>";
+        return "<a href=\"" + to + "\" onclick=\"return popUsrs('" + to + "')\">" + HtmlEscape(c.text) +
+               "</a>";
     }
-    case HtmlCell::Kind::Text: break;
+    case HtmlCell::Kind::Text:
+        break;
     }
     return formatted ? FormatHtmlCell(c.text, mode) : HtmlEscape(c.text);
 }
@@ -43,8 +47,9 @@ std::string CellHtml(const HtmlCell& c, bool formatted, const HtmlTextMode& mode
 std::string TitleCell(const HtmlTable& t) {
     const GlobalReportsDefinition& d = *t.definition;
     const std::size_t columns = t.headers.size() + (d.useColNumber ? 1 : 0);
-    std::string out = (t.grouped ? "<TH align=middle bgColor=#c0c0c0 colSpan=" + std::to_string(columns) + " >\n"
-                                 : "<TH align=middle bgColor=#c0c0c0 colSpan=" + std::to_string(columns) + ">\n");
+    std::string out =
+        (t.grouped ? "<TH align=middle bgColor=#c0c0c0 colSpan=" + std::to_string(columns) + " >\n"
+                   : "<TH align=middle bgColor=#c0c0c0 colSpan=" + std::to_string(columns) + ">\n");
     // The title is the user's own HTML; only the two counts are put in.
     std::string title = d.subtitle1_html;
     const long bound = static_cast<long>(t.rowBound);
@@ -61,7 +66,8 @@ std::string TitleCell(const HtmlTable& t) {
 
 std::string HeaderRow(const HtmlTable& t) {
     std::string out;
-    if (t.definition->useColNumber) out += "<TR><TH align=middle bgColor=#c0c0c0><FONT size=-1>#</FONT></TH>\n";
+    if (t.definition->useColNumber)
+        out += "<TR><TH align=middle bgColor=#c0c0c0><FONT size=-1>#</FONT></TH>\n";
     if (t.grouped || !t.definition->useColNumber) out += "<TR>";
     for (std::size_t j = 0; j < t.headers.size(); ++j) {
         if (t.grouped) {
@@ -98,7 +104,8 @@ void FlatRows(const HtmlTable& t, const HtmlTextMode& mode, std::string& out) {
                        (cell.Empty() ? std::string(" ") : CellHtml(cell, true, mode)) + "</B></FONT></TD>\n";
             else
                 out += std::string("<TD align=right>") + kFont + "<B>" +
-                       (cell.Empty() ? std::string("&nbsp;") : CellHtml(cell, false, mode)) + "</B></FONT></TD>\n";
+                       (cell.Empty() ? std::string("&nbsp;") : CellHtml(cell, false, mode)) +
+                       "</B></FONT></TD>\n";
         }
         out += "</TR>\n";
         const long shown = static_cast<long>(i) + 1 - (t.hasOthers ? 1 : 0);
@@ -140,8 +147,8 @@ void GroupedRows(const HtmlTable& t, const HtmlTextMode& mode, std::string& out)
                 if (cell.Empty())
                     out += "<TD align=left width=\"" + width + "%\">" + kFont + "<B> </B></FONT></TD>\n";
                 else
-                    out += std::string("<TD align=") + (j > 0 ? "right" : "left") + " width=\"" + width + "%\">" +
-                           kFont + "<B>" + CellHtml(cell, true, mode) + "</B></FONT></TD>\n";
+                    out += std::string("<TD align=") + (j > 0 ? "right" : "left") + " width=\"" + width +
+                           "%\">" + kFont + "<B>" + CellHtml(cell, true, mode) + "</B></FONT></TD>\n";
             }
             out += "</TR>\n";
             lastCells = detail.cells.size() > 0 ? detail.cells.size() - 1 : 0;
@@ -169,7 +176,8 @@ std::string PageColumnColour(std::size_t column) {
 
 std::string HtmlPageHeadText(const HtmlPageHead& head) {
     std::string out = std::string("<HTML><HEAD>") + kPopupScript;
-    if (head.arabicCharset) out += "\n<META http-equiv=Content-Type content=\"text/html; charset=windows-1256\">\n";
+    if (head.arabicCharset)
+        out += "\n<META http-equiv=Content-Type content=\"text/html; charset=windows-1256\">\n";
     out += "</HEAD><BODY><CENTER><h2>" + head.heading + "</h2>\n";
     out += "<h2>" + HtmlEscape(head.siteDomain) + "</center></h2>\n";
     if (!head.dateFrom.empty())
@@ -182,10 +190,12 @@ std::string HtmlPageHeadText(const HtmlPageHead& head) {
 
 std::string HtmlChartImageLine(std::int32_t reportId) {
     if (reportId == 5)
-        return "<center><P><A name=DAYSTATS></A><IMG height=240 alt=\"Daily Usage\"src=\"hourly.gif\" width=512 "
+        return "<center><P><A name=DAYSTATS></A><IMG height=240 alt=\"Daily Usage\"src=\"hourly.gif\" "
+               "width=512 "
                "heigth=240></p></center>\n";
     if (reportId == 4)
-        return "<center><P><A name=DAYSTATS></A><IMG height=440 alt=\"Usage by Days\"src=\"daily.gif\" width=800 "
+        return "<center><P><A name=DAYSTATS></A><IMG height=440 alt=\"Usage by Days\"src=\"daily.gif\" "
+               "width=800 "
                "heigth=440></p></center>\n";
     return {};
 }

@@ -19,9 +19,9 @@ std::string PageColumnColour(std::size_t column);
 
 // What the head of a page shows.
 struct HtmlPageHead {
-    std::string heading;     // the page's title: the user's own HTML
-    std::string siteDomain;  // the project's domain (escaped)
-    std::string dateFrom;    // empty: no period line
+    std::string heading;    // the page's title: the user's own HTML
+    std::string siteDomain; // the project's domain (escaped)
+    std::string dateFrom;   // empty: no period line
     std::string dateTo;
     bool arabicCharset = false; // program-wide and project Arabic settings both on
 };
@@ -34,9 +34,9 @@ struct HtmlTable {
     std::size_t rowBound = 0;         // record count (flat) or top-level rows (grouped)
     bool hasOthers = false;
     bool grouped = false;
-    int subTopLimit = 0;                               // detail rows per group; -1 all
-    std::multimap<std::int32_t, ReportRow> groups;     // owner key -> detail rows, record order
-    std::vector<std::int32_t> keys;                    // PRIMARY_KEY of each top-level row
+    int subTopLimit = 0;                           // detail rows per group; -1 all
+    std::multimap<std::int32_t, ReportRow> groups; // owner key -> detail rows, record order
+    std::vector<std::int32_t> keys;                // PRIMARY_KEY of each top-level row
 };
 
 // The popup script every page carries in its head.

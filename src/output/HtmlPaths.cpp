@@ -16,7 +16,8 @@ std::optional<std::filesystem::path> HtmlPagePath(const std::filesystem::path& e
     };
     std::string_view rest = htmlFile;
     // A drive prefix names no folder of ours.
-    if (rest.size() >= 2 && std::isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':') rest.remove_prefix(2);
+    if (rest.size() >= 2 && std::isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':')
+        rest.remove_prefix(2);
     for (char c : rest) {
         if (c == '/' || c == '\\')
             flush();
@@ -26,7 +27,8 @@ std::optional<std::filesystem::path> HtmlPagePath(const std::filesystem::path& e
     flush();
     if (parts.empty()) return std::nullopt;
     std::filesystem::path page = exportFolder;
-    for (const auto& p : parts) page /= p;
+    for (const auto& p : parts)
+        page /= p;
     return page;
 }
 

@@ -18,9 +18,13 @@ struct HtmlCell {
 
     static HtmlCell Plain(std::string t) { return {Kind::Text, std::move(t), {}, {}}; }
     static HtmlCell Html(std::string html) { return {Kind::Markup, std::move(html), {}, {}}; }
-    static HtmlCell SiteLink(std::string t, std::string to) { return {Kind::Link, std::move(t), std::move(to), {}}; }
+    static HtmlCell SiteLink(std::string t, std::string to) {
+        return {Kind::Link, std::move(t), std::move(to), {}};
+    }
     // A link to a picture that also opens it in the popup window.
-    static HtmlCell Chart(std::string t, std::string to) { return {Kind::ChartLink, std::move(t), std::move(to), {}}; }
+    static HtmlCell Chart(std::string t, std::string to) {
+        return {Kind::ChartLink, std::move(t), std::move(to), {}};
+    }
     static HtmlCell PageAlias(std::u16string a) { return {Kind::Alias, {}, {}, std::move(a)}; }
 
     bool Empty() const { return kind == Kind::Alias ? alias.empty() : text.empty(); }

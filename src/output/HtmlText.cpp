@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "store/ArabicDecoding.h"
+#include "util/ArabicDecoding.h"
 
 namespace quarn {
 
@@ -12,12 +12,23 @@ constexpr char16_t kLigature = 0xFDF2;
 
 void AppendEscaped(std::string& out, char c) {
     switch (c) {
-    case '&': out += "&amp;"; break;
-    case '<': out += "&lt;"; break;
-    case '>': out += "&gt;"; break;
-    case '"': out += "&quot;"; break;
-    case '\'': out += "&#39;"; break;
-    default: out += c;
+    case '&':
+        out += "&amp;";
+        break;
+    case '<':
+        out += "&lt;";
+        break;
+    case '>':
+        out += "&gt;";
+        break;
+    case '"':
+        out += "&quot;";
+        break;
+    case '\'':
+        out += "&#39;";
+        break;
+    default:
+        out += c;
     }
 }
 
@@ -66,7 +77,8 @@ std::string ArabicForm(std::string_view raw, bool linkForm, bool& special, bool&
 std::string HtmlEscape(std::string_view raw) {
     std::string out;
     out.reserve(raw.size());
-    for (char c : raw) AppendEscaped(out, c);
+    for (char c : raw)
+        AppendEscaped(out, c);
     return out;
 }
 
@@ -85,9 +97,11 @@ std::string HtmlLinkTarget(std::string_view target) {
     std::string encoded;
     for (std::size_t i = 0; i < target.size(); ++i) {
         const auto u = static_cast<unsigned char>(target[i]);
-        const bool keptPercent = u == '%' && i + 2 < target.size() && IsHex(target[i + 1]) && IsHex(target[i + 2]);
-        const bool unsafe = u <= 0x20 || u >= 0x7F || u == '"' || u == '\'' || u == '<' || u == '>' || u == '\\' ||
-                            u == '`' || u == '{' || u == '}' || u == '|' || u == '^' || (u == '%' && !keptPercent);
+        const bool keptPercent =
+            u == '%' && i + 2 < target.size() && IsHex(target[i + 1]) && IsHex(target[i + 2]);
+        const bool unsafe = u <= 0x20 || u >= 0x7F || u == '"' || u == '\'' || u == '<' || u == '>' ||
+                            u == '\\' || u == '`' || u == '{' || u == '}' || u == '|' || u == '^' ||
+                            (u == '%' && !keptPercent);
         if (unsafe) {
             encoded += '%';
             encoded += kHex[u >> 4];

@@ -26,10 +26,10 @@
 #include "scan/ClickPathSession.h"
 #include "scan/ScanTables.h"
 #include "store/LookupCaches.h"
-#include "store/PhraseWords.h"
 #include "store/ReportFieldCode.h"
+#include "util/PhraseWords.h"
 #include "visitors/CookieManager.h"
-#include "visitors/LookupCacheLoads.h"
+#include "visitors/RunDictionaryLoads.h"
 
 namespace quarn {
 
@@ -42,10 +42,14 @@ bool WritesReferences(std::int32_t id) { return id == 16 || id == 18 || id == 19
 // The key code of a report's visitor records.
 int VisitorRecordType(std::int32_t id) {
     switch (id) {
-    case 18: return 3;
-    case 19: return 66;
-    case 16: return 2;
-    default: return 4;
+    case 18:
+        return 3;
+    case 19:
+        return 66;
+    case 16:
+        return 2;
+    default:
+        return 4;
     }
 }
 
@@ -63,7 +67,7 @@ struct GoalColumn {
 // The build of one key-row report: every row, distribution record, reference, visitor record
 // and dictionary entry is computed first; then they are written in one go.
 class KeyRowBuilder {
-public:
+  public:
     KeyRowBuilder(ReportEngine& engine, const RefererStatMap& source, std::int32_t reportId,
                   const GlobalReportsDefinition& definition)
         : e_(engine), source_(source), id_(reportId), def_(definition), refs_(WritesReferences(reportId)) {}
@@ -71,7 +75,7 @@ public:
     void Build();
     void Write();
 
-private:
+  private:
     void SetUpGoals();
     void SetUpDictionary();
     void AddVisitorRecords(std::string_view key, const RefererStat& st);
@@ -129,17 +133,19 @@ void KeyRowBuilder::SetUpDictionary() {
     const bool wide = e_.doc_.WideText();
     dictionaryRoom_ = wide ? 508 : 254;
     std::int32_t& counter = id_ == 19 ? e_.phraseCounter_ : e_.wordSetCounter_;
-    if (cookies_) dictionary_ = id_ == 19 ? &cookies_->SearchPhrases() : &cookies_->WordSets();
-    else dictionary_ = &localDictionary_;
+    if (cookies_)
+        dictionary_ = id_ == 19 ? &cookies_->SearchPhrases() : &cookies_->WordSets();
+    else
+        dictionary_ = &localDictionary_;
     if (counter == -2) {
         if (cookies_) {
             counter = id_ == 19 ? LoadSearchPhrases(e_.clickPathStorePath_, *cookies_)
                                 : LoadWordSets(e_.clickPathStorePath_, *cookies_);
         } else {
             const LookupTableLayout layout = id_ == 19 ? SearchPhrasesTable(wide) : WordSetsTable(wide);
-            counter = ReadNumberedTexts(e_.clickPathStorePath_, layout, [&](std::int32_t n, std::string_view t) {
-                localDictionary_.Insert(t, n);
-            });
+            counter =
+                ReadNumberedTexts(e_.clickPathStorePath_, layout,
+                                  [&](std::int32_t n, std::string_view t) { localDictionary_.Insert(t, n); });
         }
         counter = std::max(counter, -1);
     }
@@ -180,8 +186,10 @@ void KeyRowBuilder::PutPrice(unsigned char* cell, std::string_view key) const {
         }
     }
     char text[64];
-    if (found) std::snprintf(text, sizeof text, "%6.2f", static_cast<double>(found->price));
-    else std::snprintf(text, sizeof text, "        ?");
+    if (found)
+        std::snprintf(text, sizeof text, "%6.2f", static_cast<double>(found->price));
+    else
+        std::snprintf(text, sizeof text, "        ?");
     PutTextCell(cell, kPriceCellText, text);
 }
 
@@ -242,12 +250,15 @@ void KeyRowBuilder::Build() {
 
     std::vector<const RefererStatMap::value_type*> entries;
     entries.reserve(source_.size());
-    for (const auto& entry : source_) entries.push_back(&entry);
-    std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    for (const auto& entry : source_)
+        entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(),
+              [](const auto* a, const auto* b) { return a->first < b->first; });
 
     if (converter_) {
         std::size_t visits = 0;
-        for (const auto* entry : entries) visits += entry->second.visits.size();
+        for (const auto* entry : entries)
+            visits += entry->second.visits.size();
         converter_->ReserveRecords(visits);
     }
     std::int32_t number = 1;
@@ -295,8 +306,9 @@ void KeyRowBuilder::Build() {
             info.firstHitTime = s->firstHit;
             for (int k = 0; k < goalCount; ++k) {
                 const GoalColumn& g = goals_[static_cast<std::size_t>(k)];
-                const bool within = !anyWindow_ || !g.windowed ||
-                                    ((g.from == -1 || s->firstHit >= g.from) && (g.to == -1 || s->lastHit <= g.to));
+                const bool within =
+                    !anyWindow_ || !g.windowed ||
+                    ((g.from == -1 || s->firstHit >= g.from) && (g.to == -1 || s->lastHit <= g.to));
                 if (!s->returning) ++firstTimers[static_cast<std::size_t>(k)];
                 if (!within) continue;
                 ++inWindow[static_cast<std::size_t>(k)];
@@ -307,14 +319,17 @@ void KeyRowBuilder::Build() {
         if (e_.hasAvgPagesColumn_) {
             // An excluded session counts with the row's mean page count, so that it weighs in
             // the distribution without its own (robot) pages.
-            for (std::int32_t i = 0; i < excluded; ++i) pages.AddValue(kept ? keptPages / kept : 1);
+            for (std::int32_t i = 0; i < excluded; ++i)
+                pages.AddValue(kept ? keptPages / kept : 1);
             pages.ComputeAverage(kept + excluded);
             if (pages.sum == -1.0) continue; // a row without sessions has no average
         }
         for (int k = 0; k < goalCount; ++k) {
             const std::size_t i = static_cast<std::size_t>(k);
-            if (goals_[i].comingBack) goals.SetDenominator(k, firstTimers[i]);
-            else if (inWindow[i] != 0) goals.SetDenominator(k, inWindow[i]);
+            if (goals_[i].comingBack)
+                goals.SetDenominator(k, firstTimers[i]);
+            else if (inWindow[i] != 0)
+                goals.SetDenominator(k, inWindow[i]);
         }
         if (refs_) report_.AddReferences(number, references);
 
@@ -344,11 +359,21 @@ void KeyRowBuilder::Build() {
                 le::PutI32(cell, sessions);
                 columnTotals[c] += sessions;
                 break;
-            case kCodePrice: PutPrice(cell, key); break;
-            case kCodeCookies: texts_.PutShare(cell, st.cookieSessions, sessions); break;
-            case kCodeReturning: texts_.PutShare(cell, returning, sessions); break;
-            case kCodePaidSearch: texts_.PutShare(cell, paid, sessions); break;
-            case kCodeAvgTime: PutAverageTimeCell(cell, col.width, timeSum, timed); break;
+            case kCodePrice:
+                PutPrice(cell, key);
+                break;
+            case kCodeCookies:
+                texts_.PutShare(cell, st.cookieSessions, sessions);
+                break;
+            case kCodeReturning:
+                texts_.PutShare(cell, returning, sessions);
+                break;
+            case kCodePaidSearch:
+                texts_.PutShare(cell, paid, sessions);
+                break;
+            case kCodeAvgTime:
+                PutAverageTimeCell(cell, col.width, timeSum, timed);
+                break;
             case kCodeAvgPages:
                 if (e_.hasAvgPagesColumn_) {
                     PutTextCell(cell, 10, texts_.Average(pages.total, pages.count));
@@ -357,7 +382,8 @@ void KeyRowBuilder::Build() {
                     e_.AddDistribution(report_, id_, number, pages);
                 }
                 break;
-            default: break; // a column without a rule keeps its zeroed cell
+            default:
+                break; // a column without a rule keeps its zeroed cell
             }
         }
         ++number;
@@ -382,12 +408,15 @@ void KeyRowBuilder::Write() {
                 throw QuarnError("The click-path store " + clpPath.string() + " cannot be opened.");
             std::vector<NumberedText> texts;
             texts.reserve(dictionaryRows_.size());
-            for (const auto& [n, t] : dictionaryRows_) texts.push_back({n, t});
+            for (const auto& [n, t] : dictionaryRows_)
+                texts.push_back({n, t});
             const bool wide = e_.doc_.WideText();
-            const int appended = AppendNumberedTexts(clp, clpPath, id_ == 19 ? SearchPhrasesTable(wide) : WordSetsTable(wide),
-                                                     texts, texts.front().number);
+            const int appended =
+                AppendNumberedTexts(clp, clpPath, id_ == 19 ? SearchPhrasesTable(wide) : WordSetsTable(wide),
+                                    texts, texts.front().number);
             clp.closeDatabase(clpPath);
-            if (appended != 0) throw QuarnError("The dictionary of " + table_.name + " could not be written.");
+            if (appended != 0)
+                throw QuarnError("The dictionary of " + table_.name + " could not be written.");
         }
         (id_ == 19 ? e_.phraseCounter_ : e_.wordSetCounter_) = counter_;
         for (const auto& [sessions, n] : sessionNumbers_)

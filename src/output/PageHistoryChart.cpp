@@ -5,7 +5,7 @@
 #include <ctime>
 #include <map>
 
-#include "store/Calendar.h"
+#include "util/Calendar.h"
 
 namespace quarn {
 
@@ -15,9 +15,11 @@ namespace {
 std::vector<std::pair<std::int32_t, double>> StrongestKeys(const PageDayMap& days, int most) {
     std::map<std::int32_t, double> totals;
     for (const auto& [day, counts] : days)
-        for (const auto& [key, count] : counts.keys) totals[key] += count;
+        for (const auto& [key, count] : counts.keys)
+            totals[key] += count;
     std::vector<std::pair<std::int32_t, double>> keys(totals.begin(), totals.end());
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
     if (keys.size() > static_cast<std::size_t>(most)) keys.resize(static_cast<std::size_t>(most));
     return keys;
 }
@@ -68,7 +70,8 @@ PageHistoryChart MakePageHistoryChart(const PageDayMap& inbound, const PageDayMa
             for (const auto& [day, counts] : history) {
                 const int i = dayIndex(day);
                 const auto found = counts.keys.find(key);
-                if (i >= 0 && found != counts.keys.end()) values[static_cast<std::size_t>(i)] += found->second;
+                if (i >= 0 && found != counts.keys.end())
+                    values[static_cast<std::size_t>(i)] += found->second;
             }
             curves.push_back(std::move(values));
             names.push_back(WithShare(name(key), keyTotal, total));

@@ -15,22 +15,24 @@ namespace {
 constexpr int kTopEngines = 4;
 constexpr int kCodeFirstEngine = 91; // F_ENGINE1 .. F_ENGINE4
 constexpr int kCodeLastEngine = 94;
-constexpr int kCodeOthers = 75;      // F_OTHERS
-constexpr int kCodeTotal = 76;       // F_TOTAL
+constexpr int kCodeOthers = 75; // F_OTHERS
+constexpr int kCodeTotal = 76;  // F_TOTAL
 
 } // namespace
 
-void ReportEngine::doReport6(const RefererStatMap* engines, const RefererStatMap* pages, std::int32_t reportId,
-                             std::int32_t defSortCol) {
+void ReportEngine::doReport6(const RefererStatMap* engines, const RefererStatMap* pages,
+                             std::int32_t reportId, std::int32_t defSortCol) {
     // The engines by visits, largest first; among equal counts the later name first.
     std::vector<std::pair<std::int32_t, std::string>> ranked;
     if (engines)
-        for (const auto& [name, st] : *engines) ranked.emplace_back(st.visitCount, name);
+        for (const auto& [name, st] : *engines)
+            ranked.emplace_back(st.visitCount, name);
     std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first > b.first : a.second > b.second;
     });
     std::vector<std::string> names;
-    for (std::size_t i = 0; i < ranked.size() && i < kTopEngines; ++i) names.push_back(ranked[i].second);
+    for (std::size_t i = 0; i < ranked.size() && i < kTopEngines; ++i)
+        names.push_back(ranked[i].second);
 
     EngineReport report;
     const int top = static_cast<int>(names.size());
@@ -48,14 +50,16 @@ void ReportEngine::doReport6(const RefererStatMap* engines, const RefererStatMap
     if (pages) {
         std::vector<const RefererStatMap::value_type*> rows;
         rows.reserve(pages->size());
-        for (const auto& entry : *pages) rows.push_back(&entry);
+        for (const auto& entry : *pages)
+            rows.push_back(&entry);
         std::sort(rows.begin(), rows.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
         std::int32_t number = 1;
         for (const auto* entry : rows) {
             unsigned char* row = report.NewRow(number++);
             PutTextCell(row + table.columns[0].offset, table.keyWidth, entry->first);
             std::int64_t sum = 0, shown = 0;
-            for (const auto& [engine, visits] : entry->second.engineVisits) sum += visits;
+            for (const auto& [engine, visits] : entry->second.engineVisits)
+                sum += visits;
             for (int i = 0; i < top && static_cast<std::size_t>(i + 1) < table.columns.size(); ++i) {
                 const auto it = entry->second.engineVisits.find(names[static_cast<std::size_t>(i)]);
                 const std::int32_t visits = it == entry->second.engineVisits.end() ? 0 : it->second;

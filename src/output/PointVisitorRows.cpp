@@ -5,11 +5,11 @@
 #include <map>
 
 #include "reports/GlobalReports.h"
-#include "store/Calendar.h"
-#include "store/ClientAddress.h"
 #include "store/DBInterface.h"
 #include "store/DBResultSet.h"
 #include "store/LookupCaches.h"
+#include "util/Calendar.h"
+#include "util/ClientAddress.h"
 
 namespace quarn {
 
@@ -30,8 +30,8 @@ std::string TimeText(std::int32_t seconds) {
 } // namespace
 
 PointVisitorRows BuildPointVisitorRows(const std::filesystem::path& clickPathStore,
-                                       const std::vector<std::int32_t>& visitors, const AddressCountry& country,
-                                       bool hideReferrer) {
+                                       const std::vector<std::int32_t>& visitors,
+                                       const AddressCountry& country, bool hideReferrer) {
     PointVisitorRows result;
     std::map<std::int32_t, std::string> referrers;
     LoadShortReferersById(clickPathStore, referrers);
@@ -46,7 +46,8 @@ PointVisitorRows BuildPointVisitorRows(const std::filesystem::path& clickPathSto
             continue;
         }
         DBResultSet record(fields);
-        if (!open || db.selectFromIndex(clickPathStore, kClickPathMasterTable, record, &visitor, 1, true) <= 0 ||
+        if (!open ||
+            db.selectFromIndex(clickPathStore, kClickPathMasterTable, record, &visitor, 1, true) <= 0 ||
             !record.moveFirst()) {
             result.missing.push_back(visitor);
             continue;
@@ -54,15 +55,19 @@ PointVisitorRows BuildPointVisitorRows(const std::filesystem::path& clickPathSto
         const auto address = static_cast<std::uint32_t>(record.getLong(kIpField));
         const auto flags = static_cast<std::uint16_t>(record.getLong(kFlagsField));
         std::string ip;
-        if (address == 0) ip = "x AOL users";
-        else FormatIpAddress(ip, address, flags, nullptr);
-        const int hitsField = fields.size() > static_cast<std::size_t>(kHitsFilesField) ? kHitsFilesField : kHitsField;
+        if (address == 0)
+            ip = "x AOL users";
+        else
+            FormatIpAddress(ip, address, flags, nullptr);
+        const int hitsField =
+            fields.size() > static_cast<std::size_t>(kHitsFilesField) ? kHitsFilesField : kHitsField;
         std::string referrer;
         if (!hideReferrer) {
             const auto found = referrers.find(record.getLong(kReferrerField));
             if (found != referrers.end()) referrer = found->second;
             bool network = record.getLong(kReferrer2Field) != -1;
-            for (const char* host : kContentNetworkHosts) network = network || referrer == host;
+            for (const char* host : kContentNetworkHosts)
+                network = network || referrer == host;
             if (network) referrer = kContentNetworkReferrer;
         }
         result.rows.push_back({ip, TimeText(record.getLong(kFirstDateField)),

@@ -13,7 +13,8 @@ namespace quarn {
 inline constexpr const char* kAolVisitorsMessage = "One or several AOL visitors";
 inline constexpr const char* kContentNetworkReferrer = "Content Network (Google)";
 // The display network's two ad-serving hosts: a visit from either came through the network.
-inline constexpr const char* kContentNetworkHosts[] = {"googleads.g.doubleclick.net", "pagead2.googlesyndication.com"};
+inline constexpr const char* kContentNetworkHosts[] = {"googleads.g.doubleclick.net",
+                                                       "pagead2.googlesyndication.com"};
 
 struct PointVisitorRows {
     std::vector<std::vector<std::string>> rows; // one per visitor found, in list order
@@ -25,7 +26,7 @@ using AddressCountry = std::function<std::string(std::uint32_t address, std::uin
 
 // Visitor -1 stands for a group of AOL users. hideReferrer leaves the referrer cells empty.
 PointVisitorRows BuildPointVisitorRows(const std::filesystem::path& clickPathStore,
-                                       const std::vector<std::int32_t>& visitors, const AddressCountry& country,
-                                       bool hideReferrer);
+                                       const std::vector<std::int32_t>& visitors,
+                                       const AddressCountry& country, bool hideReferrer);
 
 } // namespace quarn

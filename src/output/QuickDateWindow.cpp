@@ -26,8 +26,9 @@ namespace {
 
 // The recomputed rows in the layout the report's table would hold them in.
 class WindowRecords final : public ListRecords {
-public:
-    WindowRecords(FieldList fields, const RecPerTimeConverter& converter, const std::vector<ResultColumn>& columns)
+  public:
+    WindowRecords(FieldList fields, const RecPerTimeConverter& converter,
+                  const std::vector<ResultColumn>& columns)
         : fields_(std::move(fields)), rows_(fields_), columns_(columns) {
         converter.FillListRows(rows_, fields_);
         int offset = 0;
@@ -54,7 +55,7 @@ public:
         return DecodeResultCell(column.code, fields_[field], r + offsets_[field]);
     }
 
-private:
+  private:
     FieldList fields_;
     DBResultSet rows_;
     std::vector<ResultColumn> columns_;

@@ -17,7 +17,7 @@ namespace quarn {
 bool QuickDateFilterReport(std::int32_t reportId);
 
 class QuickDateWindow final : public DateWindowReport {
-public:
+  public:
     // folder and projectType as the report engine wrote the records with.
     QuickDateWindow(std::filesystem::path folder, int projectType, std::int32_t reportId,
                     const std::vector<FieldReportsDefinition>& columns);
@@ -34,7 +34,7 @@ public:
     }
     const RecPerTimeConverter& Converter() const { return converter_; }
 
-private:
+  private:
     RecPerTimeConverter converter_;
     std::int32_t reportId_;
     std::vector<FieldReportsDefinition> columns_;

@@ -43,7 +43,8 @@ bool RecordFileFits(const std::string& bytes, std::int32_t& count, std::int32_t&
     count = le::GetI32(bytes.data());
     size = le::GetI32(bytes.data() + 4);
     if (count < 0 || size <= 0) return false;
-    return bytes.size() == kVisitorRecordFileHead + static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(size);
+    return bytes.size() ==
+           kVisitorRecordFileHead + static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(size);
 }
 
 } // namespace
@@ -72,7 +73,8 @@ void RecPerTimeConverter::SetFieldTypes(const std::vector<FieldReportsDefinition
 
 int RecPerTimeConverter::ComputeRecordSize() {
     int size = kVisitorRecordHead;
-    for (int code : codes_) size += IsTextCode(code) ? kVisitorRecordKey : code == 78 ? 8 : 4;
+    for (int code : codes_)
+        size += IsTextCode(code) ? kVisitorRecordKey : code == 78 ? 8 : 4;
     recordSize_ = size;
     return size;
 }
@@ -80,7 +82,8 @@ int RecPerTimeConverter::ComputeRecordSize() {
 void RecPerTimeConverter::NewRecordBuffer() {
     if (recordSize_ == 0) ComputeRecordSize();
     if (buffer_.empty()) buffer_.assign(kVisitorRecordFileHead, '\0');
-    current_ = kVisitorRecordFileHead + static_cast<std::size_t>(recordIndex_) * static_cast<std::size_t>(recordSize_);
+    current_ = kVisitorRecordFileHead +
+               static_cast<std::size_t>(recordIndex_) * static_cast<std::size_t>(recordSize_);
     buffer_.resize(current_);
     buffer_.resize(current_ + static_cast<std::size_t>(recordSize_), '\0');
     writeOffset_ = kVisitorRecordHead;
@@ -130,7 +133,8 @@ void RecPerTimeConverter::FillValues(const SessionFacts& s, bool first) {
         ActionResult goals(static_cast<int>(goalIds_.size()));
         goals.SetManagers(cookies_, users_);
         AttachFirstMatchingAction(goals, *s.entry, goalIds_);
-        for (std::size_t i = 0; i < goalIds_.size(); ++i) goalResults_[i] = goals.GetConversions(static_cast<int>(i));
+        for (std::size_t i = 0; i < goalIds_.size(); ++i)
+            goalResults_[i] = goals.GetConversions(static_cast<int>(i));
     }
     std::size_t goal = 0;
     int offset = kVisitorRecordHead + kVisitorRecordKey;
@@ -144,14 +148,30 @@ void RecPerTimeConverter::FillValues(const SessionFacts& s, bool first) {
             v = 0;
         } else {
             switch (code) {
-            case 32: v = excluded ? 0 : s.pages; break;
-            case 81: v = first && !excluded ? 1 : 0; break;
-            case 116: v = excluded ? -1 : s.duration; break;
-            case 135: v = s.cookies ? 1 : 0; break;
-            case 136: v = -1; break;
-            case 100: v = s.returning ? 1 : 0; break;
-            case 114: v = s.paid ? 1 : 0; break;
-            default: v = 1; break;
+            case 32:
+                v = excluded ? 0 : s.pages;
+                break;
+            case 81:
+                v = first && !excluded ? 1 : 0;
+                break;
+            case 116:
+                v = excluded ? -1 : s.duration;
+                break;
+            case 135:
+                v = s.cookies ? 1 : 0;
+                break;
+            case 136:
+                v = -1;
+                break;
+            case 100:
+                v = s.returning ? 1 : 0;
+                break;
+            case 114:
+                v = s.paid ? 1 : 0;
+                break;
+            default:
+                v = 1;
+                break;
             }
         }
         le::PutI32(record + offset, v);
@@ -168,7 +188,8 @@ void RecPerTimeConverter::CommitRecord() {
 bool RecPerTimeConverter::WriteRecordFile() {
     if (recordSize_ == 0) ComputeRecordSize();
     if (buffer_.empty()) buffer_.assign(kVisitorRecordFileHead, '\0');
-    buffer_.resize(kVisitorRecordFileHead + static_cast<std::size_t>(recordIndex_) * static_cast<std::size_t>(recordSize_));
+    buffer_.resize(kVisitorRecordFileHead +
+                   static_cast<std::size_t>(recordIndex_) * static_cast<std::size_t>(recordSize_));
     const std::filesystem::path path = FilePath();
     std::int32_t total = recordIndex_;
     std::string old;
@@ -192,8 +213,9 @@ bool RecPerTimeConverter::WriteRecordFile() {
         le::PutI32(buffer_.data() + 4, recordSize_);
         ok = ReplaceFileContents(path, buffer_);
     }
-    if (!ok) ShowMessage("The visitor records of report " + std::to_string(reportId_) + " cannot be written to " +
-                         path.string() + ".");
+    if (!ok)
+        ShowMessage("The visitor records of report " + std::to_string(reportId_) + " cannot be written to " +
+                    path.string() + ".");
     return ok;
 }
 
@@ -221,14 +243,16 @@ int RecPerTimeConverter::LoadAndAggregate(std::int32_t first, std::int32_t last)
     const std::size_t goals = goalIds_.size();
     std::vector<std::int32_t> values(codes_.size(), 0);
     for (std::int32_t r = 0; r < count; ++r) {
-        const char* rec = bytes.data() + kVisitorRecordFileHead + static_cast<std::size_t>(r) * static_cast<std::size_t>(size);
+        const char* rec = bytes.data() + kVisitorRecordFileHead +
+                          static_cast<std::size_t>(r) * static_cast<std::size_t>(size);
         const std::int32_t t = le::GetI32(rec);
         if (t < first || t > last) continue;
         const std::int32_t id = le::GetI32(rec + 4);
         const bool excluded = (le::GetI32(rec + 8) & kFlagExcluded) != 0;
         const char* keyText = rec + kVisitorRecordHead;
         const std::string_view key(keyText, ::strnlen(keyText, kVisitorRecordKey - 1));
-        std::int32_t pages = 0, hits = 0, time = -1, cookies = 0, price = 0, returning = 0, paid = 0, perVisit = 0;
+        std::int32_t pages = 0, hits = 0, time = -1, cookies = 0, price = 0, returning = 0, paid = 0,
+                     perVisit = 0;
         std::vector<std::int32_t> goalValues(goals, 0);
         std::size_t goal = 0;
         int offset = kVisitorRecordHead + kVisitorRecordKey;
@@ -241,15 +265,32 @@ int RecPerTimeConverter::LoadAndAggregate(std::int32_t first, std::int32_t last)
                 continue;
             }
             switch (code) {
-            case 0: pages = v; break;
-            case 79: hits = v; break;
-            case 116: time = v; break;
-            case 135: cookies = v; break;
-            case 136: price = v; break;
-            case 100: returning = v; break;
-            case 114: paid = v; break;
-            case 32: perVisit = v; break;
-            default: break;
+            case 0:
+                pages = v;
+                break;
+            case 79:
+                hits = v;
+                break;
+            case 116:
+                time = v;
+                break;
+            case 135:
+                cookies = v;
+                break;
+            case 136:
+                price = v;
+                break;
+            case 100:
+                returning = v;
+                break;
+            case 114:
+                paid = v;
+                break;
+            case 32:
+                perVisit = v;
+                break;
+            default:
+                break;
             }
         }
         const bool timed = time >= 0 && !excluded;
@@ -289,7 +330,8 @@ int RecPerTimeConverter::LoadAndAggregate(std::int32_t first, std::int32_t last)
         k.returningSum += returning;
         k.paidSum += paid;
         if (timed) ++k.timedVisitors;
-        for (std::size_t g = 0; g < goals; ++g) k.goalSums[g] += goalValues[g];
+        for (std::size_t g = 0; g < goals; ++g)
+            k.goalSums[g] += goalValues[g];
     }
     return 1;
 }
@@ -324,9 +366,15 @@ void RecPerTimeConverter::FillListRows(DBResultSet& rows, const FieldList& descr
                 ++goal;
             } else {
                 switch (code) {
-                case 79: le::PutI32(cell, k.hits); break;
-                case 0: le::PutI32(cell, k.pages); break;
-                case 81: le::PutI32(cell, k.excludedVisitors + k.visitors); break;
+                case 79:
+                    le::PutI32(cell, k.hits);
+                    break;
+                case 0:
+                    le::PutI32(cell, k.pages);
+                    break;
+                case 81:
+                    le::PutI32(cell, k.excludedVisitors + k.visitors);
+                    break;
                 case 32: {
                     char text[32];
                     std::snprintf(text, sizeof text, "%.2f",
@@ -336,11 +384,20 @@ void RecPerTimeConverter::FillListRows(DBResultSet& rows, const FieldList& descr
                     le::PutI32(cell + 16, k.visitors);
                     break;
                 }
-                case 116: PutAverageTimeCell(cell, width, k.timeSum, k.timedVisitors); break;
-                case 135: PutReturningCell(cell, k.cookieSum, ids); break;
-                case 100: PutReturningCell(cell, k.returningSum, ids); break;
-                case 114: PutReturningCell(cell, k.paidSum, ids); break;
-                default: break;
+                case 116:
+                    PutAverageTimeCell(cell, width, k.timeSum, k.timedVisitors);
+                    break;
+                case 135:
+                    PutReturningCell(cell, k.cookieSum, ids);
+                    break;
+                case 100:
+                    PutReturningCell(cell, k.returningSum, ids);
+                    break;
+                case 114:
+                    PutReturningCell(cell, k.paidSum, ids);
+                    break;
+                default:
+                    break;
                 }
             }
             offset += width;

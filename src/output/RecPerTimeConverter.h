@@ -22,8 +22,8 @@ class CookieManager;
 class EntryPage;
 struct SessionFacts;
 
-inline constexpr int kVisitorRecordHead = 12;  // time, visitor reference, flags
-inline constexpr int kVisitorRecordKey = 256;  // the row key text with its zero
+inline constexpr int kVisitorRecordHead = 12; // time, visitor reference, flags
+inline constexpr int kVisitorRecordKey = 256; // the row key text with its zero
 inline constexpr int kVisitorRecordFileHead = 8;
 
 // One row key over the records of the window.
@@ -46,7 +46,7 @@ struct KeyVisitorStats {
 };
 
 class RecPerTimeConverter {
-public:
+  public:
     // folder: the project's result folder; projectType 1 and 2 append to the file.
     RecPerTimeConverter(std::filesystem::path folder, int projectType);
     virtual ~RecPerTimeConverter();
@@ -106,7 +106,7 @@ public:
     const KeyVisitorStats* GetKeyStatistics(std::string_view key);
     const std::map<std::string, KeyVisitorStats, std::less<>>& Keys() const { return keys_; }
 
-private:
+  private:
     std::filesystem::path folder_;
     int projectType_ = 0;
     std::int32_t reportId_ = -1;
@@ -120,7 +120,7 @@ private:
     const AuthUsersManager* users_ = nullptr;
     // The committed records after room for the file head, so that the file is one write.
     std::string buffer_;
-    std::size_t current_ = 0;           // offset of the record being filled in buffer_
+    std::size_t current_ = 0; // offset of the record being filled in buffer_
     std::int32_t visitorNumber_ = -1;
     std::map<std::string, KeyVisitorStats, std::less<>> keys_;
     std::int32_t windowFirst_ = 0, windowLast_ = 0;

@@ -41,8 +41,10 @@ void ReportEngine::doReport3(const ReferrerTypeCounters* counters, std::int32_t 
             Type& t = types[type];
             t.pages += s->GetNetHitCount();
             if (!goalIds.empty()) AttachAllMatchingActions(t.goals, *entry, goalIds);
-            if (s->IsReturningVisitor()) ++t.returning;
-            else ++t.others;
+            if (s->IsReturningVisitor())
+                ++t.returning;
+            else
+                ++t.others;
             t.sessions.AppendUnordered(number);
         }
     }
@@ -51,10 +53,12 @@ void ReportEngine::doReport3(const ReferrerTypeCounters* counters, std::int32_t 
     for (int type = 0; type < 4; ++type) {
         Type& t = types[type];
         const auto n = static_cast<std::int32_t>(t.sessions.Size());
-        for (int k = 0; k < t.goals.ColumnCount(); ++k) t.goals.SetDenominator(k, n);
+        for (int k = 0; k < t.goals.ColumnCount(); ++k)
+            t.goals.SetDenominator(k, n);
         const std::int32_t visits = counters ? (*counters)[static_cast<std::size_t>(type)] : 0;
         unsigned char* row = report.NewRow(type + 1);
-        PutTextCell(row + table.columns[0].offset, table.keyWidth, kReferrerTypeTexts[static_cast<std::size_t>(type)]);
+        PutTextCell(row + table.columns[0].offset, table.keyWidth,
+                    kReferrerTypeTexts[static_cast<std::size_t>(type)]);
         if (table.columns.size() > 1) le::PutI32(row + table.columns[1].offset, visits);
         std::size_t goal = 0;
         for (std::size_t c = 1; c < table.columns.size(); ++c) {
@@ -64,7 +68,8 @@ void ReportEngine::doReport3(const ReferrerTypeCounters* counters, std::int32_t 
                 PutRowGoalCell(cell, t.goals, static_cast<int>(goal++));
             } else if (c >= 2 && col.code == kCodeAvgPages) {
                 char text[32];
-                std::snprintf(text, sizeof text, "%.2f", visits < 0.0001 ? 0.0 : static_cast<double>(t.pages) / visits);
+                std::snprintf(text, sizeof text, "%.2f",
+                              visits < 0.0001 ? 0.0 : static_cast<double>(t.pages) / visits);
                 PutTextCell(cell, 10, text);
                 le::PutI32(cell + 12, static_cast<std::int32_t>(t.pages));
                 le::PutI32(cell + 16, visits);

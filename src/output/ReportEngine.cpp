@@ -8,15 +8,15 @@
 #include <system_error>
 
 #include "config/GlobalReportsDefinition.h"
+#include "goals/ActionResult.h"
+#include "output/GoalCounting.h"
 #include "platform/Bytes.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
-#include "goals/ActionResult.h"
-#include "output/GoalCounting.h"
-#include "scan/ClickPathSession.h"
-#include "scan/ScanTables.h"
 #include "reports/ClickPathRefs.h"
+#include "scan/ClickPathSession.h"
 #include "scan/ScanProgress.h"
+#include "scan/ScanTables.h"
 #include "store/ReportFieldCode.h"
 #include "visitors/CookieManager.h"
 
@@ -54,7 +54,8 @@ ReportEngine::ReportEngine(std::unique_ptr<ReportEngineDocument> document, std::
 ReportEngine::~ReportEngine() = default;
 
 std::unique_ptr<ReferrerReportEngine> MakeReportEngine(std::unique_ptr<ReportEngineDocument> document,
-                                                       std::string_view caption, const std::filesystem::path& storePath) {
+                                                       std::string_view caption,
+                                                       const std::filesystem::path& storePath) {
     return std::make_unique<ReportEngine>(std::move(document), caption, storePath);
 }
 
@@ -76,7 +77,8 @@ void ReportEngine::GenerateReports(JobHost* progress) {
         ReportEngine& e;
         std::chrono::steady_clock::time_point started;
         ~Report() {
-            e.figures_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            e.figures_.seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             if (ReportEngineObserverHook()) ReportEngineObserverHook()(e.figures_, false);
         }
     } report{*this, started};
@@ -93,7 +95,8 @@ void ReportEngine::GenerateReports(JobHost* progress) {
         const std::filesystem::path& path;
         ~CloseOnExit() { store.closeDatabase(path); }
     } close{store_, storePath_};
-    for (std::size_t i = 0; i < tasks_.size(); ++i) RunTask(tasks_[i], i);
+    for (std::size_t i = 0; i < tasks_.size(); ++i)
+        RunTask(tasks_[i], i);
 }
 
 void ReportEngine::RunTask(const ReportTask& task, std::size_t) {
@@ -160,7 +163,8 @@ void ReportEngine::RunTask(const ReportTask& task, std::size_t) {
     } catch (const std::exception& e) {
         failure = e.what();
     }
-    const std::string title = task.shortTitle.empty() ? "report " + std::to_string(task.reportId) : task.shortTitle;
+    const std::string title =
+        task.shortTitle.empty() ? "report " + std::to_string(task.reportId) : task.shortTitle;
     ShowMessage("The report \"" + title + "\" could not be generated: " + failure, MsgIcon::Exclamation);
 }
 
@@ -178,7 +182,8 @@ ResultTable ReportEngine::LayoutReportTable(std::int32_t reportId, int rangeFirs
 }
 
 ResultTable ReportEngine::LayoutReportTable(std::int32_t reportId, const std::vector<std::int32_t>& codes,
-                                            int rangeFirst, int rangeLast, const std::vector<std::string>& names) const {
+                                            int rangeFirst, int rangeLast,
+                                            const std::vector<std::string>& names) const {
     ResultTable t;
     t.name = "r_" + std::to_string(reportId);
     t.fields.push_back(PrimaryKeyField());
@@ -241,7 +246,8 @@ bool ReportEngine::WriteTablesTotal(std::string_view table, const std::vector<Ta
 }
 
 void ReportEngine::DropTable(const std::string& name) {
-    if (StoreHasTable(store_, storePath_, name) && store_.selectDatabase(storePath_) == 0) store_.dropTable(name);
+    if (StoreHasTable(store_, storePath_, name) && store_.selectDatabase(storePath_) == 0)
+        store_.dropTable(name);
 }
 
 } // namespace quarn
@@ -261,7 +267,8 @@ const GlobalReportsDefinition& ReportEngine::BeginReport(std::int32_t reportId, 
                                                          std::size_t columns, int rangeFirst, int rangeLast,
                                                          const std::vector<std::string>& names) {
     const GlobalReportsDefinition* definition = doc_.ReportDefinition(reportId);
-    if (!definition) throw QuarnError("The definition of report " + std::to_string(reportId) + " is missing.");
+    if (!definition)
+        throw QuarnError("The definition of report " + std::to_string(reportId) + " is missing.");
     report.table = LayoutReportTable(reportId, rangeFirst, rangeLast, names);
     if (report.table.columns.size() < columns) throw QuarnError("The report has too few columns.");
     return *definition;
@@ -271,7 +278,8 @@ void ReportEngine::AddDistribution(EngineReport& report, std::int32_t reportId, 
                                    const ValueStats& pages) {
     // The key keeps to its field: a report id or row number wider than its digits is cut.
     char key[64];
-    std::snprintf(key, sizeof key, "r%3.3ld-%7.7ld-%2.2d", static_cast<long>(reportId), static_cast<long>(row), 0);
+    std::snprintf(key, sizeof key, "r%3.3ld-%7.7ld-%2.2d", static_cast<long>(reportId),
+                  static_cast<long>(row), 0);
     const std::size_t keyLength = std::min<std::size_t>(std::strlen(key), kDistributionKeyWidth - 1);
     for (const auto& [value, users] : pages.Frequencies()) {
         char record[kDistributionRecord] = {};
@@ -287,14 +295,16 @@ void ReportEngine::AddDistribution(EngineReport& report, std::int32_t reportId, 
 
 void ReportEngine::WriteReport(EngineReport& report) {
     const ResultTable& table = report.table;
-    if (StoreHasTable(store_, storePath_, table.name) && (store_.selectDatabase(storePath_) != 0 || store_.dropTable(table.name) != 0))
+    if (StoreHasTable(store_, storePath_, table.name) &&
+        (store_.selectDatabase(storePath_) != 0 || store_.dropTable(table.name) != 0))
         throw QuarnError("The table " + table.name + " cannot be replaced.");
     if (store_.createTable(storePath_, table.name, table.fields) != 0)
         throw QuarnError("The table " + table.name + " cannot be created.");
     const std::size_t distributionCount = report.distribution.size() / kDistributionRecord;
     const bool written =
         (report.rowCount == 0 ||
-         store_.insertRecordBlock(storePath_, table.name, reinterpret_cast<const unsigned char*>(report.rowData.data()),
+         store_.insertRecordBlock(storePath_, table.name,
+                                  reinterpret_cast<const unsigned char*>(report.rowData.data()),
                                   report.rowCount, table.recordSize) == 0) &&
         (distributionCount == 0 ||
          ((StoreHasTable(store_, storePath_, kDistributionTable) ||
@@ -302,11 +312,12 @@ void ReportEngine::WriteReport(EngineReport& report) {
           store_.insertRecordBlock(storePath_, kDistributionTable,
                                    reinterpret_cast<const unsigned char*>(report.distribution.data()),
                                    distributionCount, kDistributionRecord) == 0)) &&
-        (report.indexField < 0 || store_.createIndex(storePath_, table.name, report.indexField, true, false) == 0) &&
+        (report.indexField < 0 ||
+         store_.createIndex(storePath_, table.name, report.indexField, true, false) == 0) &&
         (!report.writeTotals || WriteTablesTotal(table.name, report.totals)) &&
         (!report.writeDistributionTotals ||
-         WriteTablesTotal(table.name + "_table_avg",
-                          {{2, false, report.distributionPages, 0.0}, {3, false, report.distributionUsers, 0.0}}));
+         WriteTablesTotal(table.name + "_table_avg", {{2, false, report.distributionPages, 0.0},
+                                                      {3, false, report.distributionUsers, 0.0}}));
     if (!written) {
         DropTable(table.name);
         throw QuarnError("The rows of " + table.name + " could not be written.");
@@ -316,7 +327,8 @@ void ReportEngine::WriteReport(EngineReport& report) {
     if (report.writeReferences && !clPathRefsPath_.empty()) {
         ClickPathRefBlock block(clPathRefsPath_, report.referencesId);
         block.AddEntries(report.referenceEntries);
-        if (!block.Close()) throw QuarnError("The click-path references of " + table.name + " could not be written.");
+        if (!block.Close())
+            throw QuarnError("The click-path references of " + table.name + " could not be written.");
     }
     if (report.visitorRecords) {
         figures_.visitorRecords += report.visitorRecords->CommittedRecords();
@@ -339,7 +351,8 @@ int ReportEngine::TwoLevelMode(std::int32_t c0, std::int32_t c1) {
     return mode;
 }
 
-std::int32_t ReportEngine::AddReferences(EngineReport& report, std::int32_t row, const SessionSet& sessions) const {
+std::int32_t ReportEngine::AddReferences(EngineReport& report, std::int32_t row,
+                                         const SessionSet& sessions) const {
     std::vector<std::int32_t>& words = report.referenceEntries;
     words.push_back(row);
     const std::size_t countAt = words.size();
@@ -357,8 +370,10 @@ std::int32_t ReportEngine::AddReferences(EngineReport& report, std::int32_t row,
 
 void ReportEngine::PutRowGoalCell(unsigned char* cell, const ActionResult& goals, int k) {
     const double rate = goals.GetRate(k);
-    if (rate < 0 && goals.GetConversions(k) > 0) PutGoalCell(cell, 0, true, goals.GetDenominator(k));
-    else PutGoalCell(cell, rate < 0 ? 0.0 : rate, false, goals.GetDenominator(k));
+    if (rate < 0 && goals.GetConversions(k) > 0)
+        PutGoalCell(cell, 0, true, goals.GetDenominator(k));
+    else
+        PutGoalCell(cell, rate < 0 ? 0.0 : rate, false, goals.GetDenominator(k));
 }
 
 ActionResult ReportEngine::GoalsOver(const SessionSet& sessions, const std::vector<std::int32_t>& goalIds) {
@@ -373,7 +388,8 @@ ActionResult ReportEngine::GoalsOver(const SessionSet& sessions, const std::vect
         ++counted;
     }
     if (counted != 0)
-        for (int k = 0; k < goals.ColumnCount(); ++k) goals.SetDenominator(k, counted);
+        for (int k = 0; k < goals.ColumnCount(); ++k)
+            goals.SetDenominator(k, counted);
     return goals;
 }
 

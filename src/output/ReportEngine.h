@@ -30,17 +30,17 @@ inline constexpr const char* kDistributionTable = "F_AVG_NB_PAGES_PER_VIS_VALUES
 inline constexpr int kDistributionKeyWidth = 16;
 
 // The column codes the builders give a meaning.
-inline constexpr int kCodeVisits = 0;         // NB_PAGES_ACCESSED
-inline constexpr int kCodeAvgPages = 32;      // F_AVG_NB_PAGES_PER_VIS
-inline constexpr int kCodeOwnerKey = 74;      // F_OWNER_PRIMARY_KEY
-inline constexpr int kCodeHits = 79;          // F_NB_HITS
-inline constexpr int kCodeSessions = 81;      // F_NB_VISITS
-inline constexpr int kCodeReturning = 100;    // F_RETURNING_VISITOR
-inline constexpr int kCodePaidSearch = 114;   // F_PAID_SEARCH
-inline constexpr int kCodeAvgTime = 116;      // F_AVG_TIME_SESS
-inline constexpr int kCodeCookies = 135;      // F_PERCENT_ACCEPT_COOKIES
-inline constexpr int kCodePrice = 136;        // F_KEYWORDS_PRICE
-inline constexpr int kCodeFirstRank = 200;    // the per-engine rank columns 200 to 250
+inline constexpr int kCodeVisits = 0;       // NB_PAGES_ACCESSED
+inline constexpr int kCodeAvgPages = 32;    // F_AVG_NB_PAGES_PER_VIS
+inline constexpr int kCodeOwnerKey = 74;    // F_OWNER_PRIMARY_KEY
+inline constexpr int kCodeHits = 79;        // F_NB_HITS
+inline constexpr int kCodeSessions = 81;    // F_NB_VISITS
+inline constexpr int kCodeReturning = 100;  // F_RETURNING_VISITOR
+inline constexpr int kCodePaidSearch = 114; // F_PAID_SEARCH
+inline constexpr int kCodeAvgTime = 116;    // F_AVG_TIME_SESS
+inline constexpr int kCodeCookies = 135;    // F_PERCENT_ACCEPT_COOKIES
+inline constexpr int kCodePrice = 136;      // F_KEYWORDS_PRICE
+inline constexpr int kCodeFirstRank = 200;  // the per-engine rank columns 200 to 250
 inline constexpr int kCodeLastRank = 250;
 
 inline constexpr const char* kDisplayNetworkUsersFileName = "adwords_usrs";
@@ -59,7 +59,7 @@ struct DisplayNetworkVisitor {
     std::string address, cookie;
     std::int32_t browserNumber = -1;
     bool spider = false, ipv6 = false, marked = false;
-    std::int32_t stayTime = 0;   // -1 for an excluded session
+    std::int32_t stayTime = 0; // -1 for an excluded session
     std::vector<DisplayNetworkClick> clicks;
 };
 // "[*]reference\taddress\tcookie\tspider\tipv6\tbrowser\tstay\t{{time\tpage\treferrer\tclick\t},...}\n",
@@ -69,17 +69,17 @@ std::string FormatDisplayNetworkLine(const DisplayNetworkVisitor& visitor, std::
 
 // What one GenerateReports did, for the run benchmark and the tests.
 struct ReportEngineFigures {
-    double seconds = 0;                // 0 when the run starts
-    std::int32_t tasks = 0;            // tasks whose builder wrote its report
-    std::int64_t rows = 0;             // rows of the result tables
-    std::int64_t visitorRecords = 0;   // records of the date-window files
+    double seconds = 0;              // 0 when the run starts
+    std::int32_t tasks = 0;          // tasks whose builder wrote its report
+    std::int64_t rows = 0;           // rows of the result tables
+    std::int64_t visitorRecords = 0; // records of the date-window files
 };
 // Called when GenerateReports starts (starting true, figures zero) and when it ends; empty: none.
 using ReportEngineObserver = std::function<void(const ReportEngineFigures&, bool starting)>;
 ReportEngineObserver& ReportEngineObserverHook();
 
 class ReportEngine final : public ReferrerReportEngine {
-public:
+  public:
     // caption is not used (the run passes "Reports on Referers"); storePath: the run's store.
     ReportEngine(ReportEngineDocument& document, std::string_view caption, std::filesystem::path storePath);
     // The same, owning its document.
@@ -120,8 +120,9 @@ public:
     // The layout alone, as CreateReportTable builds it, of the current codes or of codes.
     ResultTable LayoutReportTable(std::int32_t reportId, int rangeFirst = -1, int rangeLast = -1,
                                   const std::vector<std::string>& names = {}) const;
-    ResultTable LayoutReportTable(std::int32_t reportId, const std::vector<std::int32_t>& codes, int rangeFirst = -1,
-                                  int rangeLast = -1, const std::vector<std::string>& names = {}) const;
+    ResultTable LayoutReportTable(std::int32_t reportId, const std::vector<std::int32_t>& codes,
+                                  int rangeFirst = -1, int rangeLast = -1,
+                                  const std::vector<std::string>& names = {}) const;
     // The column codes the table writers read (a task's while it runs); null: none.
     void SetFieldCodes(const std::vector<std::int32_t>* codes) { fieldCodes_ = codes; }
     // One TABLES_TOTAL row of the table (an older row of the table is replaced).
@@ -156,7 +157,7 @@ public:
     // phrases (or word sets), 2 the detailed referrers of each entry.
     static int TwoLevelMode(std::int32_t c0, std::int32_t c1);
 
-private:
+  private:
     friend class KeyRowBuilder;
     void RunTask(const ReportTask& task, std::size_t index);
     // The goal ids of the definition's goal columns, in column order.
@@ -165,14 +166,16 @@ private:
     // The report's definition (QuarnError when it is missing) and the layout of its table from
     // the current codes, at least `columns` of them (QuarnError with fewer); the named range
     // as LayoutReportTable takes it.
-    const GlobalReportsDefinition& BeginReport(std::int32_t reportId, EngineReport& report, std::size_t columns = 1,
-                                               int rangeFirst = -1, int rangeLast = -1,
+    const GlobalReportsDefinition& BeginReport(std::int32_t reportId, EngineReport& report,
+                                               std::size_t columns = 1, int rangeFirst = -1,
+                                               int rangeLast = -1,
                                                const std::vector<std::string>& names = {});
     // Drops the named table again after a failed write, so that no half report stays.
     void DropTable(const std::string& name);
     // The distribution records of a row (its pages values in ascending order) under the row's
     // key, numbered on from the run's counter.
-    void AddDistribution(EngineReport& report, std::int32_t reportId, std::int32_t row, const ValueStats& pages);
+    void AddDistribution(EngineReport& report, std::int32_t reportId, std::int32_t row,
+                         const ValueStats& pages);
     // Writes a computed report: the table and its rows, the distribution records, the index,
     // the totals (the table is dropped again and QuarnError thrown when the store refuses any
     // of them), then the references and the visitor records.
@@ -222,6 +225,7 @@ private:
 
 // The engine a run's referrer manager asks its document for.
 std::unique_ptr<ReferrerReportEngine> MakeReportEngine(std::unique_ptr<ReportEngineDocument> document,
-                                                       std::string_view caption, const std::filesystem::path& storePath);
+                                                       std::string_view caption,
+                                                       const std::filesystem::path& storePath);
 
 } // namespace quarn

@@ -22,7 +22,7 @@ class ZoneManager;
 
 // The keyword optimiser as the search-phrase report feeds it.
 class ReportKeywordOptimizer {
-public:
+  public:
     virtual ~ReportKeywordOptimizer() = default;
     virtual void SetupConversionTarget(const GlobalReportsDefinition& definition) = 0;
     virtual void SetSessionTable(EntryPage* root) = 0;
@@ -31,7 +31,7 @@ public:
 };
 
 class ReportEngineDocument {
-public:
+  public:
     virtual ~ReportEngineDocument() = default;
     // Null when the project has no such report.
     virtual const GlobalReportsDefinition* ReportDefinition(std::int32_t reportId) const = 0;

@@ -92,11 +92,14 @@ std::optional<DurationSample> ReadSessionDurations(const std::filesystem::path& 
     for (std::int32_t id : ids) {
         if (id == -1) continue;
         DBResultSet set(fields);
-        if (db.selectFromIndex(clickPathStore, kClickPathMasterTable, set, &id, 1, true) <= 0 || !set.moveFirst())
+        if (db.selectFromIndex(clickPathStore, kClickPathMasterTable, set, &id, 1, true) <= 0 ||
+            !set.moveFirst())
             continue;
         const std::int32_t seconds = static_cast<std::int32_t>(set.getLong(kDurationField));
-        if (seconds == -1) ++sample.uncounted;
-        else sample.seconds.push_back(seconds);
+        if (seconds == -1)
+            ++sample.uncounted;
+        else
+            sample.seconds.push_back(seconds);
     }
     db.closeDatabase(clickPathStore);
     return sample;
@@ -112,7 +115,8 @@ std::optional<ChartGif> MakeDurationChart(const DurationSample& sample) {
 
 std::string PagesChartKey(std::int32_t report, std::int32_t rowKey) {
     char key[48];
-    std::snprintf(key, sizeof key, "r%3.3ld-%7.7ld-%2.2d", static_cast<long>(report), static_cast<long>(rowKey), 0);
+    std::snprintf(key, sizeof key, "r%3.3ld-%7.7ld-%2.2d", static_cast<long>(report),
+                  static_cast<long>(rowKey), 0);
     return key;
 }
 
@@ -126,7 +130,8 @@ std::optional<PagesSample> ReadPagesSample(const std::filesystem::path& reportSt
         if (db.selectFromIndex(reportStore, kDistributionTable, set, key.c_str(), 1, true) > 0) {
             sample.emplace();
             for (bool more = set.moveFirst(); more; more = set.moveNext())
-                sample->emplace_back(static_cast<std::int32_t>(set.getLong(2)), static_cast<std::int32_t>(set.getLong(3)));
+                sample->emplace_back(static_cast<std::int32_t>(set.getLong(2)),
+                                     static_cast<std::int32_t>(set.getLong(3)));
         }
     }
     db.closeDatabase(reportStore);
@@ -137,7 +142,8 @@ ChartGif MakePagesChart(const PagesSample& sample) {
     ValueStats stats;
     PagesTotals totals;
     for (const auto& [pages, visitors] : sample) {
-        for (std::int32_t k = 0; k < visitors; ++k) stats.AddValue(pages);
+        for (std::int32_t k = 0; k < visitors; ++k)
+            stats.AddValue(pages);
         totals.visitors += visitors;
         totals.pages += static_cast<std::int64_t>(visitors) * pages;
     }
@@ -178,7 +184,8 @@ DetailRows CollectDetailRows(const std::vector<ListViewRow>& rows, std::int32_t 
         const std::string third(row.CellCount() > 2 ? row.Text(2) : std::string_view());
         const auto key = static_cast<std::int32_t>(std::strtol(third.c_str(), nullptr, 10));
         std::vector<std::string> cells;
-        for (std::size_t i = 1; i < row.CellCount(); ++i) cells.emplace_back(row.Text(i));
+        for (std::size_t i = 1; i < row.CellCount(); ++i)
+            cells.emplace_back(row.Text(i));
         detail.rows.emplace(key, std::move(cells));
         detail.keys.emplace(key, row.primaryKey);
     }

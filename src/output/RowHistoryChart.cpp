@@ -6,12 +6,12 @@
 
 #include "reports/GlobalReports.h"
 #include "reports/TrafficReports.h"
-#include "store/Calendar.h"
 #include "store/DBInterface.h"
 #include "store/DBResultSet.h"
 #include "store/LookupCaches.h"
 #include "store/ReportFieldCode.h"
-#include "store/UrlFunctions.h"
+#include "util/Calendar.h"
+#include "util/UrlFunctions.h"
 
 namespace quarn {
 
@@ -45,19 +45,37 @@ std::string WithWww(const std::string& host) { return host.rfind("www.", 0) == 0
 
 std::vector<RowHistorySeries> RowHistorySeriesOf(const GlobalReportsDefinition& definition) {
     std::vector<RowHistorySeries> series;
-    const bool byFile = !definition.columns.empty() && definition.columns.front().fieldCode == fieldcode::kFiles;
+    const bool byFile =
+        !definition.columns.empty() && definition.columns.front().fieldCode == fieldcode::kFiles;
     for (const FieldReportsDefinition& column : definition.columns) {
         std::optional<RowSeriesKind> kind;
         switch (column.fieldCode) {
-        case fieldcode::kPagesAccessed: if (!byFile) kind = RowSeriesKind::Pages; break;
-        case kEntryPagesCode: kind = RowSeriesKind::EntryPages; break;
-        case fieldcode::kAvgPagesPerVisit: kind = RowSeriesKind::AvgPages; break;
-        case fieldcode::kHits: kind = RowSeriesKind::Hits; break;
-        case fieldcode::kVisits: kind = RowSeriesKind::Visits; break;
-        case fieldcode::kReturningVisitor: kind = RowSeriesKind::Returning; break;
-        case kPaidSearchCode: kind = RowSeriesKind::PaidSearch; break;
-        case kCookieAcceptCode: kind = RowSeriesKind::CookieAccept; break;
-        default: break;
+        case fieldcode::kPagesAccessed:
+            if (!byFile) kind = RowSeriesKind::Pages;
+            break;
+        case kEntryPagesCode:
+            kind = RowSeriesKind::EntryPages;
+            break;
+        case fieldcode::kAvgPagesPerVisit:
+            kind = RowSeriesKind::AvgPages;
+            break;
+        case fieldcode::kHits:
+            kind = RowSeriesKind::Hits;
+            break;
+        case fieldcode::kVisits:
+            kind = RowSeriesKind::Visits;
+            break;
+        case fieldcode::kReturningVisitor:
+            kind = RowSeriesKind::Returning;
+            break;
+        case kPaidSearchCode:
+            kind = RowSeriesKind::PaidSearch;
+            break;
+        case kCookieAcceptCode:
+            kind = RowSeriesKind::CookieAccept;
+            break;
+        default:
+            break;
         }
         if (!kind) continue;
         if (series.size() == static_cast<std::size_t>(kMaxRowHistorySeries)) break;
@@ -87,10 +105,10 @@ void AddRowHistorySession(RowHistoryDays& days, const std::vector<RowHistorySeri
             case RowSeriesKind::PaidSearch:
             case RowSeriesKind::CookieAccept:
                 if (first) {
-                    const bool counts = series[s].kind == RowSeriesKind::Returning ? (session.flags & kReturningFlag) != 0
-                                        : series[s].kind == RowSeriesKind::PaidSearch
-                                            ? (session.flags & kPaidSearchFlag) != 0
-                                            : session.cookie != 0;
+                    const bool counts =
+                        series[s].kind == RowSeriesKind::Returning    ? (session.flags & kReturningFlag) != 0
+                        : series[s].kind == RowSeriesKind::PaidSearch ? (session.flags & kPaidSearchFlag) != 0
+                                                                      : session.cookie != 0;
                     e.denominator += 1;
                     if (counts) {
                         e.numerator += 100;
@@ -152,7 +170,8 @@ DailyHistoryChart MakeRowHistoryChart(const RowHistoryDays& days, const std::vec
         chart.message = kTwoPointsNeededMessage;
         return chart;
     }
-    const bool imagesNoted = reportId != 7 && reportId != 18 && reportId != 19 && reportId != 21 && reportId != 39;
+    const bool imagesNoted =
+        reportId != 7 && reportId != 18 && reportId != 19 && reportId != 21 && reportId != 39;
     for (std::size_t s = 0; s < series.size(); ++s) {
         HistoryDataset data;
         for (const std::string& label : labels) {
@@ -172,26 +191,29 @@ DailyHistoryChart MakeRowHistoryChart(const RowHistoryDays& days, const std::vec
         if (imagesNoted && caption.rfind("Nb Hits", 0) == 0) caption += "(including images)";
         char range[96];
         std::snprintf(range, sizeof range,
-                      IsCountSeries(series[s].kind) ? ": max=%.0f, min =%.0f" : ": max=%.2f, min =%.2f", *hi, *lo);
+                      IsCountSeries(series[s].kind) ? ": max=%.0f, min =%.0f" : ": max=%.2f, min =%.2f", *hi,
+                      *lo);
         data.label = caption + range;
         NormalizeToPercentOfRange(data.values.data(), data.values.size());
         chart.datasets.push_back(std::move(data));
     }
-    for (std::size_t j = 0; j < labels.size(); ++j) chart.xLabels.push_back(std::to_string(j));
+    for (std::size_t j = 0; j < labels.size(); ++j)
+        chart.xLabels.push_back(std::to_string(j));
     chart.dayClickPathIds.assign(labels.size(), {});
     for (std::size_t j = 0; j < labels.size(); ++j) {
         const auto found = days.find(labels[j]);
         if (found == days.end()) continue;
         for (const RowDayEntry& e : found->second)
-            chart.dayClickPathIds[j].insert(chart.dayClickPathIds[j].end(), e.sessions.begin(), e.sessions.end());
+            chart.dayClickPathIds[j].insert(chart.dayClickPathIds[j].end(), e.sessions.begin(),
+                                            e.sessions.end());
     }
     chart.drawable = true;
     return chart;
 }
 
-std::optional<std::vector<RowHistorySession>> ReadRowHistorySessions(const std::filesystem::path& clickPathStore,
-                                                                     const std::vector<std::int32_t>& ids,
-                                                                     const std::function<bool()>& cancelled) {
+std::optional<std::vector<RowHistorySession>>
+ReadRowHistorySessions(const std::filesystem::path& clickPathStore, const std::vector<std::int32_t>& ids,
+                       const std::function<bool()>& cancelled) {
     DBInterface db;
     if (db.openDatabase(clickPathStore) < 0) return std::nullopt;
     FieldList master, detail;
@@ -208,7 +230,8 @@ std::optional<std::vector<RowHistorySession>> ReadRowHistorySessions(const std::
         if (cancelled && cancelled()) break;
         if (id == -1) continue;
         DBResultSet record(master);
-        if (db.selectFromIndex(clickPathStore, kClickPathMasterTable, record, &id, 1, true) <= 0 || !record.moveFirst())
+        if (db.selectFromIndex(clickPathStore, kClickPathMasterTable, record, &id, 1, true) <= 0 ||
+            !record.moveFirst())
             continue;
         RowHistorySession s;
         s.id = id;

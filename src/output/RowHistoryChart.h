@@ -16,7 +16,8 @@
 namespace quarn {
 
 inline constexpr const char* kClickPathOptionMessage =
-    "In order to get this chart you need yo activate the clickpath option in the configuration screen and scan "
+    "In order to get this chart you need yo activate the clickpath option in the configuration screen and "
+    "scan "
     "your log file(s)";
 inline constexpr int kMaxRowHistorySeries = 10;
 
@@ -48,7 +49,7 @@ struct RowHistorySession {
     std::int32_t id = 0;
     std::int32_t address = 0; // -1: skipped
     std::int32_t cookie = 0;
-    std::uint16_t flags = 0;  // 2 returning visitor, 0x400 from a paid search
+    std::uint16_t flags = 0; // 2 returning visitor, 0x400 from a paid search
     std::int32_t pages = 0;
     std::int32_t firstDate = 0;
     std::vector<RowHistoryHit> hits;
@@ -74,8 +75,8 @@ DailyHistoryChart MakeRowHistoryChart(const RowHistoryDays& days, const std::vec
 // Reads the sessions (master record and hits) from the click-path store; sessions without a
 // master record or whose hits cannot be read are passed over. nullopt: the store cannot be
 // opened. cancelled is asked between sessions.
-std::optional<std::vector<RowHistorySession>> ReadRowHistorySessions(const std::filesystem::path& clickPathStore,
-                                                                     const std::vector<std::int32_t>& ids,
-                                                                     const std::function<bool()>& cancelled);
+std::optional<std::vector<RowHistorySession>>
+ReadRowHistorySessions(const std::filesystem::path& clickPathStore, const std::vector<std::int32_t>& ids,
+                       const std::function<bool()>& cancelled);
 
 } // namespace quarn

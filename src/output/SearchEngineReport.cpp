@@ -55,8 +55,10 @@ void ReportEngine::doReport0(SearchEngineDef* engines, int count, std::int32_t r
             EntryPage* entry = EntryAt(entryTable_, n);
             ClickPathSession* s = entry ? entry->GetSession() : nullptr;
             if (!s) continue;
-            if (s->IsReturningVisitor()) ++returning;
-            else ++others;
+            if (s->IsReturningVisitor())
+                ++returning;
+            else
+                ++others;
             if (goalCount == 0) continue;
             if (!s->IsReturningVisitor()) ++firstTimers;
             if (IsExcludedSession(*s)) continue;
@@ -74,8 +76,10 @@ void ReportEngine::doReport0(SearchEngineDef* engines, int count, std::int32_t r
                 PutReturningCell(cell, returning, returning + others);
             } else if (IsGoalFieldCode(c.code)) {
                 const int g = static_cast<int>(goal++);
-                if (IsCumulativeGoalFieldCode(c.code)) goals.SetDenominator(g, firstTimers);
-                else if (counted != 0) goals.SetDenominator(g, counted);
+                if (IsCumulativeGoalFieldCode(c.code))
+                    goals.SetDenominator(g, firstTimers);
+                else if (counted != 0)
+                    goals.SetDenominator(g, counted);
                 const double rate = goals.GetRate(g);
                 PutGoalCell(cell, rate, rate < 0, goals.GetDenominator(g));
             }

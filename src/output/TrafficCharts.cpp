@@ -10,7 +10,7 @@
 #include "reports/ResultTables.h"
 #include "reports/TrafficReports.h"
 #include "store/ReportFieldCode.h"
-#include "store/UrlFunctions.h"
+#include "util/UrlFunctions.h"
 
 namespace quarn {
 
@@ -38,13 +38,17 @@ double CellNumber(const ResultRows& rows, std::size_t r, std::size_t c) {
     case CellKind::DateTime:
     case CellKind::Code:
     case CellKind::ClickPathRef:
-    case CellKind::Hidden: return static_cast<double>(cell.number);
-    case CellKind::Real: return cell.real;
+    case CellKind::Hidden:
+        return static_cast<double>(cell.number);
+    case CellKind::Real:
+        return cell.real;
     case CellKind::Text:
     case CellKind::CountedText:
-    case CellKind::Goal: return std::strtod(cell.text.c_str(), nullptr);
+    case CellKind::Goal:
+        return std::strtod(cell.text.c_str(), nullptr);
     case CellKind::Missing:
-    case CellKind::Percent: break;
+    case CellKind::Percent:
+        break;
     }
     return 0.0;
 }
@@ -78,7 +82,8 @@ void ScaleKiloBytes(ChartGif& chart, const std::vector<int>& codes) {
     if (ratio == 0.0) return; // no kilobytes: nothing to scale
     for (std::size_t s = 0; s < codes.size(); ++s)
         if (codes[s] == kKiloBytes)
-            for (float& v : chart.series[s]) v = static_cast<float>(v / (ratio * 4.0));
+            for (float& v : chart.series[s])
+                v = static_cast<float>(v / (ratio * 4.0));
 }
 
 void AddNotes(ChartGif& chart, const std::vector<std::string>& names, float firstAt) {
@@ -112,9 +117,10 @@ ChartGif TrafficChart(int width, int height, int type, const char* title, const 
 } // namespace
 
 ChartGif MakeHourlyTrafficChart(const ChartTable& table, const ChartPeriod& period) {
-    ChartGif chart = TrafficChart(kHourlyChartWidth, kHourlyChartHeight, kChartBar, "Traffic Per Hour\n", period,
-                                  "Time (hour)");
-    for (int h = 0; h < 24; ++h) chart.labels.push_back(std::to_string(h));
+    ChartGif chart = TrafficChart(kHourlyChartWidth, kHourlyChartHeight, kChartBar, "Traffic Per Hour\n",
+                                  period, "Time (hour)");
+    for (int h = 0; h < 24; ++h)
+        chart.labels.push_back(std::to_string(h));
     const ResultReader& reader = *table.reader;
     const ResultRows& rows = *table.rows;
     if (rows.empty()) return chart;
@@ -141,8 +147,8 @@ ChartGif MakeHourlyTrafficChart(const ChartTable& table, const ChartPeriod& peri
 }
 
 ChartGif MakeDailyTrafficChart(const ChartTable& table, const ChartPeriod& period, int dayCount) {
-    ChartGif chart = TrafficChart(kDailyChartWidth, kDailyChartHeight, kChartLine, "Traffic Per Day\n", period,
-                                  "Day (dd/mm)");
+    ChartGif chart = TrafficChart(kDailyChartWidth, kDailyChartHeight, kChartLine, "Traffic Per Day\n",
+                                  period, "Day (dd/mm)");
     const ResultReader& reader = *table.reader;
     const ResultRows& rows = *table.rows;
     const auto key = KeyColumn(reader);
@@ -161,7 +167,8 @@ ChartGif MakeDailyTrafficChart(const ChartTable& table, const ChartPeriod& perio
         std::string day(rows.Text(r, *key));
         if (day == kTotalRow) continue;
         std::vector<float> values;
-        for (std::size_t c : drawn) values.push_back(static_cast<float>(CellNumber(rows, r, c)));
+        for (std::size_t c : drawn)
+            values.push_back(static_cast<float>(CellNumber(rows, r, c)));
         days[std::move(day)] = std::move(values);
     }
     const std::size_t keep = dayCount < 0 ? 0 : std::min(days.size(), static_cast<std::size_t>(dayCount));
@@ -176,7 +183,8 @@ ChartGif MakeDailyTrafficChart(const ChartTable& table, const ChartPeriod& perio
         const std::string month = rest.substr(0, slash);
         const std::string day = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
         chart.labels.push_back(day + "/" + month);
-        for (std::size_t s = 0; s < drawn.size(); ++s) chart.series[s].push_back(it->second[s]);
+        for (std::size_t s = 0; s < drawn.size(); ++s)
+            chart.series[s].push_back(it->second[s]);
     }
     ScaleKiloBytes(chart, codes);
     AddNotes(chart, names, kDailyNoteAt);
@@ -229,8 +237,8 @@ std::string DayText(int year, int month0, int day) {
 
 bool ParseDay(std::string_view text, int& year, int& month, int& day) {
     const std::string t(text);
-    return std::sscanf(t.c_str(), "%d/%d/%d", &year, &month, &day) == 3 && month >= 1 && month <= 12 && day >= 1 &&
-           day <= 31 && year >= 1900 && year < 2200;
+    return std::sscanf(t.c_str(), "%d/%d/%d", &year, &month, &day) == 3 && month >= 1 && month <= 12 &&
+           day >= 1 && day <= 31 && year >= 1900 && year < 2200;
 }
 
 } // namespace
@@ -262,8 +270,10 @@ DailyHistoryChart MakeDailyHistoryChart(const ChartTable& table, const GlobalRep
     }
     std::map<std::string, std::size_t, std::less<>> dayIndex;
     if (any) {
-        int year = std::get<0>(earliest) - 1900, month = std::get<1>(earliest) - 1, day = std::get<2>(earliest);
-        const std::string last = DayText(std::get<0>(latest) - 1900, std::get<1>(latest) - 1, std::get<2>(latest));
+        int year = std::get<0>(earliest) - 1900, month = std::get<1>(earliest) - 1,
+            day = std::get<2>(earliest);
+        const std::string last =
+            DayText(std::get<0>(latest) - 1900, std::get<1>(latest) - 1, std::get<2>(latest));
         // A bounded walk: a day text that the calendar step never reaches ends it.
         for (int guard = 0; guard < 366 * 300; ++guard) {
             const std::string text = DayText(year, month, day);
@@ -303,7 +313,8 @@ DailyHistoryChart MakeDailyHistoryChart(const ChartTable& table, const GlobalRep
                 continue;
             }
             values[k][i] = CellNumber(rows, r, data[k]);
-            if (cell.kind == CellKind::Real || cell.kind == CellKind::Text || cell.kind == CellKind::CountedText)
+            if (cell.kind == CellKind::Real || cell.kind == CellKind::Text ||
+                cell.kind == CellKind::CountedText)
                 decimal[k] = true;
         }
     }
@@ -318,14 +329,16 @@ DailyHistoryChart MakeDailyHistoryChart(const ChartTable& table, const GlobalRep
         RemoveEscapedLineBreak(caption);
         if (caption == "Nb Hits") caption += "(including images)";
         char range[96];
-        std::snprintf(range, sizeof range, decimal[k] ? ": max=%.2f, min =%.2f" : ": max=%.0f, min =%.0f", mx, mn);
+        std::snprintf(range, sizeof range, decimal[k] ? ": max=%.2f, min =%.2f" : ": max=%.0f, min =%.0f", mx,
+                      mn);
         HistoryDataset set;
         set.label = caption + range;
         set.values = values[k];
         NormalizeToPercentOfRange(set.values.data(), set.values.size());
         chart.datasets.push_back(std::move(set));
     }
-    for (std::size_t j = 0; j < dayCount; ++j) chart.xLabels.push_back(std::to_string(j));
+    for (std::size_t j = 0; j < dayCount; ++j)
+        chart.xLabels.push_back(std::to_string(j));
     chart.startYear = std::get<0>(earliest);
     chart.startMonth = std::get<1>(earliest);
     chart.startDay = std::get<2>(earliest);
@@ -333,8 +346,9 @@ DailyHistoryChart MakeDailyHistoryChart(const ChartTable& table, const GlobalRep
     return chart;
 }
 
-DailyHistoryChart ShowDailyHistoryChart(const std::filesystem::path& store, const GlobalReportsDefinition& definition,
-                                        const GoalState& goals, const DayClickPathIds& clickPathIds) {
+DailyHistoryChart ShowDailyHistoryChart(const std::filesystem::path& store,
+                                        const GlobalReportsDefinition& definition, const GoalState& goals,
+                                        const DayClickPathIds& clickPathIds) {
     auto reader = ResultReader::Open(store, definition.ID, &definition);
     if (!reader) return {};
     auto rows = reader->ReadAllRows();

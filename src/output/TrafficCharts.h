@@ -58,8 +58,8 @@ inline constexpr const char* kTwoPointsNeededMessage = "Sorry, you need at least
 
 // One curve of the history chart.
 struct HistoryDataset {
-    std::string label;            // caption, max and min
-    std::vector<double> values;   // one per day, rescaled to 0..100
+    std::string label;          // caption, max and min
+    std::vector<double> values; // one per day, rescaled to 0..100
     int style = 1;
     int marker = 1;
     int penSize = 2;
@@ -67,7 +67,7 @@ struct HistoryDataset {
 
 // The history chart of a report keyed by day, ready for the chart window.
 struct DailyHistoryChart {
-    bool drawable = false;        // false: message says why
+    bool drawable = false; // false: message says why
     std::string message;
     int startYear = 0, startMonth = 0, startDay = 0; // month 1-12
     std::vector<std::string> xLabels;                // "%d" of each point
@@ -90,7 +90,8 @@ DailyHistoryChart MakeDailyHistoryChart(const ChartTable& table, const GlobalRep
                                         const GoalState& goals, const DayClickPathIds& clickPathIds);
 // Reads the report's table and builds the chart; a missing table gives a chart that is not
 // drawable and has no message.
-DailyHistoryChart ShowDailyHistoryChart(const std::filesystem::path& store, const GlobalReportsDefinition& definition,
-                                        const GoalState& goals, const DayClickPathIds& clickPathIds);
+DailyHistoryChart ShowDailyHistoryChart(const std::filesystem::path& store,
+                                        const GlobalReportsDefinition& definition, const GoalState& goals,
+                                        const DayClickPathIds& clickPathIds);
 
 } // namespace quarn

@@ -29,7 +29,8 @@ const SubStatMap& SubMapOf(const RefererStat& st, int mode) {
 
 } // namespace
 
-void ReportEngine::doReport5(const RefererStatMap* source, int mode, std::int32_t reportId, std::int32_t defSortCol) {
+void ReportEngine::doReport5(const RefererStatMap* source, int mode, std::int32_t reportId,
+                             std::int32_t defSortCol) {
     EngineReport report;
     BeginReport(reportId, report, 2);
     const ResultTable& table = report.table;
@@ -51,9 +52,12 @@ void ReportEngine::doReport5(const RefererStatMap* source, int mode, std::int32_
     std::multimap<std::int32_t, const RefererStatMap::value_type*> order;
     if (source) {
         std::vector<const RefererStatMap::value_type*> entries;
-        for (const auto& entry : *source) entries.push_back(&entry);
-        std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
-        for (const auto* entry : entries) order.emplace(entry->second.visitCount, entry);
+        for (const auto& entry : *source)
+            entries.push_back(&entry);
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto* a, const auto* b) { return a->first < b->first; });
+        for (const auto* entry : entries)
+            order.emplace(entry->second.visitCount, entry);
     }
     CellTexts texts;
     std::int32_t number = 1;
@@ -64,7 +68,8 @@ void ReportEngine::doReport5(const RefererStatMap* source, int mode, std::int32_
         std::int64_t groupCount = 0;
         std::int32_t groupPaid = 0, groupSessions = 0;
         std::vector<std::pair<const std::string*, const SubStat*>> subs;
-        for (const auto& sub : SubMapOf(st, mode)) subs.emplace_back(&sub.first, &sub.second);
+        for (const auto& sub : SubMapOf(st, mode))
+            subs.emplace_back(&sub.first, &sub.second);
         std::sort(subs.begin(), subs.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
         for (const auto& [subKey, sub] : subs) {
             const std::int32_t detail = number++;
@@ -87,10 +92,14 @@ void ReportEngine::doReport5(const RefererStatMap* source, int mode, std::int32_
             for (std::size_t c = 2; c < valuesEnd; ++c) {
                 const ResultTable::Column& col = table.columns[c];
                 unsigned char* cell = row + col.offset;
-                if (IsGoalFieldCode(col.code)) PutRowGoalCell(cell, goals, static_cast<int>(goal++));
-                else if (col.code == kCodeVisits) le::PutI32(cell, sub->count);
-                else if (col.code == kCodeRankInEngine) le::PutI16(cell, kDetailRowRank);
-                else if (col.code == kCodePaidSearch) texts.PutShare(cell, paid, sessions);
+                if (IsGoalFieldCode(col.code))
+                    PutRowGoalCell(cell, goals, static_cast<int>(goal++));
+                else if (col.code == kCodeVisits)
+                    le::PutI32(cell, sub->count);
+                else if (col.code == kCodeRankInEngine)
+                    le::PutI16(cell, kDetailRowRank);
+                else if (col.code == kCodePaidSearch)
+                    texts.PutShare(cell, paid, sessions);
             }
             if (owner) le::PutI32(row + owner->offset, top);
         }
@@ -98,16 +107,21 @@ void ReportEngine::doReport5(const RefererStatMap* source, int mode, std::int32_
         // goal counts, and no other row's cells move.
         unsigned char* row = report.NewRow(top);
         PutTextCell(row + table.columns[0].offset, table.keyWidth, key);
-        const bool passes = !rowFilter_ || (rowFilter_->MatchesString(key) && rowFilter_->MatchesInt(st.visitCount));
+        const bool passes =
+            !rowFilter_ || (rowFilter_->MatchesString(key) && rowFilter_->MatchesInt(st.visitCount));
         const ActionResult goals = GoalsOver(passes ? st.sessions : SessionSet{}, goalIds);
         std::size_t goal = 0;
         for (std::size_t c = 2; c < valuesEnd; ++c) {
             const ResultTable::Column& col = table.columns[c];
             unsigned char* cell = row + col.offset;
-            if (IsGoalFieldCode(col.code)) PutRowGoalCell(cell, goals, static_cast<int>(goal++));
-            else if (col.code == kCodeVisits) le::PutI32(cell, static_cast<std::int32_t>(groupCount));
-            else if (col.code == kCodeRankInEngine) le::PutI16(cell, kTopRowRank);
-            else if (col.code == kCodePaidSearch) texts.PutShare(cell, groupPaid, groupSessions);
+            if (IsGoalFieldCode(col.code))
+                PutRowGoalCell(cell, goals, static_cast<int>(goal++));
+            else if (col.code == kCodeVisits)
+                le::PutI32(cell, static_cast<std::int32_t>(groupCount));
+            else if (col.code == kCodeRankInEngine)
+                le::PutI16(cell, kTopRowRank);
+            else if (col.code == kCodePaidSearch)
+                texts.PutShare(cell, groupPaid, groupSessions);
         }
     }
     WriteReport(report);

@@ -11,12 +11,12 @@
 #include "platform/Messages.h"
 #include "reports/GlobalReports.h"
 #include "reports/ResultTables.h"
-#include "store/Calendar.h"
-#include "store/ClientAddress.h"
 #include "store/DBInterface.h"
 #include "store/DBResultSet.h"
-#include "store/IPV6sorter.h"
 #include "store/LookupCaches.h"
+#include "util/Calendar.h"
+#include "util/ClientAddress.h"
+#include "util/IPV6sorter.h"
 #include "visitors/IdentityQueries.h"
 
 namespace fs = std::filesystem;
@@ -30,10 +30,11 @@ struct Keyword {
     int type;
 };
 // Tested in this order: USER_ID_NUMBER is a user id, IP_NUMBER a number, AUTH_TIME a user name.
-constexpr Keyword kKeywords[] = {{"USER_ID", kDetailUserId}, {"COOKIE", kDetailCookie},   {"AUTH", kDetailAuth},
-                                 {"TIME", kDetailTime},      {"STRING", kDetailString},   {"STR_TYPE", kDetailString},
-                                 {"NUMBER", kDetailNumber},  {"IP", kDetailIp},           {"YES/NO", kDetailYesNo},
-                                 {"YES_NO_TYPE", kDetailYesNo}};
+constexpr Keyword kKeywords[] = {{"USER_ID", kDetailUserId}, {"COOKIE", kDetailCookie},
+                                 {"AUTH", kDetailAuth},      {"TIME", kDetailTime},
+                                 {"STRING", kDetailString},  {"STR_TYPE", kDetailString},
+                                 {"NUMBER", kDetailNumber},  {"IP", kDetailIp},
+                                 {"YES/NO", kDetailYesNo},   {"YES_NO_TYPE", kDetailYesNo}};
 
 constexpr LookupTableLayout kCookieNumbers{kCookiesTable, "NUM", "COOKIE_NAME", kIdentityTextWidth};
 constexpr int kFirstDateField = 8;
@@ -106,7 +107,8 @@ void ReadIdentityFile(const fs::path& file, IdentityUserMap& map) {
 
 bool WriteIdentityFile(const fs::path& file, const IdentityUserMap& map) {
     std::string bytes;
-    for (const auto& [key, id] : map) bytes += key + ',' + id + '\n';
+    for (const auto& [key, id] : map)
+        bytes += key + ',' + id + '\n';
     return WriteOwnerOnly(file, bytes);
 }
 
@@ -167,13 +169,16 @@ bool ParseDetailTime(std::string_view text, std::int32_t& seconds) {
     }
     for (int run = 1; run < 6; ++run) {
         const std::size_t start = i;
-        while (i < text.size() && (text[i] < '0' || text[i] > '9')) ++i;
+        while (i < text.size() && (text[i] < '0' || text[i] > '9'))
+            ++i;
         if (i == start || i >= text.size()) return false;
         int v = 0;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = std::min(v * 10 + (text[i] - '0'), 100000);
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            v = std::min(v * 10 + (text[i] - '0'), 100000);
         values[run] = v;
     }
-    if (values[0] > 2100 || values[1] > 12 || values[2] > 31 || values[3] > 23 || values[4] > 59 || values[5] > 59)
+    if (values[0] > 2100 || values[1] > 12 || values[2] > 31 || values[3] > 23 || values[4] > 59 ||
+        values[5] > 59)
         return false;
     std::tm t{};
     t.tm_year = values[0] - 1900;
@@ -219,15 +224,16 @@ bool SplitLine(std::string_view line, char separator, const std::vector<int>& ty
     // A final separator has already begun the empty last field.
     if (!end()) return false;
     if (fields.size() != types.size()) {
-        error = Format(" Nb fields in the header:%ld Nb fields in the current line:%ld", static_cast<long>(types.size()),
-                       static_cast<long>(fields.size()));
+        error = Format(" Nb fields in the header:%ld Nb fields in the current line:%ld",
+                       static_cast<long>(types.size()), static_cast<long>(fields.size()));
         return false;
     }
     return true;
 }
 
-bool MatchVisitor(DBInterface& store, const fs::path& clickPathStore, const fs::path& indexFile, std::int32_t time,
-                  std::string_view address, IPV6sorter& ipv6, std::int32_t& cookieNumber, std::int32_t& userNumber) {
+bool MatchVisitor(DBInterface& store, const fs::path& clickPathStore, const fs::path& indexFile,
+                  std::int32_t time, std::string_view address, IPV6sorter& ipv6, std::int32_t& cookieNumber,
+                  std::int32_t& userNumber) {
     bool ok = false;
     std::string ipv6Text;
     std::uint32_t number = ParseIpAddress(address, ok, ipv6Text);
@@ -237,8 +243,9 @@ bool MatchVisitor(DBInterface& store, const fs::path& clickPathStore, const fs::
     if (store.getFieldsFromTable(clickPathStore, kClickPathMasterTable, fields) != 0) return false;
     DBResultSet rows(fields);
     const std::int32_t from = time - 1800;
-    if (store.selectFromIndexRange(clickPathStore, kClickPathMasterTable, rows, &from, kFirstDateField, true, nullptr,
-                                   static_cast<std::int64_t>(time) + 600, kFirstDateOffset, indexFile) <= 0)
+    if (store.selectFromIndexRange(clickPathStore, kClickPathMasterTable, rows, &from, kFirstDateField, true,
+                                   nullptr, static_cast<std::int64_t>(time) + 600, kFirstDateOffset,
+                                   indexFile) <= 0)
         return false;
     for (bool more = rows.moveFirst(); more; more = rows.moveNext()) {
         const unsigned char* p = rows.getCurrentRecord();
@@ -253,10 +260,16 @@ bool MatchVisitor(DBInterface& store, const fs::path& clickPathStore, const fs::
     return false;
 }
 
-UsersDetailsFiles UsersDetailsFiles::OfDataFolder(const fs::path& dataFolder) { return UsersDetailsFiles(dataFolder / "db"); }
+UsersDetailsFiles UsersDetailsFiles::OfDataFolder(const fs::path& dataFolder) {
+    return UsersDetailsFiles(dataFolder / "db");
+}
 
-void UsersDetailsFiles::ReadCookieUserIds(IdentityUserMap& map) const { ReadIdentityFile(CookieUserIdsPath(), map); }
-void UsersDetailsFiles::ReadAuthUserIds(IdentityUserMap& map) const { ReadIdentityFile(AuthUserIdsPath(), map); }
+void UsersDetailsFiles::ReadCookieUserIds(IdentityUserMap& map) const {
+    ReadIdentityFile(CookieUserIdsPath(), map);
+}
+void UsersDetailsFiles::ReadAuthUserIds(IdentityUserMap& map) const {
+    ReadIdentityFile(AuthUserIdsPath(), map);
+}
 
 void UsersDetailsFiles::ReadUserIds(UserIdMap& map) const {
     bool opened = false;
@@ -265,13 +278,16 @@ void UsersDetailsFiles::ReadUserIds(UserIdMap& map) const {
         if (f[0].empty()) continue;
         UserIdRecord& record = map[f[0]];
         if (f.size() > 1)
-            for (std::string& c : SplitList(f[1])) record.cookies.insert(std::move(c));
+            for (std::string& c : SplitList(f[1]))
+                record.cookies.insert(std::move(c));
         if (f.size() > 2)
-            for (std::string& u : SplitList(f[2])) record.authUsers.insert(std::move(u));
+            for (std::string& u : SplitList(f[2]))
+                record.authUsers.insert(std::move(u));
     }
 }
 
-void UsersDetailsFiles::ReadMainTable(UserDetailsMap& map, std::vector<std::string>& header, bool rows) const {
+void UsersDetailsFiles::ReadMainTable(UserDetailsMap& map, std::vector<std::string>& header,
+                                      bool rows) const {
     std::ifstream in(MainTablePath(), std::ios::binary);
     if (!in) return;
     std::ostringstream whole;
@@ -319,10 +335,12 @@ bool UsersDetailsFiles::WriteUserIds(const UserIdMap& map) const {
     for (const auto& [id, record] : map) {
         bytes += id + ",\"";
         bool first = true;
-        for (const std::string& c : record.cookies) bytes += (first ? "" : ",") + c, first = false;
+        for (const std::string& c : record.cookies)
+            bytes += (first ? "" : ",") + c, first = false;
         bytes += "\",\"";
         first = true;
-        for (const std::string& u : record.authUsers) bytes += (first ? "" : ",") + u, first = false;
+        for (const std::string& u : record.authUsers)
+            bytes += (first ? "" : ",") + u, first = false;
         bytes += "\"\n";
     }
     return WriteOwnerOnly(UserIdsPath(), bytes);
@@ -335,7 +353,8 @@ bool UsersDetailsFiles::WriteAuthUserIds(const IdentityUserMap& map) const {
     return WriteIdentityFile(AuthUserIdsPath(), map);
 }
 
-bool UsersDetailsFiles::WriteMainTable(const UserDetailsMap& map, const std::vector<std::string>& header) const {
+bool UsersDetailsFiles::WriteMainTable(const UserDetailsMap& map,
+                                       const std::vector<std::string>& header) const {
     std::string bytes;
     auto line = [&](const std::vector<std::string>& fields) {
         for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -348,7 +367,8 @@ bool UsersDetailsFiles::WriteMainTable(const UserDetailsMap& map, const std::vec
         AppendUtf16(bytes, u"\n");
     };
     line(header);
-    for (const auto& [id, fields] : map) line(fields);
+    for (const auto& [id, fields] : map)
+        line(fields);
     return WriteOwnerOnly(MainTablePath(), bytes);
 }
 
@@ -364,11 +384,13 @@ UsersImportResult ImportUsers(const UsersImportRequest& request, UsersImportProg
     std::map<std::int32_t, std::string> cookieTexts, userTexts;
     if (store.getTableStatus(clp, kCookiesTable) == 0) {
         store.selectDatabase(clp);
-        ReadNumberedTexts(store, kCookieNumbers, [&](std::int32_t n, std::string_view t) { cookieTexts[n] = t; });
+        ReadNumberedTexts(store, kCookieNumbers,
+                          [&](std::int32_t n, std::string_view t) { cookieTexts[n] = t; });
     }
     if (store.getTableStatus(clp, kRegUsersTable.table) == 0) {
         store.selectDatabase(clp);
-        ReadNumberedTexts(store, kRegUsersTable, [&](std::int32_t n, std::string_view t) { userTexts[n] = t; });
+        ReadNumberedTexts(store, kRegUsersTable,
+                          [&](std::int32_t n, std::string_view t) { userTexts[n] = t; });
     }
     UserDetailsMap details;
     std::vector<std::string> storedHeader;
@@ -378,11 +400,13 @@ UsersImportResult ImportUsers(const UsersImportRequest& request, UsersImportProg
     bool opened = false;
     std::vector<std::string> lines = ReadLines(request.file, opened);
     if (!opened || fs::is_directory(request.file)) {
-        ShowMessage("Invalid file name:" + request.file.string() + ". Double click on the file that you wish to select.",
+        ShowMessage("Invalid file name:" + request.file.string() +
+                        ". Double click on the file that you wish to select.",
                     MsgIcon::Exclamation);
         return result;
     }
-    std::vector<std::string> header = lines.empty() ? std::vector<std::string>{""} : SplitHeader(lines[0], request.separator);
+    std::vector<std::string> header =
+        lines.empty() ? std::vector<std::string>{""} : SplitHeader(lines[0], request.separator);
     if (header != storedHeader) {
         details.clear();
         storedHeader.clear();
@@ -409,8 +433,9 @@ UsersImportResult ImportUsers(const UsersImportRequest& request, UsersImportProg
             if (types[i] == type) found = static_cast<int>(i);
         return found;
     };
-    const int idColumn = column(kDetailUserId), cookieColumn = column(kDetailCookie), authColumn = column(kDetailAuth),
-              ipColumn = column(kDetailIp), timeColumn = column(kDetailTime);
+    const int idColumn = column(kDetailUserId), cookieColumn = column(kDetailCookie),
+              authColumn = column(kDetailAuth), ipColumn = column(kDetailIp),
+              timeColumn = column(kDetailTime);
     if (idColumn < 0) {
         result.completed = true;
         progress.percent = 100;
@@ -420,8 +445,9 @@ UsersImportResult ImportUsers(const UsersImportRequest& request, UsersImportProg
     const fs::path index = DBInterface::indexFolderFor(clp) / "CLPATH_MASTER_users";
     std::error_code ec;
     fs::remove(index, ec);
-    const bool canMatch = ipColumn >= 0 && timeColumn >= 0 && StoreHasTable(store, clp, kClickPathMasterTable) &&
-                          store.createIndex(clp, kClickPathMasterTable, kFirstDateField, true, false, index) == 0;
+    const bool canMatch =
+        ipColumn >= 0 && timeColumn >= 0 && StoreHasTable(store, clp, kClickPathMasterTable) &&
+        store.createIndex(clp, kClickPathMasterTable, kFirstDateField, true, false, index) == 0;
     UserIdMap users;
     auto text = [](const std::vector<std::string>& row, int c) { return c < 0 ? std::string() : row[c]; };
     if (cookieColumn >= 0 || authColumn >= 0) {
@@ -438,19 +464,22 @@ UsersImportResult ImportUsers(const UsersImportRequest& request, UsersImportProg
             bool hasCookie = cookie.size() >= 2, hasUser = user.size() >= 2;
             if (!hasCookie && !hasUser && ipColumn >= 0 && timeColumn >= 0) {
                 const std::string address = text(row, ipColumn);
-                const std::int32_t time = static_cast<std::int32_t>(std::strtoul(text(row, timeColumn).c_str(), nullptr, 10));
+                const std::int32_t time =
+                    static_cast<std::int32_t>(std::strtoul(text(row, timeColumn).c_str(), nullptr, 10));
                 std::int32_t cookieNumber = 0, userNumber = 0;
-                if (canMatch && MatchVisitor(store, clp, index, time, address, ipv6, cookieNumber, userNumber)) {
-                    if (cookieNumber > 0 && cookieTexts.count(cookieNumber)) cookie = cookieTexts[cookieNumber];
+                if (canMatch &&
+                    MatchVisitor(store, clp, index, time, address, ipv6, cookieNumber, userNumber)) {
+                    if (cookieNumber > 0 && cookieTexts.count(cookieNumber))
+                        cookie = cookieTexts[cookieNumber];
                     if (userNumber > 0 && userTexts.count(userNumber)) user = userTexts[userNumber];
                     hasCookie = cookie.size() >= 2;
                     hasUser = user.size() >= 2;
                 } else {
                     std::tm t{};
                     SecondsToDate(time, t);
-                    result.messages.push_back(Format("Cannot assign a cookie/reg number for:%s at %d/%d/%d %d:%d:%d",
-                                                     address.c_str(), t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                                                     t.tm_hour, t.tm_min, t.tm_sec));
+                    result.messages.push_back(Format(
+                        "Cannot assign a cookie/reg number for:%s at %d/%d/%d %d:%d:%d", address.c_str(),
+                        t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec));
                 }
             }
             if (!hasCookie && !hasUser) {
@@ -470,8 +499,10 @@ UsersImportResult ImportUsers(const UsersImportRequest& request, UsersImportProg
     store.closeDatabase(clp);
     IdentityUserMap cookies, names;
     for (const auto& [id, record] : users) {
-        for (const std::string& c : record.cookies) cookies.try_emplace(c, id);
-        for (const std::string& u : record.authUsers) names.try_emplace(u, id);
+        for (const std::string& c : record.cookies)
+            cookies.try_emplace(c, id);
+        for (const std::string& u : record.authUsers)
+            names.try_emplace(u, id);
     }
     files.ReadUserIds(users);
     files.WriteUserIds(users);

@@ -35,7 +35,7 @@ struct UserIdRecord {
 };
 
 using UserIdMap = std::map<std::string, UserIdRecord>;
-using IdentityUserMap = std::map<std::string, std::string>;          // cookie or user name -> user id
+using IdentityUserMap = std::map<std::string, std::string>;             // cookie or user name -> user id
 using UserDetailsMap = std::map<std::string, std::vector<std::string>>; // user id -> the row's fields
 
 // The header fields split at every separator; a header ending with one has no empty last field.
@@ -63,7 +63,7 @@ bool MatchVisitor(DBInterface& store, const std::filesystem::path& clickPathStor
 // The four files of the "db" folder: readers for the import, the custom report and the
 // click-path window, and writers that replace a file whole (owner-only: personal data).
 class UsersDetailsFiles {
-public:
+  public:
     explicit UsersDetailsFiles(std::filesystem::path folder) : folder_(std::move(folder)) {}
     // dataFolder/"db".
     static UsersDetailsFiles OfDataFolder(const std::filesystem::path& dataFolder);
@@ -88,7 +88,7 @@ public:
     // Tab-separated UTF-16 rows (a tab inside a field written as a blank) after the header.
     bool WriteMainTable(const UserDetailsMap& map, const std::vector<std::string>& header) const;
 
-private:
+  private:
     std::filesystem::path folder_;
 };
 

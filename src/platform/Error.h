@@ -7,7 +7,7 @@
 namespace quarn {
 
 class QuarnError : public std::runtime_error {
-public:
+  public:
     explicit QuarnError(const std::string& what) : std::runtime_error(what) {}
 };
 

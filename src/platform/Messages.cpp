@@ -7,16 +7,19 @@ namespace quarn {
 namespace {
 
 class StderrSink final : public MessageSink {
-public:
+  public:
     MsgAnswer Show(const std::string& text, const std::string& caption, MsgIcon,
                    MsgButtons buttons) override {
         std::fprintf(stderr, "[%s] %s\n", caption.empty() ? "Quarn" : caption.c_str(), text.c_str());
         switch (buttons) {
-        case MsgButtons::Ok: return MsgAnswer::Ok;
-        case MsgButtons::YesNo: return MsgAnswer::No;
+        case MsgButtons::Ok:
+            return MsgAnswer::Ok;
+        case MsgButtons::YesNo:
+            return MsgAnswer::No;
         case MsgButtons::YesNoCancel:
         case MsgButtons::OkCancel:
-        case MsgButtons::RetryCancel: return MsgAnswer::Cancel;
+        case MsgButtons::RetryCancel:
+            return MsgAnswer::Cancel;
         }
         return MsgAnswer::Cancel;
     }
@@ -28,16 +31,19 @@ thread_local MessageCapture* t_capture = nullptr;
 
 MsgAnswer CautiousAnswer(MsgButtons buttons) {
     switch (buttons) {
-    case MsgButtons::Ok: return MsgAnswer::Ok;
-    case MsgButtons::YesNo: return MsgAnswer::No;
-    default: return MsgAnswer::Cancel;
+    case MsgButtons::Ok:
+        return MsgAnswer::Ok;
+    case MsgButtons::YesNo:
+        return MsgAnswer::No;
+    default:
+        return MsgAnswer::Cancel;
     }
 }
 
 } // namespace
 
 class CaptureAccess final : public MessageSink {
-public:
+  public:
     MsgAnswer Show(const std::string& text, const std::string&, MsgIcon, MsgButtons buttons) override {
         if (t_capture) t_capture->texts_.push_back(text);
         return CautiousAnswer(buttons);

@@ -12,7 +12,7 @@ enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
 enum class MsgAnswer { Ok, Cancel, Yes, No, Retry };
 
 class MessageSink {
-public:
+  public:
     virtual ~MessageSink() = default;
     // text and caption are UTF-8. Blocks until the user answers; may be called from a worker.
     virtual MsgAnswer Show(const std::string& text, const std::string& caption, MsgIcon icon,
@@ -34,7 +34,7 @@ bool AskYesNo(const std::string& text, MsgIcon icon = MsgIcon::Question);
 // with values can hand a deep layer's message back to its caller. Captures nest: the innermost
 // one keeps the texts. Other threads are not affected.
 class MessageCapture {
-public:
+  public:
     MessageCapture();
     ~MessageCapture();
     MessageCapture(const MessageCapture&) = delete;
@@ -44,7 +44,7 @@ public:
     // The texts joined by new lines; empty when none was shown.
     std::string Joined() const;
 
-private:
+  private:
     friend class CaptureAccess;
     std::vector<std::string> texts_;
     MessageCapture* outer_ = nullptr;

@@ -23,7 +23,7 @@ struct Exchange {
     curl_off_t lastBytes = -1;
     bool stalled = false;
     bool cancelled = false;
-    bool responseSeen = false;  // a reply header came since the last request went out
+    bool responseSeen = false; // a reply header came since the last request went out
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* target) {
@@ -102,9 +102,8 @@ void InitCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-int Request::SendRequest(const std::string& url, const std::string* extraHeaders,
-                         const std::string* body, HttpReply& reply, const HttpLimits& limits,
-                         const std::atomic<bool>* cancel) {
+int Request::SendRequest(const std::string& url, const std::string* extraHeaders, const std::string* body,
+                         HttpReply& reply, const HttpLimits& limits, const std::atomic<bool>* cancel) {
     InitCurlOnce();
     reply = HttpReply{};
     CURL* curl = curl_easy_init();

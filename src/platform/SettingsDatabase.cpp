@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "platform/Ansi.h"
-#include "platform/CText.h"
+#include "platform/AsciiText.h"
 #include "platform/Messages.h"
 
 namespace quarn {
@@ -34,18 +34,24 @@ void BindAll(sqlite3* db, sqlite3_stmt* stmt, const DbParams& params) {
     if (static_cast<int>(params.size()) != places) {
         DbError e;
         e.code = SQLITE_RANGE;
-        e.description = "Statement expects " + std::to_string(places) + " values, got " +
-                        std::to_string(params.size());
+        e.description =
+            "Statement expects " + std::to_string(places) + " values, got " + std::to_string(params.size());
         throw DbException(e);
     }
     for (int i = 0; i < places; ++i) {
         const DbValue& v = params[static_cast<size_t>(i)];
         int rc = SQLITE_OK;
         switch (v.kind()) {
-        case DbValue::Kind::Null: rc = sqlite3_bind_null(stmt, i + 1); break;
+        case DbValue::Kind::Null:
+            rc = sqlite3_bind_null(stmt, i + 1);
+            break;
         case DbValue::Kind::Integer:
-        case DbValue::Kind::Bool: rc = sqlite3_bind_int64(stmt, i + 1, v.integer()); break;
-        case DbValue::Kind::Real: rc = sqlite3_bind_double(stmt, i + 1, v.real()); break;
+        case DbValue::Kind::Bool:
+            rc = sqlite3_bind_int64(stmt, i + 1, v.integer());
+            break;
+        case DbValue::Kind::Real:
+            rc = sqlite3_bind_double(stmt, i + 1, v.real());
+            break;
         case DbValue::Kind::Text:
             rc = sqlite3_bind_text(stmt, i + 1, v.utf8().data(), static_cast<int>(v.utf8().size()),
                                    SQLITE_TRANSIENT);
@@ -76,7 +82,8 @@ ColKind KindOfDecl(const char* decl) {
     std::string d = ToUpperAscii(decl);
     const size_t paren = d.find('(');
     if (paren != std::string::npos) d.resize(paren);
-    while (!d.empty() && d.back() == ' ') d.pop_back();
+    while (!d.empty() && d.back() == ' ')
+        d.pop_back();
     auto is = [&](std::initializer_list<const char*> names) {
         for (const char* n : names)
             if (d == n) return true;
@@ -147,19 +154,27 @@ std::string ValueText(sqlite3_stmt* stmt, int col) {
     const long long i = sqlite3_column_int64(stmt, col);
     const double r = sqlite3_column_double(stmt, col);
     switch (kind) {
-    case ColKind::Bool: return (isInt ? i != 0 : r != 0) ? "TRUE" : "FALSE";
-    case ColKind::Short: return std::to_string(static_cast<int16_t>(isInt ? i : static_cast<long long>(r)));
-    case ColKind::Long: return std::to_string(static_cast<int32_t>(isInt ? i : static_cast<long long>(r)));
+    case ColKind::Bool:
+        return (isInt ? i != 0 : r != 0) ? "TRUE" : "FALSE";
+    case ColKind::Short:
+        return std::to_string(static_cast<int16_t>(isInt ? i : static_cast<long long>(r)));
+    case ColKind::Long:
+        return std::to_string(static_cast<int32_t>(isInt ? i : static_cast<long long>(r)));
     case ColKind::Byte: {
         char buf[8];
-        std::snprintf(buf, sizeof buf, "0x%02hX",
-                      static_cast<unsigned short>(static_cast<uint8_t>(isInt ? i : static_cast<long long>(r))));
+        std::snprintf(
+            buf, sizeof buf, "0x%02hX",
+            static_cast<unsigned short>(static_cast<uint8_t>(isInt ? i : static_cast<long long>(r))));
         return buf;
     }
-    case ColKind::Real: return Scientific(r);
-    case ColKind::Currency: return Fixed4(r);
-    case ColKind::Date: return DateText(stmt, col);
-    case ColKind::Binary: return "Array of VT_UI1";
+    case ColKind::Real:
+        return Scientific(r);
+    case ColKind::Currency:
+        return Fixed4(r);
+    case ColKind::Date:
+        return DateText(stmt, col);
+    case ColKind::Binary:
+        return "Array of VT_UI1";
     case ColKind::Text:
     case ColKind::ByStorage:
         break;
@@ -252,7 +267,8 @@ double DbRecordset::Double(int col) const {
     // atof in the C locale: the longest leading number, 0 when there is none.
     const std::string t = Utf8(col);
     size_t p = 0;
-    while (p < t.size() && (t[p] == ' ' || (t[p] >= '\t' && t[p] <= '\r'))) ++p;
+    while (p < t.size() && (t[p] == ' ' || (t[p] >= '\t' && t[p] <= '\r')))
+        ++p;
     const char* b = t.data() + p;
     const char* e = t.data() + t.size();
     if (b < e && *b == '+') ++b;
@@ -358,7 +374,8 @@ std::vector<std::string> SettingsDatabase::ColumnNames(std::string_view table) {
     if (!db_) return names;
     DbRecordset rs(*this, "SELECT name FROM pragma_table_info(?) ORDER BY cid",
                    {DbValue::Utf8(std::string(table))});
-    for (; !rs.IsEOF(); rs.MoveNext()) names.push_back(rs.Utf8(0));
+    for (; !rs.IsEOF(); rs.MoveNext())
+        names.push_back(rs.Utf8(0));
     return names;
 }
 
@@ -390,7 +407,8 @@ bool ExecuteInTransaction(SettingsDatabase& db, const std::vector<DbStatement>& 
     size_t index = 0;
     try {
         DbTransaction tx(db);
-        for (; index < statements.size(); ++index) db.Execute(statements[index].sql, statements[index].params);
+        for (; index < statements.size(); ++index)
+            db.Execute(statements[index].sql, statements[index].params);
         tx.Commit();
         return true;
     } catch (const DbException& e) {
@@ -429,8 +447,8 @@ void ShowDaoException(const DbError& e) {
     std::snprintf(text, sizeof text,
                   "ERROR:CDaoException\n\nSCODE_CODE      =%d\nSCODE_FACILITY  =%d\nSCODE_SEVERITY  "
                   "=%d\nResultFromScode =%d\n",
-                  static_cast<int>(u & 0xFFFFu), static_cast<int>((u >> 16) & 0x1FFFu),
-                  e.code < 0 ? 1 : 0, e.code);
+                  static_cast<int>(u & 0xFFFFu), static_cast<int>((u >> 16) & 0x1FFFu), e.code < 0 ? 1 : 0,
+                  e.code);
     ShowMessage(text, MsgIcon::Exclamation);
 }
 

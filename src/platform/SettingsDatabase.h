@@ -20,29 +20,29 @@ namespace quarn {
 // What the database engine reported. description is UTF-8.
 struct DbError {
     std::string description;
-    int32_t code = 0;      // SQLite's extended result code, or one of ours below
-    bool hasInfo = true;   // false: only a bare result code is known (the box then shows it)
+    int32_t code = 0;    // SQLite's extended result code, or one of ours below
+    bool hasInfo = true; // false: only a bare result code is known (the box then shows it)
 };
 
 // Our own codes, kept apart from SQLite's (all below 0x10000 + 0xFF).
-inline constexpr int32_t kDbErrNotOpen = 3420;         // "Object invalid or no longer set"
-inline constexpr int32_t kDbErrNoSuchColumn = 3265;    // "Item not found in this collection"
-inline constexpr int32_t kDbErrNoCurrentRow = 3021;    // "No current record"
+inline constexpr int32_t kDbErrNotOpen = 3420;      // "Object invalid or no longer set"
+inline constexpr int32_t kDbErrNoSuchColumn = 3265; // "Item not found in this collection"
+inline constexpr int32_t kDbErrNoCurrentRow = 3021; // "No current record"
 
 class DbException : public QuarnError {
-public:
+  public:
     explicit DbException(DbError e) : QuarnError(e.description), error_(std::move(e)) {}
     const DbError& error() const { return error_; }
 
-private:
+  private:
     DbError error_;
 };
 
 // One value handed to a statement; always bound, never pasted into SQL text.
 class DbValue {
-public:
+  public:
     enum class Kind { Null, Integer, Real, Text, Bool };
-    DbValue() = default;                                  // NULL
+    DbValue() = default; // NULL
     DbValue(int v) : kind_(Kind::Integer), int_(v) {}
     DbValue(long v) : kind_(Kind::Integer), int_(v) {}
     DbValue(long long v) : kind_(Kind::Integer), int_(v) {}
@@ -66,7 +66,7 @@ public:
     double real() const { return real_; }
     const std::string& utf8() const { return text_; }
 
-private:
+  private:
     Kind kind_ = Kind::Null;
     long long int_ = 0;
     double real_ = 0;
@@ -84,7 +84,7 @@ class SettingsDatabase;
 // SMALLINT, BYTE/TINYINT, DOUBLE/REAL/FLOAT/SINGLE, CURRENCY/MONEY, DATETIME/DATE; anything
 // else by SQLite's storage class). Numbers are formatted and parsed in the C locale.
 class DbRecordset {
-public:
+  public:
     // Prepares and runs the select; throws DbException when it fails (missing table...).
     DbRecordset(SettingsDatabase& db, std::string_view sql, const DbParams& params = {});
     ~DbRecordset();
@@ -92,21 +92,21 @@ public:
     DbRecordset& operator=(const DbRecordset&) = delete;
 
     bool IsEOF() const { return eof_; }
-    void MoveNext();                  // throws DbException
+    void MoveNext(); // throws DbException
     int ColumnCount() const;
 
     // Every getter throws DbException (kDbErrNoSuchColumn, naming the position) when col
     // is past the end of the row, or kDbErrNoCurrentRow at the end.
-    std::u16string Text(int col) const;        // VariantToText
-    std::string Ansi(int col) const;           // Text, then to Windows-1252
-    std::string Utf8(int col) const;           // Text as UTF-8
-    bool Flag(int col) const;                  // true unless the text is exactly "FALSE"
-    int32_t Int(int col) const;                // atoi of the text ("NULL" and words give 0)
-    long Long(int col) const;                  // atol of the text
-    double Double(int col) const;              // atof of the text (C locale)
+    std::u16string Text(int col) const; // VariantToText
+    std::string Ansi(int col) const;    // Text, then to Windows-1252
+    std::string Utf8(int col) const;    // Text as UTF-8
+    bool Flag(int col) const;           // true unless the text is exactly "FALSE"
+    int32_t Int(int col) const;         // atoi of the text ("NULL" and words give 0)
+    long Long(int col) const;           // atol of the text
+    double Double(int col) const;       // atof of the text (C locale)
     bool IsNull(int col) const;
 
-private:
+  private:
     void Check(int col) const;
     sqlite3_stmt* stmt_ = nullptr;
     sqlite3* db_ = nullptr;
@@ -114,7 +114,7 @@ private:
 };
 
 class SettingsDatabase {
-public:
+  public:
     SettingsDatabase() = default;
     ~SettingsDatabase();
     SettingsDatabase(const SettingsDatabase&) = delete;
@@ -123,7 +123,7 @@ public:
     // Opens the file read-write (read-only when the file or its folder cannot be written, or
     // when readOnly is set). A missing file is an error unless create is true. Throws DbException.
     void Open(const std::filesystem::path& path, bool create = false, bool readOnly = false);
-    void Close();                                   // no-op when closed
+    void Close(); // no-op when closed
     bool IsOpen() const { return db_ != nullptr; }
     const std::filesystem::path& path() const { return path_; }
     // False when the file is open read-only (savers then write nothing).
@@ -137,18 +137,18 @@ public:
     bool TryExecute(std::string_view sql, const DbParams& params = {}, DbError* err = nullptr);
 
     bool TableExists(std::string_view table);
-    std::vector<std::string> ColumnNames(std::string_view table);   // declared order
+    std::vector<std::string> ColumnNames(std::string_view table); // declared order
 
     sqlite3* handle() const { return db_; }
 
-private:
+  private:
     sqlite3* db_ = nullptr;
     std::filesystem::path path_;
 };
 
 // Begins a transaction; rolls it back on destruction unless Commit() ran. Throws DbException.
 class DbTransaction {
-public:
+  public:
     explicit DbTransaction(SettingsDatabase& db);
     ~DbTransaction();
     DbTransaction(const DbTransaction&) = delete;
@@ -156,7 +156,7 @@ public:
     void Commit();
     void Rollback();
 
-private:
+  private:
     SettingsDatabase& db_;
     bool open_ = false;
 };

@@ -9,7 +9,7 @@
 
 #include "platform/Ansi.h"
 #include "platform/Messages.h"
-#include "store/UrlFunctions.h"
+#include "util/UrlFunctions.h"
 
 namespace quarn {
 
@@ -17,21 +17,52 @@ namespace {
 
 constexpr std::size_t kMaxFieldChars = 500;
 
-const char16_t* const kSetA[] = {
-    u"Gregorian date", u"Account name", u"Ad group",     u"Ad distribution", u"Language", u"Website URL",
-    u"Campaign name",  u"Impressions",  u"Clicks",       u"CTR",             u"Average CPC", u"Spend",
-    u"Avg. position",  u"Conversions",  u"Conversion rate (%)", u"CPA"};
-const char16_t* const kSetB[] = {u"Placement state", u"Placement", u"Criteria Display Name", u"Campaign",
-                                 u"Ad group",        u"Status",    u"Max. CPC",              u"Clicks",
-                                 u"Impressions",     u"CTR",       u"Avg. CPC",              u"Avg. CPM",
-                                 u"Cost",            u"Destination URL"};
-const char16_t* const kSetC[] = {u"Placement state", u"Site",     u"Nom d'affichage des crit\u00e8res", u"Campagne",
-                                 u"Groupe d'annonces", u"Status", u"Max. CPC",  u"Clics",
-                                 u"Impressions",     u"CTR",      u"CPC moy.",  u"CPM moy.",
-                                 u"Co\u00fbt",       u"Destination URL"};
+const char16_t* const kSetA[] = {u"Gregorian date",
+                                 u"Account name",
+                                 u"Ad group",
+                                 u"Ad distribution",
+                                 u"Language",
+                                 u"Website URL",
+                                 u"Campaign name",
+                                 u"Impressions",
+                                 u"Clicks",
+                                 u"CTR",
+                                 u"Average CPC",
+                                 u"Spend",
+                                 u"Avg. position",
+                                 u"Conversions",
+                                 u"Conversion rate (%)",
+                                 u"CPA"};
+const char16_t* const kSetB[] = {u"Placement state",
+                                 u"Placement",
+                                 u"Criteria Display Name",
+                                 u"Campaign",
+                                 u"Ad group",
+                                 u"Status",
+                                 u"Max. CPC",
+                                 u"Clicks",
+                                 u"Impressions",
+                                 u"CTR",
+                                 u"Avg. CPC",
+                                 u"Avg. CPM",
+                                 u"Cost",
+                                 u"Destination URL"};
+const char16_t* const kSetC[] = {u"Placement state",
+                                 u"Site",
+                                 u"Nom d'affichage des crit\u00e8res",
+                                 u"Campagne",
+                                 u"Groupe d'annonces",
+                                 u"Status",
+                                 u"Max. CPC",
+                                 u"Clics",
+                                 u"Impressions",
+                                 u"CTR",
+                                 u"CPC moy.",
+                                 u"CPM moy.",
+                                 u"Co\u00fbt",
+                                 u"Destination URL"};
 
-std::u16string Decode(std::string_view bytes)
-{
+std::u16string Decode(std::string_view bytes) {
     std::u16string text;
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
@@ -42,14 +73,14 @@ std::u16string Decode(std::string_view bytes)
         return text;
     }
     text.reserve(bytes.size());
-    for (char c : bytes) text += static_cast<char16_t>(static_cast<unsigned char>(c));
+    for (char c : bytes)
+        text += static_cast<char16_t>(static_cast<unsigned char>(c));
     return text;
 }
 
 using Row = std::vector<std::u16string>;
 
-std::u16string CleanField(std::u16string field)
-{
+std::u16string CleanField(std::u16string field) {
     if (!field.empty() && field.back() == u'\r') field.pop_back();
     if (!field.empty() && field.front() == u'"') field.erase(0, 1);
     if (!field.empty() && field.back() == u'"') field.pop_back();
@@ -58,8 +89,7 @@ std::u16string CleanField(std::u16string field)
 }
 
 // Lines of fields; false when a field is too long or no line ends.
-bool SplitLines(const std::u16string& text, char16_t separator, std::vector<Row>& lines)
-{
+bool SplitLines(const std::u16string& text, char16_t separator, std::vector<Row>& lines) {
     Row row;
     std::u16string field;
     bool quoted = false;
@@ -86,20 +116,17 @@ bool SplitLines(const std::u16string& text, char16_t separator, std::vector<Row>
     return lineEnd;
 }
 
-std::int32_t Saturated(std::int64_t value)
-{
+std::int32_t Saturated(std::int64_t value) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 // Counts beyond 32 bits are held at the largest count.
-std::int32_t WholeNumber(const std::u16string& field)
-{
+std::int32_t WholeNumber(const std::u16string& field) {
     const std::string text = Utf16ToAnsi(field);
     return Saturated(std::strtoll(text.c_str(), nullptr, 10));
 }
 
-std::int32_t Hundredths(const std::u16string& field)
-{
+std::int32_t Hundredths(const std::u16string& field) {
     const std::string text = Utf16ToAnsi(field);
     const float x = std::strtof(text.c_str(), nullptr) * 100.0f;
     if (!std::isfinite(x) || std::fabs(x) > 2.0e9f) return 0;
@@ -108,8 +135,7 @@ std::int32_t Hundredths(const std::u16string& field)
     return static_cast<std::int32_t>(whole) + (fraction >= 0.5f ? 1 : 0);
 }
 
-std::string CleanSite(std::string site)
-{
+std::string CleanSite(std::string site) {
     if (site.size() <= 2) return site;
     const std::size_t colons = site.find("::");
     if (colons != std::string::npos) site.resize(colons);
@@ -120,8 +146,7 @@ std::string CleanSite(std::string site)
     return site;
 }
 
-bool Is(const std::u16string& field, std::initializer_list<const char16_t*> names)
-{
+bool Is(const std::u16string& field, std::initializer_list<const char16_t*> names) {
     for (const char16_t* name : names)
         if (field == name) return true;
     return false;
@@ -129,23 +154,25 @@ bool Is(const std::u16string& field, std::initializer_list<const char16_t*> name
 
 } // namespace
 
-AdFileResult ReadAdAccountExport(std::string_view bytes, AdAccountFigures& figures, bool& costFound)
-{
+AdFileResult ReadAdAccountExport(std::string_view bytes, AdAccountFigures& figures, bool& costFound) {
     costFound = false;
     const std::u16string text = Decode(bytes);
     int scoreBC = 0, scoreA = 0;
     for (int k = 0; k < 14; ++k)
-        if (text.find(kSetB[k]) != std::u16string::npos || text.find(kSetC[k]) != std::u16string::npos) ++scoreBC;
+        if (text.find(kSetB[k]) != std::u16string::npos || text.find(kSetC[k]) != std::u16string::npos)
+            ++scoreBC;
     for (const char16_t* name : kSetA)
         if (text.find(name) != std::u16string::npos) ++scoreA;
     std::size_t tabs = 0;
-    for (char16_t c : text) tabs += c == u'\t';
+    for (char16_t c : text)
+        tabs += c == u'\t';
     const char16_t separator = tabs >= 10 ? u'\t' : u',';
 
     std::vector<Row> lines;
     if (!SplitLines(text, separator, lines) || lines.size() < 2) return AdFileResult::Unrecognized;
     bool anyField = false;
-    for (const Row& row : lines) anyField = anyField || !row.empty();
+    for (const Row& row : lines)
+        anyField = anyField || !row.empty();
     if (!anyField) return AdFileResult::Unrecognized;
 
     Row header = lines[1];
@@ -210,8 +237,7 @@ AdFileResult ReadAdAccountExport(std::string_view bytes, AdAccountFigures& figur
 }
 
 void ImportAdAccountFiles(const std::vector<std::filesystem::path>& files, AdAccountFigures& figures,
-                          const AdPriceSink& prices)
-{
+                          const AdPriceSink& prices) {
     for (const std::filesystem::path& file : files) {
         std::ifstream in(file, std::ios::binary);
         if (!in) continue;
@@ -228,7 +254,8 @@ void ImportAdAccountFiles(const std::vector<std::filesystem::path>& files, AdAcc
         if (costFound && prices) {
             std::map<std::u16string, float> list;
             for (const auto& [site, f] : figures.sites)
-                if (site != kAdTotalSite) list.emplace(AnsiToUtf16(site), static_cast<float>(f.costHundredths) / 100.0f);
+                if (site != kAdTotalSite)
+                    list.emplace(AnsiToUtf16(site), static_cast<float>(f.costHundredths) / 100.0f);
             prices(list);
         }
     }
@@ -237,7 +264,8 @@ void ImportAdAccountFiles(const std::vector<std::filesystem::path>& files, AdAcc
     // The totals of every import so far, so that importing a file again changes nothing.
     figures.sites[kAdTotalSite] = {0, clip(figures.totalImpressions), clip(figures.totalClicks),
                                    clip(figures.totalClicks)};
-    ShowMessage("The import was successful. You can now click on OK to scan for click fraud", MsgIcon::Information);
+    ShowMessage("The import was successful. You can now click on OK to scan for click fraud",
+                MsgIcon::Information);
 }
 
 } // namespace quarn

@@ -14,10 +14,10 @@
 namespace quarn {
 
 struct SiteAdFigures {
-    std::int32_t costHundredths = 0;  // average cost per click
+    std::int32_t costHundredths = 0; // average cost per click
     std::int32_t impressions = 0;
-    std::int32_t clicks = 0;          // the advertiser's figure
-    std::int32_t loggedClicks = 0;    // the clicks found in the logs, added by the referrer rating
+    std::int32_t clicks = 0;       // the advertiser's figure
+    std::int32_t loggedClicks = 0; // the clicks found in the logs, added by the referrer rating
 };
 
 inline constexpr const char* kAdTotalSite = "Total";
@@ -37,8 +37,10 @@ enum class AdFileResult { Read, Unrecognized, NotAnExport };
 AdFileResult ReadAdAccountExport(std::string_view bytes, AdAccountFigures& figures, bool& costFound);
 
 inline constexpr const char* kAdImportFailedText =
-    "Unrecognized format, the import failed. Check your Excel file to see if it concern the display netork and if "
-    "your column headers use the default strings provided in English by Google or Yahoo.If not,you can change "
+    "Unrecognized format, the import failed. Check your Excel file to see if it concern the display netork "
+    "and if "
+    "your column headers use the default strings provided in English by Google or Yahoo.If not,you can "
+    "change "
     "temporarelly your preferences to generate the Excel sheet";
 
 // Prices handed on: site -> average cost per click.

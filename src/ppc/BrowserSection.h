@@ -13,7 +13,8 @@ namespace quarn {
 
 // Appends the section to text and csv, or nothing when no browser has a paid share of at
 // least 0.5 %, an all-visitor share below a quarter of it and more than 3 paid sessions.
-void BuildBrowserSection(const PaidVisitorData& visitors, const std::map<std::int32_t, std::string>& browserNames,
+void BuildBrowserSection(const PaidVisitorData& visitors,
+                         const std::map<std::int32_t, std::string>& browserNames,
                          const CountryLookup& country, std::string& text, std::string& csv);
 
 } // namespace quarn

@@ -9,20 +9,20 @@
 #include "platform/Bytes.h"
 #include "platform/Messages.h"
 #include "ppc/WebServiceLink.h"
-#include "store/Calendar.h"
-#include "store/ClientAddress.h"
+#include "util/Calendar.h"
+#include "util/ClientAddress.h"
 
 namespace quarn {
 
 namespace {
 
-std::vector<std::string_view> SplitDots(std::string_view text)
-{
+std::vector<std::string_view> SplitDots(std::string_view text) {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
     while (true) {
         const std::size_t dot = text.find('.', start);
-        parts.push_back(text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        parts.push_back(
+            text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
         if (dot == std::string_view::npos) break;
         start = dot + 1;
     }
@@ -30,8 +30,7 @@ std::vector<std::string_view> SplitDots(std::string_view text)
 }
 
 // Decimal value of an address part; false for a part that is not all digits.
-bool PartNumber(std::string_view part, std::int32_t& value)
-{
+bool PartNumber(std::string_view part, std::int32_t& value) {
     if (part.empty()) return false;
     const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
     return ec == std::errc() && end == part.data() + part.size();
@@ -40,8 +39,7 @@ bool PartNumber(std::string_view part, std::int32_t& value)
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Parts 1 to 3 of the address at the start of text, digits only; the count of parts found.
-int CollectParts(std::string_view text, std::size_t& pos, std::string (&parts)[3])
-{
+int CollectParts(std::string_view text, std::size_t& pos, std::string (&parts)[3]) {
     int part = 0;
     for (; pos < text.size() && !IsBlank(text[pos]); ++pos) {
         const char c = text[pos];
@@ -57,15 +55,13 @@ int CollectParts(std::string_view text, std::size_t& pos, std::string (&parts)[3
     return found;
 }
 
-std::string StripLineEnd(std::string line)
-{
+std::string StripLineEnd(std::string line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
         line.pop_back();
     return line;
 }
 
-std::vector<std::string> ReadLines(const std::filesystem::path& file, bool& opened)
-{
+std::vector<std::string> ReadLines(const std::filesystem::path& file, bool& opened) {
     std::vector<std::string> lines;
     std::ifstream in(file, std::ios::binary);
     opened = static_cast<bool>(in);
@@ -75,24 +71,24 @@ std::vector<std::string> ReadLines(const std::filesystem::path& file, bool& open
     return lines;
 }
 
-std::string Dotted(std::uint32_t number)
-{
+std::string Dotted(std::uint32_t number) {
     char buf[16];
     return std::string(buf, FormatIpv4(buf, number));
 }
 
 } // namespace
 
-void SharedDialupRanges::Load(const std::vector<std::string>& rangeTexts)
-{
+void SharedDialupRanges::Load(const std::vector<std::string>& rangeTexts) {
     for (const std::string& text : rangeTexts) {
         std::size_t pos = 0;
-        while (pos < text.size() && IsBlank(text[pos])) ++pos;
+        while (pos < text.size() && IsBlank(text[pos]))
+            ++pos;
         std::string first[3];
         CollectParts(text, pos, first);
         if (first[0].empty() || first[1].empty()) continue;
         octets_.emplace(first[0], first[1]);
-        while (pos < text.size() && IsBlank(text[pos])) ++pos;
+        while (pos < text.size() && IsBlank(text[pos]))
+            ++pos;
         if (pos >= text.size()) continue;
         std::string second[3];
         CollectParts(text, pos, second);
@@ -102,8 +98,7 @@ void SharedDialupRanges::Load(const std::vector<std::string>& rangeTexts)
     }
 }
 
-bool SharedDialupRanges::Contains(std::string_view text) const
-{
+bool SharedDialupRanges::Contains(std::string_view text) const {
     if (text.empty()) return false;
     if (!(text.front() >= '0' && text.front() <= '9') && text.size() > 6 && !domain_.empty() &&
         text.size() >= domain_.size() && text.substr(text.size() - domain_.size()) == domain_)
@@ -124,14 +119,12 @@ bool SharedDialupRanges::Contains(std::string_view text) const
     return false;
 }
 
-void TranslatorRanges::Load(const std::vector<TranslatorRange>& rows)
-{
+void TranslatorRanges::Load(const std::vector<TranslatorRange>& rows) {
     for (const TranslatorRange& row : rows)
         ranges_.emplace(row.first, row);
 }
 
-bool TranslatorRanges::Find(std::string_view address, std::string& label) const
-{
+bool TranslatorRanges::Find(std::string_view address, std::string& label) const {
     label.clear();
     if (address.find(':') != std::string_view::npos) return false;
     const std::vector<std::string_view> parts = SplitDots(address);
@@ -140,7 +133,8 @@ bool TranslatorRanges::Find(std::string_view address, std::string& label) const
     const auto [begin, end] = ranges_.equal_range(std::string(parts[0]));
     for (auto it = begin; it != end; ++it) {
         const TranslatorRange& r = it->second;
-        if (r.second == parts[1] && r.low3 <= third && third <= r.high3 && r.low4 <= fourth && fourth <= r.high4) {
+        if (r.second == parts[1] && r.low3 <= third && third <= r.high3 && r.low4 <= fourth &&
+            fourth <= r.high4) {
             label = r.label;
             return true;
         }
@@ -148,8 +142,7 @@ bool TranslatorRanges::Find(std::string_view address, std::string& label) const
     return false;
 }
 
-void AddProxyListLine(std::string_view line, ProxyAddresses& out)
-{
+void AddProxyListLine(std::string_view line, ProxyAddresses& out) {
     if (line.empty()) return;
     if (line.back() != '*') {
         out.emplace(std::string(line), kUnknownProxyType);
@@ -164,19 +157,21 @@ void AddProxyListLine(std::string_view line, ProxyAddresses& out)
         out.emplace(prefix + "." + std::to_string(last), kUnknownProxyType);
 }
 
-bool ParseProxyTypeLine(std::string_view line, std::string& address, std::int16_t& type)
-{
+bool ParseProxyTypeLine(std::string_view line, std::string& address, std::int16_t& type) {
     std::size_t end = 0;
-    while (end < line.size() && !IsBlank(line[end])) ++end;
+    while (end < line.size() && !IsBlank(line[end]))
+        ++end;
     address.assign(line.substr(0, end));
     bool ok = false;
     std::string ipv6;
     ParseIpAddress(address, ok, ipv6);
     if (!ok || !ipv6.empty() || address.find(':') != std::string::npos) return false;
     std::size_t pos = end;
-    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    while (pos < line.size() && IsBlank(line[pos]))
+        ++pos;
     std::string_view rest = line.substr(pos);
-    while (!rest.empty() && IsBlank(rest.back())) rest.remove_suffix(1);
+    while (!rest.empty() && IsBlank(rest.back()))
+        rest.remove_suffix(1);
     if (rest.empty()) {
         type = kUnknownProxyType;
         return true;
@@ -185,14 +180,15 @@ bool ParseProxyTypeLine(std::string_view line, std::string& address, std::int16_
     return ec == std::errc() && p == rest.data() + rest.size();
 }
 
-std::vector<std::pair<std::string, std::int16_t>> DecodeCustomProxies(std::string_view bytes)
-{
+std::vector<std::pair<std::string, std::int16_t>> DecodeCustomProxies(std::string_view bytes) {
     std::vector<std::pair<std::string, std::int16_t>> out;
     if (bytes.size() < 16) return out;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::int64_t total = static_cast<std::int64_t>((bytes.size() - 16) / 4);
     // A damaged head (a negative or too large count) is held to the addresses the file has.
-    auto clamp = [total](std::int32_t n) { return std::min<std::int64_t>(std::max<std::int32_t>(n, 0), total); };
+    auto clamp = [total](std::int32_t n) {
+        return std::min<std::int64_t>(std::max<std::int32_t>(n, 0), total);
+    };
     const std::int64_t a = clamp(le::GetI32(data));
     const std::int64_t ab = std::min(total, a + clamp(le::GetI32(data + 4)));
     const std::int64_t abc = std::min(total, ab + clamp(le::GetI32(data + 8)));
@@ -206,8 +202,7 @@ std::vector<std::pair<std::string, std::int16_t>> DecodeCustomProxies(std::strin
     return out;
 }
 
-void LoadProxyLists(const std::filesystem::path& folder, std::int32_t now, ProxyAddresses& out)
-{
+void LoadProxyLists(const std::filesystem::path& folder, std::int32_t now, ProxyAddresses& out) {
     bool opened = false;
     // Without "proxies.lst" the other two files still hold known proxies.
     for (const std::string& line : ReadLines(folder / kProxyListFileName, opened))
@@ -237,8 +232,7 @@ void LoadProxyLists(const std::filesystem::path& folder, std::int32_t now, Proxy
     ReplaceFileContents(folder / kNewProxyListFileName, text);
 }
 
-std::string KeepProxyEntryLines(std::string_view received)
-{
+std::string KeepProxyEntryLines(std::string_view received) {
     std::string kept;
     std::string address;
     std::int16_t type = 0;
@@ -250,7 +244,8 @@ std::string KeepProxyEntryLines(std::string_view received)
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         start = end + 1;
         std::size_t blank = 0;
-        while (blank < line.size() && !IsBlank(line[blank])) ++blank;
+        while (blank < line.size() && !IsBlank(line[blank]))
+            ++blank;
         // Only "address type" entries: the type must be there.
         if (blank < line.size() && ParseProxyTypeLine(line, address, type)) {
             kept.append(line);
@@ -261,8 +256,7 @@ std::string KeepProxyEntryLines(std::string_view received)
 }
 
 ProxyUpdateOutcome OfferProxyListUpdate(const std::filesystem::path& folder, std::int32_t now,
-                                        const ProxyUpdateContext& context)
-{
+                                        const ProxyUpdateContext& context) {
     const std::filesystem::path file = folder / kNewProxyListFileName;
     if (context.siteName.empty() || context.link == nullptr) return ProxyUpdateOutcome::NotDue;
     bool opened = false;
@@ -272,12 +266,14 @@ ProxyUpdateOutcome OfferProxyListUpdate(const std::filesystem::path& folder, std
     bool known = false;
     if (!lines.empty()) {
         std::string_view first = lines.front();
-        while (!first.empty() && IsBlank(first.back())) first.remove_suffix(1);
+        while (!first.empty() && IsBlank(first.back()))
+            first.remove_suffix(1);
         const auto [p, ec] = std::from_chars(first.data(), first.data() + first.size(), last);
         known = ec == std::errc() && p != first.data();
     }
     // An empty or unreadable first line means the list was never updated.
-    if (known && static_cast<std::int64_t>(now) - last <= kProxyUpdatePeriod) return ProxyUpdateOutcome::NotDue;
+    if (known && static_cast<std::int64_t>(now) - last <= kProxyUpdatePeriod)
+        return ProxyUpdateOutcome::NotDue;
 
     std::string former;
     for (std::size_t i = 1; i < lines.size(); ++i)
@@ -302,15 +298,15 @@ ProxyUpdateOutcome OfferProxyListUpdate(const std::filesystem::path& folder, std
         if (ReplaceFileContents(file, stamp + former + KeepProxyEntryLines(received)))
             return ProxyUpdateOutcome::Updated;
     }
-    ShowMessage("The software was unable to fetch the most recent version of the proxy list from the website " +
-                context.siteName +
-                "; perhaps aren't you connected to the Internet. If so it is preferable to restablish your "
-                "connexion before to click OK.");
+    ShowMessage(
+        "The software was unable to fetch the most recent version of the proxy list from the website " +
+        context.siteName +
+        "; perhaps aren't you connected to the Internet. If so it is preferable to restablish your "
+        "connexion before to click OK.");
     return ProxyUpdateOutcome::Failed;
 }
 
-std::int32_t CurrentCalendarMinute()
-{
+std::int32_t CurrentCalendarMinute() {
     const std::time_t t = std::time(nullptr);
     std::tm local{};
     localtime_r(&t, &local);

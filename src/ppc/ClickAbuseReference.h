@@ -21,7 +21,7 @@ class WebServiceLink;
 // Address ranges shared by the customers of a dial-up provider: every visitor of such a range
 // looks like one address, so duplicate clicks from it prove nothing.
 class SharedDialupRanges {
-public:
+  public:
     // Each text is one address, or two addresses separated by blanks; only their first three
     // parts count. Two addresses bound the third part; one address (or parts missing) covers
     // the whole block of its first two parts.
@@ -32,7 +32,7 @@ public:
     // True for an address (or reverse-resolved host name) of a shared range; IPv6 never is.
     bool Contains(std::string_view addressOrHost) const;
 
-private:
+  private:
     std::multimap<std::string, std::string> octets_;                     // part 1 -> part 2
     std::map<std::string, std::pair<std::int32_t, std::int32_t>> third_; // "p1.p2" -> bounds
     std::string domain_;
@@ -40,20 +40,20 @@ private:
 
 struct TranslatorRange {
     std::string label;
-    std::string first, second;            // parts 1 and 2, compared as texts
-    std::int32_t low3 = 0, high3 = 255;   // part 3 bounds
-    std::int32_t low4 = 0, high4 = 255;   // part 4 bounds
+    std::string first, second;          // parts 1 and 2, compared as texts
+    std::int32_t low3 = 0, high3 = 255; // part 3 bounds
+    std::int32_t low4 = 0, high4 = 255; // part 4 bounds
 };
 
 // Addresses of online translation services: their fetches of a landing page are not a person.
 class TranslatorRanges {
-public:
+  public:
     void Load(const std::vector<TranslatorRange>& rows);
     // True, with the service's label, when the IPv4 address lies in a range; label is cleared
     // first.
     bool Find(std::string_view address, std::string& label) const;
 
-private:
+  private:
     std::multimap<std::string, TranslatorRange> ranges_;
 };
 

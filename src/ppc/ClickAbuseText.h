@@ -14,10 +14,11 @@ std::string CsvField(std::string_view text);
 // A calendar time by format, given year, month (1 to 12), day, hour, minute and second.
 std::string CalendarTimeText(const char* format, std::int32_t seconds);
 // "%d/%2.2d/%2.2d %2.2d:%2.2d:%2.2d" of a calendar time.
-inline std::string ClickTimeText(std::int32_t seconds) { return CalendarTimeText("%d/%2.2d/%2.2d %2.2d:%2.2d:%2.2d", seconds); }
+inline std::string ClickTimeText(std::int32_t seconds) {
+    return CalendarTimeText("%d/%2.2d/%2.2d %2.2d:%2.2d:%2.2d", seconds);
+}
 // The same with the year in four digits.
-inline std::string RowTimeText(std::int32_t seconds)
-{
+inline std::string RowTimeText(std::int32_t seconds) {
     return CalendarTimeText("%4.4d/%2.2d/%2.2d %2.2d:%2.2d:%2.2d", seconds);
 }
 

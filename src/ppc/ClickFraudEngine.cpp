@@ -9,16 +9,14 @@
 
 namespace quarn {
 
-const char* NoImageFileName(int reportId)
-{
+const char* NoImageFileName(int reportId) {
     if (reportId == kDisplayNetworkReportId) return kAdwordsNoImagesFileName;
     if (reportId == kPaidReferrerReportId) return kExtRefNoImagesFileName;
     return kKeywordsNoImagesFileName;
 }
 
 ClickFraudEngine::ClickFraudEngine(ClickAbuseSources sources, ClickAbuseServices services)
-    : sources_(std::move(sources)), services_(std::move(services))
-{
+    : sources_(std::move(sources)), services_(std::move(services)) {
     shared_.Load(sources_.dialupRanges);
     shared_.SetProviderDomain(sources_.dialupDomain);
     translators_.Load(sources_.translators);
@@ -28,9 +26,10 @@ ClickFraudEngine::ClickFraudEngine(ClickAbuseSources sources, ClickAbuseServices
 
     Status("Extracting user's sessions to build reports, please wait");
     std::int32_t allVisits = 0;
-    for (const auto& [text, entry] : longBrowsers_) allVisits += entry.count;
-    visitors_ = LoadPaidVisitors(sources_.workFolder / PaidVisitorFileName(sources_.reportId), sources_.reportId,
-                                 longBrowsers_, allVisits, services_.status);
+    for (const auto& [text, entry] : longBrowsers_)
+        allVisits += entry.count;
+    visitors_ = LoadPaidVisitors(sources_.workFolder / PaidVisitorFileName(sources_.reportId),
+                                 sources_.reportId, longBrowsers_, allVisits, services_.status);
 
     Status("Loading detail and referers");
     if (!LoadDetailAndReferrers()) {
@@ -45,13 +44,11 @@ ClickFraudEngine::ClickFraudEngine(ClickAbuseSources sources, ClickAbuseServices
 
 ClickFraudEngine::~ClickFraudEngine() = default;
 
-void ClickFraudEngine::Status(const std::string& text) const
-{
+void ClickFraudEngine::Status(const std::string& text) const {
     if (services_.status) services_.status(text);
 }
 
-bool ClickFraudEngine::LoadDetailAndReferrers()
-{
+bool ClickFraudEngine::LoadDetailAndReferrers() {
     conversion_ = ConversionGoal();
     conversion_.siteDomain = sources_.siteDomain;
     auto reader = ResultReader::Open(sources_.resultStore, sources_.reportId, nullptr);
@@ -68,7 +65,8 @@ bool ClickFraudEngine::LoadDetailAndReferrers()
                 services_.storeChosenColumn(choice.selectedIndex);
             const ActionDef* goal = sources_.goals ? sources_.goals->Find(choice.goalId) : nullptr;
             if (goal && goal->evaluator &&
-                (goal->evaluator->Type() == kActionCombineActions || goal->evaluator->Type() == kActionVisitXNbPages))
+                (goal->evaluator->Type() == kActionCombineActions ||
+                 goal->evaluator->Type() == kActionVisitXNbPages))
                 conversionGoal_ = goal->evaluator->Clone();
             conversion_.goal = conversionGoal_.get();
         }
@@ -81,12 +79,14 @@ bool ClickFraudEngine::LoadDetailAndReferrers()
         if (reader->Columns()[c].field == 1) textColumn = c;
     // The report's block is read once into a map: a walk of the file per row would cost the
     // rows times the file.
-    const std::optional<RefRows> refs = ReadRefBlock(
-        ClickPathRefsFileFor(sources_.resultStore, sources_.reportId, sources_.cumulativeRefs), sources_.reportId);
+    const std::optional<RefRows> refs =
+        ReadRefBlock(ClickPathRefsFileFor(sources_.resultStore, sources_.reportId, sources_.cumulativeRefs),
+                     sources_.reportId);
     const std::size_t count = rows->size();
     for (std::size_t i = 0; i < count; ++i) {
         if ((i + 1) % 200 == 0)
-            Status("Loading detail and referers, line num:" + std::to_string(i + 1) + " of " + std::to_string(count));
+            Status("Loading detail and referers, line num:" + std::to_string(i + 1) + " of " +
+                   std::to_string(count));
         std::vector<std::int32_t> sessions;
         if (refs) {
             const auto found = refs->find(rows->Key(i));
@@ -98,8 +98,7 @@ bool ClickFraudEngine::LoadDetailAndReferrers()
     return true;
 }
 
-void ClickFraudEngine::LoadCountryPageCounts()
-{
+void ClickFraudEngine::LoadCountryPageCounts() {
     if (!sources_.countryDefinition) return;
     auto reader = ResultReader::Open(sources_.resultStore, 8, sources_.countryDefinition);
     if (!reader) return;
@@ -111,8 +110,7 @@ void ClickFraudEngine::LoadCountryPageCounts()
         countryPageCounts_.emplace(std::string(rows->Text(i, 0)), rows->Number(i, *pages));
 }
 
-void ClickFraudEngine::UseConversionGoal(std::int32_t type, std::string target)
-{
+void ClickFraudEngine::UseConversionGoal(std::int32_t type, std::string target) {
     conversionGoal_.reset();
     conversion_.goal = nullptr;
     conversion_.type = type;
@@ -120,25 +118,25 @@ void ClickFraudEngine::UseConversionGoal(std::int32_t type, std::string target)
     conversion_.siteDomain = sources_.siteDomain;
 }
 
-int ClickFraudEngine::FindConversions()
-{
+int ClickFraudEngine::FindConversions() {
     if (conversion_.type == -1) return 0;
-    return quarn::FindConversions(sources_.clickPathStore, conversion_, visitors_.paidSessions, services_.status);
+    return quarn::FindConversions(sources_.clickPathStore, conversion_, visitors_.paidSessions,
+                                  services_.status);
 }
 
-PaidClickMaps ClickFraudEngine::BuildClickMaps(const std::string& rowText, const CountryLookup& country)
-{
+PaidClickMaps ClickFraudEngine::BuildClickMaps(const std::string& rowText, const CountryLookup& country) {
     Status("Loading structures");
     PaidClickMaps maps = quarn::BuildClickMaps(rowText, rowSessions_, reportSessions_, visitors_.paidSessions,
                                                visitors_.clickReferrers, sources_.reportId, country);
     // Translator addresses are remarked in the visit rows.
     for (PaidClickMultimap* map : {&maps.byAddress, &maps.byCookie, &maps.byCountry})
-        for (auto& [key, record] : *map) translators_.Find(record.address, record.specificity);
+        for (auto& [key, record] : *map)
+            translators_.Find(record.address, record.specificity);
     return maps;
 }
 
-void ClickFraudEngine::ImportAdAccountReport(const std::vector<std::filesystem::path>& files, const AdPriceSink& prices)
-{
+void ClickFraudEngine::ImportAdAccountReport(const std::vector<std::filesystem::path>& files,
+                                             const AdPriceSink& prices) {
     ImportAdAccountFiles(files, siteAdStats_, prices);
 }
 

@@ -35,11 +35,11 @@ class GlobalReportsDefinition;
 // Where the engine reads from; every path may be missing (that part is then empty).
 struct ClickAbuseSources {
     std::int32_t reportId = kPaidSearchReportId;
-    std::filesystem::path workFolder;      // the run's work files (paid visitors, browsers, no-image visits)
-    std::filesystem::path resultStore;     // the report store with "r_<id>" and "r_8"
-    bool cumulativeRefs = false;           // the store's click-path references are the cumulative file
+    std::filesystem::path workFolder;  // the run's work files (paid visitors, browsers, no-image visits)
+    std::filesystem::path resultStore; // the report store with "r_<id>" and "r_8"
+    bool cumulativeRefs = false;       // the store's click-path references are the cumulative file
     std::filesystem::path clickPathStore;
-    std::filesystem::path proxyFolder;     // the data folder's "default" folder
+    std::filesystem::path proxyFolder;                          // the data folder's "default" folder
     const GlobalReportsDefinition* definition = nullptr;        // of reportId; null: no column dialog
     const GlobalReportsDefinition* countryDefinition = nullptr; // of report 8
     const GoalState* goals = nullptr;
@@ -47,7 +47,7 @@ struct ClickAbuseSources {
     std::string dialupDomain;
     std::vector<TranslatorRange> translators;
     std::string siteDomain;
-    std::int32_t now = 0;                  // local calendar seconds, seconds set to 0
+    std::int32_t now = 0; // local calendar seconds, seconds set to 0
 };
 
 struct ClickAbuseServices {
@@ -57,14 +57,14 @@ struct ClickAbuseServices {
     std::function<bool(const std::vector<FieldReportsDefinition>& columns, int initialIndex,
                        ConversionFieldChoice& choice)>
         chooseColumn;
-    int initialColumnIndex = 0;            // preselected choice (the keyword optimiser's column)
-    std::function<void(int selectedIndex)> storeChosenColumn;  // report 19: the optimiser keeps it
-    WebServiceLink* link = nullptr;        // the proxy-list download
-    std::string serviceSite;               // empty: no update is offered
+    int initialColumnIndex = 0; // preselected choice (the keyword optimiser's column)
+    std::function<void(int selectedIndex)> storeChosenColumn; // report 19: the optimiser keeps it
+    WebServiceLink* link = nullptr;                           // the proxy-list download
+    std::string serviceSite;                                  // empty: no update is offered
 };
 
 class ClickFraudEngine {
-public:
+  public:
     ClickFraudEngine(ClickAbuseSources sources, ClickAbuseServices services);
     ~ClickFraudEngine();
     ClickFraudEngine(const ClickFraudEngine&) = delete;
@@ -108,7 +108,7 @@ public:
     void ImportAdAccountReport(const std::vector<std::filesystem::path>& files,
                                const AdPriceSink& prices = {});
 
-private:
+  private:
     void Status(const std::string& text) const;
     bool LoadDetailAndReferrers();
     void LoadCountryPageCounts();
@@ -124,7 +124,7 @@ private:
     ReportRowSessions rowSessions_;
     std::set<std::int32_t> reportSessions_;
     ConversionGoal conversion_;
-    std::unique_ptr<Action> conversionGoal_;  // a copy of the chosen goal, for types 50 and 11
+    std::unique_ptr<Action> conversionGoal_; // a copy of the chosen goal, for types 50 and 11
     std::map<std::string, std::int64_t> countryPageCounts_;
     std::vector<NoImageLine> noImagePages_;
     AdAccountFigures siteAdStats_;

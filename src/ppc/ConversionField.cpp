@@ -7,8 +7,7 @@ namespace quarn {
 
 namespace {
 
-bool SimpleTypeAllowed(std::int32_t type)
-{
+bool SimpleTypeAllowed(std::int32_t type) {
     switch (type) {
     case kActionVisitPage:
     case kActionVisitDirectory:
@@ -24,8 +23,7 @@ bool SimpleTypeAllowed(std::int32_t type)
 
 } // namespace
 
-bool IsConversionGoalAllowed(const Action& goal)
-{
+bool IsConversionGoalAllowed(const Action& goal) {
     if (goal.Type() != kActionCombineActions) return SimpleTypeAllowed(goal.Type());
     const auto* combined = dynamic_cast<const ActionCombineActions*>(&goal);
     if (!combined) return false;
@@ -34,8 +32,7 @@ bool IsConversionGoalAllowed(const Action& goal)
     return true;
 }
 
-std::vector<std::string> ConversionFieldChoices(const std::vector<FieldReportsDefinition>& columns)
-{
+std::vector<std::string> ConversionFieldChoices(const std::vector<FieldReportsDefinition>& columns) {
     std::vector<std::string> choices{"none"};
     for (const FieldReportsDefinition& column : columns) {
         if (column.fieldCode == -1) continue;
@@ -48,8 +45,7 @@ std::vector<std::string> ConversionFieldChoices(const std::vector<FieldReportsDe
 }
 
 std::string SelectConversionField(const std::vector<FieldReportsDefinition>& columns, const GoalState& goals,
-                                  int index, ConversionFieldChoice& choice)
-{
+                                  int index, ConversionFieldChoice& choice) {
     choice.selectedIndex = index;
     if (index <= 0) {
         choice.selectedIndex = 0;

@@ -16,9 +16,9 @@ class Action;
 
 inline constexpr const char* kNotAGoalColumnText =
     "You can only use a column defined by an action to get a conversion rate";
-inline constexpr const char* kUnsupportedGoalText =
-    "For this option this type of action is not supported. Try a conversion rate based on a get for a page/file "
-    "or a post to a page";
+inline constexpr const char* kUnsupportedGoalText = "For this option this type of action is not supported. "
+                                                    "Try a conversion rate based on a get for a page/file "
+                                                    "or a post to a page";
 
 // True for the goal types the conversion pass evaluates; a combined goal only when every part
 // has such a type other than combined.
@@ -29,8 +29,8 @@ bool IsConversionGoalAllowed(const Action& goal);
 std::vector<std::string> ConversionFieldChoices(const std::vector<FieldReportsDefinition>& columns);
 
 struct ConversionFieldChoice {
-    int selectedIndex = 0;        // 0: none
-    std::int32_t goalType = -1;   // -1: none or refused
+    int selectedIndex = 0;      // 0: none
+    std::int32_t goalType = -1; // -1: none or refused
     std::int32_t goalId = -1;
     std::string goalTarget;
 };

@@ -36,11 +36,10 @@ constexpr std::int32_t kMaxFileEntries = (kFilesFieldWidth - 4) / kFileEntryByte
 
 // The file hits of the store, numbered from 0 across the rows.
 class FileHits {
-public:
-    bool Load(DBInterface& store, const std::filesystem::path& path)
-    {
+  public:
+    bool Load(DBInterface& store, const std::filesystem::path& path) {
         const int rows = store.getNbRecords(path, kFilesListTable);
-        if (rows <= 0) return true;  // a store without file hits
+        if (rows <= 0) return true; // a store without file hits
         FieldList fields;
         if (store.getFieldsFromTable(path, kFilesListTable, fields) != 0) return false;
         set_ = std::make_unique<DBResultSet>(fields);
@@ -57,8 +56,7 @@ public:
         return true;
     }
     // The page id of hit n; false past the last hit.
-    bool PageId(std::int64_t n, std::int32_t& id) const
-    {
+    bool PageId(std::int64_t n, std::int32_t& id) const {
         if (n < 0 || starts_.empty() || n >= starts_.back()) return false;
         const auto row = std::upper_bound(starts_.begin(), starts_.end(), n) - starts_.begin() - 1;
         const unsigned char* p = set_->getRecord(static_cast<std::size_t>(row));
@@ -66,14 +64,14 @@ public:
         return true;
     }
 
-private:
+  private:
     std::unique_ptr<DBResultSet> set_;
     std::vector<std::int64_t> starts_;
 };
 
-std::map<std::string, std::int32_t> TextIds(const std::filesystem::path& store, const LookupTableLayout& layout,
-                                            std::unordered_map<std::int32_t, std::string>* names = nullptr)
-{
+std::map<std::string, std::int32_t> TextIds(const std::filesystem::path& store,
+                                            const LookupTableLayout& layout,
+                                            std::unordered_map<std::int32_t, std::string>* names = nullptr) {
     std::map<std::string, std::int32_t> ids;
     ReadNumberedTexts(store, layout, [&](std::int32_t number, std::string_view text) {
         ids.emplace(std::string(text), number);
@@ -82,8 +80,7 @@ std::map<std::string, std::int32_t> TextIds(const std::filesystem::path& store, 
     return ids;
 }
 
-bool HasComingBackChild(const Action& goal, int depth)
-{
+bool HasComingBackChild(const Action& goal, int depth) {
     const auto* combined = dynamic_cast<const ActionCombineActions*>(&goal);
     if (!combined) return false;
     for (std::size_t i = 0; i < combined->ChildCount(); ++i) {
@@ -95,11 +92,11 @@ bool HasComingBackChild(const Action& goal, int depth)
 }
 
 void Progress(const std::function<void(const std::string&)>& status, const char* step, std::size_t done,
-              std::size_t total)
-{
+              std::size_t total) {
     if (!status || total == 0) return;
     char share[32];
-    std::snprintf(share, sizeof share, "%3.2f%%", 100.0 * static_cast<double>(done) / static_cast<double>(total));
+    std::snprintf(share, sizeof share, "%3.2f%%",
+                  100.0 * static_cast<double>(done) / static_cast<double>(total));
     status(std::string(step) + share);
 }
 
@@ -108,9 +105,8 @@ struct MasterRow {
     std::uint16_t spider;
 };
 
-MasterRow ReadMaster(const unsigned char* p)
-{
-    return {le::GetI32(p + kMasterCookie), le::GetI32(p + kMasterUser),  le::GetI32(p + kMasterFirstFile),
+MasterRow ReadMaster(const unsigned char* p) {
+    return {le::GetI32(p + kMasterCookie),   le::GetI32(p + kMasterUser),  le::GetI32(p + kMasterFirstFile),
             le::GetI32(p + kMasterLastFile), le::GetI16(p + kMasterPages), le::GetU16(p + kMasterSpider)};
 }
 
@@ -118,9 +114,9 @@ MasterRow ReadMaster(const unsigned char* p)
 
 int FindConversions(const std::filesystem::path& path, const ConversionGoal& goal,
                     std::map<std::int32_t, PpcUserSession>& paidSessions,
-                    const std::function<void(const std::string&)>& status)
-{
-    for (auto& [session, user] : paidSessions) user.converted = false;
+                    const std::function<void(const std::string&)>& status) {
+    for (auto& [session, user] : paidSessions)
+        user.converted = false;
     const std::int32_t type = goal.type;
     const bool combined = type == kActionCombineActions && goal.goal != nullptr;
     const bool pageCount = type == kActionVisitXNbPages && goal.goal != nullptr;
@@ -147,7 +143,8 @@ int FindConversions(const std::filesystem::path& path, const ConversionGoal& goa
             targetId = found->second;
         } else {
             for (const auto& [name, id] : ids) {
-                const std::size_t at = goal.siteDomain.empty() ? std::string::npos : name.find(goal.siteDomain);
+                const std::size_t at =
+                    goal.siteDomain.empty() ? std::string::npos : name.find(goal.siteDomain);
                 if (at == std::string::npos) continue;
                 if (name.compare(at + goal.siteDomain.size(), goal.target.size(), goal.target) == 0)
                     targetIds.insert(id);
@@ -157,8 +154,9 @@ int FindConversions(const std::filesystem::path& path, const ConversionGoal& goa
     } else if (combined) {
         comingBackChild = HasComingBackChild(*goal.goal, 1);
         TextIds(path, kPagesTable, &pageNames);
-        ReadNumberedTexts(path, kQueryExtTable,
-                          [&](std::int32_t n, std::string_view text) { queries.emplace(n, std::string(text)); });
+        ReadNumberedTexts(path, kQueryExtTable, [&](std::int32_t n, std::string_view text) {
+            queries.emplace(n, std::string(text));
+        });
     }
 
     DBInterface store;
@@ -214,7 +212,8 @@ int FindConversions(const std::filesystem::path& path, const ConversionGoal& goa
                 if (post && url == targetId) marks[s] = 1;
                 break;
             case kActionPostPage:
-                if (post && (targetId != -1 ? shortRef == targetId : targetIds.count(shortRef) > 0)) marks[s] = 1;
+                if (post && (targetId != -1 ? shortRef == targetId : targetIds.count(shortRef) > 0))
+                    marks[s] = 1;
                 break;
             case kActionCombineActions:
                 if (combined) {
@@ -224,7 +223,8 @@ int FindConversions(const std::filesystem::path& path, const ConversionGoal& goa
                     copy.SetVisitorNumber(post ? 1 : 0);
                     if (post && shortRef != -1) {
                         const auto q = queries.find(shortRef);
-                        copy.SetVisitorKey(q == queries.end() ? std::string_view() : std::string_view(q->second));
+                        copy.SetVisitorKey(q == queries.end() ? std::string_view()
+                                                              : std::string_view(q->second));
                     }
                     copy.Evaluate(name->second.c_str());
                 }
@@ -288,7 +288,8 @@ int FindConversions(const std::filesystem::path& path, const ConversionGoal& goa
         const int n = store.selectFromIndex(path, kClickPathMasterTable, found, &session, 1, true);
         if (n < 0) {
             ShowMessage("getConversions::error cannot find user");
-            for (auto& [s, u] : paidSessions) u.converted = false;
+            for (auto& [s, u] : paidSessions)
+                u.converted = false;
             return -1;
         }
         if (n == 0 || !found.moveFirst()) continue;
@@ -304,7 +305,8 @@ int FindConversions(const std::filesystem::path& path, const ConversionGoal& goa
             for (std::int32_t later : cookieList->second)
                 if (later > session && marked(later)) yes = true;
         if (acrossSessions && (row.cookie >= 1 || row.user >= 1 || (row.spider & kReturnFlag))) {
-            const std::vector<std::int32_t>* list = cookieList != cookieSessions.end() ? &cookieList->second : nullptr;
+            const std::vector<std::int32_t>* list =
+                cookieList != cookieSessions.end() ? &cookieList->second : nullptr;
             if (row.user >= 1) {
                 const auto users = userSessions.find(row.user);
                 if (users != userSessions.end()) list = &users->second;
@@ -321,11 +323,13 @@ int FindConversions(const std::filesystem::path& path, const ConversionGoal& goa
                     break;
                 }
             }
-            if (combined && inRange(session) && copies[session] && copies[session]->GetResult() >= 1) yes = true;
+            if (combined && inRange(session) && copies[session] && copies[session]->GetResult() >= 1)
+                yes = true;
         }
         converted[session] = yes;
     }
-    for (auto& [session, user] : paidSessions) user.converted = converted[session];
+    for (auto& [session, user] : paidSessions)
+        user.converted = converted[session];
     return 0;
 }
 

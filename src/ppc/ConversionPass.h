@@ -16,10 +16,10 @@ namespace quarn {
 class Action;
 
 struct ConversionGoal {
-    std::int32_t type = -1;          // goal type; -1 none
-    std::string target;              // the goal's target text
-    const Action* goal = nullptr;    // the goal itself, needed for combined (50) and page-count (11) goals
-    std::string siteDomain;          // the project's site, for referring-page targets (13)
+    std::int32_t type = -1;       // goal type; -1 none
+    std::string target;           // the goal's target text
+    const Action* goal = nullptr; // the goal itself, needed for combined (50) and page-count (11) goals
+    std::string siteDomain;       // the project's site, for referring-page targets (13)
 };
 
 // Replays the store at clickPathStore for goal and sets converted, cookieNum, nbPages,

@@ -105,8 +105,8 @@ void KWOptimizer::LoadDb(std::int32_t& chosenColumn, std::int32_t& conversionCol
         KeywordStats stats;
         for (int i = 0; i < KeywordStats::kCounterCount; ++i)
             stats.Counter(i) = le::GetI32(record + kKeywordPhraseWidth + 4 * i);
-        std::copy_n(record + kKeywordPhraseWidth + 4 * KeywordStats::kCounterCount, stats.reservedBytes.size(),
-                    stats.reservedBytes.begin());
+        std::copy_n(record + kKeywordPhraseWidth + 4 * KeywordStats::kCounterCount,
+                    stats.reservedBytes.size(), stats.reservedBytes.begin());
         keywords_.try_emplace(std::string(record, end), stats);
     }
 }

@@ -73,7 +73,8 @@ bool EntryPageSessions::Session(std::int32_t number, KeywordSessionView& out) {
     out.referrals = s->SearchReferrals();
     out.hits = s->Hits();
     out.requests = s->FileHits();
-    if (s->cookieRecorded && !s->identityCookie.empty() && s->identityCookie != "-") out.cookie = s->identityCookie;
+    if (s->cookieRecorded && !s->identityCookie.empty() && s->identityCookie != "-")
+        out.cookie = s->identityCookie;
     if (s->HasIdentityText()) out.userName = s->userName;
     return true;
 }
@@ -176,9 +177,11 @@ void KWOptimizer::AccumulateOne(KeywordStats& st, const KeywordSessionView& s, s
         (e.paid ? paidIndexes_ : organicIndexes_).push_back(e.hitIndex);
     };
     if (!s.referrals.empty())
-        for (const SearchReferral& r : s.referrals) take(EntryOfReferral(r));
+        for (const SearchReferral& r : s.referrals)
+            take(EntryOfReferral(r));
     else
-        for (const KeywordEntry& e : s.entries) take(e);
+        for (const KeywordEntry& e : s.entries)
+            take(e);
     const std::int64_t paidCount = static_cast<std::int64_t>(paidIndexes_.size());
     const std::int64_t organicCount = static_cast<std::int64_t>(organicIndexes_.size());
     std::sort(paidIndexes_.begin(), paidIndexes_.end());
@@ -212,7 +215,8 @@ void KWOptimizer::AccumulateOne(KeywordStats& st, const KeywordSessionView& s, s
         if (clone && url && !url->empty()) {
             if (hit.post && combined) {
                 if (hit.queryId != -1)
-                    if (const std::string_view* q = caches.queries.Text(hit.queryId)) combined->SetVisitorKey(*q);
+                    if (const std::string_view* q = caches.queries.Text(hit.queryId))
+                        combined->SetVisitorKey(*q);
                 combined->SetVisitorNumber(1);
             }
             urlBuffer_.assign(*url);
@@ -235,8 +239,10 @@ void KWOptimizer::AccumulateOne(KeywordStats& st, const KeywordSessionView& s, s
                 clone->Evaluate(urlBuffer_.c_str());
             }
         };
-        for (const SessionHitRecord& h : s.hits) evaluate(h.pageId);
-        for (const SessionPageHit& r : s.requests) evaluate(r.pageId);
+        for (const SessionHitRecord& h : s.hits)
+            evaluate(h.pageId);
+        for (const SessionPageHit& r : s.requests)
+            evaluate(r.pageId);
         if (clone->GetResult() > 0) converted = true;
         clone.reset();
     }

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "output/HtmlText.h"
-#include "store/ArabicDecoding.h"
+#include "util/ArabicDecoding.h"
 
 namespace quarn {
 
@@ -36,8 +36,8 @@ std::string PercentEscaped(std::string_view text, bool (*keep)(unsigned char)) {
 
 std::string PercentEncodedPath(std::string_view text) {
     return PercentEscaped(text, [](unsigned char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-               c == '_' || c == '~' || c == '/';
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+               c == '.' || c == '_' || c == '~' || c == '/';
     });
 }
 

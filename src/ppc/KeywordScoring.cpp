@@ -5,7 +5,7 @@
 
 #include "ppc/KWOptimizer.h"
 #include "scan/ScanProgress.h"
-#include "store/PhraseWords.h"
+#include "util/PhraseWords.h"
 
 namespace quarn {
 
@@ -15,8 +15,8 @@ struct ScoreRow {
     double below;
     int score;
 };
-constexpr ScoreRow kScoreTable[] = {{0.25, 0},  {0.5, 10},  {0.75, 25}, {0.9, 40}, {0.95, 43},
-                                    {1.05, 47}, {1.1, 50},  {1.3, 70},  {1.6, 85}, {2.3, 92}};
+constexpr ScoreRow kScoreTable[] = {{0.25, 0},  {0.5, 10}, {0.75, 25}, {0.9, 40}, {0.95, 43},
+                                    {1.05, 47}, {1.1, 50}, {1.3, 70},  {1.6, 85}, {2.3, 92}};
 
 int MixedSubScore(double k, double t) {
     if (!(t > 0)) return 100;
@@ -63,7 +63,8 @@ void KWOptimizer::ComputeScores() {
     ComputeRatios();
 
     std::int64_t totalPaid = 0;
-    for (const auto& [phrase, k] : keywords_) totalPaid += k.paidHits;
+    for (const auto& [phrase, k] : keywords_)
+        totalPaid += k.paidHits;
     const KeywordStats& t = totals_;
     double weighted = 0;
     for (const auto& [phrase, k] : keywords_) {
@@ -78,12 +79,14 @@ void KWOptimizer::ComputeScores() {
             after = KeywordScoreOfRatio(k.paidPagesAfterPerHit / t.paidPagesAfterPerHit);
         double rebound = 0;
         if (t.paidReboundRate > 0)
-            rebound = KeywordScoreOfRatio(k.paidReboundRate <= 0 ? 10.0 : t.paidReboundRate / k.paidReboundRate);
+            rebound =
+                KeywordScoreOfRatio(k.paidReboundRate <= 0 ? 10.0 : t.paidReboundRate / k.paidReboundRate);
         const double mixed = MixedSubScore(k.mixedSessionPercent, t.mixedSessionPercent);
         const double organic = OrganicSubScore(k.organicHitPercent);
         const double w = ConversionWeight(t.paidConversionRate);
         const double score =
-            (1 - w) * (0.1 * pages + 0.25 * after + 0.25 * rebound + 0.1 * mixed + 0.3 * organic) + w * conversionScore;
+            (1 - w) * (0.1 * pages + 0.25 * after + 0.25 * rebound + 0.1 * mixed + 0.3 * organic) +
+            w * conversionScore;
         weighted += score * k.paidHits / static_cast<double>(totalPaid);
         ranking_.emplace(k.paidHits, ScoredKeyword{score, phrase, k});
     }
@@ -96,7 +99,8 @@ void KWOptimizer::SimulateExclusions() {
     reportedWords_ = 0;
     std::multimap<double, const ScoredKeyword*> candidates;
     for (const auto& [hits, e] : ranking_)
-        if (e.stats.paidHits >= kMinimumCandidateHits && meanScore_ > e.score) candidates.emplace(e.score, &e);
+        if (e.stats.paidHits >= kMinimumCandidateHits && meanScore_ > e.score)
+            candidates.emplace(e.score, &e);
     candidateCount_ = candidates.size();
     if (progress_) progress_->SetProgressText("checking the impact of each keyword on the performance");
 
@@ -200,7 +204,8 @@ void KeywordTokens(std::string_view phrase, std::vector<std::string>& tokens) {
     const std::size_t first = tokens.size();
     SplitPhraseWords(phrase, tokens);
     const std::size_t last = tokens.size();
-    for (std::size_t w = first; w + 1 < last; ++w) tokens.push_back(tokens[w] + ' ' + tokens[w + 1]);
+    for (std::size_t w = first; w + 1 < last; ++w)
+        tokens.push_back(tokens[w] + ' ' + tokens[w + 1]);
 }
 
 void KWOptimizerThreadProc(KWOptimizer& optimiser, JobHost& host) {

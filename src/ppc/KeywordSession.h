@@ -22,14 +22,14 @@ struct KeywordEntry {
 
 // The views stay valid while the session lives.
 struct KeywordSessionView {
-    bool aol = false;                            // filed under the dial-up provider's proxies
-    std::span<const SessionPageHit> pageHits;    // page id, POST flag and query id, in order
-    std::span<const SearchReferral> referrals;   // the search entries as the referrer analysis kept them
-    std::span<const KeywordEntry> entries;       // or the search entries given directly (when referrals is empty)
-    std::span<const SessionHitRecord> hits;      // every hit (page id)
-    std::span<const SessionPageHit> requests;    // the recorded file requests (page id)
-    std::string_view cookie;                     // empty: none
-    std::string_view userName;                   // empty or "-": none
+    bool aol = false;                          // filed under the dial-up provider's proxies
+    std::span<const SessionPageHit> pageHits;  // page id, POST flag and query id, in order
+    std::span<const SearchReferral> referrals; // the search entries as the referrer analysis kept them
+    std::span<const KeywordEntry> entries;  // or the search entries given directly (when referrals is empty)
+    std::span<const SessionHitRecord> hits; // every hit (page id)
+    std::span<const SessionPageHit> requests; // the recorded file requests (page id)
+    std::string_view cookie;                  // empty: none
+    std::string_view userName;                // empty or "-": none
 };
 
 // The search entry of a referral as the referrer analysis stores it: numbers[0] is the paid

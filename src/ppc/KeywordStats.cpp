@@ -54,7 +54,8 @@ std::int32_t SaturatedAdd(std::int32_t a, std::int64_t b) {
 std::int32_t& KeywordStats::Counter(int i) { return this->*kOrder[i]; }
 
 void KeywordStats::Clear() {
-    for (Member m : kOrder) this->*m = 0;
+    for (Member m : kOrder)
+        this->*m = 0;
     reservedBytes.fill(0);
 }
 

@@ -2,8 +2,7 @@
 
 namespace quarn {
 
-bool HasQuickClicks(const std::vector<PpcUserClick>& clicks)
-{
+bool HasQuickClicks(const std::vector<PpcUserClick>& clicks) {
     int quick = 0;
     for (std::size_t i = 1; i < clicks.size(); ++i)
         if (clicks[i].time - clicks[i - 1].time < 60 && ++quick >= 3) return true;
@@ -14,8 +13,7 @@ PaidClickMaps BuildClickMaps(const std::string& rowText, const ReportRowSessions
                              const std::set<std::int32_t>& reportSessions,
                              std::map<std::int32_t, PpcUserSession>& paidSessions,
                              const std::map<std::int32_t, std::string>& clickReferrers, int reportId,
-                             const CountryLookup& country)
-{
+                             const CountryLookup& country) {
     std::vector<std::int32_t> sessions;
     if (rowText == kAllRowsText) {
         sessions.assign(reportSessions.begin(), reportSessions.end());

@@ -18,7 +18,7 @@ namespace quarn {
 struct ClickAbuseRecord {
     std::int32_t session = 0;
     std::string address;
-    std::string cookie;            // fewer than two characters: no cookie
+    std::string cookie; // fewer than two characters: no cookie
     std::int32_t clickTime = 0;
     std::string country;
     bool converted = false;
@@ -27,8 +27,8 @@ struct ClickAbuseRecord {
     std::string clickId;
     std::string referrer;
     std::string phrase;
-    std::string specificity;       // remark of the visit rows (a translator's label)
-    bool quickClicks = false;      // the "[NC?]" mark: the session's clicks came too fast
+    std::string specificity;  // remark of the visit rows (a translator's label)
+    bool quickClicks = false; // the "[NC?]" mark: the session's clicks came too fast
 };
 
 using PaidClickMultimap = std::multimap<std::string, ClickAbuseRecord>;
@@ -37,8 +37,8 @@ struct PaidClickMaps {
     PaidClickMultimap byAddress;
     PaidClickMultimap byCookie;
     PaidClickMultimap byCountry;
-    std::int32_t periodStart = 2147483647;  // first paid click
-    std::int32_t periodEnd = 0;             // last paid click
+    std::int32_t periodStart = 2147483647; // first paid click
+    std::int32_t periodEnd = 0;            // last paid click
 };
 
 // Country name of an address (ipv6: the address is an IPv6 text); "UNRESOLVED" when unknown.

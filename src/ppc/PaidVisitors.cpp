@@ -5,15 +5,14 @@
 #include "output/ReportEngine.h"
 #include "platform/Messages.h"
 #include "reports/PaidVisitorFiles.h"
-#include "reports/WorkFileText.h"
+#include "reports/WorkFileEscaping.h"
 
 namespace quarn {
 
 namespace {
 
 // The phrase of a search referrer ("q=" after its '?') and the referrer cut before the '?'.
-void SplitReferrer(std::string& referrer, std::string& phrase, bool searchReport)
-{
+void SplitReferrer(std::string& referrer, std::string& phrase, bool searchReport) {
     if (referrer.size() <= 1) return;
     const std::size_t question = referrer.find('?');
     if (question == std::string::npos) return;
@@ -27,8 +26,8 @@ void SplitReferrer(std::string& referrer, std::string& phrase, bool searchReport
     referrer.resize(question);
 }
 
-void CountDisplayClick(PaidVisitorData& data, const std::string& referrer, std::int32_t stayTime, bool firstClick)
-{
+void CountDisplayClick(PaidVisitorData& data, const std::string& referrer, std::int32_t stayTime,
+                       bool firstClick) {
     if (referrer.empty() || stayTime < 0) return;
     const std::string host =
         referrer.size() >= 4 && referrer.compare(0, 4, "www.") == 0 ? referrer.substr(4) : referrer;
@@ -42,22 +41,19 @@ void CountDisplayClick(PaidVisitorData& data, const std::string& referrer, std::
     }
 }
 
-float Percent(std::int32_t part, std::int32_t whole)
-{
+float Percent(std::int32_t part, std::int32_t whole) {
     return whole == 0 ? 0.0f : static_cast<float>(static_cast<double>(part) / whole * 100.0);
 }
 
 } // namespace
 
-const char* PaidVisitorFileName(int reportId)
-{
+const char* PaidVisitorFileName(int reportId) {
     if (reportId == kDisplayNetworkReportId) return kDisplayNetworkUsersFileName;
     if (reportId == kPaidReferrerReportId) return kPaidReferrerUsersFileName;
     return kPaidSearchUsersFileName;
 }
 
-std::string NormalizeSearchPhrase(std::string_view phrase)
-{
+std::string NormalizeSearchPhrase(std::string_view phrase) {
     std::string out;
     out.reserve(phrase.size());
     for (char c : phrase)
@@ -69,9 +65,9 @@ std::string NormalizeSearchPhrase(std::string_view phrase)
     return out;
 }
 
-PaidVisitorData LoadPaidVisitors(const std::filesystem::path& file, int reportId, const BrowserMap& longBrowsers,
-                                 std::int32_t allVisits, const std::function<void(const std::string&)>& status)
-{
+PaidVisitorData LoadPaidVisitors(const std::filesystem::path& file, int reportId,
+                                 const BrowserMap& longBrowsers, std::int32_t allVisits,
+                                 const std::function<void(const std::string&)>& status) {
     PaidVisitorData data;
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return data;
@@ -131,7 +127,8 @@ PaidVisitorData LoadPaidVisitors(const std::filesystem::path& file, int reportId
                 phrase.clear();
                 if (referrer.size() > kPaidReferrerChars) referrer.resize(kPaidReferrerChars);
             }
-            auto [id, added] = referrerIds.try_emplace(referrer, static_cast<std::int32_t>(referrerIds.size()));
+            auto [id, added] =
+                referrerIds.try_emplace(referrer, static_cast<std::int32_t>(referrerIds.size()));
             if (added) data.clickReferrers.emplace(id->second, referrer);
             click.referrerId = id->second;
             click.phrase = std::move(phrase);

@@ -10,22 +10,19 @@ namespace quarn {
 
 namespace {
 
-std::string Cut(std::string text, std::size_t limit, const char* empty)
-{
+std::string Cut(std::string text, std::size_t limit, const char* empty) {
     if (text.empty()) return empty;
     if (text.size() > limit) text.resize(limit);
     return text;
 }
 
-std::string CookieField(const std::string& cookie)
-{
+std::string CookieField(const std::string& cookie) {
     if (cookie.empty()) return "no cookie";
     if (cookie.size() == 1) return cookie + "   ";
     return Cut(cookie, 29, "");
 }
 
-std::string PageField(const std::string& page)
-{
+std::string PageField(const std::string& page) {
     std::string out = Cut(page, 100, "-");
     if (out.size() < 6) out.resize(6, ' ');
     return out;
@@ -38,12 +35,12 @@ struct Mark {
 
 } // namespace
 
-bool IsClickBot(const std::vector<ClickAbuseRecord>& clicks)
-{
+bool IsClickBot(const std::vector<ClickAbuseRecord>& clicks) {
     int steady = 0;
     std::int64_t previous = 0;
     for (std::size_t i = 1; i < clicks.size(); ++i) {
-        const std::int64_t interval = static_cast<std::int64_t>(clicks[i].clickTime) - clicks[i - 1].clickTime;
+        const std::int64_t interval =
+            static_cast<std::int64_t>(clicks[i].clickTime) - clicks[i - 1].clickTime;
         if (i >= 2) {
             if (std::llabs(previous - interval) <= 2 && interval >= 60) {
                 if (++steady >= 2) return true;
@@ -56,8 +53,8 @@ bool IsClickBot(const std::vector<ClickAbuseRecord>& clicks)
     return false;
 }
 
-bool WriteVisitRows(const std::vector<ClickAbuseRecord>& clicks, const VisitRowContext& context, SectionTexts& out)
-{
+bool WriteVisitRows(const std::vector<ClickAbuseRecord>& clicks, const VisitRowContext& context,
+                    SectionTexts& out) {
     const bool bot = IsClickBot(clicks);
     bool nc = false;
     for (const ClickAbuseRecord& r : clicks) {
@@ -67,7 +64,8 @@ bool WriteVisitRows(const std::vector<ClickAbuseRecord>& clicks, const VisitRowC
         const std::string referrer = r.phrase.empty() ? r.referrer : r.referrer + "?q=" + r.phrase;
 
         std::string markHtml, markText;
-        const auto proxy = context.proxies ? context.proxies->find(r.address) : ProxyAddresses::const_iterator();
+        const auto proxy =
+            context.proxies ? context.proxies->find(r.address) : ProxyAddresses::const_iterator();
         if (context.shared && context.shared->Contains(r.address)) {
             markHtml = "AOL sharedIP", markText = "AOL shared IP";
         } else if (r.spider) {
@@ -123,9 +121,9 @@ bool WriteVisitRows(const std::vector<ClickAbuseRecord>& clicks, const VisitRowC
         std::snprintf(timeField, sizeof timeField, "%20.20s", time.c_str());
         const std::string click = r.clickId.empty() ? "       No gclid available" : r.clickId;
         out.text += (context.cookieGrouped ? cookie : address) + "\t" + timeField + "\t" +
-                    (context.cookieGrouped ? address : cookie) + "\t" + Cut(r.country, 25, "-") + "\t" + markText +
-                    "\t" + Cut(referrer, context.unicodeProject ? 240 : 67, "-") + "\t" + PageField(page) + "\t" +
-                    click + "\n";
+                    (context.cookieGrouped ? address : cookie) + "\t" + Cut(r.country, 25, "-") + "\t" +
+                    markText + "\t" + Cut(referrer, context.unicodeProject ? 240 : 67, "-") + "\t" +
+                    PageField(page) + "\t" + click + "\n";
     }
     return nc;
 }

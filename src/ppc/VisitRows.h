@@ -20,11 +20,11 @@ struct SectionTexts {
 };
 
 struct VisitRowContext {
-    const SharedDialupRanges* shared = nullptr;    // null: no shared ranges
-    const ProxyAddresses* proxies = nullptr;       // null: no known proxies
-    std::function<std::string(std::int32_t)> pageName;  // empty text for an unknown page
-    bool cookieGrouped = false;                    // the cookie is the first identity column
-    bool unicodeProject = false;                   // referrers keep up to 240 characters in the text form
+    const SharedDialupRanges* shared = nullptr;        // null: no shared ranges
+    const ProxyAddresses* proxies = nullptr;           // null: no known proxies
+    std::function<std::string(std::int32_t)> pageName; // empty text for an unknown page
+    bool cookieGrouped = false;                        // the cookie is the first identity column
+    bool unicodeProject = false;                       // referrers keep up to 240 characters in the text form
 };
 
 // True when three consecutive intervals of at least 60 s (the first may be 58) each stay
@@ -33,6 +33,7 @@ bool IsClickBot(const std::vector<ClickAbuseRecord>& clicks);
 
 // Appends one row per click to each form; log texts are escaped in HTML and quoted in CSV.
 // True when a row carried the "[NC?]" mark.
-bool WriteVisitRows(const std::vector<ClickAbuseRecord>& clicks, const VisitRowContext& context, SectionTexts& out);
+bool WriteVisitRows(const std::vector<ClickAbuseRecord>& clicks, const VisitRowContext& context,
+                    SectionTexts& out);
 
 } // namespace quarn

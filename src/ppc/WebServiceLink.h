@@ -10,7 +10,7 @@
 namespace quarn {
 
 class WebServiceLink {
-public:
+  public:
     virtual ~WebServiceLink() = default;
     // 0 updated (list holds the new list, idFile the new id), 1 list too short, 3 no newer
     // list, -1 failure (list empty).

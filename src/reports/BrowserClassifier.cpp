@@ -16,7 +16,8 @@ std::vector<std::string_view> SplitTokens(std::string_view text, std::string_vie
         const std::size_t start = text.find_first_not_of(separators, at);
         if (start == std::string_view::npos) break;
         const std::size_t end = text.find_first_of(separators, start);
-        tokens.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        tokens.push_back(
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (end == std::string_view::npos) break;
         at = end;
     }
@@ -29,7 +30,8 @@ bool IsVersionChar(char c) { return c == '.' || c == '/' || (c >= '0' && c <= '9
 std::string NameWithVersion(std::string_view token, std::string_view name) {
     std::size_t p = token.find(name);
     std::string out(name);
-    for (p += name.size(); p < token.size() && IsVersionChar(token[p]); ++p) out += token[p];
+    for (p += name.size(); p < token.size() && IsVersionChar(token[p]); ++p)
+        out += token[p];
     return out;
 }
 
@@ -65,7 +67,8 @@ void ExtractBrowserName(std::string& agent) {
             }
             break;
         case 1:
-            for (std::string_view name : {"AOL", "Konqueror", "Avant", "Roadrunner", "Camino", "WebTV", "MSIE"}) {
+            for (std::string_view name :
+                 {"AOL", "Konqueror", "Avant", "Roadrunner", "Camino", "WebTV", "MSIE"}) {
                 if (!has(name)) continue;
                 const std::string_view rest = restFrom(name);
                 if (name == "Avant") {
@@ -82,7 +85,8 @@ void ExtractBrowserName(std::string& agent) {
             break;
         case 2:
         case 3: {
-            static constexpr std::string_view kThird[] = {"Firefox", "Opera", "Netscape", "AOL", "Gecko", "MSIE"};
+            static constexpr std::string_view kThird[] = {"Firefox", "Opera", "Netscape",
+                                                          "AOL",     "Gecko", "MSIE"};
             static constexpr std::string_view kFourth[] = {"MSIE", "Gecko", "AOL"};
             const std::string_view* names = n == 2 ? kThird : kFourth;
             const std::size_t count = n == 2 ? std::size(kThird) : std::size(kFourth);
@@ -132,8 +136,10 @@ std::string ReducePlusAgent(std::string_view agent) {
         bool dot = false;
         for (std::size_t p = plus + 1; p < agent.size(); ++p) {
             const char c = agent[p];
-            if (c == '.' && !dot) dot = true;
-            else if (c < '0' || c > '9') break;
+            if (c == '.' && !dot)
+                dot = true;
+            else if (c < '0' || c > '9')
+                break;
             out += c;
         }
         return out;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "reports/WorkFileText.h"
+#include "reports/WorkFileEscaping.h"
 
 namespace quarn {
 namespace {
@@ -12,28 +12,21 @@ namespace {
 // and reading it would let the counting run past the 32-bit range.
 constexpr std::int32_t kLargestStoredValue = 1 << 30;
 
-bool ParseNumber(std::string_view text, std::int32_t& value)
-{
+bool ParseNumber(std::string_view text, std::int32_t& value) {
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && p == end && !text.empty() && value >= 0 &&
-           value <= kLargestStoredValue;
+    return ec == std::errc() && p == end && !text.empty() && value >= 0 && value <= kLargestStoredValue;
 }
 
 } // namespace
 
-std::string BrowserKey(std::string_view text)
-{
-    return std::string(text.substr(0, kBrowserKeyChars));
-}
+std::string BrowserKey(std::string_view text) { return std::string(text.substr(0, kBrowserKeyChars)); }
 
 std::int32_t LoadLongBrowsers(const std::filesystem::path& file, BrowserMap& map,
-                              std::map<std::int32_t, std::string>* names)
-{
+                              std::map<std::int32_t, std::string>* names) {
     std::int32_t largest = 0;
     std::string content;
-    if (!ReadWorkFile(file, content))
-        return largest;
+    if (!ReadWorkFile(file, content)) return largest;
     bool first = true;
     ForEachWorkFileLine(content, [&](std::string_view line) {
         if (first) {
@@ -41,26 +34,22 @@ std::int32_t LoadLongBrowsers(const std::filesystem::path& file, BrowserMap& map
             return;
         }
         const std::size_t c1 = line.find(',');
-        if (c1 == std::string_view::npos)
-            return;
+        if (c1 == std::string_view::npos) return;
         const std::size_t c2 = line.find(',', c1 + 1);
-        if (c2 == std::string_view::npos)
-            return;
+        if (c2 == std::string_view::npos) return;
         BrowserEntry entry;
         if (!ParseNumber(line.substr(0, c1), entry.count) ||
             !ParseNumber(line.substr(c1 + 1, c2 - c1 - 1), entry.number))
             return;
         largest = std::max(largest, entry.number);
         std::string key = BrowserKey(UnescapeWorkFileText(line.substr(c2 + 1)));
-        if (names)
-            names->emplace(entry.number, key);
+        if (names) names->emplace(entry.number, key);
         map.emplace(std::move(key), entry);
     });
     return largest;
 }
 
-bool WriteLongBrowsers(const std::filesystem::path& file, const BrowserMap& map)
-{
+bool WriteLongBrowsers(const std::filesystem::path& file, const BrowserMap& map) {
     std::string content = "1,1\n";
     for (const auto& [text, entry] : map) {
         content += std::to_string(entry.count);
@@ -76,27 +65,21 @@ bool WriteLongBrowsers(const std::filesystem::path& file, const BrowserMap& map)
 }
 
 bool NumberSessionsByKey(PaidClickSessions& sessions, bool hasGlobalFilters,
-                         const std::filesystem::path& file)
-{
+                         const std::filesystem::path& file) {
     BrowserMap map;
     std::int32_t next = LoadLongBrowsers(file, map) + 1;
     const std::int32_t last = sessions.LastIndex();
     for (std::int32_t i = 0; i <= last; ++i) {
         PaidClickSession* session = sessions.At(i);
-        if (!session)
-            continue;
-        if (hasGlobalFilters && session->ExcludedByFilters())
-            continue;
-        if (session->IsSpider())
-            continue;
+        if (!session) continue;
+        if (hasGlobalFilters && session->ExcludedByFilters()) continue;
+        if (session->IsSpider()) continue;
         auto [it, added] = map.try_emplace(BrowserKey(session->BrowserText()));
-        if (added)
-            it->second.number = next++;
+        if (added) it->second.number = next++;
         ++it->second.count;
         session->SetBrowserNumber(it->second.number);
     }
-    if (WriteLongBrowsers(file, map))
-        return true;
+    if (WriteLongBrowsers(file, map)) return true;
     ReportWorkFileFailure(file);
     return false;
 }

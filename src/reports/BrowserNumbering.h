@@ -21,8 +21,8 @@ inline constexpr std::size_t kBrowserKeyChars = 256;
 inline constexpr const char* kLongBrowsersFileName = "long_browsers";
 
 struct BrowserEntry {
-    std::int32_t count = 0;   // sessions seen with the text
-    std::int32_t number = 0;  // fixed once given
+    std::int32_t count = 0;  // sessions seen with the text
+    std::int32_t number = 0; // fixed once given
 };
 using BrowserMap = std::map<std::string, BrowserEntry>;
 
@@ -34,7 +34,7 @@ std::string BrowserKey(std::string_view text);
 // Returns the largest number on any line read (0 none): the number a new text gets is one past
 // it, so it never takes a number that an older text holds or held on a line passed over.
 std::int32_t LoadLongBrowsers(const std::filesystem::path& file, BrowserMap& map,
-                      std::map<std::int32_t, std::string>* names = nullptr);
+                              std::map<std::int32_t, std::string>* names = nullptr);
 // Rewrites the file whole; on failure the former file stays. False when it could not be written.
 bool WriteLongBrowsers(const std::filesystem::path& file, const BrowserMap& map);
 

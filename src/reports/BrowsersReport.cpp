@@ -11,7 +11,6 @@ namespace quarn {
 
 namespace {
 
-
 struct BrowserRow {
     std::int32_t visits = 0;
     ActionResult goals{0};
@@ -49,7 +48,8 @@ ReportOutput BuildBrowsersReport(const ResultTable& table, const ReportRunInputs
     for (const auto* entry : RowsByCountDescending(rows, [](const BrowserRow& r) { return r.visits; })) {
         const std::string& name = entry->first;
         BrowserRow row = entry->second;
-        for (std::size_t k = 0; k < table.goalIds.size(); ++k) row.goals.SetDenominator(static_cast<int>(k), row.visits);
+        for (std::size_t k = 0; k < table.goalIds.size(); ++k)
+            row.goals.SetDenominator(static_cast<int>(k), row.visits);
         std::vector<unsigned char> record = table.NewRow(++number);
         int k = 0;
         for (std::size_t c = 0; c < table.columns.size(); ++c) {

@@ -7,14 +7,9 @@ namespace quarn {
 
 ClickPathPaidSession::ClickPathPaidSession(ClickPathSession& session, const GlobalFilterList* filters,
                                            const ZoneManager* zones)
-    : session_(session), filters_(filters), zones_(zones)
-{
-}
+    : session_(session), filters_(filters), zones_(zones) {}
 
-bool ClickPathPaidSession::ExcludedByFilters()
-{
-    return session_.MatchesFilters(filters_, zones_, false);
-}
+bool ClickPathPaidSession::ExcludedByFilters() { return session_.MatchesFilters(filters_, zones_, false); }
 
 bool ClickPathPaidSession::IsSpider() const { return session_.spider; }
 bool ClickPathPaidSession::IsRobotByBehaviour() { return session_.IsRobotByBehaviour(); }
@@ -26,8 +21,7 @@ std::string_view ClickPathPaidSession::BrowserText() const { return session_.Lon
 std::int32_t ClickPathPaidSession::BrowserNumber() const { return session_.browserNumber; }
 void ClickPathPaidSession::SetBrowserNumber(std::int32_t number) { session_.browserNumber = number; }
 
-bool ClickPathPaidSession::HasPaidVisits(PaidKind kind) const
-{
+bool ClickPathPaidSession::HasPaidVisits(PaidKind kind) const {
     switch (kind) {
     case PaidKind::Display:
         return session_.hasPaidClickRecords;
@@ -39,11 +33,9 @@ bool ClickPathPaidSession::HasPaidVisits(PaidKind kind) const
     return false;
 }
 
-const std::vector<PaidVisit>& ClickPathPaidSession::PaidVisits(PaidKind kind)
-{
+const std::vector<PaidVisit>& ClickPathPaidSession::PaidVisits(PaidKind kind) {
     const int k = static_cast<int>(kind);
-    if (visitsMade_[k])
-        return visits_[k];
+    if (visitsMade_[k]) return visits_[k];
     visitsMade_[k] = true;
     std::vector<PaidVisit>& out = visits_[k];
     switch (kind) {
@@ -67,8 +59,7 @@ const std::vector<PaidVisit>& ClickPathPaidSession::PaidVisits(PaidKind kind)
     return out;
 }
 
-void ClickPathPaidSession::CollectLandingVisits(PaidKind kind, LandingVisitMap& out)
-{
+void ClickPathPaidSession::CollectLandingVisits(PaidKind kind, LandingVisitMap& out) {
     LandingTable table;
     switch (kind) {
     case PaidKind::Display:
@@ -96,23 +87,18 @@ void ClickPathPaidSession::CollectLandingVisits(PaidKind kind, LandingVisitMap& 
 
 EntryPagePaidSessions::EntryPagePaidSessions(EntryPage& root, const GlobalFilterList* filters,
                                              const ZoneManager* zones)
-    : root_(root), filters_(filters), zones_(zones)
-{
-}
+    : root_(root), filters_(filters), zones_(zones) {}
 
 EntryPagePaidSessions::~EntryPagePaidSessions() = default;
 
 std::int32_t EntryPagePaidSessions::LastIndex() const { return root_.GetLastEntryIndex(); }
 
-PaidClickSession* EntryPagePaidSessions::At(std::int32_t index)
-{
+PaidClickSession* EntryPagePaidSessions::At(std::int32_t index) {
     current_.reset();
-    if (index < 0 || index > root_.GetLastEntryIndex())
-        return nullptr;
+    if (index < 0 || index > root_.GetLastEntryIndex()) return nullptr;
     EntryPage* entry = root_.GetEntryAt(index);
     ClickPathSession* session = entry ? entry->GetSession() : nullptr;
-    if (!session)
-        return nullptr;
+    if (!session) return nullptr;
     current_.emplace(*session, filters_, zones_);
     return &*current_;
 }

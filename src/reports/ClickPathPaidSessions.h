@@ -20,7 +20,7 @@ class ZoneManager;
 // (paid) referrers; search kind: its paid-click hits. The AOL proxy visitor is the session's
 // proxy-only visitor flag.
 class ClickPathPaidSession final : public PaidClickSession {
-public:
+  public:
     // filters and zones: what ExcludedByFilters hands to ClickPathSession::MatchesFilters.
     ClickPathPaidSession(ClickPathSession& session, const GlobalFilterList* filters,
                          const ZoneManager* zones);
@@ -39,7 +39,7 @@ public:
     const std::vector<PaidVisit>& PaidVisits(PaidKind kind) override;
     void CollectLandingVisits(PaidKind kind, LandingVisitMap& out) override;
 
-private:
+  private:
     ClickPathSession& session_;
     const GlobalFilterList* filters_;
     const ZoneManager* zones_;
@@ -50,14 +50,14 @@ private:
 // The sessions of the root entry's session entries, by entry index. The session At returns
 // stays valid until the next call of At.
 class EntryPagePaidSessions final : public PaidClickSessions {
-public:
+  public:
     EntryPagePaidSessions(EntryPage& root, const GlobalFilterList* filters, const ZoneManager* zones);
     ~EntryPagePaidSessions() override;
 
     std::int32_t LastIndex() const override;
     PaidClickSession* At(std::int32_t index) override;
 
-private:
+  private:
     EntryPage& root_;
     const GlobalFilterList* filters_;
     const ZoneManager* zones_;

@@ -19,13 +19,15 @@ bool ReadWords(const std::filesystem::path& file, std::vector<std::int32_t>& wor
     if (!in) return false;
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     words.reserve(bytes.size() / 4);
-    for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) words.push_back(le::GetI32(bytes.data() + i));
+    for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4)
+        words.push_back(le::GetI32(bytes.data() + i));
     return true;
 }
 
 std::vector<char> ToBytes(const std::vector<std::int32_t>& words) {
     std::vector<char> bytes(words.size() * 4);
-    for (std::size_t i = 0; i < words.size(); ++i) le::PutI32(bytes.data() + 4 * i, words[i]);
+    for (std::size_t i = 0; i < words.size(); ++i)
+        le::PutI32(bytes.data() + 4 * i, words[i]);
     return bytes;
 }
 
@@ -76,7 +78,8 @@ std::filesystem::path ClickPathRefsFile(const std::filesystem::path& resultStore
     return resultStore.parent_path() / kClickPathRefsName;
 }
 
-ClickPathRefBlock::ClickPathRefBlock(std::filesystem::path file, std::int32_t reportId) : file_(std::move(file)) {
+ClickPathRefBlock::ClickPathRefBlock(std::filesystem::path file, std::int32_t reportId)
+    : file_(std::move(file)) {
     words_ = {reportId, 0};
 }
 
@@ -111,7 +114,8 @@ std::optional<RefRows> ReadRefBlock(const std::filesystem::path& file, std::int3
     return found;
 }
 
-std::vector<std::int32_t> ReadRowRefs(const std::filesystem::path& file, std::int32_t reportId, std::int32_t row) {
+std::vector<std::int32_t> ReadRowRefs(const std::filesystem::path& file, std::int32_t reportId,
+                                      std::int32_t row) {
     auto rows = ReadRefBlock(file, reportId);
     if (!rows) return {};
     auto it = rows->find(row);
@@ -123,8 +127,9 @@ bool ReplaceRefBlock(const std::filesystem::path& file, std::int32_t reportId, c
     if (!ReadWords(file, w)) return false;
     std::vector<std::int32_t> out;
     ForEachBlock(w, [&](std::int32_t id, std::size_t b, std::size_t e) {
-        if (id != reportId) out.insert(out.end(), w.begin() + static_cast<std::ptrdiff_t>(b),
-                                       w.begin() + static_cast<std::ptrdiff_t>(e));
+        if (id != reportId)
+            out.insert(out.end(), w.begin() + static_cast<std::ptrdiff_t>(b),
+                       w.begin() + static_cast<std::ptrdiff_t>(e));
     });
     const std::size_t head = out.size();
     out.push_back(reportId);
@@ -143,7 +148,8 @@ bool AppendRefBlocks(const std::filesystem::path& from, const std::filesystem::p
     if (!ReadWords(from, w)) return false;
     std::vector<std::int32_t> whole;
     ForEachBlock(w, [&](std::int32_t, std::size_t b, std::size_t e) {
-        whole.insert(whole.end(), w.begin() + static_cast<std::ptrdiff_t>(b), w.begin() + static_cast<std::ptrdiff_t>(e));
+        whole.insert(whole.end(), w.begin() + static_cast<std::ptrdiff_t>(b),
+                     w.begin() + static_cast<std::ptrdiff_t>(e));
     });
     return whole.empty() || AppendWords(to, whole);
 }

@@ -22,7 +22,7 @@ std::filesystem::path ClickPathRefsFile(const std::filesystem::path& resultStore
 // closed (also by the destructor, so a generator that ends early still leaves a complete block
 // and the next block starts at the real end of the file).
 class ClickPathRefBlock {
-public:
+  public:
     ClickPathRefBlock(std::filesystem::path file, std::int32_t reportId);
     ~ClickPathRefBlock();
     ClickPathRefBlock(const ClickPathRefBlock&) = delete;
@@ -34,7 +34,7 @@ public:
     // Appends the block; false when the file cannot be written (the report keeps its rows).
     bool Close();
 
-private:
+  private:
     std::filesystem::path file_;
     std::vector<std::int32_t> words_;
     bool closed_ = false;
@@ -44,7 +44,8 @@ private:
 // A damaged tail (a block longer than the file) ends the walk.
 std::optional<RefRows> ReadRefBlock(const std::filesystem::path& file, std::int32_t reportId);
 // The references of one row of the newest block; empty when the row or block is missing.
-std::vector<std::int32_t> ReadRowRefs(const std::filesystem::path& file, std::int32_t reportId, std::int32_t row);
+std::vector<std::int32_t> ReadRowRefs(const std::filesystem::path& file, std::int32_t reportId,
+                                      std::int32_t row);
 // Rewrites the file with every block of the report replaced by one block of rows (appended
 // last), through a temporary file renamed over it. False when it cannot be written.
 bool ReplaceRefBlock(const std::filesystem::path& file, std::int32_t reportId, const RefRows& rows);

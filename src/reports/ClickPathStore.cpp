@@ -10,14 +10,14 @@
 #include "reports/ResultTables.h"
 #include "scan/ClickPathSession.h"
 #include "scan/ScanTables.h"
-#include "store/ClientAddress.h"
-#include "store/IPV6sorter.h"
 #include "store/LookupCaches.h"
+#include "util/ClientAddress.h"
+#include "util/IPV6sorter.h"
 #include "visitors/AuthUsersManager.h"
 #include "visitors/CookieManager.h"
 #include "visitors/IdentityQueries.h"
-#include "visitors/LookupCacheLoads.h"
 #include "visitors/RobotDetection.h"
+#include "visitors/RunDictionaryLoads.h"
 
 namespace quarn {
 
@@ -35,18 +35,35 @@ constexpr LookupTableLayout kCookiesLayout{kCookiesTable, "NUM", "COOKIE_NAME", 
 FieldList MasterFields() {
     auto i = [](const char* n) { return FieldDescriptor(FT_NUMERIC, 4, n); };
     auto s = [](const char* n) { return FieldDescriptor(FT_NUMERIC_SHORT, 2, n); };
-    return {PrimaryKeyField(), i("SESSION"), i("USER_ID"), i("COOKIE_NUM"), i("REGUSER_NUM"), i("IP"),
-            i("FIRST_FILE_POSITION"), i("LAST_FILE_POSITION"), i("FIRST_DATE"), s("NB_PAGES"), s("IS_SPIDER"),
-            s("ENGINE"), i("KEYWORDS_PHRASE"), i("KEYWORDS_WORDSET"), i("LANDING_PAGE"), i("EXTREF_SHORT"),
-            i("EXTREF_SHORT2"), i("REVENUE_FROM_VARS_IN_URL"), i("NB_HITS"), i("NB_HITS_FILES"), i("FILLER_OS"),
+    return {PrimaryKeyField(),
+            i("SESSION"),
+            i("USER_ID"),
+            i("COOKIE_NUM"),
+            i("REGUSER_NUM"),
+            i("IP"),
+            i("FIRST_FILE_POSITION"),
+            i("LAST_FILE_POSITION"),
+            i("FIRST_DATE"),
+            s("NB_PAGES"),
+            s("IS_SPIDER"),
+            s("ENGINE"),
+            i("KEYWORDS_PHRASE"),
+            i("KEYWORDS_WORDSET"),
+            i("LANDING_PAGE"),
+            i("EXTREF_SHORT"),
+            i("EXTREF_SHORT2"),
+            i("REVENUE_FROM_VARS_IN_URL"),
+            i("NB_HITS"),
+            i("NB_HITS_FILES"),
+            i("FILLER_OS"),
             i("FILLER_TIN")};
 }
 
 FieldList DetailFields() {
     auto i = [](const char* n) { return FieldDescriptor(FT_NUMERIC, 4, n); };
     auto s = [](const char* n) { return FieldDescriptor(FT_NUMERIC_SHORT, 2, n); };
-    return {PrimaryKeyField(), i("SESSION"), i("SUB_ID"), i("PARENT"), i("URL_ID"), i("TIME_IN"), i("TIME_OUT"),
-            s("EXT"), s("CODE"), i("QUERY_ID"), i("SHORT_REF_ID")};
+    return {PrimaryKeyField(), i("SESSION"), i("SUB_ID"), i("PARENT"),   i("URL_ID"),      i("TIME_IN"),
+            i("TIME_OUT"),     s("EXT"),     s("CODE"),   i("QUERY_ID"), i("SHORT_REF_ID")};
 }
 
 FieldList FilesFields() { return {PrimaryKeyField(), FieldDescriptor(FT_TEXT, kFilesField, "IDS")}; }
@@ -54,7 +71,8 @@ FieldList FilesFields() { return {PrimaryKeyField(), FieldDescriptor(FT_TEXT, kF
 // Creates the table when missing; otherwise the record size of its stored layout.
 int EnsureLayout(DBInterface& store, const StorePath& path, const char* table, const FieldList& fields) {
     int size = 0;
-    for (std::size_t k = 1; k < fields.size(); ++k) size += fields[k].StoredWidth();
+    for (std::size_t k = 1; k < fields.size(); ++k)
+        size += fields[k].StoredWidth();
     size += 4;
     if (!StoreHasTable(store, path, table)) return store.createTable(path, table, fields) == 0 ? size : -1;
     FieldList stored;
@@ -119,11 +137,14 @@ std::int16_t SessionFlags(ClickPathSession& s, bool ipv6) {
     return static_cast<std::int16_t>(f);
 }
 
-bool HasCookie(const ClickPathSession& s) { return s.cookieRecorded && !s.identityCookie.empty() && s.identityCookie != "-"; }
+bool HasCookie(const ClickPathSession& s) {
+    return s.cookieRecorded && !s.identityCookie.empty() && s.identityCookie != "-";
+}
 
 // The number of the session's identity cookie, cut to its stored width first (the next run
 // reads the cut value back); a cookie numbered here for the first time joins newCookies.
-std::int32_t NumberCookie(CookieManager& cookies, const ClickPathSession& s, std::vector<std::string>& newCookies) {
+std::int32_t NumberCookie(CookieManager& cookies, const ClickPathSession& s,
+                          std::vector<std::string>& newCookies) {
     TextDictionary& numbered = cookies.NumberedCookies();
     const std::string_view text = StoredIdentityText(s.identityCookie);
     std::int32_t number = numbered.Find(text);
@@ -147,8 +168,8 @@ struct GlobalReports::TrailState {
 };
 
 void GlobalReports::WriteTrailDetails(TrailState& st, std::int32_t parent,
-                                      const std::vector<std::unique_ptr<PAGE_TREE>>& list, std::int32_t nextPage,
-                                      bool firstOfRootList) {
+                                      const std::vector<std::unique_ptr<PAGE_TREE>>& list,
+                                      std::int32_t nextPage, bool firstOfRootList) {
     struct Depth {
         int& d;
         explicit Depth(int& x) : d(++x) {}
@@ -169,13 +190,18 @@ void GlobalReports::WriteTrailDetails(TrailState& st, std::int32_t parent,
         le::PutI32(&r[24], n.timeOut);
         if (n.timeIn != -1) {
             std::vector<std::int32_t> keys;
-            for (const auto& c : n.children) keys.push_back(c->pageId);
-            if (!last) keys.push_back(list[i + 1]->pageId);
-            else if (nextPage != -1) keys.push_back(-2);
-            else if (n.children.empty()) keys.push_back(-1);
+            for (const auto& c : n.children)
+                keys.push_back(c->pageId);
+            if (!last)
+                keys.push_back(list[i + 1]->pageId);
+            else if (nextPage != -1)
+                keys.push_back(-2);
+            else if (n.children.empty())
+                keys.push_back(-1);
             PageDayCounts& counts = pageOutbounds_[n.pageId][st.day];
             counts.count += static_cast<std::int32_t>(keys.size());
-            for (std::int32_t k : keys) ++counts.keys[k];
+            for (std::int32_t k : keys)
+                ++counts.keys[k];
             if (st.firstKnown == -1) st.firstKnown = n.timeIn;
         }
         int ext = n.fromReferrer ? 1 : (n.timeIn == -1 ? 2 : 0);
@@ -202,12 +228,13 @@ void GlobalReports::WriteLookupTables() {
     for (const NumberedText& e : caches.pages.EntriesBetween(setup_.watermarks[0]))
         if (!setup_.pageIds || setup_.pageIds->count(e.number)) pages.push_back(e);
     AppendNumberedTexts(store, path, kPagesTable, pages, setup_.watermarks[0] + 1);
-    AppendNumberedTexts(store, path, kRefererPagesTable, caches.refererPages.EntriesBetween(setup_.watermarks[2]),
-                        setup_.watermarks[2] + 1);
+    AppendNumberedTexts(store, path, kRefererPagesTable,
+                        caches.refererPages.EntriesBetween(setup_.watermarks[2]), setup_.watermarks[2] + 1);
     std::vector<NumberedText> shortRefs;
     if (setup_.cookies) shortRefs = EntriesAfter(setup_.cookies->ShortReferers(), setup_.watermarks[3]);
     AppendNumberedTexts(store, path, kShortReferersTable, shortRefs, setup_.watermarks[3] + 1);
-    auto queries = caches.queries.EntriesBetween(setup_.watermarks[1], static_cast<std::int32_t>(kMaxQueryIds));
+    auto queries =
+        caches.queries.EntriesBetween(setup_.watermarks[1], static_cast<std::int32_t>(kMaxQueryIds));
     if (!queries.empty()) AppendNumberedTexts(store, path, kQueryExtTable, queries, setup_.watermarks[1] + 1);
 }
 
@@ -241,8 +268,8 @@ void GlobalReports::BuildReturningUsers() {
         v.pages = static_cast<std::int16_t>(std::min<std::int32_t>(s->GetNetHitCount(), INT16_MAX));
         v.flags = SessionFlags(*s, !v6.empty());
         if (!setup_.monthlyProject && setup_.cookies)
-            v.extref = GetShortReferrerId(s->firstReferrer, &setup_.cookies->ShortReferers(), setup_.siteDomain,
-                                          setup_.subDomain);
+            v.extref = GetShortReferrerId(s->firstReferrer, &setup_.cookies->ShortReferers(),
+                                          setup_.siteDomain, setup_.subDomain);
         v.hits = s->hitCount;
         v.files = static_cast<std::int32_t>(s->FileHits().size());
         v.os = s->GetOsCode();
@@ -251,13 +278,15 @@ void GlobalReports::BuildReturningUsers() {
     }
     ipv6.Flush();
     std::vector<const unsigned char*> ptrs;
-    for (const auto& r : rows) ptrs.push_back(r.data());
+    for (const auto& r : rows)
+        ptrs.push_back(r.data());
     if (!ptrs.empty()) store.insertRecords(path, kClickPathMasterTable, ptrs, masterSize);
     // The numbers given in this pass are stored too, so that the next pass gives none of them
     // to another value.
     if (setup_.cookies && !newCookies.empty()) {
         std::vector<NumberedText> cookieRows;
-        for (const std::string& t : newCookies) cookieRows.push_back({setup_.cookies->NumberedCookies().Find(t), t});
+        for (const std::string& t : newCookies)
+            cookieRows.push_back({setup_.cookies->NumberedCookies().Find(t), t});
         AppendNumberedTexts(store, path, kCookiesLayout, cookieRows, NextKey(store, path, kCookiesTable));
     }
     setup_.sessionNumberBase += lastIndex + 1;
@@ -294,8 +323,10 @@ void GlobalReports::GenerateClickPath() {
     if (setup_.cookies) LoadCookieTable(*setup_.cookies, path, store);
     TextDictionary localUsers;
     TextDictionary& users = setup_.users ? setup_.users->UserNumbers() : localUsers;
-    if (setup_.users) LoadRegisteredUsers(*setup_.users, path, store);
-    else if (StoreHasTable(store, path, kRegUsersTable.table)) LoadRegisteredUsers(path, store, users);
+    if (setup_.users)
+        LoadRegisteredUsers(*setup_.users, path, store);
+    else if (StoreHasTable(store, path, kRegUsersTable.table))
+        LoadRegisteredUsers(path, store, users);
     if (users.NextNumber() < 1) users.SetNextNumber(1);
     std::vector<std::string> newCookies, newUsers;
 
@@ -406,7 +437,8 @@ void GlobalReports::GenerateClickPath() {
         v.flags = static_cast<std::int16_t>(flags);
         if (setup_.cookies) {
             const std::string& ref = s->firstReferrer == "-" ? s->firstExternalReferrer : s->firstReferrer;
-            v.extref = GetShortReferrerId(ref, &setup_.cookies->ShortReferers(), setup_.siteDomain, setup_.subDomain);
+            v.extref = GetShortReferrerId(ref, &setup_.cookies->ShortReferers(), setup_.siteDomain,
+                                          setup_.subDomain);
         }
         v.hits = s->hitCount;
         v.files = static_cast<std::int32_t>(fileHits.size());
@@ -418,7 +450,8 @@ void GlobalReports::GenerateClickPath() {
 
     auto insert = [&](const char* table, auto& rows, int size) {
         std::vector<const unsigned char*> ptrs;
-        for (const auto& r : rows) ptrs.push_back(r.data());
+        for (const auto& r : rows)
+            ptrs.push_back(r.data());
         if (!ptrs.empty() && store.insertRecords(path, table, ptrs, size) != 0)
             throw QuarnError(std::string("The rows of ") + table + " could not be written");
     };
@@ -432,11 +465,13 @@ void GlobalReports::GenerateClickPath() {
 
     auto numbered = [](const std::vector<std::string>& texts, const TextDictionary& dict) {
         std::vector<NumberedText> rows;
-        for (const std::string& t : texts) rows.push_back({dict.Find(t), t});
+        for (const std::string& t : texts)
+            rows.push_back({dict.Find(t), t});
         return rows;
     };
     if (setup_.cookies && !newCookies.empty())
-        AppendNumberedTexts(store, path, kCookiesLayout, numbered(newCookies, setup_.cookies->NumberedCookies()),
+        AppendNumberedTexts(store, path, kCookiesLayout,
+                            numbered(newCookies, setup_.cookies->NumberedCookies()),
                             NextKey(store, path, kCookiesTable));
     if (!newUsers.empty())
         AppendNumberedTexts(store, path, kRegUsersTable, numbered(newUsers, users),
@@ -447,7 +482,8 @@ void GlobalReports::GenerateClickPath() {
     const auto folder = DBInterface::indexFolderFor(path);
     if (setup_.cookieIndexCount > 0)
         store.createIndex(path, kClickPathMasterTable, 3, true, false, folder / "CLPATH_MASTERi3");
-    if (!users.Empty()) store.createIndex(path, kClickPathMasterTable, 4, true, false, folder / "CLPATH_MASTERi4");
+    if (!users.Empty())
+        store.createIndex(path, kClickPathMasterTable, 4, true, false, folder / "CLPATH_MASTERi4");
     ipv6.Flush();
     clickPathWritten_ = true;
 }

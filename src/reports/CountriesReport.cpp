@@ -21,7 +21,6 @@ namespace quarn {
 
 namespace {
 
-
 struct CountryRow {
     std::int64_t hits = 0, visits = 0, pages = 0, durationSum = 0, durationCount = 0, returning = 0;
     double kiloBytes = 0.0;
@@ -39,13 +38,17 @@ bool CountsFirstVisits(const Action& goal) {
 
 void PutAverageVisitCell(unsigned char* cell, int width, std::int64_t average, std::int64_t count) {
     char text[64];
-    if (count == 0 || average == -1) std::snprintf(text, sizeof text, "-");
-    else std::snprintf(text, sizeof text, "%4.2f", static_cast<double>(average) / 60.0);
+    if (count == 0 || average == -1)
+        std::snprintf(text, sizeof text, "-");
+    else
+        std::snprintf(text, sizeof text, "%4.2f", static_cast<double>(average) / 60.0);
     const int pad = width - 5;
     std::string padded(text);
-    if (static_cast<int>(padded.size()) < pad) padded.insert(0, static_cast<std::size_t>(pad - static_cast<int>(padded.size())), ' ');
+    if (static_cast<int>(padded.size()) < pad)
+        padded.insert(0, static_cast<std::size_t>(pad - static_cast<int>(padded.size())), ' ');
     // The count keeps the last four bytes, also after a six-character text.
-    std::memcpy(cell, padded.data(), std::min<std::size_t>(padded.size(), static_cast<std::size_t>(width - 4)));
+    std::memcpy(cell, padded.data(),
+                std::min<std::size_t>(padded.size(), static_cast<std::size_t>(width - 4)));
     le::PutI32(cell + width - 4, static_cast<std::int32_t>(count));
 }
 
@@ -53,17 +56,19 @@ void PutAverageVisitCell(unsigned char* cell, int width, std::int64_t average, s
 
 const std::string& AolCountryName() {
     // Rows are named as the zone manager names countries, from their ISO codes.
-    static const std::string name = CountryNameOfCode("US").empty() ? "UNITED STATES" : CountryNameOfCode("US");
+    static const std::string name =
+        CountryNameOfCode("US").empty() ? "UNITED STATES" : CountryNameOfCode("US");
     return name;
 }
 
-ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsDefinition& d, const ReportRunInputs& in,
-                                  const ZoneOfSession& zoneOf) {
+ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsDefinition& d,
+                                  const ReportRunInputs& in, const ZoneOfSession& zoneOf) {
     ReportOutput out;
     out.hasReferenceBlock = true;
     out.writeTotals = true;
     auto has = [&](int code) {
-        return std::any_of(table.columns.begin(), table.columns.end(), [&](const auto& c) { return c.code == code; });
+        return std::any_of(table.columns.begin(), table.columns.end(),
+                           [&](const auto& c) { return c.code == code; });
     };
     const bool goals = !table.goalIds.empty();
     std::map<std::string, CountryRow> rows;
@@ -137,12 +142,16 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
         }
     }
 
-    const int sortCode = has(fieldcode::kVisits) ? fieldcode::kVisits : has(fieldcode::kHits) ? fieldcode::kHits : has(fieldcode::kPagesAccessed) ? fieldcode::kPagesAccessed : -2;
+    const int sortCode = has(fieldcode::kVisits)          ? fieldcode::kVisits
+                         : has(fieldcode::kHits)          ? fieldcode::kHits
+                         : has(fieldcode::kPagesAccessed) ? fieldcode::kPagesAccessed
+                                                          : -2;
     if (sortCode == -2 && !rows.empty()) {
         out.writeTotals = false;
         out.hasReferenceBlock = false;
-        out.failure = "The countries report cannot be written: its definition has no visits, hits or pages column "
-                      "to order the rows by. The other reports go on.";
+        out.failure =
+            "The countries report cannot be written: its definition has no visits, hits or pages column "
+            "to order the rows by. The other reports go on.";
         return out;
     }
     auto count = [sortCode](const CountryRow& r) {
@@ -157,7 +166,8 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
         std::vector<unsigned char> row = table.NewRow(++number);
         if (r.sessions) {
             std::vector<std::int32_t> refs;
-            for (std::int32_t e : *r.sessions) refs.push_back(e == -1 ? -1 : in.SessionNumber(e));
+            for (std::int32_t e : *r.sessions)
+                refs.push_back(e == -1 ? -1 : in.SessionNumber(e));
             out.references[number] = std::move(refs);
         }
         int k = 0;
@@ -191,12 +201,17 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
                 le::PutF64(cell, r.kiloBytes);
                 kiloBytesTotal += r.kiloBytes;
                 break;
-            case fieldcode::kAvgTimeSession: PutAverageTimeCell(cell, col.width, r.durationSum, r.durationCount); break;
+            case fieldcode::kAvgTimeSession:
+                PutAverageTimeCell(cell, col.width, r.durationSum, r.durationCount);
+                break;
             case fieldcode::kReturningVisitor:
                 PutReturningCell(cell, static_cast<double>(r.returning), static_cast<double>(r.visits));
                 break;
-            case fieldcode::kAvgTimePerVisit: PutAverageVisitCell(cell, col.width, r.averageLength, r.lengthCount); break;
-            default: break;
+            case fieldcode::kAvgTimePerVisit:
+                PutAverageVisitCell(cell, col.width, r.averageLength, r.lengthCount);
+                break;
+            default:
+                break;
             }
         }
         // The counts behind the average time, for the merge of a cumulative project.
@@ -205,10 +220,14 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
     }
     for (std::size_t c = 1; c < table.columns.size(); ++c) {
         const ResultTable::Column& col = table.columns[c];
-        if (col.code == fieldcode::kHits) out.totals.push_back({col.field, false, intTotals[0], 0.0});
-        else if (col.code == fieldcode::kPagesAccessed) out.totals.push_back({col.field, false, intTotals[1], 0.0});
-        else if (col.code == fieldcode::kVisits) out.totals.push_back({col.field, false, intTotals[2], 0.0});
-        else if (col.code == fieldcode::kKiloBytes) out.totals.push_back({col.field, true, 0, kiloBytesTotal});
+        if (col.code == fieldcode::kHits)
+            out.totals.push_back({col.field, false, intTotals[0], 0.0});
+        else if (col.code == fieldcode::kPagesAccessed)
+            out.totals.push_back({col.field, false, intTotals[1], 0.0});
+        else if (col.code == fieldcode::kVisits)
+            out.totals.push_back({col.field, false, intTotals[2], 0.0});
+        else if (col.code == fieldcode::kKiloBytes)
+            out.totals.push_back({col.field, true, 0, kiloBytesTotal});
     }
     return out;
 }

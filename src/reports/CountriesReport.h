@@ -18,7 +18,7 @@ using ZoneOfSession = std::function<std::string(const ReportSession&)>;
 
 // Sets the run's AOL estimate when it is still 0. A definition without a visits, hits or
 // pages column cannot order its rows: the failure says so and nothing is written.
-ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsDefinition& d, const ReportRunInputs& in,
-                                  const ZoneOfSession& zoneOf);
+ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsDefinition& d,
+                                  const ReportRunInputs& in, const ZoneOfSession& zoneOf);
 
 } // namespace quarn

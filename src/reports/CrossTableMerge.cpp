@@ -40,15 +40,18 @@ void AddRows(const FieldList& f, const std::vector<std::vector<unsigned char>>& 
             offset += static_cast<std::size_t>(width);
             if (i == 0) continue;
             if (i == 1) {
-                page.assign(reinterpret_cast<const char*>(p), ::strnlen(reinterpret_cast<const char*>(p), width));
+                page.assign(reinterpret_cast<const char*>(p),
+                            ::strnlen(reinterpret_cast<const char*>(p), width));
                 cells = &pages[page];
                 continue;
             }
             if (f[i].type != FT_NUMERIC || width != 4 || !cells) continue;
             const std::int32_t v = le::GetI32(p);
             const std::string_view name = f[i].name;
-            if (name == kOthers) cells->others += v;
-            else if (name == kTotal) cells->total += v;
+            if (name == kOthers)
+                cells->others += v;
+            else if (name == kTotal)
+                cells->total += v;
             else if (!IsEngineSlot(name)) {
                 cells->engines[std::string(name)] += v;
                 engineTotals[std::string(name)] += v;
@@ -62,7 +65,8 @@ void AddRows(const FieldList& f, const std::vector<std::vector<unsigned char>>& 
 bool IsCrossTable(const GlobalReportsDefinition& definition) {
     int seen = 0;
     for (const auto& c : definition.columns)
-        if (c.fieldCode != -1 && ++seen == 2) return c.fieldCode >= kCodeFirstEngine && c.fieldCode <= kCodeLastEngine;
+        if (c.fieldCode != -1 && ++seen == 2)
+            return c.fieldCode >= kCodeFirstEngine && c.fieldCode <= kCodeLastEngine;
     return false;
 }
 
@@ -77,9 +81,11 @@ std::vector<std::vector<unsigned char>> MergeCrossTable(const FieldList& olderFi
     AddRows(newerFields, newer, pages, engineTotals);
     // The engines by visits over both runs; among equal counts the later name first.
     std::vector<std::pair<std::int64_t, std::string>> ranked;
-    for (const auto& [name, visits] : engineTotals) ranked.emplace_back(visits, name);
-    std::sort(ranked.begin(), ranked.end(),
-              [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second > b.second; });
+    for (const auto& [name, visits] : engineTotals)
+        ranked.emplace_back(visits, name);
+    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second > b.second;
+    });
 
     // The newer layout, its engine columns (named or empty slots) taken again in rank order.
     mergedFields = newerFields;
@@ -92,7 +98,8 @@ std::vector<std::vector<unsigned char>> MergeCrossTable(const FieldList& olderFi
     for (std::size_t k = 0; k < engineFields.size(); ++k) {
         const bool named = k < ranked.size();
         FieldDescriptor& field = mergedFields[engineFields[k]];
-        field = FieldDescriptor(field.type, field.width, named ? ranked[k].second : "F_ENGINE" + std::to_string(k + 1));
+        field = FieldDescriptor(field.type, field.width,
+                                named ? ranked[k].second : "F_ENGINE" + std::to_string(k + 1));
         columns.push_back(named ? ranked[k].second : std::string());
     }
     int size = 0;
@@ -111,7 +118,8 @@ std::vector<std::vector<unsigned char>> MergeCrossTable(const FieldList& olderFi
             std::memcpy(row.data() + offsets[1], page.data(), std::min(page.size(), width - 1));
         }
         std::int64_t shown = 0, all = cells.others;
-        for (const auto& [name, visits] : cells.engines) all += visits;
+        for (const auto& [name, visits] : cells.engines)
+            all += visits;
         for (std::size_t k = 0; k < engineFields.size(); ++k) {
             if (columns[k].empty()) continue;
             const auto it = cells.engines.find(columns[k]);

@@ -30,7 +30,8 @@ GlobalReports::GlobalReports(ReportRunSetup setup)
         std::error_code ec;
         if (std::filesystem::exists(*p, ec)) continue;
         if (resultStore_.createDatabase(*p) != 0)
-            throw QuarnError("The report store " + p->string() + " cannot be created; no report was written.");
+            throw QuarnError("The report store " + p->string() +
+                             " cannot be created; no report was written.");
     }
 }
 
@@ -71,7 +72,8 @@ std::int32_t GlobalReports::LastEntryIndex() const {
 }
 
 bool GlobalReports::FilteredOut(ClickPathSession& s) const {
-    return setup_.filters && !setup_.filters->empty() && s.MatchesFilters(setup_.filters, setup_.zones, false);
+    return setup_.filters && !setup_.filters->empty() &&
+           s.MatchesFilters(setup_.filters, setup_.zones, false);
 }
 
 bool GlobalReports::SessionExcluded(ClickPathSession& s, const GlobalReportsDefinition* d) const {

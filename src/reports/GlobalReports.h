@@ -48,7 +48,7 @@ struct ReportRunSetup {
     // Cumulative reference file of the project ("<cumulative store>_clPathRefs"); empty: none.
     std::filesystem::path cumulativeRefs;
     std::int32_t firstRecordTime = 0;
-    std::int32_t lastRecordTime = -1;    // -1: the scan read no record
+    std::int32_t lastRecordTime = -1; // -1: the scan read no record
     double aolRatio = 0.0;
     CookieManager* cookies = nullptr;
     AuthUsersManager* users = nullptr;
@@ -56,18 +56,18 @@ struct ReportRunSetup {
     const ZoneManager* zones = nullptr;
     const GlobalFilterList* filters = nullptr;
     JobHost* progress = nullptr;
-    LookupCaches* caches = nullptr;      // null: the process's caches
-    PageIdSet* pageIds = nullptr;        // pages written to TABLE_PAGES (null: all)
+    LookupCaches* caches = nullptr; // null: the process's caches
+    PageIdSet* pageIds = nullptr;   // pages written to TABLE_PAGES (null: all)
     // Dictionary watermarks read before the pass: pages, queries, referrer pages, short referrers.
     std::int32_t watermarks[4] = {-1, -1, -1, -1};
     std::int32_t sessionNumberBase = -1; // highest session number of the click-path store
     bool clickPathOption = false;
     bool monthlyProject = false;
     bool unicode = false;
-    std::int32_t cookieIndexCount = 0;   // gates the COOKIE_NUM index
+    std::int32_t cookieIndexCount = 0; // gates the COOKIE_NUM index
     std::string siteDomain = "xxx";
     bool subDomain = false;
-    bool w3cLog = false;                 // a record of an IIS W3C extended log was read
+    bool w3cLog = false; // a record of an IIS W3C extended log was read
 };
 
 // The click-path store of a result store: its file name with ".db" replaced by "clp.db" (the
@@ -83,7 +83,7 @@ inline constexpr const char* kUnclosedSessionsName = "unclosedSess";
 using DefinitionLookup = std::function<const GlobalReportsDefinition*(int reportId)>;
 
 class GlobalReports {
-public:
+  public:
     // Creates either store file when missing; throws QuarnError when that fails (no generator
     // can run then).
     explicit GlobalReports(ReportRunSetup setup);
@@ -94,7 +94,6 @@ public:
     // Opens both stores; false (with a message) when one cannot be opened.
     bool OpenStores();
     void SetEntryTable(EntryPage* root) { entryTable_ = root; }
-
 
     // Runs one step; a thrown error or an allocation failure ends the step with a message
     // naming it and false; the run goes on.
@@ -140,7 +139,9 @@ public:
     // a later one replaces an earlier one), so that several of them combine on one run object.
     using GeneratorFunction = std::function<void(GlobalReports&, const GlobalReportsDefinition&)>;
     using PageHistoryWriter = std::function<void(GlobalReports&, std::int32_t day)>;
-    void SetGenerator(int reportId, GeneratorFunction generator) { generators_[reportId] = std::move(generator); }
+    void SetGenerator(int reportId, GeneratorFunction generator) {
+        generators_[reportId] = std::move(generator);
+    }
     void SetPageHistoryWriters(PageHistoryWriter inbounds, PageHistoryWriter outbounds) {
         pagesInbounds_ = std::move(inbounds);
         pagesOutbounds_ = std::move(outbounds);
@@ -171,18 +172,19 @@ public:
     const PageHistoryMap& PageOutbounds() const { return pageOutbounds_; }
     std::int32_t AolEstimate() const { return aolEstimate_; }
 
-protected:
+  protected:
     void Progress(const std::string& text) const;
     EntryPage* entryTable_ = nullptr;
 
-private:
+  private:
     void Dispatch(int reportId, const GlobalReportsDefinition& d) {
         auto it = generators_.find(reportId);
         if (it != generators_.end() && it->second) it->second(*this, d);
     }
     struct TrailState;
-    void WriteTrailDetails(TrailState& st, std::int32_t parent, const std::vector<std::unique_ptr<PAGE_TREE>>& list,
-                           std::int32_t nextPage, bool firstOfRootList);
+    void WriteTrailDetails(TrailState& st, std::int32_t parent,
+                           const std::vector<std::unique_ptr<PAGE_TREE>>& list, std::int32_t nextPage,
+                           bool firstOfRootList);
     double VisitScale() const;
 
     ReportRunSetup setup_;

@@ -27,7 +27,8 @@ ReportRunSetup SetupFromRunValues(const ReportRunValues& v) {
     s.filters = v.filters;
     s.progress = v.progress;
     s.pageIds = v.pageIds;
-    for (int i = 0; i < 4; ++i) s.watermarks[i] = v.watermarks[i];
+    for (int i = 0; i < 4; ++i)
+        s.watermarks[i] = v.watermarks[i];
     s.sessionNumberBase = v.sessionNumberBase ? *v.sessionNumberBase : -1;
     s.clickPathOption = v.clickPathOption;
     s.monthlyProject = v.projectType == 1;
@@ -57,8 +58,12 @@ void GlobalReportsHost::SetVisitorNumber(std::int32_t visitor) {
 void GlobalReportsHost::AnalyseReferrer(const ReferrerCall& call) {
     if (referrers_) referrers_->AnalyseReferrer(call);
 }
-std::string_view GlobalReportsHost::EngineHostText() const { return referrers_ ? referrers_->EngineHostText() : ""; }
-std::string_view GlobalReportsHost::CurrentKeyText() const { return referrers_ ? referrers_->CurrentKeyText() : ""; }
+std::string_view GlobalReportsHost::EngineHostText() const {
+    return referrers_ ? referrers_->EngineHostText() : "";
+}
+std::string_view GlobalReportsHost::CurrentKeyText() const {
+    return referrers_ ? referrers_->CurrentKeyText() : "";
+}
 void GlobalReportsHost::SetUserManager(AuthUsersManager& users) {
     if (referrers_) referrers_->SetUserManager(users);
 }
@@ -122,7 +127,8 @@ void GlobalReportsHost::SyncSessionBase() {
     if (run_ && sessionNumberBase_) *sessionNumberBase_ = run_->SessionNumberBase();
 }
 
-void GlobalReportsHost::Generate(ReportGenerator generator, const GlobalReportsDefinition* d, EntryPage& root) {
+void GlobalReportsHost::Generate(ReportGenerator generator, const GlobalReportsDefinition* d,
+                                 EntryPage& root) {
     if (!run_) return;
     GlobalReports& r = *run_;
     r.SetEntryTable(&root);
@@ -131,26 +137,66 @@ void GlobalReportsHost::Generate(ReportGenerator generator, const GlobalReportsD
         if (d) r.RunStep(name, [&] { (r.*f)(*d); });
     };
     switch (generator) {
-    case ReportGenerator::GenerateReport3: gen(&GlobalReports::GenerateReport3); break;
-    case ReportGenerator::ReportHourlyActivity: gen(&GlobalReports::ReportHourlyActivity); break;
-    case ReportGenerator::CollectPaidClickVisits: gen(&GlobalReports::CollectPaidClickVisits); break;
-    case ReportGenerator::GenerateReport6: gen(&GlobalReports::GenerateReport6); break;
-    case ReportGenerator::GenerateReport7: gen(&GlobalReports::GenerateReport7); break;
-    case ReportGenerator::GenerateReport8: gen(&GlobalReports::GenerateReport8); break;
-    case ReportGenerator::GenerateReport10: gen(&GlobalReports::GenerateReport10); break;
-    case ReportGenerator::GenerateReport11: gen(&GlobalReports::GenerateReport11); break;
-    case ReportGenerator::ReportPerDay: gen(&GlobalReports::ReportPerDay); break;
-    case ReportGenerator::ReportDayOfWeek: gen(&GlobalReports::ReportDayOfWeek); break;
-    case ReportGenerator::GenerateReport13: gen(&GlobalReports::GenerateReport13); break;
-    case ReportGenerator::GenerateReport12: gen(&GlobalReports::GenerateReport12); break;
-    case ReportGenerator::GenerateReport37: gen(&GlobalReports::GenerateReport37); break;
-    case ReportGenerator::GenerateHttpStatusReport: gen(&GlobalReports::GenerateHttpStatusReport); break;
-    case ReportGenerator::GenerateReport36: gen(&GlobalReports::GenerateReport36); break;
-    case ReportGenerator::GenerateReport40: gen(&GlobalReports::GenerateReport40); break;
-    case ReportGenerator::GenerateClickPath: r.RunStep("Click Path", [&] { r.GenerateClickPath(); }); break;
-    case ReportGenerator::WriteLookupTables: r.RunStep("Lookup Tables", [&] { r.WriteLookupTables(); }); break;
-    case ReportGenerator::BuildReturningUsers: r.RunStep("Returning Users", [&] { r.BuildReturningUsers(); }); break;
-    case ReportGenerator::ReportVisitorKinds: gen(&GlobalReports::ReportVisitorKinds); break;
+    case ReportGenerator::GenerateReport3:
+        gen(&GlobalReports::GenerateReport3);
+        break;
+    case ReportGenerator::ReportHourlyActivity:
+        gen(&GlobalReports::ReportHourlyActivity);
+        break;
+    case ReportGenerator::CollectPaidClickVisits:
+        gen(&GlobalReports::CollectPaidClickVisits);
+        break;
+    case ReportGenerator::GenerateReport6:
+        gen(&GlobalReports::GenerateReport6);
+        break;
+    case ReportGenerator::GenerateReport7:
+        gen(&GlobalReports::GenerateReport7);
+        break;
+    case ReportGenerator::GenerateReport8:
+        gen(&GlobalReports::GenerateReport8);
+        break;
+    case ReportGenerator::GenerateReport10:
+        gen(&GlobalReports::GenerateReport10);
+        break;
+    case ReportGenerator::GenerateReport11:
+        gen(&GlobalReports::GenerateReport11);
+        break;
+    case ReportGenerator::ReportPerDay:
+        gen(&GlobalReports::ReportPerDay);
+        break;
+    case ReportGenerator::ReportDayOfWeek:
+        gen(&GlobalReports::ReportDayOfWeek);
+        break;
+    case ReportGenerator::GenerateReport13:
+        gen(&GlobalReports::GenerateReport13);
+        break;
+    case ReportGenerator::GenerateReport12:
+        gen(&GlobalReports::GenerateReport12);
+        break;
+    case ReportGenerator::GenerateReport37:
+        gen(&GlobalReports::GenerateReport37);
+        break;
+    case ReportGenerator::GenerateHttpStatusReport:
+        gen(&GlobalReports::GenerateHttpStatusReport);
+        break;
+    case ReportGenerator::GenerateReport36:
+        gen(&GlobalReports::GenerateReport36);
+        break;
+    case ReportGenerator::GenerateReport40:
+        gen(&GlobalReports::GenerateReport40);
+        break;
+    case ReportGenerator::GenerateClickPath:
+        r.RunStep("Click Path", [&] { r.GenerateClickPath(); });
+        break;
+    case ReportGenerator::WriteLookupTables:
+        r.RunStep("Lookup Tables", [&] { r.WriteLookupTables(); });
+        break;
+    case ReportGenerator::BuildReturningUsers:
+        r.RunStep("Returning Users", [&] { r.BuildReturningUsers(); });
+        break;
+    case ReportGenerator::ReportVisitorKinds:
+        gen(&GlobalReports::ReportVisitorKinds);
+        break;
     case ReportGenerator::GenerateUniqueVisitors:
         if (d) r.RunStep(name, [&] { r.GenerateUniqueVisitors(*d, r.Setup().lastRecordTime); });
         break;

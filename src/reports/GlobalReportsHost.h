@@ -14,7 +14,7 @@
 namespace quarn {
 
 class GlobalReportsHost : public ReportRunHost {
-public:
+  public:
     // makeRun builds the run object of a pass; empty: a GlobalReports with every generator of
     // this folder installed (visitor and page reports).
     using RunFactory = std::function<std::unique_ptr<GlobalReports>(ReportRunSetup)>;
@@ -32,9 +32,10 @@ public:
     void FinishScan(JobHost& progress) override;
 
     bool BeginReports(const ReportRunValues& values) override;
-    void NumberSessionsByKey(const std::filesystem::path& clickPathStore, std::int32_t first, std::int32_t last,
-                             EntryPage& root) override;
-    void Generate(ReportGenerator generator, const GlobalReportsDefinition* definition, EntryPage& root) override;
+    void NumberSessionsByKey(const std::filesystem::path& clickPathStore, std::int32_t first,
+                             std::int32_t last, EntryPage& root) override;
+    void Generate(ReportGenerator generator, const GlobalReportsDefinition* definition,
+                  EntryPage& root) override;
     void LoadClickPathCookies(EntryPage& root) override;
     void WritePagesInbounds(std::int32_t day) override;
     void WritePagesOutbounds(std::int32_t day) override;
@@ -44,7 +45,7 @@ public:
 
     GlobalReports* Run() { return run_.get(); }
 
-private:
+  private:
     void SyncSessionBase();
     // The pay-per-click steps of the pass: browser-text numbering (asked for before the run
     // exists, so it runs when the run begins) and the paid-visit collection of report 39.

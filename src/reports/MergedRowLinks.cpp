@@ -16,8 +16,8 @@ constexpr int kKeyWidth = 16;
 constexpr int kRecord = 28;
 
 FieldList DistributionFields() {
-    return {PrimaryKeyField(), FieldDescriptor(FT_TEXT, kKeyWidth, "KEY"), FieldDescriptor(FT_NUMERIC, 4, "NB_PAGES"),
-            FieldDescriptor(FT_NUMERIC, 4, "NB_USERS")};
+    return {PrimaryKeyField(), FieldDescriptor(FT_TEXT, kKeyWidth, "KEY"),
+            FieldDescriptor(FT_NUMERIC, 4, "NB_PAGES"), FieldDescriptor(FT_NUMERIC, 4, "NB_USERS")};
 }
 
 // The report id and row of a record's KEY "r%3.3ld-%7.7ld-%2.2d"; false for another text.
@@ -59,7 +59,8 @@ std::string MergedRowLinks::KeyOf(const Links& links, const Row& row) const {
             if (links.keyCells > 0 ? cells >= links.keyCells : !text) break;
             if (offset + static_cast<std::size_t>(width) > row.size()) break;
             const char* p = reinterpret_cast<const char*>(row.data() + offset);
-            key.append(p, text ? ::strnlen(p, static_cast<std::size_t>(width)) : static_cast<std::size_t>(width));
+            key.append(p, text ? ::strnlen(p, static_cast<std::size_t>(width))
+                               : static_cast<std::size_t>(width));
             key.push_back('\0');
             ++cells;
         }
@@ -68,8 +69,8 @@ std::string MergedRowLinks::KeyOf(const Links& links, const Row& row) const {
     return key;
 }
 
-void MergedRowLinks::Before(std::int32_t reportId, const FieldList& fields, int keyCells, const std::vector<Row>& older,
-                            const std::vector<Row>& newer) {
+void MergedRowLinks::Before(std::int32_t reportId, const FieldList& fields, int keyCells,
+                            const std::vector<Row>& older, const std::vector<Row>& newer) {
     Links& l = links_[reportId];
     l = Links{};
     l.fields = fields;
@@ -97,8 +98,8 @@ std::vector<MergedRowLinks::Row> ReadDistributionRecords(DBInterface& db, const 
     return out;
 }
 
-bool MergedRowLinks::WriteDistributions(DBInterface& cum, const StorePath& cumPath, const std::vector<Row>& older,
-                                        const std::vector<Row>& newer) const {
+bool MergedRowLinks::WriteDistributions(DBInterface& cum, const StorePath& cumPath,
+                                        const std::vector<Row>& older, const std::vector<Row>& newer) const {
     // (report, merged row) -> pages -> users, in key order, so that the records come out sorted.
     std::map<std::pair<std::int32_t, std::int32_t>, std::map<std::int32_t, std::int64_t>> merged;
     std::vector<const Row*> kept;
@@ -114,8 +115,10 @@ bool MergedRowLinks::WriteDistributions(DBInterface& cum, const StorePath& cumPa
         if (to < 0) return;
         merged[{report, to}][le::GetI32(r.data() + 20)] += le::GetI32(r.data() + 24);
     };
-    for (const Row& r : older) add(r, false);
-    for (const Row& r : newer) add(r, true);
+    for (const Row& r : older)
+        add(r, false);
+    for (const Row& r : newer)
+        add(r, true);
     if (merged.empty() && kept.empty() && !StoreHasTable(cum, cumPath, kDistributions)) return true;
     if (StoreHasTable(cum, cumPath, kDistributions) &&
         (cum.selectDatabase(cumPath) != 0 || cum.dropTable(kDistributions) != 0))
@@ -130,7 +133,8 @@ bool MergedRowLinks::WriteDistributions(DBInterface& cum, const StorePath& cumPa
     }
     for (const auto& [at, values] : merged) {
         char text[64];
-        std::snprintf(text, sizeof text, "r%3.3ld-%7.7ld-%2.2d", static_cast<long>(at.first), static_cast<long>(at.second), 0);
+        std::snprintf(text, sizeof text, "r%3.3ld-%7.7ld-%2.2d", static_cast<long>(at.first),
+                      static_cast<long>(at.second), 0);
         for (const auto& [pages, users] : values) {
             char record[kRecord] = {};
             le::PutI32(record, key++);
@@ -141,8 +145,9 @@ bool MergedRowLinks::WriteDistributions(DBInterface& cum, const StorePath& cumPa
         }
     }
     const std::size_t count = block.size() / kRecord;
-    if (count != 0 && cum.insertRecordBlock(cumPath, kDistributions, reinterpret_cast<const unsigned char*>(block.data()),
-                                            count, kRecord) != 0)
+    if (count != 0 &&
+        cum.insertRecordBlock(cumPath, kDistributions, reinterpret_cast<const unsigned char*>(block.data()),
+                              count, kRecord) != 0)
         return false;
     // The sums of a report's records ("r_<id>_table_avg") follow its merged records.
     std::map<std::int32_t, std::pair<std::int64_t, std::int64_t>> sums;
@@ -158,7 +163,8 @@ bool MergedRowLinks::WriteDistributions(DBInterface& cum, const StorePath& cumPa
     return true;
 }
 
-bool MergedRowLinks::WriteReferences(const std::filesystem::path& olderRefs, const std::filesystem::path& newerRefs,
+bool MergedRowLinks::WriteReferences(const std::filesystem::path& olderRefs,
+                                     const std::filesystem::path& newerRefs,
                                      const std::filesystem::path& mergedRefs) const {
     for (const auto& [report, l] : links_) {
         const auto older = ReadRefBlock(olderRefs, report);
@@ -167,10 +173,12 @@ bool MergedRowLinks::WriteReferences(const std::filesystem::path& olderRefs, con
         RefRows rows;
         if (older)
             for (const auto& [row, refs] : *older)
-                if (const std::int32_t to = l.Older(row); to >= 0) rows[to].insert(rows[to].end(), refs.begin(), refs.end());
+                if (const std::int32_t to = l.Older(row); to >= 0)
+                    rows[to].insert(rows[to].end(), refs.begin(), refs.end());
         if (newer)
             for (const auto& [row, refs] : *newer)
-                if (const std::int32_t to = l.Newer(row); to >= 0) rows[to].insert(rows[to].end(), refs.begin(), refs.end());
+                if (const std::int32_t to = l.Newer(row); to >= 0)
+                    rows[to].insert(rows[to].end(), refs.begin(), refs.end());
         if (!ReplaceRefBlock(mergedRefs, report, rows)) return false;
     }
     return true;

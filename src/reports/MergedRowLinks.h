@@ -15,7 +15,7 @@
 namespace quarn {
 
 class MergedRowLinks {
-public:
+  public:
     using Row = std::vector<unsigned char>;
 
     // The rows of a report before the merge (the cumulative store's and the run's) and after it;
@@ -36,7 +36,7 @@ public:
 
     bool Empty() const { return links_.empty(); }
 
-private:
+  private:
     struct Links {
         FieldList fields;
         int keyCells = 0;

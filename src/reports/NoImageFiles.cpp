@@ -4,15 +4,13 @@
 #include <cstdio>
 #include <ctime>
 
-#include "reports/WorkFileText.h"
-#include "store/Calendar.h"
+#include "reports/WorkFileEscaping.h"
+#include "util/Calendar.h"
 
 namespace quarn {
 namespace {
 
-template <typename Int>
-bool ParseInt(std::string_view text, Int& value)
-{
+template <typename Int> bool ParseInt(std::string_view text, Int& value) {
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, value);
     return !text.empty() && ec == std::errc() && p == end;
@@ -20,30 +18,24 @@ bool ParseInt(std::string_view text, Int& value)
 
 } // namespace
 
-std::string NoImageTimeText(std::int32_t time)
-{
+std::string NoImageTimeText(std::int32_t time) {
     std::tm date{};
-    if (!SecondsToDate(time, date))
-        return "0000/00/00 00:00:00";
+    if (!SecondsToDate(time, date)) return "0000/00/00 00:00:00";
     char text[64];
     std::snprintf(text, sizeof text, "%4.4d/%2.2d/%2.2d %2.2d:%2.2d:%2.2d", date.tm_year + 1900,
                   date.tm_mon + 1, date.tm_mday, date.tm_hour, date.tm_min, date.tm_sec);
     return text;
 }
 
-bool AppendNoImageFile(const std::filesystem::path& file, const NoImageMap& map,
-                       bool createWhenEmpty)
-{
-    if (map.empty() && !createWhenEmpty)
-        return true;
+bool AppendNoImageFile(const std::filesystem::path& file, const NoImageMap& map, bool createWhenEmpty) {
+    if (map.empty() && !createWhenEmpty) return true;
     std::string content;
     for (const auto& [page, groups] : map) {
         for (const auto& [resources, visits] : groups) {
             content += EscapeWorkFileText(page);
             content += ',';
             content += std::to_string(resources);
-            if (!visits.empty())
-                content += ',';
+            if (!visits.empty()) content += ',';
             for (const NoImageVisit& v : visits) {
                 content += '{';
                 content += EscapeWorkFileText(v.clientAddress);
@@ -65,46 +57,37 @@ bool AppendNoImageFile(const std::filesystem::path& file, const NoImageMap& map,
     return AppendWorkFile(file, content);
 }
 
-bool RecordAdwordsNoImages(const std::filesystem::path& folder, const NoImageMap& map)
-{
+bool RecordAdwordsNoImages(const std::filesystem::path& folder, const NoImageMap& map) {
     return AppendNoImageFile(folder / kAdwordsNoImagesFileName, map, true);
 }
 
-bool RecordExtRefNoImages(const std::filesystem::path& folder, const NoImageMap& map)
-{
+bool RecordExtRefNoImages(const std::filesystem::path& folder, const NoImageMap& map) {
     return AppendNoImageFile(folder / kExtRefNoImagesFileName, map, false);
 }
 
-bool RecordKeywordsNoImages(const std::filesystem::path& folder, const NoImageMap& map)
-{
+bool RecordKeywordsNoImages(const std::filesystem::path& folder, const NoImageMap& map) {
     return AppendNoImageFile(folder / kKeywordsNoImagesFileName, map, false);
 }
 
-bool ParseNoImageLine(std::string_view line, NoImageLine& out)
-{
+bool ParseNoImageLine(std::string_view line, NoImageLine& out) {
     out = NoImageLine();
     const std::size_t c1 = line.find(',');
-    if (c1 == std::string_view::npos)
-        return false;
+    if (c1 == std::string_view::npos) return false;
     out.landingPage = UnescapeWorkFileText(line.substr(0, c1));
     std::string_view rest = line.substr(c1 + 1);
     const std::size_t c2 = rest.find(',');
-    if (!ParseInt(rest.substr(0, c2), out.resourceCount))
-        return false;
-    if (c2 == std::string_view::npos)
-        return true;
+    if (!ParseInt(rest.substr(0, c2), out.resourceCount)) return false;
+    if (c2 == std::string_view::npos) return true;
     rest = rest.substr(c2 + 1);
     while (!rest.empty()) {
         const std::size_t close = rest.find('}');
-        if (rest.front() != '{' || close == std::string_view::npos)
-            return false;
+        if (rest.front() != '{' || close == std::string_view::npos) return false;
         std::string_view group = rest.substr(1, close - 1);
         rest = rest.substr(close + 1);
         std::string_view fields[6];
         for (int i = 0; i < 6; ++i) {
             const std::size_t comma = group.find(',');
-            if ((comma == std::string_view::npos) != (i == 5))
-                return false;
+            if ((comma == std::string_view::npos) != (i == 5)) return false;
             fields[i] = group.substr(0, comma);
             group = comma == std::string_view::npos ? std::string_view() : group.substr(comma + 1);
         }
@@ -120,9 +103,9 @@ bool ParseNoImageLine(std::string_view line, NoImageLine& out)
     return !out.visits.empty();
 }
 
-std::vector<NoImageLine> ReadNoImageFile(const std::filesystem::path& file)
-{
-    return ReadWorkFileLines<NoImageLine>(file, [](std::string_view text, NoImageLine& line) { return ParseNoImageLine(text, line); });
+std::vector<NoImageLine> ReadNoImageFile(const std::filesystem::path& file) {
+    return ReadWorkFileLines<NoImageLine>(
+        file, [](std::string_view text, NoImageLine& line) { return ParseNoImageLine(text, line); });
 }
 
 } // namespace quarn

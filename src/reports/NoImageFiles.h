@@ -25,8 +25,8 @@ inline constexpr const char* kKeywordsNoImagesFileName = "keywords_noimages";
 struct NoImageVisit {
     std::string clientAddress;
     std::string visitorCookie;
-    std::string referrer;               // not written: its number is
-    std::int32_t referrerNumber = 0;    // number in "referers_ppc"
+    std::string referrer;            // not written: its number is
+    std::int32_t referrerNumber = 0; // number in "referers_ppc"
     std::int32_t sessionNumber = 0;
     std::int32_t time = 0;
     std::int16_t paidVisitCount = 0;
@@ -41,8 +41,7 @@ using NoImageMap = std::map<std::string, NoImageGroups>;
 bool RecordAdwordsNoImages(const std::filesystem::path& folder, const NoImageMap& map);
 bool RecordExtRefNoImages(const std::filesystem::path& folder, const NoImageMap& map);
 bool RecordKeywordsNoImages(const std::filesystem::path& folder, const NoImageMap& map);
-bool AppendNoImageFile(const std::filesystem::path& file, const NoImageMap& map,
-                       bool createWhenEmpty);
+bool AppendNoImageFile(const std::filesystem::path& file, const NoImageMap& map, bool createWhenEmpty);
 
 // "yyyy/mm/dd hh:mm:ss" of a calendar time ("0000/00/00 00:00:00" outside the calendar).
 std::string NoImageTimeText(std::int32_t time);

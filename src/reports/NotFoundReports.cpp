@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "platform/Bytes.h"
-#include "reports/WorkFileText.h"
-#include "visitors/Error404Manager.h"
+#include "reports/WorkFileEscaping.h"
 #include "store/ReportFieldCode.h"
+#include "visitors/Error404Manager.h"
 
 namespace quarn {
 

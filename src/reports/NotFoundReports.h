@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "reports/ReportSessionView.h"
-#include "store/External404Pages.h"
+#include "util/External404Pages.h"
 
 namespace quarn {
 

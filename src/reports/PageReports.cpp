@@ -277,9 +277,12 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
         }
         // The counts behind the average times and the exit share, for the merge of a
         // cumulative project.
-        out.sums[row] = {static_cast<double>(timing.totalSeconds), static_cast<double>(timing.count),
-                         static_cast<double>(timing.flaggedSeconds), static_cast<double>(timing.flaggedCount),
-                         static_cast<double>(t->exits), static_cast<double>(t->visits)};
+        out.sums[row] = {static_cast<double>(timing.totalSeconds),
+                         static_cast<double>(timing.count),
+                         static_cast<double>(timing.flaggedSeconds),
+                         static_cast<double>(timing.flaggedCount),
+                         static_cast<double>(t->exits),
+                         static_cast<double>(t->visits)};
         out.rows.push_back(std::move(r));
         ++row;
     }
@@ -287,8 +290,8 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
     return out;
 }
 
-void DerivePagesCells(const ResultTable& table, std::vector<unsigned char>& row, const std::vector<double>& counts,
-                      std::int64_t /*days*/) {
+void DerivePagesCells(const ResultTable& table, std::vector<unsigned char>& row,
+                      const std::vector<double>& counts, std::int64_t /*days*/) {
     if (counts.size() < 6) return;
     const auto whole = [](double v) { return static_cast<long>(std::llround(v)); };
     DurationElement timing;
@@ -298,10 +301,13 @@ void DerivePagesCells(const ResultTable& table, std::vector<unsigned char>& row,
     timing.flaggedCount = whole(counts[3]);
     for (const ResultTable::Column& c : table.columns) {
         unsigned char* cell = row.data() + c.offset;
-        if (c.code == fieldcode::kAvgTimePerVisit) PutAverageMinutesCell(cell, timing.GetAvgMinutesText2(), timing.count);
-        else if (c.code == fieldcode::kAvgTimeReferred) PutAverageMinutesCell(cell, timing.GetAvgMinutesText(), timing.flaggedCount);
+        if (c.code == fieldcode::kAvgTimePerVisit)
+            PutAverageMinutesCell(cell, timing.GetAvgMinutesText2(), timing.count);
+        else if (c.code == fieldcode::kAvgTimeReferred)
+            PutAverageMinutesCell(cell, timing.GetAvgMinutesText(), timing.flaggedCount);
         else if (c.code == fieldcode::kPercentExitPage)
-            PutExitCell(cell, static_cast<std::int32_t>(whole(counts[4])), static_cast<std::int32_t>(whole(counts[5])));
+            PutExitCell(cell, static_cast<std::int32_t>(whole(counts[4])),
+                        static_cast<std::int32_t>(whole(counts[5])));
     }
 }
 

@@ -58,8 +58,8 @@ using PageDurations = std::map<std::int32_t, DurationElement>;
 
 // The average times and the exit share of a report-6 row from its summed counts ("SUMS_6"),
 // for the merge of a cumulative project.
-void DerivePagesCells(const ResultTable& table, std::vector<unsigned char>& row, const std::vector<double>& counts,
-                      std::int64_t days);
+void DerivePagesCells(const ResultTable& table, std::vector<unsigned char>& row,
+                      const std::vector<double>& counts, std::int64_t days);
 
 // Report 6. durations: every session's timed page views (taken before any exclusion). inbound,
 // when given, receives the included sessions' page requests by day and referrer key (the

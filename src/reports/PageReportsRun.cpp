@@ -13,7 +13,7 @@
 #include "scan/ClickPathSession.h"
 #include "scan/ScanProgress.h"
 #include "scan/ScanTables.h"
-#include "store/FileTypeClassifier.h"
+#include "util/FileTypeClassifier.h"
 #include "visitors/Error404Manager.h"
 
 namespace quarn {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "reports/GlobalReports.h"
-#include "store/External404Pages.h"
+#include "util/External404Pages.h"
 
 namespace quarn {
 

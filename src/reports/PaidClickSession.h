@@ -23,7 +23,7 @@ struct PaidVisit {
     std::string referrer;
     std::int32_t pageId = -1;
     std::int16_t status = 0;
-    std::string clickId;  // search visits only; empty when none
+    std::string clickId; // search visits only; empty when none
     std::uint8_t flag = 0;
 };
 
@@ -31,7 +31,7 @@ struct PaidVisit {
 struct LandingVisit {
     std::int32_t time = 0;
     std::string clientAddress;
-    std::int32_t sessionNumber = 0;  // stamped by the collection
+    std::int32_t sessionNumber = 0; // stamped by the collection
     std::string referrer;
     std::string visitorCookie;
     std::int32_t resourceCount = 0;  // resources the landing page loaded during the visit
@@ -42,7 +42,7 @@ struct LandingVisit {
 using LandingVisitMap = std::multimap<std::string, LandingVisit>;
 
 class PaidClickSession {
-public:
+  public:
     virtual ~PaidClickSession() = default;
 
     // The visitor-level global filters set the session aside (asked only when the project has
@@ -53,10 +53,10 @@ public:
     virtual bool IsAolProxy() const = 0;
     virtual bool IsIpv6Client() const = 0;
     virtual const std::string& ClientAddress() const = 0;
-    virtual const std::string& VisitorCookie() const = 0;  // empty when none
+    virtual const std::string& VisitorCookie() const = 0; // empty when none
     // The longest user agent of the session's hits.
     virtual std::string_view BrowserText() const = 0;
-    virtual std::int32_t BrowserNumber() const = 0;         // -1 until numbered
+    virtual std::int32_t BrowserNumber() const = 0; // -1 until numbered
     virtual void SetBrowserNumber(std::int32_t number) = 0;
 
     virtual bool HasPaidVisits(PaidKind kind) const = 0;
@@ -69,10 +69,10 @@ public:
 
 // The sessions of one scan, by entry index 0 .. LastIndex().
 class PaidClickSessions {
-public:
+  public:
     virtual ~PaidClickSessions() = default;
-    virtual std::int32_t LastIndex() const = 0;            // -1: no session
-    virtual PaidClickSession* At(std::int32_t index) = 0;  // null: no session at the index
+    virtual std::int32_t LastIndex() const = 0;           // -1: no session
+    virtual PaidClickSession* At(std::int32_t index) = 0; // null: no session at the index
 };
 
 // A session as plain values.
@@ -101,12 +101,10 @@ struct PaidClickSessionData final : PaidClickSession {
     std::int32_t BrowserNumber() const override { return browserNumber; }
     void SetBrowserNumber(std::int32_t number) override { browserNumber = number; }
     bool HasPaidVisits(PaidKind kind) const override { return hasPaid[static_cast<int>(kind)]; }
-    const std::vector<PaidVisit>& PaidVisits(PaidKind kind) override
-    {
+    const std::vector<PaidVisit>& PaidVisits(PaidKind kind) override {
         return paidVisits[static_cast<int>(kind)];
     }
-    void CollectLandingVisits(PaidKind kind, LandingVisitMap& out) override
-    {
+    void CollectLandingVisits(PaidKind kind, LandingVisitMap& out) override {
         for (const auto& entry : landings[static_cast<int>(kind)])
             out.insert(entry);
     }
@@ -114,22 +112,15 @@ struct PaidClickSessionData final : PaidClickSession {
 
 // Sessions held in a vector (null entries allowed).
 class PaidClickSessionVector final : public PaidClickSessions {
-public:
+  public:
     explicit PaidClickSessionVector(std::vector<PaidClickSession*> sessions)
-        : sessions_(std::move(sessions))
-    {
-    }
-    std::int32_t LastIndex() const override
-    {
-        return static_cast<std::int32_t>(sessions_.size()) - 1;
-    }
-    PaidClickSession* At(std::int32_t index) override
-    {
-        return index >= 0 && index < static_cast<std::int32_t>(sessions_.size()) ? sessions_[index]
-                                                                                 : nullptr;
+        : sessions_(std::move(sessions)) {}
+    std::int32_t LastIndex() const override { return static_cast<std::int32_t>(sessions_.size()) - 1; }
+    PaidClickSession* At(std::int32_t index) override {
+        return index >= 0 && index < static_cast<std::int32_t>(sessions_.size()) ? sessions_[index] : nullptr;
     }
 
-private:
+  private:
     std::vector<PaidClickSession*> sessions_;
 };
 

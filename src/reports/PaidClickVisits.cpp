@@ -7,34 +7,27 @@
 #include "config/GlobalReportsDefinition.h"
 #include "reports/NoImageFiles.h"
 #include "reports/PaidVisitorFiles.h"
-#include "reports/WorkFileText.h"
+#include "reports/WorkFileEscaping.h"
 
 namespace quarn {
 namespace {
 
-constexpr PaidKind kKinds[kPaidKindCount] = {PaidKind::Display, PaidKind::Referrer,
-                                             PaidKind::Search};
+constexpr PaidKind kKinds[kPaidKindCount] = {PaidKind::Display, PaidKind::Referrer, PaidKind::Search};
 
 // Landing page -> resource count -> visits, in the order the visits were met.
 using GroupedLandings = std::map<std::string, std::map<std::int32_t, std::vector<LandingVisit>>>;
 
-bool SetAside(PaidClickSession& session, const GlobalReportsDefinition& def, bool hasFilters)
-{
-    if (hasFilters && session.ExcludedByFilters())
-        return true;
+bool SetAside(PaidClickSession& session, const GlobalReportsDefinition& def, bool hasFilters) {
+    if (hasFilters && session.ExcludedByFilters()) return true;
     const bool spider = session.IsSpider();
-    if (spider && def.excludeSpider)
-        return true;
-    if (!def.excludeAbnormalVisits && !def.excludeHumans)
-        return false;
+    if (spider && def.excludeSpider) return true;
+    if (!def.excludeAbnormalVisits && !def.excludeHumans) return false;
     const bool robot = session.IsRobotByBehaviour();
-    if (robot && def.excludeAbnormalVisits)
-        return true;
+    if (robot && def.excludeAbnormalVisits) return true;
     return !spider && !robot && def.excludeHumans;
 }
 
-PaidVisitorRecord MakeRecord(PaidClickSession& session, std::int32_t number, PaidKind kind)
-{
+PaidVisitorRecord MakeRecord(PaidClickSession& session, std::int32_t number, PaidKind kind) {
     PaidVisitorRecord r;
     r.sessionNumber = number;
     r.clientAddress = session.ClientAddress();
@@ -48,8 +41,7 @@ PaidVisitorRecord MakeRecord(PaidClickSession& session, std::int32_t number, Pai
 
 } // namespace
 
-bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const PaidClickRun& run)
-{
+bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const PaidClickRun& run) {
     std::vector<PaidVisitorRecord> referrerUsers;
     std::vector<PaidVisitorRecord> searchUsers;
     LandingVisitMap landings[kPaidKindCount];
@@ -57,8 +49,7 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
     const std::int32_t last = run.sessions ? run.sessions->LastIndex() : -1;
     for (std::int32_t i = 0; i <= last; ++i) {
         PaidClickSession* session = run.sessions->At(i);
-        if (!session || SetAside(*session, definition, run.hasGlobalFilters))
-            continue;
+        if (!session || SetAside(*session, definition, run.hasGlobalFilters)) continue;
         const std::int32_t number = run.sessionNumberBase + i + 1;
         if (session->HasPaidVisits(PaidKind::Referrer) && !session->IsAolProxy())
             referrerUsers.push_back(MakeRecord(*session, number, PaidKind::Referrer));
@@ -98,8 +89,7 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
                     r.time = visit.time;
                     r.paidVisitCount = visit.paidVisitCount;
                     auto [it, added] = dictionary.try_emplace(ReferrerDictionaryKey(r.referrer), next);
-                    if (added)
-                        ++next;
+                    if (added) ++next;
                     r.referrerNumber = it->second;
                     records.push_back(std::move(r));
                 }
@@ -110,8 +100,7 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
 
     std::vector<std::filesystem::path> failed;
     auto check = [&](bool ok, const char* name) {
-        if (!ok)
-            failed.push_back(run.workFolder / name);
+        if (!ok) failed.push_back(run.workFolder / name);
     };
     check(WritePaidReferrerUsers(run.workFolder, referrerUsers), kPaidReferrerUsersFileName);
     check(WritePaidSearchUsers(run.workFolder, searchUsers), kPaidSearchUsersFileName);

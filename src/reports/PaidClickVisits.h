@@ -14,9 +14,9 @@ class GlobalReportsDefinition;
 
 struct PaidClickRun {
     PaidClickSessions* sessions = nullptr;
-    bool hasGlobalFilters = false;        // the project's filter list is not empty
-    std::int32_t sessionNumberBase = -1;  // highest click-path session number before the pass
-    std::filesystem::path workFolder;     // the folder of the project's work files
+    bool hasGlobalFilters = false;       // the project's filter list is not empty
+    std::int32_t sessionNumberBase = -1; // highest click-path session number before the pass
+    std::filesystem::path workFolder;    // the folder of the project's work files
 };
 
 // definition: report 39's, for its exclusion flags. Returns false when a file could not be

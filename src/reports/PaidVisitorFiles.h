@@ -33,10 +33,10 @@ inline constexpr std::int16_t kSpiderMark = 1;
 struct PaidVisitorRecord {
     std::int32_t sessionNumber = 0;
     std::string clientAddress;
-    std::string visitorCookie;       // empty when none
+    std::string visitorCookie; // empty when none
     std::int32_t browserNumber = -1;
-    std::int16_t spiderMark = 0;     // kSpiderMark or 0
-    std::int16_t ipv6Mark = 0;       // 1 or 0
+    std::int16_t spiderMark = 0; // kSpiderMark or 0
+    std::int16_t ipv6Mark = 0;   // 1 or 0
     std::vector<PaidVisit> visits;
 };
 
@@ -51,10 +51,9 @@ std::string FormatPaidVisitorLine(const PaidVisitorRecord& record, bool search);
 // empty list. False when the file could not be written (a partial append is cut off again).
 bool WritePaidReferrerUsers(const std::filesystem::path& folder,
                             const std::vector<PaidVisitorRecord>& records);
-bool WritePaidSearchUsers(const std::filesystem::path& folder,
-                          const std::vector<PaidVisitorRecord>& records);
-bool AppendPaidVisitorFile(const std::filesystem::path& file,
-                           const std::vector<PaidVisitorRecord>& records, bool search);
+bool WritePaidSearchUsers(const std::filesystem::path& folder, const std::vector<PaidVisitorRecord>& records);
+bool AppendPaidVisitorFile(const std::filesystem::path& file, const std::vector<PaidVisitorRecord>& records,
+                           bool search);
 
 // Referrer dictionary: key (ReferrerDictionaryKey) -> number.
 using ReferrerDictionary = std::map<std::string, std::int32_t>;
@@ -76,13 +75,13 @@ std::int32_t LoadReferersPpc(const std::filesystem::path& file, ReferrerDictiona
 // One line of a paid-visitor file, field by field (texts unescaped).
 struct PaidVisitorLine {
     std::int32_t sessionNumber = 0;
-    bool marked = false;             // the session number was written with a leading '*'
+    bool marked = false; // the session number was written with a leading '*'
     std::string clientAddress;
     std::string visitorCookie;
     std::int16_t spiderMark = 0;
     std::int16_t ipv6Mark = 0;
     std::int32_t browserNumber = -1;
-    std::int32_t stayTime = -1;      // the seventh head field, when there is one
+    std::int32_t stayTime = -1; // the seventh head field, when there is one
     struct Visit {
         std::int32_t time = 0;
         std::int32_t pageId = 0;

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "platform/Ansi.h"
-#include "store/ArabicDecoding.h"
-#include "store/Calendar.h"
+#include "util/ArabicDecoding.h"
+#include "util/Calendar.h"
 
 namespace quarn {
 

@@ -17,7 +17,7 @@
 #include "reports/ClickPathRowRefs.h"
 #include "reports/ReportListContent.h"
 #include "reports/ResultReader.h"
-#include "store/PageAliases.h"
+#include "util/PageAliases.h"
 
 namespace quarn {
 

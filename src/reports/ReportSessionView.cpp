@@ -42,7 +42,8 @@ SessionViews ViewsOfEntries(EntryPage* root, const GlobalFilterList* filters, co
         v.kiloBytes = s->kiloBytes;
         v.hits = s->Hits();
         v.clientAddress = s->clientAddress;
-        if (s->cookieRecorded && !s->identityCookie.empty() && s->identityCookie != "-") v.cookie = s->identityCookie;
+        if (s->cookieRecorded && !s->identityCookie.empty() && s->identityCookie != "-")
+            v.cookie = s->identityCookie;
         if (s->HasIdentityText()) v.userName = s->userName;
         if (s->specialCookieRecorded) v.specialCookie = s->specialCookie;
         v.spiderName = s->spiderName;
@@ -103,8 +104,9 @@ void PutReturningCell(unsigned char* cell, double returning, double divisor) {
     le::PutI32(cell + 7, static_cast<std::int32_t>(divisor));
 }
 
-bool WriteReportOutput(DBInterface& store, const StorePath& path, const ResultTable& table, std::int32_t reportId,
-                       const ReportOutput& out, const std::filesystem::path& refsFile) {
+bool WriteReportOutput(DBInterface& store, const StorePath& path, const ResultTable& table,
+                       std::int32_t reportId, const ReportOutput& out,
+                       const std::filesystem::path& refsFile) {
     if (!out.failure.empty()) {
         ShowMessage(out.failure);
         return true;
@@ -113,7 +115,8 @@ bool WriteReportOutput(DBInterface& store, const StorePath& path, const ResultTa
     if (!out.rows.empty()) {
         std::vector<const unsigned char*> records;
         records.reserve(out.rows.size());
-        for (const auto& r : out.rows) records.push_back(r.data());
+        for (const auto& r : out.rows)
+            records.push_back(r.data());
         ok = store.insertRecords(path, table.name, records, table.recordSize) == 0;
     }
     // A sort column beyond the table's fields has nothing to index.
@@ -121,7 +124,8 @@ bool WriteReportOutput(DBInterface& store, const StorePath& path, const ResultTa
         ok = store.createIndex(path, table.name, out.indexField, true, false) == 0;
     if (out.hasReferenceBlock && !refsFile.empty()) {
         ClickPathRefBlock block(refsFile, reportId);
-        for (const auto& [row, refs] : out.references) block.AddRow(row, refs);
+        for (const auto& [row, refs] : out.references)
+            block.AddRow(row, refs);
         // A reference file that cannot be written costs the links, not the table.
         block.Close();
     }

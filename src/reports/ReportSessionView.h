@@ -30,26 +30,26 @@ class ZoneManager;
 // One session as the reports see it.
 struct ReportSession {
     std::int32_t entryIndex = 0;
-    const EntryPage* entry = nullptr;     // goal clones; null: none
-    bool filteredOut = false;             // the project's global filters leave it out
+    const EntryPage* entry = nullptr; // goal clones; null: none
+    bool filteredOut = false;         // the project's global filters leave it out
     bool spider = false;
-    bool robot = false;                   // robot by behaviour
-    bool aol = false;                     // filed under the AOL proxy visitor
-    bool continues = false;               // continues a session open at the end of the previous run
+    bool robot = false;     // robot by behaviour
+    bool aol = false;       // filed under the AOL proxy visitor
+    bool continues = false; // continues a session open at the end of the previous run
     bool returning = false;
     bool ipv6 = false;
     std::int32_t firstHitTime = 0;
     std::int32_t lastHitTime = 0;
     std::int32_t hitCount = 0;
     std::int32_t netPages = 0;
-    std::int32_t duration = -1;           // seconds; counted when above 0
-    std::int32_t timedLength = -1;        // -1: none
+    std::int32_t duration = -1;    // seconds; counted when above 0
+    std::int32_t timedLength = -1; // -1: none
     double kiloBytes = 0.0;
     std::span<const SessionHitRecord> hits; // in hit order
     std::string_view clientAddress;
-    std::string_view cookie;              // tracking cookie, empty: none
-    std::string_view userName;            // empty or "-": none
-    std::string_view specialCookie;       // empty: none
+    std::string_view cookie;        // tracking cookie, empty: none
+    std::string_view userName;      // empty or "-": none
+    std::string_view specialCookie; // empty: none
     std::string_view spiderName;
     std::string_view userAgent;
 };
@@ -58,9 +58,9 @@ struct ReportSession {
 struct ReportRunInputs {
     std::span<const ReportSession> sessions;
     std::int32_t firstRecordTime = 0;
-    std::int32_t lastRecordTime = -1;     // -1: the scan read no record
+    std::int32_t lastRecordTime = -1; // -1: the scan read no record
     double aolRatio = 0.0;
-    std::int32_t* aolEstimate = nullptr;  // the run's one estimate (0 until set); null: a local one
+    std::int32_t* aolEstimate = nullptr; // the run's one estimate (0 until set); null: a local one
     std::int32_t sessionNumberBase = -1;
     const CookieManager* cookies = nullptr;
     const AuthUsersManager* users = nullptr;
@@ -72,11 +72,11 @@ struct ReportRunInputs {
 struct ReportOutput {
     std::vector<std::vector<unsigned char>> rows;
     RefRows references;
-    bool hasReferenceBlock = false;       // a block is written (also when it holds no row)
-    bool writeTotals = false;             // a TABLES_TOTAL row is written (also without totals)
+    bool hasReferenceBlock = false; // a block is written (also when it holds no row)
+    bool writeTotals = false;       // a TABLES_TOTAL row is written (also without totals)
     std::vector<TableTotal> totals;
-    std::int32_t indexField = -1;         // a field to index the table on after the rows, -1 none
-    std::string failure;                  // not empty: the report cannot be served; nothing is written
+    std::int32_t indexField = -1; // a field to index the table on after the rows, -1 none
+    std::string failure;          // not empty: the report cannot be served; nothing is written
     // The counts behind the derived cells, by row number ("SUMS_<id>", reports/ResultTables.h).
     std::map<std::int32_t, std::vector<double>> sums;
 };
@@ -106,10 +106,12 @@ ActionResult NewGoalCounts(const ResultTable& table, const ReportRunInputs& in);
 template <typename Map, typename CountOf>
 std::vector<const typename Map::value_type*> RowsByCountDescending(const Map& rows, CountOf count) {
     std::multimap<std::int64_t, const typename Map::value_type*> order;
-    for (const auto& entry : rows) order.emplace(static_cast<std::int64_t>(count(entry.second)), &entry);
+    for (const auto& entry : rows)
+        order.emplace(static_cast<std::int64_t>(count(entry.second)), &entry);
     std::vector<const typename Map::value_type*> out;
     out.reserve(order.size());
-    for (auto it = order.rbegin(); it != order.rend(); ++it) out.push_back(it->second);
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        out.push_back(it->second);
     return out;
 }
 
@@ -122,7 +124,7 @@ void PutReturningCell(unsigned char* cell, double returning, double divisor);
 
 // Writes the output: the records in one call, the reference block and the totals row. The
 // failure text, when set, is shown and nothing is written. False when the store refused.
-bool WriteReportOutput(DBInterface& store, const StorePath& path, const ResultTable& table, std::int32_t reportId,
-                       const ReportOutput& out, const std::filesystem::path& refsFile);
+bool WriteReportOutput(DBInterface& store, const StorePath& path, const ResultTable& table,
+                       std::int32_t reportId, const ReportOutput& out, const std::filesystem::path& refsFile);
 
 } // namespace quarn

@@ -26,7 +26,8 @@ FieldList TablesTotalFields() {
 }
 
 FieldList DateRangeFields() {
-    return {PrimaryKeyField(), FieldDescriptor(FT_NUMERIC, 4, "DATE1"), FieldDescriptor(FT_NUMERIC, 4, "DATE2")};
+    return {PrimaryKeyField(), FieldDescriptor(FT_NUMERIC, 4, "DATE1"),
+            FieldDescriptor(FT_NUMERIC, 4, "DATE2")};
 }
 
 bool EnsureTable(DBInterface& store, const StorePath& path, std::string_view table, const FieldList& fields) {
@@ -100,21 +101,25 @@ bool WriteReportSums(DBInterface& store, const StorePath& path, std::int32_t rep
     if (StoreHasTable(store, path, name) && (store.selectDatabase(path) != 0 || store.dropTable(name) != 0))
         return false;
     std::size_t width = 0;
-    for (const auto& [row, values] : sums) width = std::max(width, values.size());
+    for (const auto& [row, values] : sums)
+        width = std::max(width, values.size());
     if (sums.empty() || width == 0) return true;
     FieldList fields{PrimaryKeyField()};
-    for (std::size_t i = 0; i < width; ++i) fields.emplace_back(FT_DOUBLE, 8, "F_SUM" + std::to_string(i));
+    for (std::size_t i = 0; i < width; ++i)
+        fields.emplace_back(FT_DOUBLE, 8, "F_SUM" + std::to_string(i));
     if (store.createTable(path, name, fields) != 0) return false;
     const int size = 4 + static_cast<int>(width) * 8;
     std::vector<std::vector<unsigned char>> records;
     for (const auto& [row, values] : sums) {
         std::vector<unsigned char> r(static_cast<std::size_t>(size), 0);
         le::PutI32(r.data(), row);
-        for (std::size_t i = 0; i < values.size(); ++i) le::PutF64(&r[4 + i * 8], values[i]);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            le::PutF64(&r[4 + i * 8], values[i]);
         records.push_back(std::move(r));
     }
     std::vector<const unsigned char*> ptrs;
-    for (const auto& r : records) ptrs.push_back(r.data());
+    for (const auto& r : records)
+        ptrs.push_back(r.data());
     return store.insertRecords(path, name, ptrs, size) == 0;
 }
 
@@ -133,7 +138,8 @@ std::map<std::int32_t, std::vector<double>> ReadReportSums(DBInterface& store, c
     for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext()) {
         const unsigned char* r = rows.getCurrentRecord();
         std::vector<double>& values = sums[le::GetI32(r)];
-        for (std::size_t i = 1; i < fields.size(); ++i) values.push_back(le::GetF64(r + 4 + (i - 1) * 8));
+        for (std::size_t i = 1; i < fields.size(); ++i)
+            values.push_back(le::GetF64(r + 4 + (i - 1) * 8));
     }
     return sums;
 }
@@ -176,7 +182,8 @@ bool WriteTableTotals(DBInterface& store, const StorePath& path, std::string_vie
             if (store.selectDatabase(path) != 0 || store.dropTable(kTablesTotalTable) != 0 ||
                 store.createTable(path, kTablesTotalTable, TablesTotalFields()) != 0)
                 return false;
-            if (!kept.empty() && store.insertRecords(path, kTablesTotalTable, kept, rows.getRecordSize()) != 0)
+            if (!kept.empty() &&
+                store.insertRecords(path, kTablesTotalTable, kept, rows.getRecordSize()) != 0)
                 return false;
         }
     }
@@ -199,7 +206,8 @@ bool WriteTableTotals(DBInterface& store, const StorePath& path, std::string_vie
     return store.insertRecord(path, kTablesTotalTable, rec, kTotalsRecord) == 0;
 }
 
-std::optional<StoredTotals> ReadTableTotals(DBInterface& store, const StorePath& path, std::string_view table) {
+std::optional<StoredTotals> ReadTableTotals(DBInterface& store, const StorePath& path,
+                                            std::string_view table) {
     if (!StoreHasTable(store, path, kTablesTotalTable)) return std::nullopt;
     FieldList fields = TablesTotalFields();
     DBResultSet rows(fields);
@@ -238,7 +246,8 @@ bool UpdateDateRanges(DBInterface& store, const StorePath& path, std::int32_t fi
     return store.insertRecord(path, kDateRangeTable, rec, sizeof rec) == 0;
 }
 
-std::optional<std::pair<std::int32_t, std::int32_t>> ReadDateRange(DBInterface& store, const StorePath& path) {
+std::optional<std::pair<std::int32_t, std::int32_t>> ReadDateRange(DBInterface& store,
+                                                                   const StorePath& path) {
     if (!StoreHasTable(store, path, kDateRangeTable)) return std::nullopt;
     DBResultSet rows(DateRangeFields());
     if (store.select(path, kDateRangeTable, 12, rows) < 0 || !rows.moveFirst()) return std::nullopt;

@@ -36,18 +36,18 @@ inline constexpr int kCountedTextCountBytes = 4;
 
 // One created report table: its name, layout and where each definition column lies.
 struct ResultTable {
-    std::string name;                // "r_<id>"
-    FieldList fields;                // PRIMARY_KEY first
-    int recordSize = 4;              // without the flag byte
-    int keyWidth = 0;                // width of the first column when it is text, else 0
+    std::string name;   // "r_<id>"
+    FieldList fields;   // PRIMARY_KEY first
+    int recordSize = 4; // without the flag byte
+    int keyWidth = 0;   // width of the first column when it is text, else 0
     struct Column {
-        int code = -1;               // report field code
-        int field = 0;               // field number in the table
-        int offset = 0;              // byte offset in the record (no flag byte)
+        int code = -1;  // report field code
+        int field = 0;  // field number in the table
+        int offset = 0; // byte offset in the record (no flag byte)
         int width = 0;
         std::uint8_t type = FT_NUMERIC;
     };
-    std::vector<Column> columns;     // the definition's columns without code -1, in order
+    std::vector<Column> columns;       // the definition's columns without code -1, in order
     std::vector<std::int32_t> goalIds; // per goal column, in list order
 
     // A zeroed record with PRIMARY_KEY set.
@@ -62,7 +62,8 @@ bool StoreHasTable(DBInterface& store, const StorePath& path, std::string_view t
 // store. False when the store refused (it has said why) or a column code is unknown to the
 // catalogue (then nothing is created).
 bool CreateResultTable(DBInterface& store, const StorePath& path, int reportId,
-                       const std::vector<FieldReportsDefinition>& columns, ResultTable& out, bool unicode = false);
+                       const std::vector<FieldReportsDefinition>& columns, ResultTable& out,
+                       bool unicode = false);
 
 // The layout CreateResultTable gives "r_<id>", without touching a store.
 bool ResultTableLayout(int reportId, const std::vector<FieldReportsDefinition>& columns, ResultTable& out,
@@ -91,7 +92,8 @@ struct StoredTotals {
     std::vector<std::int32_t> fields;
     std::vector<std::string> texts;
 };
-std::optional<StoredTotals> ReadTableTotals(DBInterface& store, const StorePath& path, std::string_view table);
+std::optional<StoredTotals> ReadTableTotals(DBInterface& store, const StorePath& path,
+                                            std::string_view table);
 
 // The counts behind a report's derived cells (averages over days, average times, exit shares),
 // kept beside its rows in "SUMS_<id>": one record per report row, its PRIMARY_KEY first, then

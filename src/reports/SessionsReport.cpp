@@ -6,9 +6,9 @@
 
 #include "config/GlobalReportsDefinition.h"
 #include "platform/Bytes.h"
-#include "store/ClientAddress.h"
-#include "store/FileTypeClassifier.h"
 #include "store/ReportFieldCode.h"
+#include "util/ClientAddress.h"
+#include "util/FileTypeClassifier.h"
 
 namespace quarn {
 
@@ -38,17 +38,28 @@ int CompareBy(int column, const SessionRow& a, const SessionRow& b) {
         return c != 0 ? (c < 0 ? -1 : 1) : (x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0);
     };
     switch (column) {
-    case 1: return cmp(a.firstHitTime, b.firstHitTime);
-    case 2: return text(a.hostName, b.hostName);
-    case 3: return text(a.identity, b.identity);
-    case 4: return cmp(a.identityKind, b.identityKind);
-    case 5: return cmp(a.visitorKind, b.visitorKind);
-    case 6: return cmp(a.pages, b.pages);
-    case 7: return cmp(a.files, b.files);
-    case 8: return cmp(a.hits, b.hits);
-    case 9: return cmp(a.kiloBytes, b.kiloBytes);
-    case 10: return text(a.returning, b.returning);
-    default: return 0;
+    case 1:
+        return cmp(a.firstHitTime, b.firstHitTime);
+    case 2:
+        return text(a.hostName, b.hostName);
+    case 3:
+        return text(a.identity, b.identity);
+    case 4:
+        return cmp(a.identityKind, b.identityKind);
+    case 5:
+        return cmp(a.visitorKind, b.visitorKind);
+    case 6:
+        return cmp(a.pages, b.pages);
+    case 7:
+        return cmp(a.files, b.files);
+    case 8:
+        return cmp(a.hits, b.hits);
+    case 9:
+        return cmp(a.kiloBytes, b.kiloBytes);
+    case 10:
+        return text(a.returning, b.returning);
+    default:
+        return 0;
     }
 }
 
@@ -59,17 +70,38 @@ void FillRow(const ResultTable& table, std::vector<unsigned char>& record, const
     for (const ResultTable::Column& c : table.columns) {
         unsigned char* cell = record.data() + c.offset;
         switch (c.code) {
-        case fieldcode::kDateTime: le::PutI32(cell, r.firstHitTime); break;
-        case fieldcode::kDns: break; // host names are looked up on demand, never here
-        case fieldcode::kUserId: PutTextCell(cell, std::min(c.width, 35), r.identity); break;
-        case fieldcode::kUserIdType: cell[0] = r.identityKind; break;
-        case fieldcode::kVisitorTypeCode: cell[0] = r.visitorKind; break;
-        case fieldcode::kPagesAccessed: le::PutI32(cell, r.pages); break;
-        case fieldcode::kNbFiles: le::PutI32(cell, r.files); break;
-        case fieldcode::kHits: le::PutI32(cell, r.hits); break;
-        case fieldcode::kKiloBytes: le::PutF64(cell, r.kiloBytes); break;
-        case fieldcode::kYesNo: PutTextCell(cell, std::min(c.width, 5), r.returning); break;
-        case fieldcode::kClickPath: le::PutI32(cell, r.sessionNumber); break;
+        case fieldcode::kDateTime:
+            le::PutI32(cell, r.firstHitTime);
+            break;
+        case fieldcode::kDns:
+            break; // host names are looked up on demand, never here
+        case fieldcode::kUserId:
+            PutTextCell(cell, std::min(c.width, 35), r.identity);
+            break;
+        case fieldcode::kUserIdType:
+            cell[0] = r.identityKind;
+            break;
+        case fieldcode::kVisitorTypeCode:
+            cell[0] = r.visitorKind;
+            break;
+        case fieldcode::kPagesAccessed:
+            le::PutI32(cell, r.pages);
+            break;
+        case fieldcode::kNbFiles:
+            le::PutI32(cell, r.files);
+            break;
+        case fieldcode::kHits:
+            le::PutI32(cell, r.hits);
+            break;
+        case fieldcode::kKiloBytes:
+            le::PutF64(cell, r.kiloBytes);
+            break;
+        case fieldcode::kYesNo:
+            PutTextCell(cell, std::min(c.width, 5), r.returning);
+            break;
+        case fieldcode::kClickPath:
+            le::PutI32(cell, r.sessionNumber);
+            break;
         case fieldcode::kHiddenLong:
             if (firstHidden) {
                 bool ok = false;
@@ -80,7 +112,8 @@ void FillRow(const ResultTable& table, std::vector<unsigned char>& record, const
                 le::PutI32(cell, r.sessionNumber);
             }
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -88,13 +121,15 @@ void FillRow(const ResultTable& table, std::vector<unsigned char>& record, const
 } // namespace
 
 int SessionListSortCode(int sortColumn) {
-    static constexpr int kCodes[] = {fieldcode::kDateTime, fieldcode::kDns,   fieldcode::kUserId, fieldcode::kUserIdType, fieldcode::kVisitorTypeCode,
-                                     fieldcode::kPagesAccessed,    fieldcode::kNbFiles, fieldcode::kHits,   fieldcode::kKiloBytes,  fieldcode::kYesNo};
+    static constexpr int kCodes[] = {
+        fieldcode::kDateTime,        fieldcode::kDns,           fieldcode::kUserId,  fieldcode::kUserIdType,
+        fieldcode::kVisitorTypeCode, fieldcode::kPagesAccessed, fieldcode::kNbFiles, fieldcode::kHits,
+        fieldcode::kKiloBytes,       fieldcode::kYesNo};
     return sortColumn >= 1 && sortColumn <= 10 ? kCodes[sortColumn - 1] : -1;
 }
 
-ReportOutput BuildSessionsReport(const ResultTable& table, const GlobalReportsDefinition& d, const ReportRunInputs& in,
-                                 std::string_view cookieName) {
+ReportOutput BuildSessionsReport(const ResultTable& table, const GlobalReportsDefinition& d,
+                                 const ReportRunInputs& in, std::string_view cookieName) {
     ReportOutput out;
     const int sortColumn = d.defSortCol;
     const bool filed = sortColumn >= 1 && sortColumn <= 10;
@@ -127,10 +162,14 @@ ReportOutput BuildSessionsReport(const ResultTable& table, const GlobalReportsDe
         if (!filed) continue;
         SessionRow r;
         r.firstHitTime = s.firstHitTime;
-        if (!s.cookie.empty()) r.identity = s.cookie, r.identityKind = 0;
-        else if (!s.userName.empty() && s.userName != "-") r.identity = s.userName, r.identityKind = 1;
-        else if (!s.specialCookie.empty()) r.identity = s.specialCookie, r.identityKind = 2;
-        else r.identity = s.clientAddress, r.identityKind = 3;
+        if (!s.cookie.empty())
+            r.identity = s.cookie, r.identityKind = 0;
+        else if (!s.userName.empty() && s.userName != "-")
+            r.identity = s.userName, r.identityKind = 1;
+        else if (!s.specialCookie.empty())
+            r.identity = s.specialCookie, r.identityKind = 2;
+        else
+            r.identity = s.clientAddress, r.identityKind = 3;
         r.address = s.clientAddress;
         r.visitorKind = s.spider ? 1 : s.robot ? 2 : 0;
         r.pages = s.netPages;
@@ -144,12 +183,14 @@ ReportOutput BuildSessionsReport(const ResultTable& table, const GlobalReportsDe
 
     std::int32_t localEstimate = 0;
     std::int32_t& estimate = in.aolEstimate ? *in.aolEstimate : localEstimate;
-    if (in.aolRatio > 0 && estimate == 0) estimate = static_cast<std::int32_t>(static_cast<double>(counted) * in.aolRatio);
+    if (in.aolRatio > 0 && estimate == 0)
+        estimate = static_cast<std::int32_t>(static_cast<double>(counted) * in.aolRatio);
     if (rows.empty()) return out;
 
     // Largest first; among equal keys the session met last comes first.
     std::vector<std::size_t> order(rows.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         const int c = CompareBy(sortColumn, rows[a], rows[b]);
         return c != 0 ? c > 0 : a > b;

@@ -13,7 +13,7 @@ namespace quarn {
 // "No" when the project has one, else "?"). Sets the run's AOL estimate when it is still 0.
 // The field code of the cell a sort column (1 to 10) of the definition ranks by; -1 for none.
 int SessionListSortCode(int sortColumn);
-ReportOutput BuildSessionsReport(const ResultTable& table, const GlobalReportsDefinition& d, const ReportRunInputs& in,
-                                 std::string_view cookieName);
+ReportOutput BuildSessionsReport(const ResultTable& table, const GlobalReportsDefinition& d,
+                                 const ReportRunInputs& in, std::string_view cookieName);
 
 } // namespace quarn

@@ -5,9 +5,9 @@
 #include <map>
 
 #include "reports/GlobalReports.h"
-#include "store/Calendar.h"
 #include "store/DBInterface.h"
 #include "store/LookupCaches.h"
+#include "util/Calendar.h"
 
 namespace quarn {
 

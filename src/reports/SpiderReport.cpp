@@ -9,13 +9,10 @@
 
 namespace quarn {
 
-namespace {
+namespace {} // namespace
 
-
-} // namespace
-
-ReportOutput BuildSpiderReport(const ResultTable& table, const GlobalReportsDefinition& d, const ReportRunInputs& in,
-                               const std::map<std::string, SpiderInfo>& tallies) {
+ReportOutput BuildSpiderReport(const ResultTable& table, const GlobalReportsDefinition& d,
+                               const ReportRunInputs& in, const std::map<std::string, SpiderInfo>& tallies) {
     ReportOutput out;
     out.hasReferenceBlock = true;
     out.writeTotals = true;
@@ -41,11 +38,13 @@ ReportOutput BuildSpiderReport(const ResultTable& table, const GlobalReportsDefi
         const std::string& name = entry->first;
         std::vector<unsigned char> row = table.NewRow(++number);
         std::vector<std::int32_t> refs;
-        for (std::int32_t e : tally.sessionNumbers) refs.push_back(in.SessionNumber(e));
+        for (std::int32_t e : tally.sessionNumbers)
+            refs.push_back(in.SessionNumber(e));
         out.references[number] = std::move(refs);
         auto g = goals.find(name);
         if (g != goals.end())
-            for (std::size_t k = 0; k < table.goalIds.size(); ++k) g->second.SetDenominator(static_cast<int>(k), tally.sessions);
+            for (std::size_t k = 0; k < table.goalIds.size(); ++k)
+                g->second.SetDenominator(static_cast<int>(k), tally.sessions);
         int k = 0;
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
             const ResultTable::Column& col = table.columns[c];
@@ -76,9 +75,12 @@ ReportOutput BuildSpiderReport(const ResultTable& table, const GlobalReportsDefi
     }
     for (std::size_t c = 1; c < table.columns.size(); ++c) {
         const ResultTable::Column& col = table.columns[c];
-        if (col.code == fieldcode::kHits) out.totals.push_back({col.field, false, hitsTotal, 0.0});
-        else if (col.code == fieldcode::kVisits) out.totals.push_back({col.field, false, visitsTotal, 0.0});
-        else if (col.code == fieldcode::kKiloBytes) out.totals.push_back({col.field, true, 0, kiloBytesTotal});
+        if (col.code == fieldcode::kHits)
+            out.totals.push_back({col.field, false, hitsTotal, 0.0});
+        else if (col.code == fieldcode::kVisits)
+            out.totals.push_back({col.field, false, visitsTotal, 0.0});
+        else if (col.code == fieldcode::kKiloBytes)
+            out.totals.push_back({col.field, true, 0, kiloBytesTotal});
     }
     return out;
 }

@@ -10,7 +10,7 @@
 
 namespace quarn {
 
-ReportOutput BuildSpiderReport(const ResultTable& table, const GlobalReportsDefinition& d, const ReportRunInputs& in,
-                               const std::map<std::string, SpiderInfo>& tallies);
+ReportOutput BuildSpiderReport(const ResultTable& table, const GlobalReportsDefinition& d,
+                               const ReportRunInputs& in, const std::map<std::string, SpiderInfo>& tallies);
 
 } // namespace quarn

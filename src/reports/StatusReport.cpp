@@ -56,8 +56,8 @@ std::string_view HttpStatusText(int code) {
     return {};
 }
 
-ReportOutput BuildStatusReport(const ResultTable& table, const GlobalReportsDefinition& d, const ReportRunInputs& in,
-                               const ItemTextLookup& itemText) {
+ReportOutput BuildStatusReport(const ResultTable& table, const GlobalReportsDefinition& d,
+                               const ReportRunInputs& in, const ItemTextLookup& itemText) {
     ReportOutput out;
     out.writeTotals = true;
     std::map<std::int32_t, std::map<std::int16_t, std::int32_t>> counts;
@@ -72,8 +72,9 @@ ReportOutput BuildStatusReport(const ResultTable& table, const GlobalReportsDefi
         if (!url) {
             out.rows.clear();
             out.writeTotals = false;
-            out.failure = "The HTTP status report cannot be written: a requested item of the scan has no text (id " +
-                          std::to_string(item) + "). The other reports go on.";
+            out.failure =
+                "The HTTP status report cannot be written: a requested item of the scan has no text (id " +
+                std::to_string(item) + "). The other reports go on.";
             return out;
         }
         for (const auto& [status, hits] : statuses) {
@@ -87,14 +88,19 @@ ReportOutput BuildStatusReport(const ResultTable& table, const GlobalReportsDefi
                 case fieldcode::kPagesAndErrors:
                     PutTextCell(cell, c.width, std::string(url->substr(0, kUrlChars)) + std::string(code3));
                     break;
-                case fieldcode::kErrorCode: PutTextCell(cell, c.width, code3); break;
-                case fieldcode::kHits: le::PutI32(cell, hits); break;
+                case fieldcode::kErrorCode:
+                    PutTextCell(cell, c.width, code3);
+                    break;
+                case fieldcode::kHits:
+                    le::PutI32(cell, hits);
+                    break;
                 case fieldcode::kExplanation: {
                     const std::string_view text = HttpStatusText(status);
                     PutTextCell(cell, c.width, text.empty() ? std::string_view(" ") : text);
                     break;
                 }
-                default: break;
+                default:
+                    break;
                 }
             }
             out.rows.push_back(std::move(row));

@@ -17,7 +17,7 @@ std::string_view HttpStatusText(int code);
 using ItemTextLookup = std::function<std::optional<std::string_view>(std::int32_t itemId)>;
 
 // An item missing from the list makes the report unservable (failure set, no rows).
-ReportOutput BuildStatusReport(const ResultTable& table, const GlobalReportsDefinition& d, const ReportRunInputs& in,
-                               const ItemTextLookup& itemText);
+ReportOutput BuildStatusReport(const ResultTable& table, const GlobalReportsDefinition& d,
+                               const ReportRunInputs& in, const ItemTextLookup& itemText);
 
 } // namespace quarn

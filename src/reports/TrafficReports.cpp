@@ -7,16 +7,16 @@
 #include "config/GlobalReportsDefinition.h"
 #include "goals/ActionResult.h"
 #include "platform/Bytes.h"
-#include "store/Calendar.h"
-#include "store/FileTypeClassifier.h"
 #include "store/ReportFieldCode.h"
+#include "util/Calendar.h"
+#include "util/FileTypeClassifier.h"
 
 namespace quarn {
 
 namespace {
 
-
-constexpr const char* kWeekdayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr const char* kWeekdayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                          "Thursday", "Friday", "Saturday"};
 
 // A hit counts as a page when the entry table's key field (the page path) was not empty, whatever
 // its kind: a "?x" or "OPTIONS *" request is no page.
@@ -40,7 +40,8 @@ void PutTrafficGoalCell(unsigned char* cell, const ActionResult& goals, int k, b
     PutGoalCell(cell, undefined ? 0.0 : rate, unknown, goals.GetDenominator(k));
 }
 
-void SetDenominators(const ResultTable& table, ActionResult& goals, std::int32_t plain, std::int32_t firstVisits) {
+void SetDenominators(const ResultTable& table, ActionResult& goals, std::int32_t plain,
+                     std::int32_t firstVisits) {
     int k = 0;
     for (const ResultTable::Column& c : table.columns) {
         if (!IsGoalFieldCode(c.code)) continue;
@@ -51,18 +52,20 @@ void SetDenominators(const ResultTable& table, ActionResult& goals, std::int32_t
 // Places the sessions on the days of the range, as whole sessions or hit by hit, and counts
 // them into the bucket of each day (bucketOf maps a day index to its row).
 class DayPass {
-public:
+  public:
     DayPass(const ResultTable& table, const GlobalReportsDefinition& d, const ReportRunInputs& in,
-            const std::vector<std::int32_t>& dayEnds, const std::vector<int>& bucketOf, std::vector<Bucket>& buckets,
-            Bucket* total)
-        : table_(table), d_(d), in_(in), ends_(dayEnds), bucketOf_(bucketOf), buckets_(buckets), total_(total) {}
+            const std::vector<std::int32_t>& dayEnds, const std::vector<int>& bucketOf,
+            std::vector<Bucket>& buckets, Bucket* total)
+        : table_(table), d_(d), in_(in), ends_(dayEnds), bucketOf_(bucketOf), buckets_(buckets),
+          total_(total) {}
 
     void Run() {
         std::size_t cur = 0;
         const std::size_t last = ends_.size() - 1;
         for (const ReportSession& s : in_.sessions) {
             if (s.filteredOut || ExcludedByDefinition(s, d_)) continue;
-            while (cur > 0 && s.firstHitTime < ends_[cur - 1]) --cur;
+            while (cur > 0 && s.firstHitTime < ends_[cur - 1])
+                --cur;
             if (s.firstHitTime < ends_[cur] && s.lastHitTime < ends_[cur]) {
                 Bucket& b = buckets_[static_cast<std::size_t>(bucketOf_[cur])];
                 CountVisit(b, s);
@@ -74,9 +77,11 @@ public:
             bool first = true;
             std::int32_t pages = 0;
             for (const SessionHitRecord& h : s.hits) {
-                while (cur < last && h.time > ends_[cur]) ++cur;
+                while (cur < last && h.time > ends_[cur])
+                    ++cur;
                 if (h.time > ends_[cur]) continue; // beyond the last day
-                while (cur > 0 && h.time < ends_[cur - 1]) --cur;
+                while (cur > 0 && h.time < ends_[cur - 1])
+                    --cur;
                 Bucket& b = buckets_[static_cast<std::size_t>(bucketOf_[cur])];
                 if (first) {
                     CountVisit(b, s);
@@ -92,7 +97,7 @@ public:
         }
     }
 
-private:
+  private:
     void CountVisit(Bucket& b, const ReportSession& s) {
         if (!s.aol && !s.continues) {
             if (s.duration > 0) {
@@ -126,7 +131,8 @@ std::int64_t RoundedQuotient(std::int64_t n, std::int64_t days) {
 
 std::vector<Bucket> MakeBuckets(std::size_t n, const ResultTable& table, const ReportRunInputs& in) {
     std::vector<Bucket> buckets(n);
-    for (Bucket& b : buckets) b.goals = NewGoalCounts(table, in);
+    for (Bucket& b : buckets)
+        b.goals = NewGoalCounts(table, in);
     return buckets;
 }
 
@@ -241,7 +247,8 @@ std::vector<std::int32_t> DayEnds(std::int32_t firstRecordTime, std::int32_t las
     return ends;
 }
 
-ReportOutput BuildDailyReport(const ResultTable& table, const GlobalReportsDefinition& d, const ReportRunInputs& in) {
+ReportOutput BuildDailyReport(const ResultTable& table, const GlobalReportsDefinition& d,
+                              const ReportRunInputs& in) {
     ReportOutput out;
     out.hasReferenceBlock = true;
     if (in.lastRecordTime == -1) return out;
@@ -249,7 +256,8 @@ ReportOutput BuildDailyReport(const ResultTable& table, const GlobalReportsDefin
     // A range that ends before it starts has no day to place a session on.
     if (ends.empty()) return out;
     std::vector<int> bucketOf(ends.size());
-    for (std::size_t i = 0; i < ends.size(); ++i) bucketOf[i] = static_cast<int>(i);
+    for (std::size_t i = 0; i < ends.size(); ++i)
+        bucketOf[i] = static_cast<int>(i);
     std::vector<Bucket> days = MakeBuckets(ends.size(), table, in);
     Bucket total;
     total.goals = NewGoalCounts(table, in);
@@ -272,8 +280,10 @@ ReportOutput BuildDailyReport(const ResultTable& table, const GlobalReportsDefin
         const Bucket& b = days[i];
         const auto rowNumber = static_cast<std::int32_t>(i + 1);
         std::vector<std::int32_t> refs;
-        if (static_cast<std::int64_t>(static_cast<double>(b.sessions.size()) * in.aolRatio) > 0) refs.push_back(-1);
-        for (std::int32_t e : b.sessions) refs.push_back(in.SessionNumber(e));
+        if (static_cast<std::int64_t>(static_cast<double>(b.sessions.size()) * in.aolRatio) > 0)
+            refs.push_back(-1);
+        for (std::int32_t e : b.sessions)
+            refs.push_back(in.SessionNumber(e));
         out.references[rowNumber] = std::move(refs);
 
         std::vector<unsigned char> row = table.NewRow(rowNumber);
@@ -298,23 +308,39 @@ ReportOutput BuildDailyReport(const ResultTable& table, const GlobalReportsDefin
             continue;
         }
         switch (c.code) {
-        case fieldcode::kDay: PutTextCell(cell, c.width, "Total"); break;
-        case fieldcode::kHits: le::PutI32(cell, static_cast<std::int32_t>(sums.hits)); break;
-        case fieldcode::kPagesAccessed: le::PutI32(cell, static_cast<std::int32_t>(sums.pages)); break;
-        case fieldcode::kKiloBytes: le::PutF64(cell, sums.kiloBytes); break;
-        case fieldcode::kVisits: le::PutI32(cell, static_cast<std::int32_t>(sums.visits)); break;
-        case fieldcode::kAvgTimeSession: PutAverageTimeCell(cell, c.width, sums.timeSum, sums.timedVisits); break;
+        case fieldcode::kDay:
+            PutTextCell(cell, c.width, "Total");
+            break;
+        case fieldcode::kHits:
+            le::PutI32(cell, static_cast<std::int32_t>(sums.hits));
+            break;
+        case fieldcode::kPagesAccessed:
+            le::PutI32(cell, static_cast<std::int32_t>(sums.pages));
+            break;
+        case fieldcode::kKiloBytes:
+            le::PutF64(cell, sums.kiloBytes);
+            break;
+        case fieldcode::kVisits:
+            le::PutI32(cell, static_cast<std::int32_t>(sums.visits));
+            break;
+        case fieldcode::kAvgTimeSession:
+            PutAverageTimeCell(cell, c.width, sums.timeSum, sums.timedVisits);
+            break;
         // The share over the day rows' own divisors: the summed visits in the standard column
         // order, and still a true share when the list has no visits column.
-        case fieldcode::kReturningVisitor: PutReturningCell(cell, sums.returning, static_cast<double>(sums.divisor)); break;
-        default: break;
+        case fieldcode::kReturningVisitor:
+            PutReturningCell(cell, sums.returning, static_cast<double>(sums.divisor));
+            break;
+        default:
+            break;
         }
     }
     out.rows.push_back(std::move(row));
     return out;
 }
 
-ReportOutput BuildHourlyReport(const ResultTable& table, const GlobalReportsDefinition& d, const ReportRunInputs& in) {
+ReportOutput BuildHourlyReport(const ResultTable& table, const GlobalReportsDefinition& d,
+                               const ReportRunInputs& in) {
     ReportOutput out;
     if (in.lastRecordTime == -1) return out;
     const auto days = static_cast<std::int64_t>(DayEnds(in.firstRecordTime, in.lastRecordTime).size());
@@ -331,8 +357,10 @@ ReportOutput BuildHourlyReport(const ResultTable& table, const GlobalReportsDefi
                 first = false;
                 if (!s.aol && !s.continues) {
                     ++b.visits;
-                    if (s.returning) b.returning += 1;
-                    else b.firstVisits += 1;
+                    if (s.returning)
+                        b.returning += 1;
+                    else
+                        b.firstVisits += 1;
                 }
                 if (!table.goalIds.empty()) {
                     CountSessionGoals(b.goals, s, table.goalIds);
@@ -347,7 +375,8 @@ ReportOutput BuildHourlyReport(const ResultTable& table, const GlobalReportsDefi
             }
         }
     }
-    for (Bucket& b : hours) SetDenominators(table, b.goals, b.goalSessions, b.goalSessions);
+    for (Bucket& b : hours)
+        SetDenominators(table, b.goals, b.goalSessions, b.goalSessions);
     const double scale = AolScale(in.aolRatio);
     if (d.IsOff()) return out;
     if (days == 0) {
@@ -361,8 +390,10 @@ ReportOutput BuildHourlyReport(const ResultTable& table, const GlobalReportsDefi
         int k = 0;
         for (const ResultTable::Column& c : table.columns) {
             unsigned char* cell = row.data() + c.offset;
-            if (IsGoalFieldCode(c.code)) PutTrafficGoalCell(cell, b.goals, k++, false);
-            else if (c.code == fieldcode::kHour) le::PutI32(cell, h);
+            if (IsGoalFieldCode(c.code))
+                PutTrafficGoalCell(cell, b.goals, k++, false);
+            else if (c.code == fieldcode::kHour)
+                le::PutI32(cell, h);
         }
         const std::vector<double> counts = {std::floor(static_cast<double>(b.visits) * scale),
                                             static_cast<double>(b.hits),
@@ -377,33 +408,46 @@ ReportOutput BuildHourlyReport(const ResultTable& table, const GlobalReportsDefi
     return out;
 }
 
-void DeriveHourlyCells(const ResultTable& table, std::vector<unsigned char>& row, const std::vector<double>& counts,
-                       std::int64_t days) {
+void DeriveHourlyCells(const ResultTable& table, std::vector<unsigned char>& row,
+                       const std::vector<double>& counts, std::int64_t days) {
     if (counts.size() < 6 || days <= 0) return;
     const auto whole = [](double v) { return static_cast<std::int64_t>(std::llround(v)); };
     for (const ResultTable::Column& c : table.columns) {
         unsigned char* cell = row.data() + c.offset;
         switch (c.code) {
-        case fieldcode::kHits: le::PutI32(cell, static_cast<std::int32_t>(RoundedQuotient(whole(counts[1]), days))); break;
-        case fieldcode::kPagesAccessed: le::PutI32(cell, static_cast<std::int32_t>(RoundedQuotient(whole(counts[2]), days))); break;
-        case fieldcode::kKiloBytes: le::PutF64(cell, counts[3] / static_cast<double>(days)); break;
-        case fieldcode::kVisits: le::PutI32(cell, static_cast<std::int32_t>(RoundedQuotient(whole(counts[0]), days))); break;
-        case fieldcode::kReturningVisitor: PutReturningCell(cell, counts[4], counts[4] + counts[5]); break;
-        default: break;
+        case fieldcode::kHits:
+            le::PutI32(cell, static_cast<std::int32_t>(RoundedQuotient(whole(counts[1]), days)));
+            break;
+        case fieldcode::kPagesAccessed:
+            le::PutI32(cell, static_cast<std::int32_t>(RoundedQuotient(whole(counts[2]), days)));
+            break;
+        case fieldcode::kKiloBytes:
+            le::PutF64(cell, counts[3] / static_cast<double>(days));
+            break;
+        case fieldcode::kVisits:
+            le::PutI32(cell, static_cast<std::int32_t>(RoundedQuotient(whole(counts[0]), days)));
+            break;
+        case fieldcode::kReturningVisitor:
+            PutReturningCell(cell, counts[4], counts[4] + counts[5]);
+            break;
+        default:
+            break;
         }
     }
 }
 
-void DeriveAverageTimeCells(const ResultTable& table, std::vector<unsigned char>& row, const std::vector<double>& counts,
-                      std::int64_t /*days*/) {
+void DeriveAverageTimeCells(const ResultTable& table, std::vector<unsigned char>& row,
+                            const std::vector<double>& counts, std::int64_t /*days*/) {
     if (counts.size() < 2) return;
     for (const ResultTable::Column& c : table.columns)
         if (c.code == fieldcode::kAvgTimeSession)
-            PutAverageTimeCell(row.data() + c.offset, c.width, static_cast<std::int64_t>(std::llround(counts[0])),
+            PutAverageTimeCell(row.data() + c.offset, c.width,
+                               static_cast<std::int64_t>(std::llround(counts[0])),
                                static_cast<std::int64_t>(std::llround(counts[1])));
 }
 
-ReportOutput BuildWeekdayReport(const ResultTable& table, const GlobalReportsDefinition& d, const ReportRunInputs& in) {
+ReportOutput BuildWeekdayReport(const ResultTable& table, const GlobalReportsDefinition& d,
+                                const ReportRunInputs& in) {
     ReportOutput out;
     out.hasReferenceBlock = true;
     if (in.lastRecordTime == -1) return out;
@@ -419,7 +463,8 @@ ReportOutput BuildWeekdayReport(const ResultTable& table, const GlobalReportsDef
     }
     std::vector<Bucket> weekdays = MakeBuckets(7, table, in);
     DayPass(table, d, in, ends, bucketOf, weekdays, nullptr).Run();
-    for (Bucket& b : weekdays) SetDenominators(table, b.goals, b.goalSessions, b.firstVisitGoalSessions);
+    for (Bucket& b : weekdays)
+        SetDenominators(table, b.goals, b.goalSessions, b.firstVisitGoalSessions);
 
     const double scale = AolScale(in.aolRatio);
     RowSums sums;
@@ -428,11 +473,13 @@ ReportOutput BuildWeekdayReport(const ResultTable& table, const GlobalReportsDef
         b.timedVisits = 0; // the weekday rows take no durations
         b.timeSum = 0;
         std::vector<std::int32_t> refs;
-        for (std::int32_t e : b.sessions) refs.push_back(in.SessionNumber(e));
+        for (std::int32_t e : b.sessions)
+            refs.push_back(in.SessionNumber(e));
         out.references[w + 1] = std::move(refs);
         std::vector<unsigned char> row = table.NewRow(w + 1);
         for (const ResultTable::Column& c : table.columns)
-            if (c.code == fieldcode::kDayOfWeek) PutTextCell(row.data() + c.offset, c.width, kWeekdayNames[w]);
+            if (c.code == fieldcode::kDayOfWeek)
+                PutTextCell(row.data() + c.offset, c.width, kWeekdayNames[w]);
         FillCountCells(table, row, b, scale, sums);
         out.rows.push_back(std::move(row));
     }

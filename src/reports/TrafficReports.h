@@ -25,17 +25,20 @@ int CivilWeekday(int year, int month, int day);
 // day being that of the first record. Empty when the first date lies after the last one.
 std::vector<std::int32_t> DayEnds(std::int32_t firstRecordTime, std::int32_t lastRecordTime);
 
-ReportOutput BuildDailyReport(const ResultTable& table, const GlobalReportsDefinition& d, const ReportRunInputs& in);
+ReportOutput BuildDailyReport(const ResultTable& table, const GlobalReportsDefinition& d,
+                              const ReportRunInputs& in);
 // Runs also for a definition that is off (then no rows); a range whose first date is after its
 // last date cannot be averaged: the failure names the out-of-order log.
-ReportOutput BuildHourlyReport(const ResultTable& table, const GlobalReportsDefinition& d, const ReportRunInputs& in);
+ReportOutput BuildHourlyReport(const ResultTable& table, const GlobalReportsDefinition& d,
+                               const ReportRunInputs& in);
 // The cells the merge of a cumulative project derives again from a row's summed counts
 // ("SUMS_<id>"): the hourly averages over the days of the range; the average visit times of the
 // daily and the countries rows (counts: the time sum and the timed visits).
-void DeriveHourlyCells(const ResultTable& table, std::vector<unsigned char>& row, const std::vector<double>& counts,
-                       std::int64_t days);
-void DeriveAverageTimeCells(const ResultTable& table, std::vector<unsigned char>& row, const std::vector<double>& counts,
-                      std::int64_t days);
-ReportOutput BuildWeekdayReport(const ResultTable& table, const GlobalReportsDefinition& d, const ReportRunInputs& in);
+void DeriveHourlyCells(const ResultTable& table, std::vector<unsigned char>& row,
+                       const std::vector<double>& counts, std::int64_t days);
+void DeriveAverageTimeCells(const ResultTable& table, std::vector<unsigned char>& row,
+                            const std::vector<double>& counts, std::int64_t days);
+ReportOutput BuildWeekdayReport(const ResultTable& table, const GlobalReportsDefinition& d,
+                                const ReportRunInputs& in);
 
 } // namespace quarn

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "reports/WorkFileText.h"
+#include "reports/WorkFileEscaping.h"
 
 namespace quarn {
 

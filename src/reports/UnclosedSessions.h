@@ -15,6 +15,7 @@ namespace quarn {
 // no identity) are passed over; an identity repeated keeps its latest end. The identity and the
 // address are written escaped by the rule of reports/WorkFileText.h (EscapeFieldText with the
 // tab), so a tab or a line break in them does not cut the line.
-bool ReadUnclosedSessions(const std::filesystem::path& file, std::unordered_map<std::string, std::int32_t>& ends);
+bool ReadUnclosedSessions(const std::filesystem::path& file,
+                          std::unordered_map<std::string, std::int32_t>& ends);
 
 } // namespace quarn

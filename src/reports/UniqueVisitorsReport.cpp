@@ -43,26 +43,34 @@ Window Compute(const std::vector<StoredSession>& sessions, std::int32_t t, std::
         if (w.firstDate == -1) w.firstDate = s.firstDate;
         ++w.visits;
         // One number per stored IPv6 address: the record number names the address.
-        if (s.cookie != 0) byCookie[s.cookie].push_back(s.session);
-        else if (s.flags & 0x200) byIpv6[s.ip].push_back(s.session);
-        else ipv4.emplace_back(s.ip, s.session);
+        if (s.cookie != 0)
+            byCookie[s.cookie].push_back(s.session);
+        else if (s.flags & 0x200)
+            byIpv6[s.ip].push_back(s.session);
+        else
+            ipv4.emplace_back(s.ip, s.session);
     }
     auto classify = [&w](const std::vector<std::int32_t>& list) {
         ++w.unique;
-        if (list.size() == 1) ++w.once;
-        else if (list.size() == 2) ++w.twice;
+        if (list.size() == 1)
+            ++w.once;
+        else if (list.size() == 2)
+            ++w.twice;
         else {
             ++w.more;
             w.frequent.insert(list.begin(), list.end());
         }
     };
-    for (const auto& [k, list] : byCookie) classify(list);
-    for (const auto& [k, list] : byIpv6) classify(list);
+    for (const auto& [k, list] : byCookie)
+        classify(list);
+    for (const auto& [k, list] : byIpv6)
+        classify(list);
     std::stable_sort(ipv4.begin(), ipv4.end(), [](auto& a, auto& b) { return a.first < b.first; });
     for (std::size_t i = 0; i < ipv4.size();) {
         std::size_t j = i;
         std::vector<std::int32_t> list;
-        while (j < ipv4.size() && ipv4[j].first == ipv4[i].first) list.push_back(ipv4[j++].second);
+        while (j < ipv4.size() && ipv4[j].first == ipv4[i].first)
+            list.push_back(ipv4[j++].second);
         // Address 0 (no readable address) is one visitor only when no real address follows.
         if (ipv4[i].first != 0 || j == ipv4.size()) classify(list);
         i = j;
@@ -80,9 +88,12 @@ std::string PeriodText(const Window& w, bool week) {
 }
 
 FieldList Fields() {
-    return {PrimaryKeyField(), FieldDescriptor(FT_TEXT, 50, "F_VISITOR_PERIOD_NAME"),
-            FieldDescriptor(FT_NUMERIC, 4, "F_NB_UNIQUE_VIS"), FieldDescriptor(FT_NUMERIC, 4, "F_NB_UNIQUE_VIS1"),
-            FieldDescriptor(FT_NUMERIC, 4, "F_NB_UNIQUE_VIS2"), FieldDescriptor(FT_NUMERIC, 4, "F_NB_UNIQUE_VIS3")};
+    return {PrimaryKeyField(),
+            FieldDescriptor(FT_TEXT, 50, "F_VISITOR_PERIOD_NAME"),
+            FieldDescriptor(FT_NUMERIC, 4, "F_NB_UNIQUE_VIS"),
+            FieldDescriptor(FT_NUMERIC, 4, "F_NB_UNIQUE_VIS1"),
+            FieldDescriptor(FT_NUMERIC, 4, "F_NB_UNIQUE_VIS2"),
+            FieldDescriptor(FT_NUMERIC, 4, "F_NB_UNIQUE_VIS3")};
 }
 
 void FillRow(unsigned char* r, std::int32_t key, const std::string& text, const Window& w) {
@@ -111,11 +122,12 @@ void GlobalReports::GenerateUniqueVisitors(const GlobalReportsDefinition&, std::
         if (cps.createIndex(cpPath, kClickPathMasterTable, 8, true, false, index) == 0) {
             DBResultSet rows(fields);
             const std::int32_t from = t - kMonth;
-            if (cps.selectFromIndexRange(cpPath, kClickPathMasterTable, rows, &from, 8, true, nullptr, -1, -1, index) > 0) {
+            if (cps.selectFromIndexRange(cpPath, kClickPathMasterTable, rows, &from, 8, true, nullptr, -1, -1,
+                                         index) > 0) {
                 for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext()) {
                     const unsigned char* p = rows.getCurrentRecord();
-                    sessions.push_back({le::GetI32(p + 4), le::GetI32(p + 12), le::GetI32(p + 20), le::GetI32(p + 32),
-                                        le::GetU16(p + 38)});
+                    sessions.push_back({le::GetI32(p + 4), le::GetI32(p + 12), le::GetI32(p + 20),
+                                        le::GetI32(p + 32), le::GetU16(p + 38)});
                 }
             }
         }
@@ -149,7 +161,8 @@ void GlobalReports::GenerateUniqueVisitors(const GlobalReportsDefinition&, std::
             resultStore_.selectDatabase(resultStorePath_);
             resultStore_.dropTable(kTable);
         }
-        if (resultStore_.createTable(resultStorePath_, kTable, Fields()) != 0) throw QuarnError("r_38 cannot be created");
+        if (resultStore_.createTable(resultStorePath_, kTable, Fields()) != 0)
+            throw QuarnError("r_38 cannot be created");
         std::vector<const unsigned char*> ptrs{rows[0], rows[1]};
         resultStore_.insertRecords(resultStorePath_, kTable, ptrs, 70);
         resultStore_.createIndex(resultStorePath_, kTable, 2, true, false);

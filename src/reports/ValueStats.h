@@ -12,7 +12,7 @@
 namespace quarn {
 
 class ValueStats {
-public:
+  public:
     // (label, population) of one range.
     using Range = std::pair<std::string, std::int32_t>;
 
@@ -32,11 +32,11 @@ public:
     const std::map<std::int32_t, std::int32_t>& Frequencies() const { return frequencies; }
 
     std::string name;
-    double sum = 0.0;          // sum of the values; after ComputeAverage the average, -1 none
-    std::int32_t count = 0;    // number of values added
-    std::int32_t total = 0;    // integer sum of the values
+    double sum = 0.0;       // sum of the values; after ComputeAverage the average, -1 none
+    std::int32_t count = 0; // number of values added
+    std::int32_t total = 0; // integer sum of the values
 
-private:
+  private:
     std::unique_ptr<std::vector<float>> rangeCounts_;
     std::vector<std::string> rangeLabels_;
     std::map<std::int32_t, std::int32_t> frequencies;

@@ -6,7 +6,7 @@
 #include "goals/ActionClasses.h"
 #include "goals/ActionComeFromZone.h"
 #include "goals/ActionType.h"
-#include "store/ClientAddress.h"
+#include "util/ClientAddress.h"
 #include "visitors/AuthUsersManager.h"
 #include "visitors/CookieManager.h"
 #include "visitors/IdentityQueries.h"

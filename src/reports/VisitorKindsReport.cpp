@@ -10,12 +10,12 @@
 #include "reports/GlobalReports.h"
 #include "reports/ResultTables.h"
 #include "reports/UnclosedSessions.h"
-#include "reports/WorkFileText.h"
 #include "reports/VisitorKinds.h"
+#include "reports/WorkFileEscaping.h"
 #include "scan/ClickPathSession.h"
 #include "scan/ScanTables.h"
-#include "visitors/IdentityFile.h"
 #include "store/ReportFieldCode.h"
+#include "visitors/IdentityFile.h"
 
 namespace quarn {
 
@@ -57,8 +57,9 @@ std::int64_t DaysCovered(std::int32_t first, std::int32_t last) {
     return (static_cast<std::int64_t>(last) - last % 86400 - (first - first % 86400)) / 86400 + 1;
 }
 
-bool WriteVisitorKindsTable(DBInterface& store, const StorePath& path, const std::vector<FieldReportsDefinition>& columns,
-                            const VisitorKindSums& k, std::int64_t days, bool unicode) {
+bool WriteVisitorKindsTable(DBInterface& store, const StorePath& path,
+                            const std::vector<FieldReportsDefinition>& columns, const VisitorKindSums& k,
+                            std::int64_t days, bool unicode) {
     ResultTable table;
     if (!CreateResultTable(store, path, 2, columns, table, unicode)) return false;
     if (days < 1) return true;
@@ -73,7 +74,8 @@ bool WriteVisitorKindsTable(DBInterface& store, const StorePath& path, const std
             const ResultTable::Column& col = table.columns[c];
             unsigned char* cell = r.data() + col.offset;
             if (c == 0 && col.type == FT_TEXT && col.code != fieldcode::kReturningVisitor) {
-                std::memcpy(cell, kKindLabels[row], std::min<std::size_t>(std::strlen(kKindLabels[row]), col.width - 1));
+                std::memcpy(cell, kKindLabels[row],
+                            std::min<std::size_t>(std::strlen(kKindLabels[row]), col.width - 1));
                 continue;
             }
             switch (col.code) {
@@ -102,8 +104,10 @@ bool WriteVisitorKindsTable(DBInterface& store, const StorePath& path, const std
                 break;
             }
             case fieldcode::kReturningVisitor:
-                if (total) PutReturningCell(cell, returning, notReturning);
-                else PutReturningCell(cell, t.returning, t.notReturning);
+                if (total)
+                    PutReturningCell(cell, returning, notReturning);
+                else
+                    PutReturningCell(cell, t.returning, t.notReturning);
                 break;
             default:
                 break;
@@ -116,7 +120,8 @@ bool WriteVisitorKindsTable(DBInterface& store, const StorePath& path, const std
         rows.push_back(std::move(r));
     }
     std::vector<const unsigned char*> ptrs;
-    for (const auto& r : rows) ptrs.push_back(r.data());
+    for (const auto& r : rows)
+        ptrs.push_back(r.data());
     return store.insertRecords(path, table.name, ptrs, table.recordSize) == 0;
 }
 
@@ -126,13 +131,15 @@ bool WriteVisitorKindsSums(DBInterface& store, const StorePath& path, const Visi
     for (int i = 0; i < 3; ++i) {
         std::vector<unsigned char> r(4 + 6 * 8, 0);
         le::PutI32(r.data(), i + 1);
-        const double v[6] = {sums[i].visits, sums[i].hits, sums[i].pages,
+        const double v[6] = {sums[i].visits,    sums[i].hits,      sums[i].pages,
                              sums[i].kiloBytes, sums[i].returning, sums[i].notReturning};
-        for (int f = 0; f < 6; ++f) le::PutF64(r.data() + 4 + 8 * f, v[f]);
+        for (int f = 0; f < 6; ++f)
+            le::PutF64(r.data() + 4 + 8 * f, v[f]);
         rows.push_back(std::move(r));
     }
     std::vector<const unsigned char*> ptrs;
-    for (const auto& r : rows) ptrs.push_back(r.data());
+    for (const auto& r : rows)
+        ptrs.push_back(r.data());
     return store.insertRecords(path, kVisitorKindsSumsTable, ptrs, 52) == 0;
 }
 
@@ -140,7 +147,8 @@ bool ReadVisitorKindsSums(DBInterface& store, const StorePath& path, VisitorKind
     if (!StoreHasTable(store, path, kVisitorKindsSumsTable)) return false;
     DBResultSet rows(SumsFields());
     if (store.select(path, kVisitorKindsSumsTable, 52, rows) < 0) return false;
-    for (auto& s : sums) s = VisitorKindTotals{};
+    for (auto& s : sums)
+        s = VisitorKindTotals{};
     for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext()) {
         const std::int32_t kind = rows.getLong(0) - 1;
         if (kind < 0 || kind > 2) continue;
@@ -168,11 +176,14 @@ void GlobalReports::ReportVisitorKinds(const GlobalReportsDefinition& definition
             // of this run are this run's.
             if (s->recentVisit) continue;
             if (!s->proxyOnlyVisitor) t.visits += 1;
-            if (s->IsReturningVisitor()) t.returning += 1;
-            else if (!s->proxyOnlyVisitor) t.notReturning += 1;
+            if (s->IsReturningVisitor())
+                t.returning += 1;
+            else if (!s->proxyOnlyVisitor)
+                t.notReturning += 1;
         }
         // The AOL estimate scales the visits once, for every kind alike.
-        for (auto& t : k) t.visits *= VisitScale();
+        for (auto& t : k)
+            t.visits *= VisitScale();
     }
     if (!WriteVisitorKindsTable(resultStore_, resultStorePath_, definition.columns, k, days, setup_.unicode))
         throw QuarnError("r_2 could not be written");
@@ -187,15 +198,21 @@ void GlobalReports::WriteUnclosedSessions(std::int32_t lastRecordTime, std::int3
         ClickPathSession* s = entryTable_->GetEntryAt(i)->GetSession();
         if (!s) continue;
         const std::int32_t end = std::max(s->lastHitTime, s->latestTime);
-        if (static_cast<std::uint32_t>(lastRecordTime - end) >= static_cast<std::uint32_t>(sessionTimeout)) continue;
+        if (static_cast<std::uint32_t>(lastRecordTime - end) >= static_cast<std::uint32_t>(sessionTimeout))
+            continue;
         const std::string* identity = nullptr;
         int kind = 0;
-        if (s->cookieRecorded && !s->identityCookie.empty() && s->identityCookie != "-") identity = &s->identityCookie;
-        else if (s->HasIdentityText()) identity = &s->userName, kind = 1;
-        else if (s->specialCookieRecorded && !s->specialCookie.empty()) identity = &s->specialCookie, kind = 2;
-        else if (!s->proxyOnlyVisitor) identity = &s->clientAddress, kind = 3;
+        if (s->cookieRecorded && !s->identityCookie.empty() && s->identityCookie != "-")
+            identity = &s->identityCookie;
+        else if (s->HasIdentityText())
+            identity = &s->userName, kind = 1;
+        else if (s->specialCookieRecorded && !s->specialCookie.empty())
+            identity = &s->specialCookie, kind = 2;
+        else if (!s->proxyOnlyVisitor)
+            identity = &s->clientAddress, kind = 3;
         if (!identity || identity->empty()) continue;
-        std::snprintf(head, sizeof head, "%lu\t", static_cast<unsigned long>(static_cast<std::uint32_t>(end)));
+        std::snprintf(head, sizeof head, "%lu\t",
+                      static_cast<unsigned long>(static_cast<std::uint32_t>(end)));
         text += head;
         // A tab or a line break in a text would cut the line elsewhere: escaped, the identity
         // continues next run like any other.

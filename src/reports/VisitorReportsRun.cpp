@@ -29,12 +29,14 @@ void RunVisitorReport(GlobalReports& run, VisitorReportsState& state, int report
         state.w3cLog = setup.w3cLog;
         if (entries) {
             for (std::int32_t i = 0; i <= entries->GetLastEntryIndex() && !state.w3cLog; ++i)
-                if (const ClickPathSession* s = entries->GetEntryAt(i)->GetSession(); s && s->w3cLog) state.w3cLog = true;
+                if (const ClickPathSession* s = entries->GetEntryAt(i)->GetSession(); s && s->w3cLog)
+                    state.w3cLog = true;
         }
         state.viewsTaken = true;
     }
     ResultTable table;
-    if (!CreateResultTable(run.ResultStore(), run.ResultStorePath(), reportId, definition.columns, table, setup.unicode))
+    if (!CreateResultTable(run.ResultStore(), run.ResultStorePath(), reportId, definition.columns, table,
+                           setup.unicode))
         throw QuarnError("r_" + std::to_string(reportId) + " cannot be created");
 
     ReportRunInputs in;
@@ -51,12 +53,19 @@ void RunVisitorReport(GlobalReports& run, VisitorReportsState& state, int report
     switch (reportId) {
     case 3: {
         static const std::map<std::string, SpiderInfo> kNoTallies;
-        out = BuildSpiderReport(table, definition, in, setup.spiders ? setup.spiders->GetTallies() : kNoTallies);
+        out = BuildSpiderReport(table, definition, in,
+                                setup.spiders ? setup.spiders->GetTallies() : kNoTallies);
         break;
     }
-    case 4: out = BuildDailyReport(table, definition, in); break;
-    case 5: out = BuildHourlyReport(table, definition, in); break;
-    case 43: out = BuildWeekdayReport(table, definition, in); break;
+    case 4:
+        out = BuildDailyReport(table, definition, in);
+        break;
+    case 5:
+        out = BuildHourlyReport(table, definition, in);
+        break;
+    case 43:
+        out = BuildWeekdayReport(table, definition, in);
+        break;
     case 8: {
         const ZoneManager* zones = setup.zones;
         out = BuildCountriesReport(table, definition, in, [zones](const ReportSession& s) {
@@ -64,18 +73,24 @@ void RunVisitorReport(GlobalReports& run, VisitorReportsState& state, int report
         });
         break;
     }
-    case 10: out = BuildBrowsersReport(table, in, state.w3cLog); break;
+    case 10:
+        out = BuildBrowsersReport(table, in, state.w3cLog);
+        break;
     case 34: {
         LookupCaches* caches = setup.caches ? setup.caches : &TheLookupCaches();
-        out = BuildStatusReport(table, definition, in, [caches](std::int32_t id) -> std::optional<std::string_view> {
-            const std::string_view* text = caches->pages.Text(id);
-            if (!text) return std::nullopt;
-            return *text;
-        });
+        out = BuildStatusReport(table, definition, in,
+                                [caches](std::int32_t id) -> std::optional<std::string_view> {
+                                    const std::string_view* text = caches->pages.Text(id);
+                                    if (!text) return std::nullopt;
+                                    return *text;
+                                });
         break;
     }
-    case 36: out = BuildSessionsReport(table, definition, in, setup.cookies ? setup.cookies->CookieName() : ""); break;
-    default: return;
+    case 36:
+        out = BuildSessionsReport(table, definition, in, setup.cookies ? setup.cookies->CookieName() : "");
+        break;
+    default:
+        return;
     }
     if (!WriteReportOutput(run.ResultStore(), run.ResultStorePath(), table, reportId, out, run.RefsFile()))
         throw QuarnError("the rows of r_" + std::to_string(reportId) + " could not be written");

@@ -5,7 +5,7 @@
 #include "platform/Messages.h"
 #include "scan/ClickPathSession.h"
 #include "store/DurationElement.h"
-#include "store/UrlFunctions.h"
+#include "util/UrlFunctions.h"
 
 namespace quarn {
 namespace {

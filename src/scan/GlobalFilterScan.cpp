@@ -1,10 +1,10 @@
 #include "scan/GlobalFilterScan.h"
 
 #include "platform/Ansi.h"
-#include "store/ClientAddress.h"
-#include "store/FileTypeClassifier.h"
 #include "store/LookupDictionary.h"
-#include "store/UrlFunctions.h"
+#include "util/ClientAddress.h"
+#include "util/FileTypeClassifier.h"
+#include "util/UrlFunctions.h"
 #include "visitors/GeoIpDatabases.h"
 #include "visitors/PredefZoneManager.h"
 #include "visitors/SpiderCatalog.h"

@@ -3,12 +3,12 @@
 #include <cstdlib>
 
 #include "scan/ClickPathSession.h"
-#include "scan/HitAnalysisText.h"
-#include "scan/PaidWork.h"
+#include "scan/PaidClickHitValues.h"
 #include "scan/ServiceTexts.h"
+#include "scan/SessionTextHelpers.h"
 #include "scan/input/DataLog.h"
-#include "store/PercentDecoding.h"
-#include "store/UrlFunctions.h"
+#include "util/PercentDecoding.h"
+#include "util/UrlFunctions.h"
 #include "visitors/Error404Manager.h"
 #include "visitors/SpiderCatalog.h"
 

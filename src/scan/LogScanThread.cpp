@@ -12,9 +12,8 @@
 #include "platform/Ansi.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
-#include "scan/ClickPathSession.h"
-#include "scan/input/LogFileEntry.h"
 #include "platform/TraceFile.h"
+#include "scan/ClickPathSession.h"
 #include "scan/ReportRunHost.h"
 #include "scan/ReportRunOrder.h"
 #include "scan/ScanDocument.h"
@@ -25,14 +24,15 @@
 #include "scan/SessionContext.h"
 #include "scan/SessionFilters.h"
 #include "scan/input/DataLog.h"
-#include "store/Calendar.h"
+#include "scan/input/LogFileEntry.h"
 #include "store/LookupCaches.h"
-#include "store/SiteContext.h"
+#include "util/Calendar.h"
+#include "util/SiteContext.h"
 #include "visitors/AuthUsersManager.h"
 #include "visitors/CookieManager.h"
 #include "visitors/CountryManager.h"
 #include "visitors/Error404Manager.h"
-#include "visitors/LookupCacheLoads.h"
+#include "visitors/RunDictionaryLoads.h"
 #include "visitors/SpiderCatalog.h"
 
 namespace quarn {
@@ -675,8 +675,8 @@ class LogScan {
         if (!dateFilter_)
             plan.dateRange = std::make_pair(values_.firstRecordTime, values_.lastRecordTime);
         else if (visitors_->HitFilters().LastKeptTime() != -1)
-            plan.dateRange =
-                std::make_pair(visitors_->HitFilters().FirstKeptTime(), visitors_->HitFilters().LastKeptTime());
+            plan.dateRange = std::make_pair(visitors_->HitFilters().FirstKeptTime(),
+                                            visitors_->HitFilters().LastKeptTime());
         RunReportSteps(reports_, plan, *root_);
     }
 
@@ -686,8 +686,8 @@ class LogScan {
         const bool cumulative = Mode() != 0;
         // A month pass that ran to the end of the files holds the run's last month, whether or not
         // the document knew that month beforehand.
-        const bool lastMonth =
-            doc_.PeriodMonth() == doc_.LastPeriodMonth() || (Mode() == 1 && !pass_.periodEnded && !pass_.moreFiles);
+        const bool lastMonth = doc_.PeriodMonth() == doc_.LastPeriodMonth() ||
+                               (Mode() == 1 && !pass_.periodEnded && !pass_.moreFiles);
         DataLog* reader = Reader();
         if (reader && !(cumulative && !lastMonth)) reader->Rewind();
         const DateConflictChoices& choices = doc_.DateConflicts();

@@ -19,7 +19,8 @@ class PAGE_TREE {
         while (!pending.empty()) {
             std::unique_ptr<PAGE_TREE> node = std::move(pending.back());
             pending.pop_back();
-            for (auto& child : node->children) pending.push_back(std::move(child));
+            for (auto& child : node->children)
+                pending.push_back(std::move(child));
             node->children.clear();
         }
     }

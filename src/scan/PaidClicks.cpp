@@ -3,11 +3,11 @@
 #include <cstdlib>
 
 #include "scan/ClickPathSession.h"
-#include "scan/HitAnalysisText.h"
-#include "scan/PaidWork.h"
+#include "scan/PaidClickHitValues.h"
 #include "scan/ServiceTexts.h"
+#include "scan/SessionTextHelpers.h"
 #include "scan/input/DataLog.h"
-#include "store/UrlFunctions.h"
+#include "util/UrlFunctions.h"
 
 namespace quarn {
 namespace {

@@ -1,7 +1,7 @@
 #include "scan/SessionContext.h"
 
-#include "store/Calendar.h"
-#include "store/UrlFunctions.h"
+#include "util/Calendar.h"
+#include "util/UrlFunctions.h"
 #include "visitors/TextDictionary.h"
 
 namespace quarn {

@@ -13,12 +13,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "config/ProjectLists.h"
+#include "config/ProjectSettingTables.h"
 #include "config/SearchEngineDef.h"
 #include "goals/FilterPersistence.h"
 #include "goals/GlobalFilter.h"
-#include "store/External404Pages.h"
 #include "store/LookupCaches.h"
+#include "util/External404Pages.h"
 
 namespace quarn {
 

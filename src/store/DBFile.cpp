@@ -292,8 +292,8 @@ bool DBFile::pageInUse(std::int32_t page) {
     // Without every table's pages known, no freed page can be told safe: new pages are appended.
     if (!livePagesKnown_) return true;
     // A live page overlapping [begin, end) starts less than one page below begin.
-    const auto it =
-        liveDataPages_->lower_bound(static_cast<std::int32_t>(std::max<std::int64_t>(0, begin - kDataPageSize + 1)));
+    const auto it = liveDataPages_->lower_bound(
+        static_cast<std::int32_t>(std::max<std::int64_t>(0, begin - kDataPageSize + 1)));
     return it != liveDataPages_->end() && *it < end;
 }
 
@@ -518,8 +518,8 @@ std::int32_t DBFile::takeFreeChunk() {
             freeCursorOff_ = o + 5;
             // A record naming no usable page is used up without being handed out; a freed page
             // always lies below the next free offset.
-            if (validDataPage(freed) && static_cast<std::int64_t>(freed) + kDataPageSize <= header_.nextFree &&
-                !pageInUse(freed)) {
+            if (validDataPage(freed) &&
+                static_cast<std::int64_t>(freed) + kDataPageSize <= header_.nextFree && !pageInUse(freed)) {
                 liveDataPages_->insert(freed);
                 return freed;
             }

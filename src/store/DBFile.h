@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,8 +123,8 @@ class DBFile {
     std::int32_t freeCursorOff_ = 0;
     std::int64_t freeExhaustedAt_ = -1; // FREE_CHUNKS record count when last found empty
     std::vector<std::pair<std::int64_t, std::int64_t>> defPages_; // [begin, end) of every definition
-    std::optional<std::set<std::int32_t>> liveDataPages_;          // built when a free page is first taken
-    bool livePagesKnown_ = false;                                  // every table's chain could be walked
+    std::optional<std::set<std::int32_t>> liveDataPages_;         // built when a free page is first taken
+    bool livePagesKnown_ = false;                                 // every table's chain could be walked
     std::int32_t chainLastDefPage_ = -1; // the last definition page of the chain; -1: no chain read
     bool damageReported_ = false;
 };

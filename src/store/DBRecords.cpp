@@ -154,8 +154,8 @@ int DBInterface::select(const StorePath& path, std::string_view table, int recor
     return ok ? 0 : -1;
 }
 
-int DBInterface::selectRange(const StorePath& path, std::string_view table, std::size_t first, std::size_t count,
-                             DBResultSet& out) {
+int DBInterface::selectRange(const StorePath& path, std::string_view table, std::size_t first,
+                             std::size_t count, DBResultSet& out) {
     DBFile& f = requireFile(path, "select", table);
     TableDef* t = f.find(table);
     if (!t) return -1;

@@ -7,14 +7,14 @@
 namespace quarn {
 
 class DataConverter {
-public:
+  public:
     virtual ~DataConverter() = default;
     virtual std::string Convert(const std::string& text) const { return text; }
-    virtual std::string Convert(float v) const;        // "%f"
-    virtual std::string Convert(double v) const;       // "%f"
+    virtual std::string Convert(float v) const;         // "%f"
+    virtual std::string Convert(double v) const;        // "%f"
     virtual std::string Convert(std::uint32_t v) const; // "%u"
-    virtual std::string Convert(int v) const;          // "%i"
-    virtual std::string Convert(long v) const;         // "%ld"
+    virtual std::string Convert(int v) const;           // "%i"
+    virtual std::string Convert(long v) const;          // "%ld"
     virtual std::string ConvertLong(long v) const { return Convert(v); }
 };
 

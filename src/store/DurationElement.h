@@ -6,7 +6,7 @@
 namespace quarn {
 
 class DurationElement {
-public:
+  public:
     explicit DurationElement(bool flag = false) : constructorFlag(flag) {}
     virtual ~DurationElement() = default;
 
@@ -33,7 +33,7 @@ public:
     bool flagByte = false;
     bool constructorFlag;
 
-private:
+  private:
     std::string text_;
 };
 

@@ -6,7 +6,7 @@
 namespace quarn {
 
 class Field {
-public:
+  public:
     Field(std::string name, std::string value) : value_(std::move(value)), name_(std::move(name)) {}
     virtual ~Field() = default;
 
@@ -24,7 +24,7 @@ public:
     const std::string& Name() const { return name_; }
     void* Owner() const { return owner_; }
 
-protected:
+  protected:
     void* owner_ = nullptr;
     std::string value_;
     int number_ = 0;

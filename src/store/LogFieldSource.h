@@ -8,7 +8,7 @@
 namespace quarn {
 
 class LogFieldSource {
-public:
+  public:
     virtual ~LogFieldSource() = default;
     // The text of one field of the current record, by field-type id; false when the
     // record has no such field.

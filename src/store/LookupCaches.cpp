@@ -7,7 +7,7 @@
 #include "platform/Bytes.h"
 #include "platform/Messages.h"
 #include "store/DBResultSet.h"
-#include "store/External404Pages.h"
+#include "util/External404Pages.h"
 
 namespace quarn {
 

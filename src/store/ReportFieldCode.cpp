@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "store/SiteContext.h"
+#include "util/SiteContext.h"
 
 namespace quarn {
 

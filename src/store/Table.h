@@ -9,7 +9,7 @@
 namespace quarn {
 
 class Table {
-public:
+  public:
     Table(CurrentReaderRef reader, int keyFieldTypeId, bool flag1, bool flag2)
         : reader_(reader), keyFieldTypeId_(keyFieldTypeId), flag1_(flag1), flag2_(flag2) {}
     virtual ~Table() = default;
@@ -39,7 +39,7 @@ public:
     const std::string& Text() const { return text_; }
     void SetText(std::string t) { text_ = std::move(t); }
 
-protected:
+  protected:
     std::string name_;
     int value_ = 0;
     CurrentReaderRef reader_;

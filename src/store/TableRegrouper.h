@@ -4,14 +4,14 @@
 namespace quarn {
 
 class TableRegrouper {
-public:
+  public:
     explicit TableRegrouper(void* context = nullptr) : context_(context) {}
     virtual ~TableRegrouper() = default;
     virtual long Classify() = 0;
     virtual void SetContext(void* context) { context_ = context; }
     void* Context() const { return context_; }
 
-protected:
+  protected:
     void* context_;
 };
 

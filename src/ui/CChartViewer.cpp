@@ -7,9 +7,12 @@ namespace quarn {
 const char* ChartViewerCaption(int templateId, bool minutes) {
     if (minutes) return "Chart -Nb of Minutes per Session";
     switch (templateId) {
-    case kPeriodChartViewer: return "Chart -Traffic by Periods";
-    case kInboundChartViewer: return "Chart -Nb Hits and Inbound Clicks";
-    default: return "Chart -Nb of Pages Visited Afterward";
+    case kPeriodChartViewer:
+        return "Chart -Traffic by Periods";
+    case kInboundChartViewer:
+        return "Chart -Nb Hits and Inbound Clicks";
+    default:
+        return "Chart -Nb of Pages Visited Afterward";
     }
 }
 
@@ -20,7 +23,9 @@ CChartViewer::CChartViewer(const std::filesystem::path& picture, int templateId,
     resize(572, 358);
 }
 
-void CChartViewer::SetMinutesCaption(bool minutes) { setWindowTitle(ChartViewerCaption(templateId_, minutes)); }
+void CChartViewer::SetMinutesCaption(bool minutes) {
+    setWindowTitle(ChartViewerCaption(templateId_, minutes));
+}
 
 void CChartViewer::paintEvent(QPaintEvent*) {
     QPainter painter(this);

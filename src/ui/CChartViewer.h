@@ -15,7 +15,8 @@ inline constexpr int kInboundChartViewer = 196;
 
 class CChartViewer : public QDialog {
   public:
-    CChartViewer(const std::filesystem::path& picture, int templateId = kPagesChartViewer, QWidget* parent = nullptr);
+    CChartViewer(const std::filesystem::path& picture, int templateId = kPagesChartViewer,
+                 QWidget* parent = nullptr);
 
     // "Chart -Nb of Minutes per Session" as the caption; set before the window is shown.
     void SetMinutesCaption(bool minutes);

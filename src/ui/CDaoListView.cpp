@@ -17,11 +17,11 @@
 #include "reports/SpiderPages.h"
 #include "scan/ScanFiles.h"
 #include "scan/ScanProgress.h"
-#include "store/Calendar.h"
 #include "ui/CListCtrlEx.h"
 #include "ui/CPagesFromSpider.h"
 #include "ui/CProgressDlg.h"
 #include "ui/ReportListModel.h"
+#include "util/Calendar.h"
 
 namespace quarn {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/CDaoViewDoc.h"
-#include "app/ReportCatalogue.h"
 #include "app/ReportCaption.h"
+#include "app/ReportCatalogue.h"
 #include "platform/Ansi.h"
 #include "platform/Messages.h"
 #include "ui/CDaoListView.h"
@@ -27,12 +27,18 @@ constexpr std::int32_t kExternalReferrersReport = 21;
 QIcon IconOf(int image) {
     QStyle* style = QApplication::style();
     switch (image) {
-    case CDaoTreeView::kRootImage: return style->standardIcon(QStyle::SP_ComputerIcon);
-    case CDaoTreeView::kCategoryImage: return style->standardIcon(QStyle::SP_DirIcon);
-    case CDaoTreeView::kSearchReportImage: return style->standardIcon(QStyle::SP_FileDialogContentsView);
-    case CDaoTreeView::kReferrerImage: return style->standardIcon(QStyle::SP_FileLinkIcon);
-    case CDaoTreeView::kOffImage: return style->standardIcon(QStyle::SP_DialogCancelButton);
-    default: return style->standardIcon(QStyle::SP_FileIcon);
+    case CDaoTreeView::kRootImage:
+        return style->standardIcon(QStyle::SP_ComputerIcon);
+    case CDaoTreeView::kCategoryImage:
+        return style->standardIcon(QStyle::SP_DirIcon);
+    case CDaoTreeView::kSearchReportImage:
+        return style->standardIcon(QStyle::SP_FileDialogContentsView);
+    case CDaoTreeView::kReferrerImage:
+        return style->standardIcon(QStyle::SP_FileLinkIcon);
+    case CDaoTreeView::kOffImage:
+        return style->standardIcon(QStyle::SP_DialogCancelButton);
+    default:
+        return style->standardIcon(QStyle::SP_FileIcon);
     }
 }
 
@@ -48,7 +54,8 @@ QStandardItem* MakeNode(const std::string& name, int image, std::int32_t id) {
 
 CDaoTreeView::CDaoTreeView(CDaoViewDoc& doc, ReportCatalogue& catalogue, CDaoListView& list,
                            const AppOptions* options, QWidget* parent)
-    : QTreeView(parent), doc_(doc), catalogue_(catalogue), list_(list), options_(options), model_(new QStandardItemModel(this)) {
+    : QTreeView(parent), doc_(doc), catalogue_(catalogue), list_(list), options_(options),
+      model_(new QStandardItemModel(this)) {
     setObjectName(QStringLiteral("reportTree"));
     setHeaderHidden(true);
     setModel(model_);
@@ -96,7 +103,8 @@ void CDaoTreeView::FillReportTree() {
     }
     for (const CatalogueEntry& e : entries) {
         if (e.level != 2) continue;
-        if (QStandardItem* parent = findOwner(reports, e.owner)) parent->appendRow(MakeNode(e.name, ReportImage(e), e.id));
+        if (QStandardItem* parent = findOwner(reports, e.owner))
+            parent->appendRow(MakeNode(e.name, ReportImage(e), e.id));
     }
     expand(root->index());
     filling_ = false;
@@ -204,8 +212,9 @@ void CDaoTreeView::RunMenuCommand(std::int32_t reportId, MenuCommand command) {
         break;
     case MenuCommand::Reactivate:
         if (reportId == kUniqueVisitorsReport && doc_.project.general.cookieName.empty())
-            ShowMessage("You must define in the global configuration of Quarn the cookie name that exists in your "
-                        "log file in order to activate this report");
+            ShowMessage(
+                "You must define in the global configuration of Quarn the cookie name that exists in your "
+                "log file in order to activate this report");
         else
             d.discard = false;
         break;
@@ -233,8 +242,8 @@ void CDaoTreeView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Delete:
         // Nothing is deleted, whatever the answer.
         if (options_ == nullptr || options_->m_showWarnings)
-            Messages().Show("Are you sure you want to delete this item ?", "DaoView - Warning", MsgIcon::Question,
-                            MsgButtons::YesNo);
+            Messages().Show("Are you sure you want to delete this item ?", "DaoView - Warning",
+                            MsgIcon::Question, MsgButtons::YesNo);
         return;
     case Qt::Key_F3:
         if (report == kExternalReferrersReport) {

@@ -21,13 +21,19 @@ class CDaoListView;
 struct AppOptions;
 
 class CDaoTreeView final : public QTreeView {
-public:
+  public:
     // Item data roles of the tree's nodes.
-    static constexpr int kReportIdRole = Qt::UserRole;     // the definition's id (0: the root)
-    static constexpr int kImageRole = Qt::UserRole + 1;    // the node's image number
+    static constexpr int kReportIdRole = Qt::UserRole;  // the definition's id (0: the root)
+    static constexpr int kImageRole = Qt::UserRole + 1; // the node's image number
     // The node images.
-    enum Image { kRootImage = 0, kCategoryImage = 2, kReportImage = 4, kSearchReportImage = 5,
-                 kReferrerImage = 6, kOffImage = 9 };
+    enum Image {
+        kRootImage = 0,
+        kCategoryImage = 2,
+        kReportImage = 4,
+        kSearchReportImage = 5,
+        kReferrerImage = 6,
+        kOffImage = 9
+    };
     // The commands of the node menu.
     enum class MenuCommand { Deactivate, Reactivate, Remove };
 
@@ -59,11 +65,11 @@ public:
     // always 5, any other 4.
     static int ReportImage(const CatalogueEntry& entry);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
-private:
+  private:
     void OnSelection(std::int32_t id);
     void ShowContextMenu(const QPoint& pos);
     QStandardItem* FindNode(QStandardItem* from, std::int32_t id) const;

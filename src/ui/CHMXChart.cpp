@@ -31,11 +31,13 @@ QFont ArialPixels(int pixels, bool bold = false) {
     return font;
 }
 
-QString Text(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+QString Text(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 constexpr std::uint32_t kInitialColours[kChartCurves] = {
-    ChartRgb(0, 0, 0),       ChartRgb(105, 89, 205), ChartRgb(134, 1, 17),    ChartRgb(237, 28, 36),
-    ChartRgb(105, 105, 105), ChartRgb(0, 20, 168),   ChartRgb(255, 127, 0),   ChartRgb(205, 205, 180),
+    ChartRgb(0, 0, 0),       ChartRgb(105, 89, 205), ChartRgb(134, 1, 17),  ChartRgb(237, 28, 36),
+    ChartRgb(105, 105, 105), ChartRgb(0, 20, 168),   ChartRgb(255, 127, 0), ChartRgb(205, 205, 180),
     ChartRgb(205, 190, 112), ChartRgb(100, 149, 237)};
 constexpr std::uint32_t kAllCurvesColours[kChartCurves] = {
     ChartRgb(0, 0, 0),       ChartRgb(105, 89, 205),  ChartRgb(255, 20, 147), ChartRgb(255, 0, 0),
@@ -80,7 +82,8 @@ class ChartCanvas : public QWidget {
 
 std::string ChartSelectorName(const std::string& name) { return name.substr(0, name.find(':')); }
 
-CHMXChart::CHMXChart(std::uint32_t* background, QWidget* parent) : QDialog(parent), documentBackground_(background) {
+CHMXChart::CHMXChart(std::uint32_t* background, QWidget* parent)
+    : QDialog(parent), documentBackground_(background) {
     if (background) model_.background = *background;
     Build(true);
 }
@@ -128,13 +131,15 @@ void CHMXChart::Build(bool withBackgroundButton) {
 void CHMXChart::InitSelector() {
     selector_->clear();
     selector_->addItem("All Curves");
-    for (int i = 0; i < model_.CurveCount(); ++i) selector_->addItem(Text(ChartSelectorName(model_.curveNames[i])));
+    for (int i = 0; i < model_.CurveCount(); ++i)
+        selector_->addItem(Text(ChartSelectorName(model_.curveNames[i])));
     selector_->setCurrentIndex(0);
     SetColours(false);
 }
 
 void CHMXChart::SetColours(bool allCurves) {
-    for (int i = 0; i < kChartCurves; ++i) model_.SetDatasetColor(i, allCurves ? kAllCurvesColours[i] : kInitialColours[i]);
+    for (int i = 0; i < kChartCurves; ++i)
+        model_.SetDatasetColor(i, allCurves ? kAllCurvesColours[i] : kInitialColours[i]);
 }
 
 void CHMXChart::SetTitle(const std::string& text) { model_.title = text; }
@@ -199,21 +204,25 @@ void CHMXChart::OnSelectCurve(int position) {
         model_.selected.clear();
         model_.currentCurve = 0;
         SetColours(true);
-        for (int i = 0; i < model_.CurveCount(); ++i) fill(i);
+        for (int i = 0; i < model_.CurveCount(); ++i)
+            fill(i);
     } else if (position <= model_.CurveCount()) {
         if (model_.currentCurve != 0) {
             const std::string question =
                 model_.selected.size() == 1
-                    ? "Keep previous curve:" + ChartSelectorName(model_.curveNames[*model_.selected.begin()]) +
+                    ? "Keep previous curve:" +
+                          ChartSelectorName(model_.curveNames[*model_.selected.begin()]) +
                           " on the same graph?"
                     : std::string("Keep previous curves on the same graph?");
             if (!ask || !ask(question)) model_.selected.clear();
         }
         model_.selected.insert(position - 1);
         model_.currentCurve = position;
-        for (int i : model_.selected) fill(i);
+        for (int i : model_.selected)
+            fill(i);
     }
-    for (int j = 0; j < pointCount; ++j) model_.SetXLabel(j, std::to_string(j));
+    for (int j = 0; j < pointCount; ++j)
+        model_.SetXLabel(j, std::to_string(j));
     area_->update();
 }
 
@@ -265,7 +274,8 @@ void CHMXChart::Paint(QPainter& painter, const QRect& rect, bool withTitle) cons
     DrawXLabels(painter, layout);
     hotSpots_.clear();
     int slot = 0;
-    for (int curve : model_.DrawnCurves()) DrawDataset(painter, layout, curve, slot++);
+    for (int curve : model_.DrawnCurves())
+        DrawDataset(painter, layout, curve, slot++);
     DrawYLabels(painter, layout);
     model.title = title;
 }
@@ -301,7 +311,8 @@ void CHMXChart::DrawXLabels(QPainter& painter, const ChartLayout& layout) const 
     painter.setPen(Qt::black);
     painter.setFont(ArialPixels(static_cast<int>(1.2 * (layout.labelBand / 3))));
     for (const ChartLabel& label : model_.XLabelTexts(layout))
-        painter.drawText(QPoint(label.x - 10, layout.plot.bottom + painter.fontMetrics().ascent()), Text(label.text));
+        painter.drawText(QPoint(label.x - 10, layout.plot.bottom + painter.fontMetrics().ascent()),
+                         Text(label.text));
     if (model_.templateId == kBaseChartTemplate)
         painter.drawText(QPoint(layout.client.left + 50, layout.plot.bottom + 40),
                          "Click on any peak of the graph to get details");
@@ -322,7 +333,8 @@ void CHMXChart::DrawDataset(QPainter& painter, const ChartLayout& layout, int cu
     if (data.style == kCurveLines) {
         painter.setPen(QPen(colour, data.PenSize()));
         for (std::size_t i = 1; i < line.points.size(); ++i)
-            painter.drawLine(line.points[i - 1][0], line.points[i - 1][1], line.points[i][0], line.points[i][1]);
+            painter.drawLine(line.points[i - 1][0], line.points[i - 1][1], line.points[i][0],
+                             line.points[i][1]);
         // A lone point has no line to be seen on.
         if (line.points.size() == 1) painter.drawEllipse(QPoint(line.points[0][0], line.points[0][1]), 2, 2);
         hotSpots_.insert(hotSpots_.end(), line.hotSpots.begin(), line.hotSpots.end());
@@ -330,12 +342,14 @@ void CHMXChart::DrawDataset(QPainter& painter, const ChartLayout& layout, int cu
         const int w = data.PenSize() * layout.Spacing(layout.maxPoints) / 20;
         for (const auto& p : line.points) {
             const int left = p[0] - w, right = p[0] + w + (w == 0 ? 1 : 0);
-            painter.fillRect(QRect(QPoint(left, std::min(base, p[1])), QPoint(right, std::max(base, p[1]))), colour);
+            painter.fillRect(QRect(QPoint(left, std::min(base, p[1])), QPoint(right, std::max(base, p[1]))),
+                             colour);
         }
     } else if (data.style == kCurveArea && !line.points.empty()) {
         QPolygon polygon;
         polygon << QPoint(line.points.front()[0], base);
-        for (const auto& p : line.points) polygon << QPoint(p[0], p[1]);
+        for (const auto& p : line.points)
+            polygon << QPoint(p[0], p[1]);
         polygon << QPoint(line.points.back()[0], base);
         painter.setPen(colour);
         painter.setBrush(colour);
@@ -355,7 +369,8 @@ void CHMXChart::DrawDataset(QPainter& painter, const ChartLayout& layout, int cu
     const int ascent = painter.fontMetrics().ascent();
     const std::string& name = model_.curveNames[curve];
     if (slot < 5)
-        painter.drawText(QPoint(layout.chart.left + 25, layout.title.top + 25 + 16 * slot + ascent), Text(name));
+        painter.drawText(QPoint(layout.chart.left + 25, layout.title.top + 25 + 16 * slot + ascent),
+                         Text(name));
     else
         painter.drawText(QPoint(layout.chart.left + layout.chart.Width() / 2 + 25,
                                 layout.title.top + 25 + 16 * (slot - 5) + ascent),

@@ -25,7 +25,8 @@ class CHMXChart : public QDialog {
   public:
     // The visitors behind a clicked point (-1 stands for a group of AOL users) and the window's
     // detail text.
-    using PointDetailsHandler = std::function<void(const std::vector<std::int32_t>& visitors, const std::string& detail)>;
+    using PointDetailsHandler =
+        std::function<void(const std::vector<std::int32_t>& visitors, const std::string& detail)>;
     // A yes/no question; true for "Yes".
     using Question = std::function<bool(const std::string& text)>;
 
@@ -38,8 +39,8 @@ class CHMXChart : public QDialog {
 
     // What openers fill before running the window.
     int pointCount = 0;
-    std::vector<std::vector<double>> curveValues;           // the full data, one array per curve
-    std::vector<std::vector<std::int32_t>> pointVisitors;   // who is behind each point
+    std::vector<std::vector<double>> curveValues;         // the full data, one array per curve
+    std::vector<std::vector<std::int32_t>> pointVisitors; // who is behind each point
     const std::map<int, std::map<int, std::vector<std::int32_t>>>* pointCurveVisitors = nullptr;
     std::string detailText;
     bool hideReferrer = false;

@@ -13,8 +13,8 @@ class CHMXChart2 : public CHMXChart {
     std::string inboundTitle, inboundSecondLine, outboundTitle, outboundSecondLine;
 
     // Copies both tables, each curve cut or padded to pointCount values; at most ten curves each.
-    void SetHistoryData(const std::vector<std::vector<double>>& inbound, const std::vector<std::vector<double>>& outbound,
-                        int pointCount);
+    void SetHistoryData(const std::vector<std::vector<double>>& inbound,
+                        const std::vector<std::vector<double>>& outbound, int pointCount);
     void SetCurveNames(std::vector<std::string> inbound, std::vector<std::string> outbound);
     // 0 "Inbound Clicks", 1 "Outbound clicks".
     void OnSelectDirection(int position);

@@ -18,7 +18,8 @@ QFont PainterFont(const char* face, bool bold, bool underline) {
 
 } // namespace
 
-ListCell SubItemHitTest(QPoint p, const std::vector<RowBounds>& rows, int left, const std::vector<int>& widths) {
+ListCell SubItemHitTest(QPoint p, const std::vector<RowBounds>& rows, int left,
+                        const std::vector<int>& widths) {
     for (const RowBounds& r : rows) {
         if (!r.bounds.contains(p)) continue;
         int x = left;
@@ -46,17 +47,19 @@ ListCell SubItemHitTest(const QTableView& view, QPoint p) {
     for (int r = first < 0 ? 0 : first; r < model->rowCount(); ++r) {
         const int top = view.rowViewportPosition(r);
         if (top > view.viewport()->height()) break;
-        rows.push_back({r, QRect(left, top, std::max(rowWidth, view.viewport()->width()), view.rowHeight(r))});
+        rows.push_back(
+            {r, QRect(left, top, std::max(rowWidth, view.viewport()->width()), view.rowHeight(r))});
     }
     return SubItemHitTest(p, rows, left, widths);
 }
 
 QRect LinkArea(int columnLeft, int width, int top, int bottom) {
-    return QRect(QPoint(columnLeft + width - kLinkAreaWidth, top), QPoint(columnLeft + width - 1, bottom - 1));
+    return QRect(QPoint(columnLeft + width - kLinkAreaWidth, top),
+                 QPoint(columnLeft + width - 1, bottom - 1));
 }
 
-std::vector<QRect> BuildLinkAreas(const std::vector<int>& columns, int left, const std::vector<int>& widths, int top,
-                                  int bottom) {
+std::vector<QRect> BuildLinkAreas(const std::vector<int>& columns, int left, const std::vector<int>& widths,
+                                  int top, int bottom) {
     std::vector<QRect> areas;
     int x = left;
     std::size_t next = 0;

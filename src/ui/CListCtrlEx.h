@@ -29,7 +29,7 @@ inline constexpr int kMarkColumn = 20;
 inline constexpr int kLinkAreaWidth = 30;
 
 struct ListCell {
-    int row = -1;   // -1: no row hit
+    int row = -1; // -1: no row hit
     int column = 0;
 };
 
@@ -41,15 +41,16 @@ struct RowBounds {
 // The row and column under p: the first row whose bounds hold p, the first column (from x =
 // left, each spanning its width with both ends included) that holds p's x. A point right of
 // the last column is no hit in that row.
-ListCell SubItemHitTest(QPoint p, const std::vector<RowBounds>& rows, int left, const std::vector<int>& widths);
+ListCell SubItemHitTest(QPoint p, const std::vector<RowBounds>& rows, int left,
+                        const std::vector<int>& widths);
 // The same over a table view's visible rows (p in viewport coordinates).
 ListCell SubItemHitTest(const QTableView& view, QPoint p);
 
 // The right-most 30 pixels of a column from top to bottom.
 QRect LinkArea(int columnLeft, int width, int top, int bottom);
 // The link areas of the given columns (ascending), computed in one pass over the widths.
-std::vector<QRect> BuildLinkAreas(const std::vector<int>& columns, int left, const std::vector<int>& widths, int top,
-                                  int bottom);
+std::vector<QRect> BuildLinkAreas(const std::vector<int>& columns, int left, const std::vector<int>& widths,
+                                  int top, int bottom);
 // Whether p lies in the link area of a cell.
 bool InLinkArea(QPoint p, const QRect& cell);
 
@@ -66,15 +67,15 @@ CellStyle CellStyleOf(const QModelIndex& index, const QFont& listFont);
 // The header of the report-style lists: each caption centred on its button, its line breaks
 // kept, in the system's interface font.
 class CHeaderCtrlEx : public QHeaderView {
-public:
+  public:
     explicit CHeaderCtrlEx(QWidget* parent = nullptr);
 };
 
 class CListCtrlExDelegate : public QStyledItemDelegate {
-public:
+  public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-protected:
+  protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };
 

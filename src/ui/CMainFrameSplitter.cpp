@@ -59,11 +59,12 @@ const CommandSpec kCommandSpecs[] = {
      QKeySequence::UnknownKey, nullptr},
     {ViewCommand::ExportHtml, "exportHtml", "... to HTML Files", "Export every report to HTML files",
      QStyle::SP_DialogSaveButton, QKeySequence::UnknownKey, "Ctrl+E"},
-    {ViewCommand::NewProject, "projectNew", "&New", "Create a new project", kNoIcon, QKeySequence::New, nullptr},
+    {ViewCommand::NewProject, "projectNew", "&New", "Create a new project", kNoIcon, QKeySequence::New,
+     nullptr},
     {ViewCommand::SelectProject, "projectSelect", "&Select/Delete", "Select or delete a project",
      QStyle::SP_DirOpenIcon, QKeySequence::UnknownKey, nullptr},
-    {ViewCommand::CurrentReportConfig, "configCurrentReport", "Current Report", "Configure the current report",
-     QStyle::SP_FileDialogDetailedView, QKeySequence::UnknownKey, nullptr},
+    {ViewCommand::CurrentReportConfig, "configCurrentReport", "Current Report",
+     "Configure the current report", QStyle::SP_FileDialogDetailedView, QKeySequence::UnknownKey, nullptr},
     {ViewCommand::GlobalActions, "configActions", "Actions", "Define the actions (conversion goals)",
      QStyle::SP_DialogApplyButton, QKeySequence::UnknownKey, nullptr},
     {ViewCommand::GlobalFilters, "configFilters", "Filters", "Define the global filters",
@@ -78,8 +79,8 @@ const CommandSpec kCommandSpecs[] = {
      "Quick Filter on Dates and Times", QStyle::SP_FileDialogInfoView, QKeySequence::UnknownKey, nullptr},
     {ViewCommand::ImportCountries, "importCountries", "Countries", "Import countries", kNoIcon,
      QKeySequence::UnknownKey, nullptr},
-    {ViewCommand::ImportKeywordPrices, "importKeywordsPrice", "Keywords Price", "Import the prices of keywords",
-     kNoIcon, QKeySequence::UnknownKey, nullptr},
+    {ViewCommand::ImportKeywordPrices, "importKeywordsPrice", "Keywords Price",
+     "Import the prices of keywords", kNoIcon, QKeySequence::UnknownKey, nullptr},
     {ViewCommand::ImportAuthUsers, "importRegisteredUsers", "Registered Users/Cookies",
      "Import registered users and cookies", kNoIcon, QKeySequence::UnknownKey, nullptr},
     {ViewCommand::ImportZones, "importZones", "Zones (like cities)", "Import zones", kNoIcon,
@@ -96,8 +97,8 @@ QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
 CMainFrameSplitter::CMainFrameSplitter(CDaoViewDoc& doc, DocumentCommands& commands, AppOptions* options,
                                        FrameServices services)
-    : doc_(doc), commands_(commands), catalogue_(std::make_unique<DocumentReportCatalogue>(doc)), options_(options),
-      services_(std::move(services)) {
+    : doc_(doc), commands_(commands), catalogue_(std::make_unique<DocumentReportCatalogue>(doc)),
+      options_(options), services_(std::move(services)) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("F1=Hep"));
     setAcceptDrops(true);
@@ -153,21 +154,28 @@ QAction* CMainFrameSplitter::AddAction(const QString& name, const QString& text,
 void CMainFrameSplitter::BuildActions() {
     for (const CommandSpec& spec : kCommandSpecs) {
         QAction* action = AddAction(Utf8(spec.name), Utf8(spec.text), Utf8(spec.prompt));
-        if (spec.icon != kNoIcon) action->setIcon(style()->standardIcon(static_cast<QStyle::StandardPixmap>(spec.icon)));
+        if (spec.icon != kNoIcon)
+            action->setIcon(style()->standardIcon(static_cast<QStyle::StandardPixmap>(spec.icon)));
         if (spec.standardKey != QKeySequence::UnknownKey) action->setShortcut(spec.standardKey);
         if (spec.shortcut) action->setShortcut(QKeySequence(Utf8(spec.shortcut)));
         const ViewCommand command = spec.command;
         connect(action, &QAction::triggered, this, [this, command] { Dispatch(command); });
         commandActions_[command] = action;
     }
-    QAction* open = AddAction(QStringLiteral("fileOpen"), QStringLiteral("&Open..."), QStringLiteral("Open log files"));
+    QAction* open =
+        AddAction(QStringLiteral("fileOpen"), QStringLiteral("&Open..."), QStringLiteral("Open log files"));
     open->setShortcut(QKeySequence::Open);
     open->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
-    connect(open, &QAction::triggered, this, [this] { if (services_.openLogs) services_.openLogs(); });
+    connect(open, &QAction::triggered, this, [this] {
+        if (services_.openLogs) services_.openLogs();
+    });
     QAction* fetch = AddAction(QStringLiteral("fileFetch"), QStringLiteral("Fetch File(s) from Server"),
                                QStringLiteral("Fetch log files from a server"));
-    connect(fetch, &QAction::triggered, this, [this] { if (services_.fetchLogs) services_.fetchLogs(); });
-    QAction* exit = AddAction(QStringLiteral("fileExit"), QStringLiteral("E&xit"), QStringLiteral("Quit the program"));
+    connect(fetch, &QAction::triggered, this, [this] {
+        if (services_.fetchLogs) services_.fetchLogs();
+    });
+    QAction* exit =
+        AddAction(QStringLiteral("fileExit"), QStringLiteral("E&xit"), QStringLiteral("Quit the program"));
     exit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     connect(exit, &QAction::triggered, this, &QWidget::close);
     QAction* copy = AddAction(QStringLiteral("editCopy"), QStringLiteral("&Copy"),
@@ -178,8 +186,9 @@ void CMainFrameSplitter::BuildActions() {
                              QStringLiteral("Select every row of the report"));
     all->setShortcut(QKeySequence::SelectAll);
     connect(all, &QAction::triggered, list_, &QAbstractItemView::selectAll);
-    QAction* reportHelp = AddAction(QStringLiteral("helpReport"), QStringLiteral("&Help on the Current Report"),
-                                    QStringLiteral("Help on the selected report"));
+    QAction* reportHelp =
+        AddAction(QStringLiteral("helpReport"), QStringLiteral("&Help on the Current Report"),
+                  QStringLiteral("Help on the selected report"));
     reportHelp->setShortcut(QKeySequence::HelpContents);
     connect(reportHelp, &QAction::triggered, this, [this] { OpenHelp(CurrentHelpPage()); });
     QAction* general = AddAction(QStringLiteral("helpGeneral"), QStringLiteral("&General Help"),
@@ -197,8 +206,9 @@ void CMainFrameSplitter::BuildActions() {
     QAction* about = AddAction(QStringLiteral("helpAbout"), QStringLiteral("About Quarn"),
                                QStringLiteral("Program information"));
     about->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
-    connect(about, &QAction::triggered, this,
-            [this] { QMessageBox::about(this, QStringLiteral("About Quarn"), QStringLiteral("Quarn V 1.64")); });
+    connect(about, &QAction::triggered, this, [this] {
+        QMessageBox::about(this, QStringLiteral("About Quarn"), QStringLiteral("Quarn V 1.64"));
+    });
 }
 
 void CMainFrameSplitter::BuildMenus() {
@@ -240,7 +250,8 @@ void CMainFrameSplitter::BuildMenus() {
     config->addSeparator();
     config->addAction(named("configOptions"));
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    for (const char* name : {"helpGeneral", "helpReport", "helpContents", "helpSearch"}) help->addAction(named(name));
+    for (const char* name : {"helpGeneral", "helpReport", "helpContents", "helpSearch"})
+        help->addAction(named(name));
     help->addSeparator();
     help->addAction(named("helpAbout"));
     for (QMenu* menu : menuBar()->findChildren<QMenu*>())
@@ -251,8 +262,9 @@ void CMainFrameSplitter::BuildToolBar() {
     QToolBar* bar = addToolBar(QStringLiteral("Tools"));
     bar->setObjectName(QStringLiteral("toolBar"));
     bool first = true;
-    for (const char* name : {"fileOpen", "runParseLog", "exportHtml", "projectSelect", "configCurrentReport",
-                             "configActions", "configFilters", "configParameters", "quickDateFilter", "helpAbout"}) {
+    for (const char* name :
+         {"fileOpen", "runParseLog", "exportHtml", "projectSelect", "configCurrentReport", "configActions",
+          "configFilters", "configParameters", "quickDateFilter", "helpAbout"}) {
         if (!first) bar->addSeparator();
         first = false;
         bar->addAction(namedActions_.at(Utf8(name)));
@@ -302,7 +314,8 @@ void CMainFrameSplitter::Dispatch(ViewCommand command, std::int32_t argument) {
 }
 
 void CMainFrameSplitter::UpdateCommandStates() {
-    for (const auto& [command, action] : commandActions_) action->setEnabled(commands_.Offers(command));
+    for (const auto& [command, action] : commandActions_)
+        action->setEnabled(commands_.Offers(command));
 }
 
 QString CMainFrameSplitter::CurrentHelpPage() const {
@@ -320,12 +333,14 @@ void CMainFrameSplitter::OpenHelp(const QString& page) {
 
 void CMainFrameSplitter::SearchHelp() {
     bool ok = false;
-    const QString word = QInputDialog::getText(this, QStringLiteral("Search Help"), QStringLiteral("Search for:"),
-                                               QLineEdit::Normal, QString(), &ok);
+    const QString word =
+        QInputDialog::getText(this, QStringLiteral("Search Help"), QStringLiteral("Search for:"),
+                              QLineEdit::Normal, QString(), &ok);
     if (!ok || word.trimmed().isEmpty()) return;
     const QString page = FindHelpPage(services_.helpFile, word.trimmed());
     if (page.isEmpty())
-        QMessageBox::information(this, QStringLiteral("Search Help"), QStringLiteral("No help page holds \"%1\".").arg(word));
+        QMessageBox::information(this, QStringLiteral("Search Help"),
+                                 QStringLiteral("No help page holds \"%1\".").arg(word));
     else
         OpenHelp(page);
 }
@@ -334,7 +349,8 @@ void CMainFrameSplitter::CopySelectedRows() {
     QAbstractItemModel* model = list_->model();
     if (model == nullptr || list_->selectionModel() == nullptr) return;
     QModelIndexList rows = list_->selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     QString text;
     for (const QModelIndex& row : rows) {
         for (int c = 0; c < model->columnCount(); ++c) {
@@ -432,9 +448,12 @@ void DocumentCommandAdapter::RunOperation(ViewCommand command, std::int32_t argu
 bool DocumentCommandAdapter::Offers(ViewCommand command) const {
     switch (command) {
     case ViewCommand::ParseLog:
-    case ViewCommand::ReloadProject: return true;
-    case ViewCommand::Cut: return false;
-    default: return static_cast<bool>(doc_.Ui().CommandHandler(command));
+    case ViewCommand::ReloadProject:
+        return true;
+    case ViewCommand::Cut:
+        return false;
+    default:
+        return static_cast<bool>(doc_.Ui().CommandHandler(command));
     }
 }
 

@@ -30,8 +30,8 @@ struct AppOptions;
 
 // What the frame asks of the application: its own commands and the help file.
 struct FrameServices {
-    std::function<void()> openLogs;        // File Open (Ctrl+O)
-    std::function<void()> fetchLogs;       // fetch from a server
+    std::function<void()> openLogs;  // File Open (Ctrl+O)
+    std::function<void()> fetchLogs; // fetch from a server
     std::function<QStringList()> recentFiles;
     std::function<void(const QString&)> openRecent;
     std::function<int(const QMimeData&)> dropFiles;
@@ -41,13 +41,14 @@ struct FrameServices {
 };
 
 class CMainFrameSplitter final : public QMainWindow {
-public:
+  public:
     // The start size of the window.
     static constexpr int kStartWidth = 1024;
     static constexpr int kStartHeight = 720;
 
     // doc, commands and options must outlive the frame; options may be null.
-    CMainFrameSplitter(CDaoViewDoc& doc, DocumentCommands& commands, AppOptions* options, FrameServices services);
+    CMainFrameSplitter(CDaoViewDoc& doc, DocumentCommands& commands, AppOptions* options,
+                       FrameServices services);
     ~CMainFrameSplitter() override;
 
     CDaoViewDoc& Document() const { return doc_; }
@@ -78,12 +79,12 @@ public:
     // The help page of the current report's help key (F1), else the start page.
     QString CurrentHelpPage() const;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-private:
+  private:
     void BuildPanes();
     void BuildActions();
     void BuildMenus();
@@ -114,7 +115,7 @@ private:
 // The view side of the document's user interface: status text, tree, list and the commands
 // the dialogs layer offers. The application adds its dialogs on top.
 class MainFrameUi : public DocumentUi {
-public:
+  public:
     void SetFrame(CMainFrameSplitter* frame) { frame_ = frame; }
     CMainFrameSplitter* Frame() const { return frame_; }
     // A later layer offers a command (its dialog); an empty handler withdraws it.
@@ -126,10 +127,10 @@ public:
     void RefreshReportList() override;
     ViewCommandHandler CommandHandler(ViewCommand command) override;
 
-protected:
+  protected:
     CDaoViewDoc* Document() const;
 
-private:
+  private:
     CMainFrameSplitter* frame_ = nullptr;
     std::map<ViewCommand, ViewCommandHandler> offered_;
 };
@@ -137,14 +138,14 @@ private:
 // The document operations of the view commands on the document itself: Parse Log and the
 // reload run there, every other command goes to the command's offered handler.
 class DocumentCommandAdapter final : public DocumentCommands {
-public:
+  public:
     explicit DocumentCommandAdapter(CDaoViewDoc& doc) : doc_(doc), run_(doc) {}
     void RunLogAnalysis() override;
     void ReloadProject(std::int32_t mode) override;
     void RunOperation(ViewCommand command, std::int32_t argument) override;
     bool Offers(ViewCommand command) const override;
 
-private:
+  private:
     CDaoViewDoc& doc_;
     DocumentRunControl run_;
 };

@@ -9,7 +9,9 @@ CMyTextView::CMyTextView(CaptionModel& model, QWidget* parent) : QLineEdit(paren
     setReadOnly(true);
     setFrame(false);
     setObjectName(QStringLiteral("captionLine"));
-    model_.onShow = [this](const std::string& text) { setText(QString::fromStdU16String(AnsiToUtf16(text))); };
+    model_.onShow = [this](const std::string& text) {
+        setText(QString::fromStdU16String(AnsiToUtf16(text)));
+    };
     setText(QString::fromStdU16String(AnsiToUtf16(model_.Shown())));
 }
 

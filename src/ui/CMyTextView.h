@@ -8,14 +8,14 @@ namespace quarn {
 class CaptionModel;
 
 class CMyTextView final : public QLineEdit {
-public:
+  public:
     // Shows what model shows from now on; the model must outlive the view.
     explicit CMyTextView(CaptionModel& model, QWidget* parent = nullptr);
     ~CMyTextView() override;
     // The initial update: the model's title text when set, else its caption.
     void OnInitialUpdate();
 
-private:
+  private:
     CaptionModel& model_;
 };
 

@@ -16,7 +16,7 @@ struct ResizeAnchor {
     QWidget* control = nullptr;
     int horizontal = kNone;
     int vertical = kNone;
-    QRect rect;              // the control's rectangle as of the last layout
+    QRect rect;                 // the control's rectangle as of the last layout
     double horizontalRatio = 0; // proportional: left / (width - left) at registration
     double verticalRatio = 0;   // proportional: top / (height - top) at registration
 };
@@ -27,7 +27,7 @@ struct ResizeAnchor {
 QRect AnchoredRect(const ResizeAnchor& anchor, QSize oldSize, QSize newSize);
 
 class CResizingDialog : public QDialog {
-public:
+  public:
     explicit CResizingDialog(QWidget* parent = nullptr);
 
     // A dimension that is not resizable stays at its first shown size.
@@ -38,14 +38,14 @@ public:
     QSize InitialSize() const { return initialSize_; }
     const std::vector<ResizeAnchor>& Anchors() const { return anchors_; }
 
-protected:
+  protected:
     // Runs once, when the dialog is first shown: records its size as the minimum and places
     // the grip. Dialogs that register controls override it and call this first.
     virtual void OnInitDialog();
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void ApplyLimits();
 
     std::vector<ResizeAnchor> anchors_; // the grip's entry first

@@ -4,16 +4,16 @@
 #include <system_error>
 
 #include "app/CDaoViewDoc.h"
+#include "app/DocumentUi.h"
 #include "app/ReportCatalogue.h"
 #include "app/ReportListDocument.h"
-#include "app/DocumentUi.h"
 #include "output/PageHistoryChart.h"
 #include "output/RowHistoryChart.h"
 #include "output/TrafficCharts.h"
 #include "platform/Messages.h"
-#include "scan/ScanProgress.h"
 #include "reports/ListViewRow.h"
 #include "reports/PageHistory.h"
+#include "scan/ScanProgress.h"
 #include "store/DBInterface.h"
 #include "store/LookupCaches.h"
 #include "store/ReportFieldCode.h"
@@ -28,8 +28,10 @@ namespace quarn {
 namespace {
 
 void Run(const ChartWindowHooks& hooks, QDialog& window) {
-    if (hooks.run) hooks.run(window);
-    else window.exec();
+    if (hooks.run)
+        hooks.run(window);
+    else
+        window.exec();
 }
 
 // Writes the chart and shows it; a picture that cannot be written says so.
@@ -51,12 +53,15 @@ std::int32_t FirstColumnCode(const GlobalReportsDefinition& definition) {
 
 } // namespace
 
-CHMXChart::PointDetailsHandler PointDetailsFor(CDaoViewDoc& doc, std::int32_t report, const ChartWindowHooks& hooks) {
+CHMXChart::PointDetailsHandler PointDetailsFor(CDaoViewDoc& doc, std::int32_t report,
+                                               const ChartWindowHooks& hooks) {
     return [&doc, report, hooks](const std::vector<std::int32_t>& visitors, const std::string& detail) {
         const std::filesystem::path store = ViewClickPathFiles(ViewStorePathsOf(doc), report).clickPathStore;
         if (visitors.size() == 1) {
-            if (visitors.front() == -1) ShowMessage(kAolVisitorsMessage, MsgIcon::Information);
-            else if (hooks.oneVisitor) hooks.oneVisitor(visitors.front(), store);
+            if (visitors.front() == -1)
+                ShowMessage(kAolVisitorsMessage, MsgIcon::Information);
+            else if (hooks.oneVisitor)
+                hooks.oneVisitor(visitors.front(), store);
             return;
         }
         if (!hooks.visitorList) return;
@@ -72,13 +77,14 @@ void ShowDistributionChart(CDaoViewDoc& doc, const RowActionRequest& request, co
     if (!definition) definition = catalogue.Definition(request.shownReport);
     if (!definition) return;
     const std::filesystem::path picture = doc.GetDataFolder() / kRowChartPicture;
-    const bool duration = request.column >= 0 && static_cast<std::size_t>(request.column) < definition->columns.size() &&
-                          definition->columns[static_cast<std::size_t>(request.column)].fieldCode == fieldcode::kAvgTimeSession;
+    const bool duration =
+        request.column >= 0 && static_cast<std::size_t>(request.column) < definition->columns.size() &&
+        definition->columns[static_cast<std::size_t>(request.column)].fieldCode == fieldcode::kAvgTimeSession;
     if (duration) {
         const RowClickPathFiles files = ViewClickPathFiles(ViewStorePathsOf(doc), request.shownReport);
         std::vector<std::int32_t> ids;
-        CollectRowClickPathIds(request.shownReport, row.primaryKey, files.refsStore, ids, files.cumulativeRefs,
-                               std::string(row.Text(0)), nullptr);
+        CollectRowClickPathIds(request.shownReport, row.primaryKey, files.refsStore, ids,
+                               files.cumulativeRefs, std::string(row.Text(0)), nullptr);
         const auto sample = ReadSessionDurations(files.clickPathStore, ids);
         if (!sample) return;
         if (const auto chart = MakeDurationChart(*sample)) ShowRowChart(*chart, picture, true, hooks);
@@ -152,8 +158,8 @@ void ShowHistoricalChart(CDaoViewDoc& doc, const RowActionRequest& request, cons
         });
     const std::vector<RowHistorySeries> series = RowHistorySeriesOf(*definition);
     std::vector<std::int32_t> ids;
-    CollectRowClickPathIds(request.shownReport, row.primaryKey, files.refsStore, ids, files.cumulativeRefs, key.text,
-                           nullptr);
+    CollectRowClickPathIds(request.shownReport, row.primaryKey, files.refsStore, ids, files.cumulativeRefs,
+                           key.text, nullptr);
     RowHistoryDays days;
     bool cancelled = false;
     const auto job = [&](JobHost& host) {
@@ -161,7 +167,8 @@ void ShowHistoricalChart(CDaoViewDoc& doc, const RowActionRequest& request, cons
             ReadRowHistorySessions(files.clickPathStore, ids, [&host] { return host.CancelRequested(); });
         cancelled = host.CancelRequested();
         if (!sessions || cancelled) return;
-        for (const RowHistorySession& session : *sessions) AddRowHistorySession(days, series, key, session);
+        for (const RowHistorySession& session : *sessions)
+            AddRowHistorySession(days, series, key, session);
     };
     JobRequest jobRequest;
     jobRequest.jobText = "Computing the historical chart...";
@@ -185,21 +192,26 @@ void ShowHistoricalChart(CDaoViewDoc& doc, const RowActionRequest& request, cons
 
 void ShowPageHistoryChart(CDaoViewDoc& doc, const RowActionRequest& request, const ChartWindowHooks& hooks) {
     // The row's own text is the page even while the list shows its alias.
-    const std::string page =
-        request.rows.empty() || !request.rows.front() ? std::string() : std::string(request.rows.front()->Text(0));
+    const std::string page = request.rows.empty() || !request.rows.front()
+                                 ? std::string()
+                                 : std::string(request.rows.front()->Text(0));
     const std::int32_t id = doc.FindIdInNameMap(page);
     const auto inboundAt = doc.inboundBlockOffsets.find(id);
     if (id < 0 || inboundAt == doc.inboundBlockOffsets.end()) return;
     const std::filesystem::path folder = doc.cumulativeStorePath.parent_path();
     PageDayMap inbound, outbound;
     LoadPageHistoryRecord(folder / kPagesInboundsFileName, inboundAt->second, inbound);
-    if (const auto outboundAt = doc.outboundBlockOffsets.find(id); outboundAt != doc.outboundBlockOffsets.end())
+    if (const auto outboundAt = doc.outboundBlockOffsets.find(id);
+        outboundAt != doc.outboundBlockOffsets.end())
         LoadPageHistoryRecord(folder / kPagesOutboundsFileName, outboundAt->second, outbound);
     std::map<std::int32_t, std::string> referrers;
-    LoadShortReferersById(ViewClickPathFiles(ViewStorePathsOf(doc), request.shownReport).clickPathStore, referrers);
+    LoadShortReferersById(ViewClickPathFiles(ViewStorePathsOf(doc), request.shownReport).clickPathStore,
+                          referrers);
     const PageHistoryChart chart = MakePageHistoryChart(inbound, outbound, page, [&](std::int32_t key) {
-        const auto& names = (static_cast<std::uint32_t>(key) & kOutsideReferrerKeyBit) ? referrers : doc.pageIdToName;
-        const std::int32_t plain = static_cast<std::int32_t>(static_cast<std::uint32_t>(key) & ~kOutsideReferrerKeyBit);
+        const auto& names =
+            (static_cast<std::uint32_t>(key) & kOutsideReferrerKeyBit) ? referrers : doc.pageIdToName;
+        const std::int32_t plain =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(key) & ~kOutsideReferrerKeyBit);
         const auto found = names.find(plain);
         return found != names.end() ? found->second : std::to_string(plain);
     });
@@ -243,7 +255,8 @@ void InstallChartWindows(CDaoListView& list, CDaoViewDoc& doc, ChartWindowHooks 
             hooks.detailList(detail);
         };
     }
-    list.SetKeyHandler(KeyAction::PeriodChart, [&doc, hooks] { CreateResultIndex(doc, doc.currentReportId, hooks); });
+    list.SetKeyHandler(KeyAction::PeriodChart,
+                       [&doc, hooks] { CreateResultIndex(doc, doc.currentReportId, hooks); });
 }
 
 } // namespace quarn

@@ -25,7 +25,7 @@ inline constexpr const char* kIndexFailedMessage =
 // What the detail window of a grouped row is given.
 struct DetailListRequest {
     std::int32_t report = -1;
-    std::string caption;   // "Detail for " and the row's first cell
+    std::string caption; // "Detail for " and the row's first cell
     std::string firstCell;
     DetailRows rows;
     bool numericCells = false; // reports 12 and 13 read their second and third texts as numbers
@@ -46,7 +46,8 @@ struct ChartWindowHooks {
 
 // What a click on a chart point opens for the shown report: "One or several AOL visitors" for
 // the AOL group alone, else the visitor windows of the hooks.
-CHMXChart::PointDetailsHandler PointDetailsFor(CDaoViewDoc& doc, std::int32_t report, const ChartWindowHooks& hooks);
+CHMXChart::PointDetailsHandler PointDetailsFor(CDaoViewDoc& doc, std::int32_t report,
+                                               const ChartWindowHooks& hooks);
 
 // A row's distribution chart (minutes per session for the average session time column, pages
 // per visitor for any other); nothing when the row's data cannot be read.

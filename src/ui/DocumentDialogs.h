@@ -16,7 +16,8 @@ class CDaoViewDoc;
 
 struct DocumentDialogs {
     // False when cancelled.
-    std::function<bool(CDaoViewDoc&, QWidget* parent, std::string& domain, std::string& mainPage)> askSiteDomain;
+    std::function<bool(CDaoViewDoc&, QWidget* parent, std::string& domain, std::string& mainPage)>
+        askSiteDomain;
     // True when Unicode was chosen; arabic: the answer to the windows-1256 question.
     std::function<bool(QWidget* parent, bool& arabic)> askDefaultCharset;
     std::function<void(QWidget* parent)> showReadme;

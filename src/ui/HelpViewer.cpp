@@ -21,7 +21,7 @@ QString ToQString(const std::filesystem::path& p) { return QString::fromStdStrin
 // A help engine over one help file; its collection file lives in a private temporary folder so
 // that nothing beside the data folder's files is written.
 class HelpFile {
-public:
+  public:
     explicit HelpFile(const std::filesystem::path& helpFile) {
         if (!dir_.isValid()) return;
         engine_ = std::make_unique<QHelpEngineCore>(dir_.filePath(QStringLiteral("quarn.qhc")));
@@ -29,8 +29,8 @@ public:
         if (!engine_->setupData()) return;
         const QString file = ToQString(helpFile);
         if (QHelpEngineCore::namespaceName(file) != kNamespace) return;
-        ok_ = engine_->registerDocumentation(file) ||
-              engine_->registeredDocumentations().contains(kNamespace);
+        ok_ =
+            engine_->registerDocumentation(file) || engine_->registeredDocumentations().contains(kNamespace);
     }
     QByteArray Page(const QString& page) const {
         if (!ok_) return {};
@@ -48,14 +48,14 @@ public:
         return QUrl(QStringLiteral("qthelp://%1/doc/%2").arg(kNamespace, page));
     }
 
-private:
+  private:
     QTemporaryDir dir_;
     std::unique_ptr<QHelpEngineCore> engine_;
     bool ok_ = false;
 };
 
 class HelpBrowser final : public QTextBrowser {
-public:
+  public:
     explicit HelpBrowser(const std::filesystem::path& helpFile) : help_(helpFile) {
         setWindowTitle(QStringLiteral("Quarn Help"));
         resize(700, 560);
@@ -72,7 +72,7 @@ public:
     }
     void Open(const QString& page) { setSource(HelpFile::Url(page)); }
 
-private:
+  private:
     HelpFile help_;
 };
 

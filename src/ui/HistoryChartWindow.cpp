@@ -13,7 +13,8 @@ std::unique_ptr<CHMXChart> MakeHistoryChartWindow(const DailyHistoryChart& chart
     for (std::size_t i = 0; i < curves; ++i) {
         const HistoryDataset& data = chart.datasets[i];
         const int curve = static_cast<int>(i);
-        for (double v : data.values) model.AddDatasetValue(curve, v);
+        for (double v : data.values)
+            model.AddDatasetValue(curve, v);
         model.SetDatasetLabel(curve, data.label);
         model.SetDatasetStyle(curve, data.style);
         model.SetDatasetMarker(curve, data.marker);
@@ -21,7 +22,8 @@ std::unique_ptr<CHMXChart> MakeHistoryChartWindow(const DailyHistoryChart& chart
         window->curveValues.push_back(data.values);
         points = std::max(points, data.values.size());
     }
-    for (std::size_t j = 0; j < chart.xLabels.size(); ++j) model.SetXLabel(static_cast<int>(j), chart.xLabels[j]);
+    for (std::size_t j = 0; j < chart.xLabels.size(); ++j)
+        model.SetXLabel(static_cast<int>(j), chart.xLabels[j]);
     window->pointCount = static_cast<int>(points);
     window->pointVisitors = chart.dayClickPathIds;
     model.SetStartDate(chart.startYear, chart.startMonth, chart.startDay);

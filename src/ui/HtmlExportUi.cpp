@@ -6,8 +6,10 @@
 
 namespace quarn {
 
-void RunJobInProgressDialog(QWidget* parent, const JobRequest& request, const std::function<void(JobHost&)>& job) {
-    CProgressDlg dialog(request, [&job](JobKind, JobHost& host) { job(host); }, parent);
+void RunJobInProgressDialog(QWidget* parent, const JobRequest& request,
+                            const std::function<void(JobHost&)>& job) {
+    CProgressDlg dialog(
+        request, [&job](JobKind, JobHost& host) { job(host); }, parent);
     dialog.Run();
 }
 

@@ -13,7 +13,8 @@ namespace quarn {
 
 // Runs job behind the progress dialog the request selects (the HTML export: "Generating HTML
 // Files", Cancel off) and returns once it has ended.
-void RunJobInProgressDialog(QWidget* parent, const JobRequest& request, const std::function<void(JobHost&)>& job);
+void RunJobInProgressDialog(QWidget* parent, const JobRequest& request,
+                            const std::function<void(JobHost&)>& job);
 
 // A folder dialog opened on folder; false when cancelled, else folder is the chosen one.
 bool ChooseExportFolderDialog(QWidget* parent, std::u16string& folder);

@@ -14,43 +14,50 @@ namespace quarn {
 namespace {
 
 class ProgressScanRunner final : public ScanPassRunner {
-public:
+  public:
     explicit ProgressScanRunner(QWidget* parent) : parent_(parent) {}
     ScanPassOutcome RunPass(CDaoViewDoc& doc, const ScanPassPlan& plan) override {
         JobRequest request;
         request.hasReader = doc.CurrentReader() != nullptr;
         if (doc.CurrentReader()) request.filePath = doc.CurrentReader()->Path().string();
         return RunScanPass(doc, plan, [&](ScanDocument& document, ReportRunHost& reports) {
-            CProgressDlg dialog(request, [&](JobKind kind, JobHost& host) {
-                if (kind == JobKind::LogScan) LogScanThread(document, host, reports);
-            }, parent_.data());
+            CProgressDlg dialog(
+                request,
+                [&](JobKind kind, JobHost& host) {
+                    if (kind == JobKind::LogScan) LogScanThread(document, host, reports);
+                },
+                parent_.data());
             dialog.Run();
         });
     }
 
-private:
+  private:
     QPointer<QWidget> parent_;
 };
 
 class ProgressMerger final : public CumulativeMerger {
-public:
+  public:
     explicit ProgressMerger(QWidget* parent) : parent_(parent) {}
     bool Merge(CDaoViewDoc& doc, const std::filesystem::path& runStore,
                const std::filesystem::path& cumulativeStore) override {
         JobRequest request;
         request.jobText = "Updating the cumulative results";
         bool merged = false;
-        CProgressDlg dialog(request, [&](JobKind kind, JobHost& host) {
-            if (kind != JobKind::CumulativeMerge) return;
-            host.SetPercentage(0);
-            merged = MergeRunStore(doc, runStore, cumulativeStore, [&host] { return host.CancelRequested(); });
-            host.SetPercentage(100);
-        }, parent_.data());
+        CProgressDlg dialog(
+            request,
+            [&](JobKind kind, JobHost& host) {
+                if (kind != JobKind::CumulativeMerge) return;
+                host.SetPercentage(0);
+                merged =
+                    MergeRunStore(doc, runStore, cumulativeStore, [&host] { return host.CancelRequested(); });
+                host.SetPercentage(100);
+            },
+            parent_.data());
         dialog.Run();
         return merged;
     }
 
-private:
+  private:
     QPointer<QWidget> parent_;
 };
 

@@ -7,7 +7,7 @@
 namespace quarn {
 
 class QtMessageSink final : public MessageSink {
-public:
+  public:
     MsgAnswer Show(const std::string& text, const std::string& caption, MsgIcon icon,
                    MsgButtons buttons) override;
 };

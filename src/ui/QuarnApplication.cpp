@@ -30,13 +30,14 @@ namespace quarn {
 // What the document asks of the windows: the views of the main frame, and the dialogs until
 // the later windows bring their own.
 class QtDocumentUi final : public MainFrameUi {
-public:
+  public:
     explicit QtDocumentUi(QuarnStartup& app) : app_(app) {}
     void SetCaption(const std::u16string& caption) override {
         if (app_.mainWindow()) app_.mainWindow()->setWindowTitle(QString::fromStdU16String(caption));
     }
     bool AskSiteDomain(std::string& domain, std::string& mainPage) override {
-        if (const auto& ask = app_.dialogs().askSiteDomain) return ask(*app_.document(), app_.mainWindow(), domain, mainPage);
+        if (const auto& ask = app_.dialogs().askSiteDomain)
+            return ask(*app_.document(), app_.mainWindow(), domain, mainPage);
         bool ok = false;
         const QString d = QInputDialog::getText(app_.mainWindow(), QStringLiteral("Domain Name"),
                                                 QStringLiteral("Domain name of the site (example.com):"),
@@ -68,10 +69,10 @@ public:
         RunJobInProgressDialog(app_.mainWindow(), request, job);
     }
 
-private:
+  private:
     // The date order through the message boxes, the cumulative conflict through its dialog.
     class DialogQuestions final : public LogQuestions {
-    public:
+      public:
         explicit DialogQuestions(QuarnStartup& app) : app_(app) {}
         int AskDateOrder(std::string_view line, int mode, int preselected) override {
             return MessageLogQuestions().AskDateOrder(line, mode, preselected);
@@ -80,7 +81,7 @@ private:
             return app_.dialogs().askCumulDateConflict(app_.mainWindow(), lastProcessed);
         }
 
-    private:
+      private:
         QuarnStartup& app_;
     };
 
@@ -129,7 +130,7 @@ QuarnStartup::QuarnStartup(StartupOptions opts) : dialogs_(std::move(opts.dialog
         exitCode_ = 0;
         return;
     }
-    BuildMainWindow(); // the document fills its views while it opens the project
+    BuildMainWindow();                  // the document fills its views while it opens the project
     if (!doc_->OnNewDocument()) return; // the boxes have said why; the program ends
     const std::filesystem::path source = opts.helpSource.empty() ? ShippedHelpFile() : opts.helpSource;
     if (!EnsureHelpFile(dataFolder_, source)) {
@@ -217,7 +218,8 @@ int RunQuarn(int argc, char** argv, const std::function<void(QuarnStartup&)>& ad
     return RunQuarn(argc, argv, DocumentDialogs{}, addCommands);
 }
 
-int RunQuarn(int argc, char** argv, DocumentDialogs dialogs, const std::function<void(QuarnStartup&)>& addCommands) {
+int RunQuarn(int argc, char** argv, DocumentDialogs dialogs,
+             const std::function<void(QuarnStartup&)>& addCommands) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("ZELM"));
     QApplication::setApplicationName(QStringLiteral("Quarn"));

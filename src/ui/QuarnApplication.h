@@ -37,11 +37,11 @@ struct CommandLine {
 CommandLine ParseCommandLine(const QStringList& arguments); // without the program's name
 
 struct StartupOptions {
-    QStringList arguments;                // without the program's name
-    bool installMessageSink = true;       // false: the caller installed its own
-    std::filesystem::path helpSource;     // empty: the help file the program ships
-    RecentFiles* recentFiles = nullptr;   // not owned; null: the application profile
-    DocumentDialogs dialogs;              // the document's own questions (empty: stand-ins)
+    QStringList arguments;              // without the program's name
+    bool installMessageSink = true;     // false: the caller installed its own
+    std::filesystem::path helpSource;   // empty: the help file the program ships
+    RecentFiles* recentFiles = nullptr; // not owned; null: the application profile
+    DocumentDialogs dialogs;            // the document's own questions (empty: stand-ins)
 };
 
 // Options of the application, not saved.
@@ -54,7 +54,7 @@ struct AppOptions {
 
 // The start-up steps that do not need the event loop, so that tests can run them.
 class QuarnStartup {
-public:
+  public:
     QuarnStartup();
     explicit QuarnStartup(StartupOptions options);
     ~QuarnStartup();
@@ -76,13 +76,15 @@ public:
     int OpenDroppedFiles(const QMimeData& data);
     // The menu command "Fetch File(s) from Server" (the dialogs layer installs it).
     void SetFetchHandler(std::function<void()> handler) { fetch_ = std::move(handler); }
-    void FetchFromServer() { if (fetch_) fetch_(); }
+    void FetchFromServer() {
+        if (fetch_) fetch_();
+    }
     void ParseLog();
     // A later layer offers a view command (its dialog): the command's menu item and button
     // are enabled from then on.
     void OfferCommand(ViewCommand command, ViewCommandHandler handler);
 
-private:
+  private:
     void BuildMainWindow();
 
     bool ok_ = false;
@@ -95,20 +97,21 @@ private:
     std::unique_ptr<QtDocumentUi> ui_;
     std::unique_ptr<DocumentCommandAdapter> commands_;
     std::unique_ptr<CMainFrameSplitter> window_;
-    std::unique_ptr<ScanPassRunner> scan_; // the full scan in the progress dialog
+    std::unique_ptr<ScanPassRunner> scan_;    // the full scan in the progress dialog
     std::unique_ptr<CumulativeMerger> merge_; // the cumulative merge in the progress dialog
     std::function<void()> fetch_;
 
-public:
+  public:
     const DocumentDialogs& dialogs() const { return dialogs_; }
 
-private:
+  private:
     DocumentDialogs dialogs_;
 };
 
 // The main program with the dialogs layer's additions (the FTP command); main.cpp passes it.
 int RunQuarn(int argc, char** argv, const std::function<void(QuarnStartup&)>& addCommands);
 // The same with the dialogs that answer the document's own questions from the start on.
-int RunQuarn(int argc, char** argv, DocumentDialogs dialogs, const std::function<void(QuarnStartup&)>& addCommands);
+int RunQuarn(int argc, char** argv, DocumentDialogs dialogs,
+             const std::function<void(QuarnStartup&)>& addCommands);
 
 } // namespace quarn

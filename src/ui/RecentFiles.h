@@ -9,7 +9,7 @@
 namespace quarn {
 
 class RecentFiles {
-public:
+  public:
     static constexpr int kMaxFiles = 6;
     // The application's profile (organisation "ZELM", application "Quarn").
     RecentFiles();
@@ -21,7 +21,7 @@ public:
     void Add(const QString& path);
     void Remove(const QString& path);
 
-private:
+  private:
     void Store(const QStringList& files);
     std::unique_ptr<QSettings> settings_;
 };

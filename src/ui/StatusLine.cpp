@@ -35,7 +35,8 @@ int HelpContextOfKey(std::string_view key) {
 QString HelpPageOfContext(int context) {
     for (const HelpTopic& t : kHelpTopics)
         if (t.context == context)
-            return QStringLiteral("reports.html#") + QString::fromLatin1(t.key.data(), int(t.key.size())).toLower().replace('_', '-');
+            return QStringLiteral("reports.html#") +
+                   QString::fromLatin1(t.key.data(), int(t.key.size())).toLower().replace('_', '-');
     return QStringLiteral("index.html");
 }
 

@@ -24,7 +24,7 @@ WebLookupProgress::WebLookupProgress(const QString& text, QWidget* parent) : QDi
     label_->setTextFormat(Qt::PlainText);
     layout->addWidget(label_);
     auto* bar = new QProgressBar(this);
-    bar->setRange(0, 0);  // busy: the exchanges do not know their length
+    bar->setRange(0, 0); // busy: the exchanges do not know their length
     layout->addWidget(bar);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -49,13 +49,16 @@ bool WebLookupProgress::Run(std::function<void(const std::atomic<bool>& cancel)>
     cancel_->setEnabled(true);
     std::thread worker([this, work = std::move(work)] {
         work(cancelFlag_);
-        QMetaObject::invokeMethod(this, [this] {
-            finished_ = true;
-            done(QDialog::Accepted);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                finished_ = true;
+                done(QDialog::Accepted);
+            },
+            Qt::QueuedConnection);
     });
     exec();
-    worker.join();  // it has already returned: finished_ is set only after work()
+    worker.join(); // it has already returned: finished_ is set only after work()
     return !cancelFlag_.load();
 }
 
@@ -67,9 +70,8 @@ int FetchSearchPosition(QWidget* parent, const std::u16string& phraseCell, int c
     if (!SearchPhraseText(phraseCell, query.phrase)) return 0;
     std::int16_t result = kSearchFailed;
     WebLookupProgress progress(QString("Looking for the position on %1").arg(engine->site), parent);
-    const bool completed = progress.Run([&](const std::atomic<bool>& cancel) {
-        result = LookUpSearchPosition(query, *engine, &cancel);
-    });
+    const bool completed = progress.Run(
+        [&](const std::atomic<bool>& cancel) { result = LookUpSearchPosition(query, *engine, &cancel); });
     if (!completed) return kSearchFailed;
     ShowMessage(SearchPositionMessage(result, query.phrase, engine->site),
                 result == kSearchFailed ? MsgIcon::Exclamation : MsgIcon::Information);
@@ -86,10 +88,13 @@ RowDnsController::~RowDnsController() = default;
 int RowDnsController::FetchRowsDns(int reportId, std::vector<DnsListRow> selected, DnsStoreTarget store) {
     const int started = command_.FetchRowsDns(reportId, std::move(selected), std::move(store), [this] {
         // On the batch's thread: the list is changed on the GUI thread.
-        QMetaObject::invokeMethod(this, [this] {
-            std::vector<DnsCellChange> names = command_.TakeChanges();
-            emit NamesReady(reportId_, command_.PreparedCells(), names);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                std::vector<DnsCellChange> names = command_.TakeChanges();
+                emit NamesReady(reportId_, command_.PreparedCells(), names);
+            },
+            Qt::QueuedConnection);
     });
     if (started == 1) reportId_ = reportId;
     return started;
@@ -97,14 +102,16 @@ int RowDnsController::FetchRowsDns(int reportId, std::vector<DnsListRow> selecte
 
 bool QtLogFilePicker::PickLogFiles(std::vector<std::filesystem::path>& files) {
     auto pick = [this, &files] {
-        const QStringList names = QFileDialog::getOpenFileNames(parent_, "Open Log Files", QDir::homePath(),
-                                                                "All files (*)");
-        for (const QString& n : names) files.emplace_back(n.toStdString());
+        const QStringList names =
+            QFileDialog::getOpenFileNames(parent_, "Open Log Files", QDir::homePath(), "All files (*)");
+        for (const QString& n : names)
+            files.emplace_back(n.toStdString());
         return !names.isEmpty();
     };
     if (QThread::currentThread() == qApp->thread()) return pick();
     bool picked = false;
-    QMetaObject::invokeMethod(qApp, [&] { picked = pick(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&] { picked = pick(); }, Qt::BlockingQueuedConnection);
     return picked;
 }
 
@@ -120,7 +127,8 @@ bool FindVisitorLogLineInBackground(QWidget* parent, LogSearchContext context, c
     return completed && found;
 }
 
-std::string FindUserAgentSegmentInBackground(QWidget* parent, UserAgentSearch& search, const std::string& address) {
+std::string FindUserAgentSegmentInBackground(QWidget* parent, UserAgentSearch& search,
+                                             const std::string& address) {
     std::string agent;
     WebLookupProgress progress("Searching the log files", parent);
     const bool completed = progress.Run([&](const std::atomic<bool>& cancel) {

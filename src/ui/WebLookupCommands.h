@@ -90,6 +90,7 @@ bool FindVisitorLogLineInBackground(QWidget* parent, LogSearchContext context, c
                                     std::int32_t time, std::string& line, bool pickFiles, bool useOpenedFiles,
                                     std::string* userAgent = nullptr);
 // UserAgentSearch::FindUserAgentSegment behind the busy dialog.
-std::string FindUserAgentSegmentInBackground(QWidget* parent, UserAgentSearch& search, const std::string& address);
+std::string FindUserAgentSegmentInBackground(QWidget* parent, UserAgentSearch& search,
+                                             const std::string& address);
 
 } // namespace quarn

@@ -10,7 +10,7 @@ namespace quarn {
 
 namespace {
 
-constexpr int kLastColumn = 2;     // rows have three columns
+constexpr int kLastColumn = 2; // rows have three columns
 constexpr int kMinEditableWidth = 5;
 
 } // namespace
@@ -161,7 +161,8 @@ int gxListCtrl::HitTestEx(QPoint p, int* column) const {
 
 gxEditCell* gxListCtrl::EditSubItem(int row, int column) {
     if (row < 0 || row >= model_.rowCount()) return nullptr;
-    if (column < 0 || column >= model_.columnCount() || columnWidth(column) < kMinEditableWidth) return nullptr;
+    if (column < 0 || column >= model_.columnCount() || columnWidth(column) < kMinEditableWidth)
+        return nullptr;
     const QModelIndex index = model_.index(row, column);
     scrollTo(index);
     if (editor_) editor_->Finish();
@@ -170,7 +171,8 @@ gxEditCell* gxListCtrl::EditSubItem(int row, int column) {
     const int right = std::min(left + columnWidth(column) - 3, viewport()->width());
     auto* box = new gxEditCell(*this, row, column, ItemText(row, column));
     const Qt::Alignment alignment =
-        Qt::Alignment(model_.headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask;
+        Qt::Alignment(model_.headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt()) &
+        Qt::AlignHorizontal_Mask;
     box->setAlignment(alignment ? alignment : Qt::AlignLeft);
     box->setGeometry(QRect(QPoint(left, cell.top()), QPoint(right, cell.bottom())));
     box->show();
@@ -179,7 +181,9 @@ gxEditCell* gxListCtrl::EditSubItem(int row, int column) {
     return box;
 }
 
-QString gxListCtrl::ItemText(int row, int column) const { return model_.index(row, column).data().toString(); }
+QString gxListCtrl::ItemText(int row, int column) const {
+    return model_.index(row, column).data().toString();
+}
 
 void gxListCtrl::AddItemWithSubItem(int n, const QString& text, const std::optional<QString>& sub, int k) {
     const int row = std::clamp(n, 0, model_.rowCount());
@@ -200,7 +204,8 @@ void gxListCtrl::AddItemWithTwoSubItems(int index, const QString& text, const st
         model_.setItem(row, 1, MakeItem(*second, 1));
         model_.setItem(row, 2, MakeItem(third, 2));
     }
-    for (int c : {1, 2, 0}) resizeColumnToContents(c);
+    for (int c : {1, 2, 0})
+        resizeColumnToContents(c);
 }
 
 void gxListCtrl::mousePressEvent(QMouseEvent* event) {

@@ -15,7 +15,7 @@ class gxListCtrl;
 
 // The edit box over one cell; it deletes itself when the edit ends.
 class gxEditCell final : public QLineEdit {
-public:
+  public:
     gxEditCell(gxListCtrl& list, int row, int column, const QString& initialText);
     int Row() const { return row_; }
     int Column() const { return column_; }
@@ -24,12 +24,12 @@ public:
     // Ends the edit and removes the box.
     void Finish();
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
-private:
+  private:
     friend class gxListCtrl;
     void Widen();
 
@@ -42,7 +42,7 @@ private:
 };
 
 class gxListCtrl final : public QTableView {
-public:
+  public:
     // options: the edit box's default text, kept with the list.
     explicit gxListCtrl(QString options, QWidget* parent = nullptr);
     ~gxListCtrl() override;
@@ -78,11 +78,11 @@ public:
     // already in the cell.
     std::function<void(int row, int column, const std::optional<QString>& text)> onEditEnded;
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
-private:
+  private:
     friend class gxEditCell;
     void EditEnded(gxEditCell& cell, const std::optional<QString>& text);
     void Forget(gxEditCell& cell);

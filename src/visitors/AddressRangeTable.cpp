@@ -208,7 +208,7 @@ bool ParseRangeImportLine(std::string_view line, std::string& name, std::string&
         } else if (nameField.empty() && !f.empty()) {
             nameField = f;
         } else if (!f.empty()) {
-            return false;  // two names: not a line of this kind
+            return false; // two names: not a line of this kind
         }
     }
     if (nameField.empty() || ranges.empty() || ranges.size() > 2) {

@@ -14,7 +14,7 @@
 namespace quarn {
 
 class AddressRangeTable {
-public:
+  public:
     struct Segment {
         std::uint32_t first;
         std::uint32_t last;
@@ -36,12 +36,12 @@ public:
     // Written whole or not at all.
     bool Save(const std::filesystem::path& file) const;
 
-private:
+  private:
     struct Value {
         std::uint32_t last;
         std::string name;
     };
-    std::map<std::uint32_t, Value> segments_;  // by first address, disjoint
+    std::map<std::uint32_t, Value> segments_; // by first address, disjoint
 };
 
 // A strict dotted IPv4 address ("a.b.c.d", each 0 to 255).
@@ -53,11 +53,11 @@ bool ParseAddressRange(std::string_view text, std::uint32_t& first, std::uint32_
 
 // What an import did.
 struct RangeImportResult {
-    bool opened = false;   // false when the file could not be read
-    bool saved = false;    // the manager's range file was written
-    int ranges = 0;        // lines that gave a range
-    int skipped = 0;       // lines that gave none (blank lines are not counted)
-    int firstSkippedLine = 0;  // 1-based, 0 when none
+    bool opened = false;      // false when the file could not be read
+    bool saved = false;       // the manager's range file was written
+    int ranges = 0;           // lines that gave a range
+    int skipped = 0;          // lines that gave none (blank lines are not counted)
+    int firstSkippedLine = 0; // 1-based, 0 when none
 };
 
 // One import line: a zone name and an address range, in either order, separated by ',', ';' or

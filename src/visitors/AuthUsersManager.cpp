@@ -29,7 +29,9 @@ AuthUsersManager::AuthUsersManager(std::string_view websiteName, std::filesystem
     });
 }
 
-void AuthUsersManager::AddKnownUser(std::string_view user, std::int32_t number) { AddTo(known_, user, number); }
+void AuthUsersManager::AddKnownUser(std::string_view user, std::int32_t number) {
+    AddTo(known_, user, number);
+}
 
 bool AuthUsersManager::MatchKnownUser(std::string_view user, std::int32_t number, std::string_view,
                                       bool& alreadyListed) {

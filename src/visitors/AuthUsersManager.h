@@ -14,7 +14,7 @@
 namespace quarn {
 
 class AuthUsersManager {
-public:
+  public:
     using UserMap = std::map<std::string, VisitNumbers, std::less<>>;
 
     // websiteName keys the file (the site domain); dataFolder holds its "db" folder. Loads the
@@ -55,7 +55,7 @@ public:
     const std::string& WebsiteName() const { return websiteName_; }
     bool LoadedCleanly() const { return loadedCleanly_; }
 
-private:
+  private:
     std::string websiteName_;
     std::filesystem::path userFile_;
     bool loadedCleanly_ = true;

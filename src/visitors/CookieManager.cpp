@@ -20,7 +20,8 @@ bool IsNoCookie(std::string_view text) { return text.empty() || text == "-"; }
 } // namespace
 
 CookieManager::CookieManager(std::string_view websiteName, fs::path dataFolder, std::string_view cookieName,
-                             std::string_view secondCookieName, int modeFlag, std::string_view numericCookieName)
+                             std::string_view secondCookieName, int modeFlag,
+                             std::string_view numericCookieName)
     : modeFlag_(modeFlag), numericCookieName_(numericCookieName), websiteName_(websiteName) {
     names_.cookieName = std::string(cookieName);
     names_.secondCookieName = std::string(secondCookieName);
@@ -36,13 +37,16 @@ CookieManager::CookieManager(std::string_view websiteName, fs::path dataFolder, 
                     numericCookieName) {}
 
 void CookieManager::Load() {
-    loadedCleanly_ = ReadIdentityFile(cookieFile_, [this](std::string_view value, const VisitNumbers& numbers) {
-        auto it = known_.find(value);
-        if (it == known_.end()) {
-            it = known_.emplace(std::string(value), KnownCookie{std::string(value), names_.cookieName, {}}).first;
-        }
-        it->second.numbers.insert(numbers.begin(), numbers.end());
-    });
+    loadedCleanly_ =
+        ReadIdentityFile(cookieFile_, [this](std::string_view value, const VisitNumbers& numbers) {
+            auto it = known_.find(value);
+            if (it == known_.end()) {
+                it =
+                    known_.emplace(std::string(value), KnownCookie{std::string(value), names_.cookieName, {}})
+                        .first;
+            }
+            it->second.numbers.insert(numbers.begin(), numbers.end());
+        });
 
     // "time,value,name" lines; a malformed line is skipped.
     std::ifstream in(numericFile_, std::ios::binary);
@@ -71,7 +75,8 @@ void CookieManager::Load() {
 void CookieManager::AddKnownCookie(std::string_view cookieName, std::string_view value, std::int32_t number) {
     auto it = known_.find(value);
     if (it == known_.end()) {
-        it = known_.emplace(std::string(value), KnownCookie{std::string(value), std::string(cookieName), {}}).first;
+        it = known_.emplace(std::string(value), KnownCookie{std::string(value), std::string(cookieName), {}})
+                 .first;
     }
     it->second.numbers.insert(number);
 }
@@ -79,7 +84,8 @@ void CookieManager::AddKnownCookie(std::string_view cookieName, std::string_view
 void CookieManager::AddKnownCookieIfMissing(std::string_view cookieName, std::string_view value,
                                             std::int32_t number) {
     if (known_.find(value) == known_.end()) {
-        known_.emplace(std::string(value), KnownCookie{std::string(value), std::string(cookieName), {number}});
+        known_.emplace(std::string(value),
+                       KnownCookie{std::string(value), std::string(cookieName), {number}});
     }
 }
 

@@ -18,12 +18,12 @@ namespace quarn {
 // One value of the persistent map.
 struct KnownCookie {
     std::string value;
-    std::string cookieName;  // the name of the manager that recorded it
-    VisitNumbers numbers;     // visit numbers: hit times in calendar seconds
+    std::string cookieName; // the name of the manager that recorded it
+    VisitNumbers numbers;   // visit numbers: hit times in calendar seconds
 };
 
 class CookieManager {
-public:
+  public:
     using KnownCookieMap = std::map<std::string, KnownCookie, std::less<>>;
     using ScanCookieMap = std::map<std::string, VisitNumbers, std::less<>>;
 
@@ -101,7 +101,7 @@ public:
     // False when an existing identity file could not be read at construction.
     bool LoadedCleanly() const { return loadedCleanly_; }
 
-private:
+  private:
     void Load();
 
     ReaderCookieNames names_;
@@ -114,7 +114,7 @@ private:
 
     KnownCookieMap known_;
     ScanCookieMap scan_;
-    std::map<std::string, std::map<std::int32_t, double>, std::less<>> numeric_;  // name -> time -> value
+    std::map<std::string, std::map<std::int32_t, double>, std::less<>> numeric_; // name -> time -> value
     std::int32_t lastSaveTime_ = 0;
 
     TextDictionary searchPhrases_;

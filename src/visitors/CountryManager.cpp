@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "platform/CText.h"
-#include "store/ClientAddress.h"
+#include "platform/AsciiText.h"
+#include "util/ClientAddress.h"
 
 namespace quarn {
 
@@ -62,9 +62,8 @@ RangeImportResult CountryManager::ImportRanges(const fs::path& importFile) {
     std::unique_lock lock(mutex_);
     AddressRangeTable updated = imported_;
     RangeImportResult result = ReadRangeImport(
-        importFile, [&](const std::string& name, const std::string& code, std::uint32_t first, std::uint32_t last) {
-            updated.Add(first, last, ImportedCountryName(name, code));
-        });
+        importFile, [&](const std::string& name, const std::string& code, std::uint32_t first,
+                        std::uint32_t last) { updated.Add(first, last, ImportedCountryName(name, code)); });
     if (!result.opened || result.ranges == 0) {
         return result;
     }

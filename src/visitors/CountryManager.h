@@ -25,7 +25,7 @@ inline constexpr char kNoCountryDatabaseMessage[] =
 inline constexpr char kCountryRangeFileName[] = "countryRanges.txt";
 
 class CountryManager : public ZoneManager {
-public:
+  public:
     CountryManager() = default;
 
     // Where the country databases are looked for: the data folder's "db" folder, then the
@@ -35,7 +35,8 @@ public:
 
     // Opens the country databases of the first folders holding them and loads the imported
     // ranges of rangeFile. Replaces what was loaded. False when neither gives an entry.
-    bool Open(const std::vector<std::filesystem::path>& databaseFolders, const std::filesystem::path& rangeFile);
+    bool Open(const std::vector<std::filesystem::path>& databaseFolders,
+              const std::filesystem::path& rangeFile);
     bool Open(const std::filesystem::path& dataFolder) {
         return Open(DefaultDatabaseFolders(dataFolder), DefaultRangeFile(dataFolder));
     }
@@ -58,7 +59,7 @@ public:
     const std::filesystem::path& RangeFile() const { return rangeFile_; }
     std::size_t ImportedRangeCount() const;
 
-private:
+  private:
     void RebuildNames();
 
     mutable std::shared_mutex mutex_;

@@ -25,10 +25,9 @@ void CustomZoneManager::RebuildNames() {
 RangeImportResult CustomZoneManager::ImportRanges(const fs::path& importFile) {
     std::unique_lock lock(mutex_);
     AddressRangeTable updated = zones_;
-    RangeImportResult result = ReadRangeImport(
-        importFile, [&](const std::string& name, const std::string&, std::uint32_t first, std::uint32_t last) {
-            updated.Add(first, last, name);
-        });
+    RangeImportResult result =
+        ReadRangeImport(importFile, [&](const std::string& name, const std::string&, std::uint32_t first,
+                                        std::uint32_t last) { updated.Add(first, last, name); });
     if (!result.opened || result.ranges == 0) {
         return result;
     }

@@ -16,7 +16,7 @@ namespace quarn {
 inline constexpr char kCustomZoneFileName[] = "customZones.txt";
 
 class CustomZoneManager : public ZoneManager {
-public:
+  public:
     CustomZoneManager() = default;
 
     // Loads the zones of the range file (a missing file: no zones). Replaces what was loaded.
@@ -32,7 +32,7 @@ public:
     std::size_t EntryCount() const override;
     const std::filesystem::path& RangeFile() const { return rangeFile_; }
 
-private:
+  private:
     void RebuildNames();
 
     mutable std::shared_mutex mutex_;

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/AsciiText.h"
 #include "platform/Bytes.h"
-#include "platform/CText.h"
 
 namespace quarn {
 
@@ -97,7 +97,7 @@ void Error404Manager::StartAppending() {
     }
     const std::int64_t records = static_cast<std::int64_t>(size / kError404RecordSize);
     std::int64_t lines = 0;
-    std::uintmax_t keep = 0;  // bytes up to the end of the last line kept
+    std::uintmax_t keep = 0; // bytes up to the end of the last line kept
     {
         std::ifstream in(TextFilePath(), std::ios::binary);
         char buf[8192];
@@ -155,7 +155,8 @@ bool Error404Manager::Flush() {
         File rec{std::fopen(RecordFilePath().c_str(), "ab")};
         if (text.f && rec.f) {
             // The lines first: a record never points past the text file.
-            ok = std::fwrite(lines.data(), 1, lines.size(), text.f) == lines.size() && std::fflush(text.f) == 0;
+            ok = std::fwrite(lines.data(), 1, lines.size(), text.f) == lines.size() &&
+                 std::fflush(text.f) == 0;
             ok = ok && std::fwrite(records.data(), 1, records.size(), rec.f) == records.size() &&
                  std::fflush(rec.f) == 0;
         }
@@ -164,7 +165,7 @@ bool Error404Manager::Flush() {
         linesWritten_ = line;
     } else {
         writeFailed_ = true;
-        linesWritten_ = -1;  // count again before the next write
+        linesWritten_ = -1; // count again before the next write
     }
     return ok;
 }
@@ -206,7 +207,8 @@ const std::vector<std::string>& Error404Manager::LoadTextLines() {
     for (std::int32_t at : recordLines_) {
         // A record whose line is lost (a damaged file) still takes its line, so that the lines of
         // the other records keep their numbers.
-        textLines_.push_back(at >= 0 && static_cast<std::size_t>(at) < fileLines.size() ? fileLines[at] : kLostLine);
+        textLines_.push_back(at >= 0 && static_cast<std::size_t>(at) < fileLines.size() ? fileLines[at]
+                                                                                        : kLostLine);
     }
     return textLines_;
 }

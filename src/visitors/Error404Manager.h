@@ -21,11 +21,11 @@ inline constexpr std::size_t kError404QueueLimit = 10000;
 
 struct Error404PageCount {
     std::int32_t count = 0;
-    std::map<std::string, std::int32_t> referrers;  // stored referrer text -> hits
+    std::map<std::string, std::int32_t> referrers; // stored referrer text -> hits
 };
 
 class Error404Manager {
-public:
+  public:
     using PageCounts = std::map<std::int32_t, Error404PageCount>;
     using RecordNumbers = std::map<std::int32_t, std::map<std::string, std::vector<std::int32_t>>>;
 
@@ -45,7 +45,8 @@ public:
     // One 404 hit whose referrer is not external. Counts it under the page and the stored
     // referrer (see StoredReferrer); queues its record and raw line unless the URL is
     // "/favicon.ico" or "/favicon.gif". The queue is written out every 10,000 hits.
-    void RecordHit(std::int32_t pageId, std::string_view url, std::string_view referrer, std::string_view rawLine);
+    void RecordHit(std::int32_t pageId, std::string_view url, std::string_view referrer,
+                   std::string_view rawLine);
     // Per page id (ascending): hits and hits per referrer.
     const PageCounts& Counts() const { return counts_; }
 
@@ -64,7 +65,7 @@ public:
     std::filesystem::path RecordFilePath() const { return folder_ / kError404RecordFileName; }
     std::filesystem::path TextFilePath() const { return folder_ / kError404TextFileName; }
 
-private:
+  private:
     struct Pending {
         std::int32_t pageId;
         std::string referrer;
@@ -79,7 +80,7 @@ private:
     std::vector<Pending> queue_;
     // Lines already in the text file; -1 before the first write of this manager.
     std::int64_t linesWritten_ = -1;
-    std::vector<std::int32_t> recordLines_;  // record number -> line of the text file
+    std::vector<std::int32_t> recordLines_; // record number -> line of the text file
     std::vector<std::string> textLines_;
 };
 

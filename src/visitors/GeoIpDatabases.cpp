@@ -7,14 +7,15 @@
 #include <map>
 #include <system_error>
 
-#include "platform/CText.h"
+#include "platform/AsciiText.h"
 #include "visitors/ZoneManager.h"
 
 namespace quarn {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<GeoIpFile> GeoIpFile::Open(const fs::path& file, int flags, std::initializer_list<int> editions) {
+std::unique_ptr<GeoIpFile> GeoIpFile::Open(const fs::path& file, int flags,
+                                           std::initializer_list<int> editions) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) {
         return nullptr;
@@ -44,7 +45,7 @@ bool GeoIpDatabases::OpenCityAndOrg(const fs::path& dbFolder) {
         if (fs::exists(dbFolder / name, ec)) {
             city = GeoIpFile::Open(dbFolder / name, GEOIP_INDEX_CACHE,
                                    {GEOIP_CITY_EDITION_REV1, GEOIP_CITY_EDITION_REV0});
-            break;  // the first existing name is the city database, whether it opens or not
+            break; // the first existing name is the city database, whether it opens or not
         }
     }
     auto org = GeoIpFile::Open(dbFolder / kOrgDatabaseName, GEOIP_INDEX_CACHE,
@@ -125,7 +126,7 @@ bool GeoIpDatabases::OrgName(std::uint32_t ipv4, std::string& out) const {
 namespace {
 
 struct CountryTables {
-    std::vector<std::pair<std::string, std::string>> all;  // (name, code)
+    std::vector<std::pair<std::string, std::string>> all; // (name, code)
     std::map<std::string, std::string, std::less<>> nameByCode;
 };
 
@@ -196,8 +197,9 @@ std::vector<std::string> RegionNamesInCodeOrder(std::string_view countryCode) {
     return names;
 }
 
-bool LookupVisitorGeoIp(std::string_view address, std::string& city, std::string& region, std::string& organisation,
-                        std::string& countryCode, const GeoIpDatabases& databases) {
+bool LookupVisitorGeoIp(std::string_view address, std::string& city, std::string& region,
+                        std::string& organisation, std::string& countryCode,
+                        const GeoIpDatabases& databases) {
     std::uint32_t number = 0;
     if (!ZoneAddressNumber(address, false, number)) {
         return false;

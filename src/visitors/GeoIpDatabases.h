@@ -17,7 +17,7 @@ namespace quarn {
 
 // One open libGeoIP file.
 class GeoIpFile {
-public:
+  public:
     // Null when the file is missing, cannot be opened, or is not of one of the editions.
     static std::unique_ptr<GeoIpFile> Open(const std::filesystem::path& file, int flags,
                                            std::initializer_list<int> editions);
@@ -28,7 +28,7 @@ public:
     int Edition() const { return edition_; }
     const std::filesystem::path& Path() const { return path_; }
 
-private:
+  private:
     GeoIpFile(GeoIP* gi, int edition, std::filesystem::path path)
         : gi_(gi), edition_(edition), path_(std::move(path)) {}
     GeoIP* gi_;
@@ -47,14 +47,14 @@ inline constexpr char kSystemGeoIpFolder[] = "/usr/share/GeoIP";
 
 // What the city database knows of an address.
 struct GeoCityRecord {
-    std::string countryCode;  // empty when the record has none
-    std::string region;       // region code
-    std::string regionName;   // empty when libGeoIP has no name for the code
+    std::string countryCode; // empty when the record has none
+    std::string region;      // region code
+    std::string regionName;  // empty when libGeoIP has no name for the code
     std::string city;
 };
 
 class GeoIpDatabases {
-public:
+  public:
     GeoIpDatabases() = default;
     ~GeoIpDatabases();
     GeoIpDatabases(const GeoIpDatabases&) = delete;
@@ -83,7 +83,7 @@ public:
     bool CityRecord(std::uint32_t ipv4, GeoCityRecord& out) const;
     bool OrgName(std::uint32_t ipv4, std::string& out) const;
 
-private:
+  private:
     std::unique_ptr<GeoIpFile> city_;
     std::unique_ptr<GeoIpFile> org_;
     std::unique_ptr<GeoIpFile> country_;
@@ -108,7 +108,7 @@ std::vector<std::string> RegionNamesInCodeOrder(std::string_view countryCode);
 // ("N/A" when none), region name and country code ("N/A" when missing); when the organisation
 // database is open, its answer. Outputs without an answer keep their values. IPv6 addresses
 // that carry no IPv4 address get no answer. Returns whether the city database had a record.
-bool LookupVisitorGeoIp(std::string_view address, std::string& city, std::string& region, std::string& organisation,
-                        std::string& countryCode, const GeoIpDatabases& databases);
+bool LookupVisitorGeoIp(std::string_view address, std::string& city, std::string& region,
+                        std::string& organisation, std::string& countryCode, const GeoIpDatabases& databases);
 
 } // namespace quarn

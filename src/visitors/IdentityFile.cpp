@@ -86,8 +86,9 @@ bool ReadIdentityFile(const fs::path& file,
     return !in.bad();
 }
 
-bool WriteIdentityFile(const fs::path& file,
-                       const std::function<void(const std::function<void(std::string_view, const VisitNumbers&)>&)>& each) {
+bool WriteIdentityFile(
+    const fs::path& file,
+    const std::function<void(const std::function<void(std::string_view, const VisitNumbers&)>&)>& each) {
     std::string bytes;
     char number[16];
     each([&](std::string_view identity, const VisitNumbers& numbers) {

@@ -34,7 +34,8 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view byt
 // Writes the lines into a temporary file beside the target, flushes it to disk and renames it
 // over the target, so a failure at any point leaves the previous file as it was. Identities
 // holding a line break cannot be written as a line and are left out. Creates the folder.
-bool WriteIdentityFile(const std::filesystem::path& file,
-                       const std::function<void(const std::function<void(std::string_view, const VisitNumbers&)>&)>& each);
+bool WriteIdentityFile(
+    const std::filesystem::path& file,
+    const std::function<void(const std::function<void(std::string_view, const VisitNumbers&)>&)>& each);
 
 } // namespace quarn

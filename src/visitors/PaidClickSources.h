@@ -5,13 +5,14 @@
 
 namespace quarn {
 
-inline constexpr std::string_view kPaidClickSourceNames[] = {"Google & aff., Yahoo or Bing", "Google & affiliates",
-                                                             "Yahoo or Bing"};
+inline constexpr std::string_view kPaidClickSourceNames[] = {"Google & aff., Yahoo or Bing",
+                                                             "Google & affiliates", "Yahoo or Bing"};
 
 // The name of a stored index; empty for an index outside 0 to 2.
 constexpr std::string_view PaidClickSourceName(int index) {
-    return index >= 0 && index < static_cast<int>(std::size(kPaidClickSourceNames)) ? kPaidClickSourceNames[index]
-                                                                                     : std::string_view();
+    return index >= 0 && index < static_cast<int>(std::size(kPaidClickSourceNames))
+               ? kPaidClickSourceNames[index]
+               : std::string_view();
 }
 
 } // namespace quarn

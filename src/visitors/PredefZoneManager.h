@@ -11,7 +11,7 @@
 namespace quarn {
 
 class PredefZoneManager : public ZoneManager {
-public:
+  public:
     // The databases must outlive the manager; their city database may be opened later.
     explicit PredefZoneManager(const GeoIpDatabases& databases);
 
@@ -22,7 +22,7 @@ public:
     // The number of zone names while the city database is open, else 0.
     std::size_t EntryCount() const override;
 
-private:
+  private:
     const GeoIpDatabases& databases_;
 };
 

@@ -4,10 +4,10 @@
 #include <exception>
 
 #include "platform/Messages.h"
-#include "store/PercentDecoding.h"
-#include "store/PhraseWords.h"
-#include "store/SiteContext.h"
-#include "store/UrlFunctions.h"
+#include "util/PercentDecoding.h"
+#include "util/PhraseWords.h"
+#include "util/SiteContext.h"
+#include "util/UrlFunctions.h"
 #include "visitors/ShortReferrer.h"
 
 namespace quarn {
@@ -482,7 +482,9 @@ void RefererManager::BuildScanMaps(bool complete) const {
             std::swap(t.key, t.sub);
         GroupTriples(
             phrasePage, pageCount,
-            [&](std::int32_t page, std::size_t n) { pages[static_cast<std::size_t>(page)]->phrases.reserve(n); },
+            [&](std::int32_t page, std::size_t n) {
+                pages[static_cast<std::size_t>(page)]->phrases.reserve(n);
+            },
             [&](std::int32_t page, std::int32_t p, SubStat&& sub) {
                 pages[static_cast<std::size_t>(page)]->phrases.emplace(text(phraseIds_, p), std::move(sub));
             });
@@ -534,13 +536,15 @@ void RefererManager::BuildScanMaps(bool complete) const {
     GroupTriples(
         entries, pageCount, [](std::int32_t, std::size_t) {},
         [&](std::int32_t page, std::int32_t internal, SubStat&& sub) {
-            (internal ? stats_.entryInternal : stats_.entryNoReferrer).emplace(text(pageIds_, page), std::move(sub));
+            (internal ? stats_.entryInternal : stats_.entryNoReferrer)
+                .emplace(text(pageIds_, page), std::move(sub));
         });
 
     stats_.referrerTypes.clear();
     stats_.referrerTypes.reserve(otherTypes_.size() + sessionTypes_.size() / 2);
     for (std::size_t i = 0; i < sessionTypes_.size(); ++i)
-        if (sessionTypes_[i] >= 0) stats_.referrerTypes.emplace(static_cast<std::int32_t>(i), sessionTypes_[i]);
+        if (sessionTypes_[i] >= 0)
+            stats_.referrerTypes.emplace(static_cast<std::int32_t>(i), sessionTypes_[i]);
     for (const auto& [session, type] : otherTypes_)
         stats_.referrerTypes.emplace(session, type);
 }
@@ -615,16 +619,19 @@ void RefererManager::CompleteStatistics() {
         [&](std::int32_t s, std::size_t n) { wordSets[static_cast<std::size_t>(s)].pages.reserve(n); },
         [&](std::int32_t s, std::int32_t page, SubStat&& sub) {
             wordSets[static_cast<std::size_t>(s)].pages.emplace(std::string(pageIds_.Text(page)),
-                                                                 std::move(sub));
+                                                                std::move(sub));
         });
     // Page by word set holds the same counts and sessions, seen from the page.
     for (Triple& t : setPage)
         std::swap(t.key, t.sub);
     GroupTriples(
         setPage, pageCount,
-        [&](std::int32_t page, std::size_t n) { pageSets[static_cast<std::size_t>(page)].phrases.reserve(n); },
+        [&](std::int32_t page, std::size_t n) {
+            pageSets[static_cast<std::size_t>(page)].phrases.reserve(n);
+        },
         [&](std::int32_t page, std::int32_t s, SubStat&& sub) {
-            pageSets[static_cast<std::size_t>(page)].phrases.emplace(std::string(setIds.Text(s)), std::move(sub));
+            pageSets[static_cast<std::size_t>(page)].phrases.emplace(std::string(setIds.Text(s)),
+                                                                     std::move(sub));
         });
 
     const auto finish = [&](RefererStat& stat) {
@@ -655,7 +662,8 @@ void RefererManager::CompleteStatistics() {
         RefererStat& bySet = pageSets[i];
         bySet.sessions.Normalize();
         bySet.cookieSessions = CookieSessions(bySet.sessions);
-        stats_.pageByWordSet.emplace(std::string(pageIds_.Text(static_cast<std::int32_t>(i))), std::move(bySet));
+        stats_.pageByWordSet.emplace(std::string(pageIds_.Text(static_cast<std::int32_t>(i))),
+                                     std::move(bySet));
     }
 }
 

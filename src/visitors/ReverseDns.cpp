@@ -170,12 +170,8 @@ void CollectDnsResults(DnsCounters& counters, DnsResultQueue& queue, DnsSlotPool
 
 ReverseDnsBatch::ReverseDnsBatch(std::vector<std::string> addresses, DnsSlotPool& pool,
                                  std::chrono::milliseconds timeout, NameResolver resolver)
-    : addresses_(std::move(addresses)),
-      pool_(pool),
-      timeout_(timeout),
-      resolver_(std::move(resolver)),
-      queue_(std::make_shared<DnsResultQueue>()),
-      results_(addresses_.size(), kUnresolvedHost) {
+    : addresses_(std::move(addresses)), pool_(pool), timeout_(timeout), resolver_(std::move(resolver)),
+      queue_(std::make_shared<DnsResultQueue>()), results_(addresses_.size(), kUnresolvedHost) {
     counters_.expected = addresses_.size();
 }
 
@@ -200,7 +196,8 @@ bool ReverseDnsBatch::Start(std::function<void()> onFinished) {
         return false;
     }
     try {
-        thread_ = std::thread([this, onFinished = std::move(onFinished)]() mutable { Run(std::move(onFinished)); });
+        thread_ =
+            std::thread([this, onFinished = std::move(onFinished)]() mutable { Run(std::move(onFinished)); });
     } catch (const std::system_error&) {
         finished_ = true;
         {
@@ -234,8 +231,9 @@ void ReverseDnsBatch::RunLookUps(std::function<void()> onFinished) {
     std::thread collector;
     try {
         collector = std::thread([this] {
-            CollectDnsResults(counters_, *queue_, pool_,
-                              [this](const std::shared_ptr<DnsLookupJob>& job) { results_[job->index] = job->result; });
+            CollectDnsResults(counters_, *queue_, pool_, [this](const std::shared_ptr<DnsLookupJob>& job) {
+                results_[job->index] = job->result;
+            });
         });
     } catch (const std::system_error&) {
         // Without a collector no slot would come back: every address stays "Unresolved".

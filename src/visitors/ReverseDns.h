@@ -39,7 +39,7 @@ std::string LookUpWithTimeout(const std::string& address, std::chrono::milliseco
 
 // The free look-up slots (ordered 16-bit numbers) with their lock.
 class DnsSlotPool {
-public:
+  public:
     // Adds count numbers from first (the command puts 27015 to 27064).
     void Fill(std::uint16_t first = kFirstDnsSlot, std::size_t count = kDnsSlotCount);
     // The smallest free number; false when none is free.
@@ -49,7 +49,7 @@ public:
     void Give(std::uint16_t slot);
     std::size_t FreeCount() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::condition_variable freed_;
     std::set<std::uint16_t> free_;
@@ -57,19 +57,19 @@ private:
 
 struct DnsLookupJob {
     std::string address;
-    std::string result;   // the host name or "Unresolved"
+    std::string result; // the host name or "Unresolved"
     std::uint16_t slot = 0;
-    std::size_t index = 0;  // the target's position in its batch
+    std::size_t index = 0; // the target's position in its batch
 };
 
 // Finished jobs waiting for the collector, with the service's own lock.
 class DnsResultQueue {
-public:
+  public:
     void Push(std::shared_ptr<DnsLookupJob> job);
     // Every job finished so far; waits up to wait for the first one.
     std::vector<std::shared_ptr<DnsLookupJob>> TakeAll(std::chrono::milliseconds wait);
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable pushed_;
     std::deque<std::shared_ptr<DnsLookupJob>> jobs_;
@@ -93,9 +93,10 @@ void CollectDnsResults(DnsCounters& counters, DnsResultQueue& queue, DnsSlotPool
 // One list of addresses resolved in the background: at most as many look-ups at once as the
 // pool has slots. Start returns at once; the caller's thread never waits on a name server.
 class ReverseDnsBatch {
-public:
+  public:
     ReverseDnsBatch(std::vector<std::string> addresses, DnsSlotPool& pool,
-                    std::chrono::milliseconds timeout = kDefaultDnsTimeout, NameResolver resolver = ResolveHostName);
+                    std::chrono::milliseconds timeout = kDefaultDnsTimeout,
+                    NameResolver resolver = ResolveHostName);
     // Waits for the batch's own thread (at most about one time-out per round of slots).
     ~ReverseDnsBatch();
     ReverseDnsBatch(const ReverseDnsBatch&) = delete;
@@ -112,7 +113,7 @@ public:
     // The result of every address, in the order given; complete once Finished() is true.
     const std::vector<std::string>& Results() const { return results_; }
 
-private:
+  private:
     void Run(std::function<void()> onFinished);
     void RunLookUps(std::function<void()> onFinished);
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <map>
 
-#include "store/ClientAddress.h"
+#include "util/ClientAddress.h"
 #include "visitors/IdentityFile.h"
 
 namespace quarn {
@@ -22,7 +22,8 @@ std::string Lines(const Groups& groups) {
             std::snprintf(buf, sizeof buf, "(%ld,", static_cast<long>(m->visitNumber));
             out += buf;
             // The reader splits a member at ',' and ')': keep them out of the address text.
-            for (char c : m->clientAddress) out += (c == ')' || c == ',' || c == '\n') ? '_' : c;
+            for (char c : m->clientAddress)
+                out += (c == ')' || c == ',' || c == '\n') ? '_' : c;
             out += ')';
         }
         out += "}\n";
@@ -32,7 +33,8 @@ std::string Lines(const Groups& groups) {
 
 } // namespace
 
-RobotDetection::RobotDetection(const std::vector<RobotCandidate>& sessions, const std::filesystem::path& folder) {
+RobotDetection::RobotDetection(const std::vector<RobotCandidate>& sessions,
+                               const std::filesystem::path& folder) {
     Groups byNetwork, byAgent;
     for (const RobotCandidate& s : sessions) {
         if (s.spider || !s.robotByBehaviour) continue;

@@ -15,15 +15,15 @@ inline constexpr const char* kRobotsAgentFileName = "p_robots2";
 
 // One session of the pass as the detection sees it.
 struct RobotCandidate {
-    std::int32_t visitNumber = 0;   // the session number of the click-path store
+    std::int32_t visitNumber = 0; // the session number of the click-path store
     std::string clientAddress;
     std::string userAgent;
-    bool spider = false;            // known or detected spider: not a behavioural robot
+    bool spider = false; // known or detected spider: not a behavioural robot
     bool robotByBehaviour = false;
 };
 
 class RobotDetection {
-public:
+  public:
     // Groups the robots among the candidates and rewrites both files in folder (the folder of
     // the click-path store). A file that cannot be written is reported by Written().
     RobotDetection(const std::vector<RobotCandidate>& sessions, const std::filesystem::path& folder);
@@ -31,7 +31,7 @@ public:
     bool Written() const { return written_; }
     std::size_t RobotCount() const { return robots_; }
 
-private:
+  private:
     bool written_ = true;
     std::size_t robots_ = 0;
 };

@@ -2,14 +2,16 @@
 
 #include <array>
 
-#include "store/ClientAddress.h"
+#include "util/ClientAddress.h"
 #include "visitors/AddressRangeTable.h"
 
 namespace quarn {
 
 namespace {
 
-bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
 
 // The IPv4 number of a client address: a strict dotted address, or one carried by an IPv6 form
 // (mapped, Teredo, 6to4).
@@ -37,11 +39,8 @@ int CompareGroups(const std::uint16_t (&a)[8], const std::array<std::uint16_t, 8
 } // namespace
 
 SpiderCatalog::SpiderCatalog(bool& robotsTxtRequested, const SpiderCollections& spiders)
-    : robotsTxtRequested_(robotsTxtRequested),
-      patterns_(spiders.patterns),
-      ipv4Tree_(spiders.ipv4Tree),
-      ipv4Ranges_(spiders.ipv4Ranges),
-      ipv6Ranges_(spiders.ipv6Ranges) {}
+    : robotsTxtRequested_(robotsTxtRequested), patterns_(spiders.patterns), ipv4Tree_(spiders.ipv4Tree),
+      ipv4Ranges_(spiders.ipv4Ranges), ipv6Ranges_(spiders.ipv6Ranges) {}
 
 bool SpiderCatalog::IsSpiderUserAgent(std::string_view agent) {
     lastSpiderName_.clear();
@@ -52,7 +51,8 @@ bool SpiderCatalog::IsSpiderUserAgent(std::string_view agent) {
         lastSpiderName_ = "Inktomi";
         return true;
     }
-    return Contains(agent, "Bot") || Contains(agent, "BOT") || Contains(agent, "pider") || Contains(agent, "rawl");
+    return Contains(agent, "Bot") || Contains(agent, "BOT") || Contains(agent, "pider") ||
+           Contains(agent, "rawl");
 }
 
 bool SpiderCatalog::CheckSpiderHit(std::string_view, std::string_view agent, std::string_view url, int,
@@ -77,7 +77,8 @@ std::string SpiderCatalog::FindSpiderName(std::string_view agent, std::string_vi
     return kOtherSpiders;
 }
 
-bool SpiderCatalog::MatchSpiderName(std::string& name, std::string_view agent, std::string_view address) const {
+bool SpiderCatalog::MatchSpiderName(std::string& name, std::string_view agent,
+                                    std::string_view address) const {
     std::string found = FindSpiderName(agent, address);
     if (found == kOtherSpiders) {
         return false;

@@ -17,7 +17,7 @@ inline constexpr char kOtherSpiders[] = "Others";
 inline constexpr char kRobotsTxtUrl[] = "/robots.txt";
 
 class SpiderCatalog {
-public:
+  public:
     using Tallies = std::map<std::string, SpiderInfo>;
 
     // robotsTxtRequested is the scan's flag, set when any hit requests exactly "/robots.txt".
@@ -58,7 +58,7 @@ public:
 
     bool RobotsTxtRequested() const { return robotsTxtRequested_; }
 
-private:
+  private:
     bool FindIpv4(std::uint32_t address, std::string& name) const;
     bool FindIpv6(std::string_view address, std::string& name) const;
 

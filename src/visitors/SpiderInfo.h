@@ -12,7 +12,7 @@ struct SpiderInfo {
     std::int32_t hits = 0;
     std::int32_t sessions = 0;
     double kiloBytes = 0;
-    std::set<std::int32_t> sessionNumbers;  // the sessions' entry indexes, ascending
+    std::set<std::int32_t> sessionNumbers; // the sessions' entry indexes, ascending
 };
 
 } // namespace quarn

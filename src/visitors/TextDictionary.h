@@ -11,7 +11,7 @@
 namespace quarn {
 
 class TextDictionary {
-public:
+  public:
     // The text's number; a text not yet known gets the next number, which then grows by one.
     // Never fails.
     std::int32_t Add(std::string_view text);
@@ -33,7 +33,7 @@ public:
     const std::map<std::string, std::int32_t, std::less<>>& Numbers() const { return numbers_; }
     const std::unordered_map<std::int32_t, std::string>& Texts() const { return texts_; }
 
-private:
+  private:
     std::map<std::string, std::int32_t, std::less<>> numbers_;
     std::unordered_map<std::int32_t, std::string> texts_;
     std::int32_t next_ = 0;

@@ -1,6 +1,6 @@
 #include "visitors/ZoneManager.h"
 
-#include "store/ClientAddress.h"
+#include "util/ClientAddress.h"
 
 namespace quarn {
 

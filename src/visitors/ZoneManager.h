@@ -15,7 +15,7 @@ namespace quarn {
 inline constexpr char kUnresolvedZone[] = "UNRESOLVED";
 
 class ZoneManager : public TableRegrouper {
-public:
+  public:
     ZoneManager() : TableRegrouper(nullptr) {}
     ~ZoneManager() override = default;
     long Classify() override { return 0; }
@@ -41,7 +41,7 @@ public:
 
     static const std::string& Unresolved();
 
-protected:
+  protected:
     std::map<std::string, std::string, std::less<>> names_;
 };
 

@@ -3,7 +3,7 @@
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"
-#include "store/SiteContext.h"
+#include "util/SiteContext.h"
 #include "visitors/ZoneManager.h"
 
 namespace quarn {

@@ -6,8 +6,8 @@
 #include "config/ConfSchema.h"
 #include "config/ProjectDatabase.h"
 #include "platform/Ansi.h"
-#include "store/FileTypeClassifier.h"
-#include "store/SiteContext.h"
+#include "util/FileTypeClassifier.h"
+#include "util/SiteContext.h"
 
 namespace quarn {
 namespace {
@@ -239,7 +239,8 @@ TEST_F(DocumentSettingsTest, ADamagedConfDatabaseNeverCrashesTheStart) {
     for (size_t page = 1; page * 4096 < good.size(); ++page) {
         SCOPED_TRACE("page " + std::to_string(page));
         std::string bad = good;
-        for (size_t i = page * 4096 + 8; i < std::min(bad.size(), page * 4096 + 4096); i += 7) bad[i] ^= 0x5A;
+        for (size_t i = page * 4096 + 8; i < std::min(bad.size(), page * 4096 + 4096); i += 7)
+            bad[i] ^= 0x5A;
         test::TempDir other;
         other.Write("conf.mdb", bad);
         test::ScriptedMessages quiet;

@@ -8,7 +8,7 @@ namespace {
 
 // A goal of a given type; the column manager reads only its type.
 class TypedGoal final : public Action {
-public:
+  public:
     TypedGoal(std::int32_t type, std::int32_t id) : Action(type, id) {}
     std::unique_ptr<Action> Clone() const override { return std::make_unique<TypedGoal>(*this); }
     void Evaluate(const char*) override {}
@@ -30,19 +30,22 @@ GlobalReportsDefinition Report(std::int32_t id, std::vector<int> codes, const ch
     d.ID = id;
     d.text_col17 = subGroup;
     d.RefererSection = referrerSection;
-    for (int c : codes) d.columns.emplace_back(c, "column " + std::to_string(c));
+    for (int c : codes)
+        d.columns.emplace_back(c, "column " + std::to_string(c));
     return d;
 }
 
 std::vector<std::string> Captions(const std::list<FieldReportsDefinition>& columns) {
     std::vector<std::string> out;
-    for (const auto& c : columns) out.push_back(c.caption);
+    for (const auto& c : columns)
+        out.push_back(c.caption);
     return out;
 }
 
 std::vector<int> Codes(const std::list<FieldReportsDefinition>& columns) {
     std::vector<int> out;
-    for (const auto& c : columns) out.push_back(c.fieldCode);
+    for (const auto& c : columns)
+        out.push_back(c.fieldCode);
     return out;
 }
 
@@ -52,24 +55,33 @@ TEST(ColumnManager, OfferedColumnsFollowTheKeyColumnAndTheReport) {
         GlobalReportsDefinition report;
         std::vector<std::string> offered;
     } cases[] = {
-        {"hour key", Report(5, {82}),
+        {"hour key",
+         Report(5, {82}),
          {"Nb Hits", "Kb", "Nb Pages", "Nb Visitors", "% returning visitors", "goal 1", "%"}},
-        {"day key adds the session time", Report(4, {89}),
-         {"Nb Hits", "Kb", "Nb Pages", "Nb Visitors", "Avg Time, sess (min)", "% returning visitors", "goal 1", "%"}},
-        {"report 40 with word sets", Report(40, {3}),
+        {"day key adds the session time",
+         Report(4, {89}),
+         {"Nb Hits", "Kb", "Nb Pages", "Nb Visitors", "Avg Time, sess (min)", "% returning visitors",
+          "goal 1", "%"}},
+        {"report 40 with word sets",
+         Report(40, {3}),
          {"Nb Pages", "Nb Visitors", "Keywords $/click", "goal 1", "%"}},
-        {"keywords", Report(18, {3}),
-         {"Nb Hits", "Avg nb pages per visitor", "Nb Visitors", "% vis. paid search (ppc)", "Avg Time, sess (min)",
-          "Keywords $/click", "goal 1", "%"}},
-        {"referred pages", Report(16, {2}, "NULL", true),
-         {"Number of Times", "Avg Time, sess (min)", "Avg nb pages per visitor", "Nb Visitors", "% returning visitors",
-          "% vis. paid search (ppc)", "goal 1", "%"}},
-        {"referrer form by engine, report 26", Report(26, {1}, "PHRASE"),
+        {"keywords",
+         Report(18, {3}),
+         {"Nb Hits", "Avg nb pages per visitor", "Nb Visitors", "% vis. paid search (ppc)",
+          "Avg Time, sess (min)", "Keywords $/click", "goal 1", "%"}},
+        {"referred pages",
+         Report(16, {2}, "NULL", true),
+         {"Number of Times", "Avg Time, sess (min)", "Avg nb pages per visitor", "Nb Visitors",
+          "% returning visitors", "% vis. paid search (ppc)", "goal 1", "%"}},
+        {"referrer form by engine, report 26",
+         Report(26, {1}, "PHRASE"),
          {"Nb Pages", "% vis. paid search (ppc)", "Nb Hits", "goal 1", "%"}},
-        {"pages report", Report(6, {2}),
+        {"pages report",
+         Report(6, {2}),
          {"% who exit on current page", "Number of Times", "Avg time per visitor (min)",
           "Avg time per referred visitor", "% returning visitors", "Nb Visitors", "goal 1", "%"}},
-        {"display network", Report(39, {4}),
+        {"display network",
+         Report(39, {4}),
          {"Referrer $/click", "Nb Pages", "Avg nb pages per visitor", "Nb Visitors", "% returning visitors",
           "Avg Time, sess (min)", "goal 1", "%"}},
         {"browsers", Report(10, {86}), {"Nb Hits", "goal 1", "%"}},
@@ -128,7 +140,8 @@ TEST(ColumnManager, MissingColumnsLeaveOutCurrentCodesAndHoldOnePercentColumn) {
     auto manager = ColumnManager::Make(defs, 5, goals);
     ASSERT_TRUE(manager.has_value());
     std::list<FieldReportsDefinition>& missing = manager->ComputeUnusedColumns();
-    EXPECT_EQ(Captions(missing), (std::vector<std::string>{"Nb Pages", "Nb Visitors", "% returning visitors", "goal 1", "%"}));
+    EXPECT_EQ(Captions(missing),
+              (std::vector<std::string>{"Nb Pages", "Nb Visitors", "% returning visitors", "goal 1", "%"}));
     EXPECT_TRUE(missing.back().percentVert);
     EXPECT_EQ(missing.back().fieldCode, -1);
     // A report that already shows "%" is still offered exactly one.

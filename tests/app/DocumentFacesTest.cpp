@@ -24,7 +24,7 @@ class StoppedPass final : public ScanPassRunner {
 
 // The full scan, with Cancel pressed as it starts.
 class CancelledPass final : public ScanPassRunner {
-public:
+  public:
     CancelledPass(RunControl& control, ScanPassRunner& scan) : control_(control), scan_(scan) {}
     ScanPassOutcome RunPass(CDaoViewDoc& doc, const ScanPassPlan& plan) override {
         running = control_.Running();
@@ -33,7 +33,7 @@ public:
     }
     bool running = false;
 
-private:
+  private:
     RunControl& control_;
     ScanPassRunner& scan_;
 };

@@ -12,9 +12,10 @@
 #include "app/LogScanRunner.h"
 #include "goals/ActionComeFromZone.h"
 #include "goals/GoalPersistence.h"
-#include "store/Calendar.h"
 #include "store/DBInterface.h"
+#include "store/DateRange.h"
 #include "store/ReportFieldCode.h"
+#include "util/Calendar.h"
 #include "visitors/CustomZoneManager.h"
 #include "visitors/RefererManager.h"
 

@@ -20,8 +20,8 @@ TEST(GlobalConfigQueryPolicy, OpeningSelectionFollowsTheLists) {
         int policy;
         bool discard, keep;
         int position;
-    } cases[] = {{1, false, false, 0}, {0, false, false, 1}, {2, false, false, 2}, {0, true, false, 2},
-                 {1, false, true, 3},  {2, true, true, 3}};
+    } cases[] = {{1, false, false, 0}, {0, false, false, 1}, {2, false, false, 2},
+                 {0, true, false, 2},  {1, false, true, 3},  {2, true, true, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.policy << c.discard << c.keep);
         QueryLists lists;
@@ -36,8 +36,8 @@ TEST(GlobalConfigQueryPolicy, ChoicesFollowTheEditedLists) {
     struct Case {
         const char* name;
         int position;
-        bool discard, keep;                // the lists before
-        const QueryExtensionList* edited;  // what the list dialog handed back
+        bool discard, keep;               // the lists before
+        const QueryExtensionList* edited; // what the list dialog handed back
         int shown, policy;
         bool discardAfter, keepAfter, saved;
     } cases[] = {
@@ -68,8 +68,9 @@ TEST(GlobalConfigEngines, KeywordSplit) {
         const char* text;
         const char* first;
         const char* second;
-    } cases[] = {{"q=", "q=", ""},     {"q= p=", "q=", "p="},   {"q=+p=", "q=", "p="}, {"q= p= r=", "q=", "r="},
-                 {"+p=", "", "p="},    {"query+qt", "query", "qt"}, {"  q= ", "q=", ""}};
+    } cases[] = {{"q=", "q=", ""},         {"q= p=", "q=", "p="}, {"q=+p=", "q=", "p="},
+                 {"q= p= r=", "q=", "r="}, {"+p=", "", "p="},     {"query+qt", "query", "qt"},
+                 {"  q= ", "q=", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const auto [first, second] = SplitKeywordText(c.text);
@@ -86,9 +87,9 @@ TEST(GlobalConfigEngines, ChangeTestAndSimilarNames) {
     engines[1].pattern = "search.yahoo";
     std::vector<SearchEngineEntry> rows = EngineRows(engines);
     EXPECT_FALSE(EnginesChanged(rows, engines));
-    rows[1].listed = false;  // the language filter alone
+    rows[1].listed = false; // the language filter alone
     EXPECT_FALSE(EnginesChanged(rows, engines));
-    rows[1].param2 = "p=";  // not compared
+    rows[1].param2 = "p="; // not compared
     EXPECT_FALSE(EnginesChanged(rows, engines));
     rows[1].enabled = false;
     EXPECT_TRUE(EnginesChanged(rows, engines));
@@ -97,10 +98,10 @@ TEST(GlobalConfigEngines, ChangeTestAndSimilarNames) {
     EXPECT_TRUE(EnginesChanged(rows, engines));
 
     rows = EngineRows(engines);
-    EXPECT_EQ(SimilarEngine(rows, "Yahoo", false), 1);        // the existing name contains it
+    EXPECT_EQ(SimilarEngine(rows, "Yahoo", false), 1); // the existing name contains it
     EXPECT_EQ(SimilarEngine(rows, "Yahoo Search Japan", false), 1);
     EXPECT_EQ(SimilarEngine(rows, "Yahoo Search Japan", true), -1);
-    EXPECT_EQ(SimilarEngine(rows, "google.fr", false), -1);   // "google" itself never counts as similar
+    EXPECT_EQ(SimilarEngine(rows, "google.fr", false), -1); // "google" itself never counts as similar
     EXPECT_EQ(SimilarEngine(rows, "Bing", false), -1);
     EXPECT_TRUE(IsCountryGoogle("Google.fr"));
     EXPECT_FALSE(IsCountryGoogle("google.com"));
@@ -150,7 +151,8 @@ TEST(GlobalConfigAddresses, SpiderAddressRepair) {
         std::string address = c.text, message;
         EXPECT_EQ(CheckSpiderAddress(address, message), c.accepted);
         EXPECT_EQ(address, c.stored);
-        if (!c.accepted) EXPECT_EQ(message.rfind(std::string(c.text) + " is not a valid IP address.", 0), 0u) << message;
+        if (!c.accepted)
+            EXPECT_EQ(message.rfind(std::string(c.text) + " is not a valid IP address.", 0), 0u) << message;
     }
 }
 
@@ -207,31 +209,60 @@ SpiderDefinition Existing(const char* name, const char* ip1, const char* ip2) {
 }
 
 TEST(GlobalConfigBulkMerge, RowsAgainstExistingDefinitions) {
-    const std::list<SpiderDefinition> existing{
-        Existing("ExampleBot", "192.0.2.0", "192.0.2.255"), Existing("Crawler", "198.51.100.10", "198.51.100.20"),
-        Existing("TemplateBot", "203.0.113.*", "203.0.113.*"), Existing("V6Bot", "2001:db8:*:*:*:*:*:*", "")};
+    const std::list<SpiderDefinition> existing{Existing("ExampleBot", "192.0.2.0", "192.0.2.255"),
+                                               Existing("Crawler", "198.51.100.10", "198.51.100.20"),
+                                               Existing("TemplateBot", "203.0.113.*", "203.0.113.*"),
+                                               Existing("V6Bot", "2001:db8:*:*:*:*:*:*", "")};
     struct Case {
         const char* name;
         BulkSpiderRow row;
         const char* addedName;
         const char* first;
         const char* last;
-        const char* removedName;  // "" none
+        const char* removedName; // "" none
     } cases[] = {
-        {"inside an existing range takes its name and range", {"robot_192.0.2.0", "192.0.2.5", "192.0.2.9"},
-         "ExampleBot", "192.0.2.0", "192.0.2.255", "ExampleBot"},
-        {"overlap at one end widens to the union", {"robot_198.51.100.0", "198.51.100.15", "198.51.100.30"}, "Crawler",
-         "198.51.100.10", "198.51.100.30", "Crawler"},
-        {"a template definition covers its whole range", {"robot_203.0.113.0", "203.0.113.7", "203.0.113.7"},
-         "TemplateBot", "203.0.113.0", "203.0.113.255", "TemplateBot"},
-        {"no overlap is added as it is", {"robot_10.0.0.0", "10.0.0.1", "10.0.0.9"}, "robot_10.0.0.0", "10.0.0.1",
-         "10.0.0.9", ""},
-        {"same name without overlap keeps both", {"Crawler", "10.1.0.1", "10.1.0.1"}, "Crawler2", "10.1.0.1", "10.1.0.1",
+        {"inside an existing range takes its name and range",
+         {"robot_192.0.2.0", "192.0.2.5", "192.0.2.9"},
+         "ExampleBot",
+         "192.0.2.0",
+         "192.0.2.255",
+         "ExampleBot"},
+        {"overlap at one end widens to the union",
+         {"robot_198.51.100.0", "198.51.100.15", "198.51.100.30"},
+         "Crawler",
+         "198.51.100.10",
+         "198.51.100.30",
+         "Crawler"},
+        {"a template definition covers its whole range",
+         {"robot_203.0.113.0", "203.0.113.7", "203.0.113.7"},
+         "TemplateBot",
+         "203.0.113.0",
+         "203.0.113.255",
+         "TemplateBot"},
+        {"no overlap is added as it is",
+         {"robot_10.0.0.0", "10.0.0.1", "10.0.0.9"},
+         "robot_10.0.0.0",
+         "10.0.0.1",
+         "10.0.0.9",
          ""},
-        {"a template row is added without comparison", {"robot_x", "192.0.2.*", ""}, "robot_x", "192.0.2.*", "192.0.2.*",
+        {"same name without overlap keeps both",
+         {"Crawler", "10.1.0.1", "10.1.0.1"},
+         "Crawler2",
+         "10.1.0.1",
+         "10.1.0.1",
          ""},
-        {"an IPv6 row is added without comparison", {"robot_v6", "2001:db8::1", ""}, "robot_v6", "2001:db8:*:*:*:*:*:1",
-         "2001:db8:*:*:*:*:*:1", ""},
+        {"a template row is added without comparison",
+         {"robot_x", "192.0.2.*", ""},
+         "robot_x",
+         "192.0.2.*",
+         "192.0.2.*",
+         ""},
+        {"an IPv6 row is added without comparison",
+         {"robot_v6", "2001:db8::1", ""},
+         "robot_v6",
+         "2001:db8:*:*:*:*:*:1",
+         "2001:db8:*:*:*:*:*:1",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,12 +289,13 @@ TEST(GlobalConfigBulkMerge, RowsMeetOnlyTheExistingDefinitionsAndFailAllOrNothin
     std::list<SpiderDefinition> added, removed;
     std::string message;
     // Two rows overlapping each other but nothing stored: both added.
-    ASSERT_TRUE(MergeBulkSpiders({{"robot_a", "10.0.0.1", "10.0.0.9"}, {"robot_b", "10.0.0.5", "10.0.0.20"}}, {}, added,
-                                 removed, message));
+    ASSERT_TRUE(MergeBulkSpiders({{"robot_a", "10.0.0.1", "10.0.0.9"}, {"robot_b", "10.0.0.5", "10.0.0.20"}},
+                                 {}, added, removed, message));
     EXPECT_EQ(added.size(), 2u);
     // A bad row after a good one: nothing to save.
     added.clear();
-    EXPECT_FALSE(MergeBulkSpiders({{"robot_a", "10.0.0.1", ""}, {"", "10.0.0.2", ""}}, {}, added, removed, message));
+    EXPECT_FALSE(
+        MergeBulkSpiders({{"robot_a", "10.0.0.1", ""}, {"", "10.0.0.2", ""}}, {}, added, removed, message));
     EXPECT_EQ(message, kSpiderNameMessage);
     EXPECT_TRUE(added.empty());
     EXPECT_FALSE(MergeBulkSpiders({{"robot_c", "999.1.1.1", ""}}, {}, added, removed, message));
@@ -279,21 +311,30 @@ TEST(GlobalConfigSavers, UnwritableFilesReportNothingWritten) {
     ASSERT_TRUE(doc.OnNewDocument());
     struct Case {
         const char* name;
-        bool conf;  // else the project database
+        bool conf; // else the project database
         std::function<bool()> save;
     } cases[] = {
         {"time zone", true, [&] { return doc.SaveTimeZone(2); }},
         {"general parameters", true, [&] { return doc.SaveGeneralParameters(); }},
         {"search engines", true, [&] { return doc.SaveSearchEngines(); }},
-        {"spiders", true, [&] { return doc.SaveSpiderNames({{"Bot", "bot", "", 1, "", ""}}, {}); }},
+        {"spiders", true,
+         [&] {
+             return doc.SaveSpiderNames({{"Bot", "bot", "", 1, "", ""}}, {});
+         }},
         {"reusable addresses", true, [&] { return doc.SaveAOLRange(); }},
-        {"file types", true, [&] { return doc.SaveFileTypes({{"PAGE", "htm"}}); }},
+        {"file types", true,
+         [&] {
+             return doc.SaveFileTypes({{"PAGE", "htm"}});
+         }},
         {"click path", false, [&] { return doc.SaveClickPathMode(true); }},
         {"query policy", false, [&] { return doc.SaveDiscardQueries(0); }},
         {"tracking file", false, [&] { return doc.SaveTrackingFile("/t.gif"); }},
         {"sub-domains", false, [&] { return doc.SaveSubDomain(true); }},
         {"query lists", false, [&] { return doc.SaveQueryExt(); }},
-        {"paid sources", false, [&] { return doc.SaveOtherPPCSources({{"Facebook", "Display/Content Network", "fb"}}); }},
+        {"paid sources", false,
+         [&] {
+             return doc.SaveOtherPPCSources({{"Facebook", "Display/Content Network", "fb"}});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

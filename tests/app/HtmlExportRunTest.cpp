@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class ExportUi final : public DocumentUi {
-public:
+  public:
     bool AskSiteDomain(std::string& domain, std::string&) override {
         domain = "www.example.com";
         return true;
@@ -66,7 +66,8 @@ TEST(HtmlExportRun, AHostileLogIsExportedAsText) {
     bool sawScriptText = false;
     bool sawEscapedReferrer = false;
     for (const auto& e : fs::recursive_directory_iterator(data.path())) {
-        if (!e.is_regular_file() || (e.path().extension() != ".html" && e.path().extension() != ".gif")) continue;
+        if (!e.is_regular_file() || (e.path().extension() != ".html" && e.path().extension() != ".gif"))
+            continue;
         EXPECT_TRUE(IsBelowFolder(out, e.path())) << e.path();
         if (e.path().extension() != ".html") continue;
         ++pages;
@@ -82,7 +83,7 @@ TEST(HtmlExportRun, AHostileLogIsExportedAsText) {
             if (cell.find("<script>alert(1)</script>") != std::string::npos) sawScriptText = true;
     }
     EXPECT_GT(pages, 10);
-    EXPECT_TRUE(sawScriptText); // the page is shown, as text
+    EXPECT_TRUE(sawScriptText);      // the page is shown, as text
     EXPECT_TRUE(sawEscapedReferrer); // and so is the referrer
     EXPECT_TRUE(fs::is_regular_file(out / "hourly.gif"));
     EXPECT_TRUE(fs::is_regular_file(out / "daily.gif"));

@@ -20,11 +20,11 @@ TEST(IdentityImport, LinesGiveOneValueEach) {
     struct Case {
         std::string text;
         std::vector<std::string> values;
-        int errorLine;  // 0: accepted
+        int errorLine; // 0: accepted
     } cases[] = {
         {"  alice  \r\nbob\n", {"alice", "bob"}, 0},
-        {"alice\n\n   \njohn smith\nbob\n", {}, 4},  // empty lines still count
-        {"x\n" + std::string(9000, 'v') + "\n", {"x", std::string(9000, 'v')}, 0},  // whole lines
+        {"alice\n\n   \njohn smith\nbob\n", {}, 4},                                // empty lines still count
+        {"x\n" + std::string(9000, 'v') + "\n", {"x", std::string(9000, 'v')}, 0}, // whole lines
         {"last-without-end", {"last-without-end"}, 0},
     };
     for (const Case& c : cases) {
@@ -91,7 +91,7 @@ TEST(IdentityImport, FailuresWriteNothingAndSaySo) {
     r.file = data / "missing.txt";
     EXPECT_FALSE(ImportIdentities(r, message));
     EXPECT_EQ(message, "Cannot read the file " + r.file.string());
-    r.file = data.path();  // a folder is no file
+    r.file = data.path(); // a folder is no file
     EXPECT_FALSE(ImportIdentities(r, message));
     std::ofstream(data / "bad.txt") << "ok\njohn smith\n";
     r.file = data / "bad.txt";

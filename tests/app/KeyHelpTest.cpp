@@ -20,25 +20,61 @@ TEST(KeyHelp, TheLineNamesTheKeysTheReportOffers) {
         std::string text;
     } cases[] = {
         {"a report without keys", Flags(2), ""},
-        {"chart", [] { auto f = Flags(5); f.chart = true; return f; }(), "F8 DISPLAY CHART"},
+        {"chart",
+         [] {
+             auto f = Flags(5);
+             f.chart = true;
+             return f;
+         }(),
+         "F8 DISPLAY CHART"},
         {"pages, aliases off", Flags(6), "F7 DISPLAY PAGES ALIASES   Right click on a line = Details"},
-        {"pages, aliases on", [] { auto f = Flags(27); f.aliasMode = true; return f; }(), "F7 DISPLAY REAL PAGES NAMES"},
+        {"pages, aliases on",
+         [] {
+             auto f = Flags(27);
+             f.aliasMode = true;
+             return f;
+         }(),
+         "F7 DISPLAY REAL PAGES NAMES"},
         {"internal search", Flags(40), "F5 Define Internal Search Engine   Right click on a line = Details"},
         {"custom report", Flags(42), "F5 Define Custom Report   Right click on a line = Details"},
         {"name look-up", Flags(36), "Right click on a line = Fetch the DNS"},
         {"search phrases with goal values",
-         [] { auto f = Flags(19); f.goalValue = 1; return f; }(),
+         [] {
+             auto f = Flags(19);
+             f.goalValue = 1;
+             return f;
+         }(),
          "Right click on a line = Position on search engine   F9 Toogle: ROI/Net Revenue/% users   "
          "F5 CHANGE PRICE/KEYWORDS"},
         {"display network, click fraud and goal values",
-         [] { auto f = Flags(39); f.clickFraud = true; f.goalValue = 1; return f; }(),
+         [] {
+             auto f = Flags(39);
+             f.clickFraud = true;
+             f.goalValue = 1;
+             return f;
+         }(),
          "F6 SCAN FOR CLICK FRAUD   F9 Toogle: ROI/Net Revenue/% users   F5 CHANGE PRICE/REFERER   "
          "Right click on a line = Details"},
-        {"external referrers, mail filter 1", [] { auto f = Flags(21); f.mailFilter = 1; return f; }(),
+        {"external referrers, mail filter 1",
+         [] {
+             auto f = Flags(21);
+             f.mailFilter = 1;
+             return f;
+         }(),
          "F3 Website Referrers Only   Right click on a line = Details"},
-        {"external referrers, mail filter 2", [] { auto f = Flags(21); f.mailFilter = 2; return f; }(),
+        {"external referrers, mail filter 2",
+         [] {
+             auto f = Flags(21);
+             f.mailFilter = 2;
+             return f;
+         }(),
          "F3 Any Referrer (websites or emails)   Right click on a line = Details"},
-        {"goal values without a price report", [] { auto f = Flags(4); f.goalValue = 1; return f; }(),
+        {"goal values without a price report",
+         [] {
+             auto f = Flags(4);
+             f.goalValue = 1;
+             return f;
+         }(),
          "F9 Toogle: ROI/Net Revenue/% users   Right click on a line = Details"},
     };
     for (const Case& c : cases) {
@@ -85,7 +121,8 @@ TEST(ReportCaption, TheTitleTextWinsOnlyAtTheNextInitialUpdate) {
     EXPECT_EQ(caption.Shown(), "  Daily Traffic");
     caption.SetCaption("");
     EXPECT_EQ(caption.GetCaption(), "");
-    EXPECT_EQ(shown, (std::vector<std::string>{"  Daily Traffic", "from 2011/3/7 to 2011/3/9", "  Daily Traffic", ""}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"  Daily Traffic", "from 2011/3/7 to 2011/3/9",
+                                               "  Daily Traffic", ""}));
 }
 
 } // namespace

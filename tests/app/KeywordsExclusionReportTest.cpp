@@ -9,9 +9,9 @@ namespace quarn {
 namespace {
 
 class FolderUi final : public DocumentUi {
-public:
+  public:
     class Chooser final : public OutputFolderChooser {
-    public:
+      public:
         FolderChoice Choose(const std::string&) override {
             ++asked;
             return {false, folder, folder};
@@ -32,7 +32,7 @@ public:
 };
 
 class KeywordsExclusionReport : public ::testing::Test {
-protected:
+  protected:
     KeywordsExclusionReport() {
         doc.resultFolder = dir / "results";
         std::filesystem::create_directories(doc.resultFolder);
@@ -69,13 +69,14 @@ TEST_F(KeywordsExclusionReport, YesRunsTheJobAndWritesTheReportNamedByTheProject
     const std::string main = test::ReadFileBytes(ui.chooser.folder / "KeyWordExclusion_default.html");
     EXPECT_NE(main.find("All search phrases (no exclusion)"), std::string::npos);
     EXPECT_NE(main.find("<i>420</i>"), std::string::npos); // the summary row's paid hits
-    EXPECT_TRUE(std::filesystem::is_regular_file(ui.chooser.folder / "KeyWordExclusion_default" / "cheap.html"));
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(ui.chooser.folder / "KeyWordExclusion_default" / "cheap.html"));
     EXPECT_TRUE(doc.kwOptimizer.Keywords().empty()); // reset after the report
 }
 
 TEST_F(KeywordsExclusionReport, WithoutAChooserOfItsOwnTheExportFolderChoiceServes) {
     class ExportUi final : public DocumentUi {
-    public:
+      public:
         bool ChooseExportFolder(std::u16string& f) override {
             f = folder.u16string();
             return true;
@@ -125,7 +126,7 @@ namespace quarn {
 namespace {
 
 class ScriptedPrices final : public KeywordPriceDialog {
-public:
+  public:
     bool Run(const PriceList& list, PriceMap& result) override {
         shown = list;
         result = answer;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "store/Calendar.h"
+#include "util/Calendar.h"
 
 namespace quarn::test {
 
@@ -56,7 +56,8 @@ inline std::string Records(std::time_t start, int count, int step, int first = 0
 
 enum class LogPacking { Plain, Gzip, Zip };
 
-inline std::filesystem::path WriteLog(const std::filesystem::path& path, const std::string& text, LogPacking packing) {
+inline std::filesystem::path WriteLog(const std::filesystem::path& path, const std::string& text,
+                                      LogPacking packing) {
     std::filesystem::create_directories(path.parent_path());
     switch (packing) {
     case LogPacking::Plain: {

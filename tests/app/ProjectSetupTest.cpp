@@ -11,9 +11,9 @@
 #include "app/ProjectSetup.h"
 #include "app/RepInfoFile.h"
 #include "config/ProjectDatabase.h"
-#include "config/ProjectLists.h"
-#include "store/Calendar.h"
-#include "store/SiteContext.h"
+#include "config/ProjectSettingTables.h"
+#include "util/Calendar.h"
+#include "util/SiteContext.h"
 
 namespace fs = std::filesystem;
 
@@ -31,16 +31,16 @@ void WriteFile(const fs::path& p, const std::string& bytes) {
 TEST(ProjectSetup, SiteNamesAreCleanedOfTheirPrefixes) {
     struct Case {
         const char* typed;
-        const char* cleaned;  // null: refused with message
+        const char* cleaned; // null: refused with message
         const char* message;
     } cases[] = {
         {" http://www.x", "x", ""},
         {"http:///x", "x", ""},
-        {"HTTP://x", "HTTP://x", ""},  // the prefix test is case-sensitive
+        {"HTTP://x", "HTTP://x", ""}, // the prefix test is case-sensitive
         {"https://x", "https://x", ""},
         {"www2.x", "x", ""},
         {"www.www2.x", "x", ""},
-        {"x.example.com ", "x.example.com ", ""},  // trailing blanks stay
+        {"x.example.com ", "x.example.com ", ""}, // trailing blanks stay
         {"www.", nullptr, "You must enter a valid Website name"},
         {"http://", nullptr, "You must enter a valid Website name"},
         {"   ", nullptr, "You must enter a Website name"},
@@ -60,7 +60,7 @@ TEST(ProjectSetup, SiteNamesAreCleanedOfTheirPrefixes) {
 TEST(ProjectSetup, ProjectNamesMustBeOnePlainFolder) {
     struct Case {
         std::u16string typed;
-        std::u16string name;  // empty: refused
+        std::u16string name; // empty: refused
         const char* message;
     } cases[] = {
         {u"  shop", u"shop", ""},
@@ -105,7 +105,7 @@ TEST(ProjectSetup, TheProjectListReadsEachDefinitionAndSaysWhatIsWrong) {
     WriteFile(data / "default/RepInfo.inf", "0\nexample.org\n\n\n");
     WriteFile(data / "Projects/a/RepInfo.inf", "1\na.example\nShop A\nindex.php\n");
     WriteFile(data / "Projects/a/General.db", std::string(1234567 - 40, 'x'));
-    fs::create_directories(data / "Projects/b");  // no definition
+    fs::create_directories(data / "Projects/b"); // no definition
     WriteFile(data / "Projects/c/RepInfo.inf", "3\nc.example\nC\n\n");
     WriteFile(data / "Projects/d/RepInfo.inf", "");
     WriteFile(data / "Projects/e/RepInfo.inf", "2\ne.example\nE\n\n");
@@ -125,17 +125,18 @@ TEST(ProjectSetup, TheProjectListReadsEachDefinitionAndSaysWhatIsWrong) {
     EXPECT_EQ(rows[3].type, 0);
     EXPECT_EQ(rows[3].domain, "c.example");
     EXPECT_EQ(rows[4].type, 0);
-    EXPECT_EQ(rows[5].type, 2);  // a read-only definition keeps its type
+    EXPECT_EQ(rows[5].type, 2); // a read-only definition keeps its type
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0], "Error: file " + (data / "Projects/b/RepInfo.inf").string() +
                                " is missing. Quarn will consider this project as non cumulative");
-    EXPECT_EQ(messages[1], "can't recognize the format of project definition in:" + (data / "Projects/c").string());
+    EXPECT_EQ(messages[1],
+              "can't recognize the format of project definition in:" + (data / "Projects/c").string());
 }
 
 TEST(ProjectSetup, MonthStoresAreTheIndexFoldersOfYearAndMonth) {
     TempDir months;
-    for (const char* f : {"2008-3.index", "2008-4.index", "2008-13.index", "x.index", "2008-3.db", "2009-12.index",
-                          "20a8-1.index", "2008-3.index.old"})
+    for (const char* f : {"2008-3.index", "2008-4.index", "2008-13.index", "x.index", "2008-3.db",
+                          "2009-12.index", "20a8-1.index", "2008-3.index.old"})
         fs::create_directories(months / f);
     const std::vector<MonthStore> stores = ListMonthStores(months.path());
     ASSERT_EQ(stores.size(), 3u);
@@ -157,7 +158,7 @@ TEST(ProjectSetup, CaptionTimesAreUnpadded) {
 }
 
 class NewProject : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         doc = std::make_unique<CDaoViewDoc>(data.path());
         ASSERT_TRUE(EnsureProjectDatabase(data / "default/ReportsDef.mdb"));
@@ -271,7 +272,6 @@ TEST_F(NewProject, SelectingTakesTheMainPageOfEitherDefinitionForm) {
 } // namespace
 } // namespace quarn
 
-
 namespace quarn {
 namespace {
 
@@ -281,8 +281,9 @@ TEST(PageAliasEditing, FiltersListPagesBySuffix) {
         const char* filter;
         bool shown;
     } cases[] = {
-        {"/a.php", "*.*", true},       {"/a.php?x=1.html", ".php", true}, {"/a.php", "php", false},
-        {"/a.php", "*.php,*.pl", true}, {"/b.pl", "*.php,*.pl", true},   {"/c.html", "*.php,*.pl", false},
+        {"/a.php", "*.*", true},       {"/a.php?x=1.html", ".php", true},
+        {"/a.php", "php", false},      {"/a.php", "*.php,*.pl", true},
+        {"/b.pl", "*.php,*.pl", true}, {"/c.html", "*.php,*.pl", false},
         {"/a.PHP", ".php", false},     {"/x", "", false},
     };
     for (const Case& c : cases) {
@@ -314,7 +315,7 @@ TEST(PageAliasEditing, RowsMergeByWholePageAndUnlistedAliasesSurvive) {
 TEST(PageAliasEditing, FetchedTitlesAreDecoded) {
     EXPECT_EQ(DecodeFetchedTitle("&#233;t&#xE9; &#x1F600;"), u"été \U0001F600");
     EXPECT_EQ(DecodeFetchedTitle("Caf%c3%a9 %d8%a7"), u"Café \u0627");
-    EXPECT_EQ(DecodeFetchedTitle("Caf%e9 100%"), u"Café 100%");  // not UTF-8: the ANSI code page
+    EXPECT_EQ(DecodeFetchedTitle("Caf%e9 100%"), u"Café 100%"); // not UTF-8: the ANSI code page
     EXPECT_EQ(DecodeFetchedTitle("a &# b &#12 &#xZZ; &#55296;"), u"a &# b &#12 &#xZZ; &#55296;");
     EXPECT_EQ(DecodeFetchedTitle("<b>&#60;</b>"), u"<b><</b>");
 }

@@ -7,7 +7,7 @@
 #include "app/CDaoViewDoc.h"
 #include "app/ProjectFiles.h"
 #include "platform/Ansi.h"
-#include "store/SiteContext.h"
+#include "util/SiteContext.h"
 
 namespace quarn {
 namespace {
@@ -18,7 +18,7 @@ using test::TempDir;
 namespace fs = std::filesystem;
 
 class CountingUi final : public DocumentUi {
-public:
+  public:
     bool AskDefaultCharset(bool& arabic) override {
         ++charsetQuestions;
         arabic = chooseArabic;
@@ -231,10 +231,11 @@ struct ResultsFixture {
     TempDir outside;
     fs::path project = data / "Projects/shop";
     void Fill() {
-        for (const char* f : {"General.db", "Generalclp.db", "MonthlCumul.db", "YearlCumul.db", "tmpYearlCumul.db",
-                              "filters_in", "ipv6", "unclosedSess", "pagesInbounds", "General.index/r_1.idx",
-                              "rUsrsRec_18.db", "keywords_noimages", "KWOptimizer.db", "tmpYearlCumulclp.db",
-                              "Months/2024-1.db", "Months/2024-1.index/r_1.idx"})
+        for (const char* f :
+             {"General.db", "Generalclp.db", "MonthlCumul.db", "YearlCumul.db", "tmpYearlCumul.db",
+              "filters_in", "ipv6", "unclosedSess", "pagesInbounds", "General.index/r_1.idx",
+              "rUsrsRec_18.db", "keywords_noimages", "KWOptimizer.db", "tmpYearlCumulclp.db",
+              "Months/2024-1.db", "Months/2024-1.index/r_1.idx"})
             Put(project / f);
         Put(data / "Projects/other/General.db");
         Put(outside / "keep.db");
@@ -258,10 +259,10 @@ TEST(Projects, ResetRemovesTheResultsAndNothingOutsideTheProject) {
     doc.SetProjectPaths();
     doc.WriteRepInfo(1700000000, 1700100000);
     doc.ResetProjectData();
-    for (const char* gone : {"General.db", "Generalclp.db", "General.index", "MonthlCumul.db", "YearlCumul.db",
-                             "tmpYearlCumul.db", "filters_in", "ipv6", "unclosedSess", "pagesInbounds", "Months",
-                             "rUsrsRec_18.db", "keywords_noimages", "KWOptimizer.db", "tmpYearlCumulclp.db",
-                             "clPathRefs"})
+    for (const char* gone :
+         {"General.db", "Generalclp.db", "General.index", "MonthlCumul.db", "YearlCumul.db",
+          "tmpYearlCumul.db", "filters_in", "ipv6", "unclosedSess", "pagesInbounds", "Months",
+          "rUsrsRec_18.db", "keywords_noimages", "KWOptimizer.db", "tmpYearlCumulclp.db", "clPathRefs"})
         EXPECT_FALSE(fs::exists(fs::symlink_status(f.project / gone))) << gone;
     EXPECT_TRUE(fs::exists(f.project / "ReportsDef.mdb"));
     EXPECT_EQ(ReadFileBytes(f.project / "RepInfo.inf"), "2\nexample.com\nd\n0\n0\nindex.php\n");

@@ -24,7 +24,7 @@ using test::WriteLog;
 
 // Answers the date questions of opening logs from a script and counts them.
 class ScriptedQuestions final : public LogQuestions {
-public:
+  public:
     int AskDateOrder(std::string_view, int, int preselected) override { return preselected; }
     int AskCumulDateConflict(const std::string&) override {
         ++conflictQuestions;
@@ -35,7 +35,7 @@ public:
 };
 
 class ScriptedUi final : public DocumentUi {
-public:
+  public:
     bool AskSiteDomain(std::string& domain, std::string& mainPage) override {
         domain = "example.com";
         return true;
@@ -54,7 +54,8 @@ struct SeenRecords {
     std::multimap<std::string, Record> byLine;
     SeenRecords() {
         RecordObserverHook() = [this](const DataLog& log, const ScanPassPlan& plan) {
-            byLine.emplace(log.Hit().lineText, Record{plan.passIndex, plan.periodMonth, log.Hit().dateTime.tm_mon});
+            byLine.emplace(log.Hit().lineText,
+                           Record{plan.passIndex, plan.periodMonth, log.Hit().dateTime.tm_mon});
         };
     }
     ~SeenRecords() { RecordObserverHook() = nullptr; }
@@ -139,7 +140,7 @@ TEST(RunDriver, AYearlyProjectShortOfMemoryRunsTwoPassesAndReadsEveryRecordOnce)
 }
 
 class RecordingMerger final : public CumulativeMerger {
-public:
+  public:
     bool Merge(CDaoViewDoc&, const fs::path& runStore, const fs::path& target) override {
         targets.push_back(target);
         return true;
@@ -167,7 +168,8 @@ TEST(RunDriver, AMonthlyProjectRunsOnePassPerMonth) {
     }
     EXPECT_EQ(monthsOfPass, (std::map<int, std::set<int>>{{0, {0}}, {1, {1}}, {2, {2}}}));
     const fs::path months = f.data / "Projects/site/Months";
-    EXPECT_EQ(merger.targets, (std::vector<fs::path>{months / "2024-1.db", months / "2024-2.db", months / "2024-3.db"}));
+    EXPECT_EQ(merger.targets,
+              (std::vector<fs::path>{months / "2024-1.db", months / "2024-2.db", months / "2024-3.db"}));
 }
 
 TEST(RunDriver, AnOverlappingLogAsksOnceAndEachAnswerDoesWhatItSays) {
@@ -218,7 +220,7 @@ TEST(RunDriver, ALogTheScanRefusesAbortsTheRunAndEmptiesTheList) {
 
 // A scan that reports files left over without reading any.
 class StuckScan final : public ScanPassRunner {
-public:
+  public:
     ScanPassOutcome RunPass(CDaoViewDoc&, const ScanPassPlan&) override {
         ++passes;
         ScanPassOutcome o;
@@ -299,7 +301,7 @@ namespace {
 
 // Reads the listed files as the default scan does and writes a run store naming the pass.
 class StoreWritingScan final : public ScanPassRunner {
-public:
+  public:
     ScanPassOutcome RunPass(CDaoViewDoc& doc, const ScanPassPlan& plan) override {
         ScanPassOutcome o = inner->RunPass(doc, plan);
         std::ofstream(plan.runStore) << "run " << ++runs;

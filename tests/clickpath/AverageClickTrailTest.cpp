@@ -31,12 +31,14 @@ VisitStoreContent TrailStore(std::vector<FixtureDetail> details) {
 std::string Dump(const std::vector<PAGE_TREE2*>& roots) {
     std::string out;
     std::vector<std::pair<const PAGE_TREE2*, int>> stack;
-    for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.emplace_back(*it, 0);
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it)
+        stack.emplace_back(*it, 0);
     while (!stack.empty()) {
         auto [n, depth] = stack.back();
         stack.pop_back();
         out += std::string(static_cast<std::size_t>(depth), '.') + AverageTrailItemText(*n) + "\n";
-        for (auto it = n->trailChildren.rbegin(); it != n->trailChildren.rend(); ++it) stack.emplace_back(*it, depth + 1);
+        for (auto it = n->trailChildren.rbegin(); it != n->trailChildren.rend(); ++it)
+            stack.emplace_back(*it, depth + 1);
     }
     return out;
 }
@@ -56,11 +58,10 @@ TEST(AverageClickTrail, MergesVisitsPageByPage) {
                                     }));
         AverageClickTrail trail;
         ASSERT_TRUE(trail.Build(path, {1, 2, 3, 77}, {5, "", {}}));
-        EXPECT_EQ(Dump(OrderTrailRoots(trail.Roots())),
-                  "/a (2 times, 30 sec)\n"
-                  "./b (1 time, 10 sec)\n"
-                  "./c (2 times, 4 sec)\n"
-                  "/ {root page}  (1 time, 1h 00 min 04 sec)\n");
+        EXPECT_EQ(Dump(OrderTrailRoots(trail.Roots())), "/a (2 times, 30 sec)\n"
+                                                        "./b (1 time, 10 sec)\n"
+                                                        "./c (2 times, 4 sec)\n"
+                                                        "/ {root page}  (1 time, 1h 00 min 04 sec)\n");
         EXPECT_GT(PAGE_TREE2::LiveCount(), live);
     }
     EXPECT_EQ(PAGE_TREE2::LiveCount(), live);
@@ -72,9 +73,12 @@ TEST(AverageClickTrail, ItemTextTimes) {
         const char* text;
     };
     const Case cases[] = {
-        {1, 0, 0, "/p (1 time)"},          {3, 375, 3, "/p (3 times, 2 min 05 sec)"},
-        {1, 59, 1, "/p (1 time, 59 sec)"}, {1, 60, 1, "/p (1 time, 1 min 00 sec)"},
-        {2, 7200, 2, "/p (2 times, 1h 00 min 00 sec)"}, {2, -1, 2, "/p (2 times)"},
+        {1, 0, 0, "/p (1 time)"},
+        {3, 375, 3, "/p (3 times, 2 min 05 sec)"},
+        {1, 59, 1, "/p (1 time, 59 sec)"},
+        {1, 60, 1, "/p (1 time, 1 min 00 sec)"},
+        {2, 7200, 2, "/p (2 times, 1h 00 min 00 sec)"},
+        {2, -1, 2, "/p (2 times)"},
     };
     for (const Case& c : cases) {
         PAGE_TREE2 n;
@@ -93,7 +97,8 @@ TEST(AverageClickTrail, DamagedStoresEndQuietly) {
     TempDir dir;
     const auto path = dir.path() / "clp.db";
     std::vector<FixtureDetail> chain;
-    for (std::int32_t k = 1; k < 3000; ++k) chain.push_back({1, k, k == 1 ? -1 : k - 1, 1, kT, kT + 1});
+    for (std::int32_t k = 1; k < 3000; ++k)
+        chain.push_back({1, k, k == 1 ? -1 : k - 1, 1, kT, kT + 1});
     chain.push_back({1, 5000, 5001, 2, kT, kT}); // a cycle no root reaches
     chain.push_back({1, 5001, 5000, 2, kT, kT});
     test::WriteVisitStore(path, TrailStore(chain));
@@ -101,7 +106,8 @@ TEST(AverageClickTrail, DamagedStoresEndQuietly) {
     ASSERT_TRUE(trail.Build(path, {1}, {5, "", {}}));
     ASSERT_EQ(trail.Roots().size(), 1u);
     int depth = 0;
-    for (const PAGE_TREE2* n = trail.Roots()[0]; n; n = n->trailChildren.empty() ? nullptr : n->trailChildren[0])
+    for (const PAGE_TREE2* n = trail.Roots()[0]; n;
+         n = n->trailChildren.empty() ? nullptr : n->trailChildren[0])
         ++depth;
     EXPECT_EQ(depth, kMaxAverageTrailDepth);
     EXPECT_FALSE(trail.Build(dir.path() / "missing.db", {1}, {}));
@@ -156,7 +162,8 @@ TEST(AverageClickTrail, EntryNodes) {
         root.trailChildren = {b, landing, ref};
         const EntryNodeRules rules{c.report, c.key, {"search.example"}};
         std::vector<std::string> picked;
-        for (const PAGE_TREE2* n : SelectEntryNodes({&root}, rules, tables)) picked.push_back(n->pageText);
+        for (const PAGE_TREE2* n : SelectEntryNodes({&root}, rules, tables))
+            picked.push_back(n->pageText);
         EXPECT_EQ(picked, c.picked) << c.name;
     }
 }

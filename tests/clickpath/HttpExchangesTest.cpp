@@ -14,7 +14,7 @@ namespace {
 using std::chrono::milliseconds;
 
 class HttpExchanges : public WebFixture {
-protected:
+  protected:
     int Get(const std::string& target, HttpReply& reply, const HttpLimits& limits = TestLimits(1000000)) {
         return Request::SendRequest(server.Url(target), nullptr, nullptr, reply, limits);
     }
@@ -99,8 +99,8 @@ TEST_F(HttpExchanges, UntrustedCertificateIsRefused) {
     const std::string cert = (dir / "cert.pem").string();
     const std::string key = (dir / "key.pem").string();
     const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
-                                "-addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + cert +
-                                "' >/dev/null 2>&1";
+                                "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                                key + "' -out '" + cert + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     TempDir root;
     HttpTestServer https(root.path(), {cert, key});
@@ -135,14 +135,15 @@ TEST_F(HttpExchanges, RequestLines) {
 
     const std::string& post = received[1];
     EXPECT_EQ(post.rfind("POST /display_nw.php HTTP/1.1\r\n", 0), 0u) << post;
-    for (const std::string line : {"User-Agent: Mozilla/4.0\r\n", "Accept: */*\r\n",
-                                   "Content-Type: application/x-www-form-urlencoded\r\n",
-                                   "Content-Length: 11\r\n", host.c_str()})
+    for (const std::string line :
+         {"User-Agent: Mozilla/4.0\r\n", "Accept: */*\r\n",
+          "Content-Type: application/x-www-form-urlencoded\r\n", "Content-Length: 11\r\n", host.c_str()})
         EXPECT_NE(post.find(line), std::string::npos) << line;
     EXPECT_EQ(post.substr(post.size() - form.size()), form);
 
     // The report cannot add query keys or break the request line.
-    EXPECT_EQ(received[2].rfind("GET /error_vista.php?id=disk%20%22C%3A%22%20%26%20more%0A HTTP/1.0\r\n", 0), 0u)
+    EXPECT_EQ(received[2].rfind("GET /error_vista.php?id=disk%20%22C%3A%22%20%26%20more%0A HTTP/1.0\r\n", 0),
+              0u)
         << received[2];
 
     // Without a service address nothing leaves the machine.
@@ -193,11 +194,11 @@ TEST_F(HttpExchanges, BetweenMarkers) {
 }
 
 TEST_F(HttpExchanges, ProxyListIds) {
-    const std::string piece(33, 'p');  // three pieces: 99 characters
+    const std::string piece(33, 'p'); // three pieces: 99 characters
     struct Case {
         const char* name;
-        std::string first;         // reply to id=999
-        std::string second;        // reply to the newer id
+        std::string first;  // reply to id=999
+        std::string second; // reply to the newer id
         int result;
         std::size_t requests;
         const char* idFileAfter;
@@ -245,7 +246,9 @@ TEST_F(HttpExchanges, DisplayNetworkReply) {
         std::string reply;
         std::map<std::string, std::int32_t> scores;
     } cases[] = {
-        {"two names", "<html><body>OKsite.one{3}\nsite.two{-1}</body></html>", {{"site.one", 3}, {"site.two", -1}}},
+        {"two names",
+         "<html><body>OKsite.one{3}\nsite.two{-1}</body></html>",
+         {{"site.one", 3}, {"site.two", -1}}},
         {"20 characters", "<html><body>OKab{1}", {}},
         {"not OK", "<html><body>NOsite.one{3}</body>", {}},
         {"name cut", "<html><body>OK" + longName + "{5}</body>", {{std::string(255, 'n'), 5}}},
@@ -260,7 +263,8 @@ TEST_F(HttpExchanges, DisplayNetworkReply) {
     }
     // At most 10,000 names are taken from one reply.
     std::string many = "<html><body>OK";
-    for (int i = 0; i < 10005; ++i) many += "n" + std::to_string(i) + "{1}";
+    for (int i = 0; i < 10005; ++i)
+        many += "n" + std::to_string(i) + "{1}";
     std::map<std::string, std::int32_t> scores;
     ReadDisplayNetworkReply(many, scores);
     EXPECT_EQ(scores.size(), kMaxDisplayNetworkNames);

@@ -17,9 +17,8 @@ const std::string kNcsa =
     "10.0.0.1 - - [10/Oct/2011:14:00:00 +0000] \"GET /c.html HTTP/1.1\" 200 10 \"-\" \"AgentOneLater\"\n";
 // The user agent is field 5 of this header.
 const std::string kW3cFields = "#Fields: date time c-ip cs-method cs-uri-stem cs(User-Agent)\n";
-const std::string kW3cLines =
-    "2011-10-10 13:55:36 10.0.0.12 GET /a.html AgentTwelveW\n"
-    "2011-10-10 13:56:00 10.0.0.1 GET /b.html AgentOneW\n";
+const std::string kW3cLines = "2011-10-10 13:55:36 10.0.0.12 GET /a.html AgentTwelveW\n"
+                              "2011-10-10 13:56:00 10.0.0.1 GET /b.html AgentOneW\n";
 // The reader's own W3C test log layout.
 const std::string kW3cFull =
     "#Fields: date time s-ip cs-method cs-uri-stem cs-uri-query c-ip cs-username cs(User-Agent) cs(Referer) "
@@ -27,10 +26,9 @@ const std::string kW3cFull =
     "2011-10-10 13:55:36 10.1.1.1 GET /a.html - 10.0.0.12 - AgentTwelveW - 200 10\n"
     "2011-10-10 13:56:00 10.1.1.1 GET /b.html - 10.0.0.1 - AgentOneW - 200 10\n";
 // No c-ip field: the address may stand in any field, but whole.
-const std::string kW3cNoClient =
-    "#Fields: date time s-ip cs(User-Agent)\n"
-    "2011-10-10 13:55:36 10.0.0.12 AgentTwelveS\n"
-    "2011-10-10 13:56:00 10.0.0.1 AgentOneS\n";
+const std::string kW3cNoClient = "#Fields: date time s-ip cs(User-Agent)\n"
+                                 "2011-10-10 13:55:36 10.0.0.12 AgentTwelveS\n"
+                                 "2011-10-10 13:56:00 10.0.0.1 AgentOneS\n";
 
 // The time the analysis gives the record of line.
 std::int32_t RecordTime(const std::string& line) {
@@ -45,7 +43,7 @@ const std::string kLineC =
     "10.0.0.1 - - [10/Oct/2011:14:00:00 +0000] \"GET /c.html HTTP/1.1\" 200 10 \"-\" \"AgentOneLater\"";
 
 class ListPicker final : public LogFilePicker {
-public:
+  public:
     bool PickLogFiles(std::vector<std::filesystem::path>& files) override {
         ++calls;
         if (cancel) return false;
@@ -58,7 +56,7 @@ public:
 };
 
 class LogLineSearch : public ::testing::Test {
-protected:
+  protected:
     // An opened-logs entry as the document writes it.
     void Open(std::int32_t key, const std::filesystem::path& path, int code = 32) {
         opened.emplace(key, Utf8ToUtf16(std::to_string(code) + "-" + path.string()));
@@ -85,7 +83,8 @@ protected:
 
 TEST_F(LogLineSearch, AddressMatchesWholeField) {
     std::string lateHeader;
-    for (int i = 1; i < 50; ++i) lateHeader += "#Remark " + std::to_string(i) + "\n";
+    for (int i = 1; i < 50; ++i)
+        lateHeader += "#Remark " + std::to_string(i) + "\n";
     lateHeader += kW3cFields + kW3cLines;
     struct Case {
         const char* name;
@@ -128,17 +127,17 @@ TEST_F(LogLineSearch, AddressMatchesWholeField) {
 
 TEST_F(LogLineSearch, OpenedFilesByTime) {
     const auto first = dir.Write("first.log", kNcsa);
-    const auto second = dir.Write("second.log",
-                                  "10.0.0.1 - - [10/Oct/2011:15:00:00 +0000] \"GET /d.html HTTP/1.1\" 200 10 \"-\" "
-                                  "\"AgentSecond\"\n");
+    const auto second = dir.Write(
+        "second.log", "10.0.0.1 - - [10/Oct/2011:15:00:00 +0000] \"GET /d.html HTTP/1.1\" 200 10 \"-\" "
+                      "\"AgentSecond\"\n");
     Open(10, first);
     struct Case {
         std::int32_t time;
         bool found;
         const char* page;
     } cases[] = {
-        {-1, true, "/b.html"},                // any time: the file's first record of the address
-        {RecordTime(kLineC), true, "/c.html"},      // an exact time: that record only
+        {-1, true, "/b.html"},                 // any time: the file's first record of the address
+        {RecordTime(kLineC), true, "/c.html"}, // an exact time: that record only
         {RecordTime(kLineC) + 1, false, "unchanged"},
     };
     for (const auto& c : cases) {
@@ -187,7 +186,8 @@ TEST_F(LogLineSearch, AgentSearchRefusesCompressedAndAsksOnce) {
     EXPECT_EQ(search.FindUserAgentSegment("10.0.0.12"), "AgentTwelve");
     EXPECT_EQ(search.PickedFiles(), std::vector<std::filesystem::path>{plain});
     int refused = 0;
-    for (const auto& m : messages.shown()) refused += m.text == kCompressedLogRefused;
+    for (const auto& m : messages.shown())
+        refused += m.text == kCompressedLogRefused;
     EXPECT_EQ(refused, 2);
     // A second look-up reads the same files without asking again.
     EXPECT_EQ(search.FindUserAgentSegment("10.0.0.1"), "AgentOne");

@@ -24,13 +24,11 @@ TEST(RawLogLines, RangesOfTheFile) {
         std::optional<Lines> lines;
     };
     const Case cases[] = {
-        {3, 5, Lines{"l3", "l4", "l5"}},
-        {5, 3, std::nullopt},
-        {5, 99, Lines{"l5", "l6"}},
-        {-1, 3, std::nullopt},
-        {40, 50, std::nullopt},
+        {3, 5, Lines{"l3", "l4", "l5"}}, {5, 3, std::nullopt},   {5, 99, Lines{"l5", "l6"}},
+        {-1, 3, std::nullopt},           {40, 50, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(ReadRawLogLines(file, c.first, c.last), c.lines) << c.first << "-" << c.last;
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadRawLogLines(file, c.first, c.last), c.lines) << c.first << "-" << c.last;
     EXPECT_EQ(ReadRawLogLines(dir.path() / "missing", 1, 2), std::nullopt);
 }
 

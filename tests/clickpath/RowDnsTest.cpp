@@ -43,15 +43,16 @@ DnsListRow SessionRow(const std::string& name, const std::string& address, const
 }
 
 class RowDns : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         path = dir / "report.db";
         ASSERT_EQ(db.createDatabase(path), 0);
         ASSERT_EQ(db.openDatabase(path), 0);
         // r_3: the name at byte 4 (50 bytes); r_36: a number, then the name at byte 8 (35 bytes).
         ASSERT_EQ(db.createTable(path, "r_3", {PrimaryKeyField(), FieldDescriptor(FT_TEXT, 50, "HOST")}), 0);
-        ASSERT_EQ(db.createTable(path, "r_36", {PrimaryKeyField(), FieldDescriptor(FT_NUMERIC, 4, "V"),
-                                               FieldDescriptor(FT_TEXT, 35, "NAME")}),
+        ASSERT_EQ(db.createTable(path, "r_36",
+                                 {PrimaryKeyField(), FieldDescriptor(FT_NUMERIC, 4, "V"),
+                                  FieldDescriptor(FT_TEXT, 35, "NAME")}),
                   0);
         Insert("r_3", 54, 4, {"10.0.0.1", "10.0.0.2", "10.0.0.3"});
         Insert("r_36", 47, 8, {"Unresolved", "known.example", " ", "Unresolved"});
@@ -93,8 +94,8 @@ TEST_F(RowDns, DottedAddressText) {
         const char* text;
         bool dotted;
     } cases[] = {
-        {"10.0.0.1", true}, {"255.255.255.255", true}, {".1.2.3", true}, {"10..0.1", false},
-        {"10.0.1", false},  {"10.0.0.1.5", false},     {"10.0.0.a", false}, {"", false},
+        {"10.0.0.1", true},          {"255.255.255.255", true}, {".1.2.3", true},    {"10..0.1", false},
+        {"10.0.1", false},           {"10.0.0.1.5", false},     {"10.0.0.a", false}, {"", false},
         {"host.example.org", false},
     };
     for (const auto& c : cases) {
@@ -111,7 +112,7 @@ TEST_F(RowDns, AtMostFiftyLookUpsAtOnce) {
         while (now > seen && !most.compare_exchange_weak(seen, now)) {
         }
         ++calls;
-        std::this_thread::sleep_for(5ms);  // lets look-ups overlap
+        std::this_thread::sleep_for(5ms); // lets look-ups overlap
         --inFlight;
         return "host-" + address;
     };
@@ -119,7 +120,8 @@ TEST_F(RowDns, AtMostFiftyLookUpsAtOnce) {
     pool.Fill();
     RowDnsCommand command(pool, 10s, resolver);
     std::vector<DnsListRow> rows;
-    for (std::uint32_t i = 0; i < 120; ++i) rows.push_back(HostRow("10.0." + std::to_string(i / 100) + "." + std::to_string(i % 100), i + 1));
+    for (std::uint32_t i = 0; i < 120; ++i)
+        rows.push_back(HostRow("10.0." + std::to_string(i / 100) + "." + std::to_string(i % 100), i + 1));
     const auto changes = RunToEnd(command, kHostsReport, rows);
     ASSERT_EQ(changes.size(), 120u);
     EXPECT_EQ(calls.load(), 120);
@@ -134,10 +136,10 @@ TEST_F(RowDns, AtMostFiftyLookUpsAtOnce) {
 }
 
 TEST_F(RowDns, NamesCutAndStored) {
-    const std::string longName = "ab\x01" + std::string(57, 'h');  // 60 characters, one a control
+    const std::string longName = "ab\x01" + std::string(57, 'h'); // 60 characters, one a control
     NameResolver resolver = [&](const std::string& address) -> std::string {
         if (address == "10.0.0.1" || address == "10.0.0.4") return longName;
-        return "";  // no name: "Unresolved"
+        return ""; // no name: "Unresolved"
     };
     DnsSlotPool pool;
     pool.Fill();
@@ -145,18 +147,19 @@ TEST_F(RowDns, NamesCutAndStored) {
     const std::string cut49 = "ab?" + std::string(46, 'h'), cut34 = "ab?" + std::string(31, 'h');
 
     // Report 3: the address cell gets the name; a failed look-up keeps the address.
-    auto changes = RunToEnd(command, kHostsReport,
-                            {HostRow("10.0.0.1", 1), HostRow("not-an-address", 2), HostRow("10.0.0.3", 3)},
-                            {path, 55});
+    auto changes =
+        RunToEnd(command, kHostsReport,
+                 {HostRow("10.0.0.1", 1), HostRow("not-an-address", 2), HostRow("10.0.0.3", 3)}, {path, 55});
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].text, cut49);
     EXPECT_TRUE(messages.Saw("Cannot resolve not-an-address since it is not an IP number"));
-    EXPECT_EQ(Names("r_3", 4), (std::map<std::uint32_t, std::string>{{1, cut49}, {2, "10.0.0.2"}, {3, "10.0.0.3"}}));
+    EXPECT_EQ(Names("r_3", 4),
+              (std::map<std::uint32_t, std::string>{{1, cut49}, {2, "10.0.0.2"}, {3, "10.0.0.3"}}));
 
     // Report 36: rows with a name are skipped, "Unresolved" and blank ones tried (again); the
     // address text comes from the number; a failure is stored too.
     changes = RunToEnd(command, kSessionsDnsReport,
-                       {SessionRow("Unresolved", "1.1.1.1", "167772164", 1),  // 10.0.0.4
+                       {SessionRow("Unresolved", "1.1.1.1", "167772164", 1), // 10.0.0.4
                         SessionRow("known.example", "10.0.0.1", "167772161", 2),
                         SessionRow(" ", "10.0.0.9", "167772169", 3)},
                        {path, 48});
@@ -200,7 +203,7 @@ TEST_F(RowDns, BusyRefusedAndNoSelectionIdle) {
     ASSERT_EQ(command.FetchRowsDns(kHostsReport, {HostRow("10.0.0.1", 1)}, {}, [&] { done.set_value(); }), 1);
     EXPECT_EQ(command.FetchRowsDns(kHostsReport, {HostRow("10.0.0.2", 2)}, {}), 0);
     EXPECT_TRUE(messages.Saw(kDnsBusyMessage));
-    EXPECT_TRUE(command.TakeChanges().empty());  // not finished yet
+    EXPECT_TRUE(command.TakeChanges().empty()); // not finished yet
     {
         std::lock_guard lock(m);
         release = true;

@@ -10,14 +10,16 @@ namespace quarn::test {
 namespace {
 
 // A result page whose links lead to the hosts given, in order, as the engine writes them.
-std::string GooglePage(std::initializer_list<const char*> hosts, const std::string& marker = kDefaultGoogleLinkMarker) {
+std::string GooglePage(std::initializer_list<const char*> hosts,
+                       const std::string& marker = kDefaultGoogleLinkMarker) {
     std::string page = "<html><body>  <b>Results</b>\n";
-    for (const char* h : hosts) page += "<li><a " + marker + h + "/page\">A    <B>title</B></a></li>\n";
+    for (const char* h : hosts)
+        page += "<li><a " + marker + h + "/page\">A    <B>title</B></a></li>\n";
     return page + "</body></html>";
 }
 
 class SearchPosition : public WebFixture {
-protected:
+  protected:
     std::int16_t Rank(const std::string& keyword, const std::string& site = "google.com") {
         return GetGoogleRank(keyword, "example.org", site, 0, 0, hosts, useHosts);
     }
@@ -29,7 +31,8 @@ protected:
     }
     std::size_t MarkerRequests() const {
         std::size_t n = 0;
-        for (const auto& r : server.Received()) n += r.rfind("GET /eng/images/google.txt ", 0) == 0;
+        for (const auto& r : server.Received())
+            n += r.rfind("GET /eng/images/google.txt ", 0) == 0;
         return n;
     }
 
@@ -45,7 +48,9 @@ TEST_F(SearchPosition, ThirdLinkOfSecondPageIs13) {
     const auto requests = SearchRequests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0],
-              "GET /engine/www.google.com/search?hl=en&source=hp&q=blue+shoes&btnG=Google&aq=f&aqi=&aql=&oq=&gs_rfai= HTTP/1.0");
+              "GET "
+              "/engine/www.google.com/"
+              "search?hl=en&source=hp&q=blue+shoes&btnG=Google&aq=f&aqi=&aql=&oq=&gs_rfai= HTTP/1.0");
     EXPECT_EQ(requests[1], "GET /engine/www.google.com/search?q=blue+shoes&hl=en&start=10&sa=N HTTP/1.0");
     EXPECT_TRUE(messages.shown().empty());
 }
@@ -107,7 +112,8 @@ TEST_F(SearchPosition, KeywordIsPercentEncoded) {
         {"google.it", 1, "google.it/search?hl=it&source=hp&q=k&btnG=Cerca+con+Google"},
         {"google.com.br", 1, "google.com.br/search?hl=pt-BR&source=hp&q=k&btnG=Pesquisa+Google"},
         {"google.fr", 1, "google.fr/search?hl=fr&source=hp&q=k&btnG=Recherche+Google"},
-        {"google.co.uk", 1, "google.co.uk/search?hl=en&source=hp&q=k&btnG=Google&aq=f&aqi=&aql=&oq=&gs_rfai="},
+        {"google.co.uk", 1,
+         "google.co.uk/search?hl=en&source=hp&q=k&btnG=Google&aq=f&aqi=&aql=&oq=&gs_rfai="},
         {"google.ca", 3, "google.ca/search?q=k&hl=en&start=20&sa=N"},
         {"google.nl", 1, "google.nl/search?hl=en&source=hp&q=k&btnG=Google&aq=f&aqi=&aql=&oq=&gs_rfai="},
         {"google.it", 9, "google.it/search?q=k&hl=it&start=80&sa=N"},
@@ -178,7 +184,8 @@ TEST_F(SearchPosition, YahooPlaces) {
         {"second title", title + "other.com/\">x</a>" + title + "example.org/\">y</a>", 2},
         {"title with www.", title + "www.example.org/\">x</a>", 1},
         {"bold tags removed", title + "<b>example</b>.org/\">x</a>", 1},
-        {"link too far from its title", "<a class=\"yschttl spt\"" + std::string(200, ' ') + "**http%3a//example.org", -1},
+        {"link too far from its title",
+         "<a class=\"yschttl spt\"" + std::string(200, ' ') + "**http%3a//example.org", -1},
         {"direct marker after two titles",
          title + "a.com\">" + title + "b.com\"><span class=url>example.org/</span>", 2},
         {"direct marker without titles", "<span class=yschurl>example.org</span>", 1},
@@ -197,11 +204,13 @@ TEST_F(SearchPosition, YahooPlaces) {
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[0], "GET /engine/www.yahoo.com/search;_ylt=Rq8ZtWmLc2.pVn5HsXe7dJf3KbYo?p=red+shoes"
                            "&fr=yfp-t-501&toggle=1&cop=mss&ei=UTF-8 HTTP/1.0");
-    EXPECT_EQ(requests[1], "GET /engine/www.yahoo.com/search?p=red+shoes&ei=UTF-8&fr=yfp-t-501&pstart=1&b=11 HTTP/1.0");
+    EXPECT_EQ(requests[1],
+              "GET /engine/www.yahoo.com/search?p=red+shoes&ei=UTF-8&fr=yfp-t-501&pstart=1&b=11 HTTP/1.0");
     EXPECT_EQ(YahooResultPageUrl("fr.yahoo.com", "k", 1, false),
               server.Url("/engine/www.fr.yahoo.com/search?p=k&fr=yfp-t-501&ei=UTF-8&rd=r1"));
-    EXPECT_EQ(YahooResultPageUrl("fr.yahoo.com", "k", 2, true),
-              server.Url("/engine/www.fr.yahoo.com/search?p=k&ei=UTF-8&rd=r2&fr=yfp-t-501&xargs=0&pstart=1&b=11"));
+    EXPECT_EQ(
+        YahooResultPageUrl("fr.yahoo.com", "k", 2, true),
+        server.Url("/engine/www.fr.yahoo.com/search?p=k&ei=UTF-8&rd=r2&fr=yfp-t-501&xargs=0&pstart=1&b=11"));
 }
 
 TEST_F(SearchPosition, CommandResultsAndMessages) {
@@ -210,11 +219,19 @@ TEST_F(SearchPosition, CommandResultsAndMessages) {
         std::int16_t result;
         const char* message;
     } cases[] = {
-        {-1, -2, "Your website is not listed among the top 100 sites for the keywords \"caf\xc3\xa9 noir\" on google.de"},
+        {-1, -2,
+         "Your website is not listed among the top 100 sites for the keywords \"caf\xc3\xa9 noir\" on "
+         "google.de"},
         {0, -1, kSearchRequestFailed},
-        {100, 100, "Your website position on google.de for the keywords:\"caf\xc3\xa9 noir\"  is 100 \n(search done for the default option) "},
-        {101, -2, "Your website is not listed among the top 100 sites for the keywords \"caf\xc3\xa9 noir\" on google.de"},
-        {7, 7, "Your website position on google.de for the keywords:\"caf\xc3\xa9 noir\"  is 7 \n(search done for the default option) "},
+        {100, 100,
+         "Your website position on google.de for the keywords:\"caf\xc3\xa9 noir\"  is 100 \n(search done "
+         "for the default option) "},
+        {101, -2,
+         "Your website is not listed among the top 100 sites for the keywords \"caf\xc3\xa9 noir\" on "
+         "google.de"},
+        {7, 7,
+         "Your website position on google.de for the keywords:\"caf\xc3\xa9 noir\"  is 7 \n(search done for "
+         "the default option) "},
     };
     std::string phrase;
     ASSERT_TRUE(SearchPhraseText(u"caf\u00e9 noir", phrase));

@@ -16,8 +16,12 @@ TEST(SysInfo, ReleaseNumbers) {
         std::uint32_t major, minor, build;
     };
     const Case cases[] = {
-        {"6.1.0-13-amd64", true, 6, 1, 0}, {"5.15", true, 5, 15, 0}, {"7", true, 7, 0, 0},
-        {"abc", false, 0, 0, 0},           {"", false, 0, 0, 0},     {"99999999999.2", true, 0xffffffffu, 2, 0},
+        {"6.1.0-13-amd64", true, 6, 1, 0},
+        {"5.15", true, 5, 15, 0},
+        {"7", true, 7, 0, 0},
+        {"abc", false, 0, 0, 0},
+        {"", false, 0, 0, 0},
+        {"99999999999.2", true, 0xffffffffu, 2, 0},
     };
     for (const Case& c : cases) {
         std::uint32_t a = 9, b = 9, d = 9;

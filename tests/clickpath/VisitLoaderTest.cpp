@@ -12,7 +12,7 @@
 #include "clickpath/VisitorLines.h"
 #include "clickpath/VisitorListRows.h"
 #include "platform/Ansi.h"
-#include "store/Calendar.h"
+#include "util/Calendar.h"
 
 namespace quarn {
 namespace {
@@ -46,11 +46,36 @@ VisitStoreContent BaseStore() {
     c.users = {{1, "alice"}};
     c.shortReferrers = {{1, "search.example"}, {2, "googleads.g.doubleclick.net"}};
     c.visits = {
-        {.session = 10, .cookie = 1, .ip = 0x01020304, .firstFile = 0, .lastFile = 2, .firstDate = kT, .pages = 3,
-         .flags = 1, .extref = 1, .hits = 5, .files = 2},
-        {.session = 20, .cookie = 1, .user = 1, .ip = 0x05060708, .firstDate = kT + 86400, .pages = 1, .flags = 2},
-        {.session = 30, .cookie = 1, .ip = 0x01020304, .firstFile = 2, .lastFile = 3, .firstDate = kT + 2 * 86400},
-        {.session = 40, .user = 1, .ip = 0x0a000001, .firstDate = kT + 3 * 86400, .pages = 7, .flags = 0x800,
+        {.session = 10,
+         .cookie = 1,
+         .ip = 0x01020304,
+         .firstFile = 0,
+         .lastFile = 2,
+         .firstDate = kT,
+         .pages = 3,
+         .flags = 1,
+         .extref = 1,
+         .hits = 5,
+         .files = 2},
+        {.session = 20,
+         .cookie = 1,
+         .user = 1,
+         .ip = 0x05060708,
+         .firstDate = kT + 86400,
+         .pages = 1,
+         .flags = 2},
+        {.session = 30,
+         .cookie = 1,
+         .ip = 0x01020304,
+         .firstFile = 2,
+         .lastFile = 3,
+         .firstDate = kT + 2 * 86400},
+        {.session = 40,
+         .user = 1,
+         .ip = 0x0a000001,
+         .firstDate = kT + 3 * 86400,
+         .pages = 7,
+         .flags = 0x800,
          .extref = 2},
     };
     c.details = {
@@ -121,12 +146,14 @@ TEST_F(VisitStore, VisitLoaderDamagedStoresEndQuietly) {
     auto count = [](const std::vector<std::unique_ptr<PAGE_TREE>>& roots) {
         std::size_t n = 0;
         std::vector<const PAGE_TREE*> stack;
-        for (auto& r : roots) stack.push_back(r.get());
+        for (auto& r : roots)
+            stack.push_back(r.get());
         while (!stack.empty()) {
             const PAGE_TREE* p = stack.back();
             stack.pop_back();
             ++n;
-            for (auto& c : p->children) stack.push_back(c.get());
+            for (auto& c : p->children)
+                stack.push_back(c.get());
         }
         return n;
     };
@@ -149,7 +176,8 @@ TEST_F(VisitStore, VisitLoaderDamagedStoresEndQuietly) {
     }
     // A deep chain is built without recursion.
     VisitDetailRows chain;
-    for (std::int16_t k = 1; k < 30000; ++k) chain[k] = {k, static_cast<std::int16_t>(k == 1 ? -1 : k - 1), 1};
+    for (std::int16_t k = 1; k < 30000; ++k)
+        chain[k] = {k, static_cast<std::int16_t>(k == 1 ? -1 : k - 1), 1};
     auto roots = BuildVisitTrail(chain);
     EXPECT_EQ(count(roots), 29999u);
 }
@@ -217,7 +245,8 @@ TEST(TrailTexts, ItemTexts) {
         {"root same day", true, 1, -1, t, u, 200, 0, true, false, false,
          u"[10:05:03]-[10:06:00]- /Index.htm code: 200 "},
         {"root code 0", true, 1, -1, t, u, 0, 0, true, false, false, u"[10:05:03]-[10:06:00]- /Index.htm"},
-        {"child code 0", false, 1, -1, t, u, 0, 0, true, false, false, u"[10:05:03]-[10:06:00]- /Index.htm code: 0 "},
+        {"child code 0", false, 1, -1, t, u, 0, 0, true, false, false,
+         u"[10:05:03]-[10:06:00]- /Index.htm code: 0 "},
         {"other days", true, 1, -1, t, nextDay, 200, 0, false, false, false,
          u"[2024/03/05-10:05:03]-[2024/03/06-00:00:02] /Index.htm code: 200 "},
         {"unknown times, cached", true, 1, -1, -1, -1, 200, 2, true, false, false,
@@ -228,10 +257,12 @@ TEST(TrailTexts, ItemTexts) {
          u"[10:05:03]-[10:06:00]-  ** (cached): /Index.htm code: 200 "},
         {"root HEAD", true, 1, -1, t, u, 200, 4, true, false, false,
          u"[10:05:03]-[10:06:00]- /Index.htm code: 200  (head method) "},
-        {"root POST", true, 1, -1, t, u, 200, 8, true, false, false, u"[10:05:03]-[10:06:00]- /Index.htm code: 200 "},
+        {"root POST", true, 1, -1, t, u, 200, 8, true, false, false,
+         u"[10:05:03]-[10:06:00]- /Index.htm code: 200 "},
         {"child POST", false, 1, -1, t, u, 200, 8, true, false, false,
          u"[10:05:03]-[10:06:00]- /Index.htm code: 200  (POST METHOD) "},
-        {"query", true, 1, 3, t, u, 200, 0, true, false, false, u"[10:05:03]-[10:06:00]- /Index.htm?Q=%C3%A9 code: 200 "},
+        {"query", true, 1, 3, t, u, 200, 0, true, false, false,
+         u"[10:05:03]-[10:06:00]- /Index.htm?Q=%C3%A9 code: 200 "},
         {"alias", true, 1, -1, t, u, 200, 0, true, false, true, u"[10:05:03]-[10:06:00]-Home code: 200 "},
         {"unicode root lower-cased", true, 2, 3, t, u, 200, 0, true, true, false,
          u"[10:05:03]-[10:06:00]-/caf\u0627.htm?q=%c3%a9 code: 200 "},
@@ -249,7 +280,8 @@ TEST(TrailTexts, ItemTexts) {
         node.SetFlagsFromExt(c.ext);
         TrailTextContext context{&tables, c.sameDay, c.unicode, c.alias, &aliases};
         auto text = TrailItemText(node, c.root, context);
-        EXPECT_EQ(text.value_or(u"<none>"), c.text) << c.name << ": " << Utf16ToUtf8(text.value_or(u"<none>"));
+        EXPECT_EQ(text.value_or(u"<none>"), c.text)
+            << c.name << ": " << Utf16ToUtf8(text.value_or(u"<none>"));
     }
 }
 

@@ -31,7 +31,7 @@ TEST(VisitorComments, ReadWriteRoundTrip) {
     EXPECT_EQ(comments["nokey"], u"");
     EXPECT_EQ(comments["carol"], u"\u00e9t\u00e9");
 
-    comments["bob"].clear();                              // an emptied comment leaves the file
+    comments["bob"].clear();                                // an emptied comment leaves the file
     comments["dave"] = std::u16string(599, u'z') + u"\t\n"; // the edit's length, tab and LF as blanks
     ASSERT_TRUE(WriteVisitorComments(file, comments));
     VisitorCommentMap again;

@@ -17,7 +17,8 @@ using test::VisitStoreContent;
 // Answers a fixed name per first address byte; "UNRESOLVED" otherwise.
 class FixedZones final : public ZoneManager {
   public:
-    explicit FixedZones(std::map<std::string, std::string, std::less<>> byPrefix) : byPrefix_(std::move(byPrefix)) {}
+    explicit FixedZones(std::map<std::string, std::string, std::less<>> byPrefix)
+        : byPrefix_(std::move(byPrefix)) {}
     const std::string& FindZone(std::string_view address, bool, int) const override {
         for (const auto& [prefix, name] : byPrefix_)
             if (address.substr(0, prefix.size()) == prefix) return name;
@@ -38,11 +39,24 @@ VisitStoreContent LinesStore(bool oldMaster = false) {
     c.cookies = {{1, "ck-one"}};
     c.shortReferrers = {{1, "search.example"}, {2, "googleads.g.doubleclick.net"}};
     c.visits = {
-        {.session = 1, .cookie = 1, .ip = 0x01020304, .firstDate = 0, .pages = 3, .flags = 0x800, .extref = 1,
-         .hits = 9, .files = 4},
+        {.session = 1,
+         .cookie = 1,
+         .ip = 0x01020304,
+         .firstDate = 0,
+         .pages = 3,
+         .flags = 0x800,
+         .extref = 1,
+         .hits = 9,
+         .files = 4},
         {.session = 2, .ip = 0, .firstDate = -1, .pages = 12, .extref = 2, .hits = 1, .files = 0},
-        {.session = 3, .ip = 0x0a000001, .firstDate = 86400 + 3661, .pages = 100, .flags = 0x1000, .extref2 = 5,
-         .hits = 2, .files = 2},
+        {.session = 3,
+         .ip = 0x0a000001,
+         .firstDate = 86400 + 3661,
+         .pages = 100,
+         .flags = 0x1000,
+         .extref2 = 5,
+         .hits = 2,
+         .files = 2},
     };
     return c;
 }
@@ -97,7 +111,12 @@ TEST_F(VisitorLinesStore, VisitorLinesVariants) {
         {"19 fields: NB_HITS", 1, 5, false, false, {"1.2.3.4", "", "3", "9", "AUSTRALIA", "search.example"}},
         {"mode 2: cookie name", 2, 5, false, false, {"ck-one", "", "3", "9", "AUSTRALIA", "search.example"}},
         {"report 23 first row", 1, 23, true, false, {"1.2.3.4", "", "3", "9", "AUSTRALIA", "-"}},
-        {"custom zones", 1, 5, false, true, {"1.2.3.4", "", "3", "9", "AUSTRALIA", "search.example", "OFFICE"}},
+        {"custom zones",
+         1,
+         5,
+         false,
+         true,
+         {"1.2.3.4", "", "3", "9", "AUSTRALIA", "search.example", "OFFICE"}},
     };
     for (const Case& c : cases) {
         VisitorLineRequest r = Request({1, 3});
@@ -122,7 +141,8 @@ TEST_F(VisitorLinesStore, VisitorLinesVariants) {
 
 TEST_F(VisitorLinesStore, VisitorLinesOfTheDetailList) {
     VisitStoreContent c = LinesStore();
-    c.visits.push_back({.session = 3, .ip = 0x0a000009, .firstDate = -1, .pages = 1}); // a second record of id 3
+    c.visits.push_back(
+        {.session = 3, .ip = 0x0a000009, .firstDate = -1, .pages = 1}); // a second record of id 3
     test::WriteVisitStore(path, c);
     FixedZones custom{{{"1.2.", "OFFICE"}}};
     VisitorLineRequest r = DetailListLineRequest(Request({2, 3}));
@@ -158,7 +178,8 @@ TEST_F(VisitorLinesStore, VisitorLinesLocationTexts) {
     for (const Case& c : cases) {
         VisitorLineRequest r = Request({1});
         r.organisationDbOpen = c.orgDb;
-        r.location = [&](const std::string& address, std::string& city, std::string& region, std::string& org) {
+        r.location = [&](const std::string& address, std::string& city, std::string& region,
+                         std::string& org) {
             EXPECT_EQ(address, "1.2.3.4");
             city = c.city;
             region = c.region;

@@ -15,7 +15,8 @@ struct Range {
     std::int32_t city, region, org;
 };
 
-void WriteRanges(const std::filesystem::path& file, const std::vector<Range>& ranges, std::size_t extraBytes = 0) {
+void WriteRanges(const std::filesystem::path& file, const std::vector<Range>& ranges,
+                 std::size_t extraBytes = 0) {
     std::string bytes;
     for (const Range& r : ranges) {
         unsigned char b[20];
@@ -63,7 +64,13 @@ TEST(VisitorLocation, RangesBoundsGapsAndTables) {
         {"region out of table", five, "5.0.0.9", true, "Paris", "", ""},
         {"gap", five, "1.0.1.0", false, "", "", ""},
         {"below all", five, "0.0.0.1", false, "", "", ""},
-        {"one record", {{Ip(9, 0, 0, 0), Ip(9, 0, 0, 9), 2, 1, 0}}, "9.0.0.5", true, "Paris", "Ile-de-France", ""},
+        {"one record",
+         {{Ip(9, 0, 0, 0), Ip(9, 0, 0, 9), 2, 1, 0}},
+         "9.0.0.5",
+         true,
+         "Paris",
+         "Ile-de-France",
+         ""},
         {"no address", five, "not-an-address", false, "", "", ""},
     };
     for (const Case& c : cases) {

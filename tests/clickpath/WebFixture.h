@@ -15,12 +15,14 @@ namespace quarn::test {
 
 // Small bounds, so that a misbehaving server ends a test quickly.
 inline HttpLimits TestLimits(std::size_t cap) {
-    return HttpLimits{.connect = std::chrono::milliseconds(5000), .total = std::chrono::milliseconds(10000),
-                      .stall = std::chrono::milliseconds(5000), .cap = cap};
+    return HttpLimits{.connect = std::chrono::milliseconds(5000),
+                      .total = std::chrono::milliseconds(10000),
+                      .stall = std::chrono::milliseconds(5000),
+                      .cap = cap};
 }
 
 class WebFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(server.ready());
         WebServiceSettings s;

@@ -6,7 +6,10 @@ namespace quarn {
 namespace {
 
 TEST(GlobalReportsDefinitionTest, NumbersReadTheLeadingDecimal) {
-    struct Case { std::u16string text; std::int32_t id; } cases[] = {
+    struct Case {
+        std::u16string text;
+        std::int32_t id;
+    } cases[] = {
         {u" 42abc", 42}, {u"abc", 0}, {u"-7", -7}, {u"", 0}, {u"NULL", 0}, {u"+3x", 3},
     };
     for (const auto& c : cases) {
@@ -17,7 +20,10 @@ TEST(GlobalReportsDefinitionTest, NumbersReadTheLeadingDecimal) {
 }
 
 TEST(GlobalReportsDefinitionTest, SwitchesAreOffOnlyForExactFalse) {
-    struct Case { std::u16string text; bool on; } cases[] = {
+    struct Case {
+        std::u16string text;
+        bool on;
+    } cases[] = {
         {u"FALSE", false}, {u"False", true}, {u"false", true}, {u"", true},
         {u"NULL", true},   {u"0", true},     {u"TRUE", true},
     };
@@ -51,13 +57,18 @@ TEST(GlobalReportsDefinitionTest, IsOffByDiscardOrRemovedOwner) {
 TEST(GlobalReportsDefinitionTest, EveryPositionRoundTripsThroughItsText) {
     GlobalReportsDefinition d;
     for (int n = 0; n < GlobalReportsDefinition::kColumnCount; ++n) {
-        if (GlobalReportsDefinition::IsSwitchColumn(n)) d.SetColumn(n, n % 2 ? u"FALSE" : u"TRUE");
-        else if (GlobalReportsDefinition::IsNumberColumn(n)) d.SetColumn(n, std::u16string(u"1") + char16_t(u'0' + n % 10));
-        else d.SetColumn(n, u"t\u00e9xt" + std::u16string(1, char16_t(u'A' + n)));
+        if (GlobalReportsDefinition::IsSwitchColumn(n))
+            d.SetColumn(n, n % 2 ? u"FALSE" : u"TRUE");
+        else if (GlobalReportsDefinition::IsNumberColumn(n))
+            d.SetColumn(n, std::u16string(u"1") + char16_t(u'0' + n % 10));
+        else
+            d.SetColumn(n, u"t\u00e9xt" + std::u16string(1, char16_t(u'A' + n)));
     }
     GlobalReportsDefinition copy;
-    for (int n = 0; n < GlobalReportsDefinition::kColumnCount; ++n) copy.SetColumnAnsi(n, d.ColumnText(n));
-    for (int n = 0; n < GlobalReportsDefinition::kColumnCount; ++n) EXPECT_EQ(copy.ColumnText(n), d.ColumnText(n)) << n;
+    for (int n = 0; n < GlobalReportsDefinition::kColumnCount; ++n)
+        copy.SetColumnAnsi(n, d.ColumnText(n));
+    for (int n = 0; n < GlobalReportsDefinition::kColumnCount; ++n)
+        EXPECT_EQ(copy.ColumnText(n), d.ColumnText(n)) << n;
     EXPECT_EQ(d.name, "t\xe9xtB"); // converted to the ANSI code page
 }
 
@@ -68,7 +79,8 @@ TEST(GlobalReportsDefinitionTest, OutOfRangePositionsChangeNothingAndCopiesCarry
     d.SetColumn(31, u"x");
     d.SetColumn(-1, u"x");
     GlobalReportsDefinition copy = d;
-    for (int n = 0; n < GlobalReportsDefinition::kColumnCount; ++n) EXPECT_EQ(copy.ColumnText(n), d.ColumnText(n));
+    for (int n = 0; n < GlobalReportsDefinition::kColumnCount; ++n)
+        EXPECT_EQ(copy.ColumnText(n), d.ColumnText(n));
     ASSERT_EQ(copy.columns.size(), 1u);
     EXPECT_EQ(copy.columns[0].caption, "Page");
     EXPECT_EQ(d.ColumnText(31), "");

@@ -1,4 +1,4 @@
-#include "config/ProjectLists.h"
+#include "config/ProjectSettingTables.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "ConfFixture.h"
 #include "ScriptedMessages.h"
-#include "config/SimpleLists.h"
-#include "store/FileTypeClassifier.h"
+#include "config/ProgramSettingTables.h"
+#include "util/FileTypeClassifier.h"
 
 namespace quarn {
 namespace {

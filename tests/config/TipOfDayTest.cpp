@@ -25,7 +25,8 @@ void WriteTips(const fs::path& conf, std::initializer_list<Row> rows) {
     SettingsDatabase db;
     db.Open(conf, true);
     db.TryExecute("DROP TABLE [TipsOfDay]");
-    db.Execute("CREATE TABLE [TipsOfDay] (id Integer, subId Integer, [read] Integer, tip Text(255), spare Text(50))");
+    db.Execute("CREATE TABLE [TipsOfDay] (id Integer, subId Integer, [read] Integer, tip Text(255), spare "
+               "Text(50))");
     int id = 1;
     for (const Row& r : rows)
         db.Execute("INSERT INTO [TipsOfDay] VALUES (?, ?, ?, ?, NULL)", {id++, r.subId, r.read, r.text});
@@ -49,7 +50,9 @@ TEST(TipOfDay, TheFirstUnreadNumberGivesItsRowsAndIsMarkedRead) {
         const char* tip;
         std::vector<int> marks;
     } cases[] = {
-        {{{7, 0, "first part, "}, {7, 0, "second part"}, {9, 0, "other"}}, "first part, second part", {1, 1, 0}},
+        {{{7, 0, "first part, "}, {7, 0, "second part"}, {9, 0, "other"}},
+         "first part, second part",
+         {1, 1, 0}},
         {{{7, 1, "old"}, {7, 0, "new text"}}, "new text", {1, 1}},
         {{{3, 1, "read"}, {4, 1, "read too"}}, "", {1, 1}},
     };
@@ -77,7 +80,7 @@ TEST(TipOfDay, OneTipADayOfTheMonthAndNoneTooShort) {
     std::string day;
     std::getline(in, day);
     EXPECT_EQ(day, "5");
-    EXPECT_FALSE(ChooseTipOfDay(data.path(), 5).show);  // the same day: blocked, nothing read
+    EXPECT_FALSE(ChooseTipOfDay(data.path(), 5).show); // the same day: blocked, nothing read
     EXPECT_EQ(ReadMarks(conf), (std::vector<int>{1, 0, 0}));
     EXPECT_TRUE(ChooseTipOfDay(data.path(), 6).show);
     // A tip under five characters is marked read but not shown, and the day stays.

@@ -23,19 +23,19 @@
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "VisitStoreFixture.h"
+#include "app/CDaoViewDoc.h"
 #include "dialogs/CDetailedList.h"
 #include "dialogs/CDlgRawLogItems.h"
 #include "dialogs/CSelectClickPath.h"
-#include "reports/NotFoundReports.h"
-#include "app/CDaoViewDoc.h"
-#include "reports/ClickPathRefs.h"
-#include "reports/ListViewRow.h"
-#include "ui/CDaoListView.h"
 #include "dialogs/CTreeFetcher.h"
 #include "dialogs/ClickPathWindowsInstall.h"
 #include "dialogs/DlgAvgClPath.h"
-#include "store/Calendar.h"
+#include "reports/ClickPathRefs.h"
+#include "reports/ListViewRow.h"
+#include "reports/NotFoundReports.h"
+#include "ui/CDaoListView.h"
 #include "ui/ReportRowActions.h"
+#include "util/Calendar.h"
 
 namespace quarn {
 namespace {
@@ -67,7 +67,13 @@ VisitStoreContent Store() {
     c.cookies = {{1, "ck-one"}, {2, "ck-two"}};
     c.visits = {
         {.session = 3, .cookie = 1, .ip = 0x01020304, .firstDate = kT - 86400, .pages = 1},
-        {.session = 5, .cookie = 1, .ip = 0x01020304, .firstFile = 0, .lastFile = 2, .firstDate = kT, .pages = 3,
+        {.session = 5,
+         .cookie = 1,
+         .ip = 0x01020304,
+         .firstFile = 0,
+         .lastFile = 2,
+         .firstDate = kT,
+         .pages = 3,
          .flags = 3},
         {.session = 7, .cookie = 2, .ip = 0x05060708, .firstDate = kT, .pages = 1},
         {.session = 9, .cookie = 1, .ip = 0x01020305, .firstDate = kT + 86400, .pages = 1},
@@ -75,14 +81,10 @@ VisitStoreContent Store() {
         {.session = 13, .ip = 0x0a000002, .firstDate = kT, .pages = 2500},
     };
     c.details = {
-        {3, 1, -1, 2, kT - 86400, kT - 86390},
-        {5, 1, -1, 1, kT, kT + 20, 1, 0},
-        {5, 2, 1, 1, kT + 20, kT + 57},
-        {5, 3, 2, 2, kT + 57, kT + 80, 0, 200, -1},
-        {5, 4, 3, 3, kT + 80, kT + 95, 8, 200},
-        {7, 1, -1, 1, kT, kT + 5},
-        {9, 1, -1, 3, kT + 86400, kT + 86410},
-        {11, 1, -1, 1, kT, kT + 1},
+        {3, 1, -1, 2, kT - 86400, kT - 86390},  {5, 1, -1, 1, kT, kT + 20, 1, 0},
+        {5, 2, 1, 1, kT + 20, kT + 57},         {5, 3, 2, 2, kT + 57, kT + 80, 0, 200, -1},
+        {5, 4, 3, 3, kT + 80, kT + 95, 8, 200}, {7, 1, -1, 1, kT, kT + 5},
+        {9, 1, -1, 3, kT + 86400, kT + 86410},  {11, 1, -1, 1, kT, kT + 1},
     };
     c.fileRecords = {{{kT + 21, 4}, {kT + 58, 4, 304, 0.25f}}};
     return c;
@@ -100,12 +102,14 @@ class ClickPathWindows : public ::testing::Test {
 std::vector<std::string> TreeTexts(const QStandardItemModel& model) {
     std::vector<std::string> texts;
     std::vector<std::pair<const QStandardItem*, int>> stack;
-    for (int r = model.rowCount() - 1; r >= 0; --r) stack.emplace_back(model.item(r), 0);
+    for (int r = model.rowCount() - 1; r >= 0; --r)
+        stack.emplace_back(model.item(r), 0);
     while (!stack.empty()) {
         auto [item, depth] = stack.back();
         stack.pop_back();
         texts.push_back(std::string(static_cast<std::size_t>(depth) * 2, ' ') + item->text().toStdString());
-        for (int r = item->rowCount() - 1; r >= 0; --r) stack.emplace_back(item->child(r), depth + 1);
+        for (int r = item->rowCount() - 1; r >= 0; --r)
+            stack.emplace_back(item->child(r), depth + 1);
     }
     return texts;
 }
@@ -278,7 +282,8 @@ class FakeSpiderDialogs final : public VisitorSpiderDialogs {
         searched.push_back(address);
         return agent;
     }
-    bool AddSpider(const std::string& address, const std::string& pattern, const RobotRangeProposal* range) override {
+    bool AddSpider(const std::string& address, const std::string& pattern,
+                   const RobotRangeProposal* range) override {
         added.push_back(address + "|" + pattern + "|" + (range ? range->first + "-" + range->last : ""));
         return answer;
     }
@@ -343,15 +348,17 @@ TEST_F(ClickPathWindows, ClickPathMarkedRowsOfReport39AndTheLegendOnce) {
     CSelectClickPath again(context, s);
     again.show();
     int legends = 0;
-    for (const auto& m : messages.shown()) legends += m.text == kMarkedLegend;
+    for (const auto& m : messages.shown())
+        legends += m.text == kMarkedLegend;
     EXPECT_EQ(legends, 1);
 }
 
 TEST_F(ClickPathWindows, DetailRegardingRowsCopiesAndRawLines) {
     const auto rawFile = dir.path() / "err_404";
-    ASSERT_TRUE(AppendErr404Lines(rawFile, {"1.2.3.4 - - [05/Mar/2024:10:05:03 +0000] \"GET /a HTTP/1.1\" 404 0",
-                                            "1.2.3.4 - - [05/Mar/2024:10:05:04 +0000] \"GET /b HTTP/1.1\" 404 0",
-                                            "5.6.7.8 - - [05/Mar/2024:10:06:00 +0000] \"GET /c HTTP/1.1\" 404 0"}));
+    ASSERT_TRUE(
+        AppendErr404Lines(rawFile, {"1.2.3.4 - - [05/Mar/2024:10:05:03 +0000] \"GET /a HTTP/1.1\" 404 0",
+                                    "1.2.3.4 - - [05/Mar/2024:10:05:04 +0000] \"GET /b HTTP/1.1\" 404 0",
+                                    "5.6.7.8 - - [05/Mar/2024:10:06:00 +0000] \"GET /c HTTP/1.1\" 404 0"}));
     DetailListContent content;
     content.title = "Detail for /missing.htm";
     content.rowKey = "/missing.htm";
@@ -369,12 +376,14 @@ TEST_F(ClickPathWindows, DetailRegardingRowsCopiesAndRawLines) {
         opened.emplace_back(first, last);
         CDlgRawLogItems lines(rawFile, first, last, &window);
         if (!lines.Ready()) return;
-        for (int r = 0; r < lines.List().count(); ++r) shownLines.push_back(lines.List().item(r)->text().toStdString());
+        for (int r = 0; r < lines.List().count(); ++r)
+            shownLines.push_back(lines.List().item(r)->text().toStdString());
         SaveScreenshot(lines, "raw-log-lines");
     });
     EXPECT_EQ(window.windowTitle(), "Detail for /missing.htm");
     std::vector<std::string> first;
-    for (int r = 0; r < window.Model().rowCount(); ++r) first.push_back(window.Model().item(r, 0)->text().toStdString());
+    for (int r = 0; r < window.Model().rowCount(); ++r)
+        first.push_back(window.Model().item(r, 0)->text().toStdString());
     EXPECT_EQ(first, (std::vector<std::string>{"http://b.example/", "No Referer", "http://a.example/"}));
     EXPECT_EQ(window.MenuCommands(), (std::vector<int>{32857, kCmdCopyRows, kCmdCopyAllRows}));
     EXPECT_EQ(window.CopyText(true), ""); // nothing selected: nothing copied
@@ -457,11 +466,15 @@ TEST_F(ClickPathWindows, F8ShowsTheAverageClickTrail) {
     };
     const Case cases[] = {
         {5,
-         {"Relevant entry pages (nb times, aver. time)", "  /index.htm (3 times, 14 sec)", "    /products.htm (1 time, 23 sec)",
-          "      /order.htm (1 time, 15 sec)", "  /order.htm (1 time, 10 sec)", "  /products.htm (1 time, 10 sec)"},
+         {"Relevant entry pages (nb times, aver. time)", "  /index.htm (3 times, 14 sec)",
+          "    /products.htm (1 time, 23 sec)", "      /order.htm (1 time, 15 sec)",
+          "  /order.htm (1 time, 10 sec)", "  /products.htm (1 time, 10 sec)"},
          false},
         // Report 16: the pages equal to the row key under search-engine referrers, at the top level.
-        {16, {"/index.htm (1 time, 37 sec)", "  /products.htm (1 time, 23 sec)", "    /order.htm (1 time, 15 sec)"}, true},
+        {16,
+         {"/index.htm (1 time, 37 sec)", "  /products.htm (1 time, 23 sec)",
+          "    /order.htm (1 time, 15 sec)"},
+         true},
     };
     for (const Case& c : cases) {
         CSelectClickPath window(context, ListSource());

@@ -18,8 +18,7 @@ namespace {
 
 using test::ScriptedMessages;
 
-ActionDef Goal(std::shared_ptr<Action> evaluator, std::string target = {})
-{
+ActionDef Goal(std::shared_ptr<Action> evaluator, std::string target = {}) {
     ActionDef def;
     def.id = evaluator->Id();
     def.evaluator = std::move(evaluator);
@@ -27,8 +26,7 @@ ActionDef Goal(std::shared_ptr<Action> evaluator, std::string target = {})
     return def;
 }
 
-GoalState Goals()
-{
+GoalState Goals() {
     GoalState goals;
     goals.goals.push_back(Goal(std::make_shared<ActionVisitPage>("/thanks.html", 1), "/thanks.html"));
     goals.goals.push_back(Goal(std::make_shared<ActionMatchOS>("Linux", kActionMatchOS, 2)));
@@ -45,12 +43,11 @@ GoalState Goals()
 }
 
 const std::vector<FieldReportsDefinition> kColumns{
-    {0, "Visits"},           {-1, "hidden"},         {0x2000 + 1, "Thanks\\npage"}, {0x2000 + 2, "Linux"},
-    {0x2000 + 3, "Nested"},  {0x2000 + 4, "Return"}, {0x6000 + 5, "Shop"},
+    {0, "Visits"},          {-1, "hidden"},         {0x2000 + 1, "Thanks\\npage"}, {0x2000 + 2, "Linux"},
+    {0x2000 + 3, "Nested"}, {0x2000 + 4, "Return"}, {0x6000 + 5, "Shop"},
 };
 
-TEST(ConversionFieldDialog, AcceptsOnlyGoalsThePassCanReplay)
-{
+TEST(ConversionFieldDialog, AcceptsOnlyGoalsThePassCanReplay) {
     const GoalState goals = Goals();
     CChooseConversionFieldDlg dialog(goals, 19);
     dialog.SetColumnList(kColumns);
@@ -67,7 +64,7 @@ TEST(ConversionFieldDialog, AcceptsOnlyGoalsThePassCanReplay)
         const char* message;
     } cases[] = {
         {2, 2, kActionVisitPage, "/thanks.html", nullptr},
-        {0, 0, kActionVisitPage, "/thanks.html", nullptr},  // "none" keeps the former goal
+        {0, 0, kActionVisitPage, "/thanks.html", nullptr}, // "none" keeps the former goal
         {1, 0, kActionVisitPage, "/thanks.html", "only use a column defined by an action"},
         {3, 3, -1, "/thanks.html", "this type of action is not supported"},
         {4, 4, -1, "/thanks.html", "this type of action is not supported"},
@@ -92,8 +89,7 @@ TEST(ConversionFieldDialog, AcceptsOnlyGoalsThePassCanReplay)
     EXPECT_FALSE(dialog.Cancelled());
 }
 
-TEST(ConversionFieldDialog, InitialChoiceAndImport)
-{
+TEST(ConversionFieldDialog, InitialChoiceAndImport) {
     const GoalState goals = Goals();
     int imports = 0;
     for (int report : {19, 39}) {
@@ -110,8 +106,7 @@ TEST(ConversionFieldDialog, InitialChoiceAndImport)
     EXPECT_EQ(imports, 1);
 }
 
-TEST(ConversionFieldDialog, CancelEscapeAndCloseStopTheReport)
-{
+TEST(ConversionFieldDialog, CancelEscapeAndCloseStopTheReport) {
     const GoalState goals = Goals();
     for (int way = 0; way < 3; ++way) {
         CChooseConversionFieldDlg dialog(goals, 21);
@@ -132,8 +127,7 @@ TEST(ConversionFieldDialog, CancelEscapeAndCloseStopTheReport)
     }
 }
 
-TEST(ConversionFieldDialog, ChooserForTheEngine)
-{
+TEST(ConversionFieldDialog, ChooserForTheEngine) {
     const GoalState goals = Goals();
     const auto choose = ConversionFieldChooser(goals, 39, {}, nullptr);
     for (bool accept : {true, false}) {

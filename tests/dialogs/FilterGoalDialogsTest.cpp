@@ -49,7 +49,7 @@ int RowOfType(int type) {
 }
 
 class FilterGoalDialogs : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         doc = std::make_unique<CDaoViewDoc>(data.path());
         ASSERT_TRUE(doc->OnNewDocument());
@@ -63,7 +63,8 @@ protected:
         DbRecordset rs(reader, sql);
         for (; !rs.IsEOF(); rs.MoveNext()) {
             std::vector<std::string> row;
-            for (int c = 0; c < rs.ColumnCount(); ++c) row.push_back(rs.Utf8(c));
+            for (int c = 0; c < rs.ColumnCount(); ++c)
+                row.push_back(rs.Utf8(c));
             rows.push_back(std::move(row));
         }
         return rows;
@@ -85,8 +86,8 @@ protected:
     }
     void MarkReferrer(const std::string& referrer) {
         DatabaseSlot slot = std::make_unique<SettingsDatabase>();
-        GoalProject gp{&slot, doc->projectDatabasePath, &doc->project.reportDefinitions, false,
-                       &doc->Config().searchEngines, nullptr};
+        GoalProject gp{&slot, doc->projectDatabasePath,     &doc->project.reportDefinitions,
+                       false, &doc->Config().searchEngines, nullptr};
         SaveCostReferers(gp, doc->run.goals, {referrer}, {});
     }
     TempDir data;
@@ -109,7 +110,7 @@ TEST_F(FilterGoalDialogs, TheLimitIsTestedAfterTheEditor) {
     ASSERT_EQ(dlg.list()->rowCount(), 25);
     EXPECT_EQ(dlg.list()->item(24, 1)->text(), "Returning visitors");
     dlg.OnAdd();
-    EXPECT_EQ(editorRuns, 2);  // shown, then refused
+    EXPECT_EQ(editorRuns, 2); // shown, then refused
     EXPECT_TRUE(messages.Saw("You cannot add more than 25 filters"));
     EXPECT_EQ(dlg.shownCount(), 25);
     EXPECT_EQ(dlg.filters().size(), 25u);
@@ -149,7 +150,7 @@ TEST_F(FilterGoalDialogs, EditorShowsTheInputsOfTheType) {
     EXPECT_TRUE(editor.list2()->isVisible());
     EXPECT_EQ(editor.label2()->text(), "Choose the state/province:");
     EXPECT_EQ(editor.list2()->currentText(), "All");
-    editor.OnCountryChanged(1);  // GERMANY: offered regions too
+    editor.OnCountryChanged(1); // GERMANY: offered regions too
     EXPECT_TRUE(editor.list2()->isVisible());
     editor.OnTypeChanged(RowOfType(13));
     EXPECT_FALSE(editor.regionMode());
@@ -169,7 +170,8 @@ TEST_F(FilterGoalDialogs, EditorShowsTheInputsOfTheType) {
     editor.edit1()->setText(QString::fromUtf16(u"/\u4e2d"));
     editor.OnTypeChanged(RowOfType(29));
     editor.OnOK();
-    EXPECT_TRUE(messages.Saw("Sorry, you can only type western characters in the input field for the moment"));
+    EXPECT_TRUE(
+        messages.Saw("Sorry, you can only type western characters in the input field for the moment"));
     EXPECT_FALSE(editor.accepted());
 }
 
@@ -190,8 +192,9 @@ TEST_F(FilterGoalDialogs, DeletesTheSelectedRowsAndCancelWarns) {
     EXPECT_EQ(dlg.list()->item(1, 2)->text(), "browser3");
     messages.Clear();
     dlg.reject();
-    EXPECT_TRUE(messages.Saw("It seems that you have removed one or several filter without saving your work"));
-    EXPECT_EQ(Rows("SELECT * FROM [GlobalFilters]").size(), 4u);  // Cancel wrote nothing
+    EXPECT_TRUE(
+        messages.Saw("It seems that you have removed one or several filter without saving your work"));
+    EXPECT_EQ(Rows("SELECT * FROM [GlobalFilters]").size(), 4u); // Cancel wrote nothing
 }
 
 TEST_F(FilterGoalDialogs, ARefusedSaveKeepsTheDialogOpenWithItsEdits) {
@@ -207,7 +210,7 @@ TEST_F(FilterGoalDialogs, ARefusedSaveKeepsTheDialogOpenWithItsEdits) {
     EXPECT_EQ(dlg.filters().size(), 3u);
     test::SetWriteVersion(doc->projectDatabasePath, 1);
     EXPECT_EQ(Rows("SELECT * FROM [GlobalFilters]").size(), 2u);
-    dlg.OnSave();  // writable again: the same edits are saved
+    dlg.OnSave(); // writable again: the same edits are saved
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(Rows("SELECT * FROM [GlobalFilters]").size(), 3u);
 
@@ -233,7 +236,7 @@ TEST_F(FilterGoalDialogs, InternalSearchEngineSavesAndCancelWritesNothing) {
         dlg.textBefore()->setText("q=");
         dlg.secondVariable()->setText("t=");
         dlg.separator()->setText("+");
-        dlg.link()->setCurrentIndex(1);  // "AND"
+        dlg.link()->setCurrentIndex(1); // "AND"
         SaveScreenshot(dlg, "internal-search-engine");
         dlg.OnSave();
     });
@@ -254,7 +257,8 @@ TEST_F(FilterGoalDialogs, InternalSearchEngineSavesAndCancelWritesNothing) {
         EXPECT_FALSE(dlg.saved());
         dlg.reject();
     });
-    EXPECT_TRUE(messages.Saw("Sorry, you can only type western characters in the input field for the moment"));
+    EXPECT_TRUE(
+        messages.Saw("Sorry, you can only type western characters in the input field for the moment"));
     EXPECT_EQ(Rows("SELECT location, cond, cond2, sep, link FROM [InternSEngine]"), saved);
     // Each field holds its column's width.
     CInternalSEngine dlg;
@@ -292,7 +296,7 @@ TEST_F(FilterGoalDialogs, ScopeCancelKeepsTheReferrerCostsAndPerReferrerNeedsRep
         EXPECT_TRUE(messages.Saw("The cost should be an integer or a decimal only"));
         EXPECT_EQ(dlg.referrerList()->rowCount(), 3);
         dlg.referrerCombo()->setCurrentIndex(-1);
-        dlg.OnAdd();  // no referrer chosen: nothing
+        dlg.OnAdd(); // no referrer chosen: nothing
         EXPECT_EQ(dlg.referrerList()->rowCount(), 3);
         dlg.referrerList()->selectRow(0);
         dlg.OnDelete();
@@ -307,10 +311,11 @@ TEST_F(FilterGoalDialogs, ScopeCancelKeepsTheReferrerCostsAndPerReferrerNeedsRep
     ScopeActionDlg dlg(other, {});
     EXPECT_FALSE(dlg.costType()->isEnabled());
     dlg.OnCostBasisChanged(1);
-    EXPECT_EQ(dlg.costType()->currentIndex(), kCostVariable);  // "fix amount" turns to the variable type
+    EXPECT_EQ(dlg.costType()->currentIndex(), kCostVariable); // "fix amount" turns to the variable type
     EXPECT_FALSE(dlg.costValue()->isEnabled());
     dlg.OnValueTypeChanged(kCostPerReferrer);
-    EXPECT_TRUE(messages.Saw("This type of cost can only be used in the report dealing with external referrers"));
+    EXPECT_TRUE(
+        messages.Saw("This type of cost can only be used in the report dealing with external referrers"));
     EXPECT_EQ(dlg.costType()->currentIndex(), kCostVariable);
     EXPECT_FALSE(dlg.addButton()->isEnabled());
     // The value rule while typing.
@@ -340,7 +345,8 @@ TEST_F(FilterGoalDialogs, ACombinedGoalJoinsTwoGoals) {
         ASSERT_EQ(d.members()->count(), 2);
         d.OnAdd();
         EXPECT_TRUE(messages.Saw("You must choose the actions that the combined action joins"));
-        for (int i = 0; i < 2; ++i) d.members()->item(i)->setCheckState(Qt::Checked);
+        for (int i = 0; i < 2; ++i)
+            d.members()->item(i)->setCheckState(Qt::Checked);
         d.operatorList()->setCurrentIndex(d.operatorList()->findText("AND"));
         d.shortDescription()->setText("Both pages");
         d.OnAdd();
@@ -350,7 +356,8 @@ TEST_F(FilterGoalDialogs, ACombinedGoalJoinsTwoGoals) {
         d.OnSave();
     };
     doc->OnGlobalActions(dlg, 0);
-    const auto rows = Rows("SELECT id, type, target_text, operand, shortDescription FROM [Actions] ORDER BY id");
+    const auto rows =
+        Rows("SELECT id, type, target_text, operand, shortDescription FROM [Actions] ORDER BY id");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2], (std::vector<std::string>{"3", "50", "1,2", "AND", "Both pages"}));
     EXPECT_EQ(rows[0][2], "/a.html");
@@ -496,18 +503,20 @@ TEST_F(FilterGoalDialogs, RoundTripThroughTheProject) {
     EXPECT_TRUE(reloaded.run.goals.markedReferrers.contains("www.google.com"));
 
     // The stored rows themselves.
-    EXPECT_EQ(Rows("SELECT status, type, target_str1, target_long1, target_long2 FROM [GlobalFilters] WHERE name = "
-                   "'default' AND type = 2"),
-              (std::vector<std::vector<std::string>>{{"1", "2", "10.0.0.*", "167772160", "167772415"}}));
+    EXPECT_EQ(
+        Rows("SELECT status, type, target_str1, target_long1, target_long2 FROM [GlobalFilters] WHERE name = "
+             "'default' AND type = 2"),
+        (std::vector<std::vector<std::string>>{{"1", "2", "10.0.0.*", "167772160", "167772415"}}));
     EXPECT_EQ(Rows("SELECT status, type, target_long1, target_long2 FROM [GlobalFilters] WHERE type = 11"),
               (std::vector<std::vector<std::string>>{{"0", "11", "8", "17"}}));
     EXPECT_EQ(Rows("SELECT filter_or, filter_scope FROM [General]"),
               (std::vector<std::vector<std::string>>{{"1", "1"}}));
     EXPECT_EQ(Rows("SELECT link FROM [InternSEngine]"), (std::vector<std::vector<std::string>>{{"1"}}));
-    EXPECT_EQ(Rows("SELECT type, shortDescription, date2 - date1, nb_times, delay, typicalReport, cost_type1, "
-                   "cost_type2, value_revenue = 12.5 FROM [Actions]"),
-              (std::vector<std::vector<std::string>>{
-                  {"1", "Buyer's page", "2592000", "2", "7", "21", "1", "2", "1"}}));
+    EXPECT_EQ(
+        Rows("SELECT type, shortDescription, date2 - date1, nb_times, delay, typicalReport, cost_type1, "
+             "cost_type2, value_revenue = 12.5 FROM [Actions]"),
+        (std::vector<std::vector<std::string>>{
+            {"1", "Buyer's page", "2592000", "2", "7", "21", "1", "2", "1"}}));
     EXPECT_EQ(Rows("SELECT cost FROM [COST_REFERERS] WHERE action_id = " + std::to_string(g.id)),
               (std::vector<std::vector<std::string>>{{"29"}}));
 
@@ -543,8 +552,10 @@ TEST(FilterGoalCommands, TheMainWindowOffersTheFiltersGoalsAndSearchEngineComman
             QWidget* modal = QApplication::activeModalWidget();
             ASSERT_NE(modal, nullptr);
             seen.push_back(modal->windowTitle().toStdString());
-            if (auto* g = dynamic_cast<CGlobalActionsDlg*>(modal)) g->OnExit();
-            else static_cast<QDialog*>(modal)->reject();
+            if (auto* g = dynamic_cast<CGlobalActionsDlg*>(modal))
+                g->OnExit();
+            else
+                static_cast<QDialog*>(modal)->reject();
         });
     };
     closeModal();
@@ -554,7 +565,8 @@ TEST(FilterGoalCommands, TheMainWindowOffersTheFiltersGoalsAndSearchEngineComman
     app.document()->currentReportId = 40;
     closeModal();
     EXPECT_TRUE(app.frame()->List().HandleFunctionKey(5));
-    EXPECT_EQ(seen, (std::vector<std::string>{"Global Filters", "Actions (Conversion Goals)", "Internal Search Engine"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Global Filters", "Actions (Conversion Goals)",
+                                              "Internal Search Engine"}));
 }
 
 } // namespace

@@ -16,7 +16,7 @@ namespace quarn {
 namespace {
 
 class FakeDocument final : public FtpDialogDocument {
-public:
+  public:
     FtpSettings& FtpParams() override { return settings; }
     FtpFetchResult& FetchResult() override { return result; }
     bool SaveFtpParams() override {
@@ -69,7 +69,7 @@ TEST(FtpParamsDialog, ShowsAndReadsTheSettings) {
 }
 
 class FtpParamsFetchTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const fs::path log = root_.Write("served/logs/access_log.1", "line\n");
         test::SetModificationTime(log, 1559347200);
@@ -133,7 +133,8 @@ TEST_F(FtpParamsFetchTest, AWrongPasswordKeepsTheDialogOpenWithTheLogOnMessage) 
     EXPECT_NE(dlg.result(), QDialog::Accepted);
     EXPECT_TRUE(doc_.analysed.empty());
     EXPECT_TRUE(messages.Saw("unable to logon to server:127.0.0.1"));
-    for (const auto& shown : messages.shown()) EXPECT_EQ(shown.text.find("wrong"), std::string::npos);
+    for (const auto& shown : messages.shown())
+        EXPECT_EQ(shown.text.find("wrong"), std::string::npos);
 }
 
 TEST(KeychainSecretStore, AnswersWithinItsTimeOutWhereNoKeyringRuns) {

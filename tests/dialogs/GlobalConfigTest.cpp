@@ -5,16 +5,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <fstream>
 #include <sstream>
 
-#include "Screenshots.h"
 #include "ReadOnlyDatabase.h"
+#include "Screenshots.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"
@@ -29,11 +29,11 @@
 #include "dialogs/CGlobalConfigDlg.h"
 #include "dialogs/CSelectQueryExtDlg.h"
 #include "platform/SettingsDatabase.h"
-#include "store/FileTypeClassifier.h"
 #include "ui/CMainFrameSplitter.h"
 #include "ui/QuarnApplication.h"
 #include "ui/RecentFiles.h"
 #include "ui/gxListCtrl.h"
+#include "util/FileTypeClassifier.h"
 
 namespace fs = std::filesystem;
 
@@ -43,8 +43,8 @@ namespace {
 using test::SaveScreenshot;
 using test::ScreenshotFolder;
 using test::ScriptedMessages;
-using test::TempDir;
 using test::SetWriteVersion;
+using test::TempDir;
 
 std::string Bytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -58,10 +58,10 @@ std::string Column(const fs::path& db, const std::string& sql, const DbParams& p
     SettingsDatabase d;
     d.Open(db);
     std::string out;
-    for (DbRecordset rs(d, sql, params); !rs.IsEOF(); rs.MoveNext()) out += (out.empty() ? "" : "|") + rs.Ansi(0);
+    for (DbRecordset rs(d, sql, params); !rs.IsEOF(); rs.MoveNext())
+        out += (out.empty() ? "" : "|") + rs.Ansi(0);
     return out;
 }
-
 
 void Choose(QComboBox* combo, int index) {
     combo->setCurrentIndex(index);
@@ -69,7 +69,8 @@ void Choose(QComboBox* combo, int index) {
 }
 
 // Types an engine into the addition fields and adds it (language: position in the combo).
-void AddEngine(CGlobalConfigChild2& page, const char* name, const char* pattern, const char* keywords, int language) {
+void AddEngine(CGlobalConfigChild2& page, const char* name, const char* pattern, const char* keywords,
+               int language) {
     page.nameEdit()->setText(name);
     page.patternEdit()->setText(pattern);
     page.keywordEdit()->setText(keywords);
@@ -78,7 +79,7 @@ void AddEngine(CGlobalConfigChild2& page, const char* name, const char* pattern,
 }
 
 class GlobalConfig : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         doc = std::make_unique<CDaoViewDoc>(data.path());
         ASSERT_TRUE(doc->OnNewDocument());
@@ -102,7 +103,7 @@ protected:
         setup.fileTypeCombo()->setCurrentIndex(0);
         setup.OnAddFileType();
 
-        AddEngine(*dlg.tabs()->EnginesPage(), "ExampleSearch", "search.example.com", "q=", 1);  // English
+        AddEngine(*dlg.tabs()->EnginesPage(), "ExampleSearch", "search.example.com", "q=", 1); // English
 
         CGlobalConfigChild3& spiders = *dlg.tabs()->SpidersPage();
         spiders.nameEdit()->setText("ExampleBot");
@@ -127,32 +128,39 @@ using GlobalConfigBulkSpiders = GlobalConfig;
 using GlobalConfigEngines = GlobalConfig;
 
 TEST_F(GlobalConfigDialog, SaveWritesEverySetting) {
-    const std::string xhtmlBefore = Column(Conf(), "SELECT count(*) FROM [FileTypes] WHERE extension = ?", {"xhtml"});
+    const std::string xhtmlBefore =
+        Column(Conf(), "SELECT count(*) FROM [FileTypes] WHERE extension = ?", {"xhtml"});
     CGlobalConfigDlg dlg(*doc);
     dlg.show();
     EditEveryPage(dlg);
-    const char* names[] = {"global-config-setup-variables", "global-config-search-engines", "global-config-spiders",
-                           "global-config-other-ppc-sources"};
+    const char* names[] = {"global-config-setup-variables", "global-config-search-engines",
+                           "global-config-spiders", "global-config-other-ppc-sources"};
     for (int i = 0; i < 4; ++i) {
         dlg.tabs()->setCurrentIndex(i);
         SaveScreenshot(dlg, names[i]);
     }
     EXPECT_TRUE(messages.Saw("Your query segment will be converted with lower case letters"));
     dlg.OnSave();
-    ASSERT_EQ(dlg.result(), QDialog::Accepted) << (messages.shown().empty() ? "" : messages.shown().back().text);
+    ASSERT_EQ(dlg.result(), QDialog::Accepted)
+        << (messages.shown().empty() ? "" : messages.shown().back().text);
     CloseDatabase();
 
     EXPECT_EQ(Column(Conf(), "SELECT TimeOut FROM [General]"), "5400");
     EXPECT_EQ(Column(Conf(), "SELECT CAST(time_zone AS INTEGER) FROM [General]"), "-5");
     EXPECT_EQ(Column(Conf(), "SELECT nbCommonWordsWSET FROM [General]"), "3");
-    EXPECT_EQ(Column(Conf(), "SELECT stringToSearch FROM [SearchEngines] WHERE engine = ?", {"ExampleSearch"}),
-              "search.example.com");
-    EXPECT_EQ(Column(Conf(), "SELECT language FROM [SearchEngines] WHERE engine = ?", {"ExampleSearch"}), "English");
-    EXPECT_EQ(Column(Conf(), "SELECT ip1 FROM [SpiderNames] WHERE spiderName = ?", {"ExampleBot"}), "192.0.2.1");
-    EXPECT_EQ(Column(Conf(), "SELECT ip2 FROM [SpiderNames] WHERE spiderName = ?", {"ExampleBot"}), "192.0.2.1");
+    EXPECT_EQ(
+        Column(Conf(), "SELECT stringToSearch FROM [SearchEngines] WHERE engine = ?", {"ExampleSearch"}),
+        "search.example.com");
+    EXPECT_EQ(Column(Conf(), "SELECT language FROM [SearchEngines] WHERE engine = ?", {"ExampleSearch"}),
+              "English");
+    EXPECT_EQ(Column(Conf(), "SELECT ip1 FROM [SpiderNames] WHERE spiderName = ?", {"ExampleBot"}),
+              "192.0.2.1");
+    EXPECT_EQ(Column(Conf(), "SELECT ip2 FROM [SpiderNames] WHERE spiderName = ?", {"ExampleBot"}),
+              "192.0.2.1");
     EXPECT_NE(Column(Conf(), "SELECT ip FROM [AOLRange]").find("198.51.100.*"), std::string::npos);
-    EXPECT_EQ(Column(Conf(), "SELECT count(*) FROM [FileTypes] WHERE extension = ? AND type = 'PAGE'", {"xhtml"}),
-              std::to_string(std::stoi(xhtmlBefore) + 1));
+    EXPECT_EQ(
+        Column(Conf(), "SELECT count(*) FROM [FileTypes] WHERE extension = ? AND type = 'PAGE'", {"xhtml"}),
+        std::to_string(std::stoi(xhtmlBefore) + 1));
     EXPECT_EQ(Column(Project(), "SELECT tag FROM [OtherPPCSrc]"), "src=ppc_test");
     EXPECT_EQ(Column(Project(), "SELECT source FROM [OtherPPCSrc]"), "Yahoo & Bing");
     EXPECT_EQ(doc->Settings().visitTimeOut, 5400);
@@ -160,8 +168,10 @@ TEST_F(GlobalConfigDialog, SaveWritesEverySetting) {
 
     const std::string folder = ScreenshotFolder();
     if (!folder.empty()) {
-        fs::copy_file(Conf(), fs::path(folder) / "global-config-conf.mdb", fs::copy_options::overwrite_existing);
-        fs::copy_file(Project(), fs::path(folder) / "global-config-project.mdb", fs::copy_options::overwrite_existing);
+        fs::copy_file(Conf(), fs::path(folder) / "global-config-conf.mdb",
+                      fs::copy_options::overwrite_existing);
+        fs::copy_file(Project(), fs::path(folder) / "global-config-project.mdb",
+                      fs::copy_options::overwrite_existing);
     }
 }
 
@@ -217,8 +227,8 @@ TEST_F(GlobalConfigSetupPage, OpensWithTheStoredValues) {
     EXPECT_EQ(page.timeOutEdit()->text(), "29");
     EXPECT_EQ(page.timeZoneCombo()->currentIndex(), 18);
     EXPECT_EQ(page.timeZoneCombo()->currentText(), "-5h");
-    EXPECT_EQ(page.queryPolicyCombo()->currentIndex(), 3);  // both lists filled
-    EXPECT_EQ(page.QueryMode(), 0);                         // the stored mode stays until a choice
+    EXPECT_EQ(page.queryPolicyCombo()->currentIndex(), 3); // both lists filled
+    EXPECT_EQ(page.QueryMode(), 0);                        // the stored mode stays until a choice
     EXPECT_FALSE(page.cookieEdit()->isEnabled());
     EXPECT_TRUE(page.trackingEdit()->text().isEmpty());
     EXPECT_EQ(page.TrackingFile(), "NULL");
@@ -232,8 +242,9 @@ TEST_F(GlobalConfigSetupPage, EqualsInACookieNameBlocksTheSave) {
     for (bool session : {false, true}) {
         CGlobalConfigDlg dlg(*doc);
         dlg.show();
-        dlg.tabs()->setCurrentIndex(2);  // the error is on a page not shown
-        (session ? dlg.tabs()->SetupPage()->sessionCookieEdit() : dlg.tabs()->SetupPage()->cookieEdit())->setText("id=1");
+        dlg.tabs()->setCurrentIndex(2); // the error is on a page not shown
+        (session ? dlg.tabs()->SetupPage()->sessionCookieEdit() : dlg.tabs()->SetupPage()->cookieEdit())
+            ->setText("id=1");
         messages.Clear();
         dlg.OnSave();
         EXPECT_NE(dlg.result(), QDialog::Accepted);
@@ -259,7 +270,7 @@ TEST_F(GlobalConfigSetupPage, PolicyChangesThroughTheCombo) {
     Choose(setup.queryPolicyCombo(), 2);
     EXPECT_EQ(doc->project.queryLists.discard, (QueryExtensionList{{"*", {"sess"}}}));
     EXPECT_EQ(setup.queryPolicyCombo()->currentIndex(), 2);
-    dlg.reject();  // acted at once: stays after Cancel
+    dlg.reject(); // acted at once: stays after Cancel
     CloseDatabase();
     EXPECT_EQ(Column(Project(), "SELECT iDiscardQueries FROM [General]"), "2");
     EXPECT_EQ(Column(Project(), "SELECT queries FROM [QueryExt]"), "sess");
@@ -428,8 +439,8 @@ TEST_F(GlobalConfigSpiders, AddingASpiderAddsOneAndCloses) {
 }
 
 TEST_F(GlobalConfigBulkSpiders, SameNameWithoutOverlapKeepsBoth) {
-    ASSERT_TRUE(doc->SaveSpiderNames({{"Crawler", "", "198.51.100.10 - 198.51.100.20", 1, "198.51.100.10", "198.51.100.20"}},
-                                     {}));
+    ASSERT_TRUE(doc->SaveSpiderNames(
+        {{"Crawler", "", "198.51.100.10 - 198.51.100.20", 1, "198.51.100.10", "198.51.100.20"}}, {}));
     const std::vector<ProposedSpiderRange> proposed{{"10.1.0.1", "10.1.0.1", "10.1.0.1", {7}}};
     AddBulkSpiders dlg(proposed, *doc);
     dlg.show();
@@ -443,14 +454,16 @@ TEST_F(GlobalConfigBulkSpiders, SameNameWithoutOverlapKeepsBoth) {
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_TRUE(messages.Saw(kBulkSpidersDoneMessage));
     CloseDatabase();
-    EXPECT_EQ(Column(Conf(), "SELECT spiderName FROM [SpiderNames] WHERE spiderName LIKE 'Crawler%' ORDER BY spiderName"),
-              "Crawler|Crawler2");
-    EXPECT_EQ(doc->Config().spiders.userSpiders.size(), 2u);  // the collections follow the table
+    EXPECT_EQ(
+        Column(Conf(),
+               "SELECT spiderName FROM [SpiderNames] WHERE spiderName LIKE 'Crawler%' ORDER BY spiderName"),
+        "Crawler|Crawler2");
+    EXPECT_EQ(doc->Config().spiders.userSpiders.size(), 2u); // the collections follow the table
 }
 
 TEST_F(GlobalConfigBulkSpiders, ReadOnlyDatabaseKeepsRows) {
-    ASSERT_TRUE(doc->SaveSpiderNames({{"Crawler", "", "198.51.100.10 - 198.51.100.20", 1, "198.51.100.10", "198.51.100.20"}},
-                                     {}));
+    ASSERT_TRUE(doc->SaveSpiderNames(
+        {{"Crawler", "", "198.51.100.10 - 198.51.100.20", 1, "198.51.100.10", "198.51.100.20"}}, {}));
     CloseDatabase();
     SetWriteVersion(Conf(), 3);
     const std::vector<ProposedSpiderRange> proposed{{"198.51.100.15", "198.51.100.30", "198.51.100.0", {}}};
@@ -462,7 +475,8 @@ TEST_F(GlobalConfigBulkSpiders, ReadOnlyDatabaseKeepsRows) {
     EXPECT_FALSE(messages.Saw(kBulkSpidersDoneMessage));
     EXPECT_TRUE(messages.Saw(Conf().string()));
     CloseDatabase();
-    EXPECT_EQ(Column(Conf(), "SELECT ip2 FROM [SpiderNames] WHERE spiderName = ?", {"Crawler"}), "198.51.100.20");
+    EXPECT_EQ(Column(Conf(), "SELECT ip2 FROM [SpiderNames] WHERE spiderName = ?", {"Crawler"}),
+              "198.51.100.20");
     ASSERT_EQ(doc->Config().spiders.userSpiders.size(), 1u);
     EXPECT_EQ(doc->Config().spiders.userSpiders.front().ip2, "198.51.100.20");
     dlg.reject();
@@ -476,12 +490,13 @@ TEST_F(GlobalConfigDialog, CharsetChangeErasesTheResultsAfterTheSave) {
     dlg.show();
     Choose(dlg.tabs()->SetupPage()->charsetCombo(), 1);
     EXPECT_TRUE(messages.Saw("Do you wish to use the arabic character set?"));
-    Choose(dlg.tabs()->SetupPage()->charsetCombo(), 0);  // and back: nothing to erase
+    Choose(dlg.tabs()->SetupPage()->charsetCombo(), 0); // and back: nothing to erase
     Choose(dlg.tabs()->SetupPage()->charsetCombo(), 1);
     dlg.OnSave();
     ASSERT_EQ(dlg.result(), QDialog::Accepted);
     int shown = 0;
-    for (const auto& m : messages.shown()) shown += m.text == kCharsetChangedMessage;
+    for (const auto& m : messages.shown())
+        shown += m.text == kCharsetChangedMessage;
     EXPECT_EQ(shown, 1);
     EXPECT_FALSE(fs::exists(results));
     CloseDatabase();
@@ -492,7 +507,7 @@ TEST_F(GlobalConfigDialog, CharsetChangeErasesTheResultsAfterTheSave) {
 TEST_F(GlobalConfigEngines, CountryGoogleAsksOnceAndMarksTheFirstEngine) {
     CGlobalConfigChild2 page(*doc);
     ASSERT_TRUE(page.Rows().front().enabled);
-    Choose(page.filterCombo(), 2);  // French: the first engine may be hidden
+    Choose(page.filterCombo(), 2); // French: the first engine may be hidden
     messages.Answer(MsgAnswer::Yes);
     AddEngine(page, "google.example", "google.example", "q=+as_q=", 2);
     ASSERT_EQ(messages.shown().size(), 1u);
@@ -504,7 +519,8 @@ TEST_F(GlobalConfigEngines, CountryGoogleAsksOnceAndMarksTheFirstEngine) {
     int position = 0;
     for (const SearchEngineEntry& row : page.Rows()) {
         if (!row.listed) continue;
-        EXPECT_EQ(page.list()->item(position++, 0)->text().toStdString(), EngineStatusText(row.enabled)) << row.name;
+        EXPECT_EQ(page.list()->item(position++, 0)->text().toStdString(), EngineStatusText(row.enabled))
+            << row.name;
     }
     EXPECT_EQ(position, page.list()->rowCount());
 
@@ -522,22 +538,26 @@ TEST_F(GlobalConfigEngines, CountryGoogleAsksOnceAndMarksTheFirstEngine) {
 TEST_F(GlobalConfigEngines, BuiltInEnginesStayAndTheFilterDisablesOtherLanguages) {
     CGlobalConfigDlg dlg(*doc);
     CGlobalConfigChild2& page = *dlg.tabs()->EnginesPage();
-    Choose(page.filterCombo(), 2);  // French
-    EXPECT_FALSE(page.EnginesChanged());  // the filter alone is no change
+    Choose(page.filterCombo(), 2);       // French
+    EXPECT_FALSE(page.EnginesChanged()); // the filter alone is no change
     page.list()->selectRow(0);
     page.OnDeleteEngine();
     EXPECT_TRUE(messages.Saw("You can only delete the search engines that you added yourself!"));
     AddEngine(page, "ExampleSearch", "search.example.com", "q=", 1);
     page.list()->selectRow(page.list()->rowCount() - 1);
-    page.OnDeleteEngine();  // a user engine goes
+    page.OnDeleteEngine(); // a user engine goes
     AddEngine(page, "ExampleSearch", "search.example.com", "q=", 1);
     EXPECT_TRUE(page.EnginesChanged());
     dlg.OnSave();
     ASSERT_EQ(dlg.result(), QDialog::Accepted);
     CloseDatabase();
-    EXPECT_EQ(Column(Conf(), "SELECT count(*) FROM [SearchEngines] WHERE engine = ?", {"ExampleSearch"}), "1");
-    EXPECT_EQ(Column(Conf(), "SELECT count(*) FROM [SearchEngines] WHERE status <> 0 AND language NOT IN ('French', 'All')"),
-              "1");  // the engine added under the filter
+    EXPECT_EQ(Column(Conf(), "SELECT count(*) FROM [SearchEngines] WHERE engine = ?", {"ExampleSearch"}),
+              "1");
+    EXPECT_EQ(
+        Column(
+            Conf(),
+            "SELECT count(*) FROM [SearchEngines] WHERE status <> 0 AND language NOT IN ('French', 'All')"),
+        "1"); // the engine added under the filter
 }
 
 TEST_F(GlobalConfig, OtherSourcesPageLocksTheTypeForFacebook) {

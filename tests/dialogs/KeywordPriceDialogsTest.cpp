@@ -32,7 +32,7 @@ const std::u16string kExport = u"Campaign\tKeyword\tReferrer\tMax CPC\r\n"
                                u"Spring\tred shoes\tother.example\t9\r\n";
 
 class KeywordPriceImportDialog : public ::testing::Test {
-protected:
+  protected:
     CImportKeywords dialog{[this](const WidePriceMap& prices, int network) {
         imported = prices;
         networks.push_back(network);
@@ -67,7 +67,8 @@ TEST_F(KeywordPriceImportDialog, TheSameExportOnTheDisplayNetworkTakesTheReferre
     ASSERT_TRUE(dialog.LoadFile(dir.Write("export.txt", Utf16File(kExport))));
     EXPECT_EQ(dialog.File().keywordColumn, 2);
     dialog.OnImport();
-    EXPECT_EQ(imported, (WidePriceMap{{u"shoes.example", 1.25f}, {u"boots.example", 0.5f}, {u"other.example", 9.f}}));
+    EXPECT_EQ(imported,
+              (WidePriceMap{{u"shoes.example", 1.25f}, {u"boots.example", 0.5f}, {u"other.example", 9.f}}));
     EXPECT_EQ(networks, std::vector<int>{1});
 }
 
@@ -114,7 +115,7 @@ TEST_F(KeywordPriceImportDialog, AFileThatIsNoExportIsRefused) {
 }
 
 class PricePerClickDialog : public ::testing::Test {
-protected:
+  protected:
     static PriceList List() {
         PriceList list;
         list["blue shoes"] = {3, 0.5f, "blue shoes"};

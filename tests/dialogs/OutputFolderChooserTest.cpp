@@ -18,7 +18,7 @@ namespace {
 QString Q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
 class OutputFolderChooser : public ::testing::Test {
-protected:
+  protected:
     OutputFolderChooser() { std::filesystem::create_directories(dir / "reports" / "2024"); }
     TempDir dir;
     ScriptedMessages messages;

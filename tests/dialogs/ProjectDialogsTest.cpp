@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QLabel>
-#include <QPlainTextEdit>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTableView>
 #include <fstream>
@@ -21,22 +21,22 @@
 #include "clickpath/HttpExchanges.h"
 #include "clickpath/WebServices.h"
 #include "config/ProjectDatabase.h"
-#include "config/ProjectLists.h"
+#include "config/ProjectSettingTables.h"
 #include "dialogs/CChoseMonth.h"
 #include "dialogs/CDateFilterDlg.h"
 #include "dialogs/CDefineVHosts.h"
 #include "dialogs/CDiscardReportsDlg.h"
 #include "dialogs/CDlgCumulDateConflict.h"
 #include "dialogs/CImportAuthUsers.h"
-#include "dialogs/FirstUseDialogs.h"
 #include "dialogs/CNewProjectDlg.h"
 #include "dialogs/CPagesAliasDlg.h"
 #include "dialogs/CSelDomainName.h"
 #include "dialogs/CSelectProjectDlg.h"
+#include "dialogs/FirstUseDialogs.h"
 #include "platform/SettingsDatabase.h"
-#include "store/PageAliases.h"
-#include "store/SiteContext.h"
 #include "ui/gxListCtrl.h"
+#include "util/PageAliases.h"
+#include "util/SiteContext.h"
 #include "visitors/AuthUsersManager.h"
 
 namespace fs = std::filesystem;
@@ -63,7 +63,7 @@ std::string GeneralText(const fs::path& db, const std::string& column) {
 
 // A document opened on a temporary data folder, as at start-up.
 class ProjectDialogs : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         doc = std::make_unique<CDaoViewDoc>(data.path());
         ASSERT_TRUE(doc->OnNewDocument());
@@ -109,7 +109,7 @@ TEST_F(ProjectDialogsNewProject, CreatesTheProject) {
     EXPECT_EQ(shown, 1);
     SaveScreenshot(dlg, "new-project");
     dlg.CreateProject();
-    EXPECT_EQ(shown, 1);  // decided in the first run: not asked again
+    EXPECT_EQ(shown, 1); // decided in the first run: not asked again
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
 
     const fs::path folder = data / "Projects/shop";
@@ -153,7 +153,8 @@ TEST_F(ProjectDialogsNewProject, RefusesUnsafeNames) {
 }
 
 TEST_F(ProjectDialogsSelectProject, ReadOnlyRepInfoKeepsTypeAndMainPage) {
-    for (const char* body : {"1\nro.example\nRead only\nhome.php\n", "1\nro.example\nRead only\n100\n200\nhome.php\n"}) {
+    for (const char* body :
+         {"1\nro.example\nRead only\nhome.php\n", "1\nro.example\nRead only\n100\n200\nhome.php\n"}) {
         SCOPED_TRACE(body);
         const fs::path info = data / "Projects/ro/RepInfo.inf";
         if (fs::exists(info)) fs::permissions(info, fs::perms::owner_all);
@@ -218,7 +219,7 @@ TEST_F(ProjectDialogsSiteDomain, QueryChoiceStoresTheScanCodes) {
         EXPECT_EQ(GeneralText(doc->projectDatabasePath, "iDiscardQueries"), c.stored);
         EXPECT_EQ(CurrentSite().queryPolicy, std::stoi(c.stored));
         CSelDomainName again(*doc);
-        EXPECT_EQ(again.queryPolicy()->currentIndex(), c.position);  // shows what was stored
+        EXPECT_EQ(again.queryPolicy()->currentIndex(), c.position); // shows what was stored
     }
     // Choosing a plain policy while selective lists exist empties them.
     doc->project.queryLists.keep["*"] = {"sid"};
@@ -270,7 +271,7 @@ TEST_F(ProjectDialogsVirtualHosts, AddModifyDeleteAndSave) {
     struct Case {
         const char* host;
         const char* path;
-        const char* message;  // empty: accepted
+        const char* message; // empty: accepted
     } cases[] = {
         {"x", "/a", "is mandatory"},
         {"/x.example.com", "/a", "cannot start with a '/'"},
@@ -296,7 +297,7 @@ TEST_F(ProjectDialogsVirtualHosts, AddModifyDeleteAndSave) {
                                              {"a.example.com", "/c/"},
                                              {"https://b.example.com", "/b/"},
                                              {"old.example.com", "/old/"}}));
-    EXPECT_EQ(dlg.list()->model()->index(0, 0).data().toString(), "A.example.com");  // byte order
+    EXPECT_EQ(dlg.list()->model()->index(0, 0).data().toString(), "A.example.com"); // byte order
     dlg.domainEdit()->setText(" ");
     dlg.OnSave();
     EXPECT_TRUE(messages.Saw("You must update the list with the add button"));
@@ -327,7 +328,7 @@ TEST_F(ProjectDialogsVirtualHosts, ReadOnlyDatabaseKeepsRows) {
     dlg.pathEdit()->setText("/new/");
     dlg.OnAdd();
     dlg.OnSave();
-    EXPECT_NE(dlg.result(), QDialog::Accepted);  // still open
+    EXPECT_NE(dlg.result(), QDialog::Accepted); // still open
     EXPECT_FALSE(dlg.Changed());
     EXPECT_EQ(doc->project.virtualHosts, (VirtualHostMap{{"kept.example.com", "/kept/"}}));
     EXPECT_FALSE(messages.shown().empty());
@@ -363,7 +364,7 @@ TEST_F(ProjectDialogsCumulative, DiscardingSuggestsTheSameReportsEveryTime) {
         SCOPED_TRACE(id);
         EXPECT_EQ(def.discard, id == 11 || id == 12 || id == 13 || id == 34 || id == 36);
     }
-    EXPECT_EQ(reports.size(), 7u);  // ids the project lacks are not added
+    EXPECT_EQ(reports.size(), 7u); // ids the project lacks are not added
 }
 
 TEST_F(ProjectDialogsCumulative, DateConflictChoices) {
@@ -401,7 +402,8 @@ std::vector<StoredFilter> StoredFilters(const fs::path& db) {
     SettingsDatabase d;
     d.Open(db);
     std::vector<StoredFilter> rows;
-    DbRecordset rs(d, "SELECT name, type, target_str1, target_str2, target_long1, target_long2 FROM [GlobalFilters]");
+    DbRecordset rs(
+        d, "SELECT name, type, target_str1, target_str2, target_long1, target_long2 FROM [GlobalFilters]");
     for (; !rs.IsEOF(); rs.MoveNext())
         rows.push_back({rs.Ansi(0), rs.Int(1), rs.Ansi(2), rs.Ansi(3), rs.Int(4), rs.Int(5)});
     return rows;
@@ -426,10 +428,10 @@ TEST_F(ProjectDialogsDateFilter, SaveWritesRows) {
     EXPECT_EQ(dlg.day(1)->currentText(), "30");
     EXPECT_EQ(dlg.hour(0)->itemText(8), "08H00");
     EXPECT_FALSE(dlg.year(0)->isEditable());
-    dlg.year(0)->setCurrentIndex(2);  // 2007 ...
+    dlg.year(0)->setCurrentIndex(2); // 2007 ...
     dlg.month(0)->setCurrentIndex(1);
     EXPECT_EQ(dlg.day(0)->count(), 28);
-    dlg.year(0)->setCurrentIndex(3);  // ... and the leap 2008
+    dlg.year(0)->setCurrentIndex(3); // ... and the leap 2008
     EXPECT_EQ(dlg.day(0)->count(), 29);
     ChooseRange(dlg, 10, 20);
     SaveScreenshot(dlg, "date-time-filter");
@@ -463,7 +465,7 @@ TEST_F(ProjectDialogsDateFilter, CancelChangesNothing) {
     dlg.reject();
     EXPECT_TRUE(StoredFilters(doc->projectDatabasePath).empty());
     ChooseRange(dlg, 20, 10);
-    dlg.OnInsert();  // a reversed range is refused and the dialog stays
+    dlg.OnInsert(); // a reversed range is refused and the dialog stays
     EXPECT_TRUE(messages.Saw("The last date and time must come after the first date and time"));
     EXPECT_TRUE(StoredFilters(doc->projectDatabasePath).empty());
 }
@@ -531,7 +533,7 @@ TEST_F(ProjectDialogsFirstUse, ImportAddsUsersThroughTheDialog) {
     cookies.OnKindChanged(1);
     EXPECT_TRUE(cookies.cookieName()->isEnabled());
     EXPECT_EQ(cookies.cookieName()->text(), "uid");
-    cookies.chooseFile = [] { return QString(); };  // cancelled: nothing happens
+    cookies.chooseFile = [] { return QString(); }; // cancelled: nothing happens
     cookies.date()->setText("2010/03/01");
     messages.Clear();
     cookies.OnImport();
@@ -604,7 +606,8 @@ TEST_F(ProjectDialogsPageAliases, ListsFiltersFetchesAndSaves) {
 
     CPagesAliasDlg dlg(*doc);
     using Rows = std::vector<std::pair<QString, QString>>;
-    EXPECT_EQ(Listed(dlg), (Rows{{"/a.php", ""}, {"/index.php?y", ""}, {"/c.html?x=1.php", ""}, {"/b.pl", "Perl page"}}));
+    EXPECT_EQ(Listed(dlg),
+              (Rows{{"/a.php", ""}, {"/index.php?y", ""}, {"/c.html?x=1.php", ""}, {"/b.pl", "Perl page"}}));
     SaveScreenshot(dlg, "pages-aliases");
     dlg.filter()->setText("*.php,*.pl");
     dlg.OnRedisplay();
@@ -613,7 +616,8 @@ TEST_F(ProjectDialogsPageAliases, ListsFiltersFetchesAndSaves) {
     dlg.OnFetch();
     EXPECT_TRUE(messages.Saw("No record selected!"));
     std::vector<std::string> urls;
-    dlg.fetchText = [&urls](const std::string& url, const std::string&, const std::string&, int, std::string& text) {
+    dlg.fetchText = [&urls](const std::string& url, const std::string&, const std::string&, int,
+                            std::string& text) {
         urls.push_back(url);
         if (url.find("index") != std::string::npos) return -1;
         text = "Caf&#233; <b>";
@@ -626,7 +630,7 @@ TEST_F(ProjectDialogsPageAliases, ListsFiltersFetchesAndSaves) {
     };
     dlg.list()->selectRow(0);
     dlg.list()->selectionModel()->select(dlg.list()->model()->index(1, 0),
-                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
     dlg.prefix()->setText("Shop: ");
     dlg.OnFetch();
     EXPECT_EQ(urls, (std::vector<std::string>{"http://www." + CurrentSite().siteDomain + "/a.php",
@@ -640,7 +644,7 @@ TEST_F(ProjectDialogsPageAliases, ListsFiltersFetchesAndSaves) {
     LoadPageAliases(saved, folder);
     ASSERT_NE(FindPageAlias(saved, "/a.php"), nullptr);
     EXPECT_EQ(*FindPageAlias(saved, "/a.php"), u"Shop: Café <b>");
-    ASSERT_NE(FindPageAlias(saved, "/hidden"), nullptr);  // unlisted aliases survive
+    ASSERT_NE(FindPageAlias(saved, "/hidden"), nullptr); // unlisted aliases survive
     EXPECT_EQ(*FindPageAlias(saved, "/b.pl"), u"Perl page");
 }
 
@@ -691,14 +695,15 @@ TEST_F(ProjectDialogsPageAliases, FetchesTitlesFromALocalServerWithinItsTimeOut)
     const std::string site = "http://www." + CurrentSite().siteDomain;
     dlg.fetchText = [&](const std::string& url, const std::string& start, const std::string& end, int n,
                         std::string& text) {
-        return FetchUrlBetweenMarkers(server.Url(url.substr(site.size())), start, end, static_cast<std::int16_t>(n), text);
+        return FetchUrlBetweenMarkers(server.Url(url.substr(site.size())), start, end,
+                                      static_cast<std::int16_t>(n), text);
     };
     dlg.list()->selectAll();
     dlg.OnFetch();
     SetWebServiceSettings(saved);
     const auto rows = Listed(dlg);
     EXPECT_EQ(rows[0].second, QString::fromUtf8("café & more"));
-    EXPECT_EQ(rows[1].second, "");  // never answered: empty once the time-out ends it
+    EXPECT_EQ(rows[1].second, ""); // never answered: empty once the time-out ends it
     EXPECT_EQ(rows[2].second, "");
 }
 

@@ -17,14 +17,15 @@
 #include "dialogs/CDateFilterDlg.h"
 #include "dialogs/CQuickDateFilterDlg.h"
 #include "dialogs/ProjectDialogsInstall.h"
-#include "store/Calendar.h"
+#include "util/Calendar.h"
 
 namespace quarn {
 namespace {
 
 QStringList Items(QComboBox* box) {
     QStringList out;
-    for (int i = 0; i < box->count(); ++i) out << box->itemText(i);
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
     return out;
 }
 
@@ -107,7 +108,7 @@ TEST(QuickDateFilterDialog, InsertGivesTheMomentsAndTextsAndCancelNothing) {
 // ---- the quick filter command on a document ----
 
 class QuickDateFilterCommand : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         doc = std::make_unique<CDaoViewDoc>(data.path());
         ASSERT_TRUE(doc->OnNewDocument());
@@ -189,7 +190,8 @@ TEST_F(QuickDateFilterCommand, CancelOrAReversedWindowChangesNothing) {
 TEST_F(QuickDateFilterCommand, WithoutRecordsOrForAnotherReportItSaysWhy) {
     doc->currentReportId = 19;
     EXPECT_EQ(Run<CQuickDateFilterDlg>([](CQuickDateFilterDlg& dlg) { dlg.reject(); }), 0);
-    EXPECT_TRUE(messages.Saw("The quick filter on date is not available; perhaps do you have a project built"));
+    EXPECT_TRUE(
+        messages.Saw("The quick filter on date is not available; perhaps do you have a project built"));
     messages.Clear();
     doc->currentReportId = 4;
     EXPECT_EQ(Run<CDateFilterDlg>([](CDateFilterDlg& dlg) { dlg.reject(); }), 1);

@@ -1,12 +1,12 @@
 // The users' details import window, driven through its controls on a real document.
 #include <gtest/gtest.h>
 
-#include <QListWidget>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <fstream>
 
@@ -24,7 +24,7 @@ namespace quarn {
 namespace {
 
 class UsersImportDialog : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         doc = std::make_unique<CDaoViewDoc>(data.path());
         ASSERT_TRUE(doc->OnNewDocument());

@@ -8,8 +8,8 @@
 
 #include "GoalTestSupport.h"
 #include "goals/ActionClasses.h"
-#include "goals/ActionComeFromZone.h"
 #include "goals/ActionCombineActions.h"
+#include "goals/ActionComeFromZone.h"
 #include "visitors/ZoneManager.h"
 
 namespace quarn::test {
@@ -60,8 +60,7 @@ bool RunGoal(Action& goal, const std::vector<HitSpec>& hits) {
     return goal.GetResult() >= 1;
 }
 
-template <class T, class... A>
-Factory Make(A... args) {
+template <class T, class... A> Factory Make(A... args) {
     return [=] { return std::unique_ptr<Action>(new T(args...)); };
 }
 
@@ -73,18 +72,50 @@ const std::string kLinux = "Mozilla/5.0 (X11; Linux x86_64) Gecko";
 
 std::vector<GoalCase> SingleHitGoalCases() {
     return {
-        {"page target equal", Make<ActionVisitPage>(std::string("/buy.html"), 1, -1), {Page("/buy.html")}, true},
-        {"page target with query", Make<ActionVisitPage>(std::string("/buy.html"), 1, -1), {Page("/buy.html?a=1")}, true},
-        {"page target other page", Make<ActionVisitPage>(std::string("/buy.html"), 1, -1), {Page("/buy.htm"), Page("/x/buy.html")}, false},
-        {"file target file hit", Make<ActionVisitPage>(std::string("/dl/setup.zip"), 1, -1), {FileHit("/dl/setup.zip")}, true},
-        {"file target other file", Make<ActionVisitPage>(std::string("/dl/setup.zip"), 1, -1), {FileHit("/dl/setup2.zip")}, false},
-        {"bookmark first page without referrer", Make<ActionBookmark>(6), {Resource("/a.gif"), Page("/")}, true},
-        {"bookmark first page with referrer", Make<ActionBookmark>(6),
-         {With(Page("/"), [](HitSpec& h) { h.referrer = "http://other.example/"; }), Page("/b.html")}, false},
-        {"registered user", Make<ActionRegisterUser>(8), {With(Page("/"), [](HitSpec& h) { h.user = "bob"; })}, true},
-        {"no registered user", Make<ActionRegisterUser>(8), {Page("/"), With(Page("/"), [](HitSpec& h) { h.user = ""; })}, false},
-        {"directory prefix", Make<ActionVisitDirectory>(std::string("/shop/"), 10), {Page("/shop/cart.html")}, true},
-        {"directory without slash", Make<ActionVisitDirectory>(std::string("/shop/"), 10), {Page("/shop"), Page("/SHOP/a")}, false},
+        {"page target equal",
+         Make<ActionVisitPage>(std::string("/buy.html"), 1, -1),
+         {Page("/buy.html")},
+         true},
+        {"page target with query",
+         Make<ActionVisitPage>(std::string("/buy.html"), 1, -1),
+         {Page("/buy.html?a=1")},
+         true},
+        {"page target other page",
+         Make<ActionVisitPage>(std::string("/buy.html"), 1, -1),
+         {Page("/buy.htm"), Page("/x/buy.html")},
+         false},
+        {"file target file hit",
+         Make<ActionVisitPage>(std::string("/dl/setup.zip"), 1, -1),
+         {FileHit("/dl/setup.zip")},
+         true},
+        {"file target other file",
+         Make<ActionVisitPage>(std::string("/dl/setup.zip"), 1, -1),
+         {FileHit("/dl/setup2.zip")},
+         false},
+        {"bookmark first page without referrer",
+         Make<ActionBookmark>(6),
+         {Resource("/a.gif"), Page("/")},
+         true},
+        {"bookmark first page with referrer",
+         Make<ActionBookmark>(6),
+         {With(Page("/"), [](HitSpec& h) { h.referrer = "http://other.example/"; }), Page("/b.html")},
+         false},
+        {"registered user",
+         Make<ActionRegisterUser>(8),
+         {With(Page("/"), [](HitSpec& h) { h.user = "bob"; })},
+         true},
+        {"no registered user",
+         Make<ActionRegisterUser>(8),
+         {Page("/"), With(Page("/"), [](HitSpec& h) { h.user = ""; })},
+         false},
+        {"directory prefix",
+         Make<ActionVisitDirectory>(std::string("/shop/"), 10),
+         {Page("/shop/cart.html")},
+         true},
+        {"directory without slash",
+         Make<ActionVisitDirectory>(std::string("/shop/"), 10),
+         {Page("/shop"), Page("/SHOP/a")},
+         false},
         {"pages = 2 with 2", Pages("=", 2), {Page("/a"), Page("/b"), Resource("/c.gif")}, true},
         {"pages = 2 with 3", Pages("=", 2), {Page("/a"), Page("/b"), Page("/c")}, false},
         {"pages < 2 with 1", Pages("<", 2), {Page("/a")}, true},
@@ -92,28 +123,72 @@ std::vector<GoalCase> SingleHitGoalCases() {
         {"pages > 2 with 3", Pages(">", 2), {Page("/a"), Page("/b"), Page("/c")}, true},
         {"pages > 2 with 2", Pages(">", 2), {Page("/a"), Page("/b")}, false},
         {"pages unknown operator", Pages("<=", 2), {Page("/a")}, false},
-        {"kilobytes > 1.5 with 2000 bytes", Kilobytes(">", 1.5),
-         {With(Page("/a"), [](HitSpec& h) { h.bytes = 1200; }), With(Resource("/b.gif"), [](HitSpec& h) { h.bytes = 800; })}, true},
-        {"kilobytes > 1.5 with 1000 bytes", Kilobytes(">", 1.5), {With(Page("/a"), [](HitSpec& h) { h.bytes = 1000; })}, false},
-        {"post from page", Make<ActionPostPage>(std::string("/form.html"), 13), {Post("/submit.cgi", "http://site.example/form.html")}, true},
-        {"get from page", Make<ActionPostPage>(std::string("/form.html"), 13),
-         {With(Page("/submit.cgi"), [](HitSpec& h) { h.referrer = "http://site.example/form.html"; })}, false},
-        {"post from other page", Make<ActionPostPage>(std::string("/form.html"), 13), {Post("/submit.cgi", "http://site.example/other.html")}, false},
-        {"engine pattern in referrer", Make<ActionMatchEngine>(std::string("google."), 14),
-         {With(Page("/"), [](HitSpec& h) { h.referrer = "http://www.google.com/search?q=x"; })}, true},
-        {"engine pattern absent", Make<ActionMatchEngine>(std::string("google."), 14),
-         {With(Page("/"), [](HitSpec& h) { h.referrer = "http://www.bing.com/?q=x"; })}, false},
-        {"unknown engine never reached", Make<ActionMatchEngine>(std::string(), 14),
-         {With(Page("/"), [](HitSpec& h) { h.referrer = "http://www.google.com/"; })}, false},
-        {"post to page", Make<ActionPostToPage>(std::string("/thanks.html"), 15), {Post("/thanks.html", "-")}, true},
-        {"get to page", Make<ActionPostToPage>(std::string("/thanks.html"), 15), {Page("/thanks.html")}, false},
-        {"coming back without start", Make<ActionComingBack>(std::string("7"), 17), {Page("/"), Page("/a")}, false},
-        {"accepts cookies", Make<ActionAcceptCookies>(18), {With(Page("/"), [](HitSpec& h) { h.cookie = "abc123"; })}, true},
-        {"rejects cookies", Make<ActionAcceptCookies>(18), {Page("/"), With(Page("/"), [](HitSpec& h) { h.cookie = "-"; })}, false},
-        {"os matches", Make<ActionMatchOS>(std::string("Windows 7"), 19, 19), {With(Page("/"), [](HitSpec& h) { h.agent = kWin7; })}, true},
-        {"os differs", Make<ActionMatchOS>(std::string("Windows 7"), 19, 19), {With(Page("/"), [](HitSpec& h) { h.agent = kLinux; })}, false},
-        {"os then other agent", Make<ActionMatchOS>(std::string("Linux"), 19, 19),
-         {With(Page("/"), [](HitSpec& h) { h.agent = kWin7; }), With(Page("/"), [](HitSpec& h) { h.agent = kLinux; })}, true},
+        {"kilobytes > 1.5 with 2000 bytes",
+         Kilobytes(">", 1.5),
+         {With(Page("/a"), [](HitSpec& h) { h.bytes = 1200; }),
+          With(Resource("/b.gif"), [](HitSpec& h) { h.bytes = 800; })},
+         true},
+        {"kilobytes > 1.5 with 1000 bytes",
+         Kilobytes(">", 1.5),
+         {With(Page("/a"), [](HitSpec& h) { h.bytes = 1000; })},
+         false},
+        {"post from page",
+         Make<ActionPostPage>(std::string("/form.html"), 13),
+         {Post("/submit.cgi", "http://site.example/form.html")},
+         true},
+        {"get from page",
+         Make<ActionPostPage>(std::string("/form.html"), 13),
+         {With(Page("/submit.cgi"), [](HitSpec& h) { h.referrer = "http://site.example/form.html"; })},
+         false},
+        {"post from other page",
+         Make<ActionPostPage>(std::string("/form.html"), 13),
+         {Post("/submit.cgi", "http://site.example/other.html")},
+         false},
+        {"engine pattern in referrer",
+         Make<ActionMatchEngine>(std::string("google."), 14),
+         {With(Page("/"), [](HitSpec& h) { h.referrer = "http://www.google.com/search?q=x"; })},
+         true},
+        {"engine pattern absent",
+         Make<ActionMatchEngine>(std::string("google."), 14),
+         {With(Page("/"), [](HitSpec& h) { h.referrer = "http://www.bing.com/?q=x"; })},
+         false},
+        {"unknown engine never reached",
+         Make<ActionMatchEngine>(std::string(), 14),
+         {With(Page("/"), [](HitSpec& h) { h.referrer = "http://www.google.com/"; })},
+         false},
+        {"post to page",
+         Make<ActionPostToPage>(std::string("/thanks.html"), 15),
+         {Post("/thanks.html", "-")},
+         true},
+        {"get to page",
+         Make<ActionPostToPage>(std::string("/thanks.html"), 15),
+         {Page("/thanks.html")},
+         false},
+        {"coming back without start",
+         Make<ActionComingBack>(std::string("7"), 17),
+         {Page("/"), Page("/a")},
+         false},
+        {"accepts cookies",
+         Make<ActionAcceptCookies>(18),
+         {With(Page("/"), [](HitSpec& h) { h.cookie = "abc123"; })},
+         true},
+        {"rejects cookies",
+         Make<ActionAcceptCookies>(18),
+         {Page("/"), With(Page("/"), [](HitSpec& h) { h.cookie = "-"; })},
+         false},
+        {"os matches",
+         Make<ActionMatchOS>(std::string("Windows 7"), 19, 19),
+         {With(Page("/"), [](HitSpec& h) { h.agent = kWin7; })},
+         true},
+        {"os differs",
+         Make<ActionMatchOS>(std::string("Windows 7"), 19, 19),
+         {With(Page("/"), [](HitSpec& h) { h.agent = kLinux; })},
+         false},
+        {"os then other agent",
+         Make<ActionMatchOS>(std::string("Linux"), 19, 19),
+         {With(Page("/"), [](HitSpec& h) { h.agent = kWin7; }),
+          With(Page("/"), [](HitSpec& h) { h.agent = kLinux; })},
+         true},
     };
 }
 
@@ -133,13 +208,18 @@ TEST(GoalClasses, ReplayTextsStandForTheHitsName) {
         const char* key;
         bool reached;
     } cases[] = {
-        {"page by name", Make<ActionVisitPage>(std::string("/buy.html"), 1, -1), "/buy.html", false, "", true},
-        {"other page by name", Make<ActionVisitPage>(std::string("/buy.html"), 1, -1), "/sell.html", false, "", false},
-        {"directory by name", Make<ActionVisitDirectory>(std::string("/shop/"), 10), "/shop/x", false, "", true},
+        {"page by name", Make<ActionVisitPage>(std::string("/buy.html"), 1, -1), "/buy.html", false, "",
+         true},
+        {"other page by name", Make<ActionVisitPage>(std::string("/buy.html"), 1, -1), "/sell.html", false,
+         "", false},
+        {"directory by name", Make<ActionVisitDirectory>(std::string("/shop/"), 10), "/shop/x", false, "",
+         true},
         {"post to page", Make<ActionPostToPage>(std::string("/t.html"), 15), "/t.html", true, "", true},
         {"get to page", Make<ActionPostToPage>(std::string("/t.html"), 15), "/t.html", false, "", false},
-        {"post from page by key", Make<ActionPostPage>(std::string("/form.html"), 13), "/s.cgi", true, "/form.html", true},
-        {"post from other key", Make<ActionPostPage>(std::string("/form.html"), 13), "/s.cgi", true, "/x.html", false},
+        {"post from page by key", Make<ActionPostPage>(std::string("/form.html"), 13), "/s.cgi", true,
+         "/form.html", true},
+        {"post from other key", Make<ActionPostPage>(std::string("/form.html"), 13), "/s.cgi", true,
+         "/x.html", false},
         {"user goal ignores names", Make<ActionRegisterUser>(8), "/x", false, "", false},
     };
     for (const auto& c : cases) {
@@ -174,7 +254,7 @@ TEST(GoalClasses, OperatingSystemCodes) {
 // ---- zone goal ------------------------------------------------------------------------------
 
 class FakeZones final : public ZoneManager {
-public:
+  public:
     const std::string& FindZone(std::string_view address, bool, int) const override {
         if (address == "1.2.3.4" || address == "2001:db8::1") return france_;
         if (address == "5.6.7.8") return spain_;
@@ -183,7 +263,7 @@ public:
     const std::string& FindZoneByNumber(std::uint32_t) const override { return Unresolved(); }
     std::size_t EntryCount() const override { return 2; }
 
-private:
+  private:
     std::string france_ = "FRANCE", spain_ = "SPAIN";
 };
 
@@ -236,15 +316,20 @@ TEST(GoalClasses, CombinedOperators) {
         std::vector<std::string> pages;
         bool reached;
     } cases[] = {
-        {"AND", {"/a.html", "/b.html"}, true},  {"AND", {"/a.html"}, false},
-        {"AND", {}, false},                     {"OR", {"/b.html"}, true},
-        {"OR", {"/c.html"}, false},             {"AND_NOT", {"/a.html"}, true},
-        {"AND_NOT", {"/a.html", "/b.html"}, false}, {"AND_NOT", {"/b.html"}, false},
+        {"AND", {"/a.html", "/b.html"}, true},
+        {"AND", {"/a.html"}, false},
+        {"AND", {}, false},
+        {"OR", {"/b.html"}, true},
+        {"OR", {"/c.html"}, false},
+        {"AND_NOT", {"/a.html"}, true},
+        {"AND_NOT", {"/a.html", "/b.html"}, false},
+        {"AND_NOT", {"/b.html"}, false},
     };
     for (const auto& c : cases) {
         auto goal = Combined(c.op);
         std::vector<HitSpec> hits;
-        for (const auto& p : c.pages) hits.push_back(Page(p));
+        for (const auto& p : c.pages)
+            hits.push_back(Page(p));
         EXPECT_EQ(RunGoal(*goal, hits), c.reached) << c.op << " " << c.pages.size();
     }
     EXPECT_EQ(ActionCombineActions(7).GetResult(), 0); // no members
@@ -267,7 +352,9 @@ TEST(GoalClasses, CombinedPresetResultsAndNesting) {
     EXPECT_EQ(outer.Start(), 5);
     EXPECT_EQ(outer.GetResult(), 1);
     EXPECT_EQ(static_cast<const ActionComingBack&>(
-                  static_cast<const ActionCombineActions&>(outer.Child(0)).Child(0)).Start(), 5);
+                  static_cast<const ActionCombineActions&>(outer.Child(0)).Child(0))
+                  .Start(),
+              5);
 }
 
 TEST(GoalClasses, CombinedPostFlagIsConsumedByEachHit) {
@@ -372,12 +459,14 @@ TEST(GoalClones, InterleavedClonesCountLikeNewGoals) {
     FakeZones zones;
     std::vector<GoalCase> cases = SingleHitGoalCases();
     const Factory zone = [&] {
-        return std::unique_ptr<Action>(new ActionComeFromZone("FRANCE", kZoneKindCountry, 9, &zones, nullptr));
+        return std::unique_ptr<Action>(
+            new ActionComeFromZone("FRANCE", kZoneKindCountry, 9, &zones, nullptr));
     };
-    cases.push_back({"zone", zone,
-                     {With(Page("/"), [](HitSpec& h) { h.address = "1.2.3.4"; })}, true});
-    cases.push_back({"combined", [] { return std::unique_ptr<Action>(Combined("AND").release()); },
-                     {Page("/b.html"), Page("/a.html")}, true});
+    cases.push_back({"zone", zone, {With(Page("/"), [](HitSpec& h) { h.address = "1.2.3.4"; })}, true});
+    cases.push_back({"combined",
+                     [] { return std::unique_ptr<Action>(Combined("AND").release()); },
+                     {Page("/b.html"), Page("/a.html")},
+                     true});
     const std::vector<HitSpec> other = OtherVisitorHits();
     for (const auto& c : cases) {
         auto proto = c.make();

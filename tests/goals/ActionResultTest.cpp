@@ -24,12 +24,13 @@ TEST(GoalCounts, ConversionsDenominatorsAndRates) {
     counts.AddAction(0, yes);
     counts.AddAction(0, no);
     counts.AddAction(1, no);
-    counts.AddAction(5, yes);  // no such column
+    counts.AddAction(5, yes); // no such column
     counts.AddAction(-1, yes);
 
     EXPECT_EQ(counts.GetConversions(0), 2);
     EXPECT_EQ(counts.GetConversions(1), 0);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(counts.GetRate(i), -1.0) << i; // no denominator yet
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(counts.GetRate(i), -1.0) << i; // no denominator yet
 
     counts.SetDenominator(0, 8);
     EXPECT_DOUBLE_EQ(counts.GetRate(0), 25.0);
@@ -53,7 +54,7 @@ TEST(GoalCounts, ComingBackLooksAcrossTheVisitorsSessions) {
     cookies.AddKnownCookie("ID", "back", first);
     cookies.AddKnownCookie("ID", "back", first + 2 * 86400);
     cookies.AddKnownCookie("ID", "soon", first);
-    cookies.AddKnownCookie("ID", "soon", first + 600);          // within the 1,740 s gap
+    cookies.AddKnownCookie("ID", "soon", first + 600); // within the 1,740 s gap
     cookies.AddKnownCookie("ID", "late", first + 10 * 86400);
     users.AddKnownUser("ann", first + 3 * 86400);
 

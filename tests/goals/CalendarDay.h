@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "goals/InputParsers.h"
+#include "goals/TypedRangeAndDateChecks.h"
 
 namespace quarn::test {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "goals/DateRangeFilter.h"
-#include "goals/InputParsers.h"
+#include "goals/TypedRangeAndDateChecks.h"
 
 namespace quarn {
 namespace {
@@ -28,15 +28,29 @@ TEST(DateRangeFilter, RangesEndOneSecondBeforeTheLastHour) {
         DateHour first, last;
         const char* str1;
         const char* str2;
-        std::int32_t long1, long2;  // long2 -1: refused
+        std::int32_t long1, long2; // long2 -1: refused
     } cases[] = {
-        {{2010, 1, 10, 0}, {2010, 1, 20, 0}, "2010/01/10", "2010/01/20", Day("2010/01/10"), Day("2010/01/20") - 1},
-        {{2010, 1, 10, 8}, {2010, 1, 10, 23}, "2010/01/10", "2010/01/10", Day("2010/01/10") + 8 * 3600,
+        {{2010, 1, 10, 0},
+         {2010, 1, 20, 0},
+         "2010/01/10",
+         "2010/01/20",
+         Day("2010/01/10"),
+         Day("2010/01/20") - 1},
+        {{2010, 1, 10, 8},
+         {2010, 1, 10, 23},
+         "2010/01/10",
+         "2010/01/10",
+         Day("2010/01/10") + 8 * 3600,
          Day("2010/01/10") + 23 * 3600 - 1},
-        {{2012, 2, 29, 0}, {2012, 3, 1, 0}, "2012/02/29", "2012/03/01", Day("2012/02/29"), Day("2012/03/01") - 1},
-        {{2010, 1, 20, 0}, {2010, 1, 10, 0}, "", "", 0, -1},   // reversed
-        {{2010, 1, 10, 5}, {2010, 1, 10, 5}, "", "", 0, -1},   // empty range
-        {{2011, 2, 29, 0}, {2011, 3, 1, 0}, "", "", 0, -1},    // no such day
+        {{2012, 2, 29, 0},
+         {2012, 3, 1, 0},
+         "2012/02/29",
+         "2012/03/01",
+         Day("2012/02/29"),
+         Day("2012/03/01") - 1},
+        {{2010, 1, 20, 0}, {2010, 1, 10, 0}, "", "", 0, -1}, // reversed
+        {{2010, 1, 10, 5}, {2010, 1, 10, 5}, "", "", 0, -1}, // empty range
+        {{2011, 2, 29, 0}, {2011, 3, 1, 0}, "", "", 0, -1},  // no such day
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.first.year) + "/" + std::to_string(c.first.month) + "/" +
@@ -69,7 +83,8 @@ TEST(DateRangeFilter, ListTexts) {
     EXPECT_EQ(FilterTargetText({false, kFilterHitFileKinds, "", "", "", 2, 0}), "Resources");
     EXPECT_EQ(FilterTargetText({false, kFilterVisitorFileKinds, "", "", "", 7, 0}), "");
     EXPECT_EQ(FilterTargetText({false, 2, "", "10.0.0.*", "NULL", 0, 0}), "10.0.0.*");
-    EXPECT_EQ(FilterTargetText({false, 5, "", "2010/01/10", "2010/01/20", 0, 0}), "From:2010/01/10 to:2010/01/20");
+    EXPECT_EQ(FilterTargetText({false, 5, "", "2010/01/10", "2010/01/20", 0, 0}),
+              "From:2010/01/10 to:2010/01/20");
 }
 
 } // namespace

@@ -9,7 +9,7 @@ namespace quarn::test {
 namespace {
 
 class FilterStoreTest : public ::testing::Test {
-protected:
+  protected:
     FilterStoreTest() {
         project.db = &fx.slot();
         project.path = fx.path();
@@ -55,7 +55,8 @@ TEST_F(FilterStoreTest, GlobalFiltersRoundTripUnderTheDefaultName) {
     list[0].name = "anything";
     settings.filterOr = true;
     ASSERT_EQ(SaveGlobalFilter(project, list, "default", 1, false), 1);
-    EXPECT_EQ(fx.Rows("SELECT DISTINCT name FROM [GlobalFilters]"), (std::vector<std::vector<std::string>>{{"default"}}));
+    EXPECT_EQ(fx.Rows("SELECT DISTINCT name FROM [GlobalFilters]"),
+              (std::vector<std::vector<std::string>>{{"default"}}));
     EXPECT_EQ(General("filter_scope"), "1");
     EXPECT_EQ(General("filter_or"), "1");
 
@@ -70,13 +71,14 @@ TEST_F(FilterStoreTest, GlobalFiltersRoundTripUnderTheDefaultName) {
     ASSERT_EQ(SaveGlobalFilter(project, {}, "default", 2, false), 1);
     EXPECT_TRUE(Load().empty());
     EXPECT_FALSE(state.globalFiltersPresent);
-    EXPECT_EQ(General("filter_scope"), "0");  // any scope but 1 is stored as 0
-    EXPECT_EQ(settings.filterScope, 2);       // the document keeps its value
+    EXPECT_EQ(General("filter_scope"), "0"); // any scope but 1 is stored as 0
+    EXPECT_EQ(settings.filterScope, 2);      // the document keeps its value
 }
 
 TEST_F(FilterStoreTest, MoreThanTwentyFiveStoredFiltersAllLoad) {
     GlobalFilterList many;
-    for (int i = 0; i < 30; ++i) many.push_back(Filter(16, "/f" + std::to_string(i)));
+    for (int i = 0; i < 30; ++i)
+        many.push_back(Filter(16, "/f" + std::to_string(i)));
     ASSERT_EQ(SaveGlobalFilter(project, many, "default", 0, false), 1);
     EXPECT_EQ(Load().size(), 30u);
 }
@@ -96,12 +98,13 @@ TEST_F(FilterStoreTest, FiltersInIsDeletedWhenTheScopeDrops) {
 }
 
 TEST_F(FilterStoreTest, DateFilterSaveReplacesOnlyDatesAndHours) {
-    ASSERT_EQ(SaveGlobalFilter(project,
-                               {Filter(10, "/a/"), Filter(5, "2008/01/01", "2008/01/02", 1, 2), Filter(11, "", "", 8, 9)},
-                               "default", 0, false),
+    ASSERT_EQ(SaveGlobalFilter(
+                  project,
+                  {Filter(10, "/a/"), Filter(5, "2008/01/01", "2008/01/02", 1, 2), Filter(11, "", "", 8, 9)},
+                  "default", 0, false),
               1);
-    ASSERT_EQ(SaveGlobalFiltersOfType(project, state, {Filter(5, "2009/01/01", "2009/02/01", 3, 4), Filter(16, "/x")},
-                                      "default"),
+    ASSERT_EQ(SaveGlobalFiltersOfType(
+                  project, state, {Filter(5, "2009/01/01", "2009/02/01", 3, 4), Filter(16, "/x")}, "default"),
               1);
     ASSERT_EQ(state.globalFilters.size(), 2u);
     EXPECT_EQ(state.globalFilters[0].type, 10);
@@ -176,7 +179,7 @@ TEST_F(FilterStoreTest, BrokenFilterTableReleasesTheDatabase) {
 }
 
 class ScriptedFiltersDialog final : public GlobalFiltersDialog {
-public:
+  public:
     std::function<void()> onRun;
     void Run() override { onRun(); }
 };

@@ -46,12 +46,13 @@ TEST(GlobalFilterEditor, BuildsEveryTypeOrRefusesIt) {
         std::string message;
         std::string str1, str2;
         std::int32_t long1, long2;
-        const char* warning;  // the start of the one warning shown, or null
+        const char* warning; // the start of the one warning shown, or null
     } cases[] = {
         {10, u"http://www.h/p", u"", -1, -1, "h/p", "", "h/p", "", 0, 0, nullptr},
         {10, u"dir/", u"", -1, -1, "dir/", "", "dir/", "", 0, 0, kNoSlash},
         {10, u"www.example.com/shop/", u"", -1, -1, "/shop/", "", "/shop/", "", 0, 0, nullptr},
-        {10, u"example.com/", u"", -1, -1, "", "Please enter the subdomain without the root prefix", "", "", 0, 0, nullptr},
+        {10, u"example.com/", u"", -1, -1, "", "Please enter the subdomain without the root prefix", "", "",
+         0, 0, nullptr},
         {29, u"/caf\u00e9.html", u"", -1, -1, "/caf\xe9.html", "", "/caf\xe9.html", "", 0, 0, nullptr},
         {29, u"/\u4e2d.html", u"", -1, -1, "", kWesternOnlyMessage, "", "", 0, 0, nullptr},
         {11, u"", u"", 8, 17, "From 08:00 AM to 17:00 PM", "", "", "", 8, 17, nullptr},
@@ -67,21 +68,25 @@ TEST(GlobalFilterEditor, BuildsEveryTypeOrRefusesIt) {
         {8, u"", u"", -1, -1, "", "You must type in a value", "", "", 0, 0, nullptr},
         {9, u"", u"", -1, -1, "", "You must type in a value", "", "", 0, 0, nullptr},
         {21, u"section=56", u"", -1, -1, "section=56", "", "section=56", "", 0, 0, nullptr},
-        {5, u"2008/01/01", u"2008/01/01", -1, -1, "From:2008/01/01 to:2008/01/01", "", "2008/01/01", "2008/01/01",
-         Day("2008/01/01"), Day("2008/01/01") + 86399, nullptr},
-        {5, u"", u"2008/01/01", -1, -1, "", "You must enter a starting date in the first box", "", "", 0, 0, nullptr},
-        {5, u"2008/13/01", u"", -1, -1, "", "2008/13/01 is not a valid date (YYYY/MM/DD)", "", "", 0, 0, nullptr},
-        {5, u"2008/01/02", u"", -1, -1, "", "You must enter the final date in the second box", "", "", 0, 0, nullptr},
-        {5, u"2008/01/02", u"x", -1, -1, "", "x is not a valid date (YYYY/MM/DD)", "", "", 0, 0, nullptr},
-        {5, u"2008/01/02", u"2008/01/01", -1, -1, "", "first date must be smaller or equal than second date", "", "", 0, 0,
+        {5, u"2008/01/01", u"2008/01/01", -1, -1, "From:2008/01/01 to:2008/01/01", "", "2008/01/01",
+         "2008/01/01", Day("2008/01/01"), Day("2008/01/01") + 86399, nullptr},
+        {5, u"", u"2008/01/01", -1, -1, "", "You must enter a starting date in the first box", "", "", 0, 0,
          nullptr},
+        {5, u"2008/13/01", u"", -1, -1, "", "2008/13/01 is not a valid date (YYYY/MM/DD)", "", "", 0, 0,
+         nullptr},
+        {5, u"2008/01/02", u"", -1, -1, "", "You must enter the final date in the second box", "", "", 0, 0,
+         nullptr},
+        {5, u"2008/01/02", u"x", -1, -1, "", "x is not a valid date (YYYY/MM/DD)", "", "", 0, 0, nullptr},
+        {5, u"2008/01/02", u"2008/01/01", -1, -1, "", "first date must be smaller or equal than second date",
+         "", "", 0, 0, nullptr},
         {0, u"", u"", 2, -1, "Resources", "", "", "", 2, 0, nullptr},
         {0, u"", u"", -1, -1, "", "You must type in a value", "", "", 0, 0, nullptr},
         {1, u"index.html", u"", -1, -1, "index.html", "", "index.html", "", 0, 0, kNoSlash},
         {2, u"10.0.0.*", u"", -1, -1, "10.0.0.*", "", "10.0.0.*", "", 0, 0, nullptr},
-        {2, u"10.0.0.1", u"10.0.0.9", -1, -1, "From:10.0.0.1 to:10.0.0.9", "", "10.0.0.1", "10.0.0.9", 0, 0, nullptr},
-        {2, u"10.0.0.9", u"10.0.0.1", -1, -1, "", "first IP must be smaller or equal than than second IP", "", "", 0, 0,
+        {2, u"10.0.0.1", u"10.0.0.9", -1, -1, "From:10.0.0.1 to:10.0.0.9", "", "10.0.0.1", "10.0.0.9", 0, 0,
          nullptr},
+        {2, u"10.0.0.9", u"10.0.0.1", -1, -1, "", "first IP must be smaller or equal than than second IP", "",
+         "", 0, 0, nullptr},
         {2, u"300.1.1.1", u"", -1, -1, "", "300.1.1.1 is not a valid IP address", "", "", 0, 0, nullptr},
         {2, u"", u"", -1, -1, "", "You must enter an IP address in the first box", "", "", 0, 0, nullptr},
         {3, u"", u"", 0, alsace, "FRANCE,Alsace", "", "FRANCE", "Alsace", 0, 0, nullptr},
@@ -112,7 +117,8 @@ TEST(GlobalFilterEditor, BuildsEveryTypeOrRefusesIt) {
     };
     std::set<int> typesSeen;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << c.type << " " << std::string(c.text1.begin(), c.text1.end()));
+        SCOPED_TRACE(testing::Message()
+                     << "type " << c.type << " " << std::string(c.text1.begin(), c.text1.end()));
         typesSeen.insert(c.type);
         FilterEditorInput in;
         in.row = RowOfType(c.type);
@@ -143,7 +149,7 @@ TEST(GlobalFilterEditor, BuildsEveryTypeOrRefusesIt) {
         EXPECT_EQ(f.target_long1, c.long1);
         EXPECT_EQ(f.target_long2, c.long2);
     }
-    EXPECT_EQ(typesSeen.size(), 31u);  // every offered type
+    EXPECT_EQ(typesSeen.size(), 31u); // every offered type
 }
 
 TEST(GlobalFilterEditor, ExtensionMistakesEmptyTheBoxAndNoRowDoesNothing) {
@@ -158,7 +164,7 @@ TEST(GlobalFilterEditor, ExtensionMistakesEmptyTheBoxAndNoRowDoesNothing) {
     EXPECT_TRUE(none.noRow);
     EXPECT_FALSE(none.accepted);
     EXPECT_TRUE(none.message.empty());
-    in.row = 31;  // "Anormal visitors" is never offered
+    in.row = 31; // "Anormal visitors" is never offered
     EXPECT_TRUE(BuildGlobalFilter(in, Context()).noRow);
 }
 
@@ -206,7 +212,7 @@ TEST(GlobalFilterEditor, RegionListsOfCanadaAndTheUnitedStatesKeepTheirOrder) {
     EXPECT_EQ(us[wv + 1], "Wisconsin");
     EXPECT_EQ(us[wv + 2], "Wyoming");
     EXPECT_EQ(FilterRegionList("FRANCE").size(), 23u);
-    EXPECT_TRUE(FilterRegionList("France").empty());  // the key must match exactly
+    EXPECT_TRUE(FilterRegionList("France").empty()); // the key must match exactly
 }
 
 TEST(GlobalFilterEditor, InputsFollowTheTypeAndTheListShowsStoredTargets) {
@@ -232,7 +238,8 @@ TEST(GlobalFilterEditor, InputsFollowTheTypeAndTheListShowsStoredTargets) {
         {{false, 2, "", "10.0.0.1", "10.0.0.9", 0, 0}, "From:10.0.0.1 to:10.0.0.9"},
         {{false, 2, "", "10.0.0.*", "NULL", 0, 0}, "10.0.0.*"},
     };
-    for (const Case& k : cases) EXPECT_EQ(GlobalFilterListTarget(k.f), k.target);
+    for (const Case& k : cases)
+        EXPECT_EQ(GlobalFilterListTarget(k.f), k.target);
 }
 
 } // namespace

@@ -4,15 +4,15 @@
 
 #include "ProjectDbFixture.h"
 #include "goals/ActionClasses.h"
-#include "goals/ActionComeFromZone.h"
 #include "goals/ActionCombineActions.h"
+#include "goals/ActionComeFromZone.h"
 #include "goals/GoalPersistence.h"
 
 namespace quarn::test {
 namespace {
 
 class GoalStoreTest : public ::testing::Test {
-protected:
+  protected:
     GoalStoreTest() {
         project.db = &fx.slot();
         project.path = fx.path();
@@ -23,8 +23,7 @@ protected:
     }
 
     // A goal with its prototype, as the goals dialog would hand it over.
-    ActionDef Goal(std::int32_t id, std::unique_ptr<Action> proto, std::string target,
-                   std::string header) {
+    ActionDef Goal(std::int32_t id, std::unique_ptr<Action> proto, std::string target, std::string header) {
         ActionDef d;
         d.id = id;
         d.evaluator = std::move(proto);
@@ -83,7 +82,8 @@ TEST_F(GoalStoreTest, GoalsRoundTripWithQuotesAndEveryType) {
     combined.evaluator->SetOperator("OR");
     Insert(combined);
     Insert(Goal(6, std::make_unique<ActionVisitXNbPages>(">", 12, 2.5, 6), "2.5", "Heavy"));
-    Insert(Goal(7, std::make_unique<ActionComeFromZone>("FRANCE", 0, 7, nullptr, nullptr), "FRANCE", "French"));
+    Insert(
+        Goal(7, std::make_unique<ActionComeFromZone>("FRANCE", 0, 7, nullptr, nullptr), "FRANCE", "French"));
     Insert(Goal(8, std::make_unique<ActionComingBack>("7", 8), "7", "Back"));
     reports[1].columns.emplace_back(kGoalColumnBase + 1, "c");
     reports[1].columns.emplace_back(kCumulGoalColumnBase + 4, "c");
@@ -128,7 +128,7 @@ TEST_F(GoalStoreTest, GoalsRoundTripWithQuotesAndEveryType) {
     EXPECT_FALSE(pages.InReport());
     EXPECT_EQ(Loaded(3).evaluator->Target(), "bing.");
     EXPECT_EQ(Loaded(3).evaluator->TextParameter(), "Bing");
-    EXPECT_TRUE(Loaded(4).evaluator->InReport());  // through its cumulative column
+    EXPECT_TRUE(Loaded(4).evaluator->InReport()); // through its cumulative column
     auto& both = static_cast<const ActionCombineActions&>(*Loaded(5).evaluator);
     EXPECT_EQ(both.Operator(), "OR");
     ASSERT_EQ(both.ChildCount(), 2u);
@@ -175,7 +175,8 @@ TEST(GoalMembers, MemberIdsOfACombinedTarget) {
     } cases[] = {
         {"12,7,x,9", {12, 7}}, {"12,,7", {12, 0, 7}}, {"12,", {12}}, {"", {}}, {"5", {5}}, {" 5", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(ParseMemberIds(c.text), c.ids) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseMemberIds(c.text), c.ids) << c.text;
 }
 
 TEST_F(GoalStoreTest, CombinedGoalListedBeforeItsMembersGetsThem) {
@@ -309,7 +310,7 @@ TEST_F(GoalStoreTest, MultiSessionColumnInMonthlyProjectWarnsAndLoads) {
 // ---- the conversion-goals command -----------------------------------------------------------
 
 class ScriptedGoalsDialog final : public GoalsDialog {
-public:
+  public:
     std::function<bool(std::vector<ActionDef>&)> script;
     std::int32_t preselect = -1;
     bool Run(std::vector<ActionDef>& goals, std::int32_t preselectId) override {

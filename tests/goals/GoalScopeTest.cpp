@@ -24,13 +24,13 @@ TEST(GoalScope, ValueRule) {
         bool tableEmpty;
         const char* message;
     } cases[] = {
-        {"", 0, true, false, kEmpty},       {"", 1, true, false, kEmpty},
-        {"", 0, false, false, ""},          {"", 3, true, false, ""},
-        {"", 2, true, true, kNoReferrer},   {"", 2, true, false, ""},
-        {"", 2, false, true, ""},           {"cost=", 1, false, false, kEqual},
-        {"a=b", 3, true, false, kEqual},    {"12.5", 0, true, false, ""},
-        {"12,5", 0, true, false, ""},       {"12a", 0, false, false, kDecimal},
-        {"-3", 0, true, false, kDecimal},   {"cost", 1, true, false, ""},
+        {"", 0, true, false, kEmpty},     {"", 1, true, false, kEmpty},
+        {"", 0, false, false, ""},        {"", 3, true, false, ""},
+        {"", 2, true, true, kNoReferrer}, {"", 2, true, false, ""},
+        {"", 2, false, true, ""},         {"cost=", 1, false, false, kEqual},
+        {"a=b", 3, true, false, kEqual},  {"12.5", 0, true, false, ""},
+        {"12,5", 0, true, false, ""},     {"12a", 0, false, false, kDecimal},
+        {"-3", 0, true, false, kDecimal}, {"cost", 1, true, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "'" << c.text << "' type " << c.type);
@@ -41,11 +41,11 @@ TEST(GoalScope, ValueRule) {
 TEST(GoalScope, MoneyIsRoundedToHundredths) {
     struct Case {
         const char* text;
-        std::int32_t hundredths;  // -1: refused
+        std::int32_t hundredths; // -1: refused
     } cases[] = {
-        {"0.29", 29}, {"1.15", 115}, {"12.349", 1235}, {"12.344", 1234}, {"12.50", 1250}, {"7", 700},
-        {"0,29", 29}, {".5", 50},    {"3.", 300},      {"0.005", 1},     {"", -1},        {".", -1},
-        {"1.2.3", -1}, {"1a", -1},   {"99999999999", -1},
+        {"0.29", 29}, {"1.15", 115}, {"12.349", 1235}, {"12.344", 1234}, {"12.50", 1250},
+        {"7", 700},   {"0,29", 29},  {".5", 50},       {"3.", 300},      {"0.005", 1},
+        {"", -1},     {".", -1},     {"1.2.3", -1},    {"1a", -1},       {"99999999999", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -96,7 +96,7 @@ TEST(GoalScope, OkBuildsTheValuesOrKeepsTheDialogOpen) {
     struct Case {
         const char* first;
         const char* last;
-        const char* message;  // empty: accepted
+        const char* message; // empty: accepted
         std::int32_t start;
     } dates[] = {
         {"", "", "", -1},
@@ -165,19 +165,30 @@ TEST(GoalScope, GoalChecksAndTargets) {
         const char* message;
         const char* target;
     } cases[] = {
-        {{kActionVisitPage, "/checkout/thanks", "", {}, "Buyer's page", "", 21, true}, "", "/checkout/thanks"},
-        {{kActionVisitPage, "", "", {}, "x", "", 21, true}, "You must type in the page or directory of the action", ""},
+        {{kActionVisitPage, "/checkout/thanks", "", {}, "Buyer's page", "", 21, true},
+         "",
+         "/checkout/thanks"},
+        {{kActionVisitPage, "", "", {}, "x", "", 21, true},
+         "You must type in the page or directory of the action",
+         ""},
         {{kActionVisitPage, "/a", "", {}, "", "", 21, true}, "You must type in a short description", ""},
-        {{kActionComingBack, "0", "", {}, "back", "", 1, true}, "The number of days must be a whole number above 0", ""},
+        {{kActionComingBack, "0", "", {}, "back", "", 1, true},
+         "The number of days must be a whole number above 0",
+         ""},
         {{kActionComingBack, "30", "", {}, "back", "", 1, true}, "", "30"},
         {{kActionVisitXNbPages, "5", "<", {}, "few", "", 1, true}, "", "5"},
         {{kActionVisitXNbPages, "5.5", "<", {}, "few", "", 1, true}, "You must enter a number", ""},
         {{kActionVisitXKilobytes, "5.5", ">", {}, "big", "", 1, true}, "", "5.5"},
-        {{kActionVisitXNbPages, "5", "", {}, "few", "", 1, true}, "You must choose the comparison of the action", ""},
+        {{kActionVisitXNbPages, "5", "", {}, "few", "", 1, true},
+         "You must choose the comparison of the action",
+         ""},
         {{kActionCombineActions, "", "AND", {1, 2}, "both", "", 1, true}, "", "1,2"},
         {{kActionCombineActions, "", "AND", {}, "both", "", 1, true},
-         "You must choose the actions that the combined action joins", ""},
-        {{kActionCombineActions, "", "OR", {1, 9}, "both", "", 1, true}, "A combined action cannot join itself", ""},
+         "You must choose the actions that the combined action joins",
+         ""},
+        {{kActionCombineActions, "", "OR", {1, 9}, "both", "", 1, true},
+         "A combined action cannot join itself",
+         ""},
         {{kActionMatchOS, "", "", {}, "os", "", 1, true}, "You must choose the target of the action", ""},
         {{kActionAcceptCookies, "ignored", "", {}, "cookies", "", 1, true}, "", ""},
         {{3, "x", "", {}, "x", "", 1, true}, "You must choose the type of the action", ""},

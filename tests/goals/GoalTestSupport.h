@@ -7,7 +7,7 @@
 
 #include "scan/input/DataLog.h"
 #include "scan/input/LogReaderSettings.h"
-#include "store/FileTypeClassifier.h"
+#include "util/FileTypeClassifier.h"
 
 namespace quarn::test {
 
@@ -25,7 +25,7 @@ struct HitSpec {
 
 // One reader whose current hit the goals read through the context pointer.
 class GoalReader {
-public:
+  public:
     GoalReader() : log_(std::vector<std::string>{}, LogReaderSettings{}), current_(&log_) {}
     DataLog* const* Context() const { return &current_; }
     void Set(const HitSpec& h) {
@@ -42,7 +42,7 @@ public:
         hit.bytesSent = h.bytes;
     }
 
-private:
+  private:
     DataLog log_;
     DataLog* current_;
 };

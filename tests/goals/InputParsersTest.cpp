@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "goals/InputParsers.h"
-#include "store/Calendar.h"
+#include "goals/TypedRangeAndDateChecks.h"
+#include "util/Calendar.h"
 
 namespace quarn::test {
 namespace {
@@ -65,14 +65,14 @@ TEST(DateParser, ReadsYearMonthDay) {
         {"2008/01/31", true, Day(2008, 1, 31)},
         {"2008-1-31", true, Day(2008, 1, 31)},
         {"2008/12/1", true, Day(2008, 12, 1)},
-        {"2008/03/00", true, Day(2008, 2, 29)},   // day 0: the day before the first
-        {"2045/06/15", true, Day(2030, 6, 15)},   // later years read as 2030
+        {"2008/03/00", true, Day(2008, 2, 29)}, // day 0: the day before the first
+        {"2045/06/15", true, Day(2030, 6, 15)}, // later years read as 2030
         {"2008/13/01", false, 0},
         {"2008/00/01", false, 0},
         {"2008/01/32", false, 0},
         {"08/1/1", false, 0},
         {"2008/01/011", false, 0},
-        {"1980/01/01", false, 0},                 // before the calendar: no seconds exist
+        {"1980/01/01", false, 0}, // before the calendar: no seconds exist
         {"1992/01/00", false, 0},
         {"abcdefgh", false, 0},
     };

@@ -13,15 +13,18 @@ TEST(Money, HundredthsRoundTripAndRoundNotTruncate) {
     struct Case {
         double price;
         std::int32_t cost;
-    } cases[] = {{1.15, 115}, {static_cast<float>(1.15), 115}, {0.29, 29}, {static_cast<float>(0.29), 29},
-                 {2.675, 268}, {0.0, 0}, {-1.15, -115}, {1e12, 2147483647}};
-    for (const auto& c : cases) EXPECT_EQ(MoneyToHundredths(c.price), c.cost) << c.price;
+    } cases[] = {{1.15, 115},   {static_cast<float>(1.15), 115},
+                 {0.29, 29},    {static_cast<float>(0.29), 29},
+                 {2.675, 268},  {0.0, 0},
+                 {-1.15, -115}, {1e12, 2147483647}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MoneyToHundredths(c.price), c.cost) << c.price;
     for (std::int32_t cost : {29, 115, 1, 99, 12345, 0, -7})
         EXPECT_EQ(MoneyToHundredths(HundredthsToMoney(cost)), cost) << cost;
 }
 
 class PriceStoreTest : public ::testing::Test {
-protected:
+  protected:
     PriceStoreTest() {
         project.db = &fx.slot();
         project.path = fx.path();
@@ -46,7 +49,8 @@ protected:
 
 TEST_F(PriceStoreTest, ImportWritesBothSearchTablesWithQuotesAndRoundedCosts) {
     ASSERT_EQ(ImportKeywordPrices(project, {{u"o'neil shoes", 1.15f}, {u"caf\u00e9", 0.29f}}, 0, 0), 1);
-    const std::vector<std::vector<std::string>> expected = {{"caf\xc3\xa9", "29", "0"}, {"o'neil shoes", "115", "0"}};
+    const std::vector<std::vector<std::string>> expected = {{"caf\xc3\xa9", "29", "0"},
+                                                            {"o'neil shoes", "115", "0"}};
     EXPECT_EQ(Table("phrase_prices"), expected);
     EXPECT_EQ(Table("wordset_prices"), expected);
     EXPECT_FALSE(fx.db().TableExists("adword_prices"));
@@ -100,7 +104,7 @@ TEST_F(PriceStoreTest, RunPricesReadTypedAndUntypedTables) {
 }
 
 class ScriptedPriceDialog final : public KeywordPriceDialog {
-public:
+  public:
     std::function<bool(const PriceList&, PriceMap&)> script;
     PriceList shown;
     bool Run(const PriceList& list, PriceMap& result) override {
@@ -146,7 +150,7 @@ TEST_F(PriceStoreTest, EditOnAnOldTableWithoutTypeStillSaves) {
 }
 
 class FixedRows final : public PriceSuggestionSource {
-public:
+  public:
     std::vector<SuggestionRow> rows;
     int pageField = 0, goalField = 0;
     bool ReadRows(std::int32_t, int page, int goal, std::vector<SuggestionRow>& out) override {
@@ -174,7 +178,8 @@ TEST_F(PriceStoreTest, ReferrerPricesSuggestFromTheGoalAndUpdateItsCosts) {
     GlobalReportsDefinition def;
     def.ID = 21;
     def.columns = {FieldReportsDefinition(1, "key"), FieldReportsDefinition(-1, "none"),
-                   FieldReportsDefinition(0, "pages"), FieldReportsDefinition(kCumulGoalColumnBase + 4, "Buy")};
+                   FieldReportsDefinition(0, "pages"),
+                   FieldReportsDefinition(kCumulGoalColumnBase + 4, "Buy")};
     reports[21] = def;
     FixedRows source;
     source.rows = {{"http://r'1/", 10, 6.0f, 3}, {"http://r2/", 5, 1.0f, 0}};
@@ -182,7 +187,8 @@ TEST_F(PriceStoreTest, ReferrerPricesSuggestFromTheGoalAndUpdateItsCosts) {
 
     ScriptedPriceDialog dialog;
     dialog.script = [](const PriceList& list, PriceMap& result) {
-        for (const auto& [k, e] : list) result[k] = e.price;
+        for (const auto& [k, e] : list)
+            result[k] = e.price;
         result["http://r'1/"] = 1.15f;
         return false;
     };
@@ -191,7 +197,7 @@ TEST_F(PriceStoreTest, ReferrerPricesSuggestFromTheGoalAndUpdateItsCosts) {
     EXPECT_EQ(source.goalField, 3);
     EXPECT_FLOAT_EQ(dialog.shown.at("http://r'1/").price, 2.0f); // 6.00 over 3 visitors
     EXPECT_EQ(dialog.shown.at("http://r'1/").count, 10);
-    EXPECT_FLOAT_EQ(dialog.shown.at("http://r2/").price, 0.0f);  // no visitors: 0.00
+    EXPECT_FLOAT_EQ(dialog.shown.at("http://r2/").price, 0.0f); // no visitors: 0.00
     EXPECT_EQ(Table("extref_prices"),
               (std::vector<std::vector<std::string>>{{"http://r'1/", "115", "0"}, {"http://r2/", "0", "0"}}));
     EXPECT_EQ(goalState.Find(4)->referrerCosts.at("http://r'1/"), 115);

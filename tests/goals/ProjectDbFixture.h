@@ -13,7 +13,7 @@
 namespace quarn::test {
 
 class ProjectDbFixture {
-public:
+  public:
     ProjectDbFixture() : path_(dir_ / "ReportsDef.mdb") {
         EnsureProjectDatabase(path_);
         slot_ = std::make_unique<SettingsDatabase>();
@@ -33,13 +33,14 @@ public:
         DbRecordset rs(reader, sql, params);
         for (; !rs.IsEOF(); rs.MoveNext()) {
             std::vector<std::string> row;
-            for (int c = 0; c < rs.ColumnCount(); ++c) row.push_back(rs.Utf8(c));
+            for (int c = 0; c < rs.ColumnCount(); ++c)
+                row.push_back(rs.Utf8(c));
             rows.push_back(std::move(row));
         }
         return rows;
     }
 
-private:
+  private:
     ScriptedMessages messages_;
     TempDir dir_;
     std::filesystem::path path_;

@@ -15,7 +15,8 @@ struct Condition {
 
 ReportFilterCondition Build(std::vector<Condition> conditions) {
     ReportFilterCondition set;
-    for (const auto& c : conditions) EXPECT_TRUE(set.AddCondition(c.op, c.operand)) << c.op;
+    for (const auto& c : conditions)
+        EXPECT_TRUE(set.AddCondition(c.op, c.operand)) << c.op;
     return set;
 }
 
@@ -66,12 +67,17 @@ TEST(ReportConditions, TextAndNumberConditions) {
         long long value;
         bool passes;
     } numbers[] = {
-        {{{"=", "5"}}, 5, true},  {{{"=", "5"}}, 6, false},
-        {{{"<", "5"}}, 4, true},  {{{"<", "5"}}, 5, false},
-        {{{">", "5"}}, 6, true},  {{{">", "5"}}, 5, false},
-        {{{">", "2"}, {"<", "5"}}, 3, true}, {{{">", "2"}, {"<", "5"}}, 7, false},
+        {{{"=", "5"}}, 5, true},
+        {{{"=", "5"}}, 6, false},
+        {{{"<", "5"}}, 4, true},
+        {{{"<", "5"}}, 5, false},
+        {{{">", "5"}}, 6, true},
+        {{{">", "5"}}, 5, false},
+        {{{">", "2"}, {"<", "5"}}, 3, true},
+        {{{">", "2"}, {"<", "5"}}, 7, false},
     };
-    for (const auto& c : numbers) EXPECT_EQ(Build(c.conditions).MatchesInt(c.value), c.passes) << c.value;
+    for (const auto& c : numbers)
+        EXPECT_EQ(Build(c.conditions).MatchesInt(c.value), c.passes) << c.value;
 
     ReportFilterCondition set;
     EXPECT_FALSE(set.AddCondition("LIKE", "x"));
@@ -84,12 +90,14 @@ TEST(ReportConditions, ProgramWideArrays) {
     ASSERT_NE(referrers, nullptr);
     ASSERT_NE(hosts, nullptr);
     EXPECT_EQ(ReferrerConditions(), referrers);
-    for (int i = 0; i < kConditionArraySize; ++i) EXPECT_TRUE(referrers[i].Empty()) << i;
+    for (int i = 0; i < kConditionArraySize; ++i)
+        EXPECT_TRUE(referrers[i].Empty()) << i;
 
     ASSERT_TRUE(AddSearchHostConditions());
     ASSERT_TRUE(AddSearchHostConditions()); // a second scan changes nothing
     EXPECT_TRUE(hosts[0].HasKeyConditions());
-    for (int i = 1; i < kConditionArraySize; ++i) EXPECT_TRUE(hosts[i].Empty()) << i;
+    for (int i = 1; i < kConditionArraySize; ++i)
+        EXPECT_TRUE(hosts[i].Empty()) << i;
     EXPECT_TRUE(hosts[0].MatchesKey("www.google.fr"));
     EXPECT_TRUE(hosts[0].MatchesKey("images.google.com"));
     EXPECT_TRUE(hosts[0].MatchesKey("search.yahoo.com"));

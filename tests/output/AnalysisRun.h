@@ -15,7 +15,7 @@
 namespace quarn::test {
 
 class DomainUi final : public DocumentUi {
-public:
+  public:
     bool AskSiteDomain(std::string& domain, std::string&) override {
         domain = "www.example.org";
         return true;
@@ -28,17 +28,19 @@ inline std::string Line(const char* address, int month, int day, const char* tim
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     char date[32];
     std::snprintf(date, sizeof date, "%02d/%s/2024:%s", day, kMonths[(month - 1) % 12], time);
-    return std::string(address) + " - - [" + date + " +0000] \"GET " + page + " HTTP/1.1\" 200 100 \"" + referrer +
-           "\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n";
+    return std::string(address) + " - - [" + date + " +0000] \"GET " + page + " HTTP/1.1\" 200 100 \"" +
+           referrer + "\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n";
 }
 
 // One day of visits: two from a search for "blue shoes", one for "red hat", one from a site.
 inline std::string Day(int month, int day, const char* prefix) {
-    const std::string a = std::string(prefix) + ".1", b = std::string(prefix) + ".2", c = std::string(prefix) + ".3",
-                      d = std::string(prefix) + ".4";
-    return Line(a.c_str(), month, day, "10:00:00", "/shoes.html", "http://www.google.com/search?q=blue+shoes") +
+    const std::string a = std::string(prefix) + ".1", b = std::string(prefix) + ".2",
+                      c = std::string(prefix) + ".3", d = std::string(prefix) + ".4";
+    return Line(a.c_str(), month, day, "10:00:00", "/shoes.html",
+                "http://www.google.com/search?q=blue+shoes") +
            Line(a.c_str(), month, day, "10:00:30", "/cart.html", "http://www.example.org/shoes.html") +
-           Line(b.c_str(), month, day, "10:01:00", "/shoes.html", "http://www.google.com/search?q=Blue+Shoes") +
+           Line(b.c_str(), month, day, "10:01:00", "/shoes.html",
+                "http://www.google.com/search?q=Blue+Shoes") +
            Line(c.c_str(), month, day, "10:02:00", "/hats.html", "http://www.google.com/search?q=red+hat") +
            Line(d.c_str(), month, day, "10:03:00", "/hats.html", "http://other.example/links.html");
 }
@@ -46,13 +48,14 @@ inline std::string Day(int month, int day, const char* prefix) {
 // The CLPATH_MASTER rows of a click-path store: SESSION -> KEYWORDS_PHRASE.
 inline std::map<std::int32_t, std::int32_t> MasterPhrases(const std::filesystem::path& clp) {
     std::map<std::int32_t, std::int32_t> out;
-    for (const auto& row : StoredRows(clp, "CLPATH_MASTER")) out[IntAt(row, 4)] = IntAt(row, 42);
+    for (const auto& row : StoredRows(clp, "CLPATH_MASTER"))
+        out[IntAt(row, 4)] = IntAt(row, 42);
     return out;
 }
 
 // A document on a fresh data folder with the full scan behind its run driver.
 class AnalysisRun {
-public:
+  public:
     AnalysisRun() {
         doc.run.ui = &ui;
         EXPECT_TRUE(doc.OnNewDocument());
@@ -78,7 +81,8 @@ public:
     }
     std::map<std::string, std::vector<unsigned char>> RowsByKey(const std::filesystem::path& store, int id) {
         std::map<std::string, std::vector<unsigned char>> rows;
-        for (auto& row : StoredRows(store, "r_" + std::to_string(id))) rows[TextAt(row, 4)] = row;
+        for (auto& row : StoredRows(store, "r_" + std::to_string(id)))
+            rows[TextAt(row, 4)] = row;
         return rows;
     }
 

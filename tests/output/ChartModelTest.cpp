@@ -11,15 +11,18 @@ const ChartRect kClient{0, 0, 700, 400};
 
 ChartModel WithPoints(int points, int labels) {
     ChartModel model;
-    for (int i = 0; i < points; ++i) model.AddDatasetValue(0, i % 7 * 10.0);
-    for (int i = 0; i < labels; ++i) model.SetXLabel(i, std::to_string(i));
+    for (int i = 0; i < points; ++i)
+        model.AddDatasetValue(0, i % 7 * 10.0);
+    for (int i = 0; i < labels; ++i)
+        model.SetXLabel(i, std::to_string(i));
     model.SetDatasetLabel(0, "Hits");
     return model;
 }
 
 std::vector<int> WrittenIndexes(const ChartModel& model) {
     std::vector<int> indexes;
-    for (const ChartLabel& label : model.XLabelTexts(model.CalcLayout(kClient))) indexes.push_back(label.index);
+    for (const ChartLabel& label : model.XLabelTexts(model.CalcLayout(kClient)))
+        indexes.push_back(label.index);
     return indexes;
 }
 
@@ -31,7 +34,8 @@ TEST(ChartLayout, LabelsAreThinnedByTheirNumber) {
     for (const Case& c : cases) {
         const std::vector<int> written = WrittenIndexes(WithPoints(c.labels, c.labels));
         ASSERT_FALSE(written.empty()) << c.labels;
-        for (std::size_t i = 0; i < written.size(); ++i) EXPECT_EQ(written[i], static_cast<int>(i) * c.every) << c.labels;
+        for (std::size_t i = 0; i < written.size(); ++i)
+            EXPECT_EQ(written[i], static_cast<int>(i) * c.every) << c.labels;
         EXPECT_EQ(written.size(), static_cast<std::size_t>((c.labels + c.every - 1) / c.every)) << c.labels;
     }
 }
@@ -41,17 +45,16 @@ TEST(ChartLayout, LabelsCountDaysAcrossMonthEnds) {
         int year, month, day;
         std::vector<std::string> texts;
     } cases[] = {
-        {2008, 1, 30, {"8/1/30", "8/1/31", "8/2/1"}},
-        {2008, 2, 28, {"8/2/28", "8/2/29", "8/3/1"}},
-        {2009, 2, 27, {"9/2/27", "9/2/28", "9/3/1"}},
-        {2009, 12, 31, {"9/12/31", "10/1/1", "10/1/2"}},
+        {2008, 1, 30, {"8/1/30", "8/1/31", "8/2/1"}}, {2008, 2, 28, {"8/2/28", "8/2/29", "8/3/1"}},
+        {2009, 2, 27, {"9/2/27", "9/2/28", "9/3/1"}}, {2009, 12, 31, {"9/12/31", "10/1/1", "10/1/2"}},
         {2009, 4, 29, {"9/4/29", "9/4/30", "9/5/1"}},
     };
     for (const Case& c : cases) {
         ChartModel model = WithPoints(3, 3);
         model.SetStartDate(c.year, c.month, c.day);
         std::vector<std::string> texts;
-        for (const ChartLabel& label : model.XLabelTexts(model.CalcLayout(kClient))) texts.push_back(label.text);
+        for (const ChartLabel& label : model.XLabelTexts(model.CalcLayout(kClient)))
+            texts.push_back(label.text);
         EXPECT_EQ(texts, c.texts) << c.year << "/" << c.month << "/" << c.day;
     }
 }
@@ -61,7 +64,8 @@ TEST(ChartLayout, VerticalGridSkipsOddPointsFromFiftyOne) {
     EXPECT_EQ(model.VerticalGridPoints(40).size(), 40u);
     const std::vector<int> sixty = model.VerticalGridPoints(60);
     EXPECT_EQ(sixty.size(), 30u);
-    for (int i : sixty) EXPECT_EQ(i % 2, 0);
+    for (int i : sixty)
+        EXPECT_EQ(i % 2, 0);
     ChartModel stepped;
     stepped.SetXLabelStep(5);
     EXPECT_EQ(stepped.VerticalGridPoints(20), (std::vector<int>{0, 5, 10, 15}));
@@ -86,7 +90,8 @@ TEST(ChartLayout, IntegerLayoutOfTitledChart) {
 
 TEST(ChartLayout, GapIsCrossedWithoutHotSpot) {
     ChartModel model;
-    for (double v : {10.0, kChartGap, 30.0, 40.0}) model.AddDatasetValue(0, v);
+    for (double v : {10.0, kChartGap, 30.0, 40.0})
+        model.AddDatasetValue(0, v);
     const ChartLayout layout = model.CalcLayout(kClient);
     const ChartPolyline line = model.LinePoints(layout, 0);
     ASSERT_EQ(line.points.size(), 3u);
@@ -171,7 +176,8 @@ TEST(ChartLayout, HistoryReferenceAndAxisValues) {
     EXPECT_EQ(HistoryReferenceValue(240.6), 250);
     EXPECT_EQ(HistoryReferenceValue(0.0), 0);
     std::vector<std::int64_t> labels;
-    for (int k = 0; k <= 10; ++k) labels.push_back(HistoryYLabelValue(k, 10, 0.0, 100.0, 250));
+    for (int k = 0; k <= 10; ++k)
+        labels.push_back(HistoryYLabelValue(k, 10, 0.0, 100.0, 250));
     EXPECT_EQ(labels, (std::vector<std::int64_t>{0, 25, 50, 75, 100, 125, 150, 175, 200, 225, 250}));
     EXPECT_EQ(HistoryYLabelValue(1, 0, 0.0, 100.0, 250), 0);
 }

@@ -11,7 +11,7 @@
 #include "platform/Bytes.h"
 #include "reports/ClickPathRowRefs.h"
 #include "reports/ResultReader.h"
-#include "store/Calendar.h"
+#include "util/Calendar.h"
 #include "visitors/IdentityQueries.h"
 
 namespace fs = std::filesystem;
@@ -27,28 +27,45 @@ struct Master {
 };
 
 class CustomReport : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // Pages 1 "/shop/a", 2 "/home"; the hits of sessions 0 to 5.
         WriteClickPathHits(clp, {{1, "/shop/a"}, {2, "/home"}}, {{7, "shoes"}},
-                           {{0, 1, kBase}, {1, 1, kBase + kDay}, {2, 1, kBase + 2 * kDay}, {3, 1, kBase + 3 * kDay},
-                            {4, 1, kBase + 4 * kDay}, {5, 1, kBase + 5 * kDay}, {6, 2, kBase + 6 * kDay}});
+                           {{0, 1, kBase},
+                            {1, 1, kBase + kDay},
+                            {2, 1, kBase + 2 * kDay},
+                            {3, 1, kBase + 3 * kDay},
+                            {4, 1, kBase + 4 * kDay},
+                            {5, 1, kBase + 5 * kDay},
+                            {6, 2, kBase + 6 * kDay}});
         DBInterface store;
         ASSERT_EQ(store.openDatabase(clp), 0);
         auto i = [](const char* n) { return FieldDescriptor(FT_NUMERIC, 4, n); };
-        const FieldList fields{PrimaryKeyField(), i("SESSION"), i("USER_ID"), i("COOKIE_NUM"), i("REGUSER_NUM"),
-                               i("IP"), i("FIRST_FILE_POSITION"), i("LAST_FILE_POSITION"), i("FIRST_DATE")};
+        const FieldList fields{PrimaryKeyField(),
+                               i("SESSION"),
+                               i("USER_ID"),
+                               i("COOKIE_NUM"),
+                               i("REGUSER_NUM"),
+                               i("IP"),
+                               i("FIRST_FILE_POSITION"),
+                               i("LAST_FILE_POSITION"),
+                               i("FIRST_DATE")};
         ASSERT_EQ(store.createTable(clp, kClickPathMasterTable, fields), 0);
         // Sessions 0-2: cookie 1 (u1); 3: cookie 2 (u2); 4: cookie 3 (u3) and the name alice (u2);
         // 5: cookie 3 (u3, without details); 6: a page that does not match.
-        const Master sessions[] = {{0, 1, 0, kBase},         {1, 1, 0, kBase + kDay},     {2, 1, 0, kBase + 2 * kDay},
-                                   {3, 2, 0, kBase + 3 * kDay}, {4, 3, 1, kBase + 4 * kDay}, {5, 3, 0, kBase + 5 * kDay},
+        const Master sessions[] = {{0, 1, 0, kBase},
+                                   {1, 1, 0, kBase + kDay},
+                                   {2, 1, 0, kBase + 2 * kDay},
+                                   {3, 2, 0, kBase + 3 * kDay},
+                                   {4, 3, 1, kBase + 4 * kDay},
+                                   {5, 3, 0, kBase + 5 * kDay},
                                    {6, 2, 0, kBase + 6 * kDay}};
         std::int32_t key = 1;
         for (const Master& m : sessions) {
             unsigned char rec[1 + 36] = {' '};
             const std::int32_t v[] = {key++, m.session, 0, m.cookie, m.user, 0, 0, 0, m.firstDate};
-            for (int k = 0; k < 9; ++k) le::PutI32(rec + 1 + 4 * k, v[k]);
+            for (int k = 0; k < 9; ++k)
+                le::PutI32(rec + 1 + 4 * k, v[k]);
             ASSERT_EQ(store.insertRecord(clp, kClickPathMasterTable, rec, sizeof rec), 0);
         }
         const LookupTableLayout cookies{kCookiesTable, "NUM", "COOKIE_NAME", kIdentityTextWidth};
@@ -129,11 +146,11 @@ TEST_F(CustomReport, TheDatesChooseTheSessions) {
         std::int32_t from, to;
         std::size_t users;
     } cases[] = {
-        {4, 0, 0, 0},                          // a query segment needs a date range
+        {4, 0, 0, 0},                            // a query segment needs a date range
         {4, kBase + kDay, kBase + kDay + 10, 1}, // session 1 only
-        {4, kBase + 20 * kDay, 0, 0},          // nothing in range
-        {4, 0, kBase + 10 * kDay, 0},          // from 0 with a to: no session by date
-        {2, 0, kBase, 0},                      // kinds 1-3 without a result store: nobody
+        {4, kBase + 20 * kDay, 0, 0},            // nothing in range
+        {4, 0, kBase + 10 * kDay, 0},            // from 0 with a to: no session by date
+        {2, 0, kBase, 0},                        // kinds 1-3 without a result store: nobody
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);

@@ -4,7 +4,7 @@
 #include "EngineFixture.h"
 
 #include "goals/GlobalFilter.h"
-#include "reports/WorkFileText.h"
+#include "reports/WorkFileEscaping.h"
 #include "scan/SessionRecords.h"
 #include "visitors/ZoneManager.h"
 
@@ -12,7 +12,7 @@ namespace quarn::test {
 namespace {
 
 class DisplayNetworkReport : public EngineTest {
-protected:
+  protected:
     void Click(ClickPathSession& s, std::int32_t at, std::int32_t page, std::string site, std::string id) {
         s.AddPaidClickRecord({pass.FirstTime() + at, std::move(site), std::move(id), page});
         s.paidRecordsConsolidated = true; // the clicks as given
@@ -37,7 +37,8 @@ TEST_F(DisplayNetworkReport, RowsPerReferrerAndEveryClickingVisitorInThePaidVisi
     outside.target_str1 = "10.0.0.9";
     outside.target_long1 = 0x0A000009;
     doc.filters.push_back(outside);
-    ClickPathSession& kept = AddSession({.start = 0, .duration = 120, .pages = 3, .cookie = "c,1{x}\tz", .returning = true});
+    ClickPathSession& kept =
+        AddSession({.start = 0, .duration = 120, .pages = 3, .cookie = "c,1{x}\tz", .returning = true});
     Click(kept, 0, 5, "www.site-a.example", "id\t1");
     Click(kept, 30, 6, "www.site-a.example", "id2");
     Click(AddSession({.start = 100, .robot = true}), 100, 5, "www.site-a.example", "id3");
@@ -70,8 +71,9 @@ TEST_F(DisplayNetworkReport, RowsPerReferrerAndEveryClickingVisitorInThePaidVisi
     const auto lines = FileLines();
     ASSERT_EQ(lines.size(), 4u) << "the filtered visitor too, the one without clicks not";
     const std::string t0 = std::to_string(pass.FirstTime()), t30 = std::to_string(pass.FirstTime() + 30);
-    EXPECT_EQ(lines[0], "11\t10.0.0.1\tc\\2C1\\7Bx\\7D\\09z\t0\t0\t-1\t120\t{{" + t0 + "\t5\twww.site-a.example\tid\\091\t},{" +
-                            t30 + "\t6\twww.site-a.example\tid2\t}}");
+    EXPECT_EQ(lines[0], "11\t10.0.0.1\tc\\2C1\\7Bx\\7D\\09z\t0\t0\t-1\t120\t{{" + t0 +
+                            "\t5\twww.site-a.example\tid\\091\t},{" + t30 +
+                            "\t6\twww.site-a.example\tid2\t}}");
     EXPECT_EQ(UnescapeWorkFileText("c\\2C1\\7Bx\\7D\\09z"), "c,1{x}\tz");
     EXPECT_EQ(lines[1].substr(0, 3), "-1\t") << "an excluded visitor";
     EXPECT_NE(lines[1].find("\t-1\t{{"), std::string::npos) << "no stay time";
@@ -85,7 +87,8 @@ TEST_F(DisplayNetworkReport, AVisitorLineNeverPassesTheReadersLimit) {
     DisplayNetworkVisitor v;
     v.reference = 3;
     v.address = "10.0.0.1";
-    for (int i = 0; i < 5; ++i) v.clicks.push_back({i, 1, "www.site.example", "abc"});
+    for (int i = 0; i < 5; ++i)
+        v.clicks.push_back({i, 1, "www.site.example", "abc"});
     bool cut = false;
     const std::string whole = FormatDisplayNetworkLine(v, kPaidVisitorLineLimit, cut);
     EXPECT_FALSE(cut);
@@ -97,14 +100,16 @@ TEST_F(DisplayNetworkReport, AVisitorLineNeverPassesTheReadersLimit) {
 }
 
 TEST_F(DisplayNetworkReport, APlainRunStartsThePaidVisitorFileAfreshACumulativeOneAppends) {
-    const std::string ad = "http://pagead2.googlesyndication.com/pagead/ads?client=ca-pub-1&url=http://www.blog.example/"
-                           "post.html&gclid=abc";
+    const std::string ad =
+        "http://pagead2.googlesyndication.com/pagead/ads?client=ca-pub-1&url=http://www.blog.example/"
+        "post.html&gclid=abc";
     for (int mode : {0, 2}) {
         SCOPED_TRACE(mode);
         AnalysisRun run;
         if (mode) run.Project(mode);
         for (int day = 1; day <= 2; ++day)
-            run.Analyse(std::to_string(day) + ".log", Line("10.0.3.1", 5, day, "10:00:00", "/landing.html", ad.c_str()));
+            run.Analyse(std::to_string(day) + ".log",
+                        Line("10.0.3.1", 5, day, "10:00:00", "/landing.html", ad.c_str()));
         const std::string text = ReadFileBytes(run.doc.WorkFileFolder() / kDisplayNetworkUsersFileName);
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), mode ? 2 : 1);
         EXPECT_NE(text.find("www.blog.example"), std::string::npos);

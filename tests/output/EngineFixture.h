@@ -30,10 +30,11 @@
 namespace quarn::test {
 
 class EngineDocument final : public ReportEngineDocument {
-public:
+  public:
     explicit EngineDocument(const std::filesystem::path& folder)
         : folder(folder), cookies(std::make_unique<CookieManager>("shop.example", folder, "sid", 1, "")) {
-        for (auto& d : StandardReportDefinitions()) definitions.emplace(d.ID, std::move(d));
+        for (auto& d : StandardReportDefinitions())
+            definitions.emplace(d.ID, std::move(d));
     }
     const GlobalReportsDefinition* ReportDefinition(std::int32_t id) const override {
         auto it = definitions.find(id);
@@ -53,8 +54,8 @@ public:
     const GlobalFilterList* GlobalFilters() const override { return &filters; }
 
     // A goal column of the definition and the goal behind it (type: its evaluator's type).
-    void AddGoal(std::int32_t reportId, std::int32_t goalId, int type = kActionVisitPage, bool cumulative = false,
-                 std::int32_t from = -1, std::int32_t to = -1) {
+    void AddGoal(std::int32_t reportId, std::int32_t goalId, int type = kActionVisitPage,
+                 bool cumulative = false, std::int32_t from = -1, std::int32_t to = -1) {
         ActionDef g;
         g.id = goalId;
         g.evaluator = std::make_shared<FixedGoal>(goalId, 1);
@@ -62,8 +63,8 @@ public:
         g.date1 = from;
         g.date2 = to;
         goals[goalId] = g;
-        definitions.at(reportId).columns.emplace_back((cumulative ? kCumulativeGoalBits : kGoalFieldBit) + goalId,
-                                                      "goal");
+        definitions.at(reportId).columns.emplace_back(
+            (cumulative ? kCumulativeGoalBits : kGoalFieldBit) + goalId, "goal");
     }
 
     struct TypedGoal : Action {
@@ -137,7 +138,9 @@ inline bool StoreHas(const std::filesystem::path& store, const std::string& tabl
 inline std::string TextAt(const std::vector<unsigned char>& row, int offset) {
     return reinterpret_cast<const char*>(row.data() + offset);
 }
-inline std::int32_t IntAt(const std::vector<unsigned char>& row, int offset) { return le::GetI32(row.data() + offset); }
+inline std::int32_t IntAt(const std::vector<unsigned char>& row, int offset) {
+    return le::GetI32(row.data() + offset);
+}
 
 // The totals of a TABLES_TOTAL row, as texts.
 inline std::vector<std::string> Totals(const std::filesystem::path& store, const std::string& table) {
@@ -151,7 +154,7 @@ inline std::vector<std::string> Totals(const std::filesystem::path& store, const
 
 // The engine over one pass of sessions, a store in a temporary folder and its document.
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     EngineTest() : doc(dir.path()), pass(Noon(2024, 3, 1)) {}
 
     ClickPathSession& AddSession(FixtureSession f = {}) {

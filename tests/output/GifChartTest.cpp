@@ -38,7 +38,8 @@ ChartGif Chart(int type, int seriesCount, int width, int height) {
     c.width = width;
     c.height = height;
     c.chartType = type;
-    for (int s = 0; s < seriesCount; ++s) c.series.push_back({1.0f + s, 4.0f, 2.5f, 0.0f});
+    for (int s = 0; s < seriesCount; ++s)
+        c.series.push_back({1.0f + s, 4.0f, 2.5f, 0.0f});
     c.xTitle = "Time (hour)";
     c.notes = {{1.0f, kChartSeriesColours[0], "Nb Hits"}};
     return c;
@@ -51,7 +52,7 @@ TEST(GifChart, WritesGifsOfTheAskedSize) {
         int width;
         int height;
     } cases[] = {
-        {kChartBar, 1, 512, 240}, {kChartBar, 3, 512, 240}, {kChartLine, 3, 800, 440},
+        {kChartBar, 1, 512, 240},   {kChartBar, 3, 512, 240},  {kChartLine, 3, 800, 440},
         {kChart3DBar, 1, 500, 400}, {kChartArea, 2, 300, 200}, {kChart3DLine, 6, 320, 240},
     };
     TempDir dir;
@@ -72,10 +73,8 @@ TEST(GifChart, UnusableDescriptionsAreRefusedBeforeAnyFileExists) {
         const char* what;
         ChartGif chart;
     } cases[] = {
-        {"unknown type 16", Chart(16, 1, 100, 100)},
-        {"no series", Chart(kChartBar, 0, 100, 100)},
-        {"seven series", Chart(kChartBar, 7, 100, 100)},
-        {"zero width", Chart(kChartBar, 1, 0, 100)},
+        {"unknown type 16", Chart(16, 1, 100, 100)},     {"no series", Chart(kChartBar, 0, 100, 100)},
+        {"seven series", Chart(kChartBar, 7, 100, 100)}, {"zero width", Chart(kChartBar, 1, 0, 100)},
         {"too high", Chart(kChartBar, 1, 100, 40000)},
     };
     ChartGif shortSeries = Chart(kChartBar, 2, 100, 100);
@@ -115,7 +114,8 @@ TEST(GifChart, AnUncreatableFileRaisesItsErrorAndTheNextChartIsFine) {
 TEST(GifChart, TwoThreadsDrawingGiveTwoValidGifs) {
     TempDir dir;
     auto draw = [&](const char* name, int type, int w, int h) {
-        for (int i = 0; i < 6; ++i) WriteChartGif(Chart(type, 3, w, h), dir / name);
+        for (int i = 0; i < 6; ++i)
+            WriteChartGif(Chart(type, 3, w, h), dir / name);
     };
     std::thread a(draw, "a.gif", kChartBar, 512, 240);
     std::thread b(draw, "b.gif", kChartLine, 800, 440);

@@ -31,15 +31,22 @@ inline std::string DecodeEntities(const std::string& s, bool& ok) {
             return out;
         }
         const std::string e = s.substr(i + 1, end - i - 1);
-        if (e == "amp") out += '&';
-        else if (e == "lt") out += '<';
-        else if (e == "gt") out += '>';
-        else if (e == "quot") out += '"';
-        else if (e == "nbsp") out += ' ';
+        if (e == "amp")
+            out += '&';
+        else if (e == "lt")
+            out += '<';
+        else if (e == "gt")
+            out += '>';
+        else if (e == "quot")
+            out += '"';
+        else if (e == "nbsp")
+            out += ' ';
         else if (e.size() > 1 && e[0] == '#') {
             const long v = std::strtol(e.c_str() + 1, nullptr, 10);
-            if (v < 128) out += static_cast<char>(v);
-            else out += "&#" + std::to_string(v) + ";"; // kept as a mark of a wide character
+            if (v < 128)
+                out += static_cast<char>(v);
+            else
+                out += "&#" + std::to_string(v) + ";"; // kept as a mark of a wide character
         } else {
             ok = false;
             return out;
@@ -50,9 +57,9 @@ inline std::string DecodeEntities(const std::string& s, bool& ok) {
 }
 
 inline ParsedPage ParsePage(const std::string& html, const std::string& popupScript) {
-    static const std::set<std::string> kTags = {"html", "head", "script", "meta", "body", "center", "h2", "h3",
-                                                "p",    "strong", "font", "br",   "a",    "img",  "table", "tbody",
-                                                "tr",   "th",     "td",   "b",    "i",    "span"};
+    static const std::set<std::string> kTags = {
+        "html", "head", "script", "meta",  "body",  "center", "h2", "h3", "p", "strong", "font",
+        "br",   "a",    "img",    "table", "tbody", "tr",     "th", "td", "b", "i",      "span"};
     ParsedPage page;
     auto fail = [&](const std::string& why) {
         page.ok = false;
@@ -80,7 +87,8 @@ inline ParsedPage ParsePage(const std::string& html, const std::string& popupScr
         const std::string tag = html.substr(i + 1, end - i - 1);
         const bool closing = !tag.empty() && tag[0] == '/';
         std::string name;
-        for (std::size_t k = closing ? 1 : 0; k < tag.size() && std::isalnum(static_cast<unsigned char>(tag[k])); ++k)
+        for (std::size_t k = closing ? 1 : 0;
+             k < tag.size() && std::isalnum(static_cast<unsigned char>(tag[k])); ++k)
             name += static_cast<char>(std::tolower(static_cast<unsigned char>(tag[k])));
         if (!kTags.count(name)) return fail("unknown tag <" + tag.substr(0, 80) + ">");
         if (tag.find('<') != std::string::npos) return fail("< inside a tag");
@@ -88,7 +96,8 @@ inline ParsedPage ParsePage(const std::string& html, const std::string& popupScr
         if (name == "script" && !closing) {
             const std::size_t stop = html.find("</script>", i);
             if (stop == std::string::npos) return fail("unclosed script");
-            if ("<" + tag + ">" + html.substr(i, stop - i) + "</script>" != popupScript.substr(1, popupScript.size() - 2))
+            if ("<" + tag + ">" + html.substr(i, stop - i) + "</script>" !=
+                popupScript.substr(1, popupScript.size() - 2))
                 return fail("a foreign script");
             ++page.scripts;
             i = stop + 9;

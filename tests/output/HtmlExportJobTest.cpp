@@ -85,9 +85,16 @@ TEST_F(HtmlExportJob, PagePathsStayInExportFolder) {
         const char* htmlFile;
         const char* expected; // below root; "" for no page
     } cases[] = {
-        {"p.html", "p.html"},           {"sub/p.html", "sub/p.html"},   {"sub\\p.html", "sub/p.html"},
-        {"a/b/c.html", "a/b/c.html"},   {"../p.html", "p.html"},        {"/etc/p.html", "etc/p.html"},
-        {"C:\\out\\p.html", "out/p.html"}, {"sub/../../p.html", "sub/p.html"}, {"..", ""}, {"/", ""},
+        {"p.html", "p.html"},
+        {"sub/p.html", "sub/p.html"},
+        {"sub\\p.html", "sub/p.html"},
+        {"a/b/c.html", "a/b/c.html"},
+        {"../p.html", "p.html"},
+        {"/etc/p.html", "etc/p.html"},
+        {"C:\\out\\p.html", "out/p.html"},
+        {"sub/../../p.html", "sub/p.html"},
+        {"..", ""},
+        {"/", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.htmlFile);
@@ -104,7 +111,8 @@ TEST_F(HtmlExportJob, PagePathsStayInExportFolder) {
 
 TEST_F(HtmlExportJob, PagesOfHostileFileNamesAreWrittenBelowTheExportFolder) {
     int id = 100;
-    for (const char* file : {"../escape.html", "/etc/abs.html", "C:\\out\\drive.html", "sub\\deep\\..\\..\\x.html"}) {
+    for (const char* file :
+         {"../escape.html", "/etc/abs.html", "C:\\out\\drive.html", "sub\\deep\\..\\..\\x.html"}) {
         auto d = Definition(id++, {{kPage, "Page"}, {kHits, "Hits"}});
         d.HTMLFile = file;
         Add(d, {{std::string("/a"), 1L}});
@@ -123,15 +131,21 @@ TEST_F(HtmlExportJob, PagesOfHostileFileNamesAreWrittenBelowTheExportFolder) {
 }
 
 TEST_F(HtmlExportJob, FlatPageWithRanksLinksPercentagesAndOthers) {
-    auto d = Definition(6, {{kPage, "Page"}, {kPagesAccessed, "Number of\\nTimes"}, {-1, "%", true},
-                            {kVisits, "Nb Visitors"}, {-1, "v", false, true}, {kHits, "Nb Hits"}, {-1, "h", false, true}});
+    auto d = Definition(6, {{kPage, "Page"},
+                            {kPagesAccessed, "Number of\\nTimes"},
+                            {-1, "%", true},
+                            {kVisits, "Nb Visitors"},
+                            {-1, "v", false, true},
+                            {kHits, "Nb Hits"},
+                            {-1, "h", false, true}});
     d.useColNumber = true;
     d.top_display = 3;
     d.subtitle1_html = "Top <NB_TOP_ELEMENTS> of <NB_TOTAL_ELEMENTS> pages";
     d.subtitle2_html = "<i>by visits</i>";
     d.defSortCol = 2;
     d.int_col10 = 0;
-    Add(d, {{std::string("/b.html"), 20L, 5L, 15L}, {std::string("/a.html"), 60L, 10L, 30L},
+    Add(d, {{std::string("/b.html"), 20L, 5L, 15L},
+            {std::string("/a.html"), 60L, 10L, 30L},
             {std::string("/c.html"), 20L, 1L, 3L}});
     store.Totals("r_6", {{2, false, 100}, {3, false, 16}, {4, false, 48}});
     titles["r6.html"] = "<b>Pages</b> of the site";
@@ -143,24 +157,28 @@ TEST_F(HtmlExportJob, FlatPageWithRanksLinksPercentagesAndOthers) {
 }
 
 TEST_F(HtmlExportJob, GroupedPagesWithOthersLinesAndReport37) {
-    auto engines = Definition(14, {{kEngine, "Search Engine"}, {kPage, "Page"}, {kPagesAccessed, "Nb Pages"},
-                                   {kOwner, "Owner"}});
+    auto engines = Definition(
+        14, {{kEngine, "Search Engine"}, {kPage, "Page"}, {kPagesAccessed, "Nb Pages"}, {kOwner, "Owner"}});
     engines.text_col17 = "PAGE";
     engines.subTop_display = 2;
     engines.HTMLFile = "grouped.html";
     // Top rows 1 (three details, one past the limit), 2 (no details), 3 (one detail).
     Add(engines,
-        {{std::string("Google"), std::string(""), 12L, 0L}, {std::string("Google"), std::string("/a"), 6L, 1L},
-         {std::string("Google"), std::string("/b"), 4L, 1L}, {std::string("Google"), std::string("/c"), 2L, 1L},
-         {std::string("Bing"), std::string(""), 3L, 0L}, {std::string("Yahoo"), std::string(""), 1L, 0L},
+        {{std::string("Google"), std::string(""), 12L, 0L},
+         {std::string("Google"), std::string("/a"), 6L, 1L},
+         {std::string("Google"), std::string("/b"), 4L, 1L},
+         {std::string("Google"), std::string("/c"), 2L, 1L},
+         {std::string("Bing"), std::string(""), 3L, 0L},
+         {std::string("Yahoo"), std::string(""), 1L, 0L},
          {std::string("Yahoo"), std::string("/d"), 1L, 6L}},
         {1, 2, 3, 4, 5, 6, 7});
-    auto items = Definition(37, {{kPage, "Requested Item"}, {kPage, "Referrer Page"}, {kHits, "Nb Hits"},
-                                 {kOwner, "Owner"}});
+    auto items = Definition(
+        37, {{kPage, "Requested Item"}, {kPage, "Referrer Page"}, {kHits, "Nb Hits"}, {kOwner, "Owner"}});
     items.text_col17 = "REFERER";
     items.subTop_display = 1;
     items.HTMLFile = "grouped.html";
-    Add(items, {{std::string("/x"), std::string(""), 9L, 0L}, {std::string("/x"), std::string("/r1"), 5L, 1L},
+    Add(items, {{std::string("/x"), std::string(""), 9L, 0L},
+                {std::string("/x"), std::string("/r1"), 5L, 1L},
                 {std::string("/x"), std::string("/r2"), 4L, 1L}});
     const auto r = Run();
     EXPECT_EQ(r.error, "");
@@ -174,12 +192,14 @@ TEST_F(HtmlExportJob, ThreeReportsShareOnePageAndTheTrafficCharts) {
     hourly.HTMLFile = "traffic.html";
     hourly.top_display = 24;
     std::vector<Row> hours;
-    for (long h = 0; h < 24; ++h) hours.push_back({h, 10 + h, 2.5 * h});
+    for (long h = 0; h < 24; ++h)
+        hours.push_back({h, 10 + h, 2.5 * h});
     Add(hourly, hours);
     auto daily = Definition(4, {{kDay, "Day"}, {kHits, "Nb Hits"}, {kPagesAccessed, "Nb Pages"}});
     daily.HTMLFile = "traffic.html";
     daily.top_display = 2;
-    Add(daily, {{std::string("2009/03/01"), 5L, 2L}, {std::string("2009/03/02"), 7L, 3L},
+    Add(daily, {{std::string("2009/03/01"), 5L, 2L},
+                {std::string("2009/03/02"), 7L, 3L},
                 {std::string("Total"), 12L, 5L}});
     auto countries = Definition(8, {{kPage, "Country"}, {kVisits, "Nb Visitors"}});
     countries.HTMLFile = "traffic.html";
@@ -205,10 +225,11 @@ TEST_F(HtmlExportJob, ArabicCellsInTheirCodePage) {
     source.context.projectArabic = true;
     auto d = Definition(19, {{kEngine, "Search Phrase"}, {kHits, "Nb Hits"}, {kPage, "Page"}});
     d.HTMLFile = "arabic.html";
-    Add(d, {{std::string("%d8%a7%d9%84%d8%b9%d8%b1%d8%a8"), 4L, std::string("/%d8%a7")}, // letters: their bytes
-            {std::string("%ef%b7%b2"), 3L, std::string("/")},                             // the ligature: a reference
-            {std::string("%da%a9 <b>"), 2L, std::string("/")}, // 0x06A9 has no byte: a reference
-            {std::string("plain & simple"), 1L, std::string("/")}});
+    Add(d,
+        {{std::string("%d8%a7%d9%84%d8%b9%d8%b1%d8%a8"), 4L, std::string("/%d8%a7")}, // letters: their bytes
+         {std::string("%ef%b7%b2"), 3L, std::string("/")},  // the ligature: a reference
+         {std::string("%da%a9 <b>"), 2L, std::string("/")}, // 0x06A9 has no byte: a reference
+         {std::string("plain & simple"), 1L, std::string("/")}});
     const auto r = Run();
     EXPECT_EQ(r.error, "");
     const std::string page = Page("arabic.html");
@@ -221,19 +242,25 @@ TEST_F(HtmlExportJob, ArabicCellsInTheirCodePage) {
 
 TEST_F(HtmlExportJob, LogTextsReachThePageAsText) {
     const std::string longPage = "/" + std::string(12000, 'p');
-    const std::vector<std::string> hostile = {"<script>alert(1)</script>", "\"quoted\" 'single'", "a & b",
-                                              "/%00null", "</a></td></table>", longPage};
+    const std::vector<std::string> hostile = {"<script>alert(1)</script>",
+                                              "\"quoted\" 'single'",
+                                              "a & b",
+                                              "/%00null",
+                                              "</a></td></table>",
+                                              longPage};
     auto flat = Definition(16, {{kPage, "Page"}, {kHits, "<i>Hits</i>\\n\"&\""}, {kPage, "Referrer Page"}});
     flat.HTMLFile = "hostile.html";
     flat.top_display = -1;
     std::vector<Row> rows;
-    for (const auto& h : hostile) rows.push_back({h, 1L, h});
+    for (const auto& h : hostile)
+        rows.push_back({h, 1L, h});
     Add(flat, rows);
     auto grouped = Definition(26, {{kEngine, "Engine"}, {kPage, "Page"}, {kHits, "Hits"}, {kOwner, "Owner"}});
     grouped.text_col17 = "PAGE";
     grouped.HTMLFile = "hostile.html";
     std::vector<Row> groupRows{{hostile[0], std::string(""), 1L, 0L}};
-    for (const auto& h : hostile) groupRows.push_back({hostile[0], h, 1L, 1L});
+    for (const auto& h : hostile)
+        groupRows.push_back({hostile[0], h, 1L, 1L});
     Add(grouped, groupRows);
     PageAliasMap aliases;
     aliases.emplace("/aliased", PageAlias{"/aliased", u"<Home> & \"more\""});
@@ -260,7 +287,8 @@ TEST_F(HtmlExportJob, LogTextsReachThePageAsText) {
         EXPECT_EQ(cells.count(h), 3u);
         const std::string target = HtmlLinkTarget("http://www.exa\"mple.com" + h);
         bool ok = true;
-        EXPECT_EQ(std::count(parsed.targets.begin(), parsed.targets.end(), test::DecodeEntities(target, ok)), 3);
+        EXPECT_EQ(std::count(parsed.targets.begin(), parsed.targets.end(), test::DecodeEntities(target, ok)),
+                  3);
     }
     EXPECT_EQ(cells.count("<Home> & \"more\""), 1u);
     EXPECT_EQ(cells.count("<i>Hits</i>\"&\""), 1u);
@@ -358,7 +386,8 @@ TEST_F(HtmlExportJob, EachReportAddsFourPercentUpToAHundred) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reports);
         reports.clear();
-        for (int id = 100; id < 100 + c.reports; ++id) reports[id] = Definition(id, {{kPage, "Page"}}); // no tables
+        for (int id = 100; id < 100 + c.reports; ++id)
+            reports[id] = Definition(id, {{kPage, "Page"}}); // no tables
         TheScanProgress().percentage = 77;
         Run();
         EXPECT_EQ(TheScanProgress().percentage.load(), c.percentage);

@@ -18,7 +18,8 @@ constexpr int kPage = 2, kPagesAccessed = 0, kHits = 79, kKb = 78, kVisits = 81,
 // The shown texts of a row's cells.
 std::vector<std::string> Texts(const ReportRow& row) {
     std::vector<std::string> out;
-    for (const auto& c : row.cells) out.push_back(c.text);
+    for (const auto& c : row.cells)
+        out.push_back(c.text);
     return out;
 }
 
@@ -115,7 +116,8 @@ TEST_F(PageBuilders, MoneyCellsFollowTheDisplayMode) {
         ASSERT_EQ(t->headers.size(), 3u);
         EXPECT_EQ(t->headers[2], c.header);
         ASSERT_EQ(t->rows.size(), 4u);
-        for (std::size_t r = 0; r < 4; ++r) EXPECT_EQ(t->rows[r].cells[2].text, c.cells[r]) << r;
+        for (std::size_t r = 0; r < 4; ++r)
+            EXPECT_EQ(t->rows[r].cells[2].text, c.cells[r]) << r;
     }
 }
 
@@ -127,9 +129,9 @@ TEST_F(PageBuilders, CellsOfCountsCodesAndCutTexts) {
     goals.goals.push_back(visit);
     auto d = Definition(34, {{kPagesAndErrors, "Item"}, {kEngineRank, "Rank"}, {kGoal, "Goal"}});
     d.top_display = -1;
-    store.Write(d, {{std::string("/a.html404"), -1L, GoalValue{25.0, 10}},   // 2.5 stays down
-                    {std::string("/b"), -2L, GoalValue{50.0, 1}},            // 0.5 stays down
-                    {std::string("/cdef"), 0L, GoalValue{26.0, 10}},         // 2.6 goes up
+    store.Write(d, {{std::string("/a.html404"), -1L, GoalValue{25.0, 10}}, // 2.5 stays down
+                    {std::string("/b"), -2L, GoalValue{50.0, 1}},          // 0.5 stays down
+                    {std::string("/cdef"), 0L, GoalValue{26.0, 10}},       // 2.6 goes up
                     {std::string("/d"), 7L, GoalValue{100.0, 3}}});
     const auto t = Flat(d);
     ASSERT_TRUE(t);
@@ -141,17 +143,22 @@ TEST_F(PageBuilders, CellsOfCountsCodesAndCutTexts) {
 }
 
 TEST_F(PageBuilders, PercentagesOfTheColumnAndOfTheRow) {
-    auto d = Definition(6, {{kPage, "Page"}, {kHits, "Hits"}, {-1, "%", true}, {kVisits, "Visits"}, {-1, "x", false, true},
-                            {kPagesAccessed, "Pages"}, {-1, "y", false, true}});
+    auto d = Definition(6, {{kPage, "Page"},
+                            {kHits, "Hits"},
+                            {-1, "%", true},
+                            {kVisits, "Visits"},
+                            {-1, "x", false, true},
+                            {kPagesAccessed, "Pages"},
+                            {-1, "y", false, true}});
     d.top_display = -1;
     store.Write(d, {{std::string("/a"), 30L, 1L, 3L}, {std::string("/b"), 10L, 2L, 0L}});
     const auto t = Flat(d);
     ASSERT_TRUE(t);
     EXPECT_EQ(t->headers, (std::vector<std::string>{"Page", "Hits", "%", "Visits", "%%", "Pages", "%%"}));
-    EXPECT_EQ(Texts(t->rows[0]),
-              (std::vector<std::string>{"/a", "30", "75.00", "1", "&nbsp;25.00&nbsp;", "3", "&nbsp;75.00&nbsp;"}));
-    EXPECT_EQ(Texts(t->rows[1]),
-              (std::vector<std::string>{"/b", "10", "25.00", "2", "&nbsp;100.00&nbsp;", "0", "&nbsp;0.00&nbsp;"}));
+    EXPECT_EQ(Texts(t->rows[0]), (std::vector<std::string>{"/a", "30", "75.00", "1", "&nbsp;25.00&nbsp;", "3",
+                                                           "&nbsp;75.00&nbsp;"}));
+    EXPECT_EQ(Texts(t->rows[1]), (std::vector<std::string>{"/b", "10", "25.00", "2", "&nbsp;100.00&nbsp;",
+                                                           "0", "&nbsp;0.00&nbsp;"}));
 }
 
 TEST(PageLayout, GroupedOnlyWithASubGroupAndADetailLimit) {
@@ -192,7 +199,8 @@ TEST_F(PageBuilders, RowChartsOfThePagesPerVisitDistribution) {
 }
 
 TEST_F(PageBuilders, GroupedRowChartsLieInImagesBesideThePage) {
-    auto d = Definition(26, {{kSearchEngine, "Engine"}, {kPage, "Page"}, {kAvgPages, "Avg pages"}, {kOwner, "Owner"}});
+    auto d = Definition(
+        26, {{kSearchEngine, "Engine"}, {kPage, "Page"}, {kAvgPages, "Avg pages"}, {kOwner, "Owner"}});
     d.text_col17 = "PAGE";
     store.Write(d, {{std::string("Google"), std::string(""), std::string("2.00"), 0L},
                     {std::string("Google"), std::string("/a"), std::string("3.00"), 1L}});

@@ -19,7 +19,8 @@ TEST(HtmlText, EscapesEveryMarkupCharacter) {
         {"&amp;", "&amp;amp;"},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(HtmlEscape(c.in), c.out) << c.in;
+    for (const Case& c : cases)
+        EXPECT_EQ(HtmlEscape(c.in), c.out) << c.in;
 }
 
 TEST(HtmlText, WrapCutsTheRawTextAt60Characters) {
@@ -47,7 +48,8 @@ TEST(HtmlText, LinkTargetsArePercentEncodedThenEscaped) {
         {"/caf\xE9", "/caf%E9"},
         {"javascript:x", "javascript:x"},
     };
-    for (const Case& c : cases) EXPECT_EQ(HtmlLinkTarget(c.in), c.out) << c.in;
+    for (const Case& c : cases)
+        EXPECT_EQ(HtmlLinkTarget(c.in), c.out) << c.in;
 }
 
 TEST(HtmlText, HeaderLineBreaksAndPercentHeaders) {

@@ -2,16 +2,17 @@
 
 #include "output/RecPerTimeConverter.h"
 #include "store/LookupCaches.h"
-#include "visitors/LookupCacheLoads.h"
+#include "visitors/RunDictionaryLoads.h"
 
 namespace quarn::test {
 namespace {
 
 class KeyRowReport : public EngineTest {
-protected:
+  protected:
     // Three sessions: a paid first visit with a cookie, a returning visitor, a robot.
     void ThreeSessions() {
-        ClickPathSession& first = AddSession({.start = 0, .duration = 60, .pages = 2, .cookie = "c1", .goals = {{8, 1}}});
+        ClickPathSession& first =
+            AddSession({.start = 0, .duration = 60, .pages = 2, .cookie = "c1", .goals = {{8, 1}}});
         first.paidClick = true;
         AddSession({.start = 3600, .duration = 125, .pages = 4, .returning = true, .goals = {{7, 1}}});
         AddSession({.start = 7200, .duration = 30, .pages = 9, .robot = true, .goals = {{7, 1}, {8, 1}}});
@@ -21,8 +22,8 @@ protected:
         return StatOf({{0, t}, {1, t + 3600}, {0, t + 10}, {2, t + 7200}}, 1);
     }
     ReportTask Task(int id, const RefererStatMap& source, ReportFilterCondition* filter = nullptr) {
-        return TaskOf(doc.definitions.at(id), id == 16 ? kReportKindKeyRowsPages : kReportKindKeyRows, &source,
-                      filter ? filter : &noFilter);
+        return TaskOf(doc.definitions.at(id), id == 16 ? kReportKindKeyRowsPages : kReportKindKeyRows,
+                      &source, filter ? filter : &noFilter);
     }
     std::vector<unsigned char> OnlyRow(int id) {
         const auto rows = StoredRows(Store(), "r_" + std::to_string(id));
@@ -40,7 +41,7 @@ TEST_F(KeyRowReport, EveryCellOfARowOfTheFourReferencedReports) {
     const std::int32_t t0 = pass.FirstTime();
     for (int id : {16, 18, 19, 21}) {
         doc.AddGoal(id, 7, kActionVisitPage, true, t0 - 1, t0 + 5000); // dated: the first two sessions
-        doc.AddGoal(id, 8, kActionComingBack);                          // over first visits only
+        doc.AddGoal(id, 8, kActionComingBack);                         // over first visits only
     }
     RefererStatMap source;
     source.emplace("red shoes", ThreeSessionStat());
@@ -57,21 +58,29 @@ TEST_F(KeyRowReport, EveryCellOfARowOfTheFourReferencedReports) {
             SCOPED_TRACE(c.code);
             const int at = c.offset;
             switch (c.code) {
-            case kCodeVisits: EXPECT_EQ(IntAt(row, at), 4); break;
-            case kCodeSessions: EXPECT_EQ(IntAt(row, at), 3); break;
+            case kCodeVisits:
+                EXPECT_EQ(IntAt(row, at), 4);
+                break;
+            case kCodeSessions:
+                EXPECT_EQ(IntAt(row, at), 3);
+                break;
             case kCodeAvgPages: // 2 and 4 pages, the robot counted with their mean of 3
                 EXPECT_EQ(TextAt(row, at), "3.00");
                 EXPECT_EQ(IntAt(row, at + 12), 9);
                 EXPECT_EQ(IntAt(row, at + 16), 3);
                 break;
-            case kCodeAvgTime: EXPECT_EQ(TextAt(row, at), "1:32"); break; // (60 + 125) / 2 s
+            case kCodeAvgTime:
+                EXPECT_EQ(TextAt(row, at), "1:32");
+                break; // (60 + 125) / 2 s
             case kCodeReturning:
             case kCodePaidSearch:
             case kCodeCookies:
                 EXPECT_EQ(TextAt(row, at), "33.33");
                 EXPECT_EQ(IntAt(row, at + 7), 3);
                 break;
-            case kCodePrice: EXPECT_EQ(TextAt(row, at), "  1.50"); break;
+            case kCodePrice:
+                EXPECT_EQ(TextAt(row, at), "  1.50");
+                break;
             case kCumulativeGoalBits + 7: // two sessions in the window, the second converted
                 EXPECT_EQ(TextAt(row, at), " 50.00");
                 EXPECT_EQ(IntAt(row, at + 21), 2);
@@ -80,11 +89,13 @@ TEST_F(KeyRowReport, EveryCellOfARowOfTheFourReferencedReports) {
                 EXPECT_EQ(TextAt(row, at), "100.00");
                 EXPECT_EQ(IntAt(row, at + 21), 1);
                 break;
-            default: break;
+            default:
+                break;
             }
         }
         EXPECT_EQ(ReadRowRefs(Refs(), id, 1), (std::vector<std::int32_t>{101, 102, -1}));
-        EXPECT_EQ(Totals(Store(), "r_" + std::to_string(id) + "_table_avg"), (std::vector<std::string>{"9", "3"}));
+        EXPECT_EQ(Totals(Store(), "r_" + std::to_string(id) + "_table_avg"),
+                  (std::vector<std::string>{"9", "3"}));
         RecPerTimeConverter records(dir.path(), 0);
         records.SetReport(id);
         records.SetFieldTypes(doc.definitions.at(id).columns);
@@ -119,7 +130,8 @@ TEST_F(KeyRowReport, KeysAreCutToTheirColumnAndKnownPhrasesKeepTheirNumber) {
         const auto rows = StoredRows(Store(), "r_19");
         ASSERT_EQ(rows.size(), 2u);
         const int key = Layout(19).columns[0].offset;
-        EXPECT_EQ(TextAt(rows[0], key), std::string(254, 'e')) << "a key of the column's width loses its last character";
+        EXPECT_EQ(TextAt(rows[0], key), std::string(254, 'e'))
+            << "a key of the column's width loses its last character";
         EXPECT_EQ(TextAt(rows[1], key), std::string(254, 'p'));
         // The phrases keep their numbers from the first run; the word set is numbered anew.
         EXPECT_EQ(pass.Root().GetEntryAt(1)->GetSession()->searchPhraseNumber, 0);
@@ -127,8 +139,9 @@ TEST_F(KeyRowReport, KeysAreCutToTheirColumnAndKnownPhrasesKeepTheirNumber) {
         EXPECT_EQ(pass.Root().GetEntryAt(0)->GetSession()->wordSetNumber, run);
     }
     std::vector<std::pair<std::int32_t, std::string>> stored;
-    ReadNumberedTexts(Clp(), SearchPhrasesTable(false),
-                      [&](std::int32_t n, std::string_view text) { stored.emplace_back(n, std::string(text)); });
+    ReadNumberedTexts(Clp(), SearchPhrasesTable(false), [&](std::int32_t n, std::string_view text) {
+        stored.emplace_back(n, std::string(text));
+    });
     EXPECT_EQ(stored.size(), 2u) << "no phrase is entered twice";
     EXPECT_EQ(LoadWordSets(Clp(), *doc.cookies), 1);
 }
@@ -166,12 +179,14 @@ TEST_F(KeyRowReport, APriceIsTheKeysOrElseItsFirstPricedWordSet) {
     doc.prices["cheap red"] = {0.25f, 0};
     doc.prices["exact phrase"] = {2.0f, 0};
     RefererStatMap phrases;
-    for (const char* key : {"exact phrase", "cheap red shoes", "blue hat"}) phrases.emplace(key, StatOf({{0, pass.FirstTime()}}));
+    for (const char* key : {"exact phrase", "cheap red shoes", "blue hat"})
+        phrases.emplace(key, StatOf({{0, pass.FirstTime()}}));
     Run({Task(19, phrases)});
     const int at = OffsetOf(Layout(19), kCodePrice);
     std::map<std::string, std::string> prices;
     const int key = Layout(19).columns[0].offset;
-    for (const auto& row : StoredRows(Store(), "r_19")) prices[TextAt(row, key)] = TextAt(row, at);
+    for (const auto& row : StoredRows(Store(), "r_19"))
+        prices[TextAt(row, key)] = TextAt(row, at);
     EXPECT_EQ(prices["exact phrase"], "  2.00");
     EXPECT_EQ(prices["cheap red shoes"], "  0.25") << "the first word set of the phrase with a price";
     EXPECT_EQ(prices["blue hat"], "        ?");

@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "store/Calendar.h"
+#include "util/Calendar.h"
 
 namespace quarn {
 namespace {
@@ -17,17 +17,19 @@ std::int32_t FirstOfJanuary2008() {
 }
 const std::int32_t kDay0 = FirstOfJanuary2008();
 
-PageDayCounts Day(std::int32_t count, std::map<std::int32_t, std::int32_t> keys) { return {count, std::move(keys)}; }
+PageDayCounts Day(std::int32_t count, std::map<std::int32_t, std::int32_t> keys) {
+    return {count, std::move(keys)};
+}
 
 TEST(PageHistoryChart, DaysReferrersAndTargets) {
     const PageDayMap inbound = {
         {kDay0, Day(10, {{1, 4}, {2, 3}, {3, 1}, {4, 1}, {5, 1}})},
-        {kDay0 + 3 * kSecondsPerDay + 600, Day(10, {{2, 6}, {6, 2}, {1, 2}})}, // three days later, not at midnight
+        {kDay0 + 3 * kSecondsPerDay + 600,
+         Day(10, {{2, 6}, {6, 2}, {1, 2}})}, // three days later, not at midnight
     };
     const PageDayMap outbound = {{kDay0 + kSecondsPerDay, Day(0, {{9, 5}})}};
-    const PageHistoryChart chart = MakePageHistoryChart(inbound, outbound, "/index.html", [](std::int32_t key) {
-        return "page" + std::to_string(key);
-    });
+    const PageHistoryChart chart = MakePageHistoryChart(
+        inbound, outbound, "/index.html", [](std::int32_t key) { return "page" + std::to_string(key); });
     ASSERT_TRUE(chart.drawable);
     EXPECT_EQ(chart.pointCount, 4);
     EXPECT_EQ(chart.startYear, 2008);

@@ -10,7 +10,8 @@ namespace quarn::test {
 namespace {
 
 // Report 19's key, hits, a column without a code, visitors and pages.
-const std::vector<FieldReportsDefinition> kColumns = {{66, "phrase"}, {0, "hits"}, {-1, "none"}, {81, "visitors"}};
+const std::vector<FieldReportsDefinition> kColumns = {
+    {66, "phrase"}, {0, "hits"}, {-1, "none"}, {81, "visitors"}};
 
 TEST(QuickDateWindow, TheListReadsTheWindowsRowsInTheTablesLayout) {
     ScriptedMessages messages;
@@ -25,9 +26,15 @@ TEST(QuickDateWindow, TheListReadsTheWindowsRowsInTheTablesLayout) {
         w.SetFieldTypes(kColumns);
         w.ComputeRecordSize();
         w.NewRecordBuffer();
-        const struct { int session; std::int32_t time; const char* key; bool first; } records[] = {
-            {0, t0, "shoes", true}, {0, t0 + 10, "shoes", false}, {1, t0 + 100, "shoes", true},
-            {1, t0 + 100, "hats", true}};
+        const struct {
+            int session;
+            std::int32_t time;
+            const char* key;
+            bool first;
+        } records[] = {{0, t0, "shoes", true},
+                       {0, t0 + 10, "shoes", false},
+                       {1, t0 + 100, "shoes", true},
+                       {1, t0 + 100, "hats", true}};
         for (const auto& r : records) {
             w.SetTime(r.time);
             w.SetVisitor(r.session + 1, r.session);

@@ -12,18 +12,20 @@ namespace {
 
 // Report 19's columns as the tests use them: the phrase, visits, sessions, time, pages, goals.
 std::vector<FieldReportsDefinition> Columns(int goals = 1) {
-    std::vector<FieldReportsDefinition> c = {{66, "phrase"}, {0, "hits"}, {-1, "hidden"}, {81, "visitors"},
-                                             {116, "time"},  {32, "pages"}};
-    for (int g = 0; g < goals; ++g) c.emplace_back(kGoalFieldBit + 10 + g, "goal");
+    std::vector<FieldReportsDefinition> c = {{66, "phrase"},   {0, "hits"},   {-1, "hidden"},
+                                             {81, "visitors"}, {116, "time"}, {32, "pages"}};
+    for (int g = 0; g < goals; ++g)
+        c.emplace_back(kGoalFieldBit + 10 + g, "goal");
     return c;
 }
 
 class RecPerTimeConverter_ : public ::testing::Test {
-protected:
+  protected:
     RecPerTimeConverter_() : pass(Noon(2024, 3, 1)) {}
 
     // One record of a visit of the session (entry index) to the key.
-    void Record(quarn::RecPerTimeConverter& w, int session, std::int32_t time, std::string_view key, bool first) {
+    void Record(quarn::RecPerTimeConverter& w, int session, std::int32_t time, std::string_view key,
+                bool first) {
         w.SetTime(time);
         w.SetVisitor(session + 1, session);
         w.SetKeyText(66, key);
@@ -85,9 +87,12 @@ TEST_F(RecPerTimeConverter, OneVisitorCountsOnceAndItsVisitsEachTime) {
     ASSERT_EQ(r.LoadAndAggregate(T(0), T(200)), 1);
     EXPECT_EQ(r.Keys().at("shoes").goalSums, std::vector<std::int32_t>{1});
     // The rows in the layout of the result table: key, hits, visitors, time, pages, goal.
-    const FieldList fields = {PrimaryKeyField(),          FieldDescriptor(FT_TEXT, 255, "F_PHRASE"),
-                              FieldDescriptor(FT_NUMERIC, 4, "A"), FieldDescriptor(FT_NUMERIC, 4, "B"),
-                              FieldDescriptor(FT_TEXT, 10, "C"),   FieldDescriptor(FT_TEXT, 20, "D"),
+    const FieldList fields = {PrimaryKeyField(),
+                              FieldDescriptor(FT_TEXT, 255, "F_PHRASE"),
+                              FieldDescriptor(FT_NUMERIC, 4, "A"),
+                              FieldDescriptor(FT_NUMERIC, 4, "B"),
+                              FieldDescriptor(FT_TEXT, 10, "C"),
+                              FieldDescriptor(FT_TEXT, 20, "D"),
                               FieldDescriptor(FT_TEXT, 25, "E")};
     DBResultSet rows(fields);
     r.FillListRows(rows, fields);

@@ -7,7 +7,7 @@ namespace quarn::test {
 namespace {
 
 class ReferrerTypeReport : public EngineTest {
-protected:
+  protected:
     void RunTypes(const ReferrerTypeMap& types, const ReferrerTypeCounters& counters) {
         ReportTask task = TaskOf(doc.definitions.at(23), kReportKindReferrerTypes, nullptr, &noFilter);
         task.source3Counters = &counters;
@@ -21,18 +21,27 @@ TEST_F(ReferrerTypeReport, FourRowsInTheirOrderWhateverTheCounts) {
     AddSession({.start = 0, .pages = 4, .returning = true, .goals = {{5, 1}, {5, 1}}});
     AddSession({.start = 60, .pages = 2});
     doc.AddGoal(23, 5);
-    doc.definitions.at(23).columns.emplace(doc.definitions.at(23).columns.begin() + 3, kCodeAvgPages, "pages");
+    doc.definitions.at(23).columns.emplace(doc.definitions.at(23).columns.begin() + 3, kCodeAvgPages,
+                                           "pages");
     struct Case {
         ReferrerTypeMap types;
         ReferrerTypeCounters counters;
         std::vector<std::int32_t> visits;
         std::vector<std::string> pages, returning, goal;
     } cases[] = {
-        {{}, {0, 0, 0, 0}, {0, 0, 0, 0}, {"0.00", "0.00", "0.00", "0.00"}, {"0.00", "0.00", "0.00", "0.00"},
+        {{},
+         {0, 0, 0, 0},
+         {0, 0, 0, 0},
+         {"0.00", "0.00", "0.00", "0.00"},
+         {"0.00", "0.00", "0.00", "0.00"},
          {"  0.00", "  0.00", "  0.00", "  0.00"}},
         // The external type counted no visit: its pages go to the sum, its average stays 0.
-        {{{0, 0}, {1, 1}}, {2, 0, 0, 0}, {2, 0, 0, 0}, {"2.00", "0.00", "0.00", "0.00"},
-         {"100.00", "0.00", "0.00", "0.00"}, {"200.00", "  0.00", "  0.00", "  0.00"}},
+        {{{0, 0}, {1, 1}},
+         {2, 0, 0, 0},
+         {2, 0, 0, 0},
+         {"2.00", "0.00", "0.00", "0.00"},
+         {"100.00", "0.00", "0.00", "0.00"},
+         {"200.00", "  0.00", "  0.00", "  0.00"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.types.size());
@@ -46,14 +55,15 @@ TEST_F(ReferrerTypeReport, FourRowsInTheirOrderWhateverTheCounts) {
             EXPECT_EQ(IntAt(rows[i], t.columns[1].offset), c.visits[i]);
             EXPECT_EQ(TextAt(rows[i], OffsetOf(t, kCodeAvgPages)), c.pages[i]);
             EXPECT_EQ(TextAt(rows[i], OffsetOf(t, kCodeReturning)), c.returning[i]);
-            EXPECT_EQ(TextAt(rows[i], OffsetOf(t, kGoalFieldBit + 5)), c.goal[i]) << "every matching clone counts";
+            EXPECT_EQ(TextAt(rows[i], OffsetOf(t, kGoalFieldBit + 5)), c.goal[i])
+                << "every matching clone counts";
         }
     }
     EXPECT_EQ(IntAt(StoredRows(Store(), "r_23")[1], OffsetOf(Layout(23), kCodeAvgPages) + 12), 2);
 }
 
 class EntryPageReport : public EngineTest {
-protected:
+  protected:
     void RunEntries() {
         ReportTask task = TaskOf(doc.definitions.at(24), kReportKindEntryPages, &pages, &noFilter);
         task.source2 = &referrers;
@@ -66,7 +76,8 @@ protected:
 };
 
 TEST_F(EntryPageReport, EachSourceCountsInItsColumnAndTheLargestTotalComesFirst) {
-    for (int i = 0; i < 3; ++i) AddSession({.start = 60 * i});
+    for (int i = 0; i < 3; ++i)
+        AddSession({.start = 60 * i});
     const std::string longPage = "/" + std::string(300, 'x');
     pages["/a.html"].entryCounter = 1;
     pages["/a.html"].sessions.Add(0);
@@ -83,10 +94,12 @@ TEST_F(EntryPageReport, EachSourceCountsInItsColumnAndTheLargestTotalComesFirst)
     ASSERT_EQ(rows.size(), 3u);
     const auto cells = [&](const std::vector<unsigned char>& row) {
         std::vector<std::int32_t> out;
-        for (std::size_t c = 1; c < t.columns.size(); ++c) out.push_back(IntAt(row, t.columns[c].offset));
+        for (std::size_t c = 1; c < t.columns.size(); ++c)
+            out.push_back(IntAt(row, t.columns[c].offset));
         return out;
     };
-    EXPECT_EQ(TextAt(rows[0], t.columns[0].offset), longPage.substr(0, static_cast<std::size_t>(t.keyWidth - 1)));
+    EXPECT_EQ(TextAt(rows[0], t.columns[0].offset),
+              longPage.substr(0, static_cast<std::size_t>(t.keyWidth - 1)));
     EXPECT_EQ(cells(rows[0]), (std::vector<std::int32_t>{0, 0, 9, 0, 9}));
     // Equal totals: the later page text first.
     EXPECT_EQ(TextAt(rows[1], t.columns[0].offset), "/b.html");
@@ -115,16 +128,19 @@ TEST_F(TwoLevelReport, TheModeFollowsTheFirstTwoColumns) {
         std::int32_t c0, c1;
         int mode;
     } cases[] = {{1, 66, 1}, {4, 5, 2}, {3, 2, 0}, {1, 2, 0}, {2, 66, 1}, {10, 3, 1}, {9, 9, 0}};
-    for (const Case& c : cases) EXPECT_EQ(quarn::ReportEngine::TwoLevelMode(c.c0, c.c1), c.mode) << c.c0 << "," << c.c1;
+    for (const Case& c : cases)
+        EXPECT_EQ(quarn::ReportEngine::TwoLevelMode(c.c0, c.c1), c.mode) << c.c0 << "," << c.c1;
 }
 
 TEST_F(TwoLevelReport, GroupsPutTheirDetailsFirstAndPointToTheirTopRow) {
-    for (int i = 0; i < 4; ++i) AddSession({.start = 60 * i, .goals = {{5, i % 2}}});
+    for (int i = 0; i < 4; ++i)
+        AddSession({.start = 60 * i, .goals = {{5, i % 2}}});
     doc.AddGoal(31, 5);
     auto& columns = doc.definitions.at(31).columns; // the goal before the owner column
     std::rotate(columns.end() - 2, columns.end() - 1, columns.end());
     RefererStatMap pages;
-    const auto page = [&](const std::string& name, std::int32_t visits, std::vector<std::pair<std::string, int>> phrases) {
+    const auto page = [&](const std::string& name, std::int32_t visits,
+                          std::vector<std::pair<std::string, int>> phrases) {
         RefererStat& st = pages[name];
         st.visitCount = visits;
         for (const auto& [phrase, session] : phrases) {
@@ -142,7 +158,8 @@ TEST_F(TwoLevelReport, GroupsPutTheirDetailsFirstAndPointToTheirTopRow) {
     const ResultTable t = Layout(31);
     const auto rows = StoredRows(Store(), "r_31");
     ASSERT_EQ(rows.size(), 5u);
-    const int owner = OffsetOf(t, kCodeOwnerKey), count = OffsetOf(t, kCodeVisits), goal = OffsetOf(t, kGoalFieldBit + 5);
+    const int owner = OffsetOf(t, kCodeOwnerKey), count = OffsetOf(t, kCodeVisits),
+              goal = OffsetOf(t, kGoalFieldBit + 5);
     struct Expected {
         std::int32_t number;
         std::string key, sub;
@@ -190,13 +207,15 @@ TEST_F(TwoLevelReport, AWordSetWithoutDisplayTextShowsItsKey) {
 }
 
 class PagesByEngineReport : public EngineTest {
-protected:
+  protected:
     void RunPages(const std::vector<std::pair<std::string, std::int32_t>>& engineVisits,
                   const std::map<std::string, std::map<std::string, std::int32_t>>& pageVisits) {
-        for (const auto& [name, visits] : engineVisits) engines[name].visitCount = visits;
+        for (const auto& [name, visits] : engineVisits)
+            engines[name].visitCount = visits;
         for (const auto& [page, byEngine] : pageVisits) {
             RefererStat& st = pages[page];
-            for (const auto& [engine, visits] : byEngine) st.engineVisits[engine] = visits;
+            for (const auto& [engine, visits] : byEngine)
+                st.engineVisits[engine] = visits;
         }
         ReportTask task = TaskOf(doc.definitions.at(27), kReportKindPagesByEngine, &engines, &noFilter);
         task.source2 = &pages;
@@ -205,7 +224,8 @@ protected:
     std::vector<std::int32_t> Cells(const std::vector<unsigned char>& row) {
         std::vector<std::int32_t> cells;
         const ResultTable t = Layout(27);
-        for (std::size_t c = 1; c < t.columns.size(); ++c) cells.push_back(IntAt(row, t.columns[c].offset));
+        for (std::size_t c = 1; c < t.columns.size(); ++c)
+            cells.push_back(IntAt(row, t.columns[c].offset));
         return cells;
     }
     std::vector<std::string> FieldNames() {
@@ -215,7 +235,8 @@ protected:
         db.getFieldsFromTable(Store(), "r_27", fields);
         db.closeDatabase(Store());
         std::vector<std::string> names;
-        for (std::size_t i = 2; i < fields.size(); ++i) names.push_back(fields[i].name);
+        for (std::size_t i = 2; i < fields.size(); ++i)
+            names.push_back(fields[i].name);
         return names;
     }
     RefererStatMap engines, pages;
@@ -224,7 +245,8 @@ protected:
 TEST_F(PagesByEngineReport, TheFourLeadingEnginesGetColumnsAndTheRestGoesToOthers) {
     RunPages({{"Alpha", 9}, {"Beta", 8}, {"Gamma", 7}, {"Delta", 7}, {"Small", 1}},
              {{"/b.html", {{"Alpha", 2}, {"Small", 1}, {"Gamma", 3}}}, {"/a.html", {}}});
-    EXPECT_EQ(FieldNames(), (std::vector<std::string>{"Alpha", "Beta", "Gamma", "Delta", "F_OTHERS", "F_TOTAL"}));
+    EXPECT_EQ(FieldNames(),
+              (std::vector<std::string>{"Alpha", "Beta", "Gamma", "Delta", "F_OTHERS", "F_TOTAL"}));
     const auto rows = StoredRows(Store(), "r_27");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(TextAt(rows[0], 4), "/a.html");
@@ -234,7 +256,8 @@ TEST_F(PagesByEngineReport, TheFourLeadingEnginesGetColumnsAndTheRestGoesToOther
 
 TEST_F(PagesByEngineReport, WithTwoEnginesOthersAndTotalAreFilledToo) {
     RunPages({{"Alpha", 3}, {"Beta", 5}}, {{"/a.html", {{"Alpha", 3}, {"Beta", 5}}}});
-    EXPECT_EQ(FieldNames(), (std::vector<std::string>{"Beta", "Alpha", "F_ENGINE3", "F_ENGINE4", "F_OTHERS", "F_TOTAL"}));
+    EXPECT_EQ(FieldNames(),
+              (std::vector<std::string>{"Beta", "Alpha", "F_ENGINE3", "F_ENGINE4", "F_OTHERS", "F_TOTAL"}));
     const auto rows = StoredRows(Store(), "r_27");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(Cells(rows[0]), (std::vector<std::int32_t>{5, 3, 0, 0, 0, 8}));

@@ -10,7 +10,7 @@ namespace {
 
 // The suite is named after the engine; the engine itself is quarn::ReportEngine here.
 class ReportEngine : public EngineTest {
-protected:
+  protected:
     RefererStatMap phrases;
     void SetUp() override {
         AddSession({.start = 0});
@@ -39,7 +39,8 @@ TEST_F(ReportEngine, AFailingBuilderEndsItsReportAloneAndTheStoreCloses) {
     doc.definitions.at(18).columns.clear(); // a definition without columns cannot be built
     RefererStatMap wordSets;
     wordSets.emplace("red shoes", StatOf({{0, pass.FirstTime()}}));
-    auto engine = Engine({TaskOf(doc.definitions.at(18), kReportKindKeyRows, &wordSets, &noFilter), Phrases()});
+    auto engine =
+        Engine({TaskOf(doc.definitions.at(18), kReportKindKeyRows, &wordSets, &noFilter), Phrases()});
     engine->GenerateReports(nullptr);
     EXPECT_TRUE(messages.Saw("could not be generated"));
     EXPECT_FALSE(StoreHas(Store(), "r_18"));
@@ -63,7 +64,11 @@ TEST_F(ReportEngine, CreateReportTableTypesEveryColumnAndNamesARange) {
     } cases[] = {
         {{66, 0, 81}, -1, -1, 255, {{FT_TEXT, 255}, {FT_NUMERIC, 4}, {FT_NUMERIC, 4}}, {"F_PHRASE", "", ""}},
         {{0, 81}, -1, -1, 0, {{FT_NUMERIC, 4}, {FT_NUMERIC, 4}}, {}},
-        {{2, 100, 116, 200}, 1, 2, 255, {{FT_TEXT, 255}, {FT_NUMERIC, 4}, {FT_NUMERIC, 4}, {FT_NUMERIC_SHORT, 2}},
+        {{2, 100, 116, 200},
+         1,
+         2,
+         255,
+         {{FT_TEXT, 255}, {FT_NUMERIC, 4}, {FT_NUMERIC, 4}, {FT_NUMERIC_SHORT, 2}},
          {"", "ENGINE_A", "ENGINE_B", ""}},
         {{1, 0x2003}, -1, -1, 50, {{FT_TEXT, 50}, {FT_TEXT, 25}}, {"", "F_ACTION_3"}},
     };
@@ -75,7 +80,8 @@ TEST_F(ReportEngine, CreateReportTableTypesEveryColumnAndNamesARange) {
         SCOPED_TRACE(id);
         engine->SetFieldCodes(&c.codes);
         ResultTable t;
-        EXPECT_EQ(engine->CreateReportTable(id, t, c.rangeFirst, c.rangeLast, {"ENGINE_A", "ENGINE_B"}), c.result);
+        EXPECT_EQ(engine->CreateReportTable(id, t, c.rangeFirst, c.rangeLast, {"ENGINE_A", "ENGINE_B"}),
+                  c.result);
         FieldList stored;
         ASSERT_EQ(engine->Store().getFieldsFromTable(Store(), "r_" + std::to_string(id), stored), 0);
         ASSERT_EQ(stored.size(), c.typeAndWidth.size() + 1);
@@ -106,7 +112,8 @@ TEST_F(ReportEngine, TablesTotalHoldsTheTotalTextAndItsFieldNumber) {
     EXPECT_EQ(TextAt(rows[0], 4), "r_19");
     EXPECT_EQ(IntAt(rows[0], 24), 1);
     EXPECT_EQ(IntAt(rows[0], 28), 2);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(rows[0].data() + 48), 15), std::string("1234") + std::string(11, '\0'));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(rows[0].data() + 48), 15),
+              std::string("1234") + std::string(11, '\0'));
 }
 
 TEST_F(ReportEngine, ARunWritesTheSearchReportsAndNumbersTheSessionsPhrases) {
@@ -121,7 +128,8 @@ TEST_F(ReportEngine, ARunWritesTheSearchReportsAndNumbersTheSessionsPhrases) {
     ASSERT_EQ(phrases.size(), 2u);
     EXPECT_EQ(IntAt(phrases.at("blue shoes"), 4 + 255), 2);
     EXPECT_EQ(IntAt(phrases.at("red hat"), 4 + 255), 1);
-    for (int id : {16, 18, 20, 21}) EXPECT_FALSE(StoredRows(store, "r_" + std::to_string(id)).empty()) << id;
+    for (int id : {16, 18, 20, 21})
+        EXPECT_FALSE(StoredRows(store, "r_" + std::to_string(id)).empty()) << id;
 
     // Every session of a phrase carries the phrase's number into the click-path store, and the
     // phrase's references lead to those sessions.
@@ -157,7 +165,8 @@ TEST_F(ReportEngine, ReferencesOfALaterCumulativeRunFindTheirSessions) {
     const auto refs = ReadRefBlock(ClickPathRefsFile(store), 19);
     ASSERT_TRUE(refs.has_value());
     std::set<std::int32_t> referenced;
-    for (const auto& [row, sessions] : *refs) referenced.insert(sessions.begin(), sessions.end());
+    for (const auto& [row, sessions] : *refs)
+        referenced.insert(sessions.begin(), sessions.end());
     ASSERT_EQ(referenced.size(), 3u);
     for (std::int32_t s : referenced) {
         ASSERT_EQ(master.count(s), 1u) << "reference " << s;

@@ -57,8 +57,8 @@ class ReportStore {
 
     // Table "r_<id>" of the definition: one record per row, cells for the columns of a code other
     // than -1 in order; PRIMARY_KEY 1, 2, ... unless keys are given.
-    void Write(const GlobalReportsDefinition& d, const std::vector<Row>& rows, std::vector<std::int32_t> keys = {},
-               const std::filesystem::path& store = {}) {
+    void Write(const GlobalReportsDefinition& d, const std::vector<Row>& rows,
+               std::vector<std::int32_t> keys = {}, const std::filesystem::path& store = {}) {
         const auto& p = store.empty() ? path : store;
         ASSERT_GE(db.openDatabase(p), 0);
         ResultTable t;
@@ -70,7 +70,8 @@ class ReportStore {
                 Put(t.columns[k], records.back().data() + t.columns[k].offset, rows[i][k]);
         }
         std::vector<const unsigned char*> ptrs;
-        for (const auto& r : records) ptrs.push_back(r.data());
+        for (const auto& r : records)
+            ptrs.push_back(r.data());
         if (!ptrs.empty()) {
             ASSERT_EQ(db.insertRecords(p, t.name, ptrs, t.recordSize), 0);
         }
@@ -85,14 +86,16 @@ class ReportStore {
     // ("r<report>-<row key>-00"), in the table the report builders write.
     void Distribution(const std::string& key, const std::vector<std::pair<int, int>>& pairs) {
         const FieldList fields{PrimaryKeyField(), FieldDescriptor(FT_TEXT, 16, "KEY"),
-                               FieldDescriptor(FT_NUMERIC, 4, "NB_PAGES"), FieldDescriptor(FT_NUMERIC, 4, "NB_USERS")};
+                               FieldDescriptor(FT_NUMERIC, 4, "NB_PAGES"),
+                               FieldDescriptor(FT_NUMERIC, 4, "NB_USERS")};
         ASSERT_GE(db.openDatabase(path), 0);
         if (!StoreHasTable(db, path, kDistributionTable)) {
             ASSERT_EQ(db.createTable(path, kDistributionTable, fields), 0);
         }
         DBResultSet set(fields);
         const std::vector<unsigned char> zero(static_cast<std::size_t>(set.getRecordSize()), 0);
-        for (std::size_t i = 0; i < pairs.size(); ++i) set.appendValues(zero.data());
+        for (std::size_t i = 0; i < pairs.size(); ++i)
+            set.appendValues(zero.data());
         set.moveFirst();
         for (const auto& [pages, users] : pairs) {
             set.setLong(0, ++distributionKey_);

@@ -17,11 +17,13 @@ void WriteMaster(const std::filesystem::path& path, int fieldCount,
     ASSERT_EQ(db.createDatabase(path), 0);
     ASSERT_EQ(db.openDatabase(path), 0);
     FieldList fields{PrimaryKeyField(), FieldDescriptor(FT_NUMERIC, 4, "SESSION")};
-    for (int i = 2; i < fieldCount; ++i) fields.push_back(FieldDescriptor(FT_NUMERIC, 4, "F" + std::to_string(i)));
+    for (int i = 2; i < fieldCount; ++i)
+        fields.push_back(FieldDescriptor(FT_NUMERIC, 4, "F" + std::to_string(i)));
     ASSERT_EQ(db.createTable(path, kClickPathMasterTable, fields), 0);
     DBResultSet set(fields);
     const std::vector<unsigned char> zero(static_cast<std::size_t>(set.getRecordSize()), 0);
-    for (std::size_t i = 0; i < sessions.size(); ++i) set.appendValues(zero.data());
+    for (std::size_t i = 0; i < sessions.size(); ++i)
+        set.appendValues(zero.data());
     set.moveFirst();
     std::int32_t key = 0;
     for (const auto& [session, seconds] : sessions) {
@@ -46,7 +48,8 @@ TEST(RowCharts, DurationsGroupIntoWholeMinutes) {
 
     // Twenty sessions: every bucket but the last holds at least two, no minute in two buckets.
     std::vector<std::int32_t> twenty;
-    for (int i = 0; i < 20; ++i) twenty.push_back(i * 37 % 600 + (i % 3) * 60);
+    for (int i = 0; i < 20; ++i)
+        twenty.push_back(i * 37 % 600 + (i % 3) * 60);
     const ChartBuckets grouped = GroupDurations(twenty);
     ASSERT_GE(grouped.values.size(), 2u);
     float total = 0;
@@ -115,7 +118,8 @@ TEST(RowCharts, PagesChartOfARowKey) {
 
     // Statistics of the quick date filter bring their own totals.
     ValueStats stats;
-    for (int v : {2, 2, 3}) stats.AddValue(v);
+    for (int v : {2, 2, 3})
+        stats.AddValue(v);
     EXPECT_EQ(MakePagesChart(stats, TotalsOf(stats)).subtitle, "with 7 pages for 3 different visitors");
 }
 
@@ -137,21 +141,25 @@ TEST(RowCharts, PictureWritingFailsWithTheFileNamed) {
 TEST(RowCharts, DetailRowsKeyedByTheirThirdCell) {
     auto row = [](std::int32_t key, std::int32_t owner, std::vector<std::string> cells) {
         ListViewRow r(cells.size(), 0);
-        for (std::size_t i = 0; i < cells.size(); ++i) r.SetCell(cells[i], i);
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            r.SetCell(cells[i], i);
         r.primaryKey = key;
         r.ownerKey = owner;
         return r;
     };
     const std::vector<ListViewRow> rows = {
-        row(1, 0, {"top", "x", "9"}),     row(2, 1, {"a", "b", "20"}), row(3, 1, {"c", "d", "5"}),
-        row(4, 1, {"e", "f", "20"}),      row(5, 7, {"g", "h", "1"}),  row(6, 1, {"i", "j", "none"}),
+        row(1, 0, {"top", "x", "9"}), row(2, 1, {"a", "b", "20"}), row(3, 1, {"c", "d", "5"}),
+        row(4, 1, {"e", "f", "20"}),  row(5, 7, {"g", "h", "1"}),  row(6, 1, {"i", "j", "none"}),
     };
     const DetailRows detail = CollectDetailRows(rows, 1);
     std::vector<std::pair<std::int32_t, std::string>> order;
-    for (const auto& [key, cells] : detail.rows) order.emplace_back(key, cells.front());
-    EXPECT_EQ(order, (std::vector<std::pair<std::int32_t, std::string>>{{0, "j"}, {5, "d"}, {20, "b"}, {20, "f"}}));
+    for (const auto& [key, cells] : detail.rows)
+        order.emplace_back(key, cells.front());
+    EXPECT_EQ(order,
+              (std::vector<std::pair<std::int32_t, std::string>>{{0, "j"}, {5, "d"}, {20, "b"}, {20, "f"}}));
     std::vector<std::int32_t> keys;
-    for (const auto& entry : detail.keys) keys.push_back(entry.second);
+    for (const auto& entry : detail.keys)
+        keys.push_back(entry.second);
     EXPECT_EQ(keys, (std::vector<std::int32_t>{6, 3, 2, 4}));
 }
 

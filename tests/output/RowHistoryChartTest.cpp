@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-#include "store/Calendar.h"
+#include "util/Calendar.h"
 
 namespace quarn {
 namespace {
@@ -25,7 +25,8 @@ RowHistorySession Session(std::int32_t id, int day, std::uint16_t flags, std::in
     s.flags = flags;
     s.pages = pages;
     s.firstDate = At(day, 10);
-    for (int h = 0; h < pageHits; ++h) s.hits.push_back({At(day, 10) + h * 60, h % 2 == 0 ? 5 : 6, {}});
+    for (int h = 0; h < pageHits; ++h)
+        s.hits.push_back({At(day, 10) + h * 60, h % 2 == 0 ? 5 : 6, {}});
     return s;
 }
 
@@ -36,21 +37,29 @@ GlobalReportsDefinition Definition(std::vector<FieldReportsDefinition> columns) 
 }
 
 TEST(RowHistoryChart, SeriesOfTheColumnsAtMostTen) {
-    const auto series = RowHistorySeriesOf(Definition(
-        {{2, "Page"}, {79, "Nb Hits"}, {0x2005, "Sale"}, {32, "Avg Pages"}, {100, "% returning visitors"}, {3, "x"}}));
+    const auto series = RowHistorySeriesOf(Definition({{2, "Page"},
+                                                       {79, "Nb Hits"},
+                                                       {0x2005, "Sale"},
+                                                       {32, "Avg Pages"},
+                                                       {100, "% returning visitors"},
+                                                       {3, "x"}}));
     ASSERT_EQ(series.size(), 3u);
     EXPECT_EQ(series[0].kind, RowSeriesKind::Hits);
     EXPECT_EQ(series[1].kind, RowSeriesKind::AvgPages);
     EXPECT_EQ(series[2].kind, RowSeriesKind::Returning);
     std::vector<FieldReportsDefinition> many{{2, "Page"}};
-    for (int i = 0; i < 12; ++i) many.push_back({81, "Visits " + std::to_string(i)});
+    for (int i = 0; i < 12; ++i)
+        many.push_back({81, "Visits " + std::to_string(i)});
     EXPECT_EQ(RowHistorySeriesOf(Definition(many)).size(), 10u);
     EXPECT_TRUE(RowHistorySeriesOf(Definition({{10, "File"}, {0, "Nb Pages"}})).empty());
 }
 
 TEST(RowHistoryChart, DayTableOfThePagesSessions) {
-    const auto series = RowHistorySeriesOf(
-        Definition({{2, "Page"}, {79, "Nb Hits"}, {32, "Avg Pages"}, {100, "% returning visitors"}, {135, "% cookies"}}));
+    const auto series = RowHistorySeriesOf(Definition({{2, "Page"},
+                                                       {79, "Nb Hits"},
+                                                       {32, "Avg Pages"},
+                                                       {100, "% returning visitors"},
+                                                       {135, "% cookies"}}));
     const RowHistoryKey key{2, 5, "/index.html"};
     RowHistoryDays days;
     // The 1st: four sessions, one returning and one with a cookie; the 2nd: none; the 3rd: one.

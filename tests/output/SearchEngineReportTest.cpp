@@ -4,9 +4,10 @@ namespace quarn::test {
 namespace {
 
 class SearchEngineReport : public EngineTest {
-protected:
+  protected:
     SearchEngineReport() {
-        for (int i = 0; i < 4; ++i) AddSession({.start = 60 * i, .returning = i == 3});
+        for (int i = 0; i < 4; ++i)
+            AddSession({.start = 60 * i, .returning = i == 3});
     }
     SearchEngineDef& Engine(std::string name, std::int32_t counter, std::vector<std::int32_t> sessions = {},
                             std::map<std::string, std::int32_t> hosts = {}) {

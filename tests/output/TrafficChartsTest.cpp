@@ -47,7 +47,8 @@ TEST(TrafficCharts, HourlyKilobytesAreDrawnAtAQuarterOfTheHitsTotal) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<Row> rows;
-        for (long h = 0; h < 24; ++h) rows.push_back({h, c.hitsPerHour, c.kbPerHour});
+        for (long h = 0; h < 24; ++h)
+            rows.push_back({h, c.hitsPerHour, c.kbPerHour});
         Table t(5, {{kHour, "Hour"}, {kHits, "Nb Hits"}, {kKb, "Kb"}}, rows);
         const ChartGif chart = MakeHourlyTrafficChart(t.chart(), kPeriod);
         ASSERT_EQ(chart.series.size(), 2u);
@@ -57,7 +58,12 @@ TEST(TrafficCharts, HourlyKilobytesAreDrawnAtAQuarterOfTheHitsTotal) {
 }
 
 TEST(TrafficCharts, HourlySeriesFollowTheColumnOrder) {
-    Table t(5, {{kHour, "Hour"}, {-1, "%", true}, {kPages, "Nb Pages Viewed"}, {kVisits, "Visits"}, {kHits, "Nb Hits"}},
+    Table t(5,
+            {{kHour, "Hour"},
+             {-1, "%", true},
+             {kPages, "Nb Pages Viewed"},
+             {kVisits, "Visits"},
+             {kHits, "Nb Hits"}},
             {{3L, 5L, 1L, 9L}, {23L, 7L, 1L, 11L}});
     const ChartGif c = MakeHourlyTrafficChart(t.chart(), kPeriod);
     EXPECT_EQ(c.width, 512);
@@ -89,7 +95,8 @@ std::string DayKey(int index) {
     // Days from 2009/01/01 on, all within 2009.
     static const int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     int m = 0, d = index;
-    while (d >= monthDays[m]) d -= monthDays[m++];
+    while (d >= monthDays[m])
+        d -= monthDays[m++];
     char text[32];
     std::snprintf(text, sizeof text, "2009/%02d/%02d", m + 1, d + 1);
     return text;
@@ -97,8 +104,10 @@ std::string DayKey(int index) {
 
 TEST(TrafficCharts, DailyChartDrawsTheLast121DaysWithoutTotal) {
     std::vector<Row> rows{{std::string("Total"), 1L, 999999L, 1.0, 1L}};
-    for (int i = 199; i >= 0; --i) rows.push_back({DayKey(i), 1L, long(i), double(i) / 4.0, 2L});
-    Table t(4, {{kDay, "Day"}, {kVisits, "Visits"}, {kHits, "Nb Hits"}, {kKb, "Kb"}, {kPages, "Pages"}}, rows);
+    for (int i = 199; i >= 0; --i)
+        rows.push_back({DayKey(i), 1L, long(i), double(i) / 4.0, 2L});
+    Table t(4, {{kDay, "Day"}, {kVisits, "Visits"}, {kHits, "Nb Hits"}, {kKb, "Kb"}, {kPages, "Pages"}},
+            rows);
     const ChartGif c = MakeDailyTrafficChart(t.chart(), kPeriod, kExportChartDays);
     EXPECT_EQ(c.width, 800);
     EXPECT_EQ(c.height, 440);
@@ -122,7 +131,8 @@ TEST(TrafficCharts, ChartsAreDrawnFromTheStoreAndAMissingTableDrawsNothing) {
     ReportStore store;
     const auto hourly = Definition(5, {{kHour, "Hour"}, {kHits, "Nb Hits"}});
     std::vector<Row> rows;
-    for (long h = 0; h < 24; ++h) rows.push_back({h, 10 + h});
+    for (long h = 0; h < 24; ++h)
+        rows.push_back({h, 10 + h});
     store.Write(hourly, rows);
     store.Close();
     EXPECT_TRUE(BuildHourlyTrafficChart(store.path, hourly, store.dir / "hourly.gif", kPeriod));

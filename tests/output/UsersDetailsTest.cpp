@@ -10,10 +10,10 @@
 #include "output/UsersDetails.h"
 #include "platform/Bytes.h"
 #include "reports/GlobalReports.h"
-#include "store/Calendar.h"
 #include "store/DBInterface.h"
-#include "store/IPV6sorter.h"
 #include "store/LookupCaches.h"
+#include "util/Calendar.h"
+#include "util/IPV6sorter.h"
 #include "visitors/IdentityQueries.h"
 
 namespace fs = std::filesystem;
@@ -106,15 +106,25 @@ void WriteStore(const fs::path& path, const std::vector<Session>& sessions) {
     ASSERT_EQ(store.openDatabase(path), 0);
     auto i = [](const char* n) { return FieldDescriptor(FT_NUMERIC, 4, n); };
     auto s = [](const char* n) { return FieldDescriptor(FT_NUMERIC_SHORT, 2, n); };
-    const FieldList fields{PrimaryKeyField(), i("SESSION"), i("USER_ID"), i("COOKIE_NUM"), i("REGUSER_NUM"), i("IP"),
-                           i("FIRST_FILE_POSITION"), i("LAST_FILE_POSITION"), i("FIRST_DATE"), s("NB_PAGES"),
+    const FieldList fields{PrimaryKeyField(),
+                           i("SESSION"),
+                           i("USER_ID"),
+                           i("COOKIE_NUM"),
+                           i("REGUSER_NUM"),
+                           i("IP"),
+                           i("FIRST_FILE_POSITION"),
+                           i("LAST_FILE_POSITION"),
+                           i("FIRST_DATE"),
+                           s("NB_PAGES"),
                            s("IS_SPIDER")};
     ASSERT_EQ(store.createTable(path, kClickPathMasterTable, fields), 0);
     std::int32_t key = 1;
     for (const Session& x : sessions) {
         unsigned char rec[1 + 40] = {' '};
-        const std::int32_t v[] = {key, key - 1, 0, x.cookie, x.user, static_cast<std::int32_t>(x.ip), 0, 0, x.firstDate};
-        for (int k = 0; k < 9; ++k) le::PutI32(rec + 1 + 4 * k, v[k]);
+        const std::int32_t v[] = {key, key - 1, 0,          x.cookie, x.user, static_cast<std::int32_t>(x.ip),
+                                  0,   0,       x.firstDate};
+        for (int k = 0; k < 9; ++k)
+            le::PutI32(rec + 1 + 4 * k, v[k]);
         ++key;
         ASSERT_EQ(store.insertRecord(path, kClickPathMasterTable, rec, sizeof rec), 0);
     }
@@ -127,7 +137,7 @@ void WriteStore(const fs::path& path, const std::vector<Session>& sessions) {
 constexpr std::uint32_t kAddress = (192u << 24) | (168u << 16) | (1u << 8) | 20u;
 
 class UsersImport : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fs::create_directories(project);
         WriteStore(clp, {{At(2009, 3, 7, 17, 35, 9), kAddress, 1, 0},
@@ -180,10 +190,8 @@ TEST_F(UsersImport, MatchVisitorTakesTheFirstSessionOfTheAddressInItsWindow) {
         {t + 1, "192.168.1.20", true, 2, 1},     // the first 1 second before the window
         {t - 2400, "192.168.1.20", true, 1, 0},  // the first at the window's late end
         {t - 2401, "192.168.1.20", false, 0, 0}, // 1 second beyond it
-        {t + 2400, "192.168.1.20", true, 2, 1},
-        {t + 2401, "192.168.1.20", false, 0, 0},
-        {t, "192.168.1.22", false, 0, 0},
-        {t, "2001:db8::1", false, 0, 0},
+        {t + 2400, "192.168.1.20", true, 2, 1},  {t + 2401, "192.168.1.20", false, 0, 0},
+        {t, "192.168.1.22", false, 0, 0},        {t, "2001:db8::1", false, 0, 0},
         {t, "not an address", false, 0, 0},
     };
     for (const Case& c : cases) {
@@ -209,7 +217,8 @@ TEST_F(UsersImport, TwoImportsMergeAsTheirHeadersSay) {
     EXPECT_EQ(Read(f.UserIdsPath()), "u1,\"ck-a,ck-c\",\"\"\nu2,\"ck-b\",\"bob\"\n");
     EXPECT_EQ(Read(f.CookieUserIdsPath()), "ck-a,u1\nck-b,u2\nck-c,u1\n");
     EXPECT_EQ(Read(f.AuthUserIdsPath()), "bob,u2\n");
-    for (const fs::path& p : {f.UserIdsPath(), f.CookieUserIdsPath(), f.AuthUserIdsPath(), f.MainTablePath()}) {
+    for (const fs::path& p :
+         {f.UserIdsPath(), f.CookieUserIdsPath(), f.AuthUserIdsPath(), f.MainTablePath()}) {
         struct stat st {};
         ASSERT_EQ(::stat(p.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u) << p;
@@ -251,17 +260,19 @@ TEST_F(UsersImport, TwoImportsMergeAsTheirHeadersSay) {
 }
 
 TEST_F(UsersImport, AddressesAndTimesFindTheirVisitors) {
-    const auto r = Import(Request("t.txt", "USER_ID,COOKIE,AUTH,IP,TIME\n"
-                                           "u1,,,192.168.1.20,2009/03/07 18:05:09\n"
-                                           "u2,,,192.168.1.21,2009/03/07 18:05:09\n"
-                                           "u3,,,10.0.0.9,2009/03/07 18:05:09\n",
+    const auto r = Import(Request("t.txt",
+                                  "USER_ID,COOKIE,AUTH,IP,TIME\n"
+                                  "u1,,,192.168.1.20,2009/03/07 18:05:09\n"
+                                  "u2,,,192.168.1.21,2009/03/07 18:05:09\n"
+                                  "u3,,,10.0.0.9,2009/03/07 18:05:09\n",
                                   ','));
     ASSERT_TRUE(r.completed);
     const UsersDetailsFiles f(db);
     EXPECT_EQ(Read(f.CookieUserIdsPath()), "cookie-one,u1\ncookie-two,u2\n");
     EXPECT_EQ(Read(f.AuthUserIdsPath()), "alice,u2\n");
-    EXPECT_EQ(r.messages, (std::vector<std::string>{"Cannot assign a cookie/reg number for:10.0.0.9 at 2009/3/7 18:5:9",
-                                                    "Cannot assign cookie"}));
+    EXPECT_EQ(r.messages,
+              (std::vector<std::string>{"Cannot assign a cookie/reg number for:10.0.0.9 at 2009/3/7 18:5:9",
+                                        "Cannot assign cookie"}));
     EXPECT_FALSE(fs::exists(DBInterface::indexFolderFor(clp) / "CLPATH_MASTER_users"));
 }
 
@@ -278,7 +289,8 @@ TEST_F(UsersImport, ARefusedImportChangesNoFile) {
         {"bad-time", "USER_ID\tTIME\nu2\t2009\n", true, "error on line 2Wrong date format: 2009"},
         {"bad-header", "USER_ID\tEMAIL\nu2\tx\n", true, "Error in the file header:EMAIL"},
         {"", "", true, "Invalid file name:"},
-        {"no-store", "USER_ID\tCOOKIE\nu2\tck-b\n", false, "You need to scan your log file(s) before to use this option"},
+        {"no-store", "USER_ID\tCOOKIE\nu2\tck-b\n", false,
+         "You need to scan your log file(s) before to use this option"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

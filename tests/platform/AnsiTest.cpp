@@ -6,8 +6,11 @@ namespace quarn {
 namespace {
 
 TEST(Ansi, HighBytesMapToWindows1252CodePoints) {
-    struct Case { unsigned char byte; char16_t cp; } cases[] = {
-        {0x41, u'A'}, {0x80, 0x20AC}, {0x92, 0x2019}, {0x9F, 0x0178},
+    struct Case {
+        unsigned char byte;
+        char16_t cp;
+    } cases[] = {
+        {0x41, u'A'},   {0x80, 0x20AC}, {0x92, 0x2019}, {0x9F, 0x0178},
         {0xE9, 0x00E9}, {0x81, 0x0081}, {0xFF, 0x00FF},
     };
     for (const auto& c : cases) {

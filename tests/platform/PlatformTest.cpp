@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "ScriptedMessages.h"
+#include "platform/AsciiText.h"
 #include "platform/Bytes.h"
-#include "platform/CText.h"
 #include "platform/Paths.h"
 #include "platform/SystemMemory.h"
 
@@ -13,12 +13,22 @@ namespace quarn {
 namespace {
 
 TEST(CText, AtolFollowsCWithoutOverflow) {
-    struct Case { const char* in; long want; } cases[] = {
-        {"42", 42}, {"  -17x", -17}, {"+8", 8}, {"", 0}, {"abc", 0}, {"\t\n 5", 5},
-        {"99999999999999999999999", LONG_MAX}, {"-99999999999999999999999", LONG_MIN},
+    struct Case {
+        const char* in;
+        long want;
+    } cases[] = {
+        {"42", 42},
+        {"  -17x", -17},
+        {"+8", 8},
+        {"", 0},
+        {"abc", 0},
+        {"\t\n 5", 5},
+        {"99999999999999999999999", LONG_MAX},
+        {"-99999999999999999999999", LONG_MIN},
         {"-9223372036854775808", LONG_MIN},
     };
-    for (const auto& c : cases) EXPECT_EQ(CAtol(c.in), c.want) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(CAtol(c.in), c.want) << c.in;
     EXPECT_EQ(CAtoi("2147483647"), INT_MAX);
     EXPECT_EQ(CAtoi("-12"), -12);
     EXPECT_EQ(CAtoi("3000000000"), static_cast<int>(3000000000LL - 4294967296LL));
@@ -51,7 +61,10 @@ TEST(Paths, DataFolderFollowsXdgDataHome) {
     ::setenv("XDG_DATA_HOME", "relative", 1); // not absolute: ignored, as XDG says
     EXPECT_EQ(DataFolder().filename(), "Quarn Data");
     EXPECT_NE(DataFolder(), std::filesystem::path("relative/Quarn Data"));
-    if (old) ::setenv("XDG_DATA_HOME", saved.c_str(), 1); else ::unsetenv("XDG_DATA_HOME");
+    if (old)
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST(SystemMemory, ReadsProcMeminfo) {

@@ -12,14 +12,25 @@ using test::ScriptedMessages;
 using test::TempDir;
 
 // A French placement export: title line, header row, data rows (8-bit, Windows-1252).
-std::string FrenchExport(char sep)
-{
-    const std::vector<std::string> header{"Placement state", "Site", "Nom d'affichage des crit\xe8res", "Campagne",
-                                          "Groupe d'annonces", "Status", "Max. CPC", "Clics", "Impressions", "CTR",
-                                          "CPC moy.", "CPM moy.", "Co\xfbt", "Destination URL"};
+std::string FrenchExport(char sep) {
+    const std::vector<std::string> header{"Placement state",
+                                          "Site",
+                                          "Nom d'affichage des crit\xe8res",
+                                          "Campagne",
+                                          "Groupe d'annonces",
+                                          "Status",
+                                          "Max. CPC",
+                                          "Clics",
+                                          "Impressions",
+                                          "CTR",
+                                          "CPC moy.",
+                                          "CPM moy.",
+                                          "Co\xfbt",
+                                          "Destination URL"};
     auto line = [&](const std::vector<std::string>& fields) {
         std::string out;
-        for (const std::string& f : fields) out += (sep == ',' ? "\"" + f + "\"" : f) + sep;
+        for (const std::string& f : fields)
+            out += (sep == ',' ? "\"" + f + "\"" : f) + sep;
         out.pop_back();
         return out + "\n";
     };
@@ -32,8 +43,7 @@ std::string FrenchExport(char sep)
            row("quiet.test", "0", "500", "0.3") + row("  spaced   site  ", "1", "1", "1");
 }
 
-std::string Utf16(const std::string& ansi)
-{
+std::string Utf16(const std::string& ansi) {
     std::string out = "\xff\xfe";
     for (char c : ansi) {
         out += c;
@@ -42,8 +52,7 @@ std::string Utf16(const std::string& ansi)
     return out;
 }
 
-TEST(AdAccountImport, FrenchExportInEveryForm)
-{
+TEST(AdAccountImport, FrenchExportInEveryForm) {
     for (const std::string& bytes : {FrenchExport('\t'), FrenchExport(','), Utf16(FrenchExport('\t'))}) {
         AdAccountFigures figures;
         bool cost = false;
@@ -56,15 +65,14 @@ TEST(AdAccountImport, FrenchExportInEveryForm)
         EXPECT_EQ(news.costHundredths, 13);
         EXPECT_EQ(figures.sites.at("blog.test").costHundredths, 12);
         EXPECT_EQ(figures.sites.at("www.").clicks, 4);
-        EXPECT_EQ(figures.sites.count("quiet.test"), 0u);  // no clicks: not kept, yet counted
+        EXPECT_EQ(figures.sites.count("quiet.test"), 0u); // no clicks: not kept, yet counted
         EXPECT_EQ(figures.sites.at("spaced site").clicks, 1);
         EXPECT_EQ(figures.totalImpressions, 1000 + 50 + 60 + 500 + 1);
         EXPECT_EQ(figures.totalClicks, 12 + 3 + 4 + 1);
     }
 }
 
-TEST(AdAccountImport, SecondImportAddsNothing)
-{
+TEST(AdAccountImport, SecondImportAddsNothing) {
     TempDir dir;
     const auto file = dir.Write("placements.csv", FrenchExport('\t'));
     ScriptedMessages messages;
@@ -85,8 +93,7 @@ TEST(AdAccountImport, SecondImportAddsNothing)
     EXPECT_EQ(prices.back().count(u"Total"), 0u);
 }
 
-TEST(AdAccountImport, DamagedAndForeignFiles)
-{
+TEST(AdAccountImport, DamagedAndForeignFiles) {
     struct Case {
         std::string bytes;
         AdFileResult result;
@@ -109,18 +116,19 @@ TEST(AdAccountImport, DamagedAndForeignFiles)
     TempDir dir;
     ScriptedMessages messages;
     AdAccountFigures figures;
-    ImportAdAccountFiles({dir.Write("a.txt", "title\nname,value\nbob,3\n"), dir.Write("b.txt", FrenchExport('\t'))},
-                         figures, {});
+    ImportAdAccountFiles(
+        {dir.Write("a.txt", "title\nname,value\nbob,3\n"), dir.Write("b.txt", FrenchExport('\t'))}, figures,
+        {});
     EXPECT_TRUE(figures.sites.empty());
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_TRUE(messages.Saw("Unrecognized format, the import failed."));
 }
 
-TEST(AdAccountImport, EnglishAccountExportWithTitleLines)
-{
+TEST(AdAccountImport, EnglishAccountExportWithTitleLines) {
     const std::string bytes =
         "Report\nAccount x\nPeriod\n"
-        "Gregorian date\tAccount name\tAd group\tAd distribution\tLanguage\tWebsite URL\tCampaign name\tImpressions\t"
+        "Gregorian date\tAccount name\tAd group\tAd distribution\tLanguage\tWebsite URL\tCampaign "
+        "name\tImpressions\t"
         "Clicks\tCTR\tAverage CPC\tSpend\tAvg. position\tConversions\tConversion rate (%)\tCPA\n"
         "1/1/2024\tacc\tg\tcontent\ten\thttp://site.test\tcamp\t300\t7\t2%\t0.41\t3\t1\t0\t0\t0\n";
     AdAccountFigures figures;

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Bytes.h"
-#include "ppc/WebServiceLink.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
+#include "platform/Bytes.h"
+#include "ppc/WebServiceLink.h"
 
 namespace quarn {
 namespace {
@@ -14,8 +14,7 @@ using test::ReadFileBytes;
 using test::ScriptedMessages;
 using test::TempDir;
 
-TEST(SharedDialupRanges, BlocksThirdPartBoundsAndHostNames)
-{
+TEST(SharedDialupRanges, BlocksThirdPartBoundsAndHostNames) {
     SharedDialupRanges ranges;
     ranges.Load({"10.20", "10.30.10.0 10.30.20.255", "  172.16.5.1  ", "junk"});
     ranges.SetProviderDomain("dial.com");
@@ -23,10 +22,9 @@ TEST(SharedDialupRanges, BlocksThirdPartBoundsAndHostNames)
         const char* text;
         bool shared;
     } cases[] = {
-        {"10.20.0.1", true},        {"10.20.255.9", true},     {"10.30.10.0", true},
-        {"10.30.20.255", true},     {"10.30.9.255", false},    {"10.30.21.0", false},
-        {"172.16.99.1", true},      {"10.21.1.1", false},      {"host.dial.com", true},
-        {"h.dial.com", true},       {"ial.com", false},        {"host.other.com", false},
+        {"10.20.0.1", true},         {"10.20.255.9", true}, {"10.30.10.0", true},  {"10.30.20.255", true},
+        {"10.30.9.255", false},      {"10.30.21.0", false}, {"172.16.99.1", true}, {"10.21.1.1", false},
+        {"host.dial.com", true},     {"h.dial.com", true},  {"ial.com", false},    {"host.other.com", false},
         {"::ffff:10.20.0.1", false}, {"", false},
     };
     for (const Case& c : cases)
@@ -36,8 +34,7 @@ TEST(SharedDialupRanges, BlocksThirdPartBoundsAndHostNames)
     EXPECT_FALSE(noDomain.Contains("host.dial.com"));
 }
 
-TEST(TranslatorRanges, FindsServiceLabel)
-{
+TEST(TranslatorRanges, FindsServiceLabel) {
     TranslatorRanges ranges;
     ranges.Load({{"exact", "1", "2", 3, 3, 4, 4}, {"block", "8", "9", 13, 14, 0, 255}});
     std::string label = "stale";
@@ -51,13 +48,14 @@ TEST(TranslatorRanges, FindsServiceLabel)
     }
 }
 
-TEST(ProxyLists, ListLinesAndTypeLines)
-{
+TEST(ProxyLists, ListLinesAndTypeLines) {
     ProxyAddresses out;
     for (const char* line : {"10.1.2*", "10.1.3.*", "fe80::*", "*", "", "9.9.9.9", "2001:db8::1"})
         AddProxyListLine(line, out);
     EXPECT_EQ(out.size(), 256u * 2 + 2);
-    EXPECT_EQ(out.count("10.1.2.0") + out.count("10.1.2.255") + out.count("10.1.3.0") + out.count("10.1.3.255"), 4u);
+    EXPECT_EQ(out.count("10.1.2.0") + out.count("10.1.2.255") + out.count("10.1.3.0") +
+                  out.count("10.1.3.255"),
+              4u);
     EXPECT_EQ(out.count("10.1.2.256"), 0u);
     EXPECT_EQ(out.at("9.9.9.9"), kUnknownProxyType);
     EXPECT_EQ(out.at("2001:db8::1"), kUnknownProxyType);
@@ -68,10 +66,14 @@ TEST(ProxyLists, ListLinesAndTypeLines)
         const char* address;
         std::int16_t type;
     } cases[] = {
-        {"10.1.2.3", true, "10.1.2.3", 3},   {"10.1.2.3  1", true, "10.1.2.3", 1},
-        {"10.1.2.3\t9 ", true, "10.1.2.3", 9}, {"host.name 1", false, "", 0},
-        {"10.1.2 1", false, "", 0},          {"10.1.2.3 x", false, "", 0},
-        {"", false, "", 0},                  {"::1 2", false, "", 0},
+        {"10.1.2.3", true, "10.1.2.3", 3},
+        {"10.1.2.3  1", true, "10.1.2.3", 1},
+        {"10.1.2.3\t9 ", true, "10.1.2.3", 9},
+        {"host.name 1", false, "", 0},
+        {"10.1.2 1", false, "", 0},
+        {"10.1.2.3 x", false, "", 0},
+        {"", false, "", 0},
+        {"::1 2", false, "", 0},
     };
     for (const Case& c : cases) {
         std::string address;
@@ -84,8 +86,7 @@ TEST(ProxyLists, ListLinesAndTypeLines)
     }
 }
 
-std::string CustomProxies(std::int32_t a, std::int32_t b, std::int32_t c, int addresses)
-{
+std::string CustomProxies(std::int32_t a, std::int32_t b, std::int32_t c, int addresses) {
     std::string bytes(16 + 4 * addresses, '\0');
     auto* p = reinterpret_cast<unsigned char*>(bytes.data());
     le::PutU32(p, static_cast<std::uint32_t>(a));
@@ -96,22 +97,22 @@ std::string CustomProxies(std::int32_t a, std::int32_t b, std::int32_t c, int ad
     return bytes;
 }
 
-TEST(ProxyLists, CustomFileTypesAndDamagedCounts)
-{
+TEST(ProxyLists, CustomFileTypesAndDamagedCounts) {
     struct Case {
         std::int32_t a, b, c;
         int addresses;
         std::vector<std::int16_t> types;
     } cases[] = {
         {2, 1, 1, 5, {0, 0, 1, 2, 3}},
-        {100, 100, 100, 2, {0, 0}},          // counts past the end are clamped
-        {-5, 1, 0x7fffffff, 3, {1, 2, 2}},   // a negative count is none
+        {100, 100, 100, 2, {0, 0}},        // counts past the end are clamped
+        {-5, 1, 0x7fffffff, 3, {1, 2, 2}}, // a negative count is none
         {0, 0, 0, 0, {}},
     };
     for (const Case& c : cases) {
         const auto decoded = DecodeCustomProxies(CustomProxies(c.a, c.b, c.c, c.addresses));
         std::vector<std::int16_t> types;
-        for (const auto& e : decoded) types.push_back(e.second);
+        for (const auto& e : decoded)
+            types.push_back(e.second);
         EXPECT_EQ(types, c.types) << c.a << "," << c.b << "," << c.c;
     }
     EXPECT_EQ(DecodeCustomProxies(CustomProxies(1, 0, 0, 1)).at(0).first, "10.0.0.1");
@@ -120,8 +121,7 @@ TEST(ProxyLists, CustomFileTypesAndDamagedCounts)
     EXPECT_EQ(DecodeCustomProxies(CustomProxies(0, 0, 0, 1) + "\x01\x02").size(), 1u);
 }
 
-TEST(ProxyLists, LoadsEveryFileAndRebuildsTheTypedList)
-{
+TEST(ProxyLists, LoadsEveryFileAndRebuildsTheTypedList) {
     TempDir dir;
     dir.Write(kCustomProxyFileName, CustomProxies(2, 1, 1, 5));
     ProxyAddresses out;
@@ -150,7 +150,7 @@ TEST(ProxyLists, LoadsEveryFileAndRebuildsTheTypedList)
 }
 
 class FakeLink final : public WebServiceLink {
-public:
+  public:
     int result = 0;
     std::string list;
     int calls = 0;
@@ -159,28 +159,31 @@ public:
         out = list;
         return result;
     }
-    int PostDisplayNetworkData(const std::string&, std::map<std::string, std::int32_t>&, const std::string&) override {
+    int PostDisplayNetworkData(const std::string&, std::map<std::string, std::int32_t>&,
+                               const std::string&) override {
         return -1;
     }
 };
 
-std::string LongList()
-{
+std::string LongList() {
     std::string list;
     for (int i = 0; i < 60; ++i)
         list += "10.0." + std::to_string(i) + ".1 2\n";
     return list + "<html>junk</html>\n10.0.0.9\n";
 }
 
-TEST(ProxyListUpdate, DueOnlyAfterTwoDays)
-{
+TEST(ProxyListUpdate, DueOnlyAfterTwoDays) {
     struct Case {
         std::string firstLine;
         std::int32_t now;
         bool asked;
     } cases[] = {
-        {"1000", 1000 + 172800, false}, {"1000", 1000 + 172801, true}, {"0", 5, false},
-        {"0", 172801, true},            {"", 5, true},                 {"garbage", 5, true},
+        {"1000", 1000 + 172800, false},
+        {"1000", 1000 + 172801, true},
+        {"0", 5, false},
+        {"0", 172801, true},
+        {"", 5, true},
+        {"garbage", 5, true},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -188,7 +191,8 @@ TEST(ProxyListUpdate, DueOnlyAfterTwoDays)
         ScriptedMessages messages;
         messages.Answer(MsgAnswer::No);
         FakeLink link;
-        const ProxyUpdateOutcome outcome = OfferProxyListUpdate(dir.path(), c.now, {"example.test", &link, {}});
+        const ProxyUpdateOutcome outcome =
+            OfferProxyListUpdate(dir.path(), c.now, {"example.test", &link, {}});
         EXPECT_EQ(outcome == ProxyUpdateOutcome::Declined, c.asked) << c.firstLine << " " << c.now;
         EXPECT_EQ(messages.shown().size(), c.asked ? 1u : 0u);
         // Declining still moves the stored time, so the question waits two more days.
@@ -198,8 +202,7 @@ TEST(ProxyListUpdate, DueOnlyAfterTwoDays)
     }
 }
 
-TEST(ProxyListUpdate, AnswersOfTheService)
-{
+TEST(ProxyListUpdate, AnswersOfTheService) {
     struct Case {
         int result;
         std::string list;
@@ -221,9 +224,10 @@ TEST(ProxyListUpdate, AnswersOfTheService)
         link.result = c.result;
         link.list = c.list;
         std::vector<std::string> status;
-        EXPECT_EQ(OfferProxyListUpdate(dir.path(), 999999,
-                                       {"example.test", &link, [&](const std::string& s) { status.push_back(s); }}),
-                  c.outcome);
+        EXPECT_EQ(
+            OfferProxyListUpdate(dir.path(), 999999,
+                                 {"example.test", &link, [&](const std::string& s) { status.push_back(s); }}),
+            c.outcome);
         EXPECT_EQ(status.size(), 1u);
         const std::string written = ReadFileBytes(dir / kNewProxyListFileName);
         if (c.outcome == ProxyUpdateOutcome::Updated) {
@@ -241,8 +245,7 @@ TEST(ProxyListUpdate, AnswersOfTheService)
     }
 }
 
-TEST(ProxyListUpdate, NotOfferedWithoutService)
-{
+TEST(ProxyListUpdate, NotOfferedWithoutService) {
     TempDir dir;
     dir.Write(kNewProxyListFileName, "0\n");
     ScriptedMessages messages;
@@ -251,7 +254,8 @@ TEST(ProxyListUpdate, NotOfferedWithoutService)
     EXPECT_TRUE(messages.shown().empty());
     EXPECT_EQ(link.calls, 0);
     TempDir none;
-    EXPECT_EQ(OfferProxyListUpdate(none.path(), 999999, {"example.test", &link, {}}), ProxyUpdateOutcome::NotDue);
+    EXPECT_EQ(OfferProxyListUpdate(none.path(), 999999, {"example.test", &link, {}}),
+              ProxyUpdateOutcome::NotDue);
     EXPECT_FALSE(std::filesystem::exists(none / kNewProxyListFileName));
 }
 

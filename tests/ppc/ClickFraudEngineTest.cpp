@@ -15,16 +15,15 @@ namespace {
 using test::ScriptedMessages;
 using test::TempDir;
 
-std::string VisitorLine(int session, const std::string& address, const std::string& referrer)
-{
+std::string VisitorLine(int session, const std::string& address, const std::string& referrer) {
     return std::to_string(session) + "\t" + address + "\t-\t0\t0\t1\t{{100\t3\t" + referrer + "\tnone\t}}\n";
 }
 
 class ClickFraudEngineTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        dir.Write("extref_usrs", VisitorLine(11, "10.0.0.1", "alpha.test") + VisitorLine(12, "10.0.0.2", "beta.test") +
+  protected:
+    void SetUp() override {
+        dir.Write("extref_usrs", VisitorLine(11, "10.0.0.1", "alpha.test") +
+                                     VisitorLine(12, "10.0.0.2", "beta.test") +
                                      VisitorLine(13, "1.2.3.4", "alpha.test"));
         dir.Write("long_browsers", "");
         definition.columns = {{4, "Referrer"}, {0, "Pages"}, {0x2000 + 1, "Goal"}};
@@ -43,8 +42,7 @@ protected:
         dir.Write("default/proxies.lst", "10.0.0.2\n");
     }
 
-    ClickAbuseSources Sources()
-    {
+    ClickAbuseSources Sources() {
         ClickAbuseSources s;
         s.reportId = 21;
         s.workFolder = dir.path();
@@ -64,8 +62,7 @@ protected:
     GoalState goals;
 };
 
-TEST_F(ClickFraudEngineTest, LoadsRowsVisitorsAndReferenceData)
-{
+TEST_F(ClickFraudEngineTest, LoadsRowsVisitorsAndReferenceData) {
     ClickAbuseServices services;
     int asked = 0;
     services.chooseColumn = [&](const std::vector<FieldReportsDefinition>& columns, int initial,
@@ -91,7 +88,8 @@ TEST_F(ClickFraudEngineTest, LoadsRowsVisitorsAndReferenceData)
     EXPECT_EQ(engine.Proxies().count("10.0.0.2"), 1u);
     EXPECT_NE(std::find(status.begin(), status.end(), "Loading proxies, please wait"), status.end());
 
-    const PaidClickMaps maps = engine.BuildClickMaps("alpha.test", [](const std::string&, bool) { return "X"; });
+    const PaidClickMaps maps =
+        engine.BuildClickMaps("alpha.test", [](const std::string&, bool) { return "X"; });
     EXPECT_EQ(maps.byAddress.size(), 2u);
     EXPECT_EQ(maps.byAddress.find("1.2.3.4")->second.specificity, "mirror");
     EXPECT_TRUE(maps.byAddress.find("10.0.0.1")->second.specificity.empty());
@@ -100,14 +98,13 @@ TEST_F(ClickFraudEngineTest, LoadsRowsVisitorsAndReferenceData)
     EXPECT_EQ(engine.FindConversions(), -1);
 }
 
-TEST_F(ClickFraudEngineTest, CancelAndNone)
-{
+TEST_F(ClickFraudEngineTest, CancelAndNone) {
     ClickAbuseServices services;
     services.chooseColumn = [](const auto&, int, ConversionFieldChoice&) { return false; };
     EXPECT_TRUE(ClickFraudEngine(Sources(), services).LoadFailed());
 
     services.chooseColumn = [](const auto&, int, ConversionFieldChoice& choice) {
-        choice.goalType = 1;  // a former choice, then "none"
+        choice.goalType = 1; // a former choice, then "none"
         choice.selectedIndex = 0;
         return true;
     };

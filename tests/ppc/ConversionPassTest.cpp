@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "ScriptedMessages.h"
+#include "TempDir.h"
 #include "goals/ActionClasses.h"
 #include "goals/ActionCombineActions.h"
 #include "platform/Bytes.h"
 #include "reports/GlobalReports.h"
 #include "store/DBInterface.h"
 #include "store/LookupCaches.h"
-#include "store/FileTypeClassifier.h"
 #include "store/LookupDictionary.h"
-#include "ScriptedMessages.h"
-#include "TempDir.h"
+#include "util/FileTypeClassifier.h"
 
 namespace quarn {
 namespace {
@@ -38,22 +38,27 @@ struct Session {
 //   7 cookie 8, user 2, return flag: /index
 // File hits: session 6 downloads /dl/cat.pdf (hits 0 and 1); session 3's hits 2 and 3 begin
 // with an unknown page, which ends its files; the second files row carries a damaged count.
-void WriteStore(const std::filesystem::path& path)
-{
+void WriteStore(const std::filesystem::path& path) {
     DBInterface store;
     ASSERT_EQ(store.createDatabase(path), 0);
     ASSERT_EQ(store.openDatabase(path), 0);
-    const std::vector<NumberedText> pages{
-        {1, "/index.html"}, {2, "/shop/cart.html"}, {3, "/thanks.html"}, {4, "/shop/pay.html"}, {5, "/dl/cat.pdf"}};
+    const std::vector<NumberedText> pages{{1, "/index.html"},
+                                          {2, "/shop/cart.html"},
+                                          {3, "/thanks.html"},
+                                          {4, "/shop/pay.html"},
+                                          {5, "/dl/cat.pdf"}};
     ASSERT_EQ(AppendNumberedTexts(store, path, kPagesTable, pages, 1), 0);
-    ASSERT_EQ(AppendNumberedTexts(store, path, kRefererPagesTable, {{7, "http://www.site.test/form.html"}}, 1), 0);
+    ASSERT_EQ(
+        AppendNumberedTexts(store, path, kRefererPagesTable, {{7, "http://www.site.test/form.html"}}, 1), 0);
     auto i = [](const char* n) { return FieldDescriptor(FT_NUMERIC, 4, n); };
     auto s = [](const char* n) { return FieldDescriptor(FT_NUMERIC_SHORT, 2, n); };
     ASSERT_EQ(store.createTable(path, kClickPathDetailTable,
-                                {PrimaryKeyField(), i("SESSION"), i("SUB_ID"), i("PARENT"), i("URL_ID"), i("TIME_IN"),
-                                 i("TIME_OUT"), s("EXT"), s("CODE"), i("QUERY_ID"), i("SHORT_REF_ID")}),
+                                {PrimaryKeyField(), i("SESSION"), i("SUB_ID"), i("PARENT"), i("URL_ID"),
+                                 i("TIME_IN"), i("TIME_OUT"), s("EXT"), s("CODE"), i("QUERY_ID"),
+                                 i("SHORT_REF_ID")}),
               0);
-    const Hit hits[] = {{1, 1}, {2, 3}, {3, 3}, {4, 1}, {5, 1}, {5, 4, true, 7}, {6, 2}, {7, 1}, {99, 3}, {-4, 3}};
+    const Hit hits[] = {{1, 1},          {2, 3}, {3, 3}, {4, 1},  {5, 1},
+                        {5, 4, true, 7}, {6, 2}, {7, 1}, {99, 3}, {-4, 3}};
     std::int32_t key = 1;
     for (const Hit& h : hits) {
         unsigned char rec[41] = {' '};
@@ -65,12 +70,25 @@ void WriteStore(const std::filesystem::path& path)
         le::PutI32(rec + 37, h.shortRef);
         ASSERT_EQ(store.insertRecord(path, kClickPathDetailTable, rec, sizeof rec), 0);
     }
-    FieldList master{PrimaryKeyField(), i("SESSION"), i("USER_ID"), i("COOKIE_NUM"), i("REGUSER_NUM"), i("IP"),
-                     i("FIRST_FILE_POSITION"), i("LAST_FILE_POSITION"), i("FIRST_DATE"), s("NB_PAGES"),
+    FieldList master{PrimaryKeyField(),
+                     i("SESSION"),
+                     i("USER_ID"),
+                     i("COOKIE_NUM"),
+                     i("REGUSER_NUM"),
+                     i("IP"),
+                     i("FIRST_FILE_POSITION"),
+                     i("LAST_FILE_POSITION"),
+                     i("FIRST_DATE"),
+                     s("NB_PAGES"),
                      s("IS_SPIDER")};
     ASSERT_EQ(store.createTable(path, kClickPathMasterTable, master), 0);
-    const Session sessions[] = {{1, 5},       {2, 5}, {3, 6, 0, 1, 0, 2, 4}, {4, 6}, {5, 0, 0, 4},
-                                {6, 0, 0, 1, 0, 0, 2}, {7, 8, 2, 1, 0x2000}};
+    const Session sessions[] = {{1, 5},
+                                {2, 5},
+                                {3, 6, 0, 1, 0, 2, 4},
+                                {4, 6},
+                                {5, 0, 0, 4},
+                                {6, 0, 0, 1, 0, 0, 2},
+                                {7, 8, 2, 1, 0x2000}};
     for (const Session& m : sessions) {
         unsigned char rec[41] = {' '};
         le::PutI32(rec + 1, m.session);
@@ -84,7 +102,9 @@ void WriteStore(const std::filesystem::path& path)
         ASSERT_EQ(store.insertRecord(path, kClickPathMasterTable, rec, sizeof rec), 0);
     }
     ASSERT_EQ(store.createIndex(path, kClickPathMasterTable, 1, true, false), 0);
-    ASSERT_EQ(store.createTable(path, kFilesListTable, {PrimaryKeyField(), FieldDescriptor(FT_TEXT, 32694, "IDS")}), 0);
+    ASSERT_EQ(
+        store.createTable(path, kFilesListTable, {PrimaryKeyField(), FieldDescriptor(FT_TEXT, 32694, "IDS")}),
+        0);
     const std::pair<std::int32_t, std::vector<std::int32_t>> files[] = {{2, {2, 5}}, {0x7fffffff, {99, 5}}};
     std::int32_t fileKey = 1;
     for (const auto& [count, ids] : files) {
@@ -92,14 +112,15 @@ void WriteStore(const std::filesystem::path& path)
         rec[0] = ' ';
         le::PutI32(rec.data() + 1, fileKey++);
         le::PutI32(rec.data() + 5, count);
-        for (std::size_t k = 0; k < ids.size(); ++k) le::PutI32(rec.data() + 9 + 14 * k + 4, ids[k]);
+        for (std::size_t k = 0; k < ids.size(); ++k)
+            le::PutI32(rec.data() + 9 + 14 * k + 4, ids[k]);
         ASSERT_EQ(store.insertRecord(path, kFilesListTable, rec.data(), static_cast<int>(rec.size())), 0);
     }
     store.closeDatabase(path);
 }
 
-ConversionGoal Goal(std::int32_t type, std::string target, const Action* goal = nullptr, std::string site = {})
-{
+ConversionGoal Goal(std::int32_t type, std::string target, const Action* goal = nullptr,
+                    std::string site = {}) {
     ConversionGoal g;
     g.type = type;
     g.target = std::move(target);
@@ -108,15 +129,14 @@ ConversionGoal Goal(std::int32_t type, std::string target, const Action* goal = 
     return g;
 }
 
-std::map<std::int32_t, PpcUserSession> PaidSessions()
-{
+std::map<std::int32_t, PpcUserSession> PaidSessions() {
     std::map<std::int32_t, PpcUserSession> out;
-    for (std::int32_t s : {-1, 1, 2, 3, 4, 5, 6, 7}) out[s].session = s;
+    for (std::int32_t s : {-1, 1, 2, 3, 4, 5, 6, 7})
+        out[s].session = s;
     return out;
 }
 
-std::vector<std::int32_t> Converted(const std::map<std::int32_t, PpcUserSession>& sessions)
-{
+std::vector<std::int32_t> Converted(const std::map<std::int32_t, PpcUserSession>& sessions) {
     std::vector<std::int32_t> out;
     for (const auto& [s, u] : sessions)
         if (u.converted) out.push_back(s);
@@ -124,9 +144,8 @@ std::vector<std::int32_t> Converted(const std::map<std::int32_t, PpcUserSession>
 }
 
 class ConversionPass : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         WriteStore(path);
         TheFileTypeClassifier().AddFileType("html", "PAGE");
         TheFileTypeClassifier().AddFileType("pdf", "FILE");
@@ -136,8 +155,7 @@ protected:
     std::filesystem::path path = dir / "projclp.db";
 };
 
-TEST_F(ConversionPass, GoalTypes)
-{
+TEST_F(ConversionPass, GoalTypes) {
     ActionVisitXNbPages morePages(">", kActionVisitXNbPages, 3, 11);
     ActionCombineActions both(50);
     both.AddChild(ActionVisitPage("/index.html", 1));
@@ -177,12 +195,11 @@ TEST_F(ConversionPass, GoalTypes)
         EXPECT_TRUE(messages.shown().empty()) << c.name;
         EXPECT_EQ(sessions.at(7).regUserNum, 2);
         EXPECT_EQ(sessions.at(5).nbPages, 4);
-        EXPECT_EQ(sessions.at(-1).cookieNum, 0);  // no row: the record stays as it was
+        EXPECT_EQ(sessions.at(-1).cookieNum, 0); // no row: the record stays as it was
     }
 }
 
-TEST_F(ConversionPass, TypesItCannotEvaluateMarkNothing)
-{
+TEST_F(ConversionPass, TypesItCannotEvaluateMarkNothing) {
     for (std::int32_t type : {6, 8, 9, 12, 14, 18, 19}) {
         auto sessions = PaidSessions();
         EXPECT_EQ(FindConversions(path, Goal(type, "/thanks.html"), sessions), 0) << type;
@@ -191,12 +208,13 @@ TEST_F(ConversionPass, TypesItCannotEvaluateMarkNothing)
     }
 }
 
-TEST_F(ConversionPass, StopsEarlyWithEveryFlagCleared)
-{
+TEST_F(ConversionPass, StopsEarlyWithEveryFlagCleared) {
     auto sessions = PaidSessions();
     sessions.at(3).converted = true;
     EXPECT_EQ(FindConversions(path, Goal(kActionVisitPage, "/missing.html"), sessions), -1);
-    EXPECT_EQ(FindConversions(path, Goal(kActionPostPage, "/nowhere.html", nullptr, "www.site.test"), sessions), -1);
+    EXPECT_EQ(
+        FindConversions(path, Goal(kActionPostPage, "/nowhere.html", nullptr, "www.site.test"), sessions),
+        -1);
     EXPECT_TRUE(Converted(sessions).empty());
 
     ScriptedMessages messages;

@@ -17,12 +17,13 @@ std::string Header(std::int32_t chosen, std::int32_t conversion, std::int32_t co
 std::string Record(const std::string& phrase, const KeywordStats& s) {
     std::string r(408, '\0');
     r.replace(0, std::min<std::size_t>(phrase.size(), 256), phrase.substr(0, 256));
-    for (int i = 0; i < KeywordStats::kCounterCount; ++i) le::PutI32(r.data() + 256 + 4 * i, s.Counter(i));
+    for (int i = 0; i < KeywordStats::kCounterCount; ++i)
+        le::PutI32(r.data() + 256 + 4 * i, s.Counter(i));
     return r;
 }
 
 class KWOptimizerFile : public ::testing::Test {
-protected:
+  protected:
     KWOptimizerFile() { kw.SetDocument(&project); }
     std::filesystem::path File() const { return project.dir / kKeywordFileName; }
     std::map<std::string, KeywordStats> Load() {
@@ -40,7 +41,8 @@ protected:
 TEST_F(KWOptimizerFile, WritesEveryRecordByteForByteAndReadsA300BytePhraseAsItsFirst256) {
     const std::string longPhrase = std::string(299, 'x') + "y";
     KeywordStats a;
-    for (int i = 0; i < KeywordStats::kCounterCount; ++i) a.Counter(i) = 1000 + i;
+    for (int i = 0; i < KeywordStats::kCounterCount; ++i)
+        a.Counter(i) = 1000 + i;
     KeywordStats b;
     b.paidHits = 7;
     b.paidConversions = -3;
@@ -59,7 +61,8 @@ TEST_F(KWOptimizerFile, WritesEveryRecordByteForByteAndReadsA300BytePhraseAsItsF
     ASSERT_EQ(loaded.size(), 2u);
     const auto it = loaded.find(std::string(256, 'x'));
     ASSERT_NE(it, loaded.end());
-    for (int i = 0; i < KeywordStats::kCounterCount; ++i) EXPECT_EQ(it->second.Counter(i), 1000 + i) << i;
+    for (int i = 0; i < KeywordStats::kCounterCount; ++i)
+        EXPECT_EQ(it->second.Counter(i), 1000 + i) << i;
     EXPECT_EQ(loaded.at("blue shoes").paidConversions, -3);
 }
 
@@ -167,7 +170,8 @@ TEST(KeywordStatsRatios, EachRatioIsMinusOneWhenItsDivisorIsBelowOne) {
         {"mixedSessionPercent", s.mixedSessionPercent, 20},
         {"organicHitPercent", s.organicHitPercent, 0},
     };
-    for (const Row& r : rows) EXPECT_DOUBLE_EQ(r.value, r.expected) << r.name;
+    for (const Row& r : rows)
+        EXPECT_DOUBLE_EQ(r.value, r.expected) << r.name;
 
     KeywordStats none;
     none.ComputeAllRatios();

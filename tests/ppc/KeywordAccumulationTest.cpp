@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kPhrase = "red shoes";
 
 class KeywordAccumulation : public ::testing::Test {
-protected:
+  protected:
     KeywordAccumulation() {
         ClearLookupCaches();
         kw.SetDocument(&project);
@@ -24,7 +24,8 @@ protected:
     // A session of n page hits (pages 100, 101, ...) with the given entries of the phrase.
     std::int32_t Session(int n, std::vector<KeywordEntry> entries, std::string cookie = {}) {
         SessionSpec spec;
-        for (int i = 0; i < n; ++i) spec.pages.push_back(100 + i);
+        for (int i = 0; i < n; ++i)
+            spec.pages.push_back(100 + i);
         spec.entries = std::move(entries);
         spec.cookie = std::move(cookie);
         return sessions.Add(std::move(spec));
@@ -68,9 +69,15 @@ TEST_F(KeywordAccumulation, SessionsCountEntriesReboundsContinuationsAndPagesAft
     for (const Case& c : cases) {
         kw.Keywords().clear();
         const KeywordStats& s = Row({Session(c.hits, c.entries)});
-        const std::array<std::int32_t, 10> got = {s.paidHits,           s.organicHits,          s.paidRebounds,
-                                                  s.organicRebounds,    s.paidContinuations,    s.organicContinuations,
-                                                  s.paidPagesAfterEntry, s.organicPagesAfterEntry, s.mixedSessions,
+        const std::array<std::int32_t, 10> got = {s.paidHits,
+                                                  s.organicHits,
+                                                  s.paidRebounds,
+                                                  s.organicRebounds,
+                                                  s.paidContinuations,
+                                                  s.organicContinuations,
+                                                  s.paidPagesAfterEntry,
+                                                  s.organicPagesAfterEntry,
+                                                  s.mixedSessions,
                                                   s.pages};
         EXPECT_EQ(got, c.expected) << c.name;
         EXPECT_EQ(s.sessions, 1) << c.name;
@@ -85,9 +92,9 @@ TEST_F(KeywordAccumulation, EntriesMatchThePhraseWithItsPlusRunsTidied) {
         bool matches;
     };
     const Case cases[] = {
-        {"red+shoes", true},   {"red+++shoes", true}, {"+++red+shoes", true}, {"red+shoes+", true},
-        {"red shoes", true},   {"red+shoes++", false}, {"redshoes", false},   {"red+shoe", false},
-        {"Red+shoes", false},  {"+", false},
+        {"red+shoes", true},  {"red+++shoes", true},  {"+++red+shoes", true}, {"red+shoes+", true},
+        {"red shoes", true},  {"red+shoes++", false}, {"redshoes", false},    {"red+shoe", false},
+        {"Red+shoes", false}, {"+", false},
     };
     for (const Case& c : cases) {
         kw.Keywords().clear();
@@ -97,10 +104,11 @@ TEST_F(KeywordAccumulation, EntriesMatchThePhraseWithItsPlusRunsTidied) {
 }
 
 TEST_F(KeywordAccumulation, VisitorsAreCountedOncePerIdentityWithinARow) {
-    const KeywordStats& s = Row({Session(1, {Paid(0)}, "cookieA"), Session(1, {Paid(0)}, "cookieA"),
-                                 Session(1, {Paid(0)}), Session(1, {Paid(0)}), Session(1, {Organic(0)}, "cookieB")});
+    const KeywordStats& s =
+        Row({Session(1, {Paid(0)}, "cookieA"), Session(1, {Paid(0)}, "cookieA"), Session(1, {Paid(0)}),
+             Session(1, {Paid(0)}), Session(1, {Organic(0)}, "cookieB")});
     EXPECT_EQ(s.sessions, 5);
-    EXPECT_EQ(s.visitors, 4);     // cookieA once, the two without identity each time, cookieB
+    EXPECT_EQ(s.visitors, 4); // cookieA once, the two without identity each time, cookieB
     EXPECT_EQ(s.paidVisitors, 3);
     EXPECT_EQ(s.organicVisitors, 1);
 }
@@ -164,8 +172,12 @@ TEST_F(KeywordAccumulation, GoalTargetsConvertTheirSessions) {
         int conversions;
     };
     const Case cases[] = {
-        {"page", 1, a, 1},          {"directory", 2, a, 1},       {"page, other session", 1, b, 0},
-        {"post from a page", 3, b, 1}, {"post from a page, GET", 3, c, 0}, {"post to a page", 4, b, 0},
+        {"page", 1, a, 1},
+        {"directory", 2, a, 1},
+        {"page, other session", 1, b, 0},
+        {"post from a page", 3, b, 1},
+        {"post from a page, GET", 3, c, 0},
+        {"post to a page", 4, b, 0},
     };
     for (const Case& cs : cases) {
         kw.SetupConversionTarget({{0x2000 + cs.column, "goal"}});
@@ -178,7 +190,8 @@ TEST_F(KeywordAccumulation, TheStoredChosenColumnWinsOverTheFirstGoalColumn) {
     TheLookupCaches().pages.Insert("/a", 1);
     AddGoal(std::make_shared<ActionVisitPage>("/a", 1));
     AddGoal(std::make_shared<ActionVisitDirectory>("/b", 2));
-    const std::vector<FieldReportsDefinition> columns = {{5, "hits"}, {0x2000 + 1, "a"}, {0x2000 + 2, "b"}, {0x2000 + 9, "gone"}};
+    const std::vector<FieldReportsDefinition> columns = {
+        {5, "hits"}, {0x2000 + 1, "a"}, {0x2000 + 2, "b"}, {0x2000 + 9, "gone"}};
     kw.SetupConversionTarget(columns);
     EXPECT_EQ(kw.ConversionColumn(), 2);
     EXPECT_EQ(kw.TargetId(), 1);
@@ -258,9 +271,9 @@ TEST(KeywordEntryTable, ReferralsGiveTheirPaidFlagAndHitIndexAndTheCookieCountsA
     const KeywordStats& s = kw.Keywords().at("red shoes");
     EXPECT_EQ(s.sessions, 2);
     EXPECT_EQ(s.paidHits, 2);
-    EXPECT_EQ(s.paidPagesAfterEntry, 2);   // one page after the entry in each session
+    EXPECT_EQ(s.paidPagesAfterEntry, 2); // one page after the entry in each session
     EXPECT_EQ(s.paidContinuations, 2);
-    EXPECT_EQ(s.visitors, 1);               // one cookie
+    EXPECT_EQ(s.visitors, 1); // one cookie
     EXPECT_EQ(s.aolSessions, 1);
     EXPECT_EQ(s.pages, 8);
 }

@@ -15,7 +15,7 @@
 namespace quarn::test {
 
 class FakeProject final : public KeywordProject {
-public:
+  public:
     std::filesystem::path ResultFolder() const override { return dir.path(); }
     bool IsCumulative() const override { return cumulative; }
     const GoalState* Goals() const override { return &goals; }
@@ -27,17 +27,17 @@ public:
 
 // One session, written the way a test reads: entries by hit index, page ids per hit.
 struct SessionSpec {
-    std::vector<std::int32_t> pages;              // page id per page hit
-    std::vector<KeywordEntry> entries;            // phrase, paid, hit index
+    std::vector<std::int32_t> pages;   // page id per page hit
+    std::vector<KeywordEntry> entries; // phrase, paid, hit index
     std::string cookie;
     std::string user;
     bool aol = false;
-    std::vector<bool> post;                       // per page hit; missing: GET
-    std::vector<std::int32_t> queries;            // per page hit; missing: -1
+    std::vector<bool> post;            // per page hit; missing: GET
+    std::vector<std::int32_t> queries; // per page hit; missing: -1
 };
 
 class FakeSessions final : public KeywordSessionSource {
-public:
+  public:
     // Returns the new session's number.
     std::int32_t Add(SessionSpec spec) {
         Stored& s = stored_.emplace_back();
@@ -52,7 +52,8 @@ public:
             record.pageId = hit.pageId;
             s.hits.push_back(record);
         }
-        for (const KeywordEntry& e : s.spec.entries) s.phrases.push_back(std::string(e.phrase));
+        for (const KeywordEntry& e : s.spec.entries)
+            s.phrases.push_back(std::string(e.phrase));
         for (std::size_t i = 0; i < s.spec.entries.size(); ++i) {
             KeywordEntry e = s.spec.entries[i];
             e.phrase = s.phrases[i];
@@ -73,7 +74,7 @@ public:
         return true;
     }
 
-private:
+  private:
     struct Stored {
         SessionSpec spec;
         std::deque<std::string> phrases;
@@ -86,7 +87,7 @@ private:
 
 // A job host that records texts and percentages and cancels on request.
 class RecordingKeywordHost final : public JobHost {
-public:
+  public:
     void SetPercentage(int percent) override { percentages.push_back(percent); }
     void SetProgressText(const std::string& text) override { texts.push_back(text); }
     bool CancelRequested() const override { return cancel; }

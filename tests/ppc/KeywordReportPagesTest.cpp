@@ -6,13 +6,13 @@
 #include "ScriptedMessages.h"
 #include "output/HtmlText.h"
 #include "ppc/KeywordHtml.h"
-#include "store/SiteContext.h"
+#include "util/SiteContext.h"
 
 namespace quarn::test {
 namespace {
 
 class FixedChooser final : public OutputFolderChooser {
-public:
+  public:
     explicit FixedChooser(FolderChoice choice) : choice_(std::move(choice)) {}
     FolderChoice Choose(const std::string& note) override {
         notes.push_back(note);
@@ -20,7 +20,7 @@ public:
     }
     std::vector<std::string> notes;
 
-private:
+  private:
     FolderChoice choice_;
 };
 
@@ -50,7 +50,7 @@ WordReport Word(const std::string& word, std::vector<ScoredKeyword> phrases) {
 }
 
 class KeywordReportPages : public ::testing::Test {
-protected:
+  protected:
     KeywordReportPages() {
         kw.SetDocument(&project);
         kw.SetPeriod("1/3/2024", "31/3/2024");
@@ -73,7 +73,8 @@ protected:
 
 TEST_F(KeywordReportPages, MainAndWordPagesMatchTheirGoldenFilesWithCrLf) {
     KeywordReportMap report;
-    report["shoes"] = Word("shoes", {Phrase("cheap shoes", 20, 0, 30.5), Phrase("shoes store", 30, 30, 60.25)});
+    report["shoes"] =
+        Word("shoes", {Phrase("cheap shoes", 20, 0, 30.5), Phrase("shoes store", 30, 30, 60.25)});
     report["cheap"] = Word("cheap", {Phrase("cheap shoes", 20, 0, 30.5)});
     report["red"] = Word("red", {Phrase("red", 15, 0, 10)}); // three bytes: neither row nor page
     kw.BuildReportPages(report);
@@ -117,14 +118,16 @@ TEST(EncodeArabicHtml, ArabicLettersBecomeTheirCodePageBytesAndPlainBytesAreEsca
     const std::pair<const char*, std::string> cases[] = {
         {"%D8%A7", "<SPAN lang=ar-sa>\xC7</SPAN>"}, // alef
         {"a<b>&c", "a&lt;b&gt;&amp;c"},
-        {"%D0%96", "&#01046;"},                      // Cyrillic
+        {"%D0%96", "&#01046;"}, // Cyrillic
     };
-    for (const auto& [text, html] : cases) EXPECT_EQ(EncodeArabicHtml(text), html) << text;
+    for (const auto& [text, html] : cases)
+        EXPECT_EQ(EncodeArabicHtml(text), html) << text;
 }
 
 TEST_F(KeywordReportPages, WordsWithSeparatorsGetPagesInsideTheFolderTheirLinksName) {
     KeywordReportMap report;
-    for (const std::string word : {"../x", "a/b", "shop/a/b", "..", "%41 b"}) report[word] = Word(word, {Phrase(word, 20, 0, 1)});
+    for (const std::string word : {"../x", "a/b", "shop/a/b", "..", "%41 b"})
+        report[word] = Word(word, {Phrase(word, 20, 0, 1)});
     kw.BuildReportPages(report);
     std::filesystem::path main;
     ASSERT_EQ(Generate(out.path(), main), 0);

@@ -9,7 +9,7 @@ namespace quarn::test {
 namespace {
 
 class KeywordScoring : public ::testing::Test {
-protected:
+  protected:
     KeywordScoring() { kw.SetDocument(&project); }
     // Stores the phrases in the file and runs the job's scoring and simulation on them.
     void Score(const std::map<std::string, KeywordStats>& phrases, std::int32_t conversionColumn = 2) {
@@ -46,9 +46,10 @@ KeywordStats Average() {
 }
 
 TEST(KeywordScoreTable, ARatioOnABoundTakesTheNextRow) {
-    const std::pair<double, int> rows[] = {{-1, 0},  {0.2499, 0}, {0.25, 10}, {0.5, 25},  {0.9, 43},
-                                           {0.95, 47}, {1.0, 47},  {1.05, 50}, {2.29, 92}, {2.3, 100}};
-    for (const auto& [ratio, score] : rows) EXPECT_EQ(KeywordScoreOfRatio(ratio), score) << ratio;
+    const std::pair<double, int> rows[] = {{-1, 0},    {0.2499, 0}, {0.25, 10}, {0.5, 25},  {0.9, 43},
+                                           {0.95, 47}, {1.0, 47},   {1.05, 50}, {2.29, 92}, {2.3, 100}};
+    for (const auto& [ratio, score] : rows)
+        EXPECT_EQ(KeywordScoreOfRatio(ratio), score) << ratio;
 }
 
 TEST_F(KeywordScoring, APhraseAtTheAverageScores47Point1AndIsNoCandidate) {
@@ -97,7 +98,8 @@ TEST_F(KeywordScoring, AGoodPhraseWithOrganicHitsDampsItsNegativeGapByBand) {
         ASSERT_GT(mean, c.score);
         ASSERT_LT(mean, g.score);
         const double n = c.stats.paidHits + g.stats.paidHits;
-        const double a = (c.stats.paidHits * (mean - c.score) + g.stats.paidHits * (mean - g.score) * band.factor) / n;
+        const double a =
+            (c.stats.paidHits * (mean - c.score) + g.stats.paidHits * (mean - g.score) * band.factor) / n;
         EXPECT_DOUBLE_EQ(ValueOf("shoes"), (a < 0 ? -1 : 1) * n * a * a / 100) << band.factor;
         // "cheap" and the pair exclude only the candidate: its full gap.
         const double own = mean - c.score;
@@ -113,7 +115,8 @@ TEST_F(KeywordScoring, AWordSharedByTwoCandidatesIsValuedOnce) {
     Score({{"cheap shoes", poor}, {"ugly shoes", poor}, {"hats", filler}});
     EXPECT_EQ(kw.CandidateCount(), 2u);
     int shoes = 0;
-    for (const auto& [token, value] : kw.TokenValues()) shoes += token == "shoes";
+    for (const auto& [token, value] : kw.TokenValues())
+        shoes += token == "shoes";
     EXPECT_EQ(shoes, 1);
     EXPECT_EQ(kw.TokenValues().size(), 5u); // cheap, shoes, "cheap shoes", ugly, "ugly shoes"
 }
@@ -156,7 +159,8 @@ std::vector<std::pair<std::string, double>> LiteralValues(const KWOptimizer& kw)
                 KeywordTokens(e.phrase, et);
                 if (std::find(et.begin(), et.end(), token) == et.end()) continue;
                 double gap = kw.MeanScore() - e.score;
-                if (e.stats.organicHitPercent >= 33.33 && gap < 0) gap *= e.stats.organicHitPercent < 66.66 ? 0.66 : 0.33;
+                if (e.stats.organicHitPercent >= 33.33 && gap < 0)
+                    gap *= e.stats.organicHitPercent < 66.66 ? 0.66 : 0.33;
                 n += e.stats.paidHits;
                 conv += e.stats.paidConversions;
                 org += e.stats.organicHits;
@@ -166,8 +170,10 @@ std::vector<std::pair<std::string, double>> LiteralValues(const KWOptimizer& kw)
             const double f = static_cast<double>(org) / static_cast<double>(org + n);
             if (f < 0.33 || f > 0.9) {
                 const double g = c - static_cast<double>(conv) / static_cast<double>(n);
-                if (0.01 <= c && c < 0.03) a += 220.00000000000003 * g;
-                else if (0.03 < c && c < 0.2) a += 400 * g;
+                if (0.01 <= c && c < 0.03)
+                    a += 220.00000000000003 * g;
+                else if (0.03 < c && c < 0.2)
+                    a += 400 * g;
             }
             double value = static_cast<double>(n) * a * a / 100;
             if (a < 0) value = -value;
@@ -179,12 +185,14 @@ std::vector<std::pair<std::string, double>> LiteralValues(const KWOptimizer& kw)
 
 TEST_F(KeywordScoring, TheTokenIndexGivesExactlyTheValuesOfTheLiteralWalk) {
     std::mt19937 rng(35);
-    const char* words[] = {"red", "shoes", "cheap", "\"blue\"", "boots", "sale", "men", "women", "kids", "leather"};
+    const char* words[] = {"red",  "shoes", "cheap", "\"blue\"", "boots",
+                           "sale", "men",   "women", "kids",     "leather"};
     std::map<std::string, KeywordStats> phrases;
     for (int i = 0; i < 400; ++i) {
         std::string phrase;
         const int n = 1 + static_cast<int>(rng() % 4);
-        for (int w = 0; w < n; ++w) phrase += (w ? (rng() % 3 ? " " : "+") : "") + std::string(words[rng() % 10]);
+        for (int w = 0; w < n; ++w)
+            phrase += (w ? (rng() % 3 ? " " : "+") : "") + std::string(words[rng() % 10]);
         KeywordStats s = Stats(static_cast<std::int32_t>(rng() % 60), static_cast<std::int32_t>(rng() % 40));
         s.paidSessionPages = s.paidHits * static_cast<std::int32_t>(1 + rng() % 5);
         s.paidPagesAfterEntry = static_cast<std::int32_t>(rng() % (s.paidSessionPages + 1));

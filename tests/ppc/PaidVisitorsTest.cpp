@@ -19,8 +19,7 @@ struct Click {
 };
 
 std::string Line(const std::string& session, const std::string& cookie, const std::string& stay,
-                 const std::vector<Click>& clicks, const std::string& address = "10.0.0.1", int browser = 4)
-{
+                 const std::vector<Click>& clicks, const std::string& address = "10.0.0.1", int browser = 4) {
     std::string line = session + "\t" + address + "\t" + cookie + "\t0\t0\t" + std::to_string(browser) + "\t";
     if (!stay.empty()) line += stay + "\t";
     line += "{";
@@ -32,15 +31,15 @@ std::string Line(const std::string& session, const std::string& cookie, const st
     return line + "}\n";
 }
 
-TEST(PaidVisitors, DisplayNetworkLines)
-{
+TEST(PaidVisitors, DisplayNetworkLines) {
     TempDir dir;
     const std::string longHost(60, 'a');
-    const auto file = dir.Write("adwords_usrs",
-                                Line("*57", "ck", "200", {{100, 7, "www.site.com", "g1"}, {110, 7, "www.site.com", "g2"}}) +
-                                    Line("58", "", "130", {{120, 8, "site.com", "g3"}}) +
-                                    Line("59", "-", "-1", {{130, 9, longHost + "?x=1", "g4"}, {131, 9, longHost, "g5"}}) +
-                                    "60\tdamaged line\n" + Line("57", "again", "0", {{140, 7, "other.com", "g6"}}));
+    const auto file =
+        dir.Write("adwords_usrs",
+                  Line("*57", "ck", "200", {{100, 7, "www.site.com", "g1"}, {110, 7, "www.site.com", "g2"}}) +
+                      Line("58", "", "130", {{120, 8, "site.com", "g3"}}) +
+                      Line("59", "-", "-1", {{130, 9, longHost + "?x=1", "g4"}, {131, 9, longHost, "g5"}}) +
+                      "60\tdamaged line\n" + Line("57", "again", "0", {{140, 7, "other.com", "g6"}}));
     ScriptedMessages messages;
     BrowserMap browsers{{"agent a", {30, 4}}, {"agent b", {10, 5}}};
     const PaidVisitorData d = LoadPaidVisitors(file, kDisplayNetworkReportId, browsers, 40);
@@ -52,7 +51,7 @@ TEST(PaidVisitors, DisplayNetworkLines)
     ASSERT_EQ(d.paidSessions.size(), 3u);
     const PpcUserSession& first = d.paidSessions.at(57);
     EXPECT_TRUE(first.marked);
-    EXPECT_EQ(first.cookie, "ck");  // the repeated session keeps its first line
+    EXPECT_EQ(first.cookie, "ck"); // the repeated session keeps its first line
     EXPECT_EQ(first.stayTime, 200);
     ASSERT_EQ(first.clicks.size(), 2u);
     EXPECT_EQ(first.clicks[1].tag, "g2");
@@ -74,7 +73,7 @@ TEST(PaidVisitors, DisplayNetworkLines)
     EXPECT_EQ(site.visitors, 2);
     EXPECT_EQ(site.over120, 2);
     EXPECT_EQ(site.over180, 1);
-    EXPECT_EQ(d.displayReferrerStats.count(cut), 0u);  // stay time -1 feeds nothing
+    EXPECT_EQ(d.displayReferrerStats.count(cut), 0u); // stay time -1 feeds nothing
     EXPECT_EQ(d.displayReferrerStats.at("other.com").visitors, 1);
     EXPECT_DOUBLE_EQ(d.displayShareOver120, 2.0 / 3.0);
 
@@ -84,22 +83,23 @@ TEST(PaidVisitors, DisplayNetworkLines)
     EXPECT_EQ(d.allBrowserShares.at(5).sessions, 10);
 }
 
-TEST(PaidVisitors, SearchPhrases)
-{
+TEST(PaidVisitors, SearchPhrases) {
     TempDir dir;
-    const auto file = dir.Write("keywords_usrs",
-                                Line("1", "c", "", {{1, 2, "http://se.test/s?q=Blue+Shoes&x=1", "k1"},
-                                                    {2, 2, "http://se.test/s?a=b&q=blue+shoes", "k2"},
-                                                    {3, 2, "http://se.test/s?z=1", "k3"},
-                                                    {4, 2, "http://se.test/plain", "k4"}}) +
-                                    Line("2", "c", "", {{5, 2, "http://se.test/s?q=blue%20shoes+", "k5"}}, "10.0.0.2"));
+    const auto file =
+        dir.Write("keywords_usrs",
+                  Line("1", "c", "",
+                       {{1, 2, "http://se.test/s?q=Blue+Shoes&x=1", "k1"},
+                        {2, 2, "http://se.test/s?a=b&q=blue+shoes", "k2"},
+                        {3, 2, "http://se.test/s?z=1", "k3"},
+                        {4, 2, "http://se.test/plain", "k4"}}) +
+                      Line("2", "c", "", {{5, 2, "http://se.test/s?q=blue%20shoes+", "k5"}}, "10.0.0.2"));
     ScriptedMessages messages;
     const PaidVisitorData d = LoadPaidVisitors(file, kPaidSearchReportId, {}, 0);
     EXPECT_TRUE(messages.shown().empty());
     EXPECT_EQ(d.keywordHits.at("blue shoes"), 2);
     EXPECT_EQ(d.keywordAddressHits.at("blue shoes").size(), 1u);
     EXPECT_EQ(d.keywordAddressHits.at("blue%20shoes").at(2).first, "10.0.0.2");
-    EXPECT_EQ(d.keywordHits.size(), 2u);  // clicks without a phrase count in neither map
+    EXPECT_EQ(d.keywordHits.size(), 2u); // clicks without a phrase count in neither map
     const PpcUserSession& s = d.paidSessions.at(1);
     EXPECT_EQ(s.stayTime, -1);
     EXPECT_EQ(s.clicks[0].phrase, "blue shoes");
@@ -111,9 +111,9 @@ TEST(PaidVisitors, SearchPhrases)
     EXPECT_FLOAT_EQ(d.paidBrowserShares.at(4).share, 100.0f);
 }
 
-TEST(PaidVisitors, ReadsWhatTheDisplayNetworkReportWrites)
-{
-    DisplayNetworkVisitor marked{57, "10.0.0.1", "ck\tx", 3, false, false, true, 200, {{100, 4, "www.a.test", "g1"}}};
+TEST(PaidVisitors, ReadsWhatTheDisplayNetworkReportWrites) {
+    DisplayNetworkVisitor marked{
+        57, "10.0.0.1", "ck\tx", 3, false, false, true, 200, {{100, 4, "www.a.test", "g1"}}};
     DisplayNetworkVisitor excluded{-1, "10.0.0.2", "", -1, true, false, false, -1, {{110, 5, "b.test", ""}}};
     bool cut = false;
     TempDir dir;
@@ -137,8 +137,7 @@ TEST(PaidVisitors, ReadsWhatTheDisplayNetworkReportWrites)
     EXPECT_EQ(d.displayReferrerStats.count("b.test"), 0u);
 }
 
-TEST(PaidVisitors, MissingFileAndNames)
-{
+TEST(PaidVisitors, MissingFileAndNames) {
     TempDir dir;
     const PaidVisitorData d = LoadPaidVisitors(dir / "keywords_usrs", 19, {{"a", {3, 1}}}, 3);
     EXPECT_EQ(d.paidVisitorCount, 0);

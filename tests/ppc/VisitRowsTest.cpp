@@ -5,8 +5,7 @@
 namespace quarn {
 namespace {
 
-std::vector<ClickAbuseRecord> Clicks(std::vector<std::int32_t> times)
-{
+std::vector<ClickAbuseRecord> Clicks(std::vector<std::int32_t> times) {
     std::vector<ClickAbuseRecord> out;
     for (std::int32_t t : times) {
         ClickAbuseRecord r;
@@ -18,21 +17,21 @@ std::vector<ClickAbuseRecord> Clicks(std::vector<std::int32_t> times)
     return out;
 }
 
-TEST(VisitRows, ClickBots)
-{
+TEST(VisitRows, ClickBots) {
     struct Case {
         std::vector<std::int32_t> times;
         bool bot;
     } cases[] = {
-        {{0, 100, 201, 300}, true},  {{0, 50, 100, 150}, false}, {{0, 100, 200, 305}, false},
-        {{0, 100, 200}, false},      {{0, 58, 118, 178}, true},  {{0, 58, 116, 174}, false},
+        {{0, 100, 201, 300}, true},     {{0, 50, 100, 150}, false},
+        {{0, 100, 200, 305}, false},    {{0, 100, 200}, false},
+        {{0, 58, 118, 178}, true},      {{0, 58, 116, 174}, false},
         {{0, 10, 110, 210, 310}, true}, {{}, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(IsClickBot(Clicks(c.times)), c.bot) << c.times.size();
+    for (const Case& c : cases)
+        EXPECT_EQ(IsClickBot(Clicks(c.times)), c.bot) << c.times.size();
 }
 
-TEST(VisitRows, MarksInPrecedence)
-{
+TEST(VisitRows, MarksInPrecedence) {
     SharedDialupRanges shared;
     shared.Load({"10.20"});
     const ProxyAddresses proxies{{"10.20.0.1", 1}, {"10.0.0.2", 0}, {"10.0.0.3", 2}, {"10.0.0.4", 1}};
@@ -53,7 +52,8 @@ TEST(VisitRows, MarksInPrecedence)
         {"10.0.0.9", false, false, "", "   -----  ", "   -----  "},
     };
     for (const Case& c : cases) {
-        auto clicks = Clicks(c.bot ? std::vector<std::int32_t>{0, 100, 201, 300} : std::vector<std::int32_t>{0});
+        auto clicks =
+            Clicks(c.bot ? std::vector<std::int32_t>{0, 100, 201, 300} : std::vector<std::int32_t>{0});
         for (auto& r : clicks) {
             r.address = c.address;
             r.spider = c.spider;
@@ -62,13 +62,13 @@ TEST(VisitRows, MarksInPrecedence)
         SectionTexts out;
         WriteVisitRows(clicks, {&shared, &proxies, {}, false, false}, out);
         EXPECT_NE(out.text.find(std::string("\t") + c.text + "\t"), std::string::npos) << c.address << c.text;
-        EXPECT_NE(out.html.find(std::string("<FONT size=2>") + c.html + "</FONT>"), std::string::npos) << c.html;
+        EXPECT_NE(out.html.find(std::string("<FONT size=2>") + c.html + "</FONT>"), std::string::npos)
+            << c.html;
         EXPECT_NE(out.csv.find(std::string(",\"") + c.html + "\","), std::string::npos) << c.html;
     }
 }
 
-TEST(VisitRows, FieldFormsAndCuts)
-{
+TEST(VisitRows, FieldFormsAndCuts) {
     ClickAbuseRecord r;
     r.clickTime = 86400 + 3661;
     r.pageId = 4;
@@ -77,12 +77,14 @@ TEST(VisitRows, FieldFormsAndCuts)
         bool unicode;
         std::string line;
     } cases[] = {
-        {"", "", "", "", "", "", false, "-\t 1992/01/02 01:01:01\tno cookie\t-\t   -----  \t-\t/p    \t       No gclid available\n"},
+        {"", "", "", "", "", "", false,
+         "-\t 1992/01/02 01:01:01\tno cookie\t-\t   -----  \t-\t/p    \t       No gclid available\n"},
         {"10.0.0.1", "c", "France", "http://r.test", "blue", "G1", false,
          "10.0.0.1\t 1992/01/02 01:01:01\tc   \tFrance\t   -----  \thttp://r.test?q=blue\t/p    \tG1\n"},
-        {std::string(40, 'a'), std::string(40, 'b'), std::string(30, 'c'), std::string(300, 'd'), "", "G", false,
-         std::string(31, 'a') + "\t 1992/01/02 01:01:01\t" + std::string(29, 'b') + "\t" + std::string(25, 'c') +
-             "\t   -----  \t" + std::string(67, 'd') + "\t/p    \tG\n"},
+        {std::string(40, 'a'), std::string(40, 'b'), std::string(30, 'c'), std::string(300, 'd'), "", "G",
+         false,
+         std::string(31, 'a') + "\t 1992/01/02 01:01:01\t" + std::string(29, 'b') + "\t" +
+             std::string(25, 'c') + "\t   -----  \t" + std::string(67, 'd') + "\t/p    \tG\n"},
         {"x", "yy", "z", std::string(300, 'd'), "", "G", true,
          "x\t 1992/01/02 01:01:01\tyy\tz\t   -----  \t" + std::string(240, 'd') + "\t/p    \tG\n"},
     };
@@ -94,9 +96,9 @@ TEST(VisitRows, FieldFormsAndCuts)
         r.phrase = c.phrase;
         r.clickId = c.clickId;
         SectionTexts out;
-        EXPECT_FALSE(WriteVisitRows({r}, {nullptr, nullptr, [](std::int32_t id) { return id == 4 ? "/p" : ""; },
-                                          false, c.unicode},
-                                    out));
+        EXPECT_FALSE(WriteVisitRows(
+            {r}, {nullptr, nullptr, [](std::int32_t id) { return id == 4 ? "/p" : ""; }, false, c.unicode},
+            out));
         EXPECT_EQ(out.text, c.line);
     }
     // An unknown page shows as a blank; the HTML and CSV forms leave a missing click id empty.
@@ -109,8 +111,7 @@ TEST(VisitRows, FieldFormsAndCuts)
     EXPECT_EQ(out.csv.substr(out.csv.size() - 4), ",\"\"\n");
 }
 
-TEST(VisitRows, LogTextsCannotBreakTheForms)
-{
+TEST(VisitRows, LogTextsCannotBreakTheForms) {
     ClickAbuseRecord r;
     r.address = "10.0.0.1";
     r.cookie = "=cmd|' /C calc'!A0";

@@ -19,15 +19,13 @@ using test::TempDir;
 struct RunSessions {
     std::vector<std::unique_ptr<PaidClickSessionData>> owned;
 
-    PaidClickSessionData& Add(std::string agent)
-    {
+    PaidClickSessionData& Add(std::string agent) {
         owned.push_back(std::make_unique<PaidClickSessionData>());
         owned.back()->browserText = std::move(agent);
         return *owned.back();
     }
     std::int32_t Number(std::size_t i) const { return owned[i]->browserNumber; }
-    bool Run(bool hasFilters, const std::filesystem::path& file)
-    {
+    bool Run(bool hasFilters, const std::filesystem::path& file) {
         std::vector<PaidClickSession*> list;
         for (auto& s : owned)
             list.push_back(s.get());
@@ -37,8 +35,7 @@ struct RunSessions {
 };
 
 // A user agent longer than the kept key; tail tells two of them apart only after the cut.
-std::string LongAgent(char tail)
-{
+std::string LongAgent(char tail) {
     std::string agent = "Mozilla/5.0 (X11; Linux x86_64) ";
     while (agent.size() < kBrowserKeyChars)
         agent += "Toolbar/1.0 ";
@@ -46,15 +43,14 @@ std::string LongAgent(char tail)
     return agent + " Plugin-" + std::string(3000, tail);
 }
 
-TEST(BrowserNumbering, FirstRunNumbersInMeetingOrderAndWritesInTextOrder)
-{
+TEST(BrowserNumbering, FirstRunNumbersInMeetingOrderAndWritesInTextOrder) {
     TempDir dir;
     const auto file = dir / kLongBrowsersFileName;
     RunSessions run;
     run.Add("B");
     run.Add("A");
     run.Add("B");
-    run.Add("");  // an empty text is a text like any other
+    run.Add(""); // an empty text is a text like any other
     ASSERT_TRUE(run.Run(false, file));
     EXPECT_EQ(run.Number(0), 1);
     EXPECT_EQ(run.Number(1), 2);
@@ -63,8 +59,7 @@ TEST(BrowserNumbering, FirstRunNumbersInMeetingOrderAndWritesInTextOrder)
     EXPECT_EQ(ReadFileBytes(file), "1,1\n1,3,\n1,2,A\n2,1,B\n");
 }
 
-TEST(BrowserNumbering, SpidersAndFilteredSessionsAreNotCounted)
-{
+TEST(BrowserNumbering, SpidersAndFilteredSessionsAreNotCounted) {
     TempDir dir;
     const auto file = dir / kLongBrowsersFileName;
     RunSessions run;
@@ -84,12 +79,11 @@ TEST(BrowserNumbering, SpidersAndFilteredSessionsAreNotCounted)
     EXPECT_EQ(run.Number(2), 2);
 }
 
-TEST(BrowserNumbering, TwoRunsWithLongUserAgentsNeverShareANumber)
-{
+TEST(BrowserNumbering, TwoRunsWithLongUserAgentsNeverShareANumber) {
     TempDir dir;
     const auto file = dir / kLongBrowsersFileName;
     const std::string longX = LongAgent('x');
-    const std::string longY = LongAgent('y');  // same first 256 bytes as longX
+    const std::string longY = LongAgent('y'); // same first 256 bytes as longX
     const std::string odd = "Agent, with \"comma\"\tand\r\nbreak\\";
 
     RunSessions first;
@@ -110,11 +104,11 @@ TEST(BrowserNumbering, TwoRunsWithLongUserAgentsNeverShareANumber)
     ASSERT_EQ(stored.size(), 3u);
     EXPECT_EQ(stored.at(BrowserKey(longX)).count, 2);
     EXPECT_EQ(stored.at(BrowserKey(longX)).number, 1);
-    EXPECT_EQ(stored.at(odd).number, 3);  // separators and line breaks come back as they were
+    EXPECT_EQ(stored.at(odd).number, 3); // separators and line breaks come back as they were
     EXPECT_EQ(names.at(2), "Short/1.0");
 
     RunSessions second;
-    second.Add(LongAgent('z'));  // known by its key
+    second.Add(LongAgent('z')); // known by its key
     second.Add("New/2.0");
     second.Add(odd);
     second.Add("Short/1.0");
@@ -133,8 +127,7 @@ TEST(BrowserNumbering, TwoRunsWithLongUserAgentsNeverShareANumber)
     EXPECT_EQ(stored.at("New/2.0").count, 1);
 }
 
-TEST(BrowserNumbering, NewTextsContinueAfterTheLargestNumberInUse)
-{
+TEST(BrowserNumbering, NewTextsContinueAfterTheLargestNumberInUse) {
     struct Case {
         const char* name;
         std::string file;
@@ -149,15 +142,13 @@ TEST(BrowserNumbering, NewTextsContinueAfterTheLargestNumberInUse)
         // Two lines whose texts agree within the kept key read as one entry; the number of the
         // line passed over stays in use.
         {"lines cut to one key", "1,1\n1,1," + head + "1\n1,2," + head + "2\n", 3},
-        {"damaged lines skipped",
-         "1,1\nx,9,A\n1\n1,2\n2,y,C\n1,-5,E\n1,2147483647,F\n3,2,D\n", 3},
+        {"damaged lines skipped", "1,1\nx,9,A\n1\n1,2\n2,y,C\n1,-5,E\n1,2147483647,F\n3,2,D\n", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const auto file = dir / kLongBrowsersFileName;
-        if (!c.file.empty())
-            dir.Write(kLongBrowsersFileName, c.file);
+        if (!c.file.empty()) dir.Write(kLongBrowsersFileName, c.file);
         RunSessions run;
         run.Add("Fresh/1.0");
         ASSERT_TRUE(run.Run(false, file));
@@ -165,8 +156,7 @@ TEST(BrowserNumbering, NewTextsContinueAfterTheLargestNumberInUse)
     }
 }
 
-TEST(BrowserNumbering, AFileThatCannotBeWrittenIsReportedAndTheOldOneKept)
-{
+TEST(BrowserNumbering, AFileThatCannotBeWrittenIsReportedAndTheOldOneKept) {
     TempDir dir;
     test::ScriptedMessages messages;
     const auto blocked = dir / "blocked";
@@ -187,14 +177,14 @@ namespace {
 
 // The agent is the last field of a comma line: its commas stay as they are, a line break or a
 // backslash is escaped, and every text reads back as written.
-TEST(BrowserNumbering, TheLastFieldKeepsItsCommasAndEscapesOnlyWhatWouldEndTheLine)
-{
+TEST(BrowserNumbering, TheLastFieldKeepsItsCommasAndEscapesOnlyWhatWouldEndTheLine) {
     test::TempDir dir;
     const auto file = dir / kLongBrowsersFileName;
     const std::string agents[] = {"Mozilla/5.0 AppleWebKit/534.30 (KHTML, like Gecko) Safari/534.30",
                                   "Bot\nline", "C:\\agent\\2C"};
     BrowserMap map;
-    for (int i = 0; i < 3; ++i) map[agents[i]] = {1, i + 1};
+    for (int i = 0; i < 3; ++i)
+        map[agents[i]] = {1, i + 1};
     ASSERT_TRUE(WriteLongBrowsers(file, map));
     const std::string text = test::ReadFileBytes(file);
     EXPECT_NE(text.find("(KHTML, like Gecko)"), std::string::npos) << text;
@@ -202,7 +192,8 @@ TEST(BrowserNumbering, TheLastFieldKeepsItsCommasAndEscapesOnlyWhatWouldEndTheLi
     std::map<std::int32_t, std::string> names;
     BrowserMap stored;
     LoadLongBrowsers(file, stored, &names);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(names[i + 1], BrowserKey(agents[i]));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(names[i + 1], BrowserKey(agents[i]));
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "ReportRowsSupport.h"
 #include "reports/BrowserClassifier.h"
 #include "reports/BrowsersReport.h"
-#include "ReportRowsSupport.h"
 
 namespace quarn {
 namespace {
@@ -15,9 +15,11 @@ TEST(BrowserClassifier, AgentsGiveTheirFamilyAndVersion) {
     } cases[] = {
         {"Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 6.1)", "MSIE 8.0"},
         {"Mozilla/4.0 (compatible; MSIE 10.0; Windows NT 6.1)", "MSIE 10.0"},
-        {"Mozilla/5.0 (Windows; U; Windows NT 6.1; en-US; rv:1.9.2.3) Gecko/20100401 Firefox/3.6.3", "Firefox/3.6.3"},
+        {"Mozilla/5.0 (Windows; U; Windows NT 6.1; en-US; rv:1.9.2.3) Gecko/20100401 Firefox/3.6.3",
+         "Firefox/3.6.3"},
         {"Mozilla/5.0 (X11; U; Linux i686; en-US; rv:1.8.1) Gecko/20061010 Netscape/8.1", "Netscape/8.1"},
-        {"Mozilla/5.0 (Windows NT 6.1) AppleWebKit/534.30 (KHTML, like Gecko) Chrome/12.0.742.91 Safari/534.30",
+        {"Mozilla/5.0 (Windows NT 6.1) AppleWebKit/534.30 (KHTML, like Gecko) Chrome/12.0.742.91 "
+         "Safari/534.30",
          "Chrome/12.0"},
         {"Mozilla/5.0 (Macintosh; U; PPC Mac OS X; en) AppleWebKit/418 (KHTML, like Gecko) Safari/417.9.3",
          "Safari/417.9.3"},
@@ -57,7 +59,8 @@ TEST(BrowserClassifier, PlusAgentsOfExtendedLogs) {
         {"Googlebot/2.1+(+http://www.google.com/bot.html)", "Googlebot/2.1"},
         {"Slurp-agent", "-"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ReducePlusAgent(c.agent), c.browser) << c.agent;
+    for (const Case& c : cases)
+        EXPECT_EQ(ReducePlusAgent(c.agent), c.browser) << c.agent;
 }
 
 class BrowsersReport : public test::ReportRowsTest {};
@@ -72,8 +75,8 @@ TEST_F(BrowsersReport, PeopleBySessionCountWithGoalsAndTheirTotal) {
         bool spider, robot, filtered;
         int converted;
     } specs[] = {
-        {&ie, false, false, false, 1}, {&ie, false, false, false, 0}, {&ff, false, false, false, 1},
-        {&ff, false, false, false, 1}, {&ie, true, false, false, 1},  {&ff, false, true, false, 1},
+        {&ie, false, false, false, 1}, {&ie, false, false, false, 0},    {&ff, false, false, false, 1},
+        {&ff, false, false, false, 1}, {&ie, true, false, false, 1},     {&ff, false, true, false, 1},
         {&ie, false, false, true, 1},  {&longA, false, false, false, 0}, {&longB, false, false, false, 0},
     };
     for (const Spec& s : specs) {
@@ -92,7 +95,8 @@ TEST_F(BrowsersReport, PeopleBySessionCountWithGoalsAndTheirTotal) {
         std::string name;
         int visits;
         const char* rate;
-    } rows[] = {{std::string(49, 'Z'), 2, "  0.00"}, {"MSIE 8.0", 2, " 50.00"}, {"Firefox/3.6.3", 2, "100.00"}};
+    } rows[] = {
+        {std::string(49, 'Z'), 2, "  0.00"}, {"MSIE 8.0", 2, " 50.00"}, {"Firefox/3.6.3", 2, "100.00"}};
     ASSERT_EQ(out.rows.size(), std::size(rows));
     for (std::size_t i = 0; i < out.rows.size(); ++i) {
         const auto& r = out.rows[i];

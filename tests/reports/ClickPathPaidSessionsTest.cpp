@@ -18,26 +18,25 @@ namespace {
 const std::string kAdClick = "http://www.google.com/aclk?sa=l&ai=XYZ123&num=1&q=red+shoes&adurl=";
 const std::string kLongAgent = "Mozilla/5.0 (X11; Linux x86_64; rv:1.0) " + std::string(300, 'p');
 
-void AddGoogle(test::SessionFixture& f)
-{
+void AddGoogle(test::SessionFixture& f) {
     SearchEngineDef e;
     e.pattern = "www.google.";
     e.name = "www.google.";
     f.ctx.settings.engines.push_back(e);
 }
 
-TEST(ClickPathPaidSessions, ScannedSessionsReachTheFilesThroughTheView)
-{
+TEST(ClickPathPaidSessions, ScannedSessionsReachTheFilesThroughTheView) {
     test::TempDir dir;
     test::SessionFixture search;
     AddGoogle(search);
-    search.Feed({{.second = 0, .url = "/shoes.html", .referrer = kAdClick, .agent = "Short/1.0",
-                  .cookie = "ck9"},
-                 {.second = 5, .url = "/shoes.html", .referrer = "-", .agent = kLongAgent,
-                  .cookie = "ck9"}});
+    search.Feed(
+        {{.second = 0, .url = "/shoes.html", .referrer = kAdClick, .agent = "Short/1.0", .cookie = "ck9"},
+         {.second = 5, .url = "/shoes.html", .referrer = "-", .agent = kLongAgent, .cookie = "ck9"}});
     test::SessionFixture partner;
     partner.ctx.settings.markedReferrers = {"www.partner.example"};
-    partner.Feed({{.second = 0, .url = "/offer.html", .referrer = "http://www.partner.example/list",
+    partner.Feed({{.second = 0,
+                   .url = "/offer.html",
+                   .referrer = "http://www.partner.example/list",
                    .address = "2001:db8::5"}});
 
     ClickPathPaidSession searchView(search.Session(), nullptr, nullptr);

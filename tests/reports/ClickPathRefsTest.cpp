@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "TempDir.h"
 #include "platform/Bytes.h"
 #include "reports/ClickPathRefs.h"
-#include "TempDir.h"
 
 namespace quarn {
 namespace {
@@ -12,7 +12,8 @@ using test::TempDir;
 std::vector<std::int32_t> Words(const std::filesystem::path& file) {
     const std::string bytes = test::ReadFileBytes(file);
     std::vector<std::int32_t> w;
-    for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) w.push_back(le::GetI32(bytes.data() + i));
+    for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4)
+        w.push_back(le::GetI32(bytes.data() + i));
     return w;
 }
 

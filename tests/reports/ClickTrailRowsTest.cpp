@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "platform/Bytes.h"
-#include "reports/GlobalReports.h"
 #include "ReportFixture.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
+#include "platform/Bytes.h"
+#include "reports/GlobalReports.h"
 
 namespace quarn {
 namespace {
@@ -23,7 +23,7 @@ std::unique_ptr<PAGE_TREE> Node(std::int32_t page, std::int32_t time) {
 }
 
 class ClickTrailRows : public ::testing::Test {
-protected:
+  protected:
     // One click-path pass over the sessions added by build; the detail rows as stored.
     template <class Build> std::vector<Detail> Run(Build build, std::int32_t base = -1) {
         test::ReportPass pass(day_);
@@ -55,7 +55,8 @@ protected:
         auto it = outbounds_.find(page);
         if (it == outbounds_.end()) return k;
         for (const auto& [day, counts] : it->second)
-            for (const auto& [key, n] : counts.keys) k.push_back(key);
+            for (const auto& [key, n] : counts.keys)
+                k.push_back(key);
         return k;
     }
 
@@ -92,12 +93,12 @@ TEST_F(ClickTrailRows, ATreeIsWrittenDepthFirstWithItsParentsAndNextSteps) {
 TEST_F(ClickTrailRows, FlagsOfUnknownTimesCacheAndMethods) {
     const auto rows = Run([&](test::ReportPass& pass) {
         ClickPathSession& s = pass.Add({});
-        s.clickTrail.push_back(Node(30, -1));                 // unknown time: 2, no next step
+        s.clickTrail.push_back(Node(30, -1)); // unknown time: 2, no next step
         auto cachedReferrer = Node(31, day_);
         cachedReferrer->fromReferrer = cachedReferrer->cached = 1; // 1 + 2
         s.clickTrail.push_back(std::move(cachedReferrer));
         auto post = Node(32, day_ + 1);
-        post->headMethod = post->postMethod = 1;             // 4 + 8
+        post->headMethod = post->postMethod = 1; // 4 + 8
         s.clickTrail.push_back(std::move(post));
     });
     ASSERT_EQ(rows.size(), 3u);
@@ -112,7 +113,7 @@ TEST_F(ClickTrailRows, FlagsOfUnknownTimesCacheAndMethods) {
     ASSERT_GE(db.select(cps, kClickPathMasterTable, 82, master), 0);
     ASSERT_TRUE(master.moveFirst());
     EXPECT_NE(le::GetU16(master.getCurrentRecord() + 38) & 16, 0); // the trail began from the cache
-    EXPECT_EQ(le::GetI32(master.getCurrentRecord() + 32), day_);  // first known time of the trail
+    EXPECT_EQ(le::GetI32(master.getCurrentRecord() + 32), day_);   // first known time of the trail
 }
 
 TEST_F(ClickTrailRows, ATrailDeeperThanFiveHundredLevelsStopsBelowThem) {
@@ -120,7 +121,8 @@ TEST_F(ClickTrailRows, ATrailDeeperThanFiveHundredLevelsStopsBelowThem) {
         ClickPathSession& s = pass.Add({});
         auto root = Node(1, day_);
         PAGE_TREE* at = root.get();
-        for (int depth = 1; depth < 600; ++depth) at = at->AddChild(Node(1 + depth, day_ + depth));
+        for (int depth = 1; depth < 600; ++depth)
+            at = at->AddChild(Node(1 + depth, day_ + depth));
         s.clickTrail.push_back(std::move(root));
     });
     EXPECT_EQ(rows.size(), 500u);
@@ -155,19 +157,28 @@ TEST_F(ClickTrailRows, AnOlderStoreKeepsItsShorterSessionRows) {
         ASSERT_EQ(db.createDatabase(cps), 0);
         ASSERT_EQ(db.openDatabase(cps), 0);
         FieldList old{PrimaryKeyField()};
-        const char* names[] = {"SESSION", "USER_ID", "COOKIE_NUM", "REGUSER_NUM", "IP", "FIRST_FILE_POSITION",
-                               "LAST_FILE_POSITION", "FIRST_DATE"};
-        for (const char* n : names) old.emplace_back(FT_NUMERIC, 4, n);
-        for (const char* n : {"NB_PAGES", "IS_SPIDER", "ENGINE"}) old.emplace_back(FT_NUMERIC_SHORT, 2, n);
-        for (const char* n : {"KEYWORDS_PHRASE", "KEYWORDS_WORDSET", "LANDING_PAGE", "EXTREF_SHORT", "EXTREF_SHORT2",
-                              "REVENUE_FROM_VARS_IN_URL", "NB_HITS"})
+        const char* names[] = {"SESSION",
+                               "USER_ID",
+                               "COOKIE_NUM",
+                               "REGUSER_NUM",
+                               "IP",
+                               "FIRST_FILE_POSITION",
+                               "LAST_FILE_POSITION",
+                               "FIRST_DATE"};
+        for (const char* n : names)
+            old.emplace_back(FT_NUMERIC, 4, n);
+        for (const char* n : {"NB_PAGES", "IS_SPIDER", "ENGINE"})
+            old.emplace_back(FT_NUMERIC_SHORT, 2, n);
+        for (const char* n : {"KEYWORDS_PHRASE", "KEYWORDS_WORDSET", "LANDING_PAGE", "EXTREF_SHORT",
+                              "EXTREF_SHORT2", "REVENUE_FROM_VARS_IN_URL", "NB_HITS"})
             old.emplace_back(FT_NUMERIC, 4, n);
         ASSERT_EQ(old.size(), 19u);
         ASSERT_EQ(db.createTable(cps, kClickPathMasterTable, old), 0);
         ASSERT_EQ(SaveLastSessionNo(cps, db, 41), 0);
     }
     Run([&](test::ReportPass& pass) {
-        for (int i = 0; i < 3; ++i) pass.Add({.start = i, .address = "10.1.0." + std::to_string(i), .trail = {5}});
+        for (int i = 0; i < 3; ++i)
+            pass.Add({.start = i, .address = "10.1.0." + std::to_string(i), .trail = {5}});
     });
     DBInterface db;
     ASSERT_EQ(db.openDatabase(cps), 0);
@@ -177,7 +188,8 @@ TEST_F(ClickTrailRows, AnOlderStoreKeepsItsShorterSessionRows) {
     DBResultSet master(fields);
     ASSERT_GE(db.select(cps, kClickPathMasterTable, 70, master), 0);
     std::vector<std::int32_t> sessions;
-    for (bool ok = master.moveFirst(); ok; ok = master.moveNext()) sessions.push_back(master.getLong(1));
+    for (bool ok = master.moveFirst(); ok; ok = master.moveNext())
+        sessions.push_back(master.getLong(1));
     EXPECT_EQ(sessions, (std::vector<std::int32_t>{42, 43, 44}));
     EXPECT_EQ(GetLastSessionNo(cps), 44);
 }

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "TempDir.h"
 #include "goals/ActionClasses.h"
 #include "goals/ActionResult.h"
 #include "store/LookupCaches.h"
-#include "TempDir.h"
 #include "visitors/AuthUsersManager.h"
 #include "visitors/CookieManager.h"
 #include "visitors/IdentityQueries.h"

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "reports/CountriesReport.h"
 #include "ReportRowsSupport.h"
+#include "reports/CountriesReport.h"
 #include "visitors/CountryManager.h"
 
 namespace quarn {
@@ -14,7 +14,7 @@ using test::At;
 const std::vector<int> kCountryColumns = {85, 81, 79, 0, 78, 116, 100, 83, 0x2000 + 7, 0x2000 + 17};
 
 class CountriesReport : public test::ReportRowsTest {
-protected:
+  protected:
     ZoneOfSession Zones() const {
         return [](const ReportSession& s) -> std::string {
             static const std::map<std::string, std::string, std::less<>> zones = {
@@ -43,7 +43,8 @@ TEST_F(CountriesReport, RowsByVisitsWithTheAolTrafficAndEstimateOnTheUnitedState
     ReportSession& de = Visit("10.0.0.2");
     de.returning = true;
     Goals(de, {{7, 1}, {17, 1}});
-    ReportSession& aol = Add({{At(2009, 3, 7, 11), 1}, {At(2009, 3, 7, 11), 1}, {At(2009, 3, 7, 11), 1}, {At(2009, 3, 7, 11), 1}});
+    ReportSession& aol = Add(
+        {{At(2009, 3, 7, 11), 1}, {At(2009, 3, 7, 11), 1}, {At(2009, 3, 7, 11), 1}, {At(2009, 3, 7, 11), 1}});
     aol.aol = true;
     aol.clientAddress = "172.16.0.1";
     Visit("10.0.0.3");
@@ -131,7 +132,8 @@ TEST_F(CountriesReport, EstimateOnlyOnceAndAolTrafficAlone) {
 TEST_F(CountriesReport, ADefinitionWithoutACountColumnShowsAMessageAndWritesNothing) {
     const ResultTable t = Table(8, {85, 78});
     Visit("10.0.0.1");
-    const ReportOutput out = BuildCountriesReport(t, definition_, Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 10)), Zones());
+    const ReportOutput out =
+        BuildCountriesReport(t, definition_, Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 10)), Zones());
     EXPECT_TRUE(out.rows.empty());
     EXPECT_FALSE(out.failure.empty());
     const auto refs = dir_ / "clPathRefs";
@@ -148,7 +150,8 @@ TEST_F(CountriesReport, VisitLengthsAverageOverTheTimedSessions) {
     Visit("10.0.0.1").timedLength = 6010;
     Visit("10.0.0.1"); // no timed length: not in the average
     Visit("10.0.0.2").timedLength = 90;
-    const ReportOutput out = BuildCountriesReport(t, definition_, Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 10)), Zones());
+    const ReportOutput out =
+        BuildCountriesReport(t, definition_, Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 10)), Zones());
     ASSERT_EQ(out.rows.size(), 2u);
     // 100 minutes take six characters; the count keeps the last four bytes.
     const ResultCell fr = CellOf(t, out.rows[0], 83);
@@ -162,10 +165,10 @@ TEST_F(CountriesReport, VisitLengthsAverageOverTheTimedSessions) {
 TEST_F(CountriesReport, NamesComeFromTheCountryListOfTheImportedRanges) {
     CountryManager countries;
     countries.Open({dir_ / "db"}, dir_ / "db" / kCountryRangeFileName);
-    const auto imported = countries.ImportRanges(dir_.Write("ranges.txt",
-                                                            "France,193.0.0.0-193.0.7.255\n"
-                                                            "Belgium,10.0.0.0-10.0.0.255\n"
-                                                            "United States,8.8.8.0-8.8.8.255\n"));
+    const auto imported =
+        countries.ImportRanges(dir_.Write("ranges.txt", "France,193.0.0.0-193.0.7.255\n"
+                                                        "Belgium,10.0.0.0-10.0.0.255\n"
+                                                        "United States,8.8.8.0-8.8.8.255\n"));
     ASSERT_EQ(imported.ranges, 3);
     const ResultTable t = Table(8, {85, 81, 79});
     Visit("193.0.4.1");

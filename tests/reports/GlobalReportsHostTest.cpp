@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "reports/GlobalReportsHost.h"
-#include "reports/ResultTables.h"
 #include "ReportFixture.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
+#include "reports/GlobalReportsHost.h"
+#include "reports/ResultTables.h"
 
 namespace quarn {
 namespace {

@@ -11,7 +11,7 @@
 #include "reports/PageHistory.h"
 #include "reports/PageReportsRun.h"
 #include "store/DBResultSet.h"
-#include "store/FileTypeClassifier.h"
+#include "util/FileTypeClassifier.h"
 #include "visitors/Error404Manager.h"
 
 namespace quarn::test {

@@ -28,9 +28,8 @@ const std::string kAdReferrer = "http://ads.example/feed?slot=4";
 // A paid referrer whose text holds every separator of the formats.
 const std::string kOddReferrer = "www.bad,{site}\tx.example";
 
-LandingVisit Landing(std::int32_t time, std::string address, std::string referrer,
-                     std::string cookie, std::int32_t resources, std::int16_t paid)
-{
+LandingVisit Landing(std::int32_t time, std::string address, std::string referrer, std::string cookie,
+                     std::int32_t resources, std::int16_t paid) {
     LandingVisit v;
     v.time = time;
     v.clientAddress = std::move(address);
@@ -38,7 +37,7 @@ LandingVisit Landing(std::int32_t time, std::string address, std::string referre
     v.visitorCookie = std::move(cookie);
     v.resourceCount = resources;
     v.paidVisitCount = paid;
-    v.sessionNumber = -77;  // the collection stamps its own number
+    v.sessionNumber = -77; // the collection stamps its own number
     return v;
 }
 
@@ -47,16 +46,14 @@ struct Fixture {
     std::vector<std::unique_ptr<PaidClickSessionData>> owned;
     std::vector<PaidClickSession*> slots;
 
-    PaidClickSessionData& Add(std::string address)
-    {
+    PaidClickSessionData& Add(std::string address) {
         owned.push_back(std::make_unique<PaidClickSessionData>());
         owned.back()->clientAddress = std::move(address);
         slots.push_back(owned.back().get());
         return *owned.back();
     }
 
-    Fixture()
-    {
+    Fixture() {
         // 0: paid search, two clicks, landing on /shoes that loaded 3 resources.
         PaidClickSessionData& search = Add("10.0.0.1");
         search.visitorCookie = "ck1";
@@ -64,8 +61,7 @@ struct Fixture {
         search.hasPaid[kSearch] = true;
         search.paidVisits[kSearch] = {{1040, kSearchReferrer, 17, 200, "Cj0,{id}", 0},
                                       {1100, "http://www.g.example/search?q=red", 18, 200, "", 0}};
-        search.landings[kSearch].emplace(
-            "/shoes", Landing(1040, "10.0.0.1", kSearchReferrer, "ck1", 3, 2));
+        search.landings[kSearch].emplace("/shoes", Landing(1040, "10.0.0.1", kSearchReferrer, "ck1", 3, 2));
 
         // 1: paid referrer with separators in the referrer and the cookie, IPv6 client.
         PaidClickSessionData& referrer = Add("2001:db8::1");
@@ -73,24 +69,23 @@ struct Fixture {
         referrer.visitorCookie = "c\tk,1";
         referrer.hasPaid[kReferrer] = true;
         referrer.paidVisits[kReferrer] = {{2000, kOddReferrer, 21, 200, "", 0}};
-        referrer.landings[kReferrer].emplace(
-            "/landing,{1}", Landing(2000, "2001:db8::1", kOddReferrer, "c\tk,1", 0, 1));
+        referrer.landings[kReferrer].emplace("/landing,{1}",
+                                             Landing(2000, "2001:db8::1", kOddReferrer, "c\tk,1", 0, 1));
 
-        slots.push_back(nullptr);  // 2: no session at this index
+        slots.push_back(nullptr); // 2: no session at this index
 
         // 3: display network only.
         PaidClickSessionData& display = Add("10.0.0.3");
         display.hasPaid[kDisplay] = true;
-        display.landings[kDisplay].emplace("/shoes",
-                                           Landing(3000, "10.0.0.3", kAdReferrer, "", 0, 1));
+        display.landings[kDisplay].emplace("/shoes", Landing(3000, "10.0.0.3", kAdReferrer, "", 0, 1));
 
         // 4: a spider through a paid referrer.
         PaidClickSessionData& spider = Add("10.0.0.4");
         spider.spider = true;
         spider.hasPaid[kReferrer] = true;
         spider.paidVisits[kReferrer] = {{4000, "www.crawl.example", 22, 404, "", 0}};
-        spider.landings[kReferrer].emplace(
-            "/spider", Landing(4000, "10.0.0.4", "www.crawl.example", "", 0, 1));
+        spider.landings[kReferrer].emplace("/spider",
+                                           Landing(4000, "10.0.0.4", "www.crawl.example", "", 0, 1));
 
         // 5: an AOL proxy with a paid search click: no visitor line, but its landing counts.
         PaidClickSessionData& aol = Add("172.16.0.5");
@@ -101,8 +96,7 @@ struct Fixture {
     }
 
     bool Collect(const std::filesystem::path& folder, const GlobalReportsDefinition& def = {},
-                 bool hasFilters = false)
-    {
+                 bool hasFilters = false) {
         PaidClickSessionVector sessions(slots);
         PaidClickRun run;
         run.sessions = &sessions;
@@ -114,8 +108,7 @@ struct Fixture {
 };
 
 // Twelve referrers numbered 0 to 11; the search engine's is 7.
-std::string TwelveReferrers()
-{
+std::string TwelveReferrers() {
     std::string text;
     for (int i = 0; i < 12; ++i)
         text += std::to_string(i) + "," +
@@ -125,8 +118,7 @@ std::string TwelveReferrers()
     return text;
 }
 
-TEST(PaidClickVisits, FilesOfAFixtureReadBackFieldByField)
-{
+TEST(PaidClickVisits, FilesOfAFixtureReadBackFieldByField) {
     TempDir dir;
     dir.Write(kReferersPpcFileName, TwelveReferrers());
     Fixture fixture;
@@ -152,7 +144,7 @@ TEST(PaidClickVisits, FilesOfAFixtureReadBackFieldByField)
     EXPECT_EQ(spider.ipv6Mark, 0);
 
     const auto searchUsers = ReadPaidVisitorFile(dir / kPaidSearchUsersFileName);
-    ASSERT_EQ(searchUsers.size(), 1u);  // the AOL proxy's session gives no line
+    ASSERT_EQ(searchUsers.size(), 1u); // the AOL proxy's session gives no line
     const PaidVisitorLine& search = searchUsers[0];
     EXPECT_EQ(search.sessionNumber, 100);
     EXPECT_EQ(search.clientAddress, "10.0.0.1");
@@ -212,8 +204,7 @@ TEST(PaidClickVisits, FilesOfAFixtureReadBackFieldByField)
     EXPECT_EQ(searches[1].visits.at(0).referrerNumber, 7);
 }
 
-TEST(PaidClickVisits, SecondRunAppendsAndKeepsOneNumberPerReferrer)
-{
+TEST(PaidClickVisits, SecondRunAppendsAndKeepsOneNumberPerReferrer) {
     TempDir dir;
     Fixture fixture;
     ASSERT_TRUE(fixture.Collect(dir.path()));
@@ -225,8 +216,7 @@ TEST(PaidClickVisits, SecondRunAppendsAndKeepsOneNumberPerReferrer)
     EXPECT_EQ(ReadNoImageFile(dir / kKeywordsNoImagesFileName).size(), 4u);
 }
 
-TEST(PaidClickVisits, RunWithoutPaidVisitsTouchesOnlyTheDictionary)
-{
+TEST(PaidClickVisits, RunWithoutPaidVisitsTouchesOnlyTheDictionary) {
     TempDir dir;
     dir.Write(kReferersPpcFileName, "5,www.b.example\n2,www.a.example\n");
     dir.Write(kPaidSearchUsersFileName, "kept\n");
@@ -245,8 +235,7 @@ TEST(PaidClickVisits, RunWithoutPaidVisitsTouchesOnlyTheDictionary)
     EXPECT_EQ(ReadFileBytes(dir / kAdwordsNoImagesFileName), "");
 }
 
-TEST(PaidClickVisits, ExclusionFlagsAndFiltersSetSessionsAside)
-{
+TEST(PaidClickVisits, ExclusionFlagsAndFiltersSetSessionsAside) {
     struct Case {
         const char* name;
         bool spider, robot, filtered, hasFilters;
@@ -261,8 +250,7 @@ TEST(PaidClickVisits, ExclusionFlagsAndFiltersSetSessionsAside)
         {"robot kept", false, true, false, false, true, false, true, true},
         {"human excluded", false, false, false, false, true, true, true, false},
         {"filtered", false, false, true, true, false, false, false, false},
-        {"filter verdict unused without filters", false, false, true, false, false, false, false,
-         true},
+        {"filter verdict unused without filters", false, false, true, false, false, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,8 +279,7 @@ TEST(PaidClickVisits, ExclusionFlagsAndFiltersSetSessionsAside)
     }
 }
 
-TEST(PaidClickVisits, AFileThatCannotBeWrittenIsReportedAndTheOthersAreWritten)
-{
+TEST(PaidClickVisits, AFileThatCannotBeWrittenIsReportedAndTheOthersAreWritten) {
     TempDir dir;
     test::ScriptedMessages messages;
     std::filesystem::create_directories(dir / kPaidReferrerUsersFileName / "x");
@@ -305,8 +292,7 @@ TEST(PaidClickVisits, AFileThatCannotBeWrittenIsReportedAndTheOthersAreWritten)
     EXPECT_FALSE(ReadFileBytes(dir / kReferersPpcFileName).empty());
 }
 
-TEST(NoImageFiles, LineLayout)
-{
+TEST(NoImageFiles, LineLayout) {
     TempDir dir;
     NoImageVisit v;
     v.clientAddress = "1.2.3.4";

@@ -13,8 +13,7 @@ namespace {
 using test::ReadFileBytes;
 using test::TempDir;
 
-TEST(PaidVisitorFiles, SearchReferrerReducedToItsSearchWords)
-{
+TEST(PaidVisitorFiles, SearchReferrerReducedToItsSearchWords) {
     struct Case {
         const char* referrer;
         const char* written;
@@ -37,8 +36,7 @@ TEST(PaidVisitorFiles, SearchReferrerReducedToItsSearchWords)
         EXPECT_EQ(ReduceToSearchWords(c.referrer), c.written) << c.referrer;
 }
 
-TEST(PaidVisitorFiles, LineLayoutOfOneVisitAndOfNone)
-{
+TEST(PaidVisitorFiles, LineLayoutOfOneVisitAndOfNone) {
     PaidVisitorRecord r;
     r.sessionNumber = 12;
     r.clientAddress = "192.0.2.7";
@@ -49,8 +47,7 @@ TEST(PaidVisitorFiles, LineLayoutOfOneVisitAndOfNone)
     EXPECT_EQ(FormatPaidVisitorLine(r, true), "12\t192.0.2.7\t\t0\t0\t-1\t{}\n");
 }
 
-TEST(PaidVisitorFiles, ReaderRefusesDamagedLines)
-{
+TEST(PaidVisitorFiles, ReaderRefusesDamagedLines) {
     const char* damaged[] = {
         "",
         "12\t1.2.3.4\t\t0\t0\t-1\t",
@@ -71,8 +68,7 @@ TEST(PaidVisitorFiles, ReaderRefusesDamagedLines)
     EXPECT_EQ(out.stayTime, 240);
 }
 
-TEST(PaidVisitorFiles, EveryCutOfAWrittenLineIsReadOrRefusedWhole)
-{
+TEST(PaidVisitorFiles, EveryCutOfAWrittenLineIsReadOrRefusedWhole) {
     PaidVisitorRecord r;
     r.sessionNumber = 40;
     r.clientAddress = "a,b{c}";
@@ -94,21 +90,18 @@ TEST(PaidVisitorFiles, EveryCutOfAWrittenLineIsReadOrRefusedWhole)
     }
 }
 
-TEST(PaidVisitorFiles, AppendToAFullDeviceIsAFailure)
-{
+TEST(PaidVisitorFiles, AppendToAFullDeviceIsAFailure) {
     PaidVisitorRecord r;
     r.visits.push_back({1, "www.a.example", 2, 200, "", 0});
     EXPECT_FALSE(AppendPaidVisitorFile("/dev/full", {r}, false));
-    EXPECT_TRUE(AppendPaidVisitorFile("/dev/full", {}, false));  // nothing to write
+    EXPECT_TRUE(AppendPaidVisitorFile("/dev/full", {}, false)); // nothing to write
 }
 
-TEST(PaidVisitorFiles, DictionaryWrittenCutBeforeTheQueryAndReadBackUnderTheSameKey)
-{
+TEST(PaidVisitorFiles, DictionaryWrittenCutBeforeTheQueryAndReadBackUnderTheSameKey) {
     TempDir dir;
     ReferrerDictionary map{{"http://a.example/p?x=1", 4}, {"?", 2}, {"b,{c}", 9}};
     ASSERT_TRUE(WritePaidReferrerDictionary(dir.path(), map));
-    EXPECT_EQ(ReadFileBytes(dir / kReferersPpcFileName),
-              "2,?\n9,b\\2C\\7Bc\\7D\n4,http://a.example/p\n");
+    EXPECT_EQ(ReadFileBytes(dir / kReferersPpcFileName), "2,?\n9,b\\2C\\7Bc\\7D\n4,http://a.example/p\n");
 
     ReferrerDictionary read;
     std::map<std::int32_t, std::string> names;
@@ -123,8 +116,7 @@ TEST(PaidVisitorFiles, DictionaryWrittenCutBeforeTheQueryAndReadBackUnderTheSame
     EXPECT_EQ(read.count("http://a"), 1u);
 }
 
-TEST(PaidVisitorFiles, DictionaryReaderSkipsDamagedLines)
-{
+TEST(PaidVisitorFiles, DictionaryReaderSkipsDamagedLines) {
     TempDir dir;
     dir.Write(kReferersPpcFileName, "3,a\nnone\nx,b\n-4,c\n99999999999,d\n1,a\n5,e?q=1\r\n");
     ReferrerDictionary read;

@@ -21,53 +21,56 @@
 #include "reports/GlobalReportsHost.h"
 #include "reports/PageReportsRun.h"
 #include "reports/VisitorReportsRun.h"
-#include "scan/ReportRunOrder.h"
 #include "scan/ClickPathSession.h"
+#include "scan/ReportRunOrder.h"
 #include "scan/ScanTables.h"
 #include "scan/SessionContext.h"
-#include "store/Calendar.h"
 #include "store/LookupCaches.h"
+#include "util/Calendar.h"
 
 namespace quarn::test {
 
 // A goal whose clones report a fixed result.
 class FixedGoal : public Action {
-public:
+  public:
     FixedGoal(std::int32_t id, std::int32_t result) : Action(kActionVisitPage, id), result_(result) {}
     std::unique_ptr<Action> Clone() const override { return std::make_unique<FixedGoal>(*this); }
     std::int32_t GetResult() const override { return result_; }
     void Evaluate(const char* = nullptr) override {}
 
-private:
+  private:
     std::int32_t result_;
 };
 
 struct FixtureSession {
-    std::int32_t start = 0;          // seconds after the fixture's base time
+    std::int32_t start = 0; // seconds after the fixture's base time
     std::int32_t duration = 60;
     std::int32_t hits = 3;
     std::int32_t pages = 2;
     double kiloBytes = 10.0;
     std::string address = "10.0.0.1";
-    std::string cookie;              // tracking cookie value, empty: none
+    std::string cookie; // tracking cookie value, empty: none
     std::string user = "-";
     bool spider = false;
-    bool robot = false;              // robot by behaviour
-    bool aol = false;                // filed under the AOL proxy visitor
+    bool robot = false; // robot by behaviour
+    bool aol = false;   // filed under the AOL proxy visitor
     bool returning = false;
-    bool continues = false;          // continues a session open at the end of the previous run
+    bool continues = false; // continues a session open at the end of the previous run
     std::vector<std::pair<std::int32_t, std::int32_t>> goals; // goal id, result
     std::vector<std::int32_t> trail; // page ids of the trail's root nodes, one second apart
 };
 
 class ReportPass {
-public:
+  public:
     // base: calendar seconds of the pass's first session start.
-    explicit ReportPass(std::int32_t base) : base_(base), root_(tables_, nullptr) { tables_.sessions = &sessions_; }
+    explicit ReportPass(std::int32_t base) : base_(base), root_(tables_, nullptr) {
+        tables_.sessions = &sessions_;
+    }
 
     ClickPathSession& Add(const FixtureSession& f) {
         EntryPage* entry = root_.CreateEntry();
-        for (const auto& [id, result] : f.goals) entry->AddGoalClone(std::make_unique<FixedGoal>(id, result));
+        for (const auto& [id, result] : f.goals)
+            entry->AddGoalClone(std::make_unique<FixedGoal>(id, result));
         ClickPathSession& s = *entry->GetSession();
         s.firstHitTime = base_ + f.start;
         s.lastHitTime = s.latestTime = base_ + f.start + f.duration;
@@ -107,7 +110,7 @@ public:
     std::int32_t FirstTime() const { return first_ == -1 ? 0 : first_; }
     std::int32_t LastTime() const { return last_; }
 
-private:
+  private:
     std::int32_t base_;
     SessionScanContext sessions_;
     ScanTableContext tables_;
@@ -128,9 +131,10 @@ inline std::int32_t Noon(int year, int month, int day) {
 
 // The standard definitions by id.
 class StandardDefinitions {
-public:
+  public:
     StandardDefinitions() {
-        for (auto& d : StandardReportDefinitions()) defs_.emplace(d.ID, std::move(d));
+        for (auto& d : StandardReportDefinitions())
+            defs_.emplace(d.ID, std::move(d));
     }
     GlobalReportsDefinition& operator[](int id) { return defs_.at(id); }
     DefinitionLookup Lookup() const {
@@ -140,12 +144,13 @@ public:
         };
     }
 
-private:
+  private:
     std::map<int, GlobalReportsDefinition> defs_;
 };
 
 // The setup of a pass over a result store, with the pass's record times.
-inline ReportRunSetup SetupFor(const std::filesystem::path& store, const ReportPass& pass, std::int32_t base = -1) {
+inline ReportRunSetup SetupFor(const std::filesystem::path& store, const ReportPass& pass,
+                               std::int32_t base = -1) {
     ReportRunSetup s;
     s.resultStore = store;
     s.projectFolder = store.parent_path();
@@ -158,7 +163,7 @@ inline ReportRunSetup SetupFor(const std::filesystem::path& store, const ReportP
 // How a test runs the report run of a pass.
 struct ReportRunOptions {
     bool cumulative = false;
-    bool lastPass = true;         // with cumulative: the open sessions are written
+    bool lastPass = true; // with cumulative: the open sessions are written
     std::int32_t sessionTimeout = 1800;
     // Builds the run object on the pass's setup; empty: every standard generator installed.
     std::function<std::unique_ptr<GlobalReports>(const ReportRunSetup&)> make;
@@ -199,7 +204,8 @@ inline void RunReports(const ReportRunSetup& setup, EntryPage& root, const Defin
     plan.historyDay = last - last % 86400;
     plan.dateRange = std::make_pair(setup.firstRecordTime, setup.lastRecordTime);
     if (!RunReportSteps(host, plan, root)) return;
-    if (options.cumulative && options.lastPass) host.WriteUnclosedSessions(setup.lastRecordTime, options.sessionTimeout);
+    if (options.cumulative && options.lastPass)
+        host.WriteUnclosedSessions(setup.lastRecordTime, options.sessionTimeout);
     if (options.inspect && current) options.inspect(*current);
     host.CloseReports();
 }

@@ -5,7 +5,7 @@
 
 #include "goals/ActionClasses.h"
 #include "reports/ReportListRows.h"
-#include "store/Calendar.h"
+#include "util/Calendar.h"
 
 namespace quarn {
 namespace {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "ScriptedMessages.h"
+#include "TempDir.h"
 #include "config/GlobalReportsDefinition.h"
 #include "goals/Action.h"
 #include "goals/ActionClasses.h"
@@ -22,10 +24,8 @@
 #include "reports/ResultTables.h"
 #include "scan/ScanTables.h"
 #include "scan/SessionContext.h"
-#include "ScriptedMessages.h"
-#include "TempDir.h"
-#include "store/Calendar.h"
-#include "store/FileTypeClassifier.h"
+#include "util/Calendar.h"
+#include "util/FileTypeClassifier.h"
 
 namespace quarn::test {
 
@@ -43,14 +43,14 @@ inline std::int32_t At(int year, int month, int day, int hour = 0, int minute = 
 
 // A goal whose clones report a fixed result (1: converted).
 class FixedResultGoal : public Action {
-public:
+  public:
     FixedResultGoal(std::int32_t id, std::int32_t result, std::int32_t type = kActionVisitPage)
         : Action(type, id), result_(result) {}
     std::unique_ptr<Action> Clone() const override { return std::make_unique<FixedResultGoal>(*this); }
     std::int32_t GetResult() const override { return result_; }
     void Evaluate(const char* = nullptr) override {}
 
-private:
+  private:
     std::int32_t result_;
 };
 
@@ -65,7 +65,7 @@ struct HitSpec {
 };
 
 class ReportRowsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         path_ = dir_ / "General.db";
         ASSERT_EQ(db_.createDatabase(path_), 0);
@@ -74,7 +74,8 @@ protected:
 
     ResultTable Table(int id, const std::vector<int>& codes) {
         std::vector<FieldReportsDefinition> columns;
-        for (int code : codes) columns.emplace_back(code, "");
+        for (int code : codes)
+            columns.emplace_back(code, "");
         ResultTable t;
         EXPECT_TRUE(CreateResultTable(db_, path_, id, columns, t));
         return t;
@@ -137,14 +138,16 @@ protected:
     }
 
     // The cell of the nth column of the code, decoded as the result reader decodes it.
-    static ResultCell CellOf(const ResultTable& t, const std::vector<unsigned char>& row, int code, int nth = 0) {
+    static ResultCell CellOf(const ResultTable& t, const std::vector<unsigned char>& row, int code,
+                             int nth = 0) {
         for (const ResultTable::Column& c : t.columns)
             if (c.code == code && nth-- == 0)
                 return DecodeResultCell(code, FieldDescriptor(c.type, c.width, ""), row.data() + c.offset);
         ADD_FAILURE() << "no column " << code;
         return {};
     }
-    static std::int32_t Int(const ResultTable& t, const std::vector<unsigned char>& row, int code, int nth = 0) {
+    static std::int32_t Int(const ResultTable& t, const std::vector<unsigned char>& row, int code,
+                            int nth = 0) {
         return static_cast<std::int32_t>(CellOf(t, row, code, nth).number);
     }
     static double Real(const ResultTable& t, const std::vector<unsigned char>& row, int code) {
@@ -154,13 +157,14 @@ protected:
         return CellOf(t, row, code).text;
     }
     // The share text and the divisor of a returning-visitor cell.
-    static std::pair<std::string, std::int32_t> Returning(const ResultTable& t, const std::vector<unsigned char>& row) {
+    static std::pair<std::string, std::int32_t> Returning(const ResultTable& t,
+                                                          const std::vector<unsigned char>& row) {
         const ResultCell cell = CellOf(t, row, fieldcode::kReturningVisitor);
         return {cell.text, cell.count};
     }
     // The rate text and the count of a goal cell.
-    static std::pair<std::string, std::int32_t> Goal(const ResultTable& t, const std::vector<unsigned char>& row,
-                                                     int code) {
+    static std::pair<std::string, std::int32_t> Goal(const ResultTable& t,
+                                                     const std::vector<unsigned char>& row, int code) {
         const ResultCell cell = CellOf(t, row, code);
         return {cell.text, cell.count};
     }

@@ -4,6 +4,9 @@
 #include <fstream>
 #include <unordered_map>
 
+#include "ReportFixture.h"
+#include "ScriptedMessages.h"
+#include "TempDir.h"
 #include "platform/Bytes.h"
 #include "reports/ClickPathRefs.h"
 #include "reports/GlobalReports.h"
@@ -11,9 +14,6 @@
 #include "reports/ResultTables.h"
 #include "reports/UnclosedSessions.h"
 #include "reports/VisitorKinds.h"
-#include "ReportFixture.h"
-#include "ScriptedMessages.h"
-#include "TempDir.h"
 #include "visitors/CookieManager.h"
 
 namespace quarn {
@@ -44,8 +44,9 @@ std::vector<Row2> ReadR2(const std::filesystem::path& store) {
     for (std::size_t i = 0; i < rows->size(); ++i) {
         const ResultCell returning = rows->Cell(i, 5);
         out.push_back({std::string(rows->Text(i, 0)), static_cast<std::int32_t>(rows->Number(i, 1)),
-                       static_cast<std::int32_t>(rows->Number(i, 2)), static_cast<std::int32_t>(rows->Number(i, 3)),
-                       rows->Real(i, 4), returning.text, returning.count});
+                       static_cast<std::int32_t>(rows->Number(i, 2)),
+                       static_cast<std::int32_t>(rows->Number(i, 3)), rows->Real(i, 4), returning.text,
+                       returning.count});
     }
     return out;
 }
@@ -69,12 +70,13 @@ std::vector<Row38> ReadR38(const std::filesystem::path& store) {
 }
 
 class ReportRun : public ::testing::Test {
-protected:
+  protected:
     std::filesystem::path Store() const { return dir_ / "General.db"; }
 
     // One pass over the fixture's sessions with the standard definitions.
     void Run(ReportPass& pass, ReportRunSetup setup, bool cumulative = false, bool lastPass = true) {
-        test::RunReports(setup, pass.Root(), defs_.Lookup(), {.cumulative = cumulative, .lastPass = lastPass});
+        test::RunReports(setup, pass.Root(), defs_.Lookup(),
+                         {.cumulative = cumulative, .lastPass = lastPass});
     }
     ReportRunSetup Setup(const ReportPass& pass) { return test::SetupFor(Store(), pass); }
 
@@ -87,7 +89,12 @@ protected:
 TEST_F(ReportRun, VisitorKindsAndUniqueVisitorsOfOnePass) {
     ReportPass pass(day_);
     pass.Add({.start = 0, .hits = 4, .pages = 3, .kiloBytes = 2.0, .address = "10.0.0.1", .cookie = "c1"});
-    pass.Add({.start = 3600, .hits = 2, .pages = 1, .kiloBytes = 1.0, .address = "10.0.0.2", .cookie = "c1",
+    pass.Add({.start = 3600,
+              .hits = 2,
+              .pages = 1,
+              .kiloBytes = 1.0,
+              .address = "10.0.0.2",
+              .cookie = "c1",
               .returning = true});
     pass.Add({.start = 7200, .hits = 6, .pages = 6, .kiloBytes = 3.0, .address = "10.0.0.9", .robot = true});
     pass.Add({.start = 100, .hits = 10, .pages = 0, .kiloBytes = 4.0, .address = "66.1.1.1", .spider = true});
@@ -169,10 +176,27 @@ TEST_F(ReportRun, ClickPathMasterHasItsFieldsInOrderAndAnIndexOnTheSession) {
     ASSERT_EQ(db.openDatabase(cps), 0);
     FieldList fields;
     ASSERT_EQ(db.getFieldsFromTable(cps, kClickPathMasterTable, fields), 0);
-    const char* names[] = {"PRIMARY_KEY", "SESSION", "USER_ID", "COOKIE_NUM", "REGUSER_NUM", "IP",
-                           "FIRST_FILE_POSITION", "LAST_FILE_POSITION", "FIRST_DATE", "NB_PAGES", "IS_SPIDER",
-                           "ENGINE", "KEYWORDS_PHRASE", "KEYWORDS_WORDSET", "LANDING_PAGE", "EXTREF_SHORT",
-                           "EXTREF_SHORT2", "REVENUE_FROM_VARS_IN_URL", "NB_HITS", "NB_HITS_FILES", "FILLER_OS",
+    const char* names[] = {"PRIMARY_KEY",
+                           "SESSION",
+                           "USER_ID",
+                           "COOKIE_NUM",
+                           "REGUSER_NUM",
+                           "IP",
+                           "FIRST_FILE_POSITION",
+                           "LAST_FILE_POSITION",
+                           "FIRST_DATE",
+                           "NB_PAGES",
+                           "IS_SPIDER",
+                           "ENGINE",
+                           "KEYWORDS_PHRASE",
+                           "KEYWORDS_WORDSET",
+                           "LANDING_PAGE",
+                           "EXTREF_SHORT",
+                           "EXTREF_SHORT2",
+                           "REVENUE_FROM_VARS_IN_URL",
+                           "NB_HITS",
+                           "NB_HITS_FILES",
+                           "FILLER_OS",
                            "FILLER_TIN"};
     ASSERT_EQ(fields.size(), std::size(names));
     int record = 0;
@@ -241,7 +265,8 @@ TEST_F(ReportRun, AnOpenSessionIsCarriedIntoTheNextRunAndCountedOnce) {
     Run(first, Setup(first), true, true);
     const auto file = dir_ / kUnclosedSessionsName;
     EXPECT_EQ(test::ReadFileBytes(file), std::to_string(day_ + 7200) + "\tann\t1\t10.0.0.2\n" +
-                                             std::to_string(day_ + 7200 - 1799) + "\t10.0.0.4\t3\t10.0.0.4\n");
+                                             std::to_string(day_ + 7200 - 1799) +
+                                             "\t10.0.0.4\t3\t10.0.0.4\n");
     std::unordered_map<std::string, std::int32_t> open;
     ASSERT_TRUE(ReadUnclosedSessions(file, open));
     ASSERT_EQ(open.count("ann"), 1u);
@@ -288,7 +313,7 @@ TEST_F(ReportRun, IPv6VisitorsAreToldApartWithoutTheClickPathOption) {
 }
 
 class ThrowingReports : public GlobalReports {
-public:
+  public:
     using GlobalReports::GlobalReports;
     void GenerateReport8(const GlobalReportsDefinition&) override { throw QuarnError("damaged countries"); }
     void ReportPerDay(const GlobalReportsDefinition&) override { throw std::bad_alloc(); }
@@ -307,7 +332,9 @@ TEST_F(ReportRun, AFailingGeneratorLeavesTheOtherReportsAndClosedIndexedStores) 
             InstallPageReports(*run);
             // The step writes a totals row, so the end of the run has TABLES_TOTAL to index.
             EXPECT_TRUE(run->OpenStores());
-            EXPECT_TRUE(run->RunStep("Totals", [&] { WriteTableTotals(run->ResultStore(), Store(), "r_9", {{1, false, 3}}); }));
+            EXPECT_TRUE(run->RunStep("Totals", [&] {
+                WriteTableTotals(run->ResultStore(), Store(), "r_9", {{1, false, 3}});
+            }));
             return run;
         };
         test::RunReports(setup, pass.Root(), defs_.Lookup(), options);
@@ -382,7 +409,8 @@ TEST(VisitorKindDays, CalendarDaysAreCountedBothEndsIncluded) {
         {test::Noon(2026, 3, 10) + 43199, test::Noon(2026, 3, 10) + 43201, 2}, // across midnight
         {test::Noon(2026, 3, 11), test::Noon(2026, 3, 10), 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(DaysCovered(c.first, c.last), c.days) << c.first;
+    for (const Case& c : cases)
+        EXPECT_EQ(DaysCovered(c.first, c.last), c.days) << c.first;
 }
 
 TEST(UniqueVisitorWindows, TheWeekStartsExactlySevenDaysBeforeTheLastRecord) {
@@ -391,9 +419,9 @@ TEST(UniqueVisitorWindows, TheWeekStartsExactlySevenDaysBeforeTheLastRecord) {
     test::StandardDefinitions defs;
     const std::int32_t t = test::Noon(2026, 6, 20);
     test::ReportPass pass(t);
-    pass.Add({.start = -604800, .duration = 0, .address = "10.0.0.1"});     // in the week
-    pass.Add({.start = -604801, .duration = 0, .address = "10.0.0.2"});     // only in the month
-    pass.Add({.start = -2592001, .duration = 0, .address = "10.0.0.3"});    // in neither
+    pass.Add({.start = -604800, .duration = 0, .address = "10.0.0.1"});  // in the week
+    pass.Add({.start = -604801, .duration = 0, .address = "10.0.0.2"});  // only in the month
+    pass.Add({.start = -2592001, .duration = 0, .address = "10.0.0.3"}); // in neither
     pass.Add({.start = 0, .duration = 0, .address = "10.0.0.4", .spider = true});
     auto setup = test::SetupFor(dir / "General.db", pass);
     setup.lastRecordTime = t;
@@ -430,12 +458,14 @@ TEST(InstalledGenerators, GeneratorsOfSeveralFilesCombineOnOneRunInTheirOrder) {
         test::ReportRunOptions options;
         options.make = [&](const ReportRunSetup& setup) {
             auto run = std::make_unique<GlobalReports>(setup);
-            run->SetGenerator(4, [&](GlobalReports&, const GlobalReportsDefinition& d) { order.push_back(d.ID); });
+            run->SetGenerator(
+                4, [&](GlobalReports&, const GlobalReportsDefinition& d) { order.push_back(d.ID); });
             run->SetGenerator(8, [&](GlobalReports& r, const GlobalReportsDefinition& d) {
                 order.push_back(d.ID);
                 r.AolEstimateRef() = 12;
             });
-            run->SetGenerator(3, [&](GlobalReports&, const GlobalReportsDefinition&) { throw QuarnError("spiders"); });
+            run->SetGenerator(
+                3, [&](GlobalReports&, const GlobalReportsDefinition&) { throw QuarnError("spiders"); });
             run->SetPageHistoryWriters([&](GlobalReports&, std::int32_t day) { historyDay = day; }, {});
             return run;
         };

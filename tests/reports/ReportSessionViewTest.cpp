@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "ReportFixture.h"
 #include "config/GlobalReportsDefinition.h"
 #include "reports/ReportSessionView.h"
-#include "ReportFixture.h"
 
 namespace quarn {
 namespace {
@@ -11,9 +11,15 @@ using test::ReportPass;
 
 TEST(ReportSessionView, ViewsOfTheScanSessions) {
     ReportPass pass(test::Noon(2009, 3, 7));
-    pass.Add({.start = 0, .hits = 3, .pages = 2, .kiloBytes = 4.5, .address = "10.0.0.1", .cookie = "c1",
+    pass.Add({.start = 0,
+              .hits = 3,
+              .pages = 2,
+              .kiloBytes = 4.5,
+              .address = "10.0.0.1",
+              .cookie = "c1",
               .returning = true});
-    ClickPathSession& b = pass.Add({.start = 60, .address = "10.0.0.2", .cookie = "-", .user = "ann", .spider = true});
+    ClickPathSession& b =
+        pass.Add({.start = 60, .address = "10.0.0.2", .cookie = "-", .user = "ann", .spider = true});
     b.spiderName = "Google";
     b.hits.push_back(SessionHitRecord{b.firstHitTime, 2.0f, 5, -1, -1, 304, 1, true});
     pass.Add({.start = 120, .address = "10.0.0.3", .robot = true, .aol = true, .continues = true});

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "platform/Bytes.h"
-#include "reports/ResultTables.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
+#include "platform/Bytes.h"
+#include "reports/ResultTables.h"
 
 namespace quarn {
 namespace {
@@ -14,7 +14,7 @@ using test::ScriptedMessages;
 using test::TempDir;
 
 class ResultStore : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         path_ = dir_ / "General.db";
         ASSERT_EQ(db_.createDatabase(path_), 0);
@@ -38,7 +38,8 @@ TEST_F(ResultStore, ResultTableTakesItsLayoutFromTheCatalogue) {
     int id = 100;
     for (const Case& c : cases) {
         std::vector<FieldReportsDefinition> columns;
-        for (int code : c.codes) columns.emplace_back(code, "");
+        for (int code : c.codes)
+            columns.emplace_back(code, "");
         ResultTable t;
         ASSERT_TRUE(CreateResultTable(db_, path_, ++id, columns, t));
         EXPECT_EQ(t.keyWidth, c.keyWidth) << id;
@@ -69,8 +70,11 @@ TEST(GoalCell, RateTextIsRightAlignedInSixCharacters) {
         double rate;
         bool undefined;
         const char* text;
-    } cases[] = {{5.0, false, "  5.00"}, {100.0, false, "100.00"}, {0.0, false, "  0.00"},
-                 {1000.0, false, "   ?  "}, {12.0, true, "   ?  "}};
+    } cases[] = {{5.0, false, "  5.00"},
+                 {100.0, false, "100.00"},
+                 {0.0, false, "  0.00"},
+                 {1000.0, false, "   ?  "},
+                 {12.0, true, "   ?  "}};
     for (const Case& c : cases) {
         unsigned char cell[kGoalCellWidth] = {};
         PutGoalCell(cell, c.rate, c.undefined, 42);

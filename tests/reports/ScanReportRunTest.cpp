@@ -5,13 +5,13 @@
 
 #include "../scan/ScanFixture.h"
 #include "../scan/ScanWorkerFixture.h"
+#include "ScriptedMessages.h"
+#include "StoredReport.h"
 #include "config/StandardReports.h"
 #include "platform/Bytes.h"
 #include "reports/CumulativeMerge.h"
 #include "reports/GlobalReportsHost.h"
-#include "ScriptedMessages.h"
-#include "StoredReport.h"
-#include "store/FileTypeClassifier.h"
+#include "util/FileTypeClassifier.h"
 
 namespace quarn {
 namespace {
@@ -45,7 +45,7 @@ std::vector<std::vector<unsigned char>> Rows(const std::filesystem::path& store,
 }
 
 class ScanReportRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         TheFileTypeClassifier().AddFileType("html", "PAGE");
         TheScanPassState() = ScanPassState{};
@@ -55,7 +55,8 @@ protected:
 
     void Prepare(FakeScanDocument& doc, int mode) {
         doc.mode = mode;
-        for (auto& d : StandardReportDefinitions()) doc.definitions.emplace(d.ID, d);
+        for (auto& d : StandardReportDefinitions())
+            doc.definitions.emplace(d.ID, d);
         const auto a = doc.Folder() / "1.log", b = doc.Folder() / "2.log";
         test::WriteLines(a, Day(0, 0, 40));
         test::WriteLines(b, Day(2, 20, 60));
@@ -87,8 +88,10 @@ TEST_F(ScanReportRun, AYearlyProjectInTwoPassesMergesToTheReportsOfOneRun) {
     const auto r38 = Rows(single.RunStorePath(), "r_38");
     ASSERT_EQ(r2.size(), 4u);
     ASSERT_EQ(r38.size(), 2u);
-    EXPECT_EQ(StoredReport(single.RunStorePath(), 38).Number(1, code::kUniqueVisitors), 60); // 60 addresses in the month
-    EXPECT_NE(StoredReport(single.RunStorePath(), 4).size(), 0u); // the generators installed on the run wrote theirs too
+    EXPECT_EQ(StoredReport(single.RunStorePath(), 38).Number(1, code::kUniqueVisitors),
+              60); // 60 addresses in the month
+    EXPECT_NE(StoredReport(single.RunStorePath(), 4).size(),
+              0u); // the generators installed on the run wrote theirs too
 
     FakeScanDocument yearly;
     Prepare(yearly, 2);
@@ -96,12 +99,14 @@ TEST_F(ScanReportRun, AYearlyProjectInTwoPassesMergesToTheReportsOfOneRun) {
     std::string error;
     Pass(yearly);
     ASSERT_TRUE(TheScanPassState().moreFiles);
-    ASSERT_TRUE(MergeIntoCumulative(yearly.RunStorePath(), yearly.CumulativeStorePath(), Lookup(yearly), {}, &error))
+    ASSERT_TRUE(
+        MergeIntoCumulative(yearly.RunStorePath(), yearly.CumulativeStorePath(), Lookup(yearly), {}, &error))
         << error;
     yearly.memory = std::uint64_t(1) << 40;
     Pass(yearly);
     EXPECT_FALSE(TheScanPassState().moreFiles);
-    ASSERT_TRUE(MergeIntoCumulative(yearly.RunStorePath(), yearly.CumulativeStorePath(), Lookup(yearly), {}, &error))
+    ASSERT_TRUE(
+        MergeIntoCumulative(yearly.RunStorePath(), yearly.CumulativeStorePath(), Lookup(yearly), {}, &error))
         << error;
 
     // The totals of every column that counts traffic; the split between people and robots and the
@@ -113,7 +118,8 @@ TEST_F(ScanReportRun, AYearlyProjectInTwoPassesMergesToTheReportsOfOneRun) {
     for (int c : {code::kVisits, code::kHits, code::kPagesAccessed})
         EXPECT_EQ(merged.Number(total, c), r2.Number(total, c)) << c;
     EXPECT_DOUBLE_EQ(merged.Real(total, code::kKiloBytes), r2.Real(total, code::kKiloBytes));
-    EXPECT_EQ(merged.Count(total, code::kReturningVisitor), r2.Count(total, code::kReturningVisitor)); // sessions counted
+    EXPECT_EQ(merged.Count(total, code::kReturningVisitor),
+              r2.Count(total, code::kReturningVisitor)); // sessions counted
     EXPECT_EQ(Rows(yearly.CumulativeStorePath(), "r_38"), r38);
     EXPECT_EQ(GetLastSessionNo(ClickPathStoreFor(yearly.RunStorePath())),
               GetLastSessionNo(ClickPathStoreFor(single.RunStorePath())));
@@ -126,21 +132,25 @@ struct ClickPathDocument : FakeScanDocument {
 TEST_F(ScanReportRun, FileHitsOfTheScannedSessionsAreIndexedByTheirSessionRows) {
     TheFileTypeClassifier().AddFileType("zip", "FILE");
     ClickPathDocument doc;
-    for (auto& d : StandardReportDefinitions()) doc.definitions.emplace(d.ID, d);
+    for (auto& d : StandardReportDefinitions())
+        doc.definitions.emplace(d.ID, d);
     // Downloads linked from another site are the file hits a session keeps.
     auto file = [](const char* address, int second, const char* url) {
-        return NcsaLine(address, second, url, "-", "", "Mozilla/5.0 (X11; Linux x86_64)", "http://www.other.org/list");
+        return NcsaLine(address, second, url, "-", "", "Mozilla/5.0 (X11; Linux x86_64)",
+                        "http://www.other.org/list");
     };
-    test::WriteLines(doc.Folder() / "f.log", {NcsaLine("10.3.0.1", 0, "/index.html"), file("10.3.0.1", 5, "/a.zip"),
-                                              file("10.3.0.1", 9, "/b.zip"), NcsaLine("10.3.0.2", 20, "/index.html"),
-                                              NcsaLine("10.3.0.3", 30, "/index.html"), file("10.3.0.3", 35, "/c.zip")});
+    test::WriteLines(doc.Folder() / "f.log",
+                     {NcsaLine("10.3.0.1", 0, "/index.html"), file("10.3.0.1", 5, "/a.zip"),
+                      file("10.3.0.1", 9, "/b.zip"), NcsaLine("10.3.0.2", 20, "/index.html"),
+                      NcsaLine("10.3.0.3", 30, "/index.html"), file("10.3.0.3", 35, "/c.zip")});
     doc.AddLog(doc.Folder() / "f.log");
     Pass(doc);
     const auto cps = ClickPathStoreFor(doc.RunStorePath());
     const auto master = Rows(cps, kClickPathMasterTable);
     ASSERT_EQ(master.size(), 3u);
     std::vector<std::pair<std::int32_t, std::int32_t>> positions;
-    for (const auto& r : master) positions.emplace_back(le::GetI32(r.data() + 24), le::GetI32(r.data() + 28));
+    for (const auto& r : master)
+        positions.emplace_back(le::GetI32(r.data() + 24), le::GetI32(r.data() + 28));
     EXPECT_EQ(positions, (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 2}, {-1, -1}, {2, 3}}));
     const auto files = Rows(cps, kFilesListTable);
     ASSERT_EQ(files.size(), 1u);
@@ -154,28 +164,33 @@ TEST_F(ScanReportRun, FileHitsOfTheScannedSessionsAreIndexedByTheirSessionRows) 
 
 // The same visitors' records in another month (the generated lines are dated in October).
 std::vector<std::string> InMonth(std::vector<std::string> lines, const char* month) {
-    for (auto& l : lines) l.replace(l.find("/Oct/"), 5, month);
+    for (auto& l : lines)
+        l.replace(l.find("/Oct/"), 5, month);
     return lines;
 }
 
 TEST_F(ScanReportRun, AMonthlyProjectOverThreeMonthsMergesToTheReportsOfOneRun) {
     std::vector<std::string> lines = Day(0, 0, 30);
-    for (const auto& l : InMonth(Day(0, 10, 40), "/Nov/")) lines.push_back(l);
-    for (const auto& l : InMonth(Day(0, 20, 50), "/Dec/")) lines.push_back(l);
+    for (const auto& l : InMonth(Day(0, 10, 40), "/Nov/"))
+        lines.push_back(l);
+    for (const auto& l : InMonth(Day(0, 20, 50), "/Dec/"))
+        lines.push_back(l);
 
     FakeScanDocument single;
-    for (auto& d : StandardReportDefinitions()) single.definitions.emplace(d.ID, d);
+    for (auto& d : StandardReportDefinitions())
+        single.definitions.emplace(d.ID, d);
     test::WriteLines(single.Folder() / "all.log", lines);
     single.AddLog(single.Folder() / "all.log");
     Pass(single);
     const StoredReport r2(single.RunStorePath(), 2);
     const auto r38 = Rows(single.RunStorePath(), "r_38");
     ASSERT_EQ(r2.size(), 4u);
-    EXPECT_GT(r2.Number(3, code::kHits), 0);                 // hits a day over the three months
-    EXPECT_EQ(r2.Count(3, code::kReturningVisitor), 90);     // sessions counted
+    EXPECT_GT(r2.Number(3, code::kHits), 0);             // hits a day over the three months
+    EXPECT_EQ(r2.Count(3, code::kReturningVisitor), 90); // sessions counted
 
     FakeScanDocument monthly;
-    for (auto& d : StandardReportDefinitions()) monthly.definitions.emplace(d.ID, d);
+    for (auto& d : StandardReportDefinitions())
+        monthly.definitions.emplace(d.ID, d);
     test::WriteLines(monthly.Folder() / "all.log", lines);
     monthly.AddLog(monthly.Folder() / "all.log");
     monthly.mode = 1;
@@ -188,8 +203,8 @@ TEST_F(ScanReportRun, AMonthlyProjectOverThreeMonthsMergesToTheReportsOfOneRun) 
         GlobalReportsHost reports;
         RunLogScan(monthly, job, reports); // the reader stays open on the next month's first record
         EXPECT_EQ(TheScanPassState().periodEnded, month < 11) << month;
-        ASSERT_TRUE(MergeIntoCumulative(monthly.RunStorePath(), monthly.CumulativeStorePath(), Lookup(monthly), {},
-                                        &error))
+        ASSERT_TRUE(MergeIntoCumulative(monthly.RunStorePath(), monthly.CumulativeStorePath(),
+                                        Lookup(monthly), {}, &error))
             << error;
     }
     const StoredReport merged(monthly.CumulativeStorePath(), 2);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "reports/SessionsReport.h"
 #include "ReportRowsSupport.h"
+#include "reports/SessionsReport.h"
 
 namespace quarn {
 namespace {
@@ -11,17 +11,21 @@ using test::At;
 const std::vector<int> kSessionColumns = {106, 102, 108, 111, 0, 109, 79, 78, 110, 113, 90};
 
 class SessionsReport : public test::ReportRowsTest {
-protected:
+  protected:
     void AddSessions() {
         ReportSession& s0 = Add({{At(2009, 3, 7, 10), 1}, {At(2009, 3, 7, 10, 1), 1}});
         s0.cookie = "c-b";
         s0.returning = true;
-        ReportSession& s1 = Add({{At(2009, 3, 7, 9), 1, false, 200, 9}, {At(2009, 3, 7, 9, 1), 1, false, 200, 9},
-                                 {At(2009, 3, 7, 9, 2), 1, false, 200, 9}, {At(2009, 3, 7, 9, 3), 1}, {At(2009, 3, 7, 9, 4), 1}});
+        ReportSession& s1 = Add({{At(2009, 3, 7, 9), 1, false, 200, 9},
+                                 {At(2009, 3, 7, 9, 1), 1, false, 200, 9},
+                                 {At(2009, 3, 7, 9, 2), 1, false, 200, 9},
+                                 {At(2009, 3, 7, 9, 3), 1},
+                                 {At(2009, 3, 7, 9, 4), 1}});
         s1.userName = "bob";
         s1.spider = true;
         s1.netPages = 1;
-        ReportSession& s2 = Add({{At(2009, 3, 7, 11), 0.5f}, {At(2009, 3, 7, 11, 1), 0.5f}, {At(2009, 3, 7, 11, 2), 0.5f}});
+        ReportSession& s2 =
+            Add({{At(2009, 3, 7, 11), 0.5f}, {At(2009, 3, 7, 11, 1), 0.5f}, {At(2009, 3, 7, 11, 2), 0.5f}});
         s2.clientAddress = "10.0.0.3";
         s2.robot = true;
         ReportSession& s3 = Add({{At(2009, 3, 7, 8), 1}, {At(2009, 3, 7, 8, 1), 1}});
@@ -34,7 +38,8 @@ protected:
     }
     std::vector<std::int32_t> Order(const ResultTable& t, const ReportOutput& out) {
         std::vector<std::int32_t> numbers;
-        for (const auto& r : out.rows) numbers.push_back(Int(t, r, 113));
+        for (const auto& r : out.rows)
+            numbers.push_back(Int(t, r, 113));
         return numbers;
     }
 };
@@ -47,14 +52,23 @@ TEST_F(SessionsReport, EverySortColumnOrdersLargestFirstAndLastMetFirstAmongEqua
         int column;
         std::vector<std::int32_t> order;
     } cases[] = {
-        {1, {5, 2, 0, 1, 3}}, {2, {5, 3, 2, 1, 0}}, {3, {3, 0, 5, 1, 2}}, {4, {2, 3, 1, 5, 0}},
-        {5, {2, 1, 5, 3, 0}}, {6, {2, 3, 0, 1, 5}}, {7, {5, 1, 3, 2, 0}}, {8, {1, 2, 3, 0, 5}},
-        {9, {1, 5, 3, 0, 2}}, {10, {0, 5, 3, 2, 1}}, {0, {}},
+        {1, {5, 2, 0, 1, 3}},
+        {2, {5, 3, 2, 1, 0}},
+        {3, {3, 0, 5, 1, 2}},
+        {4, {2, 3, 1, 5, 0}},
+        {5, {2, 1, 5, 3, 0}},
+        {6, {2, 3, 0, 1, 5}},
+        {7, {5, 1, 3, 2, 0}},
+        {8, {1, 2, 3, 0, 5}},
+        {9, {1, 5, 3, 0, 2}},
+        {10, {0, 5, 3, 2, 1}},
+        {0, {}},
     };
     for (const Case& c : cases) {
         definition_.defSortCol = c.column;
         // Without an estimate there is no AOL row.
-        const ReportOutput out = BuildSessionsReport(t, definition_, Inputs(At(2009, 3, 7, 7), At(2009, 3, 7, 12)), "");
+        const ReportOutput out =
+            BuildSessionsReport(t, definition_, Inputs(At(2009, 3, 7, 7), At(2009, 3, 7, 12)), "");
         EXPECT_EQ(Order(t, out), c.order) << "sort column " << c.column;
     }
 }
@@ -116,8 +130,8 @@ TEST_F(SessionsReport, IdentityKindsReturningTextsAndAnEarlierEstimate) {
         const char* identity;
         int kind;
         const char* returning;
-    } rows[] = {{"c-a", 0, "?"}, {"10.0.0.3", 3, "?"}, {"c-b", 0, "Yes"}, {"bob", 1, "?"}, {"sp", 2, "?"},
-                {"7 estimated AOL America visitors", 3, ""}};
+    } rows[] = {{"c-a", 0, "?"}, {"10.0.0.3", 3, "?"}, {"c-b", 0, "Yes"},
+                {"bob", 1, "?"}, {"sp", 2, "?"},       {"7 estimated AOL America visitors", 3, ""}};
     ASSERT_EQ(out.rows.size(), std::size(rows));
     for (std::size_t i = 0; i < out.rows.size(); ++i) {
         EXPECT_EQ(Text(t, out.rows[i], 102), rows[i].identity);

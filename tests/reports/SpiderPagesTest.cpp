@@ -5,8 +5,8 @@
 #include "platform/Bytes.h"
 #include "reports/GlobalReports.h"
 #include "reports/SpiderPages.h"
-#include "store/Calendar.h"
 #include "store/LookupCaches.h"
+#include "util/Calendar.h"
 
 namespace quarn {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "reports/SpiderReport.h"
 #include "ReportRowsSupport.h"
+#include "reports/SpiderReport.h"
 #include "visitors/SpiderCatalog.h"
 
 namespace quarn {
@@ -10,8 +10,9 @@ namespace {
 using test::At;
 
 class SpiderReport : public test::ReportRowsTest {
-protected:
-    void Tally(const std::string& name, std::int32_t hits, std::int32_t sessions, double kb, std::set<std::int32_t> entries) {
+  protected:
+    void Tally(const std::string& name, std::int32_t hits, std::int32_t sessions, double kb,
+               std::set<std::int32_t> entries) {
         tallies_[name] = SpiderInfo{name, hits, sessions, kb, std::move(entries)};
     }
     ReportSession& Spider(const std::string& name, const std::string& address, int converted) {
@@ -57,8 +58,8 @@ TEST_F(SpiderReport, TalliesByHitsWithGoalsReferencesAndTotals) {
         const char* rate;
         int count;
     } rows[] = {
-        {"Slurp", 10, 1, 1.0, "  0.00", 1},     {"Googlebot", 10, 2, 5.5, " 50.00", 2},
-        {"10.1.1.1", 3, 1, 0.5, "100.00", 1},   {std::string(49, 'S'), 2, 1, 0.75, "   ?  ", 0},
+        {"Slurp", 10, 1, 1.0, "  0.00", 1},   {"Googlebot", 10, 2, 5.5, " 50.00", 2},
+        {"10.1.1.1", 3, 1, 0.5, "100.00", 1}, {std::string(49, 'S'), 2, 1, 0.75, "   ?  ", 0},
         {"NULL", 1, 1, 0.25, "   ?  ", 0},
     };
     ASSERT_EQ(out.rows.size(), std::size(rows));
@@ -68,13 +69,16 @@ TEST_F(SpiderReport, TalliesByHitsWithGoalsReferencesAndTotals) {
         EXPECT_EQ(Int(t, r, 79), rows[i].hits) << rows[i].name;
         EXPECT_EQ(Int(t, r, 81), rows[i].visits) << rows[i].name;
         EXPECT_DOUBLE_EQ(Real(t, r, 78), rows[i].kb) << rows[i].name;
-        EXPECT_EQ(Goal(t, r, 0x2000 + 7), std::make_pair(std::string(rows[i].rate), rows[i].count)) << rows[i].name;
+        EXPECT_EQ(Goal(t, r, 0x2000 + 7), std::make_pair(std::string(rows[i].rate), rows[i].count))
+            << rows[i].name;
     }
     EXPECT_EQ(out.references, (RefRows{{1, {6}}, {2, {5, 7}}, {3, {8}}, {4, {11}}, {5, {9}}}));
     ASSERT_EQ(out.totals.size(), 3u);
-    EXPECT_EQ(std::make_tuple(out.totals[0].field, out.totals[0].integer), std::make_tuple(2, std::int64_t{26}));
+    EXPECT_EQ(std::make_tuple(out.totals[0].field, out.totals[0].integer),
+              std::make_tuple(2, std::int64_t{26}));
     EXPECT_EQ(std::make_tuple(out.totals[1].field, out.totals[1].real), std::make_tuple(3, 8.0));
-    EXPECT_EQ(std::make_tuple(out.totals[2].field, out.totals[2].integer), std::make_tuple(4, std::int64_t{6}));
+    EXPECT_EQ(std::make_tuple(out.totals[2].field, out.totals[2].integer),
+              std::make_tuple(4, std::int64_t{6}));
 
     const auto refs = dir_ / "clPathRefs";
     ASSERT_TRUE(WriteReportOutput(db_, path_, t, 3, out, refs));
@@ -128,7 +132,8 @@ TEST_F(SpiderReport, RowsOfTheCatalogueTalliesNamedByDefinitionOrByAddress) {
         int hits, visits;
         double kb;
         const char* rate;
-    } rows[] = {{"Google", 10, 2, 5.0, "100.00"}, {"MSN", 9, 1, 1.0, "100.00"}, {"192.0.2.7", 1, 1, 0.5, "100.00"}};
+    } rows[] = {
+        {"Google", 10, 2, 5.0, "100.00"}, {"MSN", 9, 1, 1.0, "100.00"}, {"192.0.2.7", 1, 1, 0.5, "100.00"}};
     ASSERT_EQ(out.rows.size(), std::size(rows));
     for (std::size_t i = 0; i < out.rows.size(); ++i) {
         EXPECT_EQ(Text(t, out.rows[i], 77), rows[i].name);

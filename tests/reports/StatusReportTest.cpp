@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "reports/StatusReport.h"
 #include "ReportRowsSupport.h"
+#include "reports/StatusReport.h"
 
 namespace quarn {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 using test::At;
 
 class StatusReport : public test::ReportRowsTest {
-protected:
+  protected:
     ItemTextLookup Items() {
         return [this](std::int32_t id) -> std::optional<std::string_view> {
             auto it = items_.find(id);
@@ -19,7 +19,8 @@ protected:
             return std::string_view(it->second);
         };
     }
-    std::map<std::int32_t, std::string> items_{{1, "/index.html"}, {2, "/" + std::string(299, 'a')}, {3, "/tea"}};
+    std::map<std::int32_t, std::string> items_{
+        {1, "/index.html"}, {2, "/" + std::string(299, 'a')}, {3, "/tea"}};
     const std::vector<int> columns_ = {105, 99, 79, 104};
 };
 
@@ -28,7 +29,11 @@ TEST_F(StatusReport, RowsPerItemAndStatusWithTheirExplanation) {
     ASSERT_EQ(t.recordSize, 525);
     definition_.excludeSpider = true;
     const std::int32_t h = At(2009, 3, 7, 10);
-    Add({{h, 1, true, 304, 1}, {h, 1, true, 200, 1}, {h, 1, true, 304, 1}, {h, 1, true, 404, 3}, {h, 1, true, 418, 3}});
+    Add({{h, 1, true, 304, 1},
+         {h, 1, true, 200, 1},
+         {h, 1, true, 304, 1},
+         {h, 1, true, 404, 3},
+         {h, 1, true, 418, 3}});
     Add({{h, 1, true, 206, 1}, {h, 1, true, 304, 1}, {h, 1, true, 302, 2}});
     Add({{h, 1, true, 301, 1}}).spider = true; // redirects served to spiders are left out
     const ReportOutput out = BuildStatusReport(t, definition_, Inputs(h, h), Items());
@@ -60,7 +65,8 @@ TEST_F(StatusReport, RowsPerItemAndStatusWithTheirExplanation) {
 TEST_F(StatusReport, OnlyPlainAnswersGiveAnEmptyTableWithItsTotalsRow) {
     const ResultTable t = Table(34, columns_);
     Add({{At(2009, 3, 7, 10), 1, true, 200, 1}, {At(2009, 3, 7, 10), 1, true, 404, 9}});
-    const ReportOutput out = BuildStatusReport(t, definition_, Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 10)), Items());
+    const ReportOutput out =
+        BuildStatusReport(t, definition_, Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 10)), Items());
     EXPECT_TRUE(out.rows.empty());
     ASSERT_TRUE(WriteReportOutput(db_, path_, t, 34, out, {}));
     const auto totals = ReadTableTotals(db_, path_, t.name);
@@ -71,7 +77,8 @@ TEST_F(StatusReport, OnlyPlainAnswersGiveAnEmptyTableWithItsTotalsRow) {
 TEST_F(StatusReport, AnItemWithoutTextShowsAMessageAndWritesNoRow) {
     const ResultTable t = Table(34, columns_);
     Add({{At(2009, 3, 7, 10), 1, true, 302, 1}, {At(2009, 3, 7, 10), 1, true, 302, 77}});
-    const ReportOutput out = BuildStatusReport(t, definition_, Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 10)), Items());
+    const ReportOutput out =
+        BuildStatusReport(t, definition_, Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 10)), Items());
     EXPECT_TRUE(out.rows.empty());
     EXPECT_FALSE(out.failure.empty());
     ASSERT_TRUE(WriteReportOutput(db_, path_, t, 34, out, {}));

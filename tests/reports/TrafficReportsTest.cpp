@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "reports/TrafficReports.h"
 #include "ReportRowsSupport.h"
+#include "reports/TrafficReports.h"
 
 namespace quarn {
 namespace {
@@ -20,9 +20,9 @@ TEST(TrafficCalendar, NextDayAndCivilWeekday) {
     struct Step {
         int day, month, year, nextDay, nextMonth, nextYear;
     } steps[] = {
-        {28, 1, 2009, 1, 2, 2009},  {28, 1, 2008, 29, 1, 2008}, {29, 1, 2008, 1, 2, 2008},
-        {30, 3, 2008, 1, 4, 2008},  {31, 11, 2008, 1, 0, 2009}, {30, 0, 2008, 31, 0, 2008},
-        {31, 0, 2009, 1, 1, 2009},  {30, 10, 108, 1, 11, 108},
+        {28, 1, 2009, 1, 2, 2009}, {28, 1, 2008, 29, 1, 2008}, {29, 1, 2008, 1, 2, 2008},
+        {30, 3, 2008, 1, 4, 2008}, {31, 11, 2008, 1, 0, 2009}, {30, 0, 2008, 31, 0, 2008},
+        {31, 0, 2009, 1, 1, 2009}, {30, 10, 108, 1, 11, 108},
     };
     for (const Step& s : steps) {
         int d = s.day, m = s.month, y = s.year;
@@ -32,17 +32,19 @@ TEST(TrafficCalendar, NextDayAndCivilWeekday) {
     struct Date {
         int year, month, day, weekday;
     } dates[] = {
-        {2009, 3, 1, 0}, {2000, 2, 29, 2}, {2024, 3, 31, 0}, {2010, 10, 31, 0},
-        {1992, 1, 1, 3}, {2031, 12, 31, 3}, {2009, 3, 7, 6}, {2009, 1, 30, 5},
+        {2009, 3, 1, 0}, {2000, 2, 29, 2},  {2024, 3, 31, 0}, {2010, 10, 31, 0},
+        {1992, 1, 1, 3}, {2031, 12, 31, 3}, {2009, 3, 7, 6},  {2009, 1, 30, 5},
     };
-    for (const Date& d : dates) EXPECT_EQ(CivilWeekday(d.year, d.month, d.day), d.weekday) << d.year << "-" << d.month;
+    for (const Date& d : dates)
+        EXPECT_EQ(CivilWeekday(d.year, d.month, d.day), d.weekday) << d.year << "-" << d.month;
 }
 
 TEST(TrafficCalendar, AolScaleDividesOnlyByAUsableRest) {
     struct Case {
         double ratio, scale;
     } cases[] = {{0.0, 1.0}, {0.5, 2.0}, {0.75, 4.0}, {0.99995, 1.0}, {1.0, 1.0}, {1.5, 1.0}};
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(AolScale(c.ratio), c.scale) << c.ratio;
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(AolScale(c.ratio), c.scale) << c.ratio;
 }
 
 TEST(TrafficCalendar, DayRangeRunsThroughMonthAndYearEnds) {
@@ -58,7 +60,8 @@ TEST_F(TrafficReports, DailyRowsPlaceVisitsAndHitsOnTheirDays) {
     definition_.excludeSpider = true;
     Add({{At(2009, 1, 30, 10, 0), 1}, {At(2009, 1, 30, 10, 2), 2, false}, {At(2009, 1, 30, 10, 5), 3}});
     // Across midnight: the visit, its time and its returning mark on the first day; hits per day.
-    Add({{At(2009, 1, 31, 23, 50), 2}, {At(2009, 1, 31, 23, 55), 1}, {At(2009, 2, 1, 0, 10), 4}}).returning = true;
+    Add({{At(2009, 1, 31, 23, 50), 2}, {At(2009, 1, 31, 23, 55), 1}, {At(2009, 2, 1, 0, 10), 4}}).returning =
+        true;
     Add({{At(2009, 2, 2, 9), 5}, {At(2009, 2, 2, 9, 1), 5}}).aol = true;
     Add({{At(2009, 2, 2, 10), 7}}).spider = true;
     Add({{At(2009, 2, 1, 12), 1}});
@@ -100,7 +103,8 @@ TEST_F(TrafficReports, DailyRowsPlaceVisitsAndHitsOnTheirDays) {
 
 TEST_F(TrafficReports, DailyEstimatePlaceholderAndEmptyScans) {
     const ResultTable t = Table(4, kDailyColumns);
-    for (int i = 0; i < 4; ++i) Add({{At(2009, 3, 7, 10 + i)}});
+    for (int i = 0; i < 4; ++i)
+        Add({{At(2009, 3, 7, 10 + i)}});
     ReportRunInputs in = Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 13));
     in.aolRatio = 0.5;
     const ReportOutput out = BuildDailyReport(t, definition_, in);
@@ -120,8 +124,10 @@ TEST_F(TrafficReports, DailyEstimatePlaceholderAndEmptyScans) {
 TEST_F(TrafficReports, HourlyRowsAverageOverTheDays) {
     const ResultTable t = Table(5, kHourlyColumns);
     std::vector<HitSpec> nine, eleven;
-    for (int i = 0; i < 9; ++i) nine.push_back({At(2009, 3, 1, 10, i)});
-    for (int i = 0; i < 11; ++i) eleven.push_back({At(2009, 3, 2, 23, i)});
+    for (int i = 0; i < 9; ++i)
+        nine.push_back({At(2009, 3, 1, 10, i)});
+    for (int i = 0; i < 11; ++i)
+        eleven.push_back({At(2009, 3, 2, 23, i)});
     Add(nine);
     Add(eleven).returning = true;
     sessions_.back().netPages = 5; // pages stop at the session's net count
@@ -137,9 +143,9 @@ TEST_F(TrafficReports, HourlyRowsAverageOverTheDays) {
         int divisor;
     } rows[] = {
         {0, 0, 0, 0, 0.0, "0.00", 0},
-        {10, 1, 2, 2, 2.5, "0.00", 2},       // 4 scaled visits / 4; 10 hits / 4 is 2 (remainder 2 not above 2)
+        {10, 1, 2, 2, 2.5, "0.00", 2}, // 4 scaled visits / 4; 10 hits / 4 is 2 (remainder 2 not above 2)
         {11, 0, 0, 0, 0.5, "0.00", 0},
-        {23, 0, 3, 1, 2.75, "100.00", 1},    // 11 / 4 is 3 (remainder 3 above 2); 2 scaled visits / 4 is 0
+        {23, 0, 3, 1, 2.75, "100.00", 1}, // 11 / 4 is 3 (remainder 3 above 2); 2 scaled visits / 4 is 0
     };
     for (const Row& e : rows) {
         const auto& r = out.rows[static_cast<std::size_t>(e.hour)];
@@ -159,7 +165,8 @@ TEST_F(TrafficReports, HourlyOutOfOrderLogShowsItsMessageAndTheRunGoesOn) {
     const ResultTable t = Table(5, kHourlyColumns);
     Add({{At(2009, 3, 8, 10)}});
     // The first record is dated after the last one.
-    const ReportOutput out = BuildHourlyReport(t, definition_, Inputs(At(2009, 3, 8, 10), At(2009, 3, 7, 10)));
+    const ReportOutput out =
+        BuildHourlyReport(t, definition_, Inputs(At(2009, 3, 8, 10), At(2009, 3, 7, 10)));
     EXPECT_TRUE(out.rows.empty());
     EXPECT_EQ(out.failure, kHourlyOrderMessage);
     EXPECT_TRUE(WriteReportOutput(db_, path_, t, 5, out, dir_ / "clPathRefs"));
@@ -168,7 +175,8 @@ TEST_F(TrafficReports, HourlyOutOfOrderLogShowsItsMessageAndTheRunGoesOn) {
 
     // Switched off, the same log shows nothing and writes nothing.
     definition_.discard = true;
-    const ReportOutput off = BuildHourlyReport(t, definition_, Inputs(At(2009, 3, 8, 10), At(2009, 3, 7, 10)));
+    const ReportOutput off =
+        BuildHourlyReport(t, definition_, Inputs(At(2009, 3, 8, 10), At(2009, 3, 7, 10)));
     EXPECT_TRUE(off.rows.empty());
     EXPECT_TRUE(off.failure.empty());
 }
@@ -176,7 +184,8 @@ TEST_F(TrafficReports, HourlyOutOfOrderLogShowsItsMessageAndTheRunGoesOn) {
 TEST_F(TrafficReports, WeekdayRowsFoldTheDaysOntoTheirWeekdays) {
     const ResultTable t = Table(43, kWeekdayColumns);
     // Sunday 1 March to Sunday 15 March 2009: three Sundays, two of every other weekday.
-    for (int day = 1; day <= 15; ++day) Add({{At(2009, 3, day, 12)}});
+    for (int day = 1; day <= 15; ++day)
+        Add({{At(2009, 3, day, 12)}});
     Add({{At(2009, 3, 7, 23, 50)}, {At(2009, 3, 8, 0, 10)}}).returning = true; // Saturday into Sunday
     ReportRunInputs in = Inputs(At(2009, 3, 1, 12), At(2009, 3, 15, 12));
     in.aolRatio = 0.5;
@@ -191,7 +200,8 @@ TEST_F(TrafficReports, WeekdayRowsFoldTheDaysOntoTheirWeekdays) {
         EXPECT_EQ(Int(t, r, 81), visits * 2) << names[w];
         EXPECT_EQ(Int(t, r, 79), hits) << names[w];
         EXPECT_EQ(Int(t, r, 0), hits) << names[w];
-        EXPECT_EQ(Returning(t, r), std::make_pair(std::string(w == 6 ? "16.67" : "0.00"), visits * 2)) << names[w];
+        EXPECT_EQ(Returning(t, r), std::make_pair(std::string(w == 6 ? "16.67" : "0.00"), visits * 2))
+            << names[w];
     }
     // No estimate placeholder; Saturday holds the sessions of the 7th, the 14th and the late one.
     EXPECT_EQ(out.references.at(7), (std::vector<std::int32_t>{6, 13, 15}));
@@ -209,9 +219,9 @@ TEST_F(TrafficReports, GoalCellsOfPlainAndCumulativeColumns) {
         return s;
     };
     session(7, true, 1);
-    session(7, true, 0);         // every goal session of the day returning: no first-visit denominator
+    session(7, true, 0); // every goal session of the day returning: no first-visit denominator
     session(8, true, 0);
-    session(8, false, 1).spider = true; // excluded, goals included
+    session(8, false, 1).spider = true;    // excluded, goals included
     session(9, false, 1).continues = true; // counts its goals but no visit
     const ReportOutput out = BuildDailyReport(t, definition_, Inputs(At(2009, 3, 7, 10), At(2009, 3, 9, 10)));
     struct Row {
@@ -221,13 +231,17 @@ TEST_F(TrafficReports, GoalCellsOfPlainAndCumulativeColumns) {
         const char* cumulative;
         int cumulativeCount;
     } rows[] = {
-        {2, " 50.00", 2, "   ?  ", 0}, {1, "  0.00", 1, "  0.00", 0}, {0, "100.00", 1, "100.00", 1},
+        {2, " 50.00", 2, "   ?  ", 0},
+        {1, "  0.00", 1, "  0.00", 0},
+        {0, "100.00", 1, "100.00", 1},
         {3, " 50.00", 4, "200.00", 1}, // the total: two conversions over one first visit
     };
     ASSERT_EQ(out.rows.size(), std::size(rows));
     for (std::size_t i = 0; i < out.rows.size(); ++i) {
         EXPECT_EQ(Int(t, out.rows[i], 81), rows[i].visits) << i;
-        EXPECT_EQ(Goal(t, out.rows[i], kPlain), std::make_pair(std::string(rows[i].plain), rows[i].plainCount)) << i;
+        EXPECT_EQ(Goal(t, out.rows[i], kPlain),
+                  std::make_pair(std::string(rows[i].plain), rows[i].plainCount))
+            << i;
         EXPECT_EQ(Goal(t, out.rows[i], kCumulative),
                   std::make_pair(std::string(rows[i].cumulative), rows[i].cumulativeCount))
             << i;
@@ -235,7 +249,8 @@ TEST_F(TrafficReports, GoalCellsOfPlainAndCumulativeColumns) {
 
     // The hourly report divides both columns by the hour's goal sessions.
     const ResultTable hourly = Table(5, {82, kPlain, kCumulative});
-    const ReportOutput hours = BuildHourlyReport(hourly, definition_, Inputs(At(2009, 3, 7, 10), At(2009, 3, 9, 10)));
+    const ReportOutput hours =
+        BuildHourlyReport(hourly, definition_, Inputs(At(2009, 3, 7, 10), At(2009, 3, 9, 10)));
     ASSERT_EQ(hours.rows.size(), 24u);
     EXPECT_EQ(Goal(hourly, hours.rows[10], kPlain), std::make_pair(std::string(" 50.00"), 4));
     EXPECT_EQ(Goal(hourly, hours.rows[10], kCumulative), std::make_pair(std::string(" 50.00"), 4));

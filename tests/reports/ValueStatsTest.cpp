@@ -18,25 +18,20 @@ struct Run {
 struct DistributionCase {
     const char* name;
     std::vector<Run> values;
-    double average;  // after ComputeAverage(count)
+    double average; // after ComputeAverage(count)
     std::vector<ValueStats::Range> ranges;
 };
 
-void PrintTo(const DistributionCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo(const DistributionCase& c, std::ostream* os) { *os << c.name; }
 
-std::vector<Run> Ascending(std::int32_t from, std::int32_t to)
-{
+std::vector<Run> Ascending(std::int32_t from, std::int32_t to) {
     std::vector<Run> runs;
     for (std::int32_t v = from; v <= to; ++v)
         runs.push_back({v, 1});
     return runs;
 }
 
-std::vector<DistributionCase> Distributions()
-{
+std::vector<DistributionCase> Distributions() {
     return {
         {"empty", {}, -1.0, {}},
         {"one value", {{7, 1}}, 7.0, {{"7", 1}}},
@@ -46,8 +41,16 @@ std::vector<DistributionCase> Distributions()
         {"one to a hundred",
          Ascending(1, 100),
          50.5,
-         {{"1-10", 10}, {"11-20", 10}, {"21-30", 10}, {"31-40", 10}, {"41-50", 10},
-          {"51-60", 10}, {"61-70", 10}, {"71-80", 10}, {"81-90", 10}, {"91-100", 10}}},
+         {{"1-10", 10},
+          {"11-20", 10},
+          {"21-30", 10},
+          {"31-40", 10},
+          {"41-50", 10},
+          {"51-60", 10},
+          {"61-70", 10},
+          {"71-80", 10},
+          {"81-90", 10},
+          {"91-100", 10}}},
         // Most sessions at one value: the step shrinks to what is left over the ranges left,
         // the tail is split one value a range and the last range takes the rest.
         {"skewed",
@@ -58,21 +61,36 @@ std::vector<DistributionCase> Distributions()
              return runs;
          }(),
          (90.0 + 65.0) / 100.0,
-         {{"1", 90}, {"2", 1}, {"3", 1}, {"4", 1}, {"5", 1}, {"6", 1}, {"7", 1}, {"8", 1},
-          {"9", 1}, {"10-11", 2}}},
+         {{"1", 90},
+          {"2", 1},
+          {"3", 1},
+          {"4", 1},
+          {"5", 1},
+          {"6", 1},
+          {"7", 1},
+          {"8", 1},
+          {"9", 1},
+          {"10-11", 2}}},
         // Fifteen values: single ranges first, then pairs once the step rises to 2.
         {"step rises",
          Ascending(1, 15),
          8.0,
-         {{"1", 1}, {"2", 1}, {"3", 1}, {"4", 1}, {"5", 1}, {"6-7", 2}, {"8-9", 2},
-          {"10-11", 2}, {"12-13", 2}, {"14-15", 2}}},
+         {{"1", 1},
+          {"2", 1},
+          {"3", 1},
+          {"4", 1},
+          {"5", 1},
+          {"6-7", 2},
+          {"8-9", 2},
+          {"10-11", 2},
+          {"12-13", 2},
+          {"14-15", 2}}},
     };
 }
 
 class ValueStatsDistribution : public ::testing::TestWithParam<DistributionCase> {};
 
-TEST_P(ValueStatsDistribution, AverageRangesLabelsAndCounts)
-{
+TEST_P(ValueStatsDistribution, AverageRangesLabelsAndCounts) {
     const DistributionCase& c = GetParam();
     ValueStats stats;
     std::int32_t total = 0;
@@ -107,13 +125,11 @@ INSTANTIATE_TEST_SUITE_P(Table, ValueStatsDistribution, ::testing::ValuesIn(Dist
                          [](const auto& info) {
                              std::string n = info.param.name;
                              for (char& ch : n)
-                                 if (ch == ' ')
-                                     ch = '_';
+                                 if (ch == ' ') ch = '_';
                              return n;
                          });
 
-TEST(ValueStats, NoAverageBuildsNoRanges)
-{
+TEST(ValueStats, NoAverageBuildsNoRanges) {
     ValueStats stats;
     for (std::int32_t v : {1, 2, 3})
         stats.AddValue(v);
@@ -126,8 +142,7 @@ TEST(ValueStats, NoAverageBuildsNoRanges)
     EXPECT_TRUE(stats.Ranges().empty());
 }
 
-TEST(ValueStats, GettersKeepTheirFirstResultAndRebuildDoesNotDuplicate)
-{
+TEST(ValueStats, GettersKeepTheirFirstResultAndRebuildDoesNotDuplicate) {
     ValueStats stats;
     stats.AddValue(4);
     stats.BuildRanges();

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "platform/Bytes.h"
-#include "reports/ClickPathRefs.h"
-#include "reports/VisitorReportsRun.h"
 #include "ReportFixture.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
-#include "store/FileTypeClassifier.h"
+#include "platform/Bytes.h"
+#include "reports/ClickPathRefs.h"
+#include "reports/VisitorReportsRun.h"
+#include "util/FileTypeClassifier.h"
 
 namespace quarn {
 namespace {
@@ -15,7 +15,7 @@ using test::FixtureSession;
 using test::ReportPass;
 
 class VisitorReportsRunTest : public ::testing::Test {
-protected:
+  protected:
     std::filesystem::path Store() const { return dir_ / "General.db"; }
 
     // The session's hits, one a minute from its start, all pages.
@@ -45,13 +45,28 @@ protected:
 TEST_F(VisitorReportsRunTest, TheRunWritesEveryReportAndKeepsOneAolEstimate) {
     ReportPass pass(test::Noon(2009, 3, 7));
     Hits(pass.Add({.start = 0, .duration = 120, .hits = 3, .pages = 3, .kiloBytes = 3.0, .cookie = "c1"}), 3);
-    Hits(pass.Add({.start = 600, .duration = 60, .hits = 2, .pages = 2, .kiloBytes = 2.0, .address = "10.0.0.2"}), 2,
-         1.0f, 304);
-    Hits(pass.Add({.start = 900, .duration = 0, .hits = 1, .pages = 1, .kiloBytes = 1.0, .address = "10.0.0.3"}), 1);
-    Hits(pass.Add({.start = 1200, .duration = 60, .hits = 2, .pages = 2, .kiloBytes = 2.0, .address = "66.1.1.1",
-                   .spider = true}), 2);
-    Hits(pass.Add({.start = 1500, .duration = 60, .hits = 2, .pages = 2, .kiloBytes = 2.0, .address = "172.16.0.1",
-                   .aol = true}), 2);
+    Hits(pass.Add(
+             {.start = 600, .duration = 60, .hits = 2, .pages = 2, .kiloBytes = 2.0, .address = "10.0.0.2"}),
+         2, 1.0f, 304);
+    Hits(pass.Add(
+             {.start = 900, .duration = 0, .hits = 1, .pages = 1, .kiloBytes = 1.0, .address = "10.0.0.3"}),
+         1);
+    Hits(pass.Add({.start = 1200,
+                   .duration = 60,
+                   .hits = 2,
+                   .pages = 2,
+                   .kiloBytes = 2.0,
+                   .address = "66.1.1.1",
+                   .spider = true}),
+         2);
+    Hits(pass.Add({.start = 1500,
+                   .duration = 60,
+                   .hits = 2,
+                   .pages = 2,
+                   .kiloBytes = 2.0,
+                   .address = "172.16.0.1",
+                   .aol = true}),
+         2);
     TheLookupCaches().pages.Insert("/index.html", 0);
     ReportRunSetup setup = test::SetupFor(Store(), pass);
     setup.aolRatio = 0.5;
@@ -65,7 +80,7 @@ TEST_F(VisitorReportsRunTest, TheRunWritesEveryReportAndKeepsOneAolEstimate) {
     options.inspect = [&aolEstimate](GlobalReports& run) { aolEstimate = run.AolEstimate(); };
     test::RunReports(setup, pass.Root(), defs_.Lookup(), options);
 
-    EXPECT_EQ(Rows("r_4"), 2);  // one day and the total
+    EXPECT_EQ(Rows("r_4"), 2); // one day and the total
     EXPECT_EQ(Rows("r_5"), 24);
     EXPECT_EQ(Rows("r_43"), 7);
     EXPECT_EQ(Rows("r_34"), 1); // the two 304 answers of /index.html
@@ -81,7 +96,8 @@ TEST_F(VisitorReportsRunTest, TheRunWritesEveryReportAndKeepsOneAolEstimate) {
     DBResultSet rows(fields);
     ASSERT_GE(db.select(Store(), "r_36", rows.getRecordSize(), rows), 0);
     std::string last;
-    for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext()) last = rows.getText(2);
+    for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext())
+        last = rows.getText(2);
     EXPECT_EQ(last, "1 estimated AOL America visitors");
     // The placeholder of the estimated visitors and the three people (the spider is excluded).
     EXPECT_EQ(ReadRowRefs(ClickPathRefsFile(Store()), 4, 1).size(), 4u);

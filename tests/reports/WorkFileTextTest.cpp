@@ -1,4 +1,4 @@
-#include "reports/WorkFileText.h"
+#include "reports/WorkFileEscaping.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,7 @@
 namespace quarn {
 namespace {
 
-TEST(WorkFileText, EscapesEverySeparatorAndReadsItBack)
-{
+TEST(WorkFileText, EscapesEverySeparatorAndReadsItBack) {
     struct Case {
         std::string text;
         std::string written;
@@ -37,8 +36,7 @@ TEST(WorkFileText, EscapesEverySeparatorAndReadsItBack)
         EXPECT_EQ(UnescapeWorkFileText(raw), raw);
 }
 
-TEST(WorkFileText, AppendDetectsAWriteErrorAndRewriteKeepsTheOldFile)
-{
+TEST(WorkFileText, AppendDetectsAWriteErrorAndRewriteKeepsTheOldFile) {
     EXPECT_FALSE(AppendWorkFile("/dev/full", "line\n"));
 
     test::TempDir dir;

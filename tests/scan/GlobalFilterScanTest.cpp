@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "config/SpiderNames.h"
-#include "store/FileTypeClassifier.h"
 #include "store/LookupDictionary.h"
+#include "util/FileTypeClassifier.h"
 #include "visitors/SpiderCatalog.h"
 #include "visitors/ZoneManager.h"
 

@@ -10,7 +10,7 @@
 #include "ScanWorkerFixture.h"
 #include "ScriptedMessages.h"
 #include "scan/SessionFilters.h"
-#include "store/FileTypeClassifier.h"
+#include "util/FileTypeClassifier.h"
 #include "visitors/SpiderCatalog.h"
 
 namespace quarn {
@@ -402,7 +402,8 @@ TEST_F(LogScanTest, AFreshScanDeletesTheRunFilesACumulativeOneKeepsThem) {
 // The trace file is written through no symbolic link: a link in its place leaves its target alone.
 TEST_F(LogScanTest, TheTraceFileFollowsNoSymbolicLink) {
     FakeScanDocument d;
-    test::WriteLines(d.Folder() / "a.log", {NcsaLine("10.0.0.1", 0, "/index.html"), NcsaLine("10.0.0.2", 5, "/a.html")});
+    test::WriteLines(d.Folder() / "a.log",
+                     {NcsaLine("10.0.0.1", 0, "/index.html"), NcsaLine("10.0.0.2", 5, "/a.html")});
     d.AddLog(d.Folder() / "a.log");
     std::ofstream(d.Folder() / "precious.txt") << "keep";
     std::filesystem::create_symlink(d.Folder() / "precious.txt", d.Folder() / "trace.txt");

@@ -125,7 +125,8 @@ TEST(ScanFiles, TheColumnAfterThePageMakesTheCrossTableAndAnUnknownDetailIsLeftO
         d.text_col20 = "T_fields";
         d.text_col16 = key;
         d.text_col17 = sub;
-        for (int code : codes) d.columns.emplace_back(code, "");
+        for (int code : codes)
+            d.columns.emplace_back(code, "");
     };
     define(16, "PAGE", "NULL", {2, 0, 81});
     define(27, "PAGE", "NULL", {2, -1, 91, 92, 75, 76});

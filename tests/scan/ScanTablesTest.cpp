@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ScanFixture.h"
-#include "store/FileTypeClassifier.h"
+#include "util/FileTypeClassifier.h"
 
 namespace quarn {
 namespace {

@@ -10,7 +10,7 @@
 #include "scan/ClickPathSession.h"
 #include "scan/SessionContext.h"
 #include "scan/input/DataLog.h"
-#include "store/Calendar.h"
+#include "util/Calendar.h"
 #include "visitors/SpiderCatalog.h"
 
 namespace quarn::test {

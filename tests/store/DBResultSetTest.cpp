@@ -54,15 +54,21 @@ TEST(FieldDescriptor, DiskFormIsSixtyBytes) {
 }
 
 TEST(FieldDescriptor, WidthsByTypeCode) {
-    struct Case { uint8_t type; int32_t declared; int32_t want; } cases[] = {
-        {2, 30, 30}, {9, 7, 7}, {11, 12, 12}, {250, 3, 3}, {3, 9, 4}, {4, 1, 4},
-        {5, 0, 4}, {6, 4, 8}, {7, 4, 1}, {8, 4, 1}, {10, 4, 2}, {0, 9, 4}, {1, 9, 4},
+    struct Case {
+        uint8_t type;
+        int32_t declared;
+        int32_t want;
+    } cases[] = {
+        {2, 30, 30}, {9, 7, 7}, {11, 12, 12}, {250, 3, 3}, {3, 9, 4}, {4, 1, 4}, {5, 0, 4},
+        {6, 4, 8},   {7, 4, 1}, {8, 4, 1},    {10, 4, 2},  {0, 9, 4}, {1, 9, 4},
     };
-    for (const auto& c : cases) EXPECT_EQ(FieldWidth(c.type, c.declared), c.want) << int(c.type);
+    for (const auto& c : cases)
+        EXPECT_EQ(FieldWidth(c.type, c.declared), c.want) << int(c.type);
 }
 
 TEST(DBResultSet, LayoutFromDescriptors) {
-    DBResultSet rs({PrimaryKeyField(), FieldDescriptor(FT_TEXT, 20, "T"), FieldDescriptor(FT_DOUBLE, 8, "D")});
+    DBResultSet rs(
+        {PrimaryKeyField(), FieldDescriptor(FT_TEXT, 20, "T"), FieldDescriptor(FT_DOUBLE, 8, "D")});
     EXPECT_EQ(rs.getRecordSize(), 32);
     int off = -1;
     ASSERT_TRUE(rs.getFieldOffset(off, 1));
@@ -80,7 +86,8 @@ TEST_P(BothStorages, FieldAccessForEveryType) {
     ASSERT_EQ(rs.getRecordSize(), 36);
     if (GetParam()) rs.setContiguous(3);
     EXPECT_FALSE(rs.moveFirst());
-    for (int i = 1; i <= 3; ++i) rs.append(MakeRecord(rs, i).data());
+    for (int i = 1; i <= 3; ++i)
+        rs.append(MakeRecord(rs, i).data());
     EXPECT_EQ(rs.isContiguous(), GetParam());
     EXPECT_EQ(rs.getCount(), 3u);
 
@@ -144,7 +151,8 @@ TEST(DBResultSet, StoragesAgreeRecordByRecord) {
     int n = 0;
     while (a && b) {
         EXPECT_EQ(std::memcmp(list.getCurrentRecord(), flat.getCurrentRecord(),
-                              static_cast<size_t>(list.getRecordSize())), 0);
+                              static_cast<size_t>(list.getRecordSize())),
+                  0);
         a = list.moveNext();
         b = flat.moveNext();
         ++n;

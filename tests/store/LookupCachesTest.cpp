@@ -10,8 +10,8 @@
 #include "TempDir.h"
 #include "store/DBInterface.h"
 #include "store/DBResultSet.h"
-#include "store/External404Pages.h"
 #include "store/LookupCaches.h"
+#include "util/External404Pages.h"
 
 namespace quarn {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "store/ReportFieldCode.h"
-#include "store/SiteContext.h"
+#include "util/SiteContext.h"
 
 namespace quarn {
 namespace {

@@ -256,7 +256,8 @@ TEST_F(FreeChunkFuzz, AFreedPageStillInUseIsNeverHandedOut) {
         Reopen();
         const std::string b = Bytes();
         const std::int32_t defPage = I32At(b, 44);
-        const std::int32_t named = c.definitionPage ? defPage : I32At(b, static_cast<std::size_t>(defPage) + 72);
+        const std::int32_t named =
+            c.definitionPage ? defPage : I32At(b, static_cast<std::size_t>(defPage) + 72);
         ASSERT_EQ(db.createTable(path, "FREE_CHUNKS", {FieldDescriptor(FT_NUMERIC, 4, "AVAIL_OFFSET")}), 0);
         std::vector<unsigned char> entry(4);
         le::PutI32(entry.data(), named);

@@ -10,9 +10,13 @@ namespace quarn {
 namespace {
 
 TEST(DurationElement, AverageMinutesText) {
-    struct Case { long total; long count; const char* want; } cases[] = {
-        {0, 0, "-"}, {90, 1, "1.50"}, {150, 1, "2.50"}, {60, 1, "1.00"}, {300, 2, "2.50"},
-        {10, 3, "0.06"}, {7200, 1, "120.00"},
+    struct Case {
+        long total;
+        long count;
+        const char* want;
+    } cases[] = {
+        {0, 0, "-"},      {90, 1, "1.50"}, {150, 1, "2.50"},    {60, 1, "1.00"},
+        {300, 2, "2.50"}, {10, 3, "0.06"}, {7200, 1, "120.00"},
     };
     for (const auto& c : cases) {
         DurationElement e;
@@ -47,7 +51,7 @@ TEST(DataConverter, FormatsBySourceType) {
 }
 
 class FakeRecord : public LogFieldSource {
-public:
+  public:
     std::map<int, std::string> fields;
     bool GetFieldValue(int id, std::string& out) const override {
         auto it = fields.find(id);
@@ -58,7 +62,7 @@ public:
 };
 
 class KeyOnlyTable : public Table {
-public:
+  public:
     using Table::Table;
     void ProcessRecord() override {}
     Table* CreateTable() override { return new KeyOnlyTable(reader_, keyFieldTypeId_, flag1_, flag2_); }

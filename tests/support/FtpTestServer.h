@@ -15,18 +15,19 @@
 namespace quarn::test {
 
 class FtpTestServer : public ScriptServer {
-public:
+  public:
     // extraArgs: "--inject-names" adds names that try to leave the folder to every listing.
-    FtpTestServer(const std::filesystem::path& root, const std::string& user,
-                  const std::string& password, std::vector<std::string> extraArgs = {})
+    FtpTestServer(const std::filesystem::path& root, const std::string& user, const std::string& password,
+                  std::vector<std::string> extraArgs = {})
         : ScriptServer(std::string(QUARN_TEST_DATA_DIR) + "/ftp/FtpTestServer.py",
                        Args(root, user, password, std::move(extraArgs))) {}
 
-private:
+  private:
     static std::vector<std::string> Args(const std::filesystem::path& root, const std::string& user,
                                          const std::string& password, std::vector<std::string> extra) {
         std::vector<std::string> args = {root.string(), user, password};
-        for (auto& a : extra) args.push_back(std::move(a));
+        for (auto& a : extra)
+            args.push_back(std::move(a));
         return args;
     }
 };

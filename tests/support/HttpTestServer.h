@@ -15,7 +15,7 @@
 namespace quarn::test {
 
 class HttpTestServer : public ScriptServer {
-public:
+  public:
     // tls: certificate and key files for HTTPS, or empty for plain HTTP.
     explicit HttpTestServer(const std::filesystem::path& root, std::vector<std::string> tls = {})
         : ScriptServer(std::string(QUARN_TEST_DATA_DIR) + "/http/HttpTestServer.py", Args(root, tls)),
@@ -47,8 +47,9 @@ public:
         return texts;
     }
 
-private:
-    static std::vector<std::string> Args(const std::filesystem::path& root, const std::vector<std::string>& tls) {
+  private:
+    static std::vector<std::string> Args(const std::filesystem::path& root,
+                                         const std::vector<std::string>& tls) {
         std::vector<std::string> args = {root.string()};
         if (tls.size() == 2) args.insert(args.end(), {"--tls", tls[0], tls[1]});
         return args;

@@ -17,13 +17,15 @@ extern char** environ;
 namespace quarn::test {
 
 class ScriptServer {
-public:
+  public:
     // script: path of the script; args: its arguments.
     ScriptServer(const std::string& script, std::vector<std::string> args) {
         std::vector<std::string> all = {"/usr/bin/python3", script};
-        for (auto& a : args) all.push_back(std::move(a));
+        for (auto& a : args)
+            all.push_back(std::move(a));
         std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
+        for (auto& a : all)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         int out[2];
         if (pipe(out) != 0) return;
@@ -62,7 +64,7 @@ public:
     bool ready() const { return port_ > 0; }
     int port() const { return port_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     int port_ = 0;
 };

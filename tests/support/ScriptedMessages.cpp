@@ -15,10 +15,13 @@ MsgAnswer ScriptedMessages::Show(const std::string& text, const std::string& cap
     }
     switch (buttons) {
     case MsgButtons::Ok:
-    case MsgButtons::OkCancel: return MsgAnswer::Ok;
+    case MsgButtons::OkCancel:
+        return MsgAnswer::Ok;
     case MsgButtons::YesNo:
-    case MsgButtons::YesNoCancel: return MsgAnswer::Yes;
-    case MsgButtons::RetryCancel: return MsgAnswer::Retry;
+    case MsgButtons::YesNoCancel:
+        return MsgAnswer::Yes;
+    case MsgButtons::RetryCancel:
+        return MsgAnswer::Retry;
     }
     return MsgAnswer::Ok;
 }

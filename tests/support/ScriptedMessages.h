@@ -10,7 +10,7 @@
 namespace quarn::test {
 
 class ScriptedMessages final : public MessageSink {
-public:
+  public:
     struct Shown {
         std::string text;
         std::string caption;
@@ -32,7 +32,7 @@ public:
     bool Saw(const std::string& substring) const;
     void Clear() { shown_.clear(); }
 
-private:
+  private:
     MessageSink* previous_;
     std::deque<MsgAnswer> answers_;
     std::vector<Shown> shown_;

@@ -8,7 +8,7 @@
 namespace quarn::test {
 
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -18,12 +18,12 @@ public:
     // Writes bytes to a file below the folder and returns its path.
     std::filesystem::path Write(const std::string& name, const std::string& bytes) const;
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
-// Runs body with folder (a TempDir's own, which any user may enter then) read-only, as an unprivileged user when the tests run
-// as root so that the permission holds; the folder is writable again afterwards.
+// Runs body with folder (a TempDir's own, which any user may enter then) read-only, as an unprivileged user
+// when the tests run as root so that the permission holds; the folder is writable again afterwards.
 void WithReadOnlyFolder(const std::filesystem::path& folder, const std::function<void()>& body);
 
 // Reads a whole file; empty when it cannot be read.

@@ -42,7 +42,7 @@ struct VisitStoreContent {
     std::vector<FixtureDetail> details;
     std::vector<std::vector<FixtureFile>> fileRecords; // TABLE_FILES_LIST records in order
     std::vector<NumberedText> pages, refererPages, queries, cookies, users, shortReferrers;
-    bool oldMaster = false;           // 19 fields: no NB_HITS_FILES
+    bool oldMaster = false;            // 19 fields: no NB_HITS_FILES
     std::int32_t forcedFileCount = -1; // written as the first record's count when not -1
 };
 
@@ -52,10 +52,25 @@ inline void WriteVisitStore(const std::filesystem::path& path, const VisitStoreC
     ASSERT_EQ(store.openDatabase(path), 0);
     auto i = [](const char* n) { return FieldDescriptor(FT_NUMERIC, 4, n); };
     auto s = [](const char* n) { return FieldDescriptor(FT_NUMERIC_SHORT, 2, n); };
-    FieldList master{PrimaryKeyField(), i("SESSION"), i("USER_ID"), i("COOKIE_NUM"), i("REGUSER_NUM"), i("IP"),
-                     i("FIRST_FILE_POSITION"), i("LAST_FILE_POSITION"), i("FIRST_DATE"), s("NB_PAGES"),
-                     s("IS_SPIDER"), s("ENGINE"), i("KEYWORDS_PHRASE"), i("KEYWORDS_WORDSET"), i("LANDING_PAGE"),
-                     i("EXTREF_SHORT"), i("EXTREF_SHORT2"), i("REVENUE_FROM_VARS_IN_URL"), i("NB_HITS")};
+    FieldList master{PrimaryKeyField(),
+                     i("SESSION"),
+                     i("USER_ID"),
+                     i("COOKIE_NUM"),
+                     i("REGUSER_NUM"),
+                     i("IP"),
+                     i("FIRST_FILE_POSITION"),
+                     i("LAST_FILE_POSITION"),
+                     i("FIRST_DATE"),
+                     s("NB_PAGES"),
+                     s("IS_SPIDER"),
+                     s("ENGINE"),
+                     i("KEYWORDS_PHRASE"),
+                     i("KEYWORDS_WORDSET"),
+                     i("LANDING_PAGE"),
+                     i("EXTREF_SHORT"),
+                     i("EXTREF_SHORT2"),
+                     i("REVENUE_FROM_VARS_IN_URL"),
+                     i("NB_HITS")};
     if (!c.oldMaster) {
         master.push_back(i("NB_HITS_FILES"));
         master.push_back(i("FILLER_OS"));
@@ -68,9 +83,11 @@ inline void WriteVisitStore(const std::filesystem::path& path, const VisitStoreC
         std::vector<unsigned char> r(static_cast<std::size_t>(masterSize) + 1, 0);
         unsigned char* p = r.data() + 1;
         r[0] = ' ';
-        const std::int32_t ints[] = {key++, v.session, 0, v.cookie, v.user, static_cast<std::int32_t>(v.ip),
+        const std::int32_t ints[] = {key++,       v.session,  0,
+                                     v.cookie,    v.user,     static_cast<std::int32_t>(v.ip),
                                      v.firstFile, v.lastFile, v.firstDate};
-        for (int k = 0; k < 9; ++k) le::PutI32(p + 4 * k, ints[k]);
+        for (int k = 0; k < 9; ++k)
+            le::PutI32(p + 4 * k, ints[k]);
         le::PutI16(p + 36, v.pages);
         le::PutI16(p + 38, v.flags);
         le::PutI16(p + 40, -1);
@@ -84,14 +101,16 @@ inline void WriteVisitStore(const std::filesystem::path& path, const VisitStoreC
         if (!c.oldMaster) le::PutI32(p + 70, v.files);
         ASSERT_EQ(store.insertRecord(path, kClickPathMasterTable, r.data(), static_cast<int>(r.size())), 0);
     }
-    const FieldList detail{PrimaryKeyField(), i("SESSION"), i("SUB_ID"), i("PARENT"), i("URL_ID"), i("TIME_IN"),
-                           i("TIME_OUT"), s("EXT"), s("CODE"), i("QUERY_ID"), i("SHORT_REF_ID")};
+    const FieldList detail{PrimaryKeyField(), i("SESSION"),  i("SUB_ID"),      i("PARENT"),
+                           i("URL_ID"),       i("TIME_IN"),  i("TIME_OUT"),    s("EXT"),
+                           s("CODE"),         i("QUERY_ID"), i("SHORT_REF_ID")};
     ASSERT_EQ(store.createTable(path, kClickPathDetailTable, detail), 0);
     key = 1;
     for (const FixtureDetail& d : c.details) {
         unsigned char r[41] = {' '};
         const std::int32_t ints[] = {key++, d.session, d.subId, d.parent, d.urlId, d.timeIn, d.timeOut};
-        for (int k = 0; k < 7; ++k) le::PutI32(r + 1 + 4 * k, ints[k]);
+        for (int k = 0; k < 7; ++k)
+            le::PutI32(r + 1 + 4 * k, ints[k]);
         le::PutI16(r + 29, d.ext);
         le::PutI16(r + 31, d.code);
         le::PutI32(r + 33, d.queryId);
@@ -107,7 +126,7 @@ inline void WriteVisitStore(const std::filesystem::path& path, const VisitStoreC
         le::PutI32(&r[1], key++);
         const auto& entries = c.fileRecords[n];
         le::PutI32(&r[5], n == 0 && c.forcedFileCount != -1 ? c.forcedFileCount
-                                                             : static_cast<std::int32_t>(entries.size()));
+                                                            : static_cast<std::int32_t>(entries.size()));
         for (std::size_t k = 0; k < entries.size(); ++k) {
             unsigned char* e = &r[9 + 14 * k];
             le::PutI32(e, entries[k].time);

@@ -100,7 +100,8 @@ TEST(Application, DroppedFilesAreOpenedLikeFileOpen) {
     QuarnStartup startup(home.Options());
     ASSERT_TRUE(startup.ok());
     QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(kLog.string())), QUrl("http://example.com/x.log")});
+    mime.setUrls(
+        {QUrl::fromLocalFile(QString::fromStdString(kLog.string())), QUrl("http://example.com/x.log")});
     EXPECT_EQ(startup.OpenDroppedFiles(mime), 1);
     EXPECT_TRUE(startup.mainWindow()->acceptDrops());
     EXPECT_EQ(startup.document()->logFiles.size(), 1u);
@@ -108,7 +109,10 @@ TEST(Application, DroppedFilesAreOpenedLikeFileOpen) {
 
 TEST(Application, UninstallSwitchCleansTheDataFolderAndEnds) {
     Home home;
-    { QuarnStartup first(home.Options()); ASSERT_TRUE(first.ok()); }
+    {
+        QuarnStartup first(home.Options());
+        ASSERT_TRUE(first.ok());
+    }
     fs::create_directories(home.data() / "Projects" / "shop");
     QuarnStartup startup(home.Options({"/Desinstaller"}));
     EXPECT_FALSE(startup.ok());
@@ -123,7 +127,8 @@ TEST(Application, TheHelpFileIsPlacedInTheDataFolderAndItsPagesRead) {
     QuarnStartup startup(home.Options());
     ASSERT_TRUE(startup.ok());
     ASSERT_TRUE(fs::is_regular_file(home.data() / "quarn.qch"));
-    for (const char* page : {"index.html", "starting.html", "opening-logs.html", "running.html", "reports.html"})
+    for (const char* page :
+         {"index.html", "starting.html", "opening-logs.html", "running.html", "reports.html"})
         EXPECT_TRUE(ReadHelpPage(startup.helpFile(), page).contains("<h1>")) << page;
     EXPECT_TRUE(ReadHelpPage(startup.helpFile(), "missing.html").isEmpty());
 }

@@ -4,17 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "ChartsFixture.h"
+#include "ClickPathStoreFixture.h"
 #include "Screenshots.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"
-#include "ClickPathStoreFixture.h"
 #include "output/RowHistoryChart.h"
 #include "reports/ClickPathRefs.h"
 #include "reports/PageHistory.h"
 #include "scan/ScanFiles.h"
 #include "scan/ScanProgress.h"
-#include "store/Calendar.h"
 #include "store/DBInterface.h"
 #include "ui/CChartViewer.h"
 #include "ui/CDaoListView.h"
@@ -22,6 +21,7 @@
 #include "ui/CHMXChart2.h"
 #include "ui/ChartWindowsInstall.h"
 #include "ui/ReportListModel.h"
+#include "util/Calendar.h"
 
 namespace quarn {
 namespace {
@@ -58,12 +58,14 @@ TEST_F(Charts, PagesChartOfARowAndNothingForARowWithoutData) {
         DBInterface db;
         ASSERT_EQ(db.openDatabase(doc.resultStorePath), 0);
         const FieldList fields{PrimaryKeyField(), FieldDescriptor(FT_TEXT, 16, "KEY"),
-                               FieldDescriptor(FT_NUMERIC, 4, "NB_PAGES"), FieldDescriptor(FT_NUMERIC, 4, "NB_USERS")};
+                               FieldDescriptor(FT_NUMERIC, 4, "NB_PAGES"),
+                               FieldDescriptor(FT_NUMERIC, 4, "NB_USERS")};
         ASSERT_EQ(db.createTable(doc.resultStorePath, "F_AVG_NB_PAGES_PER_VIS_VALUES", fields), 0);
         DBResultSet set(fields);
         const std::vector<unsigned char> zero(static_cast<std::size_t>(set.getRecordSize()), 0);
         const std::pair<int, int> pairs[] = {{1, 5}, {2, 3}, {6, 1}};
-        for (std::size_t i = 0; i < 3; ++i) set.appendValues(zero.data());
+        for (std::size_t i = 0; i < 3; ++i)
+            set.appendValues(zero.data());
         set.moveFirst();
         std::int32_t key = 0;
         for (const auto& [pages, users] : pairs) {
@@ -154,22 +156,42 @@ struct MasterRecord {
 void AddMaster(const std::filesystem::path& path, const std::vector<MasterRecord>& records) {
     DBInterface db;
     ASSERT_EQ(db.openDatabase(path), 0);
-    const char* names[] = {"SESSION",  "USER_ID",    "COOKIE_NUM",      "REGUSER_NUM",     "IP",
-                           "FIRST_FILE_POSITION", "LAST_FILE_POSITION", "FIRST_DATE", "NB_PAGES",
-                           "IS_SPIDER", "ENGINE", "KEYWORDS_PHRASE", "KEYWORDS_WORDSET", "LANDING_PAGE",
-                           "EXTREF_SHORT", "EXTREF_SHORT2", "REVENUE_FROM_VARS_IN_URL", "NB_HITS",
-                           "NB_HITS_FILES", "FILLER_OS", "FILLER_TIN"};
+    const char* names[] = {"SESSION",
+                           "USER_ID",
+                           "COOKIE_NUM",
+                           "REGUSER_NUM",
+                           "IP",
+                           "FIRST_FILE_POSITION",
+                           "LAST_FILE_POSITION",
+                           "FIRST_DATE",
+                           "NB_PAGES",
+                           "IS_SPIDER",
+                           "ENGINE",
+                           "KEYWORDS_PHRASE",
+                           "KEYWORDS_WORDSET",
+                           "LANDING_PAGE",
+                           "EXTREF_SHORT",
+                           "EXTREF_SHORT2",
+                           "REVENUE_FROM_VARS_IN_URL",
+                           "NB_HITS",
+                           "NB_HITS_FILES",
+                           "FILLER_OS",
+                           "FILLER_TIN"};
     FieldList fields{PrimaryKeyField()};
-    for (const char* name : names) fields.push_back(FieldDescriptor(FT_NUMERIC, 4, name));
+    for (const char* name : names)
+        fields.push_back(FieldDescriptor(FT_NUMERIC, 4, name));
     ASSERT_EQ(db.createTable(path, kClickPathMasterTable, fields), 0);
     DBResultSet set(fields);
     const std::vector<unsigned char> zero(static_cast<std::size_t>(set.getRecordSize()), 0);
-    for (std::size_t i = 0; i < records.size(); ++i) set.appendValues(zero.data());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        set.appendValues(zero.data());
     set.moveFirst();
     std::int32_t key = 0;
     for (const MasterRecord& r : records) {
-        const std::int32_t values[] = {++key, r.session, 0, r.cookie, 0, 1234, 0, 0, r.firstDate, r.pages, r.flags};
-        for (int f = 0; f < 11; ++f) set.setLong(f, values[f]);
+        const std::int32_t values[] = {++key, r.session, 0,           r.cookie, 0,      1234,
+                                       0,     0,         r.firstDate, r.pages,  r.flags};
+        for (int f = 0; f < 11; ++f)
+            set.setLong(f, values[f]);
         set.setLong(16, r.session == 32 ? 7 : -1); // session 32 came through the display network
         set.moveNext();
     }
@@ -194,7 +216,8 @@ TEST_F(Charts, HistoricalChartOfAPageRowFromItsSessions) {
     const int dayOf[] = {0, 0, 1, 2, 4, 4};
     for (int s = 0; s < 6; ++s) {
         const std::int32_t when = day + dayOf[s] * 86400 + s * 60;
-        for (int h = 0; h <= s % 3; ++h) hits.push_back({31 + s, h == 1 ? 6 : 5, when + h});
+        for (int h = 0; h <= s % 3; ++h)
+            hits.push_back({31 + s, h == 1 ? 6 : 5, when + h});
         masters.push_back({31 + s, 0, s % 2 == 0 ? 2 : 0, 2 + s, when});
     }
     const auto store = ClickPathStorePath(doc.runStorePath);
@@ -225,14 +248,16 @@ TEST_F(Charts, HistoricalChartOfAPageRowFromItsSessions) {
     const auto run = hooks.run;
     hooks.run = [&](QDialog& window) {
         auto& chart = dynamic_cast<CHMXChart&>(window);
-        for (int i = 0; i < chart.Model().CurveCount(); ++i) legends.push_back(chart.Model().curveNames[i]);
+        for (int i = 0; i < chart.Model().CurveCount(); ++i)
+            legends.push_back(chart.Model().curveNames[i]);
         EXPECT_EQ(chart.Model().title, Def(16).title + ":/index.html");
         run(window);
     };
     shotName = "historical-chart";
     InstallChartWindows(view, doc, hooks);
     view.Handlers().Run(request);
-    ASSERT_EQ(titles, (std::vector<std::string>{"Historical Chart"})) << (messages.shown().empty() ? "" : messages.shown().back().text);
+    ASSERT_EQ(titles, (std::vector<std::string>{"Historical Chart"}))
+        << (messages.shown().empty() ? "" : messages.shown().back().text);
     EXPECT_EQ(hotSpots, 3u * 5u);
     // A click on the first day's point: its one returning session's click path.
     std::vector<std::int32_t> oneVisitor;

@@ -19,7 +19,8 @@
 
 namespace quarn::test {
 
-constexpr int kHourCode = 82, kDayCode = 89, kHitsCode = 79, kVisitsCode = 81, kPagesCode = 0, kTimeCode = 116;
+constexpr int kHourCode = 82, kDayCode = 89, kHitsCode = 79, kVisitsCode = 81, kPagesCode = 0,
+              kTimeCode = 116;
 
 inline void PressKey(QWidget& w, int key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -32,7 +33,8 @@ class Charts : public ::testing::Test {
         doc.SetProjectPaths();
         ASSERT_TRUE(doc.LoadProjectDatabase());
         messages.Clear();
-        Def(4).columns = {{kDayCode, "Day"}, {kHitsCode, "Nb Hits"}, {kVisitsCode, "Nb Visits"}, {kPagesCode, "Nb Pages"}};
+        Def(4).columns = {
+            {kDayCode, "Day"}, {kHitsCode, "Nb Hits"}, {kVisitsCode, "Nb Visits"}, {kPagesCode, "Nb Pages"}};
         std::vector<FixtureRow> days;
         for (int d = 1; d <= 30; ++d)
             days.push_back({{kDayCode, (d < 10 ? "2008/01/0" : "2008/01/") + std::to_string(d)},
@@ -43,7 +45,8 @@ class Charts : public ::testing::Test {
         WriteReportRows(doc.resultStorePath, 4, Def(4).columns, days);
         Def(5).columns = {{kHourCode, "Hour"}, {kHitsCode, "Nb Hits"}};
         std::vector<FixtureRow> hours;
-        for (int h = 0; h < 24; ++h) hours.push_back({{kHourCode, h}, {kHitsCode, 10 + h}});
+        for (int h = 0; h < 24; ++h)
+            hours.push_back({{kHourCode, h}, {kHitsCode, 10 + h}});
         WriteReportRows(doc.resultStorePath, 5, Def(5).columns, hours);
         hooks.run = [this](QDialog& window) {
             titles.push_back(window.windowTitle().toStdString());
@@ -68,6 +71,5 @@ class Charts : public ::testing::Test {
     std::size_t hotSpots = 0;
     std::string shotName = "chart-period-daily";
 };
-
 
 } // namespace quarn::test

@@ -39,7 +39,8 @@ DailyHistoryChart History(int days, const std::vector<std::string>& names, bool 
         HistoryDataset data;
         data.label = names[c];
         for (int d = 0; d < days; ++d)
-            data.values.push_back(zeros ? 0.0 : 50.0 + 45.0 * std::sin(d * 0.4 + static_cast<double>(c) * 1.3));
+            data.values.push_back(zeros ? 0.0
+                                        : 50.0 + 45.0 * std::sin(d * 0.4 + static_cast<double>(c) * 1.3));
         chart.datasets.push_back(std::move(data));
     }
     for (int d = 0; d < days; ++d) {
@@ -74,7 +75,9 @@ TEST_F(Charts, ChartWindowDrawsCurvesAndOpensThePointsVisitors) {
     EXPECT_GE(window->height(), 200);
 
     std::vector<std::int32_t> opened;
-    window->onPointDetails = [&](const std::vector<std::int32_t>& visitors, const std::string&) { opened = visitors; };
+    window->onPointDetails = [&](const std::vector<std::int32_t>& visitors, const std::string&) {
+        opened = visitors;
+    };
     const ChartHotSpot spot = window->HotSpots()[4];
     QTest::mouseClick(window->ChartArea(), Qt::LeftButton, Qt::NoModifier, CentreOf(spot));
     EXPECT_EQ(opened, (std::vector<std::int32_t>{100 + spot.point, 200 + spot.point}));
@@ -178,7 +181,8 @@ TEST_F(Charts, InboundAndOutboundHistory) {
     for (int d = 0; d < days; ++d) {
         inbound[0].push_back(d == 12 ? 243.7 : 100 + 80 * std::sin(d * 0.3));
         inbound[1].push_back(40 + 30 * std::cos(d * 0.5));
-        for (std::size_t k = 0; k < outbound.size(); ++k) outbound[k].push_back(10.0 * static_cast<double>(k + 1) + d);
+        for (std::size_t k = 0; k < outbound.size(); ++k)
+            outbound[k].push_back(10.0 * static_cast<double>(k + 1) + d);
     }
     window.SetHistoryData(inbound, outbound, days);
     window.SetCurveNames({"All referrers (42.00 %)", "google.com (20.00 %)"},
@@ -202,7 +206,8 @@ TEST_F(Charts, InboundAndOutboundHistory) {
     EXPECT_EQ(window.Model().title, "Inbound clicks to /index.html");
     std::vector<std::int64_t> labels;
     for (int k = 0; k <= window.Model().YGridLines(); ++k)
-        labels.push_back(HistoryYLabelValue(k, window.Model().YGridLines(), 0, 100, window.Model().RoundedTotal()));
+        labels.push_back(
+            HistoryYLabelValue(k, window.Model().YGridLines(), 0, 100, window.Model().RoundedTotal()));
     EXPECT_EQ(labels, (std::vector<std::int64_t>{0, 25, 50, 75, 100, 125, 150, 175, 200, 225, 250}));
     SaveScreenshot(window, "chart-inbound-outbound");
 
@@ -226,8 +231,8 @@ TEST_F(Charts, ViewerStretchesRowChartPictures) {
     test::TempDir dir;
     std::string error;
     const auto pages = dir / "pages.gif";
-    ASSERT_TRUE(WriteRowChart(MakePagesChart(PagesSample{{1, 40}, {2, 25}, {3, 12}, {5, 9}, {8, 4}, {12, 2}}), pages,
-                              error))
+    ASSERT_TRUE(WriteRowChart(MakePagesChart(PagesSample{{1, 40}, {2, 25}, {3, 12}, {5, 9}, {8, 4}, {12, 2}}),
+                              pages, error))
         << error;
     CChartViewer pagesViewer(pages);
     EXPECT_TRUE(pagesViewer.HasPicture());
@@ -237,7 +242,8 @@ TEST_F(Charts, ViewerStretchesRowChartPictures) {
     SaveScreenshot(pagesViewer, "chart-viewer-pages");
 
     const auto minutes = dir / "minutes.gif";
-    const auto chart = MakeDurationChart(DurationSample{{20, 45, 70, 90, 130, 200, 260, 400, 610, 900, 1300}, 2});
+    const auto chart =
+        MakeDurationChart(DurationSample{{20, 45, 70, 90, 130, 200, 260, 400, 610, 900, 1300}, 2});
     ASSERT_TRUE(chart);
     ASSERT_TRUE(WriteRowChart(*chart, minutes, error)) << error;
     CChartViewer minutesViewer(minutes);

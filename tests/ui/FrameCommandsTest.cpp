@@ -2,14 +2,14 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
-#include <QSpinBox>
-#include <QStandardItemModel>
-#include <QTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSpinBox>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -88,7 +88,8 @@ TEST(ViewCommands, ShortcutsReachTheirCommandsWhicheverPaneHasTheFocus) {
     };
     FrameFixture f;
     f.Show();
-    for (QWidget* pane : {static_cast<QWidget*>(&f.frame->Caption()), static_cast<QWidget*>(&f.frame->Tree())}) {
+    for (QWidget* pane :
+         {static_cast<QWidget*>(&f.frame->Caption()), static_cast<QWidget*>(&f.frame->Tree())}) {
         pane->setFocus();
         for (const Case& c : cases) {
             SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());
@@ -103,7 +104,8 @@ TEST(ViewCommands, CtrlCCopiesTheSelectedRowsAndCtrlASelectsThemAll) {
     FrameFixture f;
     QStandardItemModel rows(3, 2);
     for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 2; ++c) rows.setItem(r, c, new QStandardItem(QStringLiteral("r%1c%2").arg(r).arg(c)));
+        for (int c = 0; c < 2; ++c)
+            rows.setItem(r, c, new QStandardItem(QStringLiteral("r%1c%2").arg(r).arg(c)));
     f.frame->List().setModel(&rows);
     f.Show();
     f.frame->List().setFocus();
@@ -120,10 +122,14 @@ TEST(ViewCommands, TheShortcutTable) {
         const char* action;
         QKeySequence keys;
     } cases[] = {
-        {"fileOpen", QKeySequence(QStringLiteral("Ctrl+O"))},   {"editCopy", QKeySequence(QStringLiteral("Ctrl+C"))},
-        {"editSelectAll", QKeySequence(QStringLiteral("Ctrl+A"))}, {"exportHtml", QKeySequence(QStringLiteral("Ctrl+E"))},
-        {"projectNew", QKeySequence(QStringLiteral("Ctrl+N"))}, {"fileExit", QKeySequence(QStringLiteral("Ctrl+Q"))},
-        {"helpReport", QKeySequence(QStringLiteral("F1"))},     {"configCurrentReport", QKeySequence()},
+        {"fileOpen", QKeySequence(QStringLiteral("Ctrl+O"))},
+        {"editCopy", QKeySequence(QStringLiteral("Ctrl+C"))},
+        {"editSelectAll", QKeySequence(QStringLiteral("Ctrl+A"))},
+        {"exportHtml", QKeySequence(QStringLiteral("Ctrl+E"))},
+        {"projectNew", QKeySequence(QStringLiteral("Ctrl+N"))},
+        {"fileExit", QKeySequence(QStringLiteral("Ctrl+Q"))},
+        {"helpReport", QKeySequence(QStringLiteral("F1"))},
+        {"configCurrentReport", QKeySequence()},
     };
     FrameFixture f;
     for (const Case& c : cases) {
@@ -173,12 +179,14 @@ TEST(ViewCommands, TheToolBarHoldsTheTenButtonsInOrder) {
             names << a->objectName();
             EXPECT_FALSE(a->icon().isNull()) << a->objectName().toStdString();
         }
-    EXPECT_EQ(names, (QStringList{"fileOpen", "runParseLog", "exportHtml", "projectSelect", "configCurrentReport",
-                                  "configActions", "configFilters", "configParameters", "quickDateFilter",
-                                  "helpAbout"}));
+    EXPECT_EQ(names, (QStringList{"fileOpen", "runParseLog", "exportHtml", "projectSelect",
+                                  "configCurrentReport", "configActions", "configFilters", "configParameters",
+                                  "quickDateFilter", "helpAbout"}));
     QStringList menus;
-    for (QAction* a : f.frame->menuBar()->actions()) menus << a->text();
-    EXPECT_EQ(menus, (QStringList{"&Log File", "Run", "Export", "Import", "&Project", "&Configuration", "&Help"}));
+    for (QAction* a : f.frame->menuBar()->actions())
+        menus << a->text();
+    EXPECT_EQ(menus,
+              (QStringList{"&Log File", "Run", "Export", "Import", "&Project", "&Configuration", "&Help"}));
 }
 
 TEST(OptionsSheet, OkStoresTheValuesAndAChangedSystemObjectsSwitchRefreshesTheViews) {
@@ -271,9 +279,12 @@ TEST(Help, ReportKeysOpenTheirParagraphOtherwiseTheStartPage) {
         int context;
         const char* page;
     } cases[] = {
-        {"T_F50", 131280, "reports.html#t-f50"}, {"T_F25", 131501, "reports.html#t-f25"},
-        {"T_F30", 131519, "reports.html#t-f30"}, {"NULL", 0, "index.html"},
-        {"", 0, "index.html"},                    {"T_F99", 0, "index.html"},
+        {"T_F50", 131280, "reports.html#t-f50"},
+        {"T_F25", 131501, "reports.html#t-f25"},
+        {"T_F30", 131519, "reports.html#t-f30"},
+        {"NULL", 0, "index.html"},
+        {"", 0, "index.html"},
+        {"T_F99", 0, "index.html"},
     };
     FrameFixture f;
     GlobalReportsDefinition d;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ScriptedMessages.h"
 #include "Screenshots.h"
+#include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"
 #include "ui/CMainFrameSplitter.h"
@@ -29,7 +29,9 @@ struct RecordingCommands final : DocumentCommands {
     std::vector<std::string> calls;
     std::set<ViewCommand> withheld; // commands not offered
     void RunLogAnalysis() override { calls.push_back("RunLogAnalysis"); }
-    void ReloadProject(std::int32_t mode) override { calls.push_back("ReloadProject " + std::to_string(mode)); }
+    void ReloadProject(std::int32_t mode) override {
+        calls.push_back("ReloadProject " + std::to_string(mode));
+    }
     void RunOperation(ViewCommand command, std::int32_t argument) override {
         calls.push_back(std::string(ViewCommandOperation(command)) + " " + std::to_string(argument));
     }

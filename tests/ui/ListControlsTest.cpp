@@ -26,7 +26,7 @@ TEST(ListHitTest, ColumnsIncludeBothEdgesAndNothingRightOfTheLastColumn) {
         QPoint p;
         int row, column;
     } cases[] = {
-        {{0, 5}, 0, 0},   {{100, 5}, 0, 0}, {{101, 5}, 0, 1}, {{150, 5}, 0, 1}, {{151, 5}, 0, 2},
+        {{0, 5}, 0, 0},   {{100, 5}, 0, 0},  {{101, 5}, 0, 1}, {{150, 5}, 0, 1},  {{151, 5}, 0, 2},
         {{230, 5}, 0, 2}, {{231, 5}, -1, 0}, {{10, 25}, 1, 0}, {{10, 45}, -1, 0},
     };
     for (const Case& c : cases) {
@@ -51,7 +51,8 @@ TEST(ListHitTest, LinkAreasAreTheRightMost30PixelsOfTheirColumns) {
         int x;
         bool in;
     } edges[] = {{119, false}, {120, true}, {149, true}, {150, false}};
-    for (const Case& c : edges) EXPECT_EQ(InLinkArea({c.x, 5}, cell), c.in) << c.x;
+    for (const Case& c : edges)
+        EXPECT_EQ(InLinkArea({c.x, 5}, cell), c.in) << c.x;
 }
 
 TEST(ListHitTest, ATableViewIsHitThroughItsVisibleRows) {
@@ -90,7 +91,7 @@ TEST(ListPainter, CellsTakeTheFontAndColourOfTheirRoles) {
         {2, 3, "Arial", true, true, QColor(255, 0, 0)},       // its link
         {3, 20, "Arial", true, true, QColor(255, 255, 0)},    // column 20
         {1, 20, "Arial", true, true, QColor(255, 255, 0)},
-        {3, 2, "DejaVu Sans", false, false, std::nullopt},    // the list's own
+        {3, 2, "DejaVu Sans", false, false, std::nullopt}, // the list's own
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.row << "," << c.column);
@@ -123,8 +124,10 @@ struct EditableList {
     EditableList() {
         list.SetColumns({"Keyword", "Price", "Type"}, {Qt::AlignLeft, Qt::AlignRight, Qt::AlignCenter});
         for (int r = 0; r < 3; ++r)
-            list.AddItemWithTwoSubItems(r, QStringLiteral("word %1").arg(r), QStringLiteral("%1.00").arg(r), "0");
-        for (int c = 0; c < 3; ++c) list.setColumnWidth(c, 100);
+            list.AddItemWithTwoSubItems(r, QStringLiteral("word %1").arg(r), QStringLiteral("%1.00").arg(r),
+                                        "0");
+        for (int c = 0; c < 3; ++c)
+            list.setColumnWidth(c, 100);
         list.resize(420, 200);
         list.onEditEnded = [this](int row, int column, const std::optional<QString>& text) {
             notices.push_back({QPoint(row, column), text});
@@ -133,9 +136,15 @@ struct EditableList {
         QApplication::setActiveWindow(&list);
     }
     ~EditableList() { SaveScreenshot(list, test::ScreenshotName("editable-list")); }
-    QPoint CellCentre(int row, int column) { return list.visualRect(list.Model().index(row, column)).center(); }
-    void Click(int row, int column) { QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CellCentre(row, column)); }
-    QPoint At() const { return list.Editor() ? QPoint(list.Editor()->Row(), list.Editor()->Column()) : QPoint(-1, -1); }
+    QPoint CellCentre(int row, int column) {
+        return list.visualRect(list.Model().index(row, column)).center();
+    }
+    void Click(int row, int column) {
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, CellCentre(row, column));
+    }
+    QPoint At() const {
+        return list.Editor() ? QPoint(list.Editor()->Row(), list.Editor()->Column()) : QPoint(-1, -1);
+    }
     void Key(Qt::Key key, Qt::KeyboardModifiers m = {}) { QTest::keyClick(list.Editor(), key, m); }
 };
 
@@ -225,7 +234,8 @@ TEST(ResizingDialog, ProportionalPlacementKeepsItsTruncation) {
     struct Case {
         int left, width, newWidth, placed;
     } cases[] = {
-        {100, 500, 1000, 200}, {100, 500, 750, 150}, {99, 500, 1000, 197}, {199, 500, 1000, 398}, {99, 500, 500, 98},
+        {100, 500, 1000, 200}, {100, 500, 750, 150}, {99, 500, 1000, 197},
+        {199, 500, 1000, 398}, {99, 500, 500, 98},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.left << " of " << c.width << " at " << c.newWidth);
@@ -247,7 +257,7 @@ TEST(ResizingDialog, ProportionalPlacementKeepsItsTruncation) {
 
 // A dialog with a list that follows its size and a button kept in proportion.
 class ListDialog final : public CResizingDialog {
-public:
+  public:
     QListWidget* list = new QListWidget(this);
     QPushButton* button = new QPushButton(QStringLiteral("Close"), this);
     ListDialog() {
@@ -258,7 +268,7 @@ public:
         button->setGeometry(100, 260, 80, 30);
     }
 
-protected:
+  protected:
     void OnInitDialog() override {
         CResizingDialog::OnInitDialog();
         AddAnchoredControl(list, ResizeAnchor::kStretch, ResizeAnchor::kStretch);

@@ -6,20 +6,20 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
-#include "ScriptedMessages.h"
 #include "Screenshots.h"
+#include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"
 #include "reports/ResultReader.h"
-#include "store/Calendar.h"
 #include "ui/CDaoListView.h"
 #include "ui/CDaoTreeView.h"
 #include "ui/CMainFrameSplitter.h"
 #include "ui/CMyTextView.h"
 #include "ui/HelpViewer.h"
-#include "ui/StatusLine.h"
 #include "ui/QuarnApplication.h"
 #include "ui/RecentFiles.h"
+#include "ui/StatusLine.h"
+#include "util/Calendar.h"
 
 namespace quarn {
 namespace {
@@ -136,8 +136,9 @@ TEST(MainWindow, EveryReportHelpTopicHasItsParagraphAndTheHelpCanBeSearched) {
     Started s;
     ASSERT_TRUE(s.app->ok());
     const QString reports = QString::fromUtf8(ReadHelpPage(s.app->helpFile(), "reports.html"));
-    for (const char* key : {"T_F25", "T_F24", "T_F22", "T_F15", "T_F18", "T_F19", "T_F7", "T_F3", "T_F16", "T_F50",
-                            "T_F8", "T_F2", "T_F27", "T_F6", "T_F13", "T_F28", "T_F26", "T_F4", "T_F29", "T_F30"}) {
+    for (const char* key :
+         {"T_F25", "T_F24", "T_F22", "T_F15", "T_F18", "T_F19", "T_F7",  "T_F3", "T_F16", "T_F50",
+          "T_F8",  "T_F2",  "T_F27", "T_F6",  "T_F13", "T_F28", "T_F26", "T_F4", "T_F29", "T_F30"}) {
         const QString page = HelpPageOfContext(HelpContextOfKey(key));
         ASSERT_TRUE(page.startsWith("reports.html#")) << key;
         EXPECT_TRUE(reports.contains(QStringLiteral("<h2 id=\"%1\">").arg(page.section('#', 1)))) << key;

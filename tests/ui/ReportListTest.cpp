@@ -19,11 +19,11 @@
 #include "reports/GlobalReports.h"
 #include "scan/ScanFiles.h"
 #include "scan/ScanProgress.h"
-#include "store/Calendar.h"
 #include "store/LookupCaches.h"
 #include "ui/CDaoListView.h"
 #include "ui/CPagesFromSpider.h"
 #include "ui/ReportListModel.h"
+#include "util/Calendar.h"
 
 namespace quarn {
 namespace {

@@ -1,15 +1,15 @@
 #include <QMenu>
-#include <fstream>
 #include <QStandardItemModel>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "FrameFixture.h"
 #include "reports/ResultTables.h"
-#include "store/Calendar.h"
 #include "store/DBInterface.h"
 #include "ui/CDaoListView.h"
 #include "ui/CDaoTreeView.h"
 #include "ui/CMyTextView.h"
+#include "util/Calendar.h"
 
 namespace quarn {
 namespace {
@@ -29,7 +29,8 @@ GlobalReportsDefinition Def(std::int32_t id, const char* name, int level, std::i
     d.excludeSpider = true;
     d.excl_spid_screen = "(spiders excluded)";
     d.incl_spid_screen = "(spiders included)";
-    for (int c : codes) d.columns.emplace_back(c, "c");
+    for (int c : codes)
+        d.columns.emplace_back(c, "c");
     return d;
 }
 
@@ -75,12 +76,13 @@ struct TreeFixture : FrameFixture {
     QStandardItem* Root() const { return tree.Model().item(0); }
     QStringList Children(QStandardItem* node) const {
         QStringList names;
-        for (int r = 0; r < node->rowCount(); ++r) names << node->child(r)->text();
+        for (int r = 0; r < node->rowCount(); ++r)
+            names << node->child(r)->text();
         return names;
     }
     QStandardItem* Node(std::int32_t id) const {
-        const QModelIndexList hits =
-            tree.Model().match(tree.Model().index(0, 0), Tree::kReportIdRole, id, 1, Qt::MatchExactly | Qt::MatchRecursive);
+        const QModelIndexList hits = tree.Model().match(tree.Model().index(0, 0), Tree::kReportIdRole, id, 1,
+                                                        Qt::MatchExactly | Qt::MatchRecursive);
         return hits.isEmpty() ? nullptr : tree.Model().itemFromIndex(hits.front());
     }
     void Select(std::int32_t id) { tree.setCurrentIndex(Node(id)->index()); }
@@ -117,8 +119,8 @@ TEST(ReportTree, FillPlacesReportsUnderTheirCategoriesAndLeavesOutRemovedAndOrph
     struct Case {
         std::int32_t id;
         int image;
-    } images[] = {{0, Tree::kRootImage}, {90, Tree::kCategoryImage}, {4, Tree::kReportImage},
-                  {5, Tree::kOffImage},  {21, Tree::kReferrerImage}, {40, Tree::kSearchReportImage},
+    } images[] = {{0, Tree::kRootImage},   {90, Tree::kCategoryImage}, {4, Tree::kReportImage},
+                  {5, Tree::kOffImage},    {21, Tree::kReferrerImage}, {40, Tree::kSearchReportImage},
                   {14, Tree::kReportImage}};
     for (const Case& c : images) {
         SCOPED_TRACE(c.id);
@@ -180,7 +182,8 @@ TEST(ReportTree, TheCaptionNamesTitlePeriodAndSpiderNote) {
     } cases[] = {
         {"Daily Traffic", "from DATE_LOG1 to DATE_LOG2", true, true, true,
          "  Daily Traffic from 2011/3/7 to 2011/3/30 (spiders excluded)"},
-        {"Daily Traffic", "DATE_LOG1DATE_LOG2", true, true, true, "  Daily Traffic 2011/3/72011/3/30 (spiders excluded)"},
+        {"Daily Traffic", "DATE_LOG1DATE_LOG2", true, true, true,
+         "  Daily Traffic 2011/3/72011/3/30 (spiders excluded)"},
         {"Daily Traffic", "DATE_LOG2 and DATE_LOG then DATE_LOG1", false, true, true,
          "  Daily Traffic 2011/3/30 and DATE_LOG then 2011/3/7 (spiders included)"},
         {"Daily Traffic", "Extra", true, true, true, "  Daily Traffic Extra (spiders excluded)"},
@@ -240,8 +243,8 @@ TEST(ReportTree, TheNodeMenuOffersWhatTheReportAllows) {
         std::int32_t id;
         bool deactivate, reactivate, remove;
     } cases[] = {
-        {4, true, false, true},  // on
-        {5, false, true, true},  // off
+        {4, true, false, true},   // on
+        {5, false, true, true},   // off
         {6, false, false, false}, // the pages report stays
     };
     TreeFixture f;
@@ -266,8 +269,9 @@ TEST(ReportTree, UniqueVisitorsStayOffWithoutACookieName) {
     f.doc.project.general.cookieName.clear();
     f.tree.RunMenuCommand(38, Tree::MenuCommand::Reactivate);
     EXPECT_TRUE(f.doc.project.reportDefinitions.at(38).discard);
-    EXPECT_TRUE(f.messages.Saw("You must define in the global configuration of Quarn the cookie name that exists in "
-                               "your log file in order to activate this report"));
+    EXPECT_TRUE(
+        f.messages.Saw("You must define in the global configuration of Quarn the cookie name that exists in "
+                       "your log file in order to activate this report"));
     f.doc.project.general.cookieName = "visitor";
     f.tree.RunMenuCommand(38, Tree::MenuCommand::Reactivate);
     EXPECT_FALSE(f.doc.project.reportDefinitions.at(38).discard);

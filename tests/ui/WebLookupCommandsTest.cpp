@@ -34,7 +34,8 @@ TEST(WebLookupCommands, ProgressStaysUntilTheCancelledWorkReturns) {
     });
     std::atomic<bool> sawCancel{false};
     const bool completed = progress.Run([&](const std::atomic<bool>& cancel) {
-        for (int i = 0; i < 3000 && !cancel; ++i) std::this_thread::sleep_for(10ms);
+        for (int i = 0; i < 3000 && !cancel; ++i)
+            std::this_thread::sleep_for(10ms);
         sawCancel = cancel.load();
     });
     EXPECT_FALSE(completed);
@@ -54,8 +55,8 @@ TEST(WebLookupCommands, SearchPositionTellsTheAnswer) {
     test::HttpTestServer server(root.path());
     ASSERT_TRUE(server.ready());
     server.Route("/search?", "page.html",
-                 std::string("<a ") + kDefaultGoogleLinkMarker + "a.com/\">a</a><a " + kDefaultGoogleLinkMarker +
-                     "www.example.org/\">b</a>");
+                 std::string("<a ") + kDefaultGoogleLinkMarker + "a.com/\">a</a><a " +
+                     kDefaultGoogleLinkMarker + "www.example.org/\">b</a>");
     WebServiceSettings s;
     s.enginePrefix = server.Url("/www.");
     SetWebServiceSettings(s);
@@ -104,9 +105,9 @@ TEST(WebLookupCommands, RowNamesArriveOnTheGuiThread) {
 TEST(WebLookupCommands, LogLineSearchRunsBehindTheDialog) {
     test::ScriptedMessages messages;
     test::TempDir dir;
-    const auto log = dir.Write("access.log",
-                               "10.0.0.1 - - [10/Oct/2011:13:56:00 +0000] \"GET /b.html HTTP/1.1\" 200 10 \"-\" "
-                               "\"AgentOne\"\n");
+    const auto log = dir.Write(
+        "access.log", "10.0.0.1 - - [10/Oct/2011:13:56:00 +0000] \"GET /b.html HTTP/1.1\" 200 10 \"-\" "
+                      "\"AgentOne\"\n");
     std::multimap<std::int32_t, std::u16string> opened{{1, Utf8ToUtf16("1-" + log.string())}};
     LogSearchContext context;
     context.openedLogs = &opened;

@@ -22,7 +22,7 @@ constexpr std::uint32_t Ip(std::uint32_t a, std::uint32_t b, std::uint32_t c, st
 TEST(AddressRangeTableTest, ImportLineForms) {
     struct Case {
         const char* line;
-        const char* name;  // null: refused
+        const char* name; // null: refused
         std::uint32_t first;
         std::uint32_t last;
         const char* code;
@@ -36,8 +36,8 @@ TEST(AddressRangeTableTest, ImportLineForms) {
         {"All,0.0.0.0/0", "All", 0, 0xFFFFFFFFu, ""},
         {"Wide,10.*", "Wide", Ip(10, 0, 0, 0), Ip(10, 255, 255, 255), ""},
         {"Reversed,10.0.0.9-10.0.0.1", "Reversed", Ip(10, 0, 0, 1), Ip(10, 0, 0, 9), ""},
-        {"\"1.0.0.0\",\"1.0.0.255\",\"16777216\",\"16777471\",\"AU\",\"Australia\"", "Australia", Ip(1, 0, 0, 0),
-         Ip(1, 0, 0, 255), "AU"},
+        {"\"1.0.0.0\",\"1.0.0.255\",\"16777216\",\"16777471\",\"AU\",\"Australia\"", "Australia",
+         Ip(1, 0, 0, 0), Ip(1, 0, 0, 255), "AU"},
         {"", nullptr, 0, 0, ""},
         {"   ", nullptr, 0, 0, ""},
         {"just a name", nullptr, 0, 0, ""},
@@ -64,7 +64,8 @@ TEST(AddressRangeTableTest, ImportLineForms) {
     // A line of any length is read whole and refused without harm.
     std::string name, code;
     std::uint32_t first = 0, last = 0;
-    EXPECT_FALSE(ParseRangeImportLine(std::string(100000, '9') + "," + std::string(100000, '.'), name, code, first, last));
+    EXPECT_FALSE(ParseRangeImportLine(std::string(100000, '9') + "," + std::string(100000, '.'), name, code,
+                                      first, last));
 }
 
 TEST(AddressRangeTableTest, LaterRangesPaintOverEarlierOnes) {
@@ -118,7 +119,8 @@ TEST(AddressRangeTableTest, RangeFileRoundTripAndDamagedLines) {
     EXPECT_EQ(*back.Find(Ip(10, 0, 0, 20)), "Inner");
     EXPECT_EQ(*back.Find(Ip(10, 0, 0, 40)), "Name, with comma");
 
-    const auto damaged = dir.Write("d.txt", "1,2\nx,5,Name\n9,3,Backwards\n99999999999,1,Big\n7,8,Good\n\n,,\n5,6,\n");
+    const auto damaged =
+        dir.Write("d.txt", "1,2\nx,5,Name\n9,3,Backwards\n99999999999,1,Big\n7,8,Good\n\n,,\n5,6,\n");
     AddressRangeTable loaded;
     ASSERT_TRUE(loaded.Load(damaged, &bad));
     EXPECT_EQ(bad, 6);

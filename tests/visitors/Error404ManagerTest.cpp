@@ -44,14 +44,14 @@ TEST(Error404ManagerTest, HitsAreCountedRecordedAndLoadedBack) {
     m.RecordHit(5, "/old.html", "https://example.com/a.html", "line\ntwo");
     m.RecordHit(5, "/old.html", "-", "line three");
     m.RecordHit(2, "/gone.html", "", "line four");
-    m.RecordHit(2, "/favicon.ico", "", "favicon line");  // counted, no record, no line
+    m.RecordHit(2, "/favicon.ico", "", "favicon line"); // counted, no record, no line
     m.RecordHit(9, "/favicon.gif", "-", "favicon line");
     const std::string longRef = "http://www.example.com/" + std::string(400, 'x');
     m.RecordHit(2, "/gone.html", longRef, "line five");
 
     const auto& counts = m.Counts();
     ASSERT_EQ(counts.size(), 3u);
-    EXPECT_EQ(counts.begin()->first, 2);  // ascending page id
+    EXPECT_EQ(counts.begin()->first, 2); // ascending page id
     EXPECT_EQ(counts.at(5).count, 3);
     EXPECT_EQ(counts.at(5).referrers.at("example.com/a.html"), 2);
     EXPECT_EQ(counts.at(5).referrers.at("-"), 1);
@@ -70,7 +70,8 @@ TEST(Error404ManagerTest, HitsAreCountedRecordedAndLoadedBack) {
     EXPECT_EQ(records.count(9), 0u);
 
     const std::vector<std::string> lines = m.LoadTextLines();
-    EXPECT_EQ(lines, (std::vector<std::string>{"line one\n", "line two\n", "line three\n", "line four\n", "line five\n"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"line one\n", "line two\n", "line three\n", "line four\n",
+                                               "line five\n"}));
 
     m.Reset();
     EXPECT_TRUE(m.Counts().empty());
@@ -147,7 +148,7 @@ TEST(Error404ManagerTest, DamagedFilesNeverShiftOtherRecords) {
 TEST(Error404ManagerTest, UnwritableFolderIsReported) {
     TempDir dir;
     dir.Write("file", "x");
-    Error404Manager m(dir.path() / "file");  // a file where the folder should be
+    Error404Manager m(dir.path() / "file"); // a file where the folder should be
     m.RecordHit(1, "/a", "-", "a");
     EXPECT_FALSE(m.Flush());
     EXPECT_TRUE(m.WriteFailed());

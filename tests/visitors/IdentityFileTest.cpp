@@ -21,8 +21,7 @@ using test::ReadFileBytes;
 using test::TempDir;
 
 // Runs save while files may grow to at most limit bytes, so that the write fails part-way.
-template <typename Save>
-bool SaveWithFileSizeLimit(rlim_t limit, Save save) {
+template <typename Save> bool SaveWithFileSizeLimit(rlim_t limit, Save save) {
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
     auto* oldHandler = signal(SIGXFSZ, SIG_IGN);
@@ -91,7 +90,7 @@ TEST(AuthUsersManagerTest, ClearUserNumbersRestartsTheNumbering) {
     EXPECT_TRUE(users.ScanUsers().empty());
     EXPECT_TRUE(users.UserNumbers().Empty());
     EXPECT_EQ(users.UserNumbers().Add("bob"), 0);
-    EXPECT_NE(users.FindKnownUser("alice"), nullptr);  // the persistent map stays
+    EXPECT_NE(users.FindKnownUser("alice"), nullptr); // the persistent map stays
 }
 
 TEST(PaidClickSourcesTest, NamesByStoredIndex) {

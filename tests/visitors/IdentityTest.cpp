@@ -38,7 +38,7 @@ TEST(CookieManagerTest, MatchKnownCookieFollowsTheVisitOrder) {
     bool listed = true;
     EXPECT_FALSE(m.MatchKnownCookie("UID", "abc", 100, "example.com", listed));
     EXPECT_FALSE(listed);
-    EXPECT_EQ(m.FindKnownCookie("abc"), nullptr);  // unknown values are not added by a match
+    EXPECT_EQ(m.FindKnownCookie("abc"), nullptr); // unknown values are not added by a match
 
     m.AddKnownCookie("UID", "abc", 100);
     // The same visit again: known but already listed.
@@ -89,7 +89,7 @@ TEST(CookieManagerTest, DictionariesNumberTextsInOrder) {
     EXPECT_EQ(*m.SearchPhrases().Text(1), "hotels");
     EXPECT_EQ(m.SearchPhrases().Find("hotels"), 1);
     EXPECT_EQ(m.SearchPhrases().Find("none"), -1);
-    EXPECT_EQ(m.AddShortReferer("example.org"), 0);  // each dictionary counts on its own
+    EXPECT_EQ(m.AddShortReferer("example.org"), 0); // each dictionary counts on its own
     EXPECT_EQ(m.AddWordSet("cheap flights"), 0);
     m.ClearSearchPhrases();
     EXPECT_TRUE(m.SearchPhrases().Empty());
@@ -112,7 +112,7 @@ TEST(CookieManagerTest, CookieFileRoundTrip) {
         CookieManager m("www.example.com", dir.path(), "UID", "", 1, "");
         m.AddKnownCookie("UID", "abc", 300);
         m.AddKnownCookie("UID", "abc", 100);
-        m.AddKnownCookie("UID", "x,y", 7);  // a value holding a comma
+        m.AddKnownCookie("UID", "x,y", 7); // a value holding a comma
         m.AddKnownCookie("UID", "bad\nvalue", 8);
         ASSERT_TRUE(m.SaveCookieFile(1234));
         EXPECT_EQ(m.LastSaveTime(), 1234);
@@ -183,7 +183,8 @@ TEST(CookieManagerTest, NumericCookiesPersist) {
 
 TEST(IdentityFileTest, MalformedLinesAreSkippedOrKeptAsText) {
     TempDir dir;
-    const auto file = dir.Write("db/authUserName_s.auth", "alice,10,20\r\n\n,5\nbob\ncarol,x,3\ndave,99999999999\n");
+    const auto file =
+        dir.Write("db/authUserName_s.auth", "alice,10,20\r\n\n,5\nbob\ncarol,x,3\ndave,99999999999\n");
     AuthUsersManager users("s", dir.path());
     EXPECT_TRUE(users.LoadedCleanly());
     EXPECT_EQ(*users.FindKnownUser("alice"), (VisitNumbers{10, 20}));

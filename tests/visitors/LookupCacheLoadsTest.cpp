@@ -10,7 +10,7 @@
 #include "store/LookupCaches.h"
 #include "visitors/AuthUsersManager.h"
 #include "visitors/CookieManager.h"
-#include "visitors/LookupCacheLoads.h"
+#include "visitors/RunDictionaryLoads.h"
 
 namespace quarn {
 namespace {

@@ -12,7 +12,7 @@
 #include "ScriptedMessages.h"
 #include "config/ConfSchema.h"
 #include "config/SearchEngines.h"
-#include "store/SiteContext.h"
+#include "util/SiteContext.h"
 #include "visitors/RefererManager.h"
 #include "visitors/SearchEngineMatcher.h"
 #include "visitors/ShortReferrer.h"

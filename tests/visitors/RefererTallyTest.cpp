@@ -96,7 +96,8 @@ TEST_F(RefererTallyTest, MapsFollowReferralsAnalysedAfterTheyWereBuilt) {
     EXPECT_EQ(lamp.visits, (std::vector<RefererVisit>{{40, 1}, {50, 0}})); // time order
     EXPECT_EQ(stats.phrases.at("red lamp").visits,
               (std::vector<RefererVisit>{{50, 0}, {40, 1}})); // scan order
-    EXPECT_EQ(stats.wordSets.at("red lamp").pages.at("/b").sessions.Numbers(), (std::vector<std::int32_t>{1}));
+    EXPECT_EQ(stats.wordSets.at("red lamp").pages.at("/b").sessions.Numbers(),
+              (std::vector<std::int32_t>{1}));
     EXPECT_EQ(stats.pageByWordSet.at("/a").phrases.at("red lamp").count, 1);
     EXPECT_EQ(stats.pages.at("/a").phrases.at("red lamp").count, 1);
     EXPECT_EQ(stats.pages.at("/a").sessions.Numbers(), (std::vector<std::int32_t>{0, 1}));

@@ -67,8 +67,10 @@ TEST(ReverseDnsTest, UnansweredLookUpEndsAtItsTimeOut) {
 
     // A name server that gives the address back, or nothing, resolves nothing.
     EXPECT_EQ(LookUpWithTimeout("192.0.2.1", 1s, [](const std::string& a) { return a; }), kUnresolvedHost);
-    EXPECT_EQ(LookUpWithTimeout("192.0.2.1", 1s, [](const std::string&) { return std::string(); }), kUnresolvedHost);
-    EXPECT_EQ(LookUpWithTimeout("192.0.2.1", 1s, [](const std::string&) -> std::string { throw 1; }), kUnresolvedHost);
+    EXPECT_EQ(LookUpWithTimeout("192.0.2.1", 1s, [](const std::string&) { return std::string(); }),
+              kUnresolvedHost);
+    EXPECT_EQ(LookUpWithTimeout("192.0.2.1", 1s, [](const std::string&) -> std::string { throw 1; }),
+              kUnresolvedHost);
 }
 
 TEST(ReverseDnsTest, BatchRunsOffTheCallersThreadWithinThePool) {
@@ -77,7 +79,7 @@ TEST(ReverseDnsTest, BatchRunsOffTheCallersThreadWithinThePool) {
     auto peak = std::make_shared<std::atomic<int>>(0);
     NameResolver resolver = [gate, running, peak](const std::string& address) {
         if (address == "10.0.0.7") {
-            gate->Pass();  // never answers within the time-out
+            gate->Pass(); // never answers within the time-out
             return std::string("late.example");
         }
         const int now = ++*running;
@@ -96,14 +98,14 @@ TEST(ReverseDnsTest, BatchRunsOffTheCallersThreadWithinThePool) {
     ReverseDnsBatch batch(addresses, pool, 1500ms, resolver);
     std::atomic<int> finishedCalls{0};
     ASSERT_TRUE(batch.Start([&] { ++finishedCalls; }));
-    EXPECT_FALSE(batch.Finished());  // Start does not wait: one look-up alone takes the 1.5 s time-out
+    EXPECT_FALSE(batch.Finished()); // Start does not wait: one look-up alone takes the 1.5 s time-out
     EXPECT_FALSE(batch.Start());
     batch.Wait();
     EXPECT_TRUE(batch.Finished());
     EXPECT_EQ(finishedCalls.load(), 1);
     EXPECT_EQ(batch.Done(), batch.Expected());
     EXPECT_LE(peak->load(), static_cast<int>(kDnsSlotCount));
-    EXPECT_EQ(pool.FreeCount(), kDnsSlotCount);  // every slot came back
+    EXPECT_EQ(pool.FreeCount(), kDnsSlotCount); // every slot came back
     ASSERT_EQ(batch.Results().size(), addresses.size());
     for (std::size_t i = 0; i < addresses.size(); ++i) {
         const std::string expected = addresses[i] == "10.0.0.7" ? kUnresolvedHost : "host-" + addresses[i];
@@ -132,7 +134,9 @@ TEST(ReverseDnsTest, WhatTheBatchThreadThrowsEndsTheBatchWithAMessage) {
     test::ScriptedMessages messages;
     DnsSlotPool pool;
     pool.Fill();
-    NameResolver failing = [](const std::string&) -> std::string { throw std::runtime_error("resolver broke"); };
+    NameResolver failing = [](const std::string&) -> std::string {
+        throw std::runtime_error("resolver broke");
+    };
     ReverseDnsBatch batch({"10.0.0.1", "10.0.0.2"}, pool, 1s, failing);
     ASSERT_TRUE(batch.Start([] { throw std::runtime_error("the window is gone"); }));
     batch.Wait();

@@ -21,7 +21,8 @@ void AddIpv6(SpiderCollections& s, const char* ip1, const char* ip2, const char*
 
 SpiderCollections ProjectSpiders() {
     SpiderCollections s;
-    s.patterns = {{"Googlebot", "Google"}, {"bingbot", "Bing"}, {"Google", "Google Other"}, {"ia_archiver", "Alexa"}};
+    s.patterns = {
+        {"Googlebot", "Google"}, {"bingbot", "Bing"}, {"Google", "Google Other"}, {"ia_archiver", "Alexa"}};
     AddSpiderIpRange(s, "66.249.*", "", "Google prefix");
     AddSpiderIpRange(s, "192.168.0.*", "192.168.255.*", "Lan");
     AddSpiderIpRange(s, "10.1.2.3", "10.1.2.3", "Exact");
@@ -52,7 +53,7 @@ TEST(SpiderCatalogTest, AgentTests) {
         {"FAST-WebCrawler/3.8", true, ""},
         {"Robot", true, ""},
         {"Mozilla/5.0 (Windows NT 10.0; Win64; x64)", false, ""},
-        {"SPIDER", false, ""},   // the tests are case-sensitive
+        {"SPIDER", false, ""}, // the tests are case-sensitive
         {"BoT", false, ""},
         {"slurp", false, ""},
         {"", false, ""},
@@ -70,9 +71,9 @@ TEST(SpiderCatalogTest, RobotsTxtRequestsMarkTheScanNotTheHit) {
         bool spider;
         bool robots;
     } cases[] = {
-        {"Googlebot/2.1", "/robots.txt", true, false},  // the agent decides first
+        {"Googlebot/2.1", "/robots.txt", true, false}, // the agent decides first
         {"Mozilla/5.0", "/robots.txt", false, true},
-        {"b", "/robots.txt", false, true},              // an agent of one character is not tested
+        {"b", "/robots.txt", false, true}, // an agent of one character is not tested
         {"x", "/index.html", false, false},
         {"Mozilla/5.0", "/robots.txt?x=1", false, false},
         {"Mozilla/5.0", "/Robots.txt", false, false},
@@ -83,7 +84,8 @@ TEST(SpiderCatalogTest, RobotsTxtRequestsMarkTheScanNotTheHit) {
         SpiderCollections none;
         SpiderCatalog catalog(scanFlag, none);
         bool hitFlag = false;
-        EXPECT_EQ(catalog.CheckSpiderHit("1.2.3.4", c.agent, c.url, 0, hitFlag), c.spider) << c.agent << c.url;
+        EXPECT_EQ(catalog.CheckSpiderHit("1.2.3.4", c.agent, c.url, 0, hitFlag), c.spider)
+            << c.agent << c.url;
         EXPECT_EQ(hitFlag, c.robots) << c.agent << c.url;
         EXPECT_EQ(scanFlag, c.robots) << c.agent << c.url;
         EXPECT_EQ(catalog.RobotsTxtRequested(), c.robots);
@@ -98,7 +100,7 @@ TEST(SpiderCatalogTest, PatternsNameSpidersInPatternOrder) {
         const char* agent;
         const char* name;
     } cases[] = {
-        {"Mozilla/5.0 (compatible; Googlebot/2.1)", "Google Other"},  // "Google" sorts before "Googlebot"
+        {"Mozilla/5.0 (compatible; Googlebot/2.1)", "Google Other"}, // "Google" sorts before "Googlebot"
         {"Mozilla/5.0 (compatible; bingbot/2.0)", "Bing"},
         {"ia_archiver (+http://www.alexa.com/)", "Alexa"},
         {"Mozilla/5.0 (compatible; BINGBOT)", "Others"},
@@ -125,15 +127,15 @@ TEST(SpiderCatalogTest, AddressRanges) {
     EXPECT_TRUE(catalog.HasAddressFilters());
     struct Case {
         const char* address;
-        const char* name;  // null: no spider
+        const char* name; // null: no spider
     } cases[] = {
         {"66.249.66.1", "Google prefix"},
         {"66.248.66.1", nullptr},
         {"192.168.7.7", "Lan"},
         {"192.169.0.1", nullptr},
-        {"10.1.2.3", "Exact"},          // a single address, deeper than the wide range
+        {"10.1.2.3", "Exact"}, // a single address, deeper than the wide range
         {"10.1.2.4", "Wide"},
-        {"11.200.0.1", "Wide"},         // bounds in different first octets cover all between
+        {"11.200.0.1", "Wide"}, // bounds in different first octets cover all between
         {"12.255.255.255", "Wide"},
         {"13.0.0.0", nullptr},
         {"157.55.39.0", "Bing range"},
@@ -141,7 +143,7 @@ TEST(SpiderCatalogTest, AddressRanges) {
         {"157.55.39.100", nullptr},
         {"40.77.167.1", "Msn exact"},
         {"40.77.167.2", "Msn prefix"},
-        {"::ffff:66.249.1.1", "Google prefix"},   // an IPv6 form carrying an IPv4 address
+        {"::ffff:66.249.1.1", "Google prefix"}, // an IPv6 form carrying an IPv4 address
         {"2001:4860:4801:10::1", "Google6"},
         {"2001:4860:4801:ffff:1:2:3:4", "Google6"},
         {"2001:4860:4802::1", nullptr},
@@ -185,8 +187,8 @@ TEST(SpiderCatalogTest, TalliesCountSessions) {
     EXPECT_EQ(google.sessions, 2);
     EXPECT_DOUBLE_EQ(google.kiloBytes, 3.0);
     EXPECT_EQ(google.sessionNumbers, (std::set<std::int32_t>{1, 4}));
-    EXPECT_EQ(tallies.at("9.9.9.9").sessions, 1);  // "Others" is counted under the address
-    EXPECT_EQ(tallies.begin()->first, "9.9.9.9");  // ascending name order
+    EXPECT_EQ(tallies.at("9.9.9.9").sessions, 1); // "Others" is counted under the address
+    EXPECT_EQ(tallies.begin()->first, "9.9.9.9"); // ascending name order
 }
 
 } // namespace

@@ -49,14 +49,13 @@ constexpr char kCountriesV6[] =
     "\"2001:200::\", \"2001:200:ffff:ffff:ffff:ffff:ffff:ffff\", \"42540528726795050063891204319802818560\", "
     "\"42540528806023212578155541913346768895\", \"JP\", \"Japan\"\n";
 // City blocks: the generator never finds its first block, so that one is a dummy.
-constexpr char kCityBlocks[] =
-    "made by the test\nstartIpNum,endIpNum,locId\n"
-    "0,255,1\n"
-    "16777216,16777471,2\n"      // 1.0.0.0/24 Berlin
-    "3238002688,3238004735,3\n"  // 193.0.0.0 - 193.0.7.255 Paris
-    "3232235520,3232235775,4\n"  // 192.168.0.0/24 Montreal
-    "167772160,167772415,5\n"    // 10.0.0.0/24 Brussels
-    "167772416,167772671,6\n";   // 10.0.1.0/24 a record without city or region
+constexpr char kCityBlocks[] = "made by the test\nstartIpNum,endIpNum,locId\n"
+                               "0,255,1\n"
+                               "16777216,16777471,2\n"     // 1.0.0.0/24 Berlin
+                               "3238002688,3238004735,3\n" // 193.0.0.0 - 193.0.7.255 Paris
+                               "3232235520,3232235775,4\n" // 192.168.0.0/24 Montreal
+                               "167772160,167772415,5\n"   // 10.0.0.0/24 Brussels
+                               "167772416,167772671,6\n";  // 10.0.1.0/24 a record without city or region
 constexpr char kCityLocations[] =
     "made by the test\nlocId,country,region,city,postalCode,latitude,longitude,metroCode,areaCode\n"
     "1,\"US\",\"CA\",\"Dummy\",\"\",0,0,,\n"
@@ -66,10 +65,11 @@ constexpr char kCityLocations[] =
     "5,\"BE\",\"11\",\"Bruxelles\",\"\",50.8,4.3,,\n"
     "6,\"US\",\"\",\"\",\"\",38,-97,,\n";
 // Organisation ranges: unquoted integer bounds.
-constexpr char kAsn[] = "16777216,16777471,\"AS13335 Example One\"\n3238002688,3238004735,\"AS3333 Example Two\"\n";
+constexpr char kAsn[] =
+    "16777216,16777471,\"AS13335 Example One\"\n3238002688,3238004735,\"AS3333 Example Two\"\n";
 
 class GeoFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!fs::exists(kGenerator) || !fs::exists(kAsnGenerator)) {
             GTEST_SKIP() << "geoip-bin's generators are not installed";
@@ -81,11 +81,14 @@ protected:
         const fs::path blocks = dir_.Write("blocks.csv", kCityBlocks);
         const fs::path locations = dir_.Write("locations.csv", kCityLocations);
         const fs::path asn = dir_.Write("asn.csv", kAsn);
-        ASSERT_TRUE(RunTool({kGenerator, "-4", "-i", "test", "-o", (db_ / "GeoIP.dat").string(), v4.string()}));
-        ASSERT_TRUE(RunTool({kGenerator, "-6", "-i", "test", "-o", (db_ / "GeoIPv6.dat").string(), v6.string()}));
-        ASSERT_TRUE(RunTool({kGenerator, "-t", "GEOIP_CITY_EDITION_REV1", "-l", locations.string(), "-i", "test", "-o",
-                         (db_ / "GeoLiteCity.dat").string(), blocks.string()}));
-        ASSERT_TRUE(RunTool({kAsnGenerator, "-i", "test", "-o", (db_ / "GeoIPOrg.dat").string(), asn.string()}));
+        ASSERT_TRUE(
+            RunTool({kGenerator, "-4", "-i", "test", "-o", (db_ / "GeoIP.dat").string(), v4.string()}));
+        ASSERT_TRUE(
+            RunTool({kGenerator, "-6", "-i", "test", "-o", (db_ / "GeoIPv6.dat").string(), v6.string()}));
+        ASSERT_TRUE(RunTool({kGenerator, "-t", "GEOIP_CITY_EDITION_REV1", "-l", locations.string(), "-i",
+                             "test", "-o", (db_ / "GeoLiteCity.dat").string(), blocks.string()}));
+        ASSERT_TRUE(
+            RunTool({kAsnGenerator, "-i", "test", "-o", (db_ / "GeoIPOrg.dat").string(), asn.string()}));
     }
 
     TempDir dir_;
@@ -96,17 +99,19 @@ TEST_F(GeoFixture, CountriesFromTheDatabaseAndImportedRangesOverIt) {
     CountryManager countries;
     ASSERT_TRUE(countries.Open(dir_.path()));
     EXPECT_FALSE(countries.IsMissing());
-    EXPECT_EQ(countries.Databases().Country()->Path(), db_ / "GeoIP.dat");  // the "db" folder before the system's
+    EXPECT_EQ(countries.Databases().Country()->Path(),
+              db_ / "GeoIP.dat"); // the "db" folder before the system's
     EXPECT_TRUE(countries.HasName("FRANCE"));
     EXPECT_EQ(countries.CodeOfName("UNITED STATES"), "US");
 
-    const std::string imports = dir_.Write("import.txt",
-                                           "Germany,8.8.8.0-8.8.8.127\n"
-                                           "\"9.9.9.0\",\"9.9.9.255\",\"151587072\",\"151587327\",\"CH\",\"Switzerland\"\n"
-                                           "BE;193.0.4.*\n"
-                                           "\n"
-                                           "not a range line\n")
-                                    .string();
+    const std::string imports =
+        dir_.Write("import.txt",
+                   "Germany,8.8.8.0-8.8.8.127\n"
+                   "\"9.9.9.0\",\"9.9.9.255\",\"151587072\",\"151587327\",\"CH\",\"Switzerland\"\n"
+                   "BE;193.0.4.*\n"
+                   "\n"
+                   "not a range line\n")
+            .string();
     struct Case {
         const char* address;
         bool ipv6;
@@ -152,8 +157,9 @@ TEST_F(GeoFixture, CountriesFromTheDatabaseAndImportedRangesOverIt) {
 TEST_F(GeoFixture, FailedImportChangesNothing) {
     CountryManager countries;
     ASSERT_TRUE(countries.Open({db_}, dir_.path() / "blocked"));
-    fs::create_directories(dir_.path() / "blocked" / "inside");  // the range file cannot be replaced
-    const RangeImportResult result = countries.ImportRanges(dir_.Write("import.txt", "Germany,8.8.8.0-8.8.8.255\n"));
+    fs::create_directories(dir_.path() / "blocked" / "inside"); // the range file cannot be replaced
+    const RangeImportResult result =
+        countries.ImportRanges(dir_.Write("import.txt", "Germany,8.8.8.0-8.8.8.255\n"));
     EXPECT_EQ(result.ranges, 1);
     EXPECT_FALSE(result.saved);
     EXPECT_EQ(countries.FindZone("8.8.8.8", false), "UNITED STATES");
@@ -171,8 +177,11 @@ TEST_F(GeoFixture, DamagedDatabasesAnswerNothingAndNeverCrash) {
     for (std::size_t i = 0; i < noise.size(); ++i) {
         noise[i] = static_cast<char>((i * 7919u + 13u) & 0xFF);
     }
-    const std::string damages[] = {std::string(), noise, country.substr(0, country.size() / 2),
-                                   country.substr(0, 40) + noise, city.substr(0, city.size() / 2),
+    const std::string damages[] = {std::string(),
+                                   noise,
+                                   country.substr(0, country.size() / 2),
+                                   country.substr(0, 40) + noise,
+                                   city.substr(0, city.size() / 2),
                                    city.substr(0, 100) + noise + city.substr(city.size() - 100)};
     for (const std::string& bytes : damages) {
         TempDir bad;
@@ -185,8 +194,10 @@ TEST_F(GeoFixture, DamagedDatabasesAnswerNothingAndNeverCrash) {
         GeoIpDatabases geo;
         geo.OpenCityAndOrg(bad.path() / "db");
         PredefZoneManager zones(geo);
-        for (const char* address : {"8.8.8.8", "1.0.0.9", "193.0.2.1", "255.255.255.255", "0.0.0.0", "2001:200::1"}) {
-            const std::string& name = countries.FindZone(address, std::string_view(address).find(':') != std::string_view::npos);
+        for (const char* address :
+             {"8.8.8.8", "1.0.0.9", "193.0.2.1", "255.255.255.255", "0.0.0.0", "2001:200::1"}) {
+            const std::string& name =
+                countries.FindZone(address, std::string_view(address).find(':') != std::string_view::npos);
             EXPECT_FALSE(name.empty()) << address;
             std::string c, r, o, cc;
             LookupVisitorGeoIp(address, c, r, o, cc, geo);
@@ -216,7 +227,7 @@ TEST(CountryManagerTest, DebianCountryDatabaseSmoke) {
     }
     TempDir dir;
     CountryManager countries;
-    ASSERT_TRUE(countries.Open(dir.path()));  // nothing in the data folder: the system's folder
+    ASSERT_TRUE(countries.Open(dir.path())); // nothing in the data folder: the system's folder
     EXPECT_EQ(countries.FindZone("8.8.8.8", false), "UNITED STATES");
     EXPECT_EQ(countries.FindZone("127.0.0.1", false), "UNRESOLVED");
     if (countries.Databases().CountryV6Open()) {
@@ -230,7 +241,8 @@ TEST(CustomZoneManagerTest, ImportedZonesKeepTheirNames) {
     CustomZoneManager zones;
     ASSERT_TRUE(zones.Open(file));
     EXPECT_EQ(zones.EntryCount(), 0u);
-    RangeImportResult r = zones.ImportRanges(dir.Write("z1.txt", "Head office,10.0.0.0-10.0.255.255\nLab\t10.0.5.*\n"));
+    RangeImportResult r =
+        zones.ImportRanges(dir.Write("z1.txt", "Head office,10.0.0.0-10.0.255.255\nLab\t10.0.5.*\n"));
     EXPECT_TRUE(r.saved);
     r = zones.ImportRanges(dir.Write("z2.txt", "10.0.5.7 Lab bench\n"));
     EXPECT_TRUE(r.saved);
@@ -238,8 +250,8 @@ TEST(CustomZoneManagerTest, ImportedZonesKeepTheirNames) {
         const char* address;
         const char* zone;
     } cases[] = {
-        {"10.0.0.1", "Head office"}, {"10.0.5.6", "Lab"}, {"10.0.5.7", "Lab bench"},
-        {"10.0.6.1", "Head office"}, {"10.1.0.0", "UNRESOLVED"}, {"::ffff:10.0.5.7", "Lab bench"},
+        {"10.0.0.1", "Head office"},   {"10.0.5.6", "Lab"},        {"10.0.5.7", "Lab bench"},
+        {"10.0.6.1", "Head office"},   {"10.1.0.0", "UNRESOLVED"}, {"::ffff:10.0.5.7", "Lab bench"},
         {"2001:db8::1", "UNRESOLVED"},
     };
     CustomZoneManager again;
@@ -319,9 +331,9 @@ TEST_F(GeoFixture, PredefinedZonesNameRegionsOfThreeCountries) {
         {"193.0.2.1", "Fr-Ile-de-France"},
         {"192.168.0.20", "Ca-Quebec"},
         {"10.0.0.20", "Be-Brussels Hoofdstedelijk Gewest"},
-        {"1.0.0.9", "UNRESOLVED"},   // Germany
-        {"10.0.1.1", "UNRESOLVED"},  // no region
-        {"8.8.8.8", "UNRESOLVED"},   // no record
+        {"1.0.0.9", "UNRESOLVED"},  // Germany
+        {"10.0.1.1", "UNRESOLVED"}, // no region
+        {"8.8.8.8", "UNRESOLVED"},  // no record
     };
     for (const Case& c : cases) {
         EXPECT_EQ(zones.FindZone(c.address, false), c.zone) << c.address;

@@ -1,6 +1,6 @@
 #include "scan/input/AolRanges.h"
 
-#include "platform/CText.h"
+#include "platform/AsciiText.h"
 
 namespace quarn {
 

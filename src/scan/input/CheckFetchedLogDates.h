@@ -13,7 +13,7 @@ namespace quarn {
 
 // What the check needs of the document; the application layer implements it.
 class FetchedLogsDocument {
-public:
+  public:
     virtual ~FetchedLogsDocument() = default;
     // CDaoViewDoc::CheckCumulDateRange: false when the log's first record (calendar seconds)
     // is not later than what the cumulative project already holds.
@@ -27,8 +27,8 @@ public:
 
 // The two process-wide answers to the date-conflict question that the scan reads.
 struct DateConflictChoices {
-    bool acceptOverlap = false;   // "Insert all records from your log"
-    bool skipProcessed = false;   // "Discard lines for dates older than ..."
+    bool acceptOverlap = false; // "Insert all records from your log"
+    bool skipProcessed = false; // "Discard lines for dates older than ..."
 };
 
 // settings: what every probe reader is built with (its questions ask the date order and the

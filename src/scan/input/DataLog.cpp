@@ -9,7 +9,7 @@
 #include "scan/input/ErrMsgs.h"
 #include "scan/input/LineSource.h"
 #include "scan/input/LogQuestions.h"
-#include "store/Calendar.h"
+#include "util/Calendar.h"
 
 namespace quarn {
 
@@ -60,7 +60,8 @@ void DataLog::OpenSource() {
     const std::string& name = path_.native();
     auto cantOpen = [&] { return QuarnError(ErrMsgs::Instance().GetMessage(0) + PathText(path_) + "\n"); };
     if (EndsWith(name, ".rar"))
-        ShowMessage("The software cannot read a file with the rar extension. Please decompress the file before to read it");
+        ShowMessage("The software cannot read a file with the rar extension. Please decompress the file "
+                    "before to read it");
     std::unique_ptr<ByteStream> stream;
     bool archive = false;
     if (EndsWith(name, ".zip")) {
@@ -240,15 +241,28 @@ int DataLog::GetVisitNumber() {
 
 bool DataLog::GetFieldValue(int id, std::int64_t& out) {
     switch (id) {
-    case kHitHour: out = hit_.dateTime.tm_hour; break;
-    case kHitBytesSent: out = hit_.bytesSent; break;
-    case kHitTime: out = GetRecordTime(); break;
+    case kHitHour:
+        out = hit_.dateTime.tm_hour;
+        break;
+    case kHitBytesSent:
+        out = hit_.bytesSent;
+        break;
+    case kHitTime:
+        out = GetRecordTime();
+        break;
     case kHitOne6:
     case kHitOne9:
-    case kHitOne10: out = 1; break;
-    case kHitIsPage: out = ClassifyHitUrl() ? 1 : 0; break;
-    case kHitVisitNumber: out = GetVisitNumber(); break;
-    default: break;
+    case kHitOne10:
+        out = 1;
+        break;
+    case kHitIsPage:
+        out = ClassifyHitUrl() ? 1 : 0;
+        break;
+    case kHitVisitNumber:
+        out = GetVisitNumber();
+        break;
+    default:
+        break;
     }
     return true;
 }
@@ -264,16 +278,27 @@ bool DataLog::GetFieldValue(int id, std::string& out) const {
         return true;
     }
     switch (id) {
-    case kHitClientAddress: out = hit_.clientAddress; break;
-    case kHitAgentFirstWord: out.assign(hit_.userAgent, 0, hit_.userAgent.find(' ')); break;
-    case kHitUserAgent: out = hit_.userAgent; break;
-    case kHitPagePath: out = self->GetPagePath(); break;
+    case kHitClientAddress:
+        out = hit_.clientAddress;
+        break;
+    case kHitAgentFirstWord:
+        out.assign(hit_.userAgent, 0, hit_.userAgent.find(' '));
+        break;
+    case kHitUserAgent:
+        out = hit_.userAgent;
+        break;
+    case kHitPagePath:
+        out = self->GetPagePath();
+        break;
     case kHitClientAndAgent:
         out = hit_.clientAddress;
         out += hit_.userAgent;
         break;
-    case kHitUrl: out = hit_.url; break;
-    default: break;
+    case kHitUrl:
+        out = hit_.url;
+        break;
+    default:
+        break;
     }
     return true;
 }

@@ -27,26 +27,26 @@ enum class ReaderEncoding : int { Ansi = 0, Utf16Le = 1, Utf16Be = 2 };
 
 // Parser results.
 enum ParseResult : int {
-    kParseEnd = -1,      // no line was read: end of the input
-    kParseRecord = 0,    // a record was parsed
-    kParseSkip = 1,      // the line holds no usable record; nothing of it counts
-    kParseFallback = 2,  // NCSA: not a complete combined record, run ParseFallbackLine
+    kParseEnd = -1,     // no line was read: end of the input
+    kParseRecord = 0,   // a record was parsed
+    kParseSkip = 1,     // the line holds no usable record; nothing of it counts
+    kParseFallback = 2, // NCSA: not a complete combined record, run ParseFallbackLine
 };
 
 // The fields of the record read last. Plain data: code that builds a hit from something else
 // (a stored row) fills it through DataLog::MutableHit.
 struct LogHit {
-    std::string lineText;      // the whole line, without its terminator
+    std::string lineText; // the whole line, without its terminator
     std::string clientAddress;
     std::string virtualHost;
     std::string userAgent;
     std::string dateText;
-    std::tm dateTime{};        // seconds..years since 1900; the other fields play no part
+    std::tm dateTime{}; // seconds..years since 1900; the other fields play no part
     std::tm previousDateTime{};
     std::string referrer = "-";
     std::string url;
-    std::string query;         // W3C "cs-uri-query" as read (already appended to url)
-    std::string pagePath;      // set by ClassifyHitUrl
+    std::string query;    // W3C "cs-uri-query" as read (already appended to url)
+    std::string pagePath; // set by ClassifyHitUrl
     std::string userName = "-";
     std::string status;
     std::string cookie;
@@ -56,8 +56,8 @@ struct LogHit {
     std::string fileExtension;
     std::string trackingImageUrl;
     std::int64_t bytesSent = 0;
-    int hitKind = 0;           // 1 page, 2 file, 3 resource
-    int ipv6 = 0;              // 1 when the client address is IPv6 text
+    int hitKind = 0; // 1 page, 2 file, 3 resource
+    int ipv6 = 0;    // 1 when the client address is IPv6 text
     bool hasCookie = false;
     bool newVisitor = true;
     bool sessionCookieSeen = false;
@@ -75,15 +75,15 @@ inline std::uint32_t SaturatedByteCount(std::int64_t bytes) {
 }
 
 class DataLog : public LogFieldSource {
-public:
+  public:
     static constexpr int kLineBufferSize = 5000;
     static constexpr int kReadLimit = 4998; // a read returns at most kReadLimit - 1 bytes
 
     // Opens a log. A ".rar" path shows its message and is read as a plain file; ".zip" and
     // ".gz" (exact case) are read through their decompressors as a stream. Throws QuarnError
     // "Can't open input file:<path>\n" when the file cannot be opened.
-    DataLog(const std::filesystem::path& path, const LogReaderSettings& settings,
-            int scanContext = 0, bool probeMode = false);
+    DataLog(const std::filesystem::path& path, const LogReaderSettings& settings, int scanContext = 0,
+            bool probeMode = false);
     // A reader over lines held in memory (no terminators needed; a final "\n" is removed).
     DataLog(std::vector<std::string> lines, const LogReaderSettings& settings);
     // A reader on one line; it opens nothing (used to classify a URL or parse one record).
@@ -184,7 +184,7 @@ public:
     AuthUsersManager* Users() const { return users_; }
     const LogReaderSettings& Settings() const { return settings_; }
 
-private:
+  private:
     void Init();
     void OpenSource();
     bool NextLine(std::string_view& line); // ReadLine, counting the line
@@ -194,8 +194,7 @@ private:
     void CookieStepW3c();
     void CookieStepFallback();
     void TakeSecondCookieOnly(const std::string& second);
-    void TakeCookieValue(const std::string& value, const std::string& name,
-                         const std::string& cookieBefore);
+    void TakeCookieValue(const std::string& value, const std::string& name, const std::string& cookieBefore);
     void NoteCookieFound(const std::string& name);
     void ExtractWithSettings(const std::string& text, const char* seps, const std::string& name,
                              std::string& value, std::string& second, int countOverride) const;

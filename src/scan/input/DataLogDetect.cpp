@@ -19,8 +19,10 @@ constexpr std::size_t kDetectionLines = 20;
 
 const std::string& UnrecognizedText() {
     static const std::string text =
-        "Unrecognized log format. Your Log file doesn't seem to be NCSA or IIS compatible.  Please contact the "
-        "software maker and submit a few lines of your log if you wish to get clarifications and a possible fix. "
+        "Unrecognized log format. Your Log file doesn't seem to be NCSA or IIS compatible.  Please contact "
+        "the "
+        "software maker and submit a few lines of your log if you wish to get clarifications and a possible "
+        "fix. "
         "For an IIS log file, the line starting with #Fields is the most important one to check.";
     return text;
 }
@@ -35,8 +37,8 @@ std::string_view WithoutTerminator(std::string_view s) {
 // ("2011/11/19" and "19/Nov/2011" are dates too, not fields cut at "/").
 char SeparatorOf(std::string_view line) {
     for (char c : line) {
-        bool dateChar = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
-                        c == '/' || c == ':' || c == '.';
+        bool dateChar = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        c == '-' || c == '/' || c == ':' || c == '.';
         if (!dateChar) return c;
     }
     return '\0';
@@ -85,10 +87,12 @@ bool DataLog::DetectLogFormat(int& dateOrder, int preselectedOrder, const std::s
                 int position = -1; // the "#Fields" word itself takes no position
                 std::size_t i = 0;
                 while (i < text.size()) {
-                    while (i < text.size() && IsFieldDelimiter(text[i])) ++i;
+                    while (i < text.size() && IsFieldDelimiter(text[i]))
+                        ++i;
                     if (i >= text.size()) break;
                     std::size_t start = i;
-                    while (i < text.size() && !IsFieldDelimiter(text[i])) ++i;
+                    while (i < text.size() && !IsFieldDelimiter(text[i]))
+                        ++i;
                     std::string_view name = text.substr(start, i - start);
                     if (position >= 0) {
                         int id = W3cColumnId(name);
@@ -153,20 +157,22 @@ bool DataLog::DetectLogFormat(int& dateOrder, int preselectedOrder, const std::s
     }
     if (!f.ncsa && !f.w3c) {
         if (f.nonCombined) {
-            ShowMessage("Your log file appear to be the non combined NCSA format. This [deprecated] format is not "
-                        "supported by Quarn. If you wish to use Quarn, you can ask your Internet Service Provider "
-                        "to make a small modification to the web page server configuration in order to get the "
-                        "combined log format in the future.");
+            ShowMessage(
+                "Your log file appear to be the non combined NCSA format. This [deprecated] format is not "
+                "supported by Quarn. If you wish to use Quarn, you can ask your Internet Service Provider "
+                "to make a small modification to the web page server configuration in order to get the "
+                "combined log format in the future.");
             return false;
         }
         if (f.separateDateTime) {
-            ShowMessage(std::string("Your log file appear to be the non extended IISformat or either Quarn "
-                                    "encountered some unexpected field in a line  starting with '#Fields'. You can "
-                                    "either contact the technical support ") +
-                        kSupportEmail +
-                        " and submit this line by email to see where can be the problem or contact your Internet "
-                        "Service Provider to modify the web server if your log format is not in the W3C extended "
-                        "log file format.");
+            ShowMessage(
+                std::string("Your log file appear to be the non extended IISformat or either Quarn "
+                            "encountered some unexpected field in a line  starting with '#Fields'. You can "
+                            "either contact the technical support ") +
+                kSupportEmail +
+                " and submit this line by email to see where can be the problem or contact your Internet "
+                "Service Provider to modify the web server if your log format is not in the W3C extended "
+                "log file format.");
             return false;
         }
     }
@@ -200,9 +206,15 @@ bool DataLog::DetectLogFormat(int& dateOrder, int preselectedOrder, const std::s
         int answer = Questions().AskDateOrder(line, dateOrder_, preselectedOrder);
         int chosen;
         switch (dateOrder_) {
-        case kDateAmbiguousYearLast: chosen = answer == first ? first : second; break;    // 32, else 64
-        case kDateAmbiguousYearFirst: chosen = answer == second ? second : first; break;  // 8, else 4
-        default: chosen = answer == first ? first : second; break;                        // 512, else 1024
+        case kDateAmbiguousYearLast:
+            chosen = answer == first ? first : second;
+            break; // 32, else 64
+        case kDateAmbiguousYearFirst:
+            chosen = answer == second ? second : first;
+            break; // 8, else 4
+        default:
+            chosen = answer == first ? first : second;
+            break; // 512, else 1024
         }
         dateOrder_ = dateOrder = chosen;
     }

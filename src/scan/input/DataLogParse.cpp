@@ -2,14 +2,14 @@
 // extended, with the date, request, URL-kind, proxy-range and cookie steps they share.
 #include <cstring>
 
-#include "platform/CText.h"
+#include "platform/AsciiText.h"
 #include "platform/Messages.h"
 #include "scan/input/CookieValue.h"
 #include "scan/input/DataLog.h"
 #include "scan/input/LogQuestions.h"
-#include "store/ClientAddress.h"
-#include "store/FileTypeClassifier.h"
-#include "store/UrlFunctions.h"
+#include "util/ClientAddress.h"
+#include "util/FileTypeClassifier.h"
+#include "util/UrlFunctions.h"
 
 namespace quarn {
 
@@ -21,7 +21,8 @@ constexpr const char* kSupportEmail = "support@quarn.example";
 struct Delims {
     bool is[256] = {};
     constexpr explicit Delims(std::string_view d) {
-        for (char c : d) is[static_cast<unsigned char>(c)] = true;
+        for (char c : d)
+            is[static_cast<unsigned char>(c)] = true;
     }
     bool operator()(char c) const { return is[static_cast<unsigned char>(c)]; }
 };
@@ -32,19 +33,21 @@ constexpr Delims kBracketsAndQuote("[]\""), kQuote("\""), kSpace(" "), kColon(":
 // The C library tokenizer's cutting, on a view: runs of delimiters are skipped, and the
 // delimiter that ends a token is consumed. The delimiters may change from call to call.
 class Tokens {
-public:
+  public:
     explicit Tokens(std::string_view s) : s_(s) {}
     bool Next(const Delims& delims, std::string_view& tok) {
-        while (pos_ < s_.size() && delims(s_[pos_])) ++pos_;
+        while (pos_ < s_.size() && delims(s_[pos_]))
+            ++pos_;
         if (pos_ >= s_.size()) return false;
         std::size_t start = pos_;
-        while (pos_ < s_.size() && !delims(s_[pos_])) ++pos_;
+        while (pos_ < s_.size() && !delims(s_[pos_]))
+            ++pos_;
         tok = s_.substr(start, pos_ - start);
         if (pos_ < s_.size()) ++pos_;
         return true;
     }
 
-private:
+  private:
     std::string_view s_;
     std::size_t pos_ = 0;
 };
@@ -66,7 +69,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // One leading and one trailing space trimmed, then "http://" and "www." removed.
 std::string_view HostOf(std::string_view t, bool allLeadingSpaces) {
     if (allLeadingSpaces) {
-        while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+        while (!t.empty() && t.front() == ' ')
+            t.remove_prefix(1);
     } else if (!t.empty() && t.front() == ' ') {
         t.remove_prefix(1);
     }
@@ -85,21 +89,33 @@ bool DataLog::ParseDateText(std::string_view text, std::tm& t) {
     std::string_view tok[6];
     int n = 0;
     const Delims& delims = w3c_ ? kW3cDate : kNcsaDate;
-    while (n < 6 && tk.Next(delims, tok[n])) ++n;
+    while (n < 6 && tk.Next(delims, tok[n]))
+        ++n;
     // A date of fewer than three parts is no date; the line is refused without a question.
     if (n < 3) return false;
     std::string_view day, month, year;
     bool monthName = false;
     switch (dateOrder_) {
     case 1:
-    case 2: day = tok[0], month = tok[1], year = tok[2], monthName = true; break;
-    case 4: year = tok[0], day = tok[1], month = tok[2]; break;
-    case 8: year = tok[0], month = tok[1], day = tok[2]; break;
+    case 2:
+        day = tok[0], month = tok[1], year = tok[2], monthName = true;
+        break;
+    case 4:
+        year = tok[0], day = tok[1], month = tok[2];
+        break;
+    case 8:
+        year = tok[0], month = tok[1], day = tok[2];
+        break;
     case 32:
-    case 512: month = tok[0], day = tok[1], year = tok[2]; break;
+    case 512:
+        month = tok[0], day = tok[1], year = tok[2];
+        break;
     case 64:
-    case 1024: day = tok[0], month = tok[1], year = tok[2]; break;
-    default: return false; // an unresolved order gives no date
+    case 1024:
+        day = tok[0], month = tok[1], year = tok[2];
+        break;
+    default:
+        return false; // an unresolved order gives no date
     }
     int mon;
     if (monthName) {
@@ -109,12 +125,12 @@ bool DataLog::ParseDateText(std::string_view text, std::tm& t) {
             ScanQuestionState& q = QuestionState();
             if (!q.unknownMonthAsked) {
                 q.unknownMonthAsked = true;
-                std::string msg = "Unrecognized month:" + std::string(month) + ", line " +
-                                  std::to_string(lineNumber_ - 1) +
-                                  " in the log file. If you think that your log file is not corrupted and this is a "
-                                  "valide month's name please contact the technical support " +
-                                  kSupportEmail +
-                                  " to see if the problem can be fixed quickly. Ignore this line and continue to parse?.";
+                std::string msg =
+                    "Unrecognized month:" + std::string(month) + ", line " + std::to_string(lineNumber_ - 1) +
+                    " in the log file. If you think that your log file is not corrupted and this is a "
+                    "valide month's name please contact the technical support " +
+                    kSupportEmail +
+                    " to see if the problem can be fixed quickly. Ignore this line and continue to parse?.";
                 // Either answer refuses the line; No also asks the scan to stop.
                 if (!AskYesNo(msg)) q.stopRequested = true;
             }
@@ -148,7 +164,8 @@ void DataLog::ParseTimeText(std::string_view text, std::tm& t) {
     Tokens tk(text);
     std::string_view tok;
     int* fields[3] = {&t.tm_hour, &t.tm_min, &t.tm_sec};
-    for (int i = 0; i < 3 && tk.Next(kColon, tok); ++i) *fields[i] = CAtoi(tok);
+    for (int i = 0; i < 3 && tk.Next(kColon, tok); ++i)
+        *fields[i] = CAtoi(tok);
 }
 
 // The offset moves the time by at most one day, across month and year ends.
@@ -166,9 +183,24 @@ void DataLog::ApplyHourOffset(std::tm& t) const {
         } else {
             --t.tm_mon;
             switch (t.tm_mon) {
-            case 0: case 2: case 4: case 6: case 7: case 9: case 11: t.tm_mday = 31; break;
-            case 3: case 5: case 8: case 10: t.tm_mday = 30; break;
-            default: t.tm_mday = (t.tm_year % 4 == 0) ? 29 : 28; break;
+            case 0:
+            case 2:
+            case 4:
+            case 6:
+            case 7:
+            case 9:
+            case 11:
+                t.tm_mday = 31;
+                break;
+            case 3:
+            case 5:
+            case 8:
+            case 10:
+                t.tm_mday = 30;
+                break;
+            default:
+                t.tm_mday = (t.tm_year % 4 == 0) ? 29 : 28;
+                break;
             }
         }
     } else if (t.tm_hour >= 24) {
@@ -176,9 +208,18 @@ void DataLog::ApplyHourOffset(std::tm& t) const {
         ++t.tm_mday;
         bool next = false;
         switch (t.tm_mon) {
-        case 3: case 5: case 8: case 10: next = t.tm_mday == 31; break;
-        case 1: next = t.tm_mday >= 30 || (t.tm_mday == 29 && t.tm_year % 4 != 0); break;
-        default: next = t.tm_mday >= 32; break;
+        case 3:
+        case 5:
+        case 8:
+        case 10:
+            next = t.tm_mday == 31;
+            break;
+        case 1:
+            next = t.tm_mday >= 30 || (t.tm_mday == 29 && t.tm_year % 4 != 0);
+            break;
+        default:
+            next = t.tm_mday >= 32;
+            break;
         }
         if (next) {
             t.tm_mday = 1;
@@ -319,19 +360,33 @@ int DataLog::ParseNCSALine(bool& complete) {
     std::string_view tok;
     for (int idx = 0; idx <= 11 && tk.Next(idx < 6 ? kBracketsAndQuote : kQuote, tok); ++idx) {
         switch (idx) {
-        case 0: host = tok; break;
-        case 1: date = tok; break;
-        case 3: request = tok; break;
-        case 4: statusBytes = tok; break;
+        case 0:
+            host = tok;
+            break;
+        case 1:
+            date = tok;
+            break;
+        case 3:
+            request = tok;
+            break;
+        case 4:
+            statusBytes = tok;
+            break;
         case 5:
             hit_.referrer.assign(tok);
-            while (!hit_.referrer.empty() && hit_.referrer.back() == '\\' && tk.Next(kBracketsAndQuote, tok)) {
+            while (!hit_.referrer.empty() && hit_.referrer.back() == '\\' &&
+                   tk.Next(kBracketsAndQuote, tok)) {
                 hit_.referrer += '"';
                 hit_.referrer.append(tok);
             }
             break;
-        case 7: agent = tok; break;
-        case 8: case 9: case 10: case 11:
+        case 7:
+            agent = tok;
+            break;
+        case 8:
+        case 9:
+        case 10:
+        case 11:
             if (tok.size() <= 3) break;
             if (settings_.analyseSubDomains && hit_.virtualHost.empty() && !settings_.siteDomain.empty() &&
                 tok.find(settings_.siteDomain) != std::string_view::npos) {
@@ -359,7 +414,8 @@ int DataLog::ParseNCSALine(bool& complete) {
                 }
             }
             break;
-        default: break;
+        default:
+            break;
         }
     }
     hit_.userAgent.assign(agent);
@@ -373,7 +429,8 @@ int DataLog::ParseNCSALine(bool& complete) {
     if (hasSecond && words.Next(kSpace, user)) hit_.userName.assign(user);
     if (!client.empty() && client.back() == ',') client.remove_suffix(1);
     std::size_t digit = 0;
-    while (digit < client.size() && !IsDigit(client[digit])) ++digit;
+    while (digit < client.size() && !IsDigit(client[digit]))
+        ++digit;
     if (digit == client.size()) return kParseSkip;
     client.remove_prefix(digit);
     hit_.clientAddress.assign(client);
@@ -418,24 +475,34 @@ bool DataLog::SetNcsaField(int index, std::string_view text) {
     if (index < 0 || index > 12) return true;
     int role = (clientColumn_ == 1 ? kTable2 : kTable1)[index];
     switch (role) {
-    case 0: hit_.clientAddress.assign(text); break;
-    case 1: hit_.userName.assign(text); break;
+    case 0:
+        hit_.clientAddress.assign(text);
+        break;
+    case 1:
+        hit_.userName.assign(text);
+        break;
     case 2: {
         std::string_view d = text.empty() ? text : text.substr(1);
         hit_.dateText.assign(d);
         return ParseDateText(d, hit_.dateTime);
     }
-    case 3: ParseRequestLine(text); break;
+    case 3:
+        ParseRequestLine(text);
+        break;
     case 4:
         hit_.status.assign(text);
         if (text == "401") hit_.userName = "-";
         break;
-    case 5: hit_.bytesSent = ToInt64(text); break;
+    case 5:
+        hit_.bytesSent = ToInt64(text);
+        break;
     case 6:
         hit_.referrer.assign(text);
         if (text.empty() || text == " ") hit_.referrer = "-";
         break;
-    case 7: hit_.userAgent.assign(text); break;
+    case 7:
+        hit_.userAgent.assign(text);
+        break;
     case 8:
         if (settings_.analyseSubDomains && hit_.virtualHost.empty() && !settings_.siteDomain.empty() &&
             text.find(settings_.siteDomain) != std::string_view::npos) {
@@ -452,7 +519,8 @@ bool DataLog::SetNcsaField(int index, std::string_view text) {
         hit_.virtualHost.assign(h);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return true;
 }
@@ -477,9 +545,11 @@ bool DataLog::ParseFallbackLine() {
         if (!SetNcsaField(index, field)) return false;
         field.clear();
         // "a.b.c.d, e.f.g.h": the address after the comma replaces the one before it.
-        if (index == clientIndex && c == ' ' && !hit_.clientAddress.empty() && hit_.clientAddress.back() == ',') {
+        if (index == clientIndex && c == ' ' && !hit_.clientAddress.empty() &&
+            hit_.clientAddress.back() == ',') {
             hit_.clientAddress.pop_back();
-            while (i + 1 < line.size() && line[i + 1] == ' ') ++i;
+            while (i + 1 < line.size() && line[i + 1] == ' ')
+                ++i;
             continue;
         }
         ++index;
@@ -540,26 +610,42 @@ int DataLog::ParseIISLine(bool& complete) {
             hit_.clientAddress.assign(a);
             break;
         }
-        case kColUserName: hit_.userName.assign(tok); break;
-        case kColUriStem: hit_.url.assign(tok); break;
-        case kColStatus: hit_.status.assign(tok); break;
-        case kColBytesSent: hit_.bytesSent += ToInt64(tok); break;
+        case kColUserName:
+            hit_.userName.assign(tok);
+            break;
+        case kColUriStem:
+            hit_.url.assign(tok);
+            break;
+        case kColStatus:
+            hit_.status.assign(tok);
+            break;
+        case kColBytesSent:
+            hit_.bytesSent += ToInt64(tok);
+            break;
         case kColReferrer:
             hit_.referrer.assign(tok);
             if (tok.empty() || tok == " ") hit_.referrer = "-";
             break;
-        case kColUserAgent: hit_.userAgent.assign(tok); break;
+        case kColUserAgent:
+            hit_.userAgent.assign(tok);
+            break;
         case kColCookie:
             hit_.cookie.assign(tok);
             if (tok != "-") hit_.hasCookie = true;
             break;
-        case kColDate: dateText = tok; break;
-        case kColTime: timeText = tok; break;
+        case kColDate:
+            dateText = tok;
+            break;
+        case kColTime:
+            timeText = tok;
+            break;
         case kColMethod:
             if (!tok.empty() && tok[0] == 'H') hit_.head = true;
             if (!tok.empty() && tok[0] == 'P') hit_.post = true;
             break;
-        case kColUriQuery: hit_.query.assign(tok); break;
+        case kColUriQuery:
+            hit_.query.assign(tok);
+            break;
         case kColHost:
             if (settings_.analyseSubDomains && hit_.virtualHost.empty()) {
                 std::string_view h = tok;
@@ -570,8 +656,11 @@ int DataLog::ParseIISLine(bool& complete) {
                 }
             }
             break;
-        case kColServerIp: hit_.serverAddress.assign(tok); break;
-        default: break;
+        case kColServerIp:
+            hit_.serverAddress.assign(tok);
+            break;
+        default:
+            break;
         }
         if (end == line.size()) break;
     }
@@ -606,8 +695,8 @@ void DataLog::ExtractWithSettings(const std::string& text, const char* seps, con
     }
     if (countOverride >= 0) count = countOverride;
     bool secondOn = cookies_ && cookies_->secondCookieEnabled;
-    ExtractCookieValue(text, seps, name, value, secondOn, secondOn ? cookies_->secondCookieName : std::string(),
-                       second, start, count, sepText);
+    ExtractCookieValue(text, seps, name, value, secondOn,
+                       secondOn ? cookies_->secondCookieName : std::string(), second, start, count, sepText);
 }
 
 void DataLog::TakeCookieValue(const std::string& value, const std::string& name, const std::string& before) {
@@ -626,8 +715,10 @@ void DataLog::TakeCookieValue(const std::string& value, const std::string& name,
     if (name == "__utma") {
         std::string visits, unused;
         ExtractWithSettings(before, "+;&", name, visits, unused, 5);
-        if (visits == "1") hit_.newVisitor = true;
-        else if (!visits.empty()) hit_.newVisitor = false;
+        if (visits == "1")
+            hit_.newVisitor = true;
+        else if (!visits.empty())
+            hit_.newVisitor = false;
     }
 }
 
@@ -635,7 +726,8 @@ void DataLog::CookieStepNcsa() {
     if (!hit_.hasCookie || !cookies_ || cookieNameInUse_.empty()) return;
     const std::string& name = cookieNameInUse_;
     if (hit_.cookie.size() > name.size() &&
-        std::string_view(hit_.cookie).substr(name.size() + 1) == lastCookieValue_ && !lastCookieValue_.empty()) {
+        std::string_view(hit_.cookie).substr(name.size() + 1) == lastCookieValue_ &&
+        !lastCookieValue_.empty()) {
         hit_.identityCookie = lastCookieValue_;
         return;
     }

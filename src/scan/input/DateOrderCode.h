@@ -9,7 +9,7 @@ enum DateOrderCode : int {
     kDateDayMonthNameYear = 2,     // day/month name/year, no ':' after it
     kDateYearDayMonth = 4,
     kDateYearMonthDay = 8,
-    kDateAmbiguousYearLast = 16,   // day and month both <= 12, four-digit year last; asked
+    kDateAmbiguousYearLast = 16, // day and month both <= 12, four-digit year last; asked
     kDateMonthDayYear = 32,
     kDateDayMonthYear = 64,
     kDateAmbiguousYearFirst = 128, // year first, month and day both <= 12; asked

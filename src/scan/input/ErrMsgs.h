@@ -8,12 +8,12 @@
 namespace quarn {
 
 class ErrMsgs {
-public:
+  public:
     static ErrMsgs& Instance();
     // The text of a number; an unknown number gets (and keeps) an empty text.
     std::string GetMessage(int number);
 
-private:
+  private:
     ErrMsgs();
     std::mutex mutex_;
     std::map<int, std::string> texts_;

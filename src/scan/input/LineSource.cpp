@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t kBlockSize = 1 << 18;
 
 class PlainStream final : public ByteStream {
-public:
+  public:
     explicit PlainStream(int fd) : fd_(fd) {
         struct stat st {};
         if (fstat(fd_, &st) == 0) size_ = st.st_size;
@@ -37,13 +37,13 @@ public:
     bool Seek(std::int64_t offset) override { return ::lseek(fd_, offset, SEEK_SET) == offset; }
     std::int64_t Size() const override { return size_; }
 
-private:
+  private:
     int fd_;
     std::int64_t size_ = 0;
 };
 
 class GzipStream final : public ByteStream {
-public:
+  public:
     GzipStream(gzFile f, std::int64_t size) : f_(f), size_(size) {}
     ~GzipStream() override { gzclose(f_); }
     std::size_t Read(char* buf, std::size_t n) override {
@@ -65,14 +65,14 @@ public:
     }
     std::int64_t Size() const override { return size_; }
 
-private:
+  private:
     gzFile f_;
     std::int64_t size_;
     bool failed_ = false;
 };
 
 class ZipStream final : public ByteStream {
-public:
+  public:
     ZipStream(unzFile z, std::int64_t size) : z_(z), size_(size) {}
     ~ZipStream() override {
         if (open_) unzCloseCurrentFile(z_);
@@ -111,9 +111,12 @@ public:
         int c = unzCloseCurrentFile(z_);
         open_ = false;
         // Damaged deflate data can end an entry early without an error; its size tells.
-        if (r < 0) NoteDamage("error " + std::to_string(r) + " with zipfile in unzReadCurrentFile");
-        else if (c != UNZ_OK) NoteDamage("error " + std::to_string(c) + " with zipfile in unzCloseCurrentFile");
-        else if (read_ != expected_) NoteDamage("an archive entry ends before its stated size");
+        if (r < 0)
+            NoteDamage("error " + std::to_string(r) + " with zipfile in unzReadCurrentFile");
+        else if (c != UNZ_OK)
+            NoteDamage("error " + std::to_string(c) + " with zipfile in unzCloseCurrentFile");
+        else if (read_ != expected_)
+            NoteDamage("an archive entry ends before its stated size");
         if (!damage_.empty()) stopped_ = true;
         return 0;
     }
@@ -135,7 +138,7 @@ public:
     }
     std::int64_t Size() const override { return size_; }
 
-private:
+  private:
     void NoteDamage(const std::string& text) {
         if (damage_.empty()) damage_ = text;
     }
@@ -147,7 +150,7 @@ private:
 };
 
 class MemoryStream final : public ByteStream {
-public:
+  public:
     explicit MemoryStream(std::string content) : content_(std::move(content)) {}
     std::size_t Read(char* buf, std::size_t n) override {
         std::size_t k = std::min(n, content_.size() - pos_);
@@ -161,7 +164,7 @@ public:
     }
     std::int64_t Size() const override { return static_cast<std::int64_t>(content_.size()); }
 
-private:
+  private:
     std::string content_;
     std::size_t pos_ = 0;
 };
@@ -181,10 +184,12 @@ std::int64_t EstimateGzipSize(const std::filesystem::path& path) {
     ::close(fd);
     if (!gzip) return compressed;
     std::int64_t size = static_cast<std::int64_t>(tail[0]) | (static_cast<std::int64_t>(tail[1]) << 8) |
-                        (static_cast<std::int64_t>(tail[2]) << 16) | (static_cast<std::int64_t>(tail[3]) << 24);
+                        (static_cast<std::int64_t>(tail[2]) << 16) |
+                        (static_cast<std::int64_t>(tail[3]) << 24);
     // Deflate expands at most 1032 times: a smaller file cannot hold 4 GiB.
     if (compressed > (std::int64_t(1) << 32) / 1032)
-        while (size < compressed - compressed / 32 - 64) size += std::int64_t(1) << 32;
+        while (size < compressed - compressed / 32 - 64)
+            size += std::int64_t(1) << 32;
     return size;
 }
 
@@ -435,9 +440,7 @@ void AppendCodePoint(std::string& out, char32_t cp) {
     }
 }
 
-std::size_t EscapedLength(char32_t cp) {
-    return cp < 0x100 ? 1 : cp < 0x800 ? 6 : cp < 0x10000 ? 9 : 12;
-}
+std::size_t EscapedLength(char32_t cp) { return cp < 0x100 ? 1 : cp < 0x800 ? 6 : cp < 0x10000 ? 9 : 12; }
 
 } // namespace
 
@@ -479,7 +482,8 @@ bool LineSource::NextUtf16(std::string_view& line, std::int64_t& rawBytes, std::
         if (u >= 0xD800 && u <= 0xDBFF) {
             int low = UnitAt(2);
             if (low >= 0xDC00 && low <= 0xDFFF) {
-                cp = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (static_cast<char32_t>(low) - 0xDC00);
+                cp = 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) +
+                     (static_cast<char32_t>(low) - 0xDC00);
                 units = 2;
             } else {
                 cp = 0xFFFD;

@@ -18,7 +18,7 @@ enum class LineEncoding : int { Ansi = 0, Utf16Le = 1, Utf16Be = 2 };
 
 // A source of bytes; one or more entries (a zip archive's files) read one after the other.
 class ByteStream {
-public:
+  public:
     virtual ~ByteStream() = default;
     // Up to n bytes of the current entry; 0 at its end. A damaged input ends the entry and
     // sets the damage text (shown once by the line source).
@@ -33,7 +33,7 @@ public:
     virtual std::int64_t Size() const = 0;
     const std::string& Damage() const { return damage_; }
 
-protected:
+  protected:
     std::string damage_;
 };
 
@@ -48,7 +48,7 @@ std::unique_ptr<ByteStream> OpenZipStream(const std::filesystem::path& path);
 std::unique_ptr<ByteStream> OpenMemoryStream(std::vector<std::string> lines);
 
 class LineSource {
-public:
+  public:
     // dropShortLines: archive content loses its lines of 10 characters or fewer (less a
     // final CR), as the archive readers always did.
     LineSource(std::unique_ptr<ByteStream> stream, bool dropShortLines);
@@ -68,9 +68,9 @@ public:
     // The damage text, once: empty after the first call.
     std::string TakeDamageMessage();
 
-private:
-    bool Fill();           // more bytes into the block; false at the end of the entry
-    void Sniff();          // the encoding of the entry that starts now
+  private:
+    bool Fill();  // more bytes into the block; false at the end of the entry
+    void Sniff(); // the encoding of the entry that starts now
     bool NextAnsi(std::string_view& line, std::int64_t& rawBytes, std::size_t maxLen);
     bool NextUtf16(std::string_view& line, std::int64_t& rawBytes, std::size_t maxLen);
     bool NextEntry();
@@ -85,7 +85,7 @@ private:
     LineEncoding encoding_ = LineEncoding::Ansi;
     LineEncoding firstEncoding_ = LineEncoding::Ansi;
     bool firstEntry_ = true;
-    bool midLine_ = false; // the last piece ended without a terminator
+    bool midLine_ = false;        // the last piece ended without a terminator
     std::int64_t pendingRaw_ = 0; // bytes of a byte-order mark, counted with the next line
     std::string line_;
     bool damaged_ = false;

@@ -66,7 +66,8 @@ int CLogFormatVerificator::DateCode(std::string_view t, int& slashes, int& dashe
     slashes = dashes = 0;
     timeFollows = false;
     std::size_t i = 0;
-    while (i < t.size() && t[i] == ' ') ++i;
+    while (i < t.size() && t[i] == ' ')
+        ++i;
     std::string_view parts[3];
     int part = 0;
     std::size_t start = i;

@@ -10,7 +10,7 @@
 namespace quarn {
 
 class CLogFormatVerificator {
-public:
+  public:
     virtual ~CLogFormatVerificator() = default;
 
     struct Flags {

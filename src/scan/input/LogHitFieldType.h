@@ -25,12 +25,12 @@ enum LogHitFieldType : int {
 
 // True when the id gives an integer, false when it gives a text or nothing.
 constexpr bool IsIntegerHitField(int id) {
-    return id == kHitHour || id == kHitBytesSent || id == kHitTime || id == kHitOne6 ||
-           id == kHitOne9 || id == kHitOne10 || id == kHitIsPage || id == kHitVisitNumber;
+    return id == kHitHour || id == kHitBytesSent || id == kHitTime || id == kHitOne6 || id == kHitOne9 ||
+           id == kHitOne10 || id == kHitIsPage || id == kHitVisitNumber;
 }
 constexpr bool IsTextHitField(int id) {
-    return id == kHitClientAddress || id == kHitAgentFirstWord || id == kHitUserAgent ||
-           id == kHitPagePath || id == kHitClientAndAgent || id == kHitUrl;
+    return id == kHitClientAddress || id == kHitAgentFirstWord || id == kHitUserAgent || id == kHitPagePath ||
+           id == kHitClientAndAgent || id == kHitUrl;
 }
 
 } // namespace quarn

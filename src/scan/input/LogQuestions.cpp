@@ -6,29 +6,40 @@ namespace quarn {
 
 std::pair<int, int> DateOrderChoices(int mode) {
     switch (mode) {
-    case 16: return {32, 64};
-    case 128: return {4, 8};
-    case 256: return {512, 1024};
-    default: return {-1, -1};
+    case 16:
+        return {32, 64};
+    case 128:
+        return {4, 8};
+    case 256:
+        return {512, 1024};
+    default:
+        return {-1, -1};
     }
 }
 
 const char* DateOrderCaption(int code) {
     switch (code) {
-    case 32: return "MM/DD/YYYY";
-    case 64: return "DD/MM/YYYY";
-    case 4: return "YYYY/DD/MM";
-    case 8: return "YYYY/MM/DD";
-    case 512: return "MM/DD/YY";
-    case 1024: return "DD/MM/YY";
-    default: return "";
+    case 32:
+        return "MM/DD/YYYY";
+    case 64:
+        return "DD/MM/YYYY";
+    case 4:
+        return "YYYY/DD/MM";
+    case 8:
+        return "YYYY/MM/DD";
+    case 512:
+        return "MM/DD/YY";
+    case 1024:
+        return "DD/MM/YY";
+    default:
+        return "";
     }
 }
 
 namespace {
 
 class MessageQuestions final : public LogQuestions {
-public:
+  public:
     int AskDateOrder(std::string_view line, int mode, int /*preselected*/) override {
         auto [first, second] = DateOrderChoices(mode);
         if (first < 0) return -1;

@@ -10,7 +10,7 @@
 namespace quarn {
 
 class LogQuestions {
-public:
+  public:
     virtual ~LogQuestions() = default;
     // Date order of a log whose dates read both ways. mode 16 offers 32 "MM/DD/YYYY" and
     // 64 "DD/MM/YYYY"; mode 128 offers 4 "YYYY/DD/MM" and 8 "YYYY/MM/DD"; mode 256 offers

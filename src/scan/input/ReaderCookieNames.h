@@ -7,8 +7,8 @@
 namespace quarn {
 
 struct ReaderCookieNames {
-    std::string cookieName;       // identity cookie; empty when the project has none
-    std::string secondCookieName; // session cookie
+    std::string cookieName;           // identity cookie; empty when the project has none
+    std::string secondCookieName;     // session cookie
     bool secondCookieEnabled = false; // set when the second name is neither empty nor "NULL"
 };
 

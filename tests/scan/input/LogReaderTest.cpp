@@ -30,7 +30,8 @@ std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.beg
 std::vector<std::string> Pieces(DataLog& log) {
     std::vector<std::string> out;
     std::string_view piece;
-    while (log.ReadLine(piece)) out.emplace_back(piece);
+    while (log.ReadLine(piece))
+        out.emplace_back(piece);
     return out;
 }
 
@@ -74,7 +75,8 @@ TEST(LogReaderTest, KnownRecordsOfTheHandWrittenLogs) {
     DataLog ncsa(dir.Write("c.log", ReadTestLog("combined.log")), {});
     auto records = ReadRecords(ncsa);
     ASSERT_EQ(records.size(), 5u);
-    EXPECT_EQ(records[0], "192.168.0.1|jo|2011-10-10 13:55:36|/a.html|200|2326|-|Mozilla/4.08 [en] (Win98; I ;Nav)|");
+    EXPECT_EQ(records[0],
+              "192.168.0.1|jo|2011-10-10 13:55:36|/a.html|200|2326|-|Mozilla/4.08 [en] (Win98; I ;Nav)|");
     EXPECT_EQ(records[4], "172.16.5.9|anna|2011-10-12 23:59:59|/robots.txt|404|0|-|curl/7.88.1|");
 
     DataLog w3c(dir.Write("w.log", ReadTestLog("w3c.log")), {});
@@ -120,7 +122,8 @@ TEST(LogReaderTest, LongLineIsSplitAlikeInEveryContainer) {
         joined += p;
     }
     std::string escaped;
-    for (int i = 0; i < 3000; ++i) escaped += "%e2%82%ac";
+    for (int i = 0; i < 3000; ++i)
+        escaped += "%e2%82%ac";
     EXPECT_EQ(joined, escaped + "\n");
     EXPECT_EQ(pieces.back(), "end of it all\n");
 }
@@ -131,7 +134,7 @@ TEST(LogReaderTest, Utf16CharactersFromU0100UpAreEscapedAndNeverEndTheLine) {
         std::string line;
     } cases[] = {
         {u"caf\u00e9 ok", "caf\xe9 ok"},
-        {u"a\u0100b", "a%c4%80b"},              // low byte 0
+        {u"a\u0100b", "a%c4%80b"}, // low byte 0
         {u"x\u010dy", "x%c4%8dy"},
         {u"\u20ac10", "%e2%82%ac10"},
         {u"\u4e00\u4e8c end", "%e4%b8%80%e4%ba%8c end"},
@@ -141,14 +144,16 @@ TEST(LogReaderTest, Utf16CharactersFromU0100UpAreEscapedAndNeverEndTheLine) {
     TempDir dir;
     for (const auto& c : cases) {
         for (bool be : {false, true}) {
-            const std::string bytes = Utf16Bytes(u"GET " + c.text + u"\r\nsecond line, no terminator", be, be);
+            const std::string bytes =
+                Utf16Bytes(u"GET " + c.text + u"\r\nsecond line, no terminator", be, be);
             WriteZip(dir / "u.zip", {{"u.log", bytes}});
             for (const auto& path : {dir.Write("u.log", bytes), dir / "u.zip"}) {
                 SCOPED_TRACE(path.filename().string() + (be ? " BE" : " LE") + " " + c.line);
                 DataLog log(path, {});
                 EXPECT_EQ(log.Encoding(), be ? ReaderEncoding::Utf16Be : ReaderEncoding::Utf16Le);
                 // The last line is kept although no line feed ends it.
-                EXPECT_EQ(Pieces(log), (std::vector<std::string>{"GET " + c.line + "\n", "second line, no terminator"}));
+                EXPECT_EQ(Pieces(log),
+                          (std::vector<std::string>{"GET " + c.line + "\n", "second line, no terminator"}));
             }
         }
     }
@@ -200,7 +205,8 @@ TEST(LogReaderTest, ArchivesDropShortLinesPlainFilesKeepThem) {
     const std::vector<std::string> kept = {"0123456789A\r\n", "0123456789AB\r\n"};
     EXPECT_EQ(Pieces(*std::make_unique<DataLog>(dir / "s.log.gz", LogReaderSettings{})), kept);
     EXPECT_EQ(Pieces(*std::make_unique<DataLog>(dir / "s.zip", LogReaderSettings{})), kept);
-    EXPECT_EQ(Pieces(*std::make_unique<DataLog>(dir.Write("s.log", content), LogReaderSettings{})).size(), 6u);
+    EXPECT_EQ(Pieces(*std::make_unique<DataLog>(dir.Write("s.log", content), LogReaderSettings{})).size(),
+              6u);
 }
 
 TEST(LogReaderTest, ZipEntriesAreReadInArchiveOrderAndNothingIsWritten) {
@@ -209,7 +215,8 @@ TEST(LogReaderTest, ZipEntriesAreReadInArchiveOrderAndNothingIsWritten) {
     const std::string lf = ReadTestLog("combined.log");
     const std::string first = lf.substr(0, lf.find('\n') + 1);
     const std::string rest = lf.substr(first.size());
-    WriteZip(dir / "two.zip", {{"../../escape/", ""}, {"../../escape/first.log", first}, {"/abs/rest.log", rest}});
+    WriteZip(dir / "two.zip",
+             {{"../../escape/", ""}, {"../../escape/first.log", first}, {"/abs/rest.log", rest}});
     const auto before = std::distance(fs::recursive_directory_iterator(dir.path()), {});
     for (bool probe : {false, true}) {
         DataLog log(dir / "two.zip", {}, 0, probe);
@@ -226,19 +233,22 @@ TEST(LogReaderTest, DamagedArchiveEndsTheFileWithOneMessageAndKeepsEarlierRecord
     TempDir dir;
     std::string lf;
     for (int i = 0; i < 3000; ++i)
-        lf += "10.0.0." + std::to_string(i % 250) + " - - [10/Oct/2011:13:55:36 -0700] \"GET /p" + std::to_string(i * 7919) +
-              ".html HTTP/1.1\" 200 " + std::to_string(i) + " \"-\" \"agent " + std::to_string(i * 31) + "\"\n";
+        lf += "10.0.0." + std::to_string(i % 250) + " - - [10/Oct/2011:13:55:36 -0700] \"GET /p" +
+              std::to_string(i * 7919) + ".html HTTP/1.1\" 200 " + std::to_string(i) + " \"-\" \"agent " +
+              std::to_string(i * 31) + "\"\n";
     DataLog whole(dir.Write("w.log", lf), {});
     const auto all = ReadRecords(whole);
 
     WriteGzip(dir / "t.log.gz", lf);
     std::string gz = test::ReadFileBytes(dir / "t.log.gz");
     std::string corrupt = gz;
-    for (std::size_t i = gz.size() / 2; i < gz.size() / 2 + 64; ++i) corrupt[i] = static_cast<char>(corrupt[i] ^ 0x5a);
+    for (std::size_t i = gz.size() / 2; i < gz.size() / 2 + 64; ++i)
+        corrupt[i] = static_cast<char>(corrupt[i] ^ 0x5a);
     WriteZip(dir / "z.zip", {{"z.log", lf}});
     std::string zip = test::ReadFileBytes(dir / "z.zip");
     std::string badZip = zip;
-    for (std::size_t i = zip.size() / 2; i < zip.size() / 2 + 64; ++i) badZip[i] = static_cast<char>(badZip[i] ^ 0x5a);
+    for (std::size_t i = zip.size() / 2; i < zip.size() / 2 + 64; ++i)
+        badZip[i] = static_cast<char>(badZip[i] ^ 0x5a);
 
     // Cut data keeps exactly the records before the cut; garbled data keeps at least those
     // well before the damage (what inflates from garbled bytes may itself be garbled).
@@ -265,7 +275,8 @@ TEST(LogReaderTest, DamagedArchiveEndsTheFileWithOneMessageAndKeepsEarlierRecord
             for (int r; (r = log.ParseNextRecord(complete)) != kParseEnd;)
                 if (r == kParseRecord) records.push_back(test::RecordSummary(log.Hit()));
         }
-        const std::size_t same = std::mismatch(records.begin(), records.end(), all.begin()).first - records.begin();
+        const std::size_t same =
+            std::mismatch(records.begin(), records.end(), all.begin()).first - records.begin();
         if (c.cut) {
             EXPECT_EQ(same, records.size());
             EXPECT_GT(same, all.size() / 4);
@@ -280,14 +291,16 @@ TEST(LogReaderTest, DamagedArchiveEndsTheFileWithOneMessageAndKeepsEarlierRecord
                 EXPECT_NE(m.text.find("records read before it are kept"), std::string::npos);
             }
         EXPECT_EQ(damaged, std::string(c.name) == "truncated.zip" ? 0 : 1);
-        if (std::string(c.name) == "truncated.zip") EXPECT_TRUE(messages.Saw("Unable to open your zip file!"));
+        if (std::string(c.name) == "truncated.zip")
+            EXPECT_TRUE(messages.Saw("Unable to open your zip file!"));
     }
 }
 
 TEST(LogReaderTest, RewindAndPushBackRestoreCountsAndTime) {
     TempDir dir;
     const std::string crlf = WithCrLf(ReadTestLog("combined.log"));
-    for (const auto& path : {dir.Write("c.log", crlf), (WriteGzip(dir / "c.log.gz", crlf), dir / "c.log.gz")}) {
+    for (const auto& path :
+         {dir.Write("c.log", crlf), (WriteGzip(dir / "c.log.gz", crlf), dir / "c.log.gz")}) {
         SCOPED_TRACE(path.filename().string());
         DataLog log(path, {});
         int order = -1;
@@ -324,12 +337,15 @@ TEST(LogReaderTest, RewindAndPushBackRestoreCountsAndTime) {
 TEST(LogReaderTest, FirstAndLastRecordMonthAndYear) {
     TempDir dir;
     auto record = [](const char* date) {
-        return std::string("10.0.0.1 - - [") + date + " +0000] \"GET /a.html HTTP/1.1\" 200 5 \"-\" \"agent\"\n";
+        return std::string("10.0.0.1 - - [") + date +
+               " +0000] \"GET /a.html HTTP/1.1\" 200 5 \"-\" \"agent\"\n";
     };
     std::string content = record("01/Feb/2011:00:00:00");
-    while (content.size() < 20000) content += record("15/Mar/2011:10:00:00");
+    while (content.size() < 20000)
+        content += record("15/Mar/2011:10:00:00");
     content += record("30/Apr/2012:23:59:59");
-    for (const auto& path : {dir.Write("m.log", content), (WriteGzip(dir / "m.log.gz", content), dir / "m.log.gz")}) {
+    for (const auto& path :
+         {dir.Write("m.log", content), (WriteGzip(dir / "m.log.gz", content), dir / "m.log.gz")}) {
         DataLog log(path, {});
         int order = -1;
         ASSERT_TRUE(log.DetectLogFormat(order, -1));
@@ -351,7 +367,8 @@ TEST(LogReaderTest, LastRecordMonthReadsTheLastFiveThousandBytes) {
     TempDir dir;
     for (std::size_t size : {5000u, 5001u}) {
         std::string content = bad;
-        while (content.size() + 200 < size) content += good(100);
+        while (content.size() + 200 < size)
+            content += good(100);
         content += good(size - content.size() - good(0).size());
         ASSERT_EQ(content.size(), size);
         DataLog log(dir.Write("m" + std::to_string(size) + ".log", content), {});
@@ -368,10 +385,12 @@ TEST(LogReaderTest, ReadsPastFourGibibytes) {
     {
         int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
         ASSERT_GE(fd, 0);
-        const std::string head = "10.0.0.1 - - [01/Jan/2011:00:00:00 +0000] \"GET /a.html HTTP/1.1\" 200 5 \"-\" \"agent\"\n";
+        const std::string head =
+            "10.0.0.1 - - [01/Jan/2011:00:00:00 +0000] \"GET /a.html HTTP/1.1\" 200 5 \"-\" \"agent\"\n";
         ASSERT_EQ(::write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
         ASSERT_EQ(::ftruncate(fd, hole), 0) << "no sparse files here";
-        const std::string tail = "\n10.0.0.1 - - [09/Sep/2011:00:00:00 +0000] \"GET /a.html HTTP/1.1\" 200 5 \"-\" \"agent\"\n";
+        const std::string tail =
+            "\n10.0.0.1 - - [09/Sep/2011:00:00:00 +0000] \"GET /a.html HTTP/1.1\" 200 5 \"-\" \"agent\"\n";
         ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), hole), static_cast<ssize_t>(tail.size()));
         ::close(fd);
     }
@@ -384,24 +403,27 @@ TEST(LogReaderTest, ReadsPastFourGibibytes) {
 }
 
 TEST(LogReaderTest, VisitNumbersFollowTheSixtyMinuteTimeout) {
-    DataLog log(std::vector<std::string>{
-                    "10.0.0.1 - - [10/Oct/2011:10:00:00 +0000] \"GET /a.html HTTP/1.1\" 200 5 \"-\" \"agent\"",
-                    "10.0.0.1 - - [10/Oct/2011:10:59:00 +0000] \"GET /a.html HTTP/1.1\" 200 5 \"-\" \"agent\"",
-                    "10.0.0.1 - - [10/Oct/2011:11:01:00 +0000] \"GET /a.html HTTP/1.1\" 200 5 \"-\" \"agent\"",
-                    "10.0.0.1 - - [10/Oct/2011:12:01:00 +0000] \"GET /a.html HTTP/1.1\" 200 5 \"-\" \"agent\""},
-                {});
+    DataLog log(
+        std::vector<std::string>{
+            "10.0.0.1 - - [10/Oct/2011:10:00:00 +0000] \"GET /a.html HTTP/1.1\" 200 5 \"-\" \"agent\"",
+            "10.0.0.1 - - [10/Oct/2011:10:59:00 +0000] \"GET /a.html HTTP/1.1\" 200 5 \"-\" \"agent\"",
+            "10.0.0.1 - - [10/Oct/2011:11:01:00 +0000] \"GET /a.html HTTP/1.1\" 200 5 \"-\" \"agent\"",
+            "10.0.0.1 - - [10/Oct/2011:12:01:00 +0000] \"GET /a.html HTTP/1.1\" 200 5 \"-\" \"agent\""},
+        {});
     int order = -1;
     ASSERT_TRUE(log.DetectLogFormat(order, -1));
     std::vector<int> visits;
     bool complete = true;
-    while (log.ParseNextRecord(complete) == kParseRecord) visits.push_back(log.GetVisitNumber());
+    while (log.ParseNextRecord(complete) == kParseRecord)
+        visits.push_back(log.GetVisitNumber());
     EXPECT_EQ(visits, (std::vector<int>{0, 0, 1, 1}));
 }
 
 TEST(LogReaderTest, FieldValuesById) {
-    DataLog log(std::vector<std::string>{"10.0.0.1 - - [10/Oct/2011:13:55:36 +0000] \"GET /shop/ HTTP/1.1\" 200 777 "
-                                         "\"-\" \"Mozilla/5.0 (X11)\""},
-                {});
+    DataLog log(
+        std::vector<std::string>{"10.0.0.1 - - [10/Oct/2011:13:55:36 +0000] \"GET /shop/ HTTP/1.1\" 200 777 "
+                                 "\"-\" \"Mozilla/5.0 (X11)\""},
+        {});
     int order = -1;
     ASSERT_TRUE(log.DetectLogFormat(order, -1));
     bool complete = true;
@@ -410,9 +432,23 @@ TEST(LogReaderTest, FieldValuesById) {
         int id;
         const char* text; // nullptr: left untouched
     } cases[] = {
-        {1, "13"},  {2, nullptr}, {3, "777"}, {4, "10.0.0.1"}, {6, "1"}, {7, "Mozilla/5.0"},
-        {8, "Mozilla/5.0 (X11)"}, {9, "1"}, {10, "1"}, {11, "/shop/"}, {12, "1"}, {13, "0"},
-        {14, "10.0.0.1Mozilla/5.0 (X11)"}, {15, nullptr}, {16, "/shop/"}, {17, nullptr}, {0, nullptr},
+        {1, "13"},
+        {2, nullptr},
+        {3, "777"},
+        {4, "10.0.0.1"},
+        {6, "1"},
+        {7, "Mozilla/5.0"},
+        {8, "Mozilla/5.0 (X11)"},
+        {9, "1"},
+        {10, "1"},
+        {11, "/shop/"},
+        {12, "1"},
+        {13, "0"},
+        {14, "10.0.0.1Mozilla/5.0 (X11)"},
+        {15, nullptr},
+        {16, "/shop/"},
+        {17, nullptr},
+        {0, nullptr},
     };
     for (const auto& c : cases) {
         std::string out = "untouched";

@@ -35,7 +35,9 @@ void WriteGzip(const std::filesystem::path& path, const std::string& content, in
         auto tmp = path.string() + ".part";
         gzFile f = gzopen(tmp.c_str(), "wb");
         ASSERT_NE(f, nullptr);
-        if (!part.empty()) ASSERT_EQ(gzwrite(f, part.data(), static_cast<unsigned>(part.size())), static_cast<int>(part.size()));
+        if (!part.empty())
+            ASSERT_EQ(gzwrite(f, part.data(), static_cast<unsigned>(part.size())),
+                      static_cast<int>(part.size()));
         ASSERT_EQ(gzclose(f), Z_OK);
         std::ifstream in(tmp, std::ios::binary);
         std::stringstream ss;
@@ -46,7 +48,8 @@ void WriteGzip(const std::filesystem::path& path, const std::string& content, in
     std::ofstream(path, std::ios::binary) << all;
 }
 
-void WriteZip(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+void WriteZip(const std::filesystem::path& path,
+              const std::vector<std::pair<std::string, std::string>>& entries) {
     zipFile z = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
     ASSERT_NE(z, nullptr);
     for (const auto& [name, content] : entries) {
@@ -74,7 +77,8 @@ std::string Utf16Bytes(const std::u16string& text, bool bigEndian, bool bom) {
         }
     };
     if (bom) put(0xFEFF);
-    for (char16_t u : text) put(u);
+    for (char16_t u : text)
+        put(u);
     return out;
 }
 

@@ -16,7 +16,8 @@ std::string WithCrLf(const std::string& lf);
 
 // members > 1 writes the content split into that many concatenated gzip members.
 void WriteGzip(const std::filesystem::path& path, const std::string& content, int members = 1);
-void WriteZip(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& entries);
+void WriteZip(const std::filesystem::path& path,
+              const std::vector<std::pair<std::string, std::string>>& entries);
 // UTF-16 code units of text (UTF-8 in), little- or big-endian, with or without byte-order mark.
 std::string Utf16Bytes(const std::u16string& text, bool bigEndian, bool bom);
 

@@ -7,7 +7,7 @@
 #include "ScriptedMessages.h"
 #include "scan/input/DataLog.h"
 #include "scan/input/ReaderCookieNames.h"
-#include "store/FileTypeClassifier.h"
+#include "util/FileTypeClassifier.h"
 
 namespace quarn {
 namespace {
@@ -15,8 +15,8 @@ namespace {
 using test::RecordSummary;
 using test::ScriptedMessages;
 
-const std::string kCombined =
-    "192.168.0.1 - jo [10/Oct/2011:13:55:36 -0700] \"GET /a.html HTTP/1.1\" 200 2326 \"-\" \"Mozilla/4.08 [en] (Win98)\"";
+const std::string kCombined = "192.168.0.1 - jo [10/Oct/2011:13:55:36 -0700] \"GET /a.html HTTP/1.1\" 200 "
+                              "2326 \"-\" \"Mozilla/4.08 [en] (Win98)\"";
 const std::string kWithHost = "www.example.com " + kCombined + " \"id=5\"";
 
 struct Parsed {
@@ -26,8 +26,8 @@ struct Parsed {
 };
 
 // Detects on the sample line, then parses line with the parser the detection chose, fallback included.
-Parsed ParseNcsa(const std::string& line, const std::string& sample = kCombined, LogReaderSettings settings = {},
-                 const ReaderCookieNames* cookies = nullptr) {
+Parsed ParseNcsa(const std::string& line, const std::string& sample = kCombined,
+                 LogReaderSettings settings = {}, const ReaderCookieNames* cookies = nullptr) {
     DataLog log(std::vector<std::string>{line}, settings);
     log.SetScanLinks(cookies, nullptr);
     int order = -1;
@@ -49,18 +49,23 @@ TEST(RecordParserTest, NcsaRecords) {
     } cases[] = {
         {"full", kCombined, kParseRecord,
          "192.168.0.1|jo|2011-10-10 13:55:36|/a.html|200|2326|-|Mozilla/4.08 [en] (Win98)|"},
-        {"no referrer or agent", "192.168.0.1 - jo [10/Oct/2011:13:55:36 -0700] \"GET /a.html HTTP/1.1\" 200 2326",
-         kParseRecord, "192.168.0.1|jo|2011-10-10 13:55:36|/a.html|200|2326|-||"},
+        {"no referrer or agent",
+         "192.168.0.1 - jo [10/Oct/2011:13:55:36 -0700] \"GET /a.html HTTP/1.1\" 200 2326", kParseRecord,
+         "192.168.0.1|jo|2011-10-10 13:55:36|/a.html|200|2326|-||"},
         {"letters before the address", "x10.1.2.3 - - [10/Oct/2011:13:55:36 -0700]" + tail, kParseRecord,
          "10.1.2.3|-|2011-10-10 13:55:36|/a.html|200|2326|-|UA|"},
-        {"no digit in the client", "host.example.com - - [10/Oct/2011:13:55:36 -0700]" + tail, kParseSkip, ""},
+        {"no digit in the client", "host.example.com - - [10/Oct/2011:13:55:36 -0700]" + tail, kParseSkip,
+         ""},
         {"too short", "1\n", kParseSkip, ""},
         {"escaped quote in the referrer",
-         "10.0.0.1 - - [10/Oct/2011:13:55:36 -0700] \"GET /a.html HTTP/1.1\" 200 1 \"http://e.com/?q=\\\"x\" \"UA\"",
+         "10.0.0.1 - - [10/Oct/2011:13:55:36 -0700] \"GET /a.html HTTP/1.1\" 200 1 \"http://e.com/?q=\\\"x\" "
+         "\"UA\"",
          kParseRecord, "10.0.0.1|-|2011-10-10 13:55:36|/a.html|200|1|http://e.com/?q=\\\"x|UA|"},
-        {"empty referrer", "10.0.0.1 - - [10/Oct/2011:13:55:36 -0700] \"GET /a.html HTTP/1.1\" 200 1 \" \" \"UA\"",
+        {"empty referrer",
+         "10.0.0.1 - - [10/Oct/2011:13:55:36 -0700] \"GET /a.html HTTP/1.1\" 200 1 \" \" \"UA\"",
          kParseRecord, "10.0.0.1|-|2011-10-10 13:55:36|/a.html|200|1|-|UA|"},
-        {"bad status, fallback", "10.0.0.1 - - [10/Oct/2011:13:55:36 -0700] \"GET /x.html HTTP/1.0\" - - \"-\" \"U A\"",
+        {"bad status, fallback",
+         "10.0.0.1 - - [10/Oct/2011:13:55:36 -0700] \"GET /x.html HTTP/1.0\" - - \"-\" \"U A\"",
          10 + kParseRecord, "10.0.0.1|-|2011-10-10 13:55:36|/x.html|-|0|-|U A|"},
         {"address list, fallback",
          "1.2.3.4, 5.6.7.8 - - [10/Oct/2011:13:55:36 -0700] \"GET /x.html HTTP/1.0\" - - \"-\" \"UA\"",
@@ -68,7 +73,8 @@ TEST(RecordParserTest, NcsaRecords) {
         {"leading virtual host", kWithHost, kParseRecord,
          "192.168.0.1|jo|2011-10-10 13:55:36|/a.html|200|2326|-|Mozilla/4.08 [en] (Win98)|id=5", &kWithHost},
         {"leading virtual host, fallback",
-         "www.example.com 10.0.0.1 - - [10/Oct/2011:13:55:36 -0700] \"GET /x.html HTTP/1.0\" - - \"-\" \"UA\"",
+         "www.example.com 10.0.0.1 - - [10/Oct/2011:13:55:36 -0700] \"GET /x.html HTTP/1.0\" - - \"-\" "
+         "\"UA\"",
          10 + kParseRecord, "10.0.0.1|-|2011-10-10 13:55:36|/x.html|-|0|-|UA|", &kWithHost},
     };
     for (const auto& c : cases) {
@@ -99,16 +105,19 @@ TEST(RecordParserTest, SubDomainsFromTrailingFieldsAndTheHostColumn) {
         settings.analyseSubDomains = c.analysed;
         EXPECT_EQ(ParseNcsa(kCombined + " \"" + c.field + "\"", kCombined, settings).virtualHost, c.host);
     }
-    DataLog log(std::vector<std::string>{"#Fields: date time c-ip cs-method cs-uri-stem sc-status cs(Referer) cs-host",
-                                         "2011-11-19 10:00:00 10.0.0.1 GET / 200 - http://shop.example.com",
-                                         "2011-11-19 10:00:01 10.0.0.1 GET / 200 - www.example.com",
-                                         "2011-11-19 10:00:02 10.0.0.1 GET / 200 - example.com"},
-                sub);
+    DataLog log(
+        std::vector<std::string>{
+            "#Fields: date time c-ip cs-method cs-uri-stem sc-status cs(Referer) cs-host",
+            "2011-11-19 10:00:00 10.0.0.1 GET / 200 - http://shop.example.com",
+            "2011-11-19 10:00:01 10.0.0.1 GET / 200 - www.example.com",
+            "2011-11-19 10:00:02 10.0.0.1 GET / 200 - example.com"},
+        sub);
     int order = 8;
     ASSERT_TRUE(log.DetectLogFormat(order, -1));
     std::vector<std::string> hosts;
     bool complete = true;
-    while (log.ParseNextRecord(complete) == kParseRecord) hosts.push_back(log.Hit().virtualHost);
+    while (log.ParseNextRecord(complete) == kParseRecord)
+        hosts.push_back(log.Hit().virtualHost);
     EXPECT_EQ(hosts, (std::vector<std::string>{"shop.example.com", "", ""}));
 }
 
@@ -163,7 +172,8 @@ TEST(RecordParserTest, NcsaCookieFieldsInEachCookieMode) {
     EXPECT_FALSE(log.AlphanumericCookie());
 
     // Without a manager no cookie is taken; a second (session) cookie alone is noted as such.
-    EXPECT_EQ(ParseNcsa(line).summary.substr(ParseNcsa(line).summary.rfind('|')), "|a=1; __utma=12.34.56.78.90.1; b=2");
+    EXPECT_EQ(ParseNcsa(line).summary.substr(ParseNcsa(line).summary.rfind('|')),
+              "|a=1; __utma=12.34.56.78.90.1; b=2");
     ReaderCookieNames withSession{"id", "sess", true};
     DataLog session(std::vector<std::string>{kCombined + " \"sess=abc; other=1\""}, {});
     session.SetScanLinks(&withSession, nullptr);
@@ -184,7 +194,8 @@ std::vector<std::string> W3cRecords(const std::string& fields, const std::vector
         return s;
     };
     std::vector<std::string> lines{"#Software: test", "#Fields: " + with(fields, headerSep)};
-    for (const auto& r : rows) lines.push_back(with(r, sep));
+    for (const auto& r : rows)
+        lines.push_back(with(r, sep));
     DataLog log(lines, settings);
     log.SetScanLinks(cookies, nullptr);
     int code = order;
@@ -198,8 +209,9 @@ std::vector<std::string> W3cRecords(const std::string& fields, const std::vector
 }
 
 TEST(RecordParserTest, W3cFieldsInEverySeparator) {
-    const std::string fields = "date time s-ip cs-method cs-uri-stem cs-uri-query c-ip cs-username sc-status sc-bytes "
-                               "cs-bytes cs(User-Agent) cs(Referer) cs(Cookie)";
+    const std::string fields =
+        "date time s-ip cs-method cs-uri-stem cs-uri-query c-ip cs-username sc-status sc-bytes "
+        "cs-bytes cs(User-Agent) cs(Referer) cs(Cookie)";
     const std::vector<std::string> rows = {
         "2011-11-19 10:00:01 10.1.1.1 GET /a.asp x=1&y=2 192.168.1.20 bob 200 1024 300 Mozilla/5.0 - -",
         "2011-11-19 10:00:02 10.1.1.1 POST /b.asp - ... - 302 0 300 Mozilla/5.0 http://e.com/a.asp id=9",
@@ -220,16 +232,17 @@ TEST(RecordParserTest, W3cFieldsInEverySeparator) {
         }
     }
     // An empty field between two commas keeps the columns after it in place.
-    EXPECT_EQ(W3cRecords("date time c-ip cs-method cs-uri-stem sc-status cs(Referer)",
-                         {"2011-11-19,10:00:01,10.0.0.1,GET,,200,-,", "2011-11-19,10:00:02,10.0.0.1,GET,/b,404,-,"},
-                         ','),
-              (std::vector<std::string>{"10.0.0.1|-|2011-11-19 10:00:01||200|0|-||",
-                                        "10.0.0.1|-|2011-11-19 10:00:02|/b|404|0|-||"}));
+    EXPECT_EQ(
+        W3cRecords("date time c-ip cs-method cs-uri-stem sc-status cs(Referer)",
+                   {"2011-11-19,10:00:01,10.0.0.1,GET,,200,-,", "2011-11-19,10:00:02,10.0.0.1,GET,/b,404,-,"},
+                   ','),
+        (std::vector<std::string>{"10.0.0.1|-|2011-11-19 10:00:01||200|0|-||",
+                                  "10.0.0.1|-|2011-11-19 10:00:02|/b|404|0|-||"}));
     // A proxy chain gives its first address; the cookie of the W3C form is split at '+' and ';'.
     ReaderCookieNames cookies{"id", "", false};
     EXPECT_EQ(W3cRecords("date time c-ip cs-method cs-uri-stem sc-status cs(Referer) cs(Cookie)",
-                         {"2011-11-19 10:00:01 unknown,+10.0.0.1,+10.0.0.2 GET /a 200 - x=1;+id=abc;+y=2"}, ' ', -1,
-                         {}, &cookies),
+                         {"2011-11-19 10:00:01 unknown,+10.0.0.1,+10.0.0.2 GET /a 200 - x=1;+id=abc;+y=2"},
+                         ' ', -1, {}, &cookies),
               (std::vector<std::string>{"10.0.0.1|-|2011-11-19 10:00:01|/a|200|0|-||id=abc"}));
 }
 
@@ -239,25 +252,30 @@ TEST(RecordParserTest, DatesByOrderCode) {
         const char* date;
         const char* expected;
     } cases[] = {
-        {2, "10/Oct/2011", "2011-10-10"},   {2, "10/June/2011", "2011-06-10"}, {2, "10/Juni/2011", "2011-06-10"},
-        {4, "2011/25/12", "2011-12-25"},    {4, "2011-25-12", "2011-12-25"},   {8, "2011-11-19", "2011-11-19"},
-        {8, "2011/02/03", "2011-02-03"},    {32, "02/03/2011", "2011-02-03"},  {32, "12-31-2011", "2011-12-31"},
-        {64, "02/03/2011", "2011-03-02"},   {64, "31-12-2011", "2011-12-31"},  {512, "12/31/11", "2011-12-31"},
-        {1024, "31/12/11", "2011-12-31"},   {1024, "31/12/99", "2099-12-31"},  {64, "5/6/2011", "2011-06-05"},
+        {2, "10/Oct/2011", "2011-10-10"},  {2, "10/June/2011", "2011-06-10"},
+        {2, "10/Juni/2011", "2011-06-10"}, {4, "2011/25/12", "2011-12-25"},
+        {4, "2011-25-12", "2011-12-25"},   {8, "2011-11-19", "2011-11-19"},
+        {8, "2011/02/03", "2011-02-03"},   {32, "02/03/2011", "2011-02-03"},
+        {32, "12-31-2011", "2011-12-31"},  {64, "02/03/2011", "2011-03-02"},
+        {64, "31-12-2011", "2011-12-31"},  {512, "12/31/11", "2011-12-31"},
+        {1024, "31/12/11", "2011-12-31"},  {1024, "31/12/99", "2099-12-31"},
+        {64, "5/6/2011", "2011-06-05"},
     };
     const std::string fields = "date time c-ip cs-method cs-uri-stem sc-status cs(Referer)";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.date);
-        auto records = W3cRecords(fields, {std::string(c.date) + " 10:20:30 10.0.0.1 GET /a 200 -"}, ' ', c.code);
+        auto records =
+            W3cRecords(fields, {std::string(c.date) + " 10:20:30 10.0.0.1 GET /a 200 -"}, ' ', c.code);
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0], "10.0.0.1|-|" + std::string(c.expected) + " 10:20:30|/a|200|0|-||");
     }
     // A month 0 or a date cut short is no date: the record is refused, not filed in January 1992.
-    EXPECT_EQ(W3cRecords(fields,
-                         {"2011-11-19 10:20:30 10.0.0.1 GET /a 200 -", "2011-00-19 10:20:30 10.0.0.1 GET /a 200 -",
-                          "2011-11 10:20:30 10.0.0.1 GET /a 200 -"},
-                         ' ', 8),
-              (std::vector<std::string>{"10.0.0.1|-|2011-11-19 10:20:30|/a|200|0|-||", "skip", "skip"}));
+    EXPECT_EQ(
+        W3cRecords(fields,
+                   {"2011-11-19 10:20:30 10.0.0.1 GET /a 200 -", "2011-00-19 10:20:30 10.0.0.1 GET /a 200 -",
+                    "2011-11 10:20:30 10.0.0.1 GET /a 200 -"},
+                   ' ', 8),
+        (std::vector<std::string>{"10.0.0.1|-|2011-11-19 10:20:30|/a|200|0|-||", "skip", "skip"}));
 }
 
 TEST(RecordParserTest, UnknownMonthIsAskedOncePerScanAndTheLineRefused) {
@@ -277,11 +295,14 @@ TEST(RecordParserTest, UnknownMonthIsAskedOncePerScanAndTheLineRefused) {
             int order = -1;
             ASSERT_TRUE(log.DetectLogFormat(order, -1, &kCombined));
             bool complete = true;
-            for (int r; (r = log.ParseNextRecord(complete)) != kParseEnd;) results.push_back(r);
+            for (int r; (r = log.ParseNextRecord(complete)) != kParseEnd;)
+                results.push_back(r);
         }
-        EXPECT_EQ(results, (std::vector<int>{kParseSkip, kParseRecord, kParseSkip, kParseSkip, kParseRecord, kParseSkip}));
+        EXPECT_EQ(results, (std::vector<int>{kParseSkip, kParseRecord, kParseSkip, kParseSkip, kParseRecord,
+                                             kParseSkip}));
         ASSERT_EQ(messages.shown().size(), 1u);
-        EXPECT_NE(messages.shown()[0].text.find("Unrecognized month:Foo, line 0 in the log file."), std::string::npos);
+        EXPECT_NE(messages.shown()[0].text.find("Unrecognized month:Foo, line 0 in the log file."),
+                  std::string::npos);
         EXPECT_EQ(scan.stopRequested, answer == MsgAnswer::No);
     }
 }
@@ -292,11 +313,16 @@ TEST(RecordParserTest, HourOffsetMovesAtMostOneDay) {
         const char* in;
         const char* out;
     } cases[] = {
-        {3, "2008-02-28 22:30:00", "2008-02-29 01:30:00"}, {3, "2009-02-28 22:30:00", "2009-03-01 01:30:00"},
-        {3, "2009-12-31 23:00:00", "2010-01-01 02:00:00"}, {3, "2010-04-30 23:00:00", "2010-05-01 02:00:00"},
-        {3, "2010-01-31 21:00:00", "2010-02-01 00:00:00"}, {-2, "2008-03-01 01:00:00", "2008-02-29 23:00:00"},
-        {-2, "2010-01-01 01:00:00", "2009-12-31 23:00:00"}, {-2, "2010-05-01 00:30:00", "2010-04-30 22:30:00"},
-        {-2, "2009-03-01 01:00:00", "2009-02-28 23:00:00"}, {0, "2009-03-01 01:00:00", "2009-03-01 01:00:00"},
+        {3, "2008-02-28 22:30:00", "2008-02-29 01:30:00"},
+        {3, "2009-02-28 22:30:00", "2009-03-01 01:30:00"},
+        {3, "2009-12-31 23:00:00", "2010-01-01 02:00:00"},
+        {3, "2010-04-30 23:00:00", "2010-05-01 02:00:00"},
+        {3, "2010-01-31 21:00:00", "2010-02-01 00:00:00"},
+        {-2, "2008-03-01 01:00:00", "2008-02-29 23:00:00"},
+        {-2, "2010-01-01 01:00:00", "2009-12-31 23:00:00"},
+        {-2, "2010-05-01 00:30:00", "2010-04-30 22:30:00"},
+        {-2, "2009-03-01 01:00:00", "2009-02-28 23:00:00"},
+        {0, "2009-03-01 01:00:00", "2009-03-01 01:00:00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -310,8 +336,10 @@ TEST(RecordParserTest, HourOffsetMovesAtMostOneDay) {
     // NCSA: the written zone plays no part, the program's offset does.
     LogReaderSettings minusTwo;
     minusTwo.hourOffset = -2;
-    DataLog log(std::vector<std::string>{"10.0.0.1 - - [01/Mar/2008:01:00:00 +0500] \"GET / HTTP/1.1\" 200 5 \"-\" \"UA\""},
-                minusTwo);
+    DataLog log(
+        std::vector<std::string>{
+            "10.0.0.1 - - [01/Mar/2008:01:00:00 +0500] \"GET / HTTP/1.1\" 200 5 \"-\" \"UA\""},
+        minusTwo);
     int order = -1;
     ASSERT_TRUE(log.DetectLogFormat(order, -1, &kCombined));
     bool complete = true;
@@ -366,9 +394,9 @@ TEST(RecordParserTest, ProxyRangesAndIpv6) {
         bool aol;
         int ipv6;
     } cases[] = {
-        {"152.163.7.1", true, 0}, {"64.12.100.9", true, 0},  {"64.12.95.9", false, 0}, {"64.12.112.1", false, 0},
-        {"205.188.3.4", true, 0}, {"10.0.0.1", false, 0},    {"cache-1.proxy.aol.com", true, 0},
-        {"2001:db8::1", false, 1}, {"host.example.com", false, 0},
+        {"152.163.7.1", true, 0},           {"64.12.100.9", true, 0},  {"64.12.95.9", false, 0},
+        {"64.12.112.1", false, 0},          {"205.188.3.4", true, 0},  {"10.0.0.1", false, 0},
+        {"cache-1.proxy.aol.com", true, 0}, {"2001:db8::1", false, 1}, {"host.example.com", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);
