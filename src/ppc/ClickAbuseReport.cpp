@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "output/HtmlText.h"
+#include "platform/Ansi.h"
 #include "store/Calendar.h"
 
 namespace quarn {
@@ -292,6 +294,14 @@ private:
 const ClickAbuseViewName& ClickAbuseViewNames(ClickAbuseView view)
 {
     return kViewNames[static_cast<std::size_t>(view)];
+}
+
+std::string ClickAbuseFileBytes(const SectionTexts& view, bool html)
+{
+    if (!html) return AnsiToUtf8(view.csv.empty() ? view.text : view.csv);
+    const std::string body = view.html.empty() ? "<pre>" + HtmlEscape(view.text) + "</pre>" : view.html;
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Click Abuse Pattern</title></head><body>\n" +
+           AnsiToUtf8(body) + "\n</body></html>\n";
 }
 
 std::string ClickAbusePeriodText(std::int32_t start, std::int32_t end)

@@ -84,6 +84,10 @@ inline constexpr const char* kNoBrowserAnomalyText =
 // not listed; the sessions of a listed group get its pattern number.
 ClickAbuseReport BuildClickAbuseReport(const ClickAbuseFrameInput& input, const ClickAbuseSectionBuilders& builders);
 
+// What Save To File writes for a view, UTF-8: its CSV, or a whole HTML page around its HTML
+// form; a view without the chosen form gives its text (escaped inside <pre> for HTML).
+std::string ClickAbuseFileBytes(const SectionTexts& view, bool html);
+
 // The "from ... to ..." date of a section head: "%d/%2.2d/%2.2d " of each end of the period.
 std::string ClickAbusePeriodText(std::int32_t start, std::int32_t end);
 
