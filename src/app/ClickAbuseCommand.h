@@ -1,0 +1,39 @@
+// F6 on the paid search phrases (19), paid external referrers (21) and display network (39)
+// reports: the click-abuse engine and its report built on a worker behind the progress
+// dialog, the "Click Abuse Pattern" window, and for report 19 the offer of the keyword-exclusion
+// report.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "ppc/ClickAbuseReport.h"
+#include "ppc/ClickFraudEngine.h"
+
+namespace quarn {
+
+class CDaoViewDoc;
+
+inline constexpr const char* kKeywordExclusionQuestion =
+    "Quarn can try to find the relevant keywords that you can put in your Adwords exclusion list in your Adwords "
+    "account in order to target the most profitable search phrases only. Do you want to generate the report on "
+    "keyword exclusion? (Y/N)";
+
+struct ClickAbuseCommandHooks {
+    // Shows the report window (modal). Not called when the engine stopped or Cancel was pressed.
+    std::function<void(ClickAbuseReport&)> showReport;
+    // The keyword optimiser: whether it holds data, and its exclusion report (run on Yes).
+    std::function<bool()> optimiserHasData;
+    std::function<void()> keywordExclusionReport;
+    // The engine's column chooser and web link (may be empty).
+    ClickAbuseServices services;
+};
+
+// What the engine reads of the document for report reportId.
+ClickAbuseSources ClickAbuseSourcesOf(CDaoViewDoc& doc, int reportId);
+
+// Runs F6 for the row text variant (kAllRowsText for every row) on the document's current
+// report; other reports do nothing. False when no report was shown.
+bool RunClickAbuseCommand(CDaoViewDoc& doc, const std::string& variant, const ClickAbuseCommandHooks& hooks);
+
+} // namespace quarn

@@ -1,0 +1,34 @@
+#include "ppc/ClickAbuseEngineReport.h"
+
+#include "ppc/BrowserSection.h"
+
+namespace quarn {
+
+ClickAbuseReport BuildEngineReport(ClickFraudEngine& engine, const std::string& rowText,
+                                   const ClickAbuseReportServices& services)
+{
+    const CountryLookup country =
+        services.country ? services.country : CountryLookup([](const std::string&, bool) { return std::string("UNRESOLVED"); });
+    if (engine.ConversionGoalType() != -1) engine.FindConversions();
+    const PaidClickMaps maps = engine.BuildClickMaps(rowText, country);
+
+    ClickAbuseFrameInput in;
+    in.reportId = engine.ReportId();
+    in.maps = &maps;
+    in.proxies = &engine.Proxies();
+    in.translators = &engine.Translators();
+    in.paidSessions = &engine.Visitors().paidSessions;
+    in.rows.shared = &engine.SharedRanges();
+    in.rows.proxies = &engine.Proxies();
+    in.rows.pageName = services.pageName;
+    in.rows.unicodeProject = services.unicodeProject;
+    in.status = services.status;
+
+    ClickAbuseSectionBuilders builders;
+    builders.browsers = [&](std::string& text, std::string& csv) {
+        BuildBrowserSection(engine.Visitors(), engine.BrowserNames(), country, text, csv);
+    };
+    return BuildClickAbuseReport(in, builders);
+}
+
+} // namespace quarn
