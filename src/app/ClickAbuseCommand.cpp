@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "app/CDaoViewDoc.h"
-#include "platform/Messages.h"
 #include "ppc/ClickAbuseEngineReport.h"
 #include "scan/ScanFiles.h"
 #include "scan/ScanProgress.h"
@@ -54,9 +53,7 @@ bool RunClickAbuseCommand(CDaoViewDoc& doc, const std::string& variant, const Cl
     if (shown) hooks.showReport(*report);
 
     // The keyword-exclusion offer follows even when the engine stopped.
-    if (reportId == kPaidSearchReportId && hooks.optimiserHasData && hooks.optimiserHasData() &&
-        hooks.keywordExclusionReport && AskYesNo(kKeywordExclusionQuestion))
-        hooks.keywordExclusionReport();
+    if (reportId == kPaidSearchReportId && hooks.keywordExclusion) hooks.keywordExclusion();
     return shown;
 }
 

@@ -14,17 +14,12 @@ namespace quarn {
 
 class CDaoViewDoc;
 
-inline constexpr const char* kKeywordExclusionQuestion =
-    "Quarn can try to find the relevant keywords that you can put in your Adwords exclusion list in your Adwords "
-    "account in order to target the most profitable search phrases only. Do you want to generate the report on "
-    "keyword exclusion? (Y/N)";
-
 struct ClickAbuseCommandHooks {
     // Shows the report window (modal). Not called when the engine stopped or Cancel was pressed.
     std::function<void(ClickAbuseReport&)> showReport;
-    // The keyword optimiser: whether it holds data, and its exclusion report (run on Yes).
-    std::function<bool()> optimiserHasData;
-    std::function<void()> keywordExclusionReport;
+    // The keyword optimiser's offer of its exclusion report (it asks, when it holds data, and
+    // runs the report on Yes): called on report 19 only, also after the engine stopped.
+    std::function<void()> keywordExclusion;
     // The engine's column chooser and web link (may be empty).
     ClickAbuseServices services;
 };

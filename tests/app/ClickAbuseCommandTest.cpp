@@ -11,21 +11,16 @@ namespace quarn {
 namespace {
 
 // A document without an analysis: the engine cannot load the report's rows and stops.
-TEST(ClickAbuseCommand, KeywordExclusionOfferedOnlyOnPaidSearchPhrases)
+TEST(ClickAbuseCommand, StoppedEngineShowsNoWindowAndPaidSearchStillOffersExclusion)
 {
     struct Case {
         int report;
-        bool optimiserData;
-        MsgAnswer answer;
-        bool asked;
-        bool excluded;
+        bool offered;
     } cases[] = {
-        {kPaidSearchReportId, true, MsgAnswer::Yes, true, true},
-        {kPaidSearchReportId, true, MsgAnswer::No, true, false},
-        {kPaidSearchReportId, false, MsgAnswer::Yes, false, false},
-        {kPaidReferrerReportId, true, MsgAnswer::Yes, false, false},
-        {kDisplayNetworkReportId, true, MsgAnswer::Yes, false, false},
-        {5, true, MsgAnswer::Yes, false, false},
+        {kPaidSearchReportId, true},
+        {kPaidReferrerReportId, false},
+        {kDisplayNetworkReportId, false},
+        {5, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.report);
@@ -33,16 +28,13 @@ TEST(ClickAbuseCommand, KeywordExclusionOfferedOnlyOnPaidSearchPhrases)
         CDaoViewDoc doc(dir.path());
         doc.currentReportId = c.report;
         test::ScriptedMessages messages;
-        messages.Answer(c.answer);
-        int windows = 0, exclusions = 0;
+        int windows = 0, offers = 0;
         ClickAbuseCommandHooks hooks;
         hooks.showReport = [&](ClickAbuseReport&) { ++windows; };
-        hooks.optimiserHasData = [&] { return c.optimiserData; };
-        hooks.keywordExclusionReport = [&] { ++exclusions; };
+        hooks.keywordExclusion = [&] { ++offers; };
         EXPECT_FALSE(RunClickAbuseCommand(doc, kAllRowsText, hooks));
         EXPECT_EQ(windows, 0);
-        EXPECT_EQ(messages.Saw(kKeywordExclusionQuestion), c.asked);
-        EXPECT_EQ(exclusions, c.excluded ? 1 : 0);
+        EXPECT_EQ(offers, c.offered ? 1 : 0);
         EXPECT_FALSE(TheScanProgress().cancelFlag);
     }
 }
