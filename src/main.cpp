@@ -4,6 +4,7 @@
 #include "app/CDaoViewDoc.h"
 #include "dialogs/CGlobalConfigDlg.h"
 #include "dialogs/CLocalConfigDlg.h"
+#include "dialogs/ClickAbuseInstall.h"
 #include "dialogs/FtpDocumentAdapter.h"
 #include "dialogs/KeychainSecretStore.h"
 #include "dialogs/ProjectDialogsInstall.h"
@@ -18,5 +19,6 @@ int main(int argc, char** argv) {
         quarn::OfferProjectDialogs(app);
         quarn::InstallGlobalConfigCommand(app);
         quarn::InstallReportConfigCommand(app);
+        quarn::InstallClickAbuseCommand(app);
     });
 }

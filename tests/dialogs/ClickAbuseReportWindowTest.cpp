@@ -7,7 +7,17 @@
 
 #include "Screenshots.h"
 #include "TempDir.h"
+#include <QApplication>
+#include <QTimer>
+
+#include "ScriptedMessages.h"
+#include "app/CDaoViewDoc.h"
 #include "dialogs/CClickFraudReportDlg.h"
+#include "dialogs/ClickAbuseInstall.h"
+#include "ui/CDaoListView.h"
+#include "ui/CMainFrameSplitter.h"
+#include "ui/QuarnApplication.h"
+#include "ui/RecentFiles.h"
 #include "store/Calendar.h"
 
 namespace quarn {
@@ -108,6 +118,39 @@ TEST(ClickAbuseReportWindow, SavesTheChosenFormat)
     dlg.FormatBox()->setCurrentIndex(0);
     dlg.SaveButton()->click();
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "ips.csv"));
+}
+
+} // namespace
+} // namespace quarn
+
+namespace quarn {
+namespace {
+
+TEST(ClickAbuseReportWindow, F6RunsTheCommandOnTheDisplayNetworkReport)
+{
+    test::TempDir dir;
+    test::ScriptedMessages messages;
+    RecentFiles recent{QString::fromStdString((dir / "profile.ini").string())};
+    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    StartupOptions options;
+    options.installMessageSink = false;
+    options.recentFiles = &recent;
+    QuarnStartup app(std::move(options));
+    ::unsetenv("XDG_DATA_HOME");
+    ASSERT_TRUE(app.ok());
+    app.document()->currentReportId = kDisplayNetworkReportId;
+    EXPECT_FALSE(app.frame()->List().HandleFunctionKey(6));
+    InstallClickAbuseCommand(app);
+    // Without an analysis the engine stops: the key is handled and no window opens.
+    bool windowOpened = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            windowOpened = dynamic_cast<CClickFraudReportDlg*>(w) != nullptr;
+            w->close();
+        }
+    });
+    EXPECT_TRUE(app.frame()->List().HandleFunctionKey(6));
+    EXPECT_FALSE(windowOpened);
 }
 
 } // namespace
