@@ -1,6 +1,7 @@
 #include "ppc/ClickAbuseEngineReport.h"
 
 #include "ppc/BrowserSection.h"
+#include "ppc/CountrySection.h"
 
 namespace quarn {
 
@@ -25,6 +26,10 @@ ClickAbuseReport BuildEngineReport(ClickFraudEngine& engine, const std::string& 
     in.status = services.status;
 
     ClickAbuseSectionBuilders builders;
+    const std::string htmlDate = ClickAbusePeriodText(maps.periodStart, maps.periodEnd);
+    builders.countries = [&](ClickAbuseReport& report) {
+        BuildCountrySection(maps.byCountry, engine.CountryPageCounts(), htmlDate, report);
+    };
     builders.browsers = [&](std::string& text, std::string& csv) {
         BuildBrowserSection(engine.Visitors(), engine.BrowserNames(), country, text, csv);
     };
