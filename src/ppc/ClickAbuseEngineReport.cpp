@@ -2,6 +2,7 @@
 
 #include "ppc/BrowserSection.h"
 #include "ppc/CountrySection.h"
+#include "ppc/ImageProxySections.h"
 
 namespace quarn {
 
@@ -29,6 +30,10 @@ ClickAbuseReport BuildEngineReport(ClickFraudEngine& engine, const std::string& 
     const std::string htmlDate = ClickAbusePeriodText(maps.periodStart, maps.periodEnd);
     builders.countries = [&](ClickAbuseReport& report) {
         BuildCountrySection(maps.byCountry, engine.CountryPageCounts(), htmlDate, report);
+    };
+    builders.images = [&](ClickAbuseReport& report) { BuildImagesSection(engine.NoImagePages(), report); };
+    builders.proxies = [&](ClickAbuseReport& report) {
+        BuildProxiesSection(engine.ReportId(), engine.Visitors(), engine.Proxies(), maps.byAddress, htmlDate, report);
     };
     builders.browsers = [&](std::string& text, std::string& csv) {
         BuildBrowserSection(engine.Visitors(), engine.BrowserNames(), country, text, csv);

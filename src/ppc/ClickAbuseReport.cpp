@@ -349,8 +349,6 @@ ClickAbuseReport BuildClickAbuseReport(const ClickAbuseFrameInput& input, const 
     Status(in, "Buiding Report on Browsers");
     Status(in, "Buiding Report on Proxies");
     if (builders.proxies) builders.proxies(report);
-    all.text += report.View(ClickAbuseView::Proxies).text;
-    all.csv += report.View(ClickAbuseView::Proxies).csv;
 
     std::string text, csv;
     if (builders.browsers) builders.browsers(text, csv);

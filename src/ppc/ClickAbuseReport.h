@@ -57,7 +57,7 @@ struct ClickAbuseSectionBuilders {
     std::function<void(SectionTexts&)> referrers;      // the referrer rating, display network only
     std::function<void(SectionTexts& cities, SectionTexts& regions)> cities;  // null: no city database
     std::function<void(ClickAbuseReport&)> images;
-    std::function<void(ClickAbuseReport&)> proxies;   // reads proxyClicks
+    std::function<void(ClickAbuseReport&)> proxies;   // reads proxyClicks; writes its view and All
     std::function<void(std::string& text, std::string& csv)> browsers;
 };
 

@@ -137,7 +137,10 @@ TEST(ClickAbuseReport, HandedSectionsGoIntoTheirViewsAndAll)
         r.View(ClickAbuseView::CountriesAll) = {"ALLC", "ALLCCSV", "<all>"};
     };
     b.referrers = [](SectionTexts& s) { s = {"RATED", "RATEDCSV", "<r>"}; };
-    b.proxies = [](ClickAbuseReport& r) { r.View(ClickAbuseView::Proxies) = {"PROX", "PROXCSV", "<p>"}; };
+    b.proxies = [](ClickAbuseReport& r) {
+        r.View(ClickAbuseView::Proxies) = {"PROX", "PROXCSV", "<p>"};
+        r.View(ClickAbuseView::All).text += "PROX";
+    };
     b.browsers = [](std::string& text, std::string& csv) {
         text = "BROWSERS";
         csv = "BCSV";
