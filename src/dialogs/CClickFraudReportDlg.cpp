@@ -28,14 +28,6 @@ private:
     QFontMetrics metrics_;
 };
 
-int LayoutModeOf(int view)
-{
-    if (view == static_cast<int>(ClickAbuseView::All)) return kLayoutAll;
-    if (view == static_cast<int>(ClickAbuseView::Ips) || view == static_cast<int>(ClickAbuseView::Cookies))
-        return kLayoutVisitors;
-    return kLayoutPlain;
-}
-
 } // namespace
 
 CClickFraudReportDlg::CClickFraudReportDlg(QWidget* parent) : CResizingDialog(parent)
@@ -91,7 +83,7 @@ void CClickFraudReportDlg::ShowView(int index)
     if (index == static_cast<int>(ClickAbuseView::All)) tableCounter_ = 1;
     const FontMeasurer measure(text_->font());
     const std::string shown = LayoutReportText(report_.views[static_cast<std::size_t>(index)].text,
-                                               LayoutModeOf(index), tableCounter_, measure);
+                                               LayoutModeOfView(index), tableCounter_, measure);
     text_->setPlainText(AnsiToQt(shown));
     text_->moveCursor(QTextCursor::Start);
 }

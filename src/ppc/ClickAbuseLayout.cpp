@@ -100,4 +100,11 @@ std::string LayoutReportText(std::string_view text, int mode, int& tableCounter,
     return out;
 }
 
+int LayoutModeOfView(int view)
+{
+    if (view == 0) return kLayoutAll;
+    if (view == 1 || view == 2) return kLayoutVisitors;
+    return kLayoutPlain;
+}
+
 } // namespace quarn

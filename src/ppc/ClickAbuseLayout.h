@@ -15,6 +15,12 @@ public:
     virtual int Width(std::string_view text) const = 0;
 };
 
+// One unit per byte: the layout of a fixed-pitch font, for files written without a window.
+class CharacterMeasurer : public TextMeasurer {
+public:
+    int Width(std::string_view text) const override { return static_cast<int>(text.size()); }
+};
+
 // Layout modes: the "All" view, the two views of duplicated visitors, every other view.
 inline constexpr int kLayoutAll = 10;
 inline constexpr int kLayoutVisitors = 11;
@@ -33,5 +39,8 @@ std::string LayoutTable(std::string_view table, int mode, int tableCounter, cons
 // and everything after it, stays as written. tableCounter counts the tables laid out (the
 // window starts it at 1).
 std::string LayoutReportText(std::string_view text, int mode, int& tableCounter, const TextMeasurer& measure);
+
+// The layout mode the window shows a view in (its index in the view box).
+int LayoutModeOfView(int view);
 
 } // namespace quarn

@@ -5,6 +5,8 @@
 
 #include "output/HtmlText.h"
 #include "platform/Ansi.h"
+#include "platform/AtomicFile.h"
+#include "ppc/ClickAbuseLayout.h"
 #include "store/Calendar.h"
 
 namespace quarn {
@@ -302,6 +304,22 @@ std::string ClickAbuseFileBytes(const SectionTexts& view, bool html)
     const std::string body = view.html.empty() ? "<pre>" + HtmlEscape(view.text) + "</pre>" : view.html;
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Click Abuse Pattern</title></head><body>\n" +
            AnsiToUtf8(body) + "\n</body></html>\n";
+}
+
+bool WriteClickAbuseViews(const ClickAbuseReport& report, const std::filesystem::path& folder)
+{
+    const CharacterMeasurer measure;
+    bool ok = true;
+    for (std::size_t i = 0; i < kClickAbuseViewCount; ++i) {
+        const SectionTexts& view = report.views[i];
+        const std::string stem = kViewNames[i].fileStem;
+        int tables = 1;
+        const std::string shown = LayoutReportText(view.text, LayoutModeOfView(static_cast<int>(i)), tables, measure);
+        ok = ReplaceFileContents(folder / (stem + ".csv"), ClickAbuseFileBytes(view, false)) && ok;
+        ok = ReplaceFileContents(folder / (stem + ".html"), ClickAbuseFileBytes(view, true)) && ok;
+        ok = ReplaceFileContents(folder / (stem + ".txt"), AnsiToUtf8(shown)) && ok;
+    }
+    return ok;
 }
 
 std::string ClickAbusePeriodText(std::int32_t start, std::int32_t end)

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -87,6 +88,11 @@ ClickAbuseReport BuildClickAbuseReport(const ClickAbuseFrameInput& input, const 
 // What Save To File writes for a view, UTF-8: its CSV, or a whole HTML page around its HTML
 // form; a view without the chosen form gives its text (escaped inside <pre> for HTML).
 std::string ClickAbuseFileBytes(const SectionTexts& view, bool html);
+
+// Writes every view into folder as Save To File writes it ("<view>.csv", "<view>.html") and
+// as the window shows it in a fixed-pitch font ("<view>.txt", UTF-8). False when a file could
+// not be written.
+bool WriteClickAbuseViews(const ClickAbuseReport& report, const std::filesystem::path& folder);
 
 // The "from ... to ..." date of a section head: "%d/%2.2d/%2.2d " of each end of the period.
 std::string ClickAbusePeriodText(std::int32_t start, std::int32_t end);

@@ -74,6 +74,20 @@ TEST(ClickAbuseEngineReport, AddressSectionListsVisitorsWithFourOrMoreClicks)
     EXPECT_NE(report.View(ClickAbuseView::All).text.find("(paid external referrers only)"), std::string::npos);
     EXPECT_NE(report.View(ClickAbuseView::CountriesAll).csv.find("\"UNRESOLVED\",5,100.00,19,100.00"), std::string::npos)
         << report.View(ClickAbuseView::CountriesAll).csv;
+
+    // The headless run's files: every view in three forms, the shown text laid out.
+    const std::filesystem::path out = dir / "views";
+    std::filesystem::create_directories(out);
+    ASSERT_TRUE(WriteClickAbuseViews(report, out));
+    for (const char* stem : {"all", "ips", "cookies", "countries-top10", "countries-all", "images", "referrers",
+                             "proxies", "browsers", "cities", "regions"})
+        for (const char* ext : {".csv", ".html", ".txt"})
+            EXPECT_TRUE(std::filesystem::exists(out / (std::string(stem) + ext))) << stem << ext;
+    const std::string shown = test::ReadFileBytes(out / "ips.txt");
+    EXPECT_EQ(shown.find("BEGIN_TABLE_FORMAT"), std::string::npos);
+    EXPECT_EQ(rows(shown, "10.0.0.5"), 5u);
+    EXPECT_EQ(test::ReadFileBytes(out / "ips.csv"), ips.csv);
+    EXPECT_EQ(test::ReadFileBytes(out / "ips.html").find("<script>"), std::string::npos);
 }
 
 } // namespace
