@@ -36,10 +36,12 @@ bool RunClickAbuseCommand(CDaoViewDoc& doc, const std::string& variant, const Cl
         ClickAbuseServices services = hooks.services;
         const auto status = [&host](const std::string& text) { host.SetProgressText(text); };
         services.status = status;
-        ClickFraudEngine engine(ClickAbuseSourcesOf(doc, reportId), services);
+        const ClickAbuseSources sources = ClickAbuseSourcesOf(doc, reportId);
+        ClickFraudEngine engine(sources, services);
         if (engine.LoadFailed() || host.CancelRequested()) return;
         ClickAbuseReportServices reportServices;
         reportServices.status = status;
+        reportServices.workFolder = sources.workFolder;
         reportServices.country = [&countries](const std::string& address, bool ipv6) {
             const std::string& zone = countries.FindZone(address, ipv6);
             return zone.empty() ? std::string("UNRESOLVED") : zone;

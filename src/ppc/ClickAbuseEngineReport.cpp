@@ -3,6 +3,8 @@
 #include "ppc/BrowserSection.h"
 #include "ppc/CountrySection.h"
 #include "ppc/ImageProxySections.h"
+#include "ppc/ReferrerRating.h"
+#include "reports/PaidVisitorFiles.h"
 
 namespace quarn {
 
@@ -30,6 +32,21 @@ ClickAbuseReport BuildEngineReport(ClickFraudEngine& engine, const std::string& 
     const std::string htmlDate = ClickAbusePeriodText(maps.periodStart, maps.periodEnd);
     builders.countries = [&](ClickAbuseReport& report) {
         BuildCountrySection(maps.byCountry, engine.CountryPageCounts(), htmlDate, report);
+    };
+    builders.referrers = [&](SectionTexts& out) {
+        ReferrerRatingInput rating;
+        rating.reportId = engine.ReportId();
+        rating.noImagePages = &engine.NoImagePages();
+        rating.byAddress = &maps.byAddress;
+        rating.proxies = &engine.Proxies();
+        rating.visitors = &engine.Visitors();
+        rating.siteAdStats = &engine.SiteAdStats();
+        rating.bannedScores = services.bannedScores;
+        rating.exchange = services.exchange;
+        rating.measure = services.measure;
+        ReferrerDictionary dictionary;
+        LoadReferersPpc(services.workFolder / kReferersPpcFileName, dictionary, &rating.names);
+        RateReferrers(rating, out);
     };
     builders.images = [&](ClickAbuseReport& report) { BuildImagesSection(engine.NoImagePages(), report); };
     builders.proxies = [&](ClickAbuseReport& report) {
