@@ -2,6 +2,8 @@
 // Parse Log, with scripted answers to every question. Without LOG arguments it analyses a
 // generated NCSA log of 1,000,000 lines.
 // Usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] [--export OUTDIR]
+// --click-abuse OUTDIR runs F6 for the row "All" of report 19 (or --click-abuse-report) after
+// the analysis and writes every view into OUTDIR; it prints "click_abuse report=... ...".
 // --export writes every report as HTML pages with their charts into OUTDIR after the analysis and
 // prints "export reports=... pages=... gifs=... wall_s=...".
 // Without --data the data folder is temporary and removed at the end; with it the folder is
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "ClickAbuseReportBench.h"
 #include "LogGenerator.h"
 #include "app/CDaoViewDoc.h"
 #include "output/ReportEngine.h"
@@ -72,7 +75,7 @@ long PeakRssMb() {
 
 int Usage() {
     std::fprintf(stderr, "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] "
-                         "[--export OUTDIR]\n");
+                         "[--export OUTDIR] [--click-abuse OUTDIR [--click-abuse-report 19|21|39]]\n");
     return 2;
 }
 
@@ -84,6 +87,8 @@ int main(int argc, char** argv) {
     int projectType = 0;
     long long lines = 1000000;
     fs::path exportDir;
+    fs::path clickAbuseDir;
+    int clickAbuseReport = 19;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--data" && i + 1 < argc) {
@@ -95,6 +100,10 @@ int main(int argc, char** argv) {
             lines = std::atoll(argv[++i]);
         } else if (a == "--export" && i + 1 < argc) {
             exportDir = fs::absolute(argv[++i]);
+        } else if (a == "--click-abuse" && i + 1 < argc) {
+            clickAbuseDir = fs::absolute(argv[++i]);
+        } else if (a == "--click-abuse-report" && i + 1 < argc) {
+            clickAbuseReport = std::atoi(argv[++i]);
         } else if (a.rfind("--", 0) == 0) {
             return Usage();
         } else if (fs::is_regular_file(a)) {
@@ -188,6 +197,9 @@ int main(int argc, char** argv) {
                 std::printf("export reports=%d pages=%d gifs=%d wall_s=%.3f\n", e.reports, e.pages, e.gifs, wall);
                 if (!e.error.empty()) rc = 1;
             }
+            if (rc == 0 && !clickAbuseDir.empty() &&
+                !quarn::bench::RunClickAbuseReport(doc, clickAbuseDir, clickAbuseReport))
+                rc = 1;
         }
     }
     quarn::ReportEngineObserverHook() = {};

@@ -123,6 +123,7 @@ public:
         const auto close = [&] {
             if (group.size() >= kMinimumGroup) {
                 nc = WriteVisitRows(group, rows_, rows) || nc;
+                ++out_.addressGroups;
                 for (const ClickAbuseRecord& r : group) SetPattern(r.session, out_.patternCount);
                 ++out_.patternCount;
             }
@@ -196,6 +197,7 @@ public:
             cookieClicks += static_cast<std::int64_t>(group.size());
             if (group.size() >= kMinimumGroup) {
                 WriteVisitRows(group, context, rows);
+                ++out_.cookieGroups;
                 std::int32_t number = -1;
                 for (const ClickAbuseRecord& r : group) {
                     number = PatternOf(r.session);

@@ -46,6 +46,8 @@ struct ClickAbuseReport {
     // The paid clicks from known proxies, by click time (equal times in address order).
     std::vector<ClickAbuseRecord> proxyClicks;
     std::int32_t patternCount = 0;
+    std::size_t addressGroups = 0;  // groups listed in the address section
+    std::size_t cookieGroups = 0;   // and in the cookie section
 
     SectionTexts& View(ClickAbuseView v) { return views[static_cast<std::size_t>(v)]; }
     const SectionTexts& View(ClickAbuseView v) const { return views[static_cast<std::size_t>(v)]; }

@@ -1,0 +1,58 @@
+// The click-abuse report of a finished analysis, headless: F6 for the row "All" of a paid
+// report with the proxy update, the exchange and the keyword exclusion declined, every view
+// written into a folder as Save To File writes it and as the window shows it.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/CDaoViewDoc.h"
+#include "app/ClickAbuseCommand.h"
+#include "platform/Messages.h"
+#include "ppc/ClickAbuseEngineReport.h"
+
+namespace quarn::bench {
+
+inline bool RunClickAbuseReport(CDaoViewDoc& doc, const std::filesystem::path& out, int reportId)
+{
+    using Clock = std::chrono::steady_clock;
+    struct Decline final : MessageSink {
+        MsgAnswer Show(const std::string&, const std::string&, MsgIcon, MsgButtons) override { return MsgAnswer::No; }
+    } decline;
+    MessageSink* previous = SetMessageSink(&decline);
+    const auto t0 = Clock::now();
+    const ClickAbuseSources sources = ClickAbuseSourcesOf(doc, reportId);
+    ClickFraudEngine engine(sources, {});
+    bool ok = !engine.LoadFailed();
+    ClickAbuseReport report;
+    long long clicks = 0;
+    if (ok) {
+        for (const auto& [session, user] : engine.Visitors().paidSessions)
+            clicks += static_cast<long long>(user.clicks.size());
+        ClickAbuseReportServices services;
+        services.workFolder = sources.workFolder;
+        const CountryManager& countries = doc.run.countries;
+        services.country = [&countries](const std::string& address, bool ipv6) {
+            const std::string& zone = countries.FindZone(address, ipv6);
+            return zone.empty() ? std::string("UNRESOLVED") : zone;
+        };
+        report = BuildEngineReport(engine, kAllRowsText, services);
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    SetMessageSink(previous);
+    std::filesystem::create_directories(out);
+    ok = WriteClickAbuseViews(report, out) && ok;
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    std::printf("click_abuse report=%d paid_clicks=%lld address_groups=%zu cookie_groups=%zu wall_s=%.3f "
+                "us_per_click=%.3f peak_rss_mb=%ld\n",
+                reportId, clicks, report.addressGroups, report.cookieGroups, wall,
+                clicks > 0 ? wall * 1e6 / static_cast<double>(clicks) : 0.0, u.ru_maxrss / 1024);
+    return ok;
+}
+
+} // namespace quarn::bench
