@@ -35,11 +35,7 @@ inline bool RunClickAbuseReport(CDaoViewDoc& doc, const std::filesystem::path& o
             clicks += static_cast<long long>(user.clicks.size());
         ClickAbuseReportServices services;
         services.workFolder = sources.workFolder;
-        const CountryManager& countries = doc.run.countries;
-        services.country = [&countries](const std::string& address, bool ipv6) {
-            const std::string& zone = countries.FindZone(address, ipv6);
-            return zone.empty() ? std::string("UNRESOLVED") : zone;
-        };
+        services.country = DocumentCountryLookup(doc);
         report = BuildEngineReport(engine, kAllRowsText, services);
     }
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();

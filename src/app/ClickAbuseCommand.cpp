@@ -21,6 +21,15 @@ ClickAbuseSources ClickAbuseSourcesOf(CDaoViewDoc& doc, int reportId)
     return sources;
 }
 
+CountryLookup DocumentCountryLookup(const CDaoViewDoc& doc)
+{
+    const CountryManager& countries = doc.run.countries;
+    return [&countries](const std::string& address, bool ipv6) {
+        const std::string& zone = countries.FindZone(address, ipv6);
+        return zone.empty() ? std::string("UNRESOLVED") : zone;
+    };
+}
+
 bool RunClickAbuseCommand(CDaoViewDoc& doc, const std::string& variant, const ClickAbuseCommandHooks& hooks)
 {
     const int reportId = doc.currentReportId;
@@ -30,7 +39,6 @@ bool RunClickAbuseCommand(CDaoViewDoc& doc, const std::string& variant, const Cl
     std::optional<ClickAbuseReport> report;
     JobRequest request;
     request.jobText = "Extracting user's sessions to build reports, please wait";
-    const CountryManager& countries = doc.run.countries;
     doc.Ui().RunJob(request, [&](JobHost& host) {
         FinishedGuard finished(host);
         ClickAbuseServices services = hooks.services;
@@ -42,10 +50,7 @@ bool RunClickAbuseCommand(CDaoViewDoc& doc, const std::string& variant, const Cl
         ClickAbuseReportServices reportServices;
         reportServices.status = status;
         reportServices.workFolder = sources.workFolder;
-        reportServices.country = [&countries](const std::string& address, bool ipv6) {
-            const std::string& zone = countries.FindZone(address, ipv6);
-            return zone.empty() ? std::string("UNRESOLVED") : zone;
-        };
+        reportServices.country = DocumentCountryLookup(doc);
         ClickAbuseReport built = BuildEngineReport(engine, variant, reportServices);
         if (!host.CancelRequested()) report = std::move(built);
     });

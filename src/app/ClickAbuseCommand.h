@@ -27,6 +27,10 @@ struct ClickAbuseCommandHooks {
 // What the engine reads of the document for report reportId.
 ClickAbuseSources ClickAbuseSourcesOf(CDaoViewDoc& doc, int reportId);
 
+// The country of an address as the document's country databases give it, "UNRESOLVED" when
+// they know none.
+CountryLookup DocumentCountryLookup(const CDaoViewDoc& doc);
+
 // Runs F6 for the row text variant (kAllRowsText for every row) on the document's current
 // report; other reports do nothing. False when no report was shown.
 bool RunClickAbuseCommand(CDaoViewDoc& doc, const std::string& variant, const ClickAbuseCommandHooks& hooks);
