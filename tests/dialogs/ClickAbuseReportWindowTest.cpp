@@ -78,6 +78,25 @@ TEST(ClickAbuseReportWindow, ViewsShowTheirTablesAligned)
     EXPECT_TRUE(test::SaveScreenshot(dlg, "click-abuse-pattern"));
 }
 
+TEST(ClickAbuseReportWindow, UnclosedTablesAndWideRows)
+{
+    ClickAbuseReport report;
+    std::string wide;
+    for (int i = 0; i < 22; ++i) wide += std::string(i < 20 ? "c" : "tail") + (i == 21 ? "\n" : "\t");
+    // A complete block, then one without its end marker.
+    report.View(ClickAbuseView::Proxies).text =
+        "BEGIN_TABLE_FORMAT" + wide + wide + "END_TABLE_FORMAT\nBEGIN_TABLE_FORMATa\tb\n";
+    CClickFraudReportDlg dlg;
+    dlg.SetReport(report);
+    dlg.ViewBox()->setCurrentIndex(static_cast<int>(ClickAbuseView::Proxies));
+    const QString shown = dlg.TextView()->toPlainText();
+    EXPECT_EQ(shown.count("BEGIN_TABLE_FORMAT"), 1);
+    EXPECT_TRUE(shown.endsWith("BEGIN_TABLE_FORMATa\tb\n"));
+    // Cells past the twentieth stay as written.
+    EXPECT_EQ(shown.count("\ttail\ttail\n"), 2);
+    EXPECT_TRUE(shown.startsWith("c")) << shown.toStdString();
+}
+
 TEST(ClickAbuseReportWindow, SavesTheChosenFormat)
 {
     test::TempDir dir;
