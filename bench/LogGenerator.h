@@ -34,6 +34,9 @@ struct LogMix {
     int phraseVariety = 0;
     // WriteVisitLog only: the share of visits that arrive through a display-network ad.
     double displayShare = 0.0;
+    // WriteVisitLog only: the share of search-engine entries on a Google site that are paid
+    // clicks (the landing URL carries a click id).
+    double paidSearchShare = 0.0;
 };
 
 class LogGenerator {
@@ -423,6 +426,8 @@ private:
                     h.referrer = std::string(engines[ref % 4]) + VariedPhrase(n >> 8);
                 else
                     h.referrer = std::string(engines[ref % 4]) + kWords[(ref >> 2) % 16] + "+" + kWords[(n >> 28) % 16];
+                if (ref % 4 % 3 == 0 && static_cast<double>((n >> 50) % 1000) < mix_.paidSearchShare * 1000)
+                    h.url += (h.url.find('?') == std::string::npos ? "?gclid=k" : "&gclid=k") + std::to_string(n % 100000);
             } else if (ref < 700) {
                 h.referrer = "http://www.partner" + std::to_string((n >> 28) % 40) + ".org/links.html";
             }

@@ -4,8 +4,15 @@
 // Usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] [--export OUTDIR]
 // --click-abuse OUTDIR runs F6 for the row "All" of report 19 (or --click-abuse-report) after
 // the analysis and writes every view into OUTDIR; it prints "click_abuse report=... ...".
+//                  [--keyword-exclusion OUTDIR]
 // --export writes every report as HTML pages with their charts into OUTDIR after the analysis and
 // prints "export reports=... pages=... gifs=... wall_s=...".
+// --paid-visitors FILE builds the click-abuse engine for report 19 after the analysis (the
+// proxy update declined), writes one line per paid visitor to FILE and prints
+// "click_abuse_engine report=19 ..."; --conversion-page PAGE runs the conversion pass with a
+// "Match a Page/File" goal on PAGE.
+// --keyword-exclusion runs the keyword-exclusion job after the analysis and writes its report
+// into OUTDIR; prints "keyword_exclusion phrases=... scored=... candidates=... words=... wall_s=...".
 // Without --data the data folder is temporary and removed at the end; with it the folder is
 // left for inspection. Prints "run lines=... lines_per_s=... wall_s=... passes=... peak_rss_mb=..."
 // and "report_engine engine_s=... scan_s=... ratio=... tasks=... rows=...
@@ -28,6 +35,10 @@
 #include "app/CDaoViewDoc.h"
 #include "output/ReportEngine.h"
 #include "platform/Messages.h"
+#include "ClickAbuseBench.h"
+#include "ppc/KWOptimizer.h"
+#include "store/Calendar.h"
+#include "store/DBInterface.h"
 #include "scan/input/LogQuestions.h"
 
 namespace fs = std::filesystem;
@@ -67,6 +78,48 @@ public:
     ScriptedQuestions questions;
 };
 
+// The job host of the keyword-exclusion job: its steps go to stderr.
+class ConsoleHost final : public quarn::JobHost {
+public:
+    void SetProgressText(const std::string& text) override { std::fprintf(stderr, "progress: %s\n", text.c_str()); }
+    void DisableCancelButton() override {}
+    void Finished() override {}
+};
+
+class FolderAnswer final : public quarn::OutputFolderChooser {
+public:
+    explicit FolderAnswer(fs::path folder) : folder_(std::move(folder)) {}
+    quarn::FolderChoice Choose(const std::string&) override { return {false, folder_, folder_}; }
+
+private:
+    fs::path folder_;
+};
+
+// The keyword-exclusion report of the analysed project, written into out.
+int RunKeywordExclusion(quarn::CDaoViewDoc& doc, const fs::path& out) {
+    quarn::KWOptimizer& kw = doc.kwOptimizer;
+    std::string first, last;
+    {
+        quarn::DBInterface store;
+        quarn::GetDateRange(doc.resultStorePath, first, last, store);
+    }
+    kw.SetPeriod(first, last);
+    kw.SetReportName(doc.GetProjectName());
+    const auto t0 = Clock::now();
+    ConsoleHost host;
+    quarn::RunJob(host, [&kw](quarn::JobHost& h) { quarn::KWOptimizerThreadProc(kw, h); });
+    std::error_code ec;
+    fs::create_directories(out, ec);
+    FolderAnswer folder(fs::absolute(out));
+    fs::path mainPage;
+    const int written = kw.GenerateReport(folder, mainPage);
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    std::printf("keyword_exclusion phrases=%zu scored=%zu candidates=%zu words=%zu wall_s=%.3f\n",
+                kw.Keywords().size(), kw.Ranking().size(), kw.CandidateCount(), kw.ReportedWordCount(), wall);
+    kw.Reset();
+    return written == 0 ? 0 : 1;
+}
+
 long PeakRssMb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -75,7 +128,8 @@ long PeakRssMb() {
 
 int Usage() {
     std::fprintf(stderr, "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] "
-                         "[--export OUTDIR] [--click-abuse OUTDIR [--click-abuse-report 19|21|39]]\n");
+                         "[--export OUTDIR] [--keyword-exclusion OUTDIR] [--paid-visitors FILE [--conversion-page PAGE]]\n"
+                         "       [--click-abuse OUTDIR [--click-abuse-report 19|21|39]]\n");
     return 2;
 }
 
@@ -89,6 +143,9 @@ int main(int argc, char** argv) {
     fs::path exportDir;
     fs::path clickAbuseDir;
     int clickAbuseReport = 19;
+    fs::path paidVisitors;
+    std::string conversionPage;
+    fs::path keywordOut;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--data" && i + 1 < argc) {
@@ -104,6 +161,12 @@ int main(int argc, char** argv) {
             clickAbuseDir = fs::absolute(argv[++i]);
         } else if (a == "--click-abuse-report" && i + 1 < argc) {
             clickAbuseReport = std::atoi(argv[++i]);
+        } else if (a == "--paid-visitors" && i + 1 < argc) {
+            paidVisitors = fs::absolute(argv[++i]);
+        } else if (a == "--conversion-page" && i + 1 < argc) {
+            conversionPage = argv[++i];
+        } else if (a == "--keyword-exclusion" && i + 1 < argc) {
+            keywordOut = argv[++i];
         } else if (a.rfind("--", 0) == 0) {
             return Usage();
         } else if (fs::is_regular_file(a)) {
@@ -131,6 +194,12 @@ int main(int argc, char** argv) {
         mix.laterSearchShare = 0.12;
         mix.phraseVariety = 30000;
         mix.displayShare = 0.03;
+        // The keyword-exclusion report needs paid search traffic, with phrases met often enough
+        // to be judged.
+        if (!keywordOut.empty()) {
+            mix.paidSearchShare = 0.5;
+            mix.phraseVariety = 100;
+        }
         quarn::bench::LogGenerator generator(mix);
         if (generator.WriteVisitLog(log.string(), lines) < 0) return 1;
         logs.push_back(log);
@@ -188,7 +257,10 @@ int main(int argc, char** argv) {
                             engine.tasks, static_cast<long long>(engine.rows),
                             static_cast<long long>(engine.visitorRecords));
                 if (opened == 0) rc = 1;
+                if (rc == 0 && !keywordOut.empty()) rc = RunKeywordExclusion(doc, keywordOut);
             }
+            if (rc == 0 && !paidVisitors.empty() && !quarn::bench::RunClickAbuseEngine(doc, paidVisitors, conversionPage))
+                rc = 1;
             if (rc == 0 && !exportDir.empty()) {
                 doc.exportFolder = exportDir.u16string();
                 const auto t3 = Clock::now();

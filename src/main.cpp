@@ -5,9 +5,13 @@
 #include "dialogs/CGlobalConfigDlg.h"
 #include "dialogs/CLocalConfigDlg.h"
 #include "dialogs/ClickAbuseInstall.h"
+#include "dialogs/FilterGoalCommands.h"
 #include "dialogs/FtpDocumentAdapter.h"
 #include "dialogs/KeychainSecretStore.h"
+#include "dialogs/KeywordDialogsInstall.h"
 #include "dialogs/ProjectDialogsInstall.h"
+#include "ui/CMainFrameSplitter.h"
+#include "ui/ChartWindowsInstall.h"
 #include "ui/QuarnApplication.h"
 
 int main(int argc, char** argv) {
@@ -20,5 +24,8 @@ int main(int argc, char** argv) {
         quarn::InstallGlobalConfigCommand(app);
         quarn::InstallReportConfigCommand(app);
         quarn::InstallClickAbuseCommand(app);
+        if (app.frame()) quarn::InstallChartWindows(app.frame()->List(), *app.document(), {});
+        quarn::OfferKeywordDialogs(app);
+        quarn::OfferFilterGoalCommands(app);
     });
 }

@@ -22,6 +22,7 @@
 #include "config/ProgramConfig.h"
 #include "platform/SettingsDatabase.h"
 #include "goals/ActionComeFromZone.h"
+#include "ppc/KWOptimizer.h"
 #include "store/PageAliases.h"
 
 namespace quarn {
@@ -31,6 +32,8 @@ namespace quarn {
 DateConflictChoices& TheDateConflictChoices();
 
 class CDaoViewDoc;
+class GlobalFiltersDialog;
+class GoalsDialog;
 
 // The zone goals' view of the document's zone managers (kind by name, manager by kind).
 class DocumentGoalZones final : public GoalZoneSource {
@@ -195,6 +198,8 @@ public:
     void SetMergeErrorText(std::u16string text) { mergeErrorText = std::move(text); }
     bool cumulUpdateFailed = false;
     bool scanAborted = false;
+    // The chart windows' background (#B2FFFF, red in the low byte); kept while the program runs.
+    std::uint32_t chartBackgroundColour = 0xFFFFB2;
 
     // ===== Runs and projects: start-up, projects, log files and the analysis-run driver =====
     // Bodies in CDaoViewDocProjects.cpp, CDaoViewDocLogs.cpp and RunDriver.cpp. Keep this block.
@@ -320,6 +325,11 @@ public:
     int LoadGlobalFilters(GlobalFilterList& list);
     int SaveGlobalFiltersOfType(const GlobalFilterList& list, std::string_view name);
     bool SaveVirtualHostsTo(const std::filesystem::path& otherDatabase, const VirtualHostMap& hosts);
+    // The global filters, the scope and the OR switch saved under name (CDaoViewDocGoals.cpp).
+    int SaveGlobalFilter(const GlobalFilterList& list, std::string_view name, int scope, bool deleteFiltersIn);
+    // The filters and goals commands: each runs its dialog, then reloads or saves what it edited.
+    void OnGlobalFilters(GlobalFiltersDialog& dialog);
+    void OnGlobalActions(GoalsDialog& dialog, std::int32_t preset);
 
 private:
     // Closes the database object when it is open on another file (conf.mdb), so that a
@@ -368,8 +378,33 @@ public:
     // the current report.
     void RefreshReportView();
     // ===== end of the views =====
+    // ===== Keyword optimiser and prices; bodies in CDaoViewDocKeywords.cpp. Keep this block. =====
+    // The project's phrase statistics (KWOptimizer.db) and the keyword-exclusion report.
+    KWOptimizer kwOptimizer;
+    // F6 on report 19, after the click-abuse report: when the optimiser holds statistics, asks
+    // whether to make the keyword-exclusion report, runs its job behind the progress dialog and
+    // writes the pages into the folder the user chooses.
+    void KeywordsExclusionReport();
+    // network 0 search network (phrase and word-set prices), 1 display network; 1 on success.
+    int ImportKeywordPrices(const WidePriceMap& prices, int askMode, int network);
+    // F5: the price editor on the current report's phrases or referrers.
+    int EditPrice(KeywordPriceDialog& dialog, bool noSuggestion = false);
+    // ===== end of the keyword optimiser ====================================================
 
 private:
+    // What the optimiser reads of the document (result folder, project kind, goals).
+    class KeywordProjectOf final : public KeywordProject {
+    public:
+        explicit KeywordProjectOf(CDaoViewDoc& doc) : doc_(doc) { doc.kwOptimizer.SetDocument(this); }
+        std::filesystem::path ResultFolder() const override { return doc_.ResultOrProjectFolder(); }
+        bool IsCumulative() const override { return doc_.GetCumulativeMode() != 0; }
+        const GoalState* Goals() const override { return &doc_.run.goals; }
+
+    private:
+        CDaoViewDoc& doc_;
+    };
+    KeywordProjectOf kwProject_{*this};
+
     std::filesystem::path dataFolder_;
     std::u16string projectName_ = u"default";
     std::filesystem::path projectFolder_;

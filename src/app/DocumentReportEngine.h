@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "app/DocumentKeywordOptimizer.h"
 #include "app/RunState.h"
 #include "output/ReportEngineDocument.h"
 
@@ -24,9 +25,11 @@ public:
     const GlobalFilterList* GlobalFilters() const override;
     const ZoneManager* FilterZones() const override;
     std::filesystem::path PaidVisitorFolder() const override;
+    ReportKeywordOptimizer* KeywordOptimizer() override { return &keywords_; }
 
 private:
     CDaoViewDoc& doc_;
+    DocumentKeywordOptimizer keywords_{doc_};
 };
 
 } // namespace quarn

@@ -12,6 +12,7 @@
 namespace quarn {
 
 class LogQuestions;
+class OutputFolderChooser;
 
 class DocumentUi {
 public:
@@ -44,6 +45,9 @@ public:
     // The view commands whose dialogs the dialogs layer brings; empty: not offered (the
     // command's menu item and button stay disabled).
     virtual ViewCommandHandler CommandHandler(ViewCommand command) { return {}; }
+    // "Choose your Output Directory" with a note for the user (null: no chooser, nothing is
+    // written).
+    virtual OutputFolderChooser* OutputFolders() { return nullptr; }
 };
 
 // The do-nothing user interface.

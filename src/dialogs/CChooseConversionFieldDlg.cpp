@@ -101,4 +101,19 @@ void CChooseConversionFieldDlg::reject()
     QDialog::reject();
 }
 
+std::function<bool(const std::vector<FieldReportsDefinition>&, int, ConversionFieldChoice&)>
+ConversionFieldChooser(const GoalState& goals, int reportId, std::function<void()> import, QWidget* parent)
+{
+    return [&goals, reportId, import = std::move(import), parent](const std::vector<FieldReportsDefinition>& columns,
+                                                                   int initial, ConversionFieldChoice& choice) {
+        CChooseConversionFieldDlg dialog(goals, reportId, parent);
+        dialog.SetColumnList(columns);
+        dialog.SetImport(import);
+        dialog.SetInitialIndex(initial);
+        const bool ok = dialog.exec() == QDialog::Accepted && !dialog.Cancelled();
+        choice = dialog.Choice();
+        return ok;
+    };
+}
+
 } // namespace quarn

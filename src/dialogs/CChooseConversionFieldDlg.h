@@ -55,4 +55,9 @@ private:
     QPushButton* import_button_;
 };
 
+// The click-abuse engine's column chooser as this dialog, run modally: false when the user
+// left it without OK. import runs behind "Import" on the display-network report.
+std::function<bool(const std::vector<FieldReportsDefinition>&, int, ConversionFieldChoice&)>
+ConversionFieldChooser(const GoalState& goals, int reportId, std::function<void()> import, QWidget* parent);
+
 } // namespace quarn

@@ -72,15 +72,18 @@ int SaveGlobalFilter(FilterProject& project, const GlobalFilterList& list, std::
     if (project.settings) project.settings->filterScope = scope;
     SettingsDatabase* db = OpenDb(project);
     if (db == nullptr) return 0;
-    if (!db->CanUpdate()) return 1;
+    // A database that refuses the write keeps its rows, and the caller hears of it.
+    if (!db->CanUpdate()) {
+        ShowMessage("The filters cannot be saved: " + project.path.string() + " is read-only", MsgIcon::Exclamation);
+        return 0;
+    }
     const bool filterOr = project.settings && project.settings->filterOr;
     std::vector<DbStatement> statements;
     statements.push_back({"DELETE FROM [GlobalFilters] WHERE [GlobalFilters].name = ?", {std::string(name)}});
     for (const auto& f : list) statements.push_back(InsertGlobalFilter(f, name));
     statements.push_back({"UPDATE [General] SET filter_scope = ? WHERE id = 1", {std::string(scope == 1 ? "1" : "0")}});
     statements.push_back({"UPDATE [General] SET filter_or = ? WHERE id = 1", {std::string(filterOr ? "1" : "0")}});
-    ExecuteSave(*db, statements);
-    return 1;
+    return ExecuteSave(*db, statements) ? 1 : 0;
 }
 
 int SaveGlobalFiltersOfType(FilterProject& project, FilterState& state, const GlobalFilterList& list,

@@ -64,7 +64,8 @@ std::string ReportTableName(std::int32_t reportId);
 int LoadGlobalFilters(FilterProject& project, FilterState& state, GlobalFilterList& list);
 // CDaoViewDoc::SaveGlobalFilter: replaces the filter set name with list (one transaction),
 // stores the scope and the document's OR switch; deletes "filters_in" when the scope goes from
-// 1 to 0 or deleteFiltersIn is set.
+// 1 to 0 or deleteFiltersIn is set. 0, after the message, when nothing was written (a
+// read-only database or a failed statement): the stored rows stay.
 int SaveGlobalFilter(FilterProject& project, const GlobalFilterList& list, std::string_view name,
                      int scope, bool deleteFiltersIn);
 // CDaoViewDoc::SaveGlobalFiltersOfType: replaces the date (5) and hour (11) filters with

@@ -406,7 +406,12 @@ int OnGlobalActions(GoalProject& project, GoalState& state, GoalsDialog& dialog,
     if (!*project.db || !(*project.db)->IsOpen()) {
         if (!OpenReportsDef(*project.db, project.path)) return 0;
     }
-    if (cancelled) {
+    // A database that refuses the write keeps its goals, and the user hears of it: the edits
+    // are dropped as on Cancel rather than kept in memory as if saved.
+    const bool readOnly = !cancelled && *project.db && !(*project.db)->CanUpdate();
+    if (readOnly)
+        ShowMessage("The actions cannot be saved: " + project.path.string() + " is read-only", MsgIcon::Exclamation);
+    if (cancelled || readOnly) {
         LoadActions(project, state);
         if (*project.db) (*project.db)->Close();
         return 0;

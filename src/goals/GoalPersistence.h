@@ -78,7 +78,8 @@ public:
     virtual bool Run(std::vector<ActionDef>& goals, std::int32_t preselectId) = 0;
 };
 
-// CDaoViewDoc::OnGlobalActions. Returns 0.
+// CDaoViewDoc::OnGlobalActions: saves what the dialog changed, or reloads the goals after
+// Cancel/Exit and, after the message, when the database is read-only. Returns 0.
 int OnGlobalActions(GoalProject& project, GoalState& state, GoalsDialog& dialog,
                     std::int32_t preselectId);
 

@@ -1,11 +1,9 @@
 #include "ppc/CityTable.h"
 
 #include <cstdio>
-#include <ctime>
 
 #include "output/HtmlText.h"
 #include "ppc/ClickAbuseText.h"
-#include "store/Calendar.h"
 
 namespace quarn {
 
@@ -19,14 +17,6 @@ std::string Format(const char* format, auto... values)
     std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
     std::snprintf(out.data(), out.size() + 1, format, values...);
     return out;
-}
-
-std::string ListingTime(std::int32_t seconds)
-{
-    std::tm t{};
-    SecondsToDate(seconds, t);
-    return Format("%4.4d/%2.2d/%2.2d %2.2d:%2.2d:%2.2d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                  t.tm_min, t.tm_sec);
 }
 
 double Ratio(std::int32_t part, std::int32_t whole) { return whole > 0 ? static_cast<double>(part) / whole : 0.0; }
@@ -75,7 +65,7 @@ void BuildCityTable(bool cities, const std::vector<LocationStats>& places, CityT
         out.htmlListing += "<br><br><b>" + HtmlEscape((cities ? p.city + "," : std::string()) + region + "," + p.country) +
                            "</b><br>";
         for (const LocationClick& c : p.clickDetails) {
-            const std::string time = ListingTime(c.time);
+            const std::string time = RowTimeText(c.time);
             // Rows are written whole, so no cut ever splits markup or a quoted field.
             out.htmlListing += "Time:" + time + " &nbsp;&nbsp; Ip:" + HtmlEscape(c.address) +
                                "  &nbsp;&nbsp;Referer:" + HtmlEscape(c.referrer) + "<br>\n";

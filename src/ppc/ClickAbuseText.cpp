@@ -20,13 +20,12 @@ std::string CsvField(std::string_view text)
     return out;
 }
 
-std::string ClickTimeText(std::int32_t seconds)
+std::string CalendarTimeText(const char* format, std::int32_t seconds)
 {
     std::tm t{};
     SecondsToDate(seconds, t);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%d/%2.2d/%2.2d %2.2d:%2.2d:%2.2d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                  t.tm_hour, t.tm_min, t.tm_sec);
+    std::snprintf(buf, sizeof buf, format, t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
     return buf;
 }
 

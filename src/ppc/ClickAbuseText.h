@@ -11,7 +11,14 @@ namespace quarn {
 // for a formula (leading '=', '+', '-' or '@') gets a leading apostrophe.
 std::string CsvField(std::string_view text);
 
+// A calendar time by format, given year, month (1 to 12), day, hour, minute and second.
+std::string CalendarTimeText(const char* format, std::int32_t seconds);
 // "%d/%2.2d/%2.2d %2.2d:%2.2d:%2.2d" of a calendar time.
-std::string ClickTimeText(std::int32_t seconds);
+inline std::string ClickTimeText(std::int32_t seconds) { return CalendarTimeText("%d/%2.2d/%2.2d %2.2d:%2.2d:%2.2d", seconds); }
+// The same with the year in four digits.
+inline std::string RowTimeText(std::int32_t seconds)
+{
+    return CalendarTimeText("%4.4d/%2.2d/%2.2d %2.2d:%2.2d:%2.2d", seconds);
+}
 
 } // namespace quarn

@@ -3,6 +3,7 @@
 #include "config/GlobalReportsDefinition.h"
 #include "goals/Action.h"
 #include "reports/BrowserNumbering.h"
+#include "reports/ClickPathRefs.h"
 #include "reports/ClickPathRowRefs.h"
 #include "reports/ResultReader.h"
 
@@ -78,14 +79,19 @@ bool ClickFraudEngine::LoadDetailAndReferrers()
     std::size_t textColumn = reader->Columns().size();
     for (std::size_t c = 0; c < reader->Columns().size(); ++c)
         if (reader->Columns()[c].field == 1) textColumn = c;
-    std::vector<unsigned char> refs;
-    ReadClickPathRefsBuffer(sources_.reportId, sources_.resultStore, sources_.cumulativeRefs, refs);
+    // The report's block is read once into a map: a walk of the file per row would cost the
+    // rows times the file.
+    const std::optional<RefRows> refs = ReadRefBlock(
+        ClickPathRefsFileFor(sources_.resultStore, sources_.reportId, sources_.cumulativeRefs), sources_.reportId);
     const std::size_t count = rows->size();
     for (std::size_t i = 0; i < count; ++i) {
         if ((i + 1) % 200 == 0)
             Status("Loading detail and referers, line num:" + std::to_string(i + 1) + " of " + std::to_string(count));
         std::vector<std::int32_t> sessions;
-        FindClickPathRefs(sources_.reportId, rows->Key(i), sessions, refs);
+        if (refs) {
+            const auto found = refs->find(rows->Key(i));
+            if (found != refs->end()) sessions = found->second;
+        }
         reportSessions_.insert(sessions.begin(), sessions.end());
         rowSessions_.emplace_back(std::string(rows->Text(i, textColumn)), std::move(sessions));
     }
@@ -103,6 +109,15 @@ void ClickFraudEngine::LoadCountryPageCounts()
     if (!rows) return;
     for (std::size_t i = 0; i < rows->size(); ++i)
         countryPageCounts_.emplace(std::string(rows->Text(i, 0)), rows->Number(i, *pages));
+}
+
+void ClickFraudEngine::UseConversionGoal(std::int32_t type, std::string target)
+{
+    conversionGoal_.reset();
+    conversion_.goal = nullptr;
+    conversion_.type = type;
+    conversion_.target = std::move(target);
+    conversion_.siteDomain = sources_.siteDomain;
 }
 
 int ClickFraudEngine::FindConversions()

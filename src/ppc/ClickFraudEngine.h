@@ -95,6 +95,9 @@ public:
     const std::vector<NoImageLine>& NoImagePages() const { return noImagePages_; }
     AdAccountFigures& SiteAdStats() { return siteAdStats_; }
 
+    // Replaces the conversion column's goal by one that needs no goal object (a page, a
+    // directory, a post or a return), for a run without the column dialog.
+    void UseConversionGoal(std::int32_t type, std::string target);
     // Marks the paid visitors that converted (nothing without a conversion column); 0, or -1
     // when the pass stopped early.
     int FindConversions();

@@ -1,5 +1,6 @@
 #include "ppc/ConversionPass.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 #include "platform/Bytes.h"
 #include "platform/Messages.h"
 #include "reports/GlobalReports.h"
+#include "scan/input/DataLog.h"
 #include "store/DBInterface.h"
 #include "store/DBResultSet.h"
 #include "store/LookupCaches.h"
@@ -26,6 +28,48 @@ constexpr int kMasterSession = 4, kMasterCookie = 12, kMasterUser = 16, kMasterF
 constexpr int kDetailSession = 4, kDetailUrl = 16, kDetailExt = 28, kDetailShortRef = 36;
 constexpr std::uint16_t kPostFlag = 0x8;
 constexpr std::uint16_t kReturnFlag = 0x2000;
+// A TABLE_FILES_LIST row: PRIMARY_KEY, the entry count, then entries of 14 bytes (time, page
+// id, status, kilobytes) up to the end of its field.
+constexpr int kFilesFieldWidth = 32694;
+constexpr int kFileEntryBytes = 14;
+constexpr std::int32_t kMaxFileEntries = (kFilesFieldWidth - 4) / kFileEntryBytes;
+
+// The file hits of the store, numbered from 0 across the rows.
+class FileHits {
+public:
+    bool Load(DBInterface& store, const std::filesystem::path& path)
+    {
+        const int rows = store.getNbRecords(path, kFilesListTable);
+        if (rows <= 0) return true;  // a store without file hits
+        FieldList fields;
+        if (store.getFieldsFromTable(path, kFilesListTable, fields) != 0) return false;
+        set_ = std::make_unique<DBResultSet>(fields);
+        if (store.select(path, kFilesListTable, set_->getRecordSize(), *set_) != 0) return false;
+        const int width = set_->getRecordSize() - 4;
+        // A damaged count is held to what its field can hold.
+        const std::int32_t fit = std::min(kMaxFileEntries, std::max(0, (width - 4) / kFileEntryBytes));
+        std::int64_t total = 0;
+        for (std::size_t r = 0; r < set_->getCount(); ++r) {
+            starts_.push_back(total);
+            total += std::clamp(le::GetI32(set_->getRecord(r) + 4), 0, fit);
+        }
+        starts_.push_back(total);
+        return true;
+    }
+    // The page id of hit n; false past the last hit.
+    bool PageId(std::int64_t n, std::int32_t& id) const
+    {
+        if (n < 0 || starts_.empty() || n >= starts_.back()) return false;
+        const auto row = std::upper_bound(starts_.begin(), starts_.end(), n) - starts_.begin() - 1;
+        const unsigned char* p = set_->getRecord(static_cast<std::size_t>(row));
+        id = le::GetI32(p + 8 + kFileEntryBytes * (n - starts_[row]) + 4);
+        return true;
+    }
+
+private:
+    std::unique_ptr<DBResultSet> set_;
+    std::vector<std::int64_t> starts_;
+};
 
 std::map<std::string, std::int32_t> TextIds(const std::filesystem::path& store, const LookupTableLayout& layout,
                                             std::unordered_map<std::int32_t, std::string>* names = nullptr)
@@ -86,8 +130,10 @@ int FindConversions(const std::filesystem::path& path, const ConversionGoal& goa
     std::unordered_map<std::int32_t, std::string> pageNames;
     std::unordered_map<std::int32_t, std::string> queries;
     bool comingBackChild = false;
+    DataLog classifier(DataLog::OneLine{}, "");
+    const bool fileTarget = type == kActionVisitPage && !classifier.ClassifyUrlKind(goal.target);
     if (type == kActionVisitPage || type == kActionPostToPage) {
-        const auto ids = TextIds(path, kPagesTable);
+        const auto ids = TextIds(path, kPagesTable, fileTarget ? &pageNames : nullptr);
         const auto found = ids.find(goal.target);
         if (found == ids.end()) return -1;
         targetId = found->second;
@@ -192,18 +238,40 @@ int FindConversions(const std::filesystem::path& path, const ConversionGoal& goa
     DBResultSet master(masterFields);
     if (store.select(path, kClickPathMasterTable, master.getRecordSize(), master) != 0) return -1;
     std::map<std::int32_t, std::vector<std::int32_t>> cookieSessions, userSessions;
+    std::map<std::int32_t, std::pair<std::int32_t, std::int32_t>> fileRanges;
+    const bool replayFiles = fileTarget || combined;
     const auto* pages = pageCount ? dynamic_cast<const ActionVisitXNbPages*>(goal.goal) : nullptr;
     if (status) status("Computing conversion rates, please wait: step 2 conversion on files: ");
     for (bool ok = master.moveFirst(); ok; ok = master.moveNext()) {
         const unsigned char* p = master.getCurrentRecord();
         const std::int32_t s = le::GetI32(p + kMasterSession);
         const MasterRow row = ReadMaster(p);
+        if (inRange(s) && replayFiles && row.firstFile != -1) fileRanges[s] = {row.firstFile, row.lastFile};
         if (inRange(s)) {
             if (pages && pages->CompareCount(static_cast<std::int16_t>(row.pages))) marks[s] = 1;
             if (type == kActionComingBack && (row.spider & kReturnFlag)) marks[s] = 1;
         }
         if (row.cookie >= 1) cookieSessions[row.cookie].push_back(s);
         if (row.user >= 1) userSessions[row.user].push_back(s);
+    }
+    if (replayFiles && !fileRanges.empty()) {
+        if (status) status("Computing conversion rates, loading files: ");
+        FileHits files;
+        if (!files.Load(store, path)) return -1;
+        if (status) status("Computing conversion rates, parsing files: ");
+        for (const auto& [s, range] : fileRanges) {
+            for (std::int64_t n = range.first; n < range.second; ++n) {
+                std::int32_t id = 0;
+                if (!files.PageId(n, id)) break;
+                const auto name = pageNames.find(id);
+                if (name == pageNames.end()) break;
+                if (fileTarget && name->second == goal.target) {
+                    marks[s] = 1;
+                    break;
+                }
+                if (combined) copyOf(s).Evaluate(name->second.c_str());
+            }
+        }
     }
     if (combined && !comingBackChild)
         for (std::size_t s = 0; s < copies.size(); ++s)

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "output/ReportEngine.h"
 #include "platform/Messages.h"
 #include "reports/PaidVisitorFiles.h"
 #include "reports/WorkFileText.h"
@@ -50,7 +51,7 @@ float Percent(std::int32_t part, std::int32_t whole)
 
 const char* PaidVisitorFileName(int reportId)
 {
-    if (reportId == kDisplayNetworkReportId) return "adwords_usrs";
+    if (reportId == kDisplayNetworkReportId) return kDisplayNetworkUsersFileName;
     if (reportId == kPaidReferrerReportId) return kPaidReferrerUsersFileName;
     return kPaidSearchUsersFileName;
 }

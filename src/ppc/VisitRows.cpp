@@ -2,25 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "output/HtmlText.h"
 #include "ppc/ClickAbuseText.h"
-#include "store/Calendar.h"
 
 namespace quarn {
 
 namespace {
-
-std::string RowTime(std::int32_t seconds)
-{
-    std::tm t{};
-    SecondsToDate(seconds, t);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%4.4d/%2.2d/%2.2d %2.2d:%2.2d:%2.2d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                  t.tm_hour, t.tm_min, t.tm_sec);
-    return buf;
-}
 
 std::string Cut(std::string text, std::size_t limit, const char* empty)
 {
@@ -73,7 +61,7 @@ bool WriteVisitRows(const std::vector<ClickAbuseRecord>& clicks, const VisitRowC
     const bool bot = IsClickBot(clicks);
     bool nc = false;
     for (const ClickAbuseRecord& r : clicks) {
-        const std::string time = RowTime(r.clickTime);
+        const std::string time = RowTimeText(r.clickTime);
         std::string page = context.pageName ? context.pageName(r.pageId) : std::string();
         if (page.empty()) page = " ";
         const std::string referrer = r.phrase.empty() ? r.referrer : r.referrer + "?q=" + r.phrase;

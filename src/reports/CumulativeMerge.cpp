@@ -1,7 +1,7 @@
 #include "reports/CumulativeMerge.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +40,8 @@ FieldList Layout(DBInterface& db, const StorePath& path, const std::string& tabl
 
 int RecordSize(const FieldList& f) {
     int n = 0;
-    for (const auto& d : f) n += d.StoredWidth();
+    for (const auto& d : f)
+        n += d.StoredWidth();
     return n;
 }
 
@@ -58,8 +59,10 @@ void Rewrite(DBInterface& db, const StorePath& path, const std::string& table, c
         Fail(table + " cannot be replaced");
     if (db.createTable(path, table, f) != 0) Fail(table + " cannot be created");
     std::vector<const unsigned char*> ptrs;
-    for (const auto& r : rows) ptrs.push_back(r.data());
-    if (!ptrs.empty() && db.insertRecords(path, table, ptrs, RecordSize(f)) != 0) Fail(table + " cannot be written");
+    for (const auto& r : rows)
+        ptrs.push_back(r.data());
+    if (!ptrs.empty() && db.insertRecords(path, table, ptrs, RecordSize(f)) != 0)
+        Fail(table + " cannot be written");
 }
 
 std::vector<std::vector<unsigned char>> Rows(DBResultSet& set) {
@@ -100,7 +103,8 @@ CellRule RuleOf(const FieldDescriptor& d, std::size_t index, int keyCells) {
 int KeyCells(const FieldList& f, const ReportMergeKind& kind) {
     if (kind.keyCells > 0) return std::min<int>(kind.keyCells, static_cast<int>(f.size()) - 1);
     int n = 0;
-    for (std::size_t k = 1; k < f.size() && f[k].type != FT_NUMERIC && f[k].type != FT_DOUBLE; ++k) ++n;
+    for (std::size_t k = 1; k < f.size() && f[k].type != FT_NUMERIC && f[k].type != FT_DOUBLE; ++k)
+        ++n;
     return std::max(n, 1);
 }
 
@@ -153,19 +157,22 @@ std::vector<Row> MergeByKey(const FieldList& f, const ReportMergeKind& kind, std
     };
     const auto owner = [&](const Row& r) { return ownerCell < 0 ? 0 : le::GetI32(&r[at[ownerCell]]); };
     // An owner row is found by its key; a child by its owner's key and its own.
-    const auto fullKey = [&](const std::vector<Row>& rows, const std::map<std::int32_t, std::size_t>& byNumber,
-                             const Row& r) {
+    const auto fullKey = [&](const std::vector<Row>& rows,
+                             const std::map<std::int32_t, std::size_t>& byNumber, const Row& r) {
         const std::int32_t o = owner(r);
         const auto it = byNumber.find(o);
         return (o != 0 && it != byNumber.end() ? key(rows[it->second]) : std::string()) + '\x01' + key(r);
     };
     std::map<std::int32_t, std::size_t> olderByNumber, newerByNumber;
-    for (std::size_t i = 0; i < older.size(); ++i) olderByNumber.emplace(le::GetI32(older[i].data()), i);
-    for (std::size_t i = 0; i < newer.size(); ++i) newerByNumber.emplace(le::GetI32(newer[i].data()), i);
+    for (std::size_t i = 0; i < older.size(); ++i)
+        olderByNumber.emplace(le::GetI32(older[i].data()), i);
+    for (std::size_t i = 0; i < newer.size(); ++i)
+        newerByNumber.emplace(le::GetI32(newer[i].data()), i);
 
     std::vector<std::string> keys(older.size());
     std::map<std::string, std::size_t> index;
-    for (std::size_t i = 0; i < older.size(); ++i) index.emplace(keys[i] = fullKey(older, olderByNumber, older[i]), i);
+    for (std::size_t i = 0; i < older.size(); ++i)
+        index.emplace(keys[i] = fullKey(older, olderByNumber, older[i]), i);
     // Recovered counts of the share and goal cells, summed alongside.
     std::vector<std::vector<double>> counts(older.size(), std::vector<double>(f.size(), 0.0));
     const auto recover = [&](const Row& r, std::vector<double>& into) {
@@ -175,7 +182,8 @@ std::vector<Row> MergeByKey(const FieldList& f, const ReportMergeKind& kind, std
                 into[k] += CountOfRate(&r[at[k]], DivisorOf(&r[at[k]], goal));
             }
     };
-    for (std::size_t i = 0; i < older.size(); ++i) recover(older[i], counts[i]);
+    for (std::size_t i = 0; i < older.size(); ++i)
+        recover(older[i], counts[i]);
     std::vector<std::string> newOwnerKey(older.size()); // for rows taken from the newer run
     for (const Row& r : newer) {
         const std::string k = fullKey(newer, newerByNumber, r);
@@ -195,8 +203,10 @@ std::vector<Row> MergeByKey(const FieldList& f, const ReportMergeKind& kind, std
             const int w = f[c].StoredWidth();
             switch (rules[c]) {
             case CellRule::Sum:
-                if (f[c].type == FT_NUMERIC) le::PutI32(a, le::GetI32(a) + le::GetI32(b));
-                else le::PutF64(a, le::GetF64(a) + le::GetF64(b));
+                if (f[c].type == FT_NUMERIC)
+                    le::PutI32(a, le::GetI32(a) + le::GetI32(b));
+                else
+                    le::PutF64(a, le::GetF64(a) + le::GetF64(b));
                 break;
             case CellRule::Share:
             case CellRule::Goal: {
@@ -208,7 +218,8 @@ std::vector<Row> MergeByKey(const FieldList& f, const ReportMergeKind& kind, std
             }
             case CellRule::Newest:
             case CellRule::Kept:
-                if (rules[c] == CellRule::Newest || le::GetI32(b) != 0 || w != 4) std::memcpy(a, b, static_cast<std::size_t>(w));
+                if (rules[c] == CellRule::Newest || le::GetI32(b) != 0 || w != 4)
+                    std::memcpy(a, b, static_cast<std::size_t>(w));
                 break;
             case CellRule::Key:
             case CellRule::Owner:
@@ -220,14 +231,23 @@ std::vector<Row> MergeByKey(const FieldList& f, const ReportMergeKind& kind, std
         for (std::size_t c = 1; c < f.size(); ++c)
             if (rules[c] == CellRule::Share || rules[c] == CellRule::Goal) {
                 const bool goal = rules[c] == CellRule::Goal;
-                PutRate(&older[i][at[c]], std::round(counts[i][c] * 100.0) / 100.0, DivisorOf(&older[i][at[c]], goal),
-                        goal);
+                PutRate(&older[i][at[c]], std::round(counts[i][c] * 100.0) / 100.0,
+                        DivisorOf(&older[i][at[c]], goal), goal);
             }
 
     // Children after their owners, in first-met order; then the new numbers and owner links.
     std::vector<std::size_t> order;
+    std::size_t totalAt = older.size(); // the totals row, kept last
+    if (!kind.totalRow.empty() && ownerCell < 0)
+        for (std::size_t i = 0; i < older.size(); ++i)
+            if (std::string_view(reinterpret_cast<const char*>(&older[i][at[1]]),
+                                 ::strnlen(reinterpret_cast<const char*>(&older[i][at[1]]),
+                                           static_cast<std::size_t>(at[2] - at[1]))) == kind.totalRow)
+                totalAt = i;
     if (ownerCell < 0) {
-        for (std::size_t i = 0; i < older.size(); ++i) order.push_back(i);
+        for (std::size_t i = 0; i < older.size(); ++i)
+            if (i != totalAt) order.push_back(i);
+        if (totalAt < older.size()) order.push_back(totalAt);
     } else {
         std::map<std::string, std::vector<std::size_t>> children; // owner key -> rows
         for (std::size_t i = 0; i < older.size(); ++i) {
@@ -241,13 +261,35 @@ std::vector<Row> MergeByKey(const FieldList& f, const ReportMergeKind& kind, std
             order.push_back(i);
             const auto c = children.find(k.substr(1));
             if (c != children.end())
-                for (std::size_t child : c->second) order.push_back(child);
+                for (std::size_t child : c->second)
+                    order.push_back(child);
         }
         // Children whose owner row is gone keep their place at the end.
         std::vector<bool> placed(older.size(), false);
-        for (std::size_t i : order) placed[i] = true;
+        for (std::size_t i : order)
+            placed[i] = true;
         for (std::size_t i = 0; i < older.size(); ++i)
             if (!placed[i]) order.push_back(i);
+    }
+    if (totalAt < older.size()) {
+        // The totals row: its sums are the other rows' again, added in their order.
+        Row& total = older[totalAt];
+        for (std::size_t c = 1; c < f.size(); ++c) {
+            if (rules[c] != CellRule::Sum) continue;
+            std::int32_t integer = 0;
+            double real = 0.0;
+            for (std::size_t i = 0; i < older.size(); ++i) {
+                if (i == totalAt) continue;
+                if (f[c].type == FT_NUMERIC)
+                    integer += le::GetI32(&older[i][at[c]]);
+                else
+                    real += le::GetF64(&older[i][at[c]]);
+            }
+            if (f[c].type == FT_NUMERIC)
+                le::PutI32(&total[at[c]], integer);
+            else
+                le::PutF64(&total[at[c]], real);
+        }
     }
     std::vector<Row> out;
     out.reserve(order.size());
@@ -280,13 +322,15 @@ std::vector<Row> MergeTopList(const FieldList& f, const GlobalReportsDefinition*
         for (std::size_t k = 1; k < f.size(); ++k)
             if (f[k].type == FT_TEXT &&
                 std::string_view(reinterpret_cast<const char*>(&r[at[k]]),
-                                 ::strnlen(reinterpret_cast<const char*>(&r[at[k]]), static_cast<std::size_t>(f[k].StoredWidth())))
+                                 ::strnlen(reinterpret_cast<const char*>(&r[at[k]]),
+                                           static_cast<std::size_t>(f[k].StoredWidth())))
                         .find(kind.estimateMark) != std::string_view::npos)
                 return !kind.estimateMark.empty();
         return false;
     };
     std::vector<Row> rows, estimate;
-    for (const Row& r : newer) (isEstimate(r) ? estimate : rows).push_back(r);
+    for (const Row& r : newer)
+        (isEstimate(r) ? estimate : rows).push_back(r);
     for (Row& r : older)
         if (!isEstimate(r)) rows.push_back(std::move(r));
     // The ranked cell: found by its field code in the definition's layout.
@@ -295,7 +339,8 @@ std::vector<Row> MergeTopList(const FieldList& f, const GlobalReportsDefinition*
     ResultTable layout;
     if (code != -1)
         for (bool unicode : {false, true})
-            if (!column && ResultTableLayout(d->ID, d->columns, layout, unicode) && SameLayout(layout.fields, f))
+            if (!column && ResultTableLayout(d->ID, d->columns, layout, unicode) &&
+                SameLayout(layout.fields, f))
                 for (const ResultTable::Column& col : layout.columns)
                     if (col.code == code) column = static_cast<std::size_t>(col.field);
     if (column >= 1 && column < f.size()) {
@@ -309,9 +354,12 @@ std::vector<Row> MergeTopList(const FieldList& f, const GlobalReportsDefinition*
         });
     }
     const std::int32_t limit = d ? d->max_number_displayed : -1;
-    if (limit > 0 && rows.size() > static_cast<std::size_t>(limit - 1)) rows.resize(static_cast<std::size_t>(limit - 1));
-    for (Row& r : estimate) rows.push_back(std::move(r));
-    for (std::size_t i = 0; i < rows.size(); ++i) le::PutI32(rows[i].data(), static_cast<std::int32_t>(i + 1));
+    if (limit > 0 && rows.size() > static_cast<std::size_t>(limit - 1))
+        rows.resize(static_cast<std::size_t>(limit - 1));
+    for (Row& r : estimate)
+        rows.push_back(std::move(r));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        le::PutI32(rows[i].data(), static_cast<std::int32_t>(i + 1));
     return rows;
 }
 
@@ -329,7 +377,8 @@ void MergeTotals(DBInterface& run, const StorePath& runPath, DBInterface& cum, c
         if (!StoreHasTable(db, p, kTablesTotalTable)) return;
         FieldList f = Layout(db, p, kTablesTotalTable);
         DBResultSet rows = ReadAll(db, p, kTablesTotalTable, f);
-        for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext()) tables.insert(rows.getText(1));
+        for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext())
+            tables.insert(rows.getText(1));
     };
     collect(run, runPath);
     collect(cum, cumPath);
@@ -349,8 +398,10 @@ void MergeTotals(DBInterface& run, const StorePath& runPath, DBInterface& cum, c
             tt.isDouble = text.find('.') != std::string::npos;
             double v = value(text);
             if (sameColumns) v += value(a->texts[i]);
-            if (tt.isDouble) tt.real = v;
-            else tt.integer = static_cast<std::int64_t>(std::llround(v));
+            if (tt.isDouble)
+                tt.real = v;
+            else
+                tt.integer = static_cast<std::int64_t>(std::llround(v));
             out.push_back(tt);
         }
         merged.emplace_back(t, std::move(out));
@@ -368,35 +419,43 @@ void RemoveAll(const std::filesystem::path& p) {
     std::filesystem::remove_all(p, ec);
 }
 
-
 // A by-key merge of a report that keeps its counts: the counts ride along as summed cells
 // appended to the rows, then the derived cells are written again from them.
-void MergeWithSums(DBInterface& run, const StorePath& runPath, DBInterface& cum, const StorePath& cumPath, int id,
-                   const FieldList& f, const ReportMergeKind& kind, const GlobalReportsDefinition* d,
+void MergeWithSums(DBInterface& run, const StorePath& runPath, DBInterface& cum, const StorePath& cumPath,
+                   int id, const FieldList& f, const ReportMergeKind& kind, const GlobalReportsDefinition* d,
                    std::vector<Row> older, std::vector<Row> newer, std::int64_t days) {
     const auto olderSums = ReadReportSums(cum, cumPath, id);
     const auto newerSums = ReadReportSums(run, runPath, id);
     std::size_t width = 0;
     for (const auto* sums : {&olderSums, &newerSums})
-        for (const auto& [row, values] : *sums) width = std::max(width, values.size());
+        for (const auto& [row, values] : *sums)
+            width = std::max(width, values.size());
     ResultTable layout;
     bool laidOut = false;
     if (d)
         for (bool unicode : {false, true})
-            if (!laidOut && ResultTableLayout(id, d->columns, layout, unicode) && SameLayout(layout.fields, f)) laidOut = true;
-    if (width == 0 || !laidOut || !kind.derive) {
+            if (!laidOut && ResultTableLayout(id, d->columns, layout, unicode) &&
+                SameLayout(layout.fields, f))
+                laidOut = true;
+    // A store that has rows but no counts for them (written before the counts were kept) can
+    // only be summed; its counts stay unknown, so none are written.
+    const bool countsKnown = (older.empty() || !olderSums.empty()) && (newer.empty() || !newerSums.empty());
+    if (width == 0 || !laidOut || !kind.derive || !countsKnown) {
         Rewrite(cum, cumPath, "r_" + std::to_string(id), f, MergeByKey(f, kind, std::move(older), newer));
+        if (!WriteReportSums(cum, cumPath, id, {})) Fail(ReportSumsTable(id) + " cannot be written");
         return;
     }
     FieldList extended = f;
-    for (std::size_t i = 0; i < width; ++i) extended.emplace_back(FT_DOUBLE, 8, "F_SUM");
+    for (std::size_t i = 0; i < width; ++i)
+        extended.emplace_back(FT_DOUBLE, 8, "F_SUM");
     const auto extend = [&](std::vector<Row>& rows, const std::map<std::int32_t, std::vector<double>>& sums) {
         for (Row& r : rows) {
             const std::size_t base = r.size();
             r.resize(base + width * 8, 0);
             const auto it = sums.find(le::GetI32(r.data()));
             if (it == sums.end()) continue;
-            for (std::size_t i = 0; i < it->second.size(); ++i) le::PutF64(&r[base + i * 8], it->second[i]);
+            for (std::size_t i = 0; i < it->second.size(); ++i)
+                le::PutF64(&r[base + i * 8], it->second[i]);
         }
     };
     extend(older, olderSums);
@@ -406,7 +465,8 @@ void MergeWithSums(DBInterface& run, const StorePath& runPath, DBInterface& cum,
     const std::size_t base = static_cast<std::size_t>(RecordSize(f));
     for (Row& r : merged) {
         std::vector<double> counts(width);
-        for (std::size_t i = 0; i < width; ++i) counts[i] = le::GetF64(&r[base + i * 8]);
+        for (std::size_t i = 0; i < width; ++i)
+            counts[i] = le::GetF64(&r[base + i * 8]);
         r.resize(base);
         kind.derive(layout, r, counts, days);
         sums[le::GetI32(r.data())] = std::move(counts);
@@ -428,19 +488,29 @@ ReportMergeKind StandardMergeKind(int reportId) {
     ReportMergeKind kind;
     switch (reportId) {
     case 4:
-    case 8: kind.derive = DeriveAverageTimeCells; break;
+        kind.derive = DeriveAverageTimeCells;
+        kind.totalRow = "Total";
+        break;
+    case 8:
+        kind.derive = DeriveAverageTimeCells;
+        break;
     case 5:
         kind.keyCells = 1; // the hour
         kind.derive = DeriveHourlyCells;
         break;
-    case 6: kind.derive = DerivePagesCells; break;
+    case 6:
+        kind.derive = DerivePagesCells;
+        break;
     case 36:
         kind.topList = true;
         kind.estimateMark = "estimated AOL";
         kind.sortCode = SessionListSortCode;
         break;
-    case 38: kind.newest = true; break; // counts every stored visit itself
-    default: break;
+    case 38:
+        kind.newest = true;
+        break; // counts every stored visit itself
+    default:
+        break;
     }
     return kind;
 }
@@ -448,7 +518,8 @@ ReportMergeKind StandardMergeKind(int reportId) {
 bool MergeIntoCumulative(const std::filesystem::path& runStore, const std::filesystem::path& cumulativeStore,
                          const DefinitionLookup& definitions, const std::function<bool()>& cancelled,
                          std::string* error, const MergeKindLookup& kinds) {
-    const std::filesystem::path work = cumulativeStore.parent_path() / (cumulativeStore.filename().string() + ".merge.db");
+    const std::filesystem::path work =
+        cumulativeStore.parent_path() / (cumulativeStore.filename().string() + ".merge.db");
     const std::filesystem::path refs = CumulativeRefsFile(cumulativeStore);
     const std::filesystem::path workRefs = refs.string() + ".merge";
     auto stop = [&] {
@@ -464,16 +535,20 @@ bool MergeIntoCumulative(const std::filesystem::path& runStore, const std::files
         }
         DBInterface run, cum;
         if (run.openDatabase(runStore) != 0) Fail("the run's store cannot be opened");
-        if (!std::filesystem::exists(work, ec) && cum.createDatabase(work) != 0) Fail("the merged store cannot be created");
+        if (!std::filesystem::exists(work, ec) && cum.createDatabase(work) != 0)
+            Fail("the merged store cannot be created");
         if (cum.openDatabase(work) != 0) Fail("the merged store cannot be opened");
 
         // The widest span of both, for the days of reports 2 and 5.
         auto runSpan = ReadDateRange(run, runStore);
         auto cumSpan = ReadDateRange(cum, work);
         std::pair<std::int32_t, std::int32_t> span{0, -1};
-        if (runSpan && cumSpan) span = {std::min(runSpan->first, cumSpan->first), std::max(runSpan->second, cumSpan->second)};
-        else if (runSpan) span = *runSpan;
-        else if (cumSpan) span = *cumSpan;
+        if (runSpan && cumSpan)
+            span = {std::min(runSpan->first, cumSpan->first), std::max(runSpan->second, cumSpan->second)};
+        else if (runSpan)
+            span = *runSpan;
+        else if (cumSpan)
+            span = *cumSpan;
         const auto days = static_cast<std::int64_t>(DayEnds(span.first, span.second).size());
         // The referrer reports' rows take their distributions and references along.
         MergedRowLinks links;
@@ -483,8 +558,9 @@ bool MergeIntoCumulative(const std::filesystem::path& runStore, const std::files
         run.getTableNames(names);
         for (const std::string& table : names) {
             stop();
-            if (table == DBInterface::kFreeChunksTable || table == kTablesTotalTable || table == kDateRangeTable ||
-                table == kVisitorKindsSumsTable || table == "r_2" || table.rfind("SUMS_", 0) == 0)
+            if (table == DBInterface::kFreeChunksTable || table == kTablesTotalTable ||
+                table == kDateRangeTable || table == kVisitorKindsSumsTable || table == "r_2" ||
+                table.rfind("SUMS_", 0) == 0)
                 continue; // the counts of a report go with its rows
             const bool report = table.rfind("r_", 0) == 0;
             if (report && StoreHasTable(cum, work, table)) {
@@ -504,13 +580,13 @@ bool MergeIntoCumulative(const std::filesystem::path& runStore, const std::files
                     Rewrite(cum, work, table, f, Rows(b)); // a changed report definition starts again
                     if (!WriteReportSums(cum, work, id, ReadReportSums(run, runStore, id)))
                         Fail(ReportSumsTable(id) + " cannot be written");
-                }
-                else if (kind.topList)
+                } else if (kind.topList)
                     Rewrite(cum, work, table, f, MergeTopList(f, d, Rows(a), Rows(b), kind));
                 else if (d && d->RefererSection) {
                     std::vector<Row> older = Rows(a), newer = Rows(b);
                     links.Before(id, f, kind.keyCells, older, newer);
-                    MergeWithSums(run, runStore, cum, work, id, f, kind, d, std::move(older), std::move(newer), days);
+                    MergeWithSums(run, runStore, cum, work, id, f, kind, d, std::move(older),
+                                  std::move(newer), days);
                     DBResultSet merged = ReadAll(cum, work, table, f);
                     links.After(id, Rows(merged));
                 } else
@@ -546,7 +622,8 @@ bool MergeIntoCumulative(const std::filesystem::path& runStore, const std::files
                 runSums[k].notReturning += cumSums[k].notReturning;
             }
             if (!WriteVisitorKindsSums(cum, work, runSums) ||
-                !WriteVisitorKindsTable(cum, work, kinds->columns, runSums, DaysCovered(span.first, span.second), false))
+                !WriteVisitorKindsTable(cum, work, kinds->columns, runSums,
+                                        DaysCovered(span.first, span.second), false))
                 Fail("r_2 cannot be written");
         } else if (StoreHasTable(run, runStore, "r_2")) {
             CopyTable(run, runStore, cum, work, "r_2");
@@ -565,7 +642,8 @@ bool MergeIntoCumulative(const std::filesystem::path& runStore, const std::files
             std::filesystem::copy_file(refs, workRefs, ec);
             if (ec) Fail("the cumulative reference file cannot be copied");
         }
-        if (!AppendRefBlocks(ClickPathRefsFile(runStore), workRefs)) Fail("the reference blocks cannot be written");
+        if (!AppendRefBlocks(ClickPathRefsFile(runStore), workRefs))
+            Fail("the reference blocks cannot be written");
         if (!links.WriteReferences(refs, ClickPathRefsFile(runStore), workRefs))
             Fail("the references of the merged rows cannot be written");
         stop();
@@ -580,7 +658,8 @@ bool MergeIntoCumulative(const std::filesystem::path& runStore, const std::files
         if (done.openDatabase(cumulativeStore) == 0) {
             if (StoreHasTable(done, cumulativeStore, kTablesTotalTable))
                 done.createIndex(cumulativeStore, kTablesTotalTable, 1, false, false);
-            if (StoreHasTable(done, cumulativeStore, "r_38")) done.createIndex(cumulativeStore, "r_38", 2, true, false);
+            if (StoreHasTable(done, cumulativeStore, "r_38"))
+                done.createIndex(cumulativeStore, "r_38", 2, true, false);
             if (StoreHasTable(done, cumulativeStore, "F_AVG_NB_PAGES_PER_VIS_VALUES"))
                 done.createIndex(cumulativeStore, "F_AVG_NB_PAGES_PER_VIS_VALUES", 1, true, true);
             done.closeDatabase(cumulativeStore);

@@ -30,13 +30,16 @@ struct ReportMergeKind {
     bool topList = false;     // rows are single visits (see above)
     bool newest = false;      // the newer run's table replaces the older
     std::string estimateMark; // top list: a text marking the closing estimate row ("" none)
+    // By key: the key text of a totals row among the rows ("" none); its count cells are the
+    // sums of the other rows again, added in row order as the report's own run adds them.
+    std::string totalRow;
     // Top list: the field code of the cell the definition's sort column ranks by (-1 none).
     std::function<int(int sortColumn)> sortCode;
     // By key, for a report that keeps the counts behind its derived cells ("SUMS_<id>",
     // reports/ResultTables.h): the counts are summed with the rows and derive rewrites the row's
     // derived cells from them; days: the days of the merged date range.
-    std::function<void(const ResultTable& layout, std::vector<unsigned char>& row, const std::vector<double>& counts,
-                       std::int64_t days)>
+    std::function<void(const ResultTable& layout, std::vector<unsigned char>& row,
+                       const std::vector<double>& counts, std::int64_t days)>
         derive;
 };
 using MergeKindLookup = std::function<ReportMergeKind(int reportId)>;

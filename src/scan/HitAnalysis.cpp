@@ -379,9 +379,9 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
             ResourceReferralStats& stats = X().resourcesByExternalReferrer[url];
             auto& one = stats.referrers[referrer];
             ++one.first;
-            one.second += static_cast<float>(kb);
+            one.second += kb;
             ++stats.totalCount;
-            stats.totalKiloBytes += static_cast<float>(kb);
+            stats.totalKiloBytes += kb;
             ++externallyReferredResources;
         } else {
             X().resourceInternalReferrers.push_back(referrer);

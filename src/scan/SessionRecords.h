@@ -72,9 +72,11 @@ struct PaidClickRecord {
 };
 
 struct ResourceReferralStats {
-    std::map<std::string, std::pair<std::int32_t, float>> referrers; // referrer -> (count, kB)
+    // Kilobytes are summed in double: the report adds them over every session, and a yearly
+    // project adds the runs' sums again; single precision would lose the last digits.
+    std::map<std::string, std::pair<std::int32_t, double>> referrers; // referrer -> (count, kB)
     std::int32_t totalCount = 0;
-    float totalKiloBytes = 0.0f;
+    double totalKiloBytes = 0.0;
 };
 
 // One search-engine referral that yielded a phrase; the referrer analysis fills it.

@@ -182,6 +182,20 @@ std::string RegionNameOf(std::string_view countryCode, std::string_view regionCo
     return name ? std::string(name) : std::string();
 }
 
+std::vector<std::string> RegionNamesInCodeOrder(std::string_view countryCode) {
+    // libGeoIP's region codes are two characters of digits and capitals.
+    static constexpr std::string_view kChars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::vector<std::string> names;
+    for (char a : kChars) {
+        for (char b : kChars) {
+            const char code[2] = {a, b};
+            std::string region = RegionNameOf(countryCode, std::string_view(code, 2));
+            if (!region.empty()) names.push_back(std::move(region));
+        }
+    }
+    return names;
+}
+
 bool LookupVisitorGeoIp(std::string_view address, std::string& city, std::string& region, std::string& organisation,
                         std::string& countryCode, const GeoIpDatabases& databases) {
     std::uint32_t number = 0;

@@ -100,6 +100,9 @@ const std::string& CountryNameOfCode(std::string_view isoCode);
 const std::vector<std::pair<std::string, std::string>>& AllCountryNames();
 // The region name of a country's region code ("" when libGeoIP has none).
 std::string RegionNameOf(std::string_view countryCode, std::string_view regionCode);
+// A country's region names in the order of their codes as text (digits before capitals), one
+// entry per code that has a name (a name given to two codes appears twice).
+std::vector<std::string> RegionNamesInCodeOrder(std::string_view countryCode);
 
 // The geolocation look-up of a client address: when the city database has a record, city
 // ("N/A" when none), region name and country code ("N/A" when missing); when the organisation

@@ -22,17 +22,9 @@ const char* PrefixOf(std::string_view code) {
 } // namespace
 
 PredefZoneManager::PredefZoneManager(const GeoIpDatabases& databases) : databases_(databases) {
-    // libGeoIP's region codes are two characters of digits and capitals.
-    static constexpr char kChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     for (const Prefix& p : kPrefixes) {
-        for (char a : std::string_view(kChars)) {
-            for (char b : std::string_view(kChars)) {
-                const char code[2] = {a, b};
-                std::string region = RegionNameOf(p.code, std::string_view(code, 2));
-                if (!region.empty()) {
-                    names_.emplace(p.prefix + region, p.code);
-                }
-            }
+        for (const std::string& region : RegionNamesInCodeOrder(p.code)) {
+            names_.emplace(p.prefix + region, p.code);
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "LogFixtures.h"
+#include "RunDocument.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"
@@ -17,14 +18,6 @@ namespace quarn {
 namespace {
 
 namespace fs = std::filesystem;
-
-class DomainUi final : public DocumentUi {
-  public:
-    bool AskSiteDomain(std::string& domain, std::string&) override {
-        domain = "www.example.org";
-        return true;
-    }
-};
 
 // One combined record.
 std::string Line(const std::string& address, std::time_t t, const std::string& request, int status, int bytes,
@@ -179,7 +172,7 @@ class CumulativeRun : public ::testing::Test {
 
     test::TempDir data;
     test::ScriptedMessages messages;
-    DomainUi ui;
+    test::DomainUi ui;
 };
 
 // The first half ends at the midnight after 5 May; the second begins there.

@@ -3,27 +3,27 @@
 #include <fstream>
 #include <map>
 
-#include "RunDocument.h"
+#include "../reports/StoredReport.h"
 #include "LogFixtures.h"
+#include "RunDocument.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
-#include "../reports/StoredReport.h"
 #include "app/CDaoViewDoc.h"
 #include "app/LogScanRunner.h"
-#include "store/Calendar.h"
-#include "store/DBInterface.h"
 #include "goals/ActionComeFromZone.h"
 #include "goals/GoalPersistence.h"
+#include "store/Calendar.h"
+#include "store/DBInterface.h"
+#include "store/ReportFieldCode.h"
 #include "visitors/CustomZoneManager.h"
 #include "visitors/RefererManager.h"
-#include "store/ReportFieldCode.h"
 
 namespace quarn {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Records;
 using test::DomainUi;
+using test::Records;
 using test::Utc;
 
 TEST(FullRun, ALogGoesFromFileOpenToWrittenStores) {
@@ -38,7 +38,7 @@ TEST(FullRun, ALogGoesFromFileOpenToWrittenStores) {
         SCOPED_TRACE(c.mode);
         test::TempDir data;
         test::ScriptedMessages messages;
-        DomainUi ui;
+        test::DomainUi ui;
         CDaoViewDoc doc(data.path());
         doc.run.ui = &ui;
         ASSERT_TRUE(doc.OnNewDocument());
@@ -49,7 +49,8 @@ TEST(FullRun, ALogGoesFromFileOpenToWrittenStores) {
         }
         auto scan = MakeLogScanRunner();
         doc.run.scanner = scan.get();
-        const fs::path log = test::WriteLog(data / "logs/a.log.gz", Records(Utc(2024, 5, 1), 60, 45), test::LogPacking::Gzip);
+        const fs::path log =
+            test::WriteLog(data / "logs/a.log.gz", Records(Utc(2024, 5, 1), 60, 45), test::LogPacking::Gzip);
         ASSERT_EQ(doc.OpenLogFiles({log}), 1);
         doc.ParseLog();
         EXPECT_FALSE(doc.scanAborted);
@@ -74,7 +75,7 @@ TEST(FullRun, ALogGoesFromFileOpenToWrittenStores) {
 }
 
 class FullRunTest : public test::RunDocument {
-protected:
+  protected:
     // Opens one plain log of text and runs the analysis on it.
     void Analyse(const std::string& name, const std::string& text) {
         OpenLog(name, text);
@@ -110,9 +111,10 @@ TEST_F(FullRunTest, ABrokenInternalLinkReachesTheMissingPagesReport) {
 }
 
 TEST_F(FullRunTest, PaidClicksReachTheBrowserNumbersAndThePaidVisitorFiles) {
-    Analyse("a.log", Records(Utc(2024, 5, 1), 10, 45) +
-                         "10.0.9.9 - - [01/May/2024:12:30:00 +0000] \"GET /p1.html?gclid=abc123 HTTP/1.1\" 200 100 "
-                         "\"http://www.google.com/search?q=blue+shoes\" \"Mozilla/5.0 (X11; Linux x86_64) Paid\"\n");
+    Analyse("a.log",
+            Records(Utc(2024, 5, 1), 10, 45) +
+                "10.0.9.9 - - [01/May/2024:12:30:00 +0000] \"GET /p1.html?gclid=abc123 HTTP/1.1\" 200 100 "
+                "\"http://www.google.com/search?q=blue+shoes\" \"Mozilla/5.0 (X11; Linux x86_64) Paid\"\n");
     EXPECT_NE(test::ReadFileBytes(data / "default/long_browsers").find("Paid"), std::string::npos);
     EXPECT_NE(test::ReadFileBytes(data / "default/keywords_usrs").find("10.0.9.9"), std::string::npos);
 }
@@ -157,10 +159,12 @@ TEST_F(FullRunTest, AZoneGoalOfTheProjectFindsItsZone) {
     {
         std::unique_ptr<SettingsDatabase> owned = doc.ReleaseDatabase();
         if (!owned) owned = std::make_unique<SettingsDatabase>();
-        GoalProject gp{&owned, doc.projectDatabasePath, &doc.project.reportDefinitions, false, nullptr, nullptr};
+        GoalProject gp{&owned, doc.projectDatabasePath, &doc.project.reportDefinitions, false, nullptr,
+                       nullptr};
         ActionDef goal;
         goal.id = 7;
-        goal.evaluator = std::make_shared<ActionComeFromZone>("Office", kZoneKindCustomZone, 7, nullptr, nullptr);
+        goal.evaluator =
+            std::make_shared<ActionComeFromZone>("Office", kZoneKindCustomZone, 7, nullptr, nullptr);
         goal.target_text = "Office";
         goal.shortDescription = "From the office";
         ASSERT_EQ(SaveAction(gp, doc.run.goals, goal, kSaveInsert), 1);
@@ -183,9 +187,11 @@ TEST_F(FullRunTest, ALogWhoseFirstDataLineIsNotARecordOfItsFormatIsAnalysed) {
                                "cs-uri-query s-port cs-username c-ip cs(User-Agent) cs(Referer) sc-status "
                                "sc-substatus sc-win32-status time-taken\n";
     const std::string iis = fields +
-        "2024-05-21 08:00:00 10.0.0.2 OPTIONS / - 80 - 10.0.0.7 DavClnt - 200 0 0 15\n"
-        "2024-05-21 08:00:05 10.0.0.2 GET /a.html - 80 - 10.0.0.7 Mozilla/5.0+(X11;+Linux+x86_64) - 200 0 0 31\n"
-        "2024-05-21 08:01:00 10.0.0.2 GET /b.html - 80 - 10.0.0.8 Mozilla/5.0+(X11;+Linux+x86_64) - 200 0 0 31\n";
+                            "2024-05-21 08:00:00 10.0.0.2 OPTIONS / - 80 - 10.0.0.7 DavClnt - 200 0 0 15\n"
+                            "2024-05-21 08:00:05 10.0.0.2 GET /a.html - 80 - 10.0.0.7 "
+                            "Mozilla/5.0+(X11;+Linux+x86_64) - 200 0 0 31\n"
+                            "2024-05-21 08:01:00 10.0.0.2 GET /b.html - 80 - 10.0.0.8 "
+                            "Mozilla/5.0+(X11;+Linux+x86_64) - 200 0 0 31\n";
     const std::string damaged = "\x01\x02 not a record\n" + Records(Utc(2024, 5, 1), 3, 60);
     struct Case {
         const char* name;
@@ -223,7 +229,8 @@ TEST_F(FullRunTest, AMonthlyProjectWritesItsOpenSessionsAndWorkFilesInItsWorkFil
 // aliases all the same.
 TEST_F(FullRunTest, PageAliasesAreReadBeforeTheAliasSwitchIsSaved) {
     std::string utf16;
-    for (char c : std::string("/a.html\tHome\n")) utf16 += std::string{c, '\0'};
+    for (char c : std::string("/a.html\tHome\n"))
+        utf16 += std::string{c, '\0'};
     std::ofstream(doc.GetProjectFolder() / "aliases", std::ios::binary) << utf16;
     ASSERT_TRUE(doc.pageAliases.empty());
     EXPECT_TRUE(doc.SaveAliasMode(true));
@@ -233,14 +240,15 @@ TEST_F(FullRunTest, PageAliasesAreReadBeforeTheAliasSwitchIsSaved) {
 
 TEST_F(FullRunTest, SearchReferrersFillTheEngineAndPhraseCounters) {
     const auto line = [](const char* address, const char* time, const char* page, const char* referrer) {
-        return std::string(address) + " - - [01/May/2024:" + time + " +0000] \"GET " + page + " HTTP/1.1\" 200 100 \"" +
-               referrer + "\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n";
+        return std::string(address) + " - - [01/May/2024:" + time + " +0000] \"GET " + page +
+               " HTTP/1.1\" 200 100 \"" + referrer + "\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n";
     };
-    Analyse("a.log", line("10.0.1.1", "10:00:00", "/shoes.html", "http://www.google.com/search?q=Blue+Shoes") +
-                         line("10.0.1.1", "10:00:30", "/shoes.html", "http://www.google.com/search?q=blue+shoes") +
-                         line("10.0.1.2", "10:01:00", "/hats.html", "http://www.google.com/search?q=red+hat") +
-                         line("10.0.1.3", "10:02:00", "/hats.html", "http://other.example/links.html") +
-                         line("10.0.1.4", "10:03:00", "/index.html", "-"));
+    Analyse("a.log",
+            line("10.0.1.1", "10:00:00", "/shoes.html", "http://www.google.com/search?q=Blue+Shoes") +
+                line("10.0.1.1", "10:00:30", "/shoes.html", "http://www.google.com/search?q=blue+shoes") +
+                line("10.0.1.2", "10:01:00", "/hats.html", "http://www.google.com/search?q=red+hat") +
+                line("10.0.1.3", "10:02:00", "/hats.html", "http://other.example/links.html") +
+                line("10.0.1.4", "10:03:00", "/index.html", "-"));
     ASSERT_NE(doc.run.referrers, nullptr);
     const RefererStatistics& stats = doc.run.referrers->Statistics();
     ASSERT_TRUE(stats.phrases.count("blue shoes"));

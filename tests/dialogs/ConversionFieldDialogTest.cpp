@@ -132,5 +132,22 @@ TEST(ConversionFieldDialog, CancelEscapeAndCloseStopTheReport)
     }
 }
 
+TEST(ConversionFieldDialog, ChooserForTheEngine)
+{
+    const GoalState goals = Goals();
+    const auto choose = ConversionFieldChooser(goals, 39, {}, nullptr);
+    for (bool accept : {true, false}) {
+        QTimer::singleShot(0, [accept] {
+            auto* dialog = qobject_cast<CChooseConversionFieldDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            (accept ? dialog->okButton() : dialog->cancelButton())->click();
+        });
+        ConversionFieldChoice choice;
+        EXPECT_EQ(choose(kColumns, 6, choice), accept);
+        EXPECT_EQ(choice.goalType, kActionVisitDirectory);
+        EXPECT_EQ(choice.goalId, 5);
+    }
+}
+
 } // namespace
 } // namespace quarn

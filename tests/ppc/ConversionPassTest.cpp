@@ -8,6 +8,7 @@
 #include "reports/GlobalReports.h"
 #include "store/DBInterface.h"
 #include "store/LookupCaches.h"
+#include "store/FileTypeClassifier.h"
 #include "store/LookupDictionary.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
@@ -26,6 +27,7 @@ struct Hit {
 struct Session {
     std::int32_t session, cookie, user = 0, pages = 1;
     std::uint16_t spider = 0;
+    std::int32_t firstFile = -1, lastFile = -1;
 };
 
 // Pages 1 "/index.html", 2 "/shop/cart.html", 3 "/thanks.html", 4 "/shop/pay.html"; referring
@@ -34,13 +36,15 @@ struct Session {
 //   3 cookie 6: /thanks         4 cookie 6: /index (3's cookie again, later, no goal)
 //   5 no cookie: POST /shop/pay from the form, 4 pages   6 no cookie: /shop/cart
 //   7 cookie 8, user 2, return flag: /index
+// File hits: session 6 downloads /dl/cat.pdf (hits 0 and 1); session 3's hits 2 and 3 begin
+// with an unknown page, which ends its files; the second files row carries a damaged count.
 void WriteStore(const std::filesystem::path& path)
 {
     DBInterface store;
     ASSERT_EQ(store.createDatabase(path), 0);
     ASSERT_EQ(store.openDatabase(path), 0);
     const std::vector<NumberedText> pages{
-        {1, "/index.html"}, {2, "/shop/cart.html"}, {3, "/thanks.html"}, {4, "/shop/pay.html"}};
+        {1, "/index.html"}, {2, "/shop/cart.html"}, {3, "/thanks.html"}, {4, "/shop/pay.html"}, {5, "/dl/cat.pdf"}};
     ASSERT_EQ(AppendNumberedTexts(store, path, kPagesTable, pages, 1), 0);
     ASSERT_EQ(AppendNumberedTexts(store, path, kRefererPagesTable, {{7, "http://www.site.test/form.html"}}, 1), 0);
     auto i = [](const char* n) { return FieldDescriptor(FT_NUMERIC, 4, n); };
@@ -65,20 +69,32 @@ void WriteStore(const std::filesystem::path& path)
                      i("FIRST_FILE_POSITION"), i("LAST_FILE_POSITION"), i("FIRST_DATE"), s("NB_PAGES"),
                      s("IS_SPIDER")};
     ASSERT_EQ(store.createTable(path, kClickPathMasterTable, master), 0);
-    const Session sessions[] = {{1, 5}, {2, 5}, {3, 6}, {4, 6}, {5, 0, 0, 4}, {6, 0}, {7, 8, 2, 1, 0x2000}};
+    const Session sessions[] = {{1, 5},       {2, 5}, {3, 6, 0, 1, 0, 2, 4}, {4, 6}, {5, 0, 0, 4},
+                                {6, 0, 0, 1, 0, 0, 2}, {7, 8, 2, 1, 0x2000}};
     for (const Session& m : sessions) {
         unsigned char rec[41] = {' '};
         le::PutI32(rec + 1, m.session);
         le::PutI32(rec + 5, m.session);
         le::PutI32(rec + 13, m.cookie);
         le::PutI32(rec + 17, m.user);
-        le::PutI32(rec + 25, -1);
-        le::PutI32(rec + 29, -1);
+        le::PutI32(rec + 25, m.firstFile);
+        le::PutI32(rec + 29, m.lastFile);
         le::PutI16(rec + 37, static_cast<std::int16_t>(m.pages));
         le::PutU16(rec + 39, m.spider);
         ASSERT_EQ(store.insertRecord(path, kClickPathMasterTable, rec, sizeof rec), 0);
     }
     ASSERT_EQ(store.createIndex(path, kClickPathMasterTable, 1, true, false), 0);
+    ASSERT_EQ(store.createTable(path, kFilesListTable, {PrimaryKeyField(), FieldDescriptor(FT_TEXT, 32694, "IDS")}), 0);
+    const std::pair<std::int32_t, std::vector<std::int32_t>> files[] = {{2, {2, 5}}, {0x7fffffff, {99, 5}}};
+    std::int32_t fileKey = 1;
+    for (const auto& [count, ids] : files) {
+        std::vector<unsigned char> rec(1 + 4 + 32694, 0);
+        rec[0] = ' ';
+        le::PutI32(rec.data() + 1, fileKey++);
+        le::PutI32(rec.data() + 5, count);
+        for (std::size_t k = 0; k < ids.size(); ++k) le::PutI32(rec.data() + 9 + 14 * k + 4, ids[k]);
+        ASSERT_EQ(store.insertRecord(path, kFilesListTable, rec.data(), static_cast<int>(rec.size())), 0);
+    }
     store.closeDatabase(path);
 }
 
@@ -109,7 +125,13 @@ std::vector<std::int32_t> Converted(const std::map<std::int32_t, PpcUserSession>
 
 class ConversionPass : public ::testing::Test {
 protected:
-    void SetUp() override { WriteStore(path); }
+    void SetUp() override
+    {
+        WriteStore(path);
+        TheFileTypeClassifier().AddFileType("html", "PAGE");
+        TheFileTypeClassifier().AddFileType("pdf", "FILE");
+    }
+    void TearDown() override { TheFileTypeClassifier().Clear(); }
     TempDir dir;
     std::filesystem::path path = dir / "projclp.db";
 };
@@ -120,6 +142,9 @@ TEST_F(ConversionPass, GoalTypes)
     ActionCombineActions both(50);
     both.AddChild(ActionVisitPage("/index.html", 1));
     both.AddChild(ActionPostToPage("/shop/pay.html", 2));
+    ActionCombineActions withFile(52);
+    withFile.AddChild(ActionVisitPage("/dl/cat.pdf", 1));
+    withFile.AddChild(ActionVisitPage("/shop/cart.html", 2));
     ActionCombineActions withReturn(51);
     withReturn.AddChild(ActionVisitPage("/index.html", 1));
     withReturn.AddChild(ActionComingBack("30", 3));
@@ -131,6 +156,9 @@ TEST_F(ConversionPass, GoalTypes)
         // A later session of the cookie counts (1 through 2), an earlier one does not (4).
         {"page", Goal(kActionVisitPage, "/thanks.html"), {1, 2, 3}},
         {"directory", Goal(kActionVisitDirectory, "/shop/"), {5, 6}},
+        // A download is looked for among the sessions' file hits.
+        {"download", Goal(kActionVisitPage, "/dl/cat.pdf"), {6}},
+        {"combined with a download", Goal(kActionCombineActions, "", &withFile), {6}},
         {"page count", Goal(kActionVisitXNbPages, "3", &morePages), {5}},
         {"post from a page", Goal(kActionPostPage, "/form.html", nullptr, "www.site.test"), {5}},
         {"post from a page by its full name", Goal(kActionPostPage, "http://www.site.test/form.html"), {5}},

@@ -1,5 +1,7 @@
 #include "ppc/PaidVisitors.h"
 
+#include "output/ReportEngine.h"
+
 #include <gtest/gtest.h>
 
 #include "ScriptedMessages.h"
@@ -107,6 +109,32 @@ TEST(PaidVisitors, SearchPhrases)
     EXPECT_EQ(d.clickReferrers.at(s.clicks[3].referrerId), "http://se.test/plain");
     EXPECT_TRUE(d.displayReferrerStats.empty());
     EXPECT_FLOAT_EQ(d.paidBrowserShares.at(4).share, 100.0f);
+}
+
+TEST(PaidVisitors, ReadsWhatTheDisplayNetworkReportWrites)
+{
+    DisplayNetworkVisitor marked{57, "10.0.0.1", "ck\tx", 3, false, false, true, 200, {{100, 4, "www.a.test", "g1"}}};
+    DisplayNetworkVisitor excluded{-1, "10.0.0.2", "", -1, true, false, false, -1, {{110, 5, "b.test", ""}}};
+    bool cut = false;
+    TempDir dir;
+    const auto file = dir.Write(kDisplayNetworkUsersFileName,
+                                FormatDisplayNetworkLine(marked, kPaidVisitorLineLimit, cut) +
+                                    FormatDisplayNetworkLine(excluded, kPaidVisitorLineLimit, cut));
+    ScriptedMessages messages;
+    const PaidVisitorData d = LoadPaidVisitors(file, kDisplayNetworkReportId, {}, 0);
+    EXPECT_EQ(d.damagedLines, 0);
+    ASSERT_EQ(d.paidSessions.size(), 2u);
+    const PpcUserSession& m = d.paidSessions.at(57);
+    EXPECT_TRUE(m.marked);
+    EXPECT_EQ(m.cookie, "ck\tx");
+    EXPECT_EQ(m.browserId, 3);
+    EXPECT_EQ(m.stayTime, 200);
+    ASSERT_EQ(m.clicks.size(), 1u);
+    EXPECT_EQ(m.clicks[0].pageId, 4);
+    EXPECT_EQ(m.clicks[0].tag, "g1");
+    EXPECT_EQ(d.paidSessions.at(-1).spiderFlag, 1);
+    EXPECT_EQ(d.displayReferrerStats.at("a.test").over120, 1);
+    EXPECT_EQ(d.displayReferrerStats.count("b.test"), 0u);
 }
 
 TEST(PaidVisitors, MissingFileAndNames)

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "reports/ClickPathRefs.h"
-#include "reports/CumulativeMerge.h"
-#include "reports/ResultTables.h"
 #include "ReportFixture.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
-#include "visitors/CookieManager.h"
 #include "platform/Bytes.h"
+#include "reports/ClickPathRefs.h"
+#include "reports/CumulativeMerge.h"
+#include "reports/ResultTables.h"
+#include "visitors/CookieManager.h"
 
 #include <cstring>
 
@@ -22,14 +22,30 @@ std::vector<std::vector<FixtureSession>> Months() {
     std::vector<std::vector<FixtureSession>> months(3);
     for (int m = 0; m < 3; ++m) {
         const std::int32_t day = test::Noon(2026, m + 1, 10) - test::Noon(2026, 1, 10);
-        months[m].push_back({.start = day, .hits = 5 + m, .pages = 3, .kiloBytes = 1.5, .address = "10.0.0.1",
-                             .cookie = "loyal", .returning = m > 0});
-        months[m].push_back({.start = day + 600, .hits = 2, .pages = 1, .kiloBytes = 0.25,
+        months[m].push_back({.start = day,
+                             .hits = 5 + m,
+                             .pages = 3,
+                             .kiloBytes = 1.5,
+                             .address = "10.0.0.1",
+                             .cookie = "loyal",
+                             .returning = m > 0});
+        months[m].push_back({.start = day + 600,
+                             .hits = 2,
+                             .pages = 1,
+                             .kiloBytes = 0.25,
                              .address = "10.0.2." + std::to_string(m)});
-        months[m].push_back({.start = day + 900, .hits = 40, .pages = 0, .kiloBytes = 9.0, .address = "66.0.0.1",
+        months[m].push_back({.start = day + 900,
+                             .hits = 40,
+                             .pages = 0,
+                             .kiloBytes = 9.0,
+                             .address = "66.0.0.1",
                              .spider = true});
         if (m == 2)
-            months[m].push_back({.start = day + 1200, .hits = 9, .pages = 9, .kiloBytes = 2.0, .address = "10.9.9.9",
+            months[m].push_back({.start = day + 1200,
+                                 .hits = 9,
+                                 .pages = 9,
+                                 .kiloBytes = 2.0,
+                                 .address = "10.9.9.9",
                                  .robot = true});
     }
     return months;
@@ -39,7 +55,8 @@ struct Snapshot {
     std::vector<std::vector<unsigned char>> r2, r38;
 };
 
-std::vector<std::vector<unsigned char>> AllRows(DBInterface& db, const std::filesystem::path& p, const char* table) {
+std::vector<std::vector<unsigned char>> AllRows(DBInterface& db, const std::filesystem::path& p,
+                                                const char* table) {
     FieldList f;
     EXPECT_EQ(db.getFieldsFromTable(p, table, f), 0) << table;
     DBResultSet rows(f);
@@ -57,12 +74,13 @@ Snapshot Read(const std::filesystem::path& store) {
 }
 
 class CumulativeMerge : public ::testing::Test {
-protected:
+  protected:
     // One pass over the given months into store (the click-path store beside it goes on).
     void Pass(const std::filesystem::path& store, const std::vector<int>& months) {
         ReportPass pass(test::Noon(2026, 1, 10));
         for (int m : months)
-            for (const FixtureSession& s : months_[m]) pass.Add(s);
+            for (const FixtureSession& s : months_[m])
+                pass.Add(s);
         ReportRunSetup setup = test::SetupFor(store, pass);
         CookieManager cookies("shop.example", store.parent_path(), "sid", 1, "");
         setup.cookies = &cookies;
@@ -81,8 +99,8 @@ TEST_F(CumulativeMerge, PassesMergedGiveTheReportsOfOneRunOverTheSameRecords) {
     ASSERT_EQ(expected.r2.size(), 4u);
 
     const std::vector<std::vector<int>> splits[] = {
-        {{0, 1}, {2}},     // a yearly project whose memory ran short after two months
-        {{0}, {1}, {2}},   // a project scanned month by month
+        {{0, 1}, {2}},   // a yearly project whose memory ran short after two months
+        {{0}, {1}, {2}}, // a project scanned month by month
     };
     for (const auto& split : splits) {
         test::TempDir dir;
@@ -102,10 +120,50 @@ TEST_F(CumulativeMerge, PassesMergedGiveTheReportsOfOneRunOverTheSameRecords) {
         DBInterface one;
         ASSERT_EQ(one.openDatabase(single / "General.db"), 0);
         EXPECT_EQ(ReadDateRange(db, cumulative), ReadDateRange(one, single / "General.db"));
-        // Every pass's reference blocks are in the cumulative file; its newest block of 38 is the last pass's.
-        EXPECT_EQ(ReadRowRefs(CumulativeRefsFile(cumulative), 38, 2), ReadRowRefs(dir / kClickPathRefsName, 38, 2));
+        // Every pass's reference blocks are in the cumulative file; its newest block of 38 is the last
+        // pass's.
+        EXPECT_EQ(ReadRowRefs(CumulativeRefsFile(cumulative), 38, 2),
+                  ReadRowRefs(dir / kClickPathRefsName, 38, 2));
     }
     EXPECT_TRUE(messages_.shown().empty());
+}
+
+// A cumulative store from before the counts were kept beside the rows: its hourly rows are summed
+// with the run's as they stand, and no counts are written that would stand for half the data.
+TEST_F(CumulativeMerge, AStoreWithoutTheCountsOfItsAveragesIsSummedNotDerived) {
+    test::TempDir dir;
+    const auto run = dir / "tmpYearlCumul.db", cumulative = dir / "YearlCumul.db";
+    Pass(run, {0});
+    ASSERT_TRUE(MergeIntoCumulative(run, cumulative, defs_.Lookup()));
+    {
+        DBInterface db;
+        ASSERT_EQ(db.openDatabase(cumulative), 0);
+        ASSERT_TRUE(StoreHasTable(db, cumulative, ReportSumsTable(5)));
+        ASSERT_EQ(db.selectDatabase(cumulative), 0);
+        ASSERT_EQ(db.dropTable(ReportSumsTable(5)), 0);
+    }
+    const auto hits = [](const std::filesystem::path& store) {
+        DBInterface db;
+        EXPECT_EQ(db.openDatabase(store), 0);
+        std::vector<std::int32_t> out;
+        for (const auto& r : AllRows(db, store, "r_5"))
+            out.push_back(le::GetI32(r.data() + 12)); // F_NB_HITS
+        return out;
+    };
+    const std::vector<std::int32_t> before = hits(cumulative);
+    std::filesystem::remove(run);
+    std::filesystem::remove(dir / kClickPathRefsName);
+    Pass(run, {1});
+    const std::vector<std::int32_t> added = hits(run);
+    std::string error;
+    ASSERT_TRUE(MergeIntoCumulative(run, cumulative, defs_.Lookup(), {}, &error)) << error;
+    const std::vector<std::int32_t> merged = hits(cumulative);
+    ASSERT_EQ(merged.size(), 24u);
+    for (std::size_t h = 0; h < 24; ++h)
+        EXPECT_EQ(merged[h], before[h] + added[h]) << h;
+    DBInterface db;
+    ASSERT_EQ(db.openDatabase(cumulative), 0);
+    EXPECT_FALSE(StoreHasTable(db, cumulative, ReportSumsTable(5)));
 }
 
 TEST_F(CumulativeMerge, AFailedOrCancelledMergeLeavesThePreviousResults) {
@@ -122,7 +180,8 @@ TEST_F(CumulativeMerge, AFailedOrCancelledMergeLeavesThePreviousResults) {
     for (int cancelAt : {1, 3, 100}) {
         calls = 0;
         std::string error;
-        const bool ok = MergeIntoCumulative(run, cumulative, defs_.Lookup(), [&] { return ++calls >= cancelAt; }, &error);
+        const bool ok = MergeIntoCumulative(
+            run, cumulative, defs_.Lookup(), [&] { return ++calls >= cancelAt; }, &error);
         if (ok) break; // the merge finished before the cancel point
         ++cancelledMerges;
         EXPECT_EQ(error, "the merge was cancelled");
@@ -141,7 +200,7 @@ TEST_F(CumulativeMerge, AFailedOrCancelledMergeLeavesThePreviousResults) {
 // Store-level cases of the merge kinds: each writes one table into a run store and a cumulative
 // store and reads the merged rows back as text.
 class MergeKinds : public ::testing::Test {
-protected:
+  protected:
     struct Cell {
         std::uint8_t type;
         int width;
@@ -155,10 +214,12 @@ protected:
         if (!std::filesystem::exists(store)) ASSERT_EQ(db.createDatabase(store), 0);
         ASSERT_EQ(db.openDatabase(store), 0);
         FieldList f{PrimaryKeyField()};
-        for (const Cell& c : cells) f.emplace_back(c.type, c.width, c.name);
+        for (const Cell& c : cells)
+            f.emplace_back(c.type, c.width, c.name);
         ASSERT_EQ(db.createTable(store, table, f), 0);
         int size = 0;
-        for (const auto& d : f) size += d.StoredWidth();
+        for (const auto& d : f)
+            size += d.StoredWidth();
         std::vector<std::vector<unsigned char>> records;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             std::vector<unsigned char> r(static_cast<std::size_t>(size), 0);
@@ -166,20 +227,25 @@ protected:
             int off = 4;
             for (std::size_t k = 0; k < cells.size(); ++k) {
                 const std::string& v = rows[i][k];
-                if (cells[k].type == FT_NUMERIC) le::PutI32(&r[off], std::stoi(v));
-                else if (cells[k].type == FT_DOUBLE) le::PutF64(&r[off], std::stod(v));
+                if (cells[k].type == FT_NUMERIC)
+                    le::PutI32(&r[off], std::stoi(v));
+                else if (cells[k].type == FT_DOUBLE)
+                    le::PutF64(&r[off], std::stod(v));
                 else if (std::string(cells[k].name) == "F_RETURNING_VISITOR") {
                     // "share/divisor"
                     const auto slash = v.find('/');
                     std::memcpy(&r[off], v.data(), slash);
                     le::PutI32(&r[off + 7], std::stoi(v.substr(slash + 1)));
-                } else std::memcpy(&r[off], v.data(), std::min<std::size_t>(v.size(), static_cast<std::size_t>(cells[k].width)));
+                } else
+                    std::memcpy(&r[off], v.data(),
+                                std::min<std::size_t>(v.size(), static_cast<std::size_t>(cells[k].width)));
                 off += f[k + 1].StoredWidth();
             }
             records.push_back(std::move(r));
         }
         std::vector<const unsigned char*> ptrs;
-        for (const auto& r : records) ptrs.push_back(r.data());
+        for (const auto& r : records)
+            ptrs.push_back(r.data());
         ASSERT_EQ(db.insertRecords(store, table, ptrs, size), 0);
         ASSERT_TRUE(UpdateDateRanges(db, store, 0, 86399));
     }
@@ -196,11 +262,17 @@ protected:
             for (std::size_t k = 0; k < f.size(); ++k) {
                 const unsigned char* c = &r[static_cast<std::size_t>(off)];
                 off += f[k].StoredWidth();
-                if (f[k].type == FT_NUMERIC) v.push_back(std::to_string(le::GetI32(c)));
-                else if (f[k].type == FT_DOUBLE) v.push_back(std::to_string(le::GetF64(c)));
+                if (f[k].type == FT_NUMERIC)
+                    v.push_back(std::to_string(le::GetI32(c)));
+                else if (f[k].type == FT_DOUBLE)
+                    v.push_back(std::to_string(le::GetF64(c)));
                 else if (f[k].Name() == "F_RETURNING_VISITOR")
-                    v.push_back(std::string(reinterpret_cast<const char*>(c)) + "/" + std::to_string(le::GetI32(c + 7)));
-                else v.push_back(std::string(reinterpret_cast<const char*>(c), ::strnlen(reinterpret_cast<const char*>(c), static_cast<std::size_t>(f[k].StoredWidth()))));
+                    v.push_back(std::string(reinterpret_cast<const char*>(c)) + "/" +
+                                std::to_string(le::GetI32(c + 7)));
+                else
+                    v.push_back(std::string(reinterpret_cast<const char*>(c),
+                                            ::strnlen(reinterpret_cast<const char*>(c),
+                                                      static_cast<std::size_t>(f[k].StoredWidth()))));
             }
             out.push_back(std::move(v));
         }
@@ -212,10 +284,12 @@ protected:
 };
 
 TEST_F(MergeKinds, RowsMatchByKeyAndSubKeyAndKeepTheirSharesAndOwnersRight) {
-    const std::vector<Cell> visits = {{FT_TEXT, 20, "F_COUNTRY"}, {FT_NUMERIC, 4, "F_NB_VISITS"},
-                                      {FT_TEXT, 11, "F_RETURNING_VISITOR"}};
-    const std::vector<Cell> twoLevel = {{FT_TEXT, 20, "PAGES"}, {FT_TEXT, 20, "EXTERNAL_REFERERS"},
-                                        {FT_NUMERIC, 4, "F_NB_HITS"}, {FT_NUMERIC, 4, "F_HIDDEN_LONG"},
+    const std::vector<Cell> visits = {
+        {FT_TEXT, 20, "F_COUNTRY"}, {FT_NUMERIC, 4, "F_NB_VISITS"}, {FT_TEXT, 11, "F_RETURNING_VISITOR"}};
+    const std::vector<Cell> twoLevel = {{FT_TEXT, 20, "PAGES"},
+                                        {FT_TEXT, 20, "EXTERNAL_REFERERS"},
+                                        {FT_NUMERIC, 4, "F_NB_HITS"},
+                                        {FT_NUMERIC, 4, "F_HIDDEN_LONG"},
                                         {FT_NUMERIC, 4, "F_OWNER_PRIMARY_KEY"}};
     struct Case {
         const char* name;
@@ -223,18 +297,29 @@ TEST_F(MergeKinds, RowsMatchByKeyAndSubKeyAndKeepTheirSharesAndOwnersRight) {
         std::vector<Cell> cells;
         std::vector<Values> older, newer, merged; // merged rows with their row numbers first
     } cases[] = {
-        {"counts summed, shares from the summed counts", 8, visits,
+        {"counts summed, shares from the summed counts",
+         8,
+         visits,
          {{"fr", "4", "50.00/4"}, {"de", "1", "0.00/1"}},
          {{"it", "2", "100.00/2"}, {"fr", "6", "0.00/6"}},
          {{"1", "fr", "10", "20.00/10"}, {"2", "de", "1", "0.00/1"}, {"3", "it", "2", "100.00/2"}}},
-        {"children under their owner, re-linked; line ranges kept", 12, twoLevel,
+        {"children under their owner, re-linked; line ranges kept",
+         12,
+         twoLevel,
          {{"/a", "", "3", "0", "0"}, {"/a", "x.example", "3", "7", "1"}},
-         {{"/b", "", "1", "0", "0"}, {"/a", "", "2", "0", "0"}, {"/b", "y.example", "1", "9", "1"},
-          {"/a", "y.example", "2", "4", "2"}, {"/a", "x.example", "0", "0", "2"}},
-         {{"1", "/a", "", "5", "0", "0"}, {"2", "/a", "x.example", "3", "7", "1"},
-          {"3", "/a", "y.example", "2", "4", "1"}, {"4", "/b", "", "1", "0", "0"},
+         {{"/b", "", "1", "0", "0"},
+          {"/a", "", "2", "0", "0"},
+          {"/b", "y.example", "1", "9", "1"},
+          {"/a", "y.example", "2", "4", "2"},
+          {"/a", "x.example", "0", "0", "2"}},
+         {{"1", "/a", "", "5", "0", "0"},
+          {"2", "/a", "x.example", "3", "7", "1"},
+          {"3", "/a", "y.example", "2", "4", "1"},
+          {"4", "/b", "", "1", "0", "0"},
           {"5", "/b", "y.example", "1", "9", "4"}}},
-        {"a table of texts only: every cell is the key", 99, {{FT_TEXT, 8, "A"}, {FT_TEXT, 8, "B"}},
+        {"a table of texts only: every cell is the key",
+         99,
+         {{FT_TEXT, 8, "A"}, {FT_TEXT, 8, "B"}},
          {{"x", "y"}},
          {{"x", "y"}, {"z", "w"}},
          {{"1", "x", "y"}, {"2", "z", "w"}}},
@@ -242,7 +327,8 @@ TEST_F(MergeKinds, RowsMatchByKeyAndSubKeyAndKeepTheirSharesAndOwnersRight) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto run = dir_ / ("run" + std::to_string(n) + ".db"), cumulative = dir_ / ("cum" + std::to_string(n) + ".db");
+        const auto run = dir_ / ("run" + std::to_string(n) + ".db"),
+                   cumulative = dir_ / ("cum" + std::to_string(n) + ".db");
         ++n;
         const std::string table = "r_" + std::to_string(c.report);
         Write(cumulative, table, c.cells, c.older);
@@ -268,10 +354,11 @@ TEST_F(MergeKinds, ASessionListIsRankedAgainAndCutToItsLimit) {
     Write(run, "r_36", cells, {{"cy", "3"}, {"dan", "5"}, {"3 estimated AOL America visitors", "4"}});
     std::string error;
     ASSERT_TRUE(MergeIntoCumulative(run, cumulative, lookup, {}, &error)) << error;
-    EXPECT_EQ(Read(cumulative, "r_36"), (std::vector<Values>{{"1", "dan", "5"},
-                                                            {"2", "ann", "5"},
-                                                            {"3", "cy", "3"},
-                                                            {"4", "3 estimated AOL America visitors", "4"}}));
+    EXPECT_EQ(Read(cumulative, "r_36"),
+              (std::vector<Values>{{"1", "dan", "5"},
+                                   {"2", "ann", "5"},
+                                   {"3", "cy", "3"},
+                                   {"4", "3 estimated AOL America visitors", "4"}}));
 }
 
 // The cross table of pages and engines of one month: its engine columns named after that
@@ -282,7 +369,8 @@ void WriteCrossTable(const std::filesystem::path& store, const std::vector<std::
     ASSERT_EQ(db.createDatabase(store), 0);
     ASSERT_EQ(db.openDatabase(store), 0);
     FieldList f = {PrimaryKeyField(), FieldDescriptor(FT_TEXT, 255, "PAGES")};
-    for (const std::string& e : engines) f.emplace_back(FT_NUMERIC, 4, e);
+    for (const std::string& e : engines)
+        f.emplace_back(FT_NUMERIC, 4, e);
     f.emplace_back(FT_NUMERIC, 4, "F_OTHERS");
     f.emplace_back(FT_NUMERIC, 4, "F_TOTAL");
     ASSERT_EQ(db.createTable(store, "r_27", f), 0);
@@ -292,7 +380,8 @@ void WriteCrossTable(const std::filesystem::path& store, const std::vector<std::
         r[0] = ' ';
         le::PutI32(&r[1], key++);
         std::memcpy(&r[5], page.data(), page.size());
-        for (std::size_t i = 0; i < cells.size(); ++i) le::PutI32(&r[260 + 4 * i], cells[i]);
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            le::PutI32(&r[260 + 4 * i], cells[i]);
         ASSERT_EQ(db.insertRecord(store, "r_27", r.data(), static_cast<int>(r.size())), 0);
     }
     db.closeDatabase(store);
@@ -300,7 +389,8 @@ void WriteCrossTable(const std::filesystem::path& store, const std::vector<std::
 
 TEST_F(CumulativeMerge, TheCrossTableMatchesEnginesByNameAndRanksThemAgain) {
     test::TempDir dir;
-    WriteCrossTable(dir / "may.db", {"Alpha", "Beta", "F_ENGINE3", "F_ENGINE4"}, {{"/a.html", {5, 1, 0, 0, 0, 6}}});
+    WriteCrossTable(dir / "may.db", {"Alpha", "Beta", "F_ENGINE3", "F_ENGINE4"},
+                    {{"/a.html", {5, 1, 0, 0, 0, 6}}});
     WriteCrossTable(dir / "june.db", {"Gamma", "Beta", "Alpha", "Delta"},
                     {{"/a.html", {2, 2, 1, 1, 3, 9}}, {"/b.html", {4, 0, 0, 0, 0, 4}}});
     const std::filesystem::path cum = dir / "YearlCumul.db";
@@ -312,14 +402,16 @@ TEST_F(CumulativeMerge, TheCrossTableMatchesEnginesByNameAndRanksThemAgain) {
     FieldList f;
     ASSERT_EQ(db.getFieldsFromTable(cum, "r_27", f), 0);
     std::vector<std::string> names;
-    for (std::size_t i = 2; i < f.size(); ++i) names.push_back(f[i].name);
+    for (std::size_t i = 2; i < f.size(); ++i)
+        names.push_back(f[i].name);
     // Alpha 6 and Gamma 6 (the later name first), Beta 3, Delta 1; Epsilon stays in Others.
     EXPECT_EQ(names, (std::vector<std::string>{"Gamma", "Alpha", "Beta", "Delta", "F_OTHERS", "F_TOTAL"}));
     const auto rows = AllRows(db, cum, "r_27");
     ASSERT_EQ(rows.size(), 2u);
     const auto cells = [](const std::vector<unsigned char>& r) {
         std::vector<std::int32_t> out;
-        for (std::size_t at = 259; at + 4 <= r.size(); at += 4) out.push_back(le::GetI32(&r[at]));
+        for (std::size_t at = 259; at + 4 <= r.size(); at += 4)
+            out.push_back(le::GetI32(&r[at]));
         return out;
     };
     EXPECT_EQ(reinterpret_cast<const char*>(&rows[0][4]), std::string("/a.html"));

@@ -1,0 +1,147 @@
+// The optimiser object and its file KWOptimizer.db.
+#include "ppc/KWOptimizer.h"
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+
+#include "goals/Action.h"
+#include "goals/ActionDef.h"
+#include "platform/AtomicFile.h"
+#include "platform/Bytes.h"
+
+namespace quarn {
+
+namespace {
+
+// The whole file; false when it is missing or does not open.
+bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes) {
+    bytes.clear();
+    if (path.empty()) return false;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// The number of complete records the file holds, whatever its header claims: a damaged count
+// (negative, or beyond the file) never reads past the end or loses the records before it.
+std::size_t RecordCount(const std::string& bytes) {
+    if (bytes.size() < 12) return 0;
+    const std::int32_t stored = le::GetI32(bytes.data() + 8);
+    if (stored <= 0 || bytes.size() < kKeywordFileHeader) return 0;
+    const std::size_t complete = (bytes.size() - kKeywordFileHeader) / kKeywordRecordSize;
+    return std::min(static_cast<std::size_t>(stored), complete);
+}
+
+void PutHeader(std::string& out, std::int32_t chosen, std::int32_t conversion, std::int32_t count) {
+    char header[kKeywordFileHeader] = {};
+    le::PutI32(header, chosen);
+    le::PutI32(header + 4, conversion);
+    le::PutI32(header + 8, count);
+    out.append(header, sizeof header);
+}
+
+} // namespace
+
+KWOptimizer::KWOptimizer() = default;
+KWOptimizer::~KWOptimizer() = default;
+
+void KWOptimizer::SetPeriod(std::string_view first, std::string_view last) {
+    firstDate_.assign(first);
+    lastDate_.assign(last);
+}
+
+bool KWOptimizer::Cumulative() const { return project_ && project_->IsCumulative(); }
+const GoalState* KWOptimizer::Goals() const { return project_ ? project_->Goals() : nullptr; }
+
+std::filesystem::path KWOptimizer::FilePath() const {
+    if (!project_) return {};
+    return project_->ResultFolder() / kKeywordFileName;
+}
+
+bool KWOptimizer::HasData() const {
+    std::string bytes;
+    return ReadWholeFile(FilePath(), bytes) && RecordCount(bytes) > 0;
+}
+
+bool KWOptimizer::SaveDb() {
+    const std::filesystem::path path = FilePath();
+    if (path.empty()) return false;
+    std::int32_t chosen = -1;
+    std::string old;
+    if (ReadWholeFile(path, old) && old.size() >= 4) chosen = le::GetI32(old.data());
+    if (keywords_.empty()) return true;
+
+    std::string out;
+    out.reserve(kKeywordFileHeader + keywords_.size() * kKeywordRecordSize);
+    PutHeader(out, chosen, conversionColumn_, static_cast<std::int32_t>(keywords_.size()));
+    char record[kKeywordRecordSize];
+    for (const auto& [phrase, stats] : keywords_) {
+        std::fill(std::begin(record), std::end(record), '\0');
+        std::copy_n(phrase.data(), std::min(phrase.size(), kKeywordPhraseWidth), record);
+        for (int i = 0; i < KeywordStats::kCounterCount; ++i)
+            le::PutI32(record + kKeywordPhraseWidth + 4 * i, stats.Counter(i));
+        out.append(record, sizeof record);
+    }
+    return ReplaceFileContents(path, out);
+}
+
+void KWOptimizer::LoadDb(std::int32_t& chosenColumn, std::int32_t& conversionColumn) {
+    const bool loadAlways = conversionColumn == 0;
+    chosenColumn = -1;
+    std::string bytes;
+    if (!ReadWholeFile(FilePath(), bytes)) return;
+    if (bytes.size() >= 4) chosenColumn = le::GetI32(bytes.data());
+    if (bytes.size() >= 8) conversionColumn = le::GetI32(bytes.data() + 4);
+    if (!Cumulative() && !loadAlways) return;
+
+    const std::size_t count = RecordCount(bytes);
+    for (std::size_t r = 0; r < count; ++r) {
+        const char* record = bytes.data() + kKeywordFileHeader + r * kKeywordRecordSize;
+        const char* end = std::find(record, record + kKeywordPhraseWidth, '\0');
+        KeywordStats stats;
+        for (int i = 0; i < KeywordStats::kCounterCount; ++i)
+            stats.Counter(i) = le::GetI32(record + kKeywordPhraseWidth + 4 * i);
+        std::copy_n(record + kKeywordPhraseWidth + 4 * KeywordStats::kCounterCount, stats.reservedBytes.size(),
+                    stats.reservedBytes.begin());
+        keywords_.try_emplace(std::string(record, end), stats);
+    }
+}
+
+bool KWOptimizer::SaveChosenColumn(std::int32_t column) {
+    const std::filesystem::path path = FilePath();
+    if (path.empty()) return false;
+    std::string bytes;
+    if (ReadWholeFile(path, bytes) && bytes.size() >= 4) {
+        le::PutI32(bytes.data(), column);
+    } else {
+        bytes.clear();
+        PutHeader(bytes, column, -1, 0);
+    }
+    return ReplaceFileContents(path, bytes);
+}
+
+void KWOptimizer::Reset() {
+    goalClone_.reset();
+    progress_ = nullptr;
+    conversionColumn_ = -1;
+    targetId_ = -1;
+    wordPages_.clear();
+    keywords_.clear();
+    ranking_.clear();
+}
+
+void KWOptimizer::ComputeRatios() {
+    // The second-target and reserved counters carry no meaning in a sum and stay 0.
+    totals_ = KeywordStats{};
+    for (auto& [phrase, stats] : keywords_) {
+        totals_.AddSummed(stats);
+        stats.ComputeAllRatios();
+    }
+    totals_.ComputeAllRatios();
+}
+
+} // namespace quarn

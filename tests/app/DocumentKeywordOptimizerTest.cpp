@@ -1,0 +1,47 @@
+// The search-phrase report's calls reach the document's keyword optimiser.
+#include <gtest/gtest.h>
+
+#include "ScriptedMessages.h"
+#include "TempDir.h"
+#include "app/CDaoViewDoc.h"
+#include "app/DocumentReportEngine.h"
+#include "scan/ClickPathSession.h"
+#include "scan/ScanPassState.h"
+#include "scan/ScanTables.h"
+
+namespace quarn {
+namespace {
+
+TEST(DocumentKeywordOptimizer, TheReportEnginesCallsFillAndSaveTheDocumentsOptimiser) {
+    test::TempDir dir;
+    CDaoViewDoc doc(dir.path());
+    doc.resultFolder = dir.path();
+    SessionScanContext shared;
+    ScanTableContext tables;
+    tables.sessions = &shared;
+    EntryPage root(tables, nullptr);
+    ClickPathSession& s = *root.CreateEntry()->GetSession();
+    s.pageHits.resize(2);
+    SearchReferral referral;
+    referral.phrase = "red+shoes";
+    referral.numbers[0] = 1;
+    s.SearchReferrals().push_back(referral);
+
+    DocumentReportEngine face(doc);
+    ReportKeywordOptimizer* kw = face.KeywordOptimizer();
+    ASSERT_NE(kw, nullptr);
+    TheScanValues().paidClickFlag = true;
+    kw->SetupConversionTarget(GlobalReportsDefinition{});
+    kw->SetSessionTable(&root);
+    SessionSet sessions;
+    sessions.Add(0);
+    kw->AccumulateSession("red shoes", sessions);
+    kw->SaveDb();
+    TheScanValues().paidClickFlag = false;
+
+    EXPECT_TRUE(doc.kwOptimizer.HasData());
+    EXPECT_EQ(doc.kwOptimizer.Keywords().at("red shoes").paidHits, 1);
+}
+
+} // namespace
+} // namespace quarn

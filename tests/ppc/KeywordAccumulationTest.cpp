@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include "KeywordFixture.h"
+#include "goals/ActionClasses.h"
+#include "goals/ActionCombineActions.h"
+#include "scan/ClickPathSession.h"
+#include "scan/ScanTables.h"
+#include "store/LookupCaches.h"
+
+namespace quarn::test {
+namespace {
+
+constexpr const char* kPhrase = "red shoes";
+
+class KeywordAccumulation : public ::testing::Test {
+protected:
+    KeywordAccumulation() {
+        ClearLookupCaches();
+        kw.SetDocument(&project);
+        kw.SetSessionSource(&sessions, true);
+    }
+    ~KeywordAccumulation() override { ClearLookupCaches(); }
+
+    // A session of n page hits (pages 100, 101, ...) with the given entries of the phrase.
+    std::int32_t Session(int n, std::vector<KeywordEntry> entries, std::string cookie = {}) {
+        SessionSpec spec;
+        for (int i = 0; i < n; ++i) spec.pages.push_back(100 + i);
+        spec.entries = std::move(entries);
+        spec.cookie = std::move(cookie);
+        return sessions.Add(std::move(spec));
+    }
+    const KeywordStats& Row(std::set<std::int32_t> numbers, const std::string& phrase = kPhrase) {
+        EXPECT_TRUE(kw.AccumulateSession(phrase, numbers));
+        return kw.Keywords().at(phrase.substr(0, 256));
+    }
+    void AddGoal(std::shared_ptr<Action> goal) {
+        ActionDef def;
+        def.id = goal->Id();
+        def.evaluator = std::move(goal);
+        project.goals.goals.push_back(std::move(def));
+    }
+
+    FakeProject project;
+    FakeSessions sessions;
+    KWOptimizer kw;
+};
+
+KeywordEntry Paid(int hit) { return {"red+shoes", true, hit}; }
+KeywordEntry Organic(int hit) { return {"red+shoes", false, hit}; }
+
+TEST_F(KeywordAccumulation, SessionsCountEntriesReboundsContinuationsAndPagesAfterTheEntry) {
+    struct Case {
+        const char* name;
+        int hits;
+        std::vector<KeywordEntry> entries;
+        // paidHits organicHits paidRebounds organicRebounds paidContinuations organicContinuations
+        // paidAfter organicAfter mixed pages
+        std::array<std::int32_t, 10> expected;
+    };
+    const Case cases[] = {
+        {"only hit is a paid entry", 1, {Paid(0)}, {1, 0, 1, 0, 0, 0, 0, 0, 0, 1}},
+        {"paid entry then two pages", 3, {Paid(0)}, {1, 0, 0, 0, 1, 0, 2, 0, 0, 3}},
+        {"paid then organic entry", 3, {Paid(0), Organic(1)}, {1, 1, 1, 0, 0, 1, 0, 1, 1, 3}},
+        {"organic entry at the end", 2, {Organic(1)}, {0, 1, 0, 1, 0, 0, 0, 0, 0, 2}},
+        {"two paid entries in a row", 3, {Paid(0), Paid(1)}, {2, 0, 1, 0, 1, 0, 1, 0, 0, 3}},
+        {"other phrase only", 2, {{"blue+shoes", true, 0}}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 2}},
+    };
+    for (const Case& c : cases) {
+        kw.Keywords().clear();
+        const KeywordStats& s = Row({Session(c.hits, c.entries)});
+        const std::array<std::int32_t, 10> got = {s.paidHits,           s.organicHits,          s.paidRebounds,
+                                                  s.organicRebounds,    s.paidContinuations,    s.organicContinuations,
+                                                  s.paidPagesAfterEntry, s.organicPagesAfterEntry, s.mixedSessions,
+                                                  s.pages};
+        EXPECT_EQ(got, c.expected) << c.name;
+        EXPECT_EQ(s.sessions, 1) << c.name;
+        EXPECT_EQ(s.paidSessions, c.expected[0] > 0 ? 1 : 0) << c.name;
+        EXPECT_EQ(s.paidSessionPages, c.expected[0] > 0 ? c.hits : 0) << c.name;
+    }
+}
+
+TEST_F(KeywordAccumulation, EntriesMatchThePhraseWithItsPlusRunsTidied) {
+    struct Case {
+        const char* entry;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"red+shoes", true},   {"red+++shoes", true}, {"+++red+shoes", true}, {"red+shoes+", true},
+        {"red shoes", true},   {"red+shoes++", false}, {"redshoes", false},   {"red+shoe", false},
+        {"Red+shoes", false},  {"+", false},
+    };
+    for (const Case& c : cases) {
+        kw.Keywords().clear();
+        const KeywordStats& s = Row({Session(1, {{c.entry, false, 0}})});
+        EXPECT_EQ(s.organicHits, c.matches ? 1 : 0) << c.entry;
+    }
+}
+
+TEST_F(KeywordAccumulation, VisitorsAreCountedOncePerIdentityWithinARow) {
+    const KeywordStats& s = Row({Session(1, {Paid(0)}, "cookieA"), Session(1, {Paid(0)}, "cookieA"),
+                                 Session(1, {Paid(0)}), Session(1, {Paid(0)}), Session(1, {Organic(0)}, "cookieB")});
+    EXPECT_EQ(s.sessions, 5);
+    EXPECT_EQ(s.visitors, 4);     // cookieA once, the two without identity each time, cookieB
+    EXPECT_EQ(s.paidVisitors, 3);
+    EXPECT_EQ(s.organicVisitors, 1);
+}
+
+TEST_F(KeywordAccumulation, WithoutAPaidClickInTheRunNothingIsCounted) {
+    kw.SetSessionSource(&sessions, false);
+    EXPECT_FALSE(kw.AccumulateSession(kPhrase, std::set<std::int32_t>{Session(1, {Paid(0)})}));
+    EXPECT_TRUE(kw.Keywords().empty());
+}
+
+TEST_F(KeywordAccumulation, ACumulativeSecondRunAddsToTheStoredRecordAlsoForLongPhrases) {
+    project.cumulative = true;
+    const std::string longPhrase(300, 'w');
+    const std::int32_t paid = Session(2, {Paid(0)});
+    const std::int32_t longSession = Session(1, {{longPhrase, false, 0}});
+    for (int run = 0; run < 2; ++run) {
+        kw.SetupConversionTarget({});
+        Row({paid});
+        Row({longSession}, longPhrase);
+        ASSERT_TRUE(kw.SaveDb());
+    }
+    KWOptimizer reader;
+    reader.SetDocument(&project);
+    std::int32_t chosen = 0, conversion = 0;
+    reader.LoadDb(chosen, conversion);
+    ASSERT_EQ(reader.Keywords().size(), 2u); // the long phrase kept one record
+    EXPECT_EQ(reader.Keywords().at(kPhrase).paidHits, 2);
+    EXPECT_EQ(reader.Keywords().at(kPhrase).pages, 4);
+    EXPECT_EQ(reader.Keywords().at(longPhrase.substr(0, 256)).organicHits, 2);
+}
+
+TEST_F(KeywordAccumulation, GoalTargetsConvertTheirSessions) {
+    LookupCaches& caches = TheLookupCaches();
+    caches.pages.Insert("/thanks.html", 100 + 1);
+    caches.pages.Insert("/shop/cart", 100 + 2);
+    caches.queries.Insert("order=1", 7);
+    AddGoal(std::make_shared<ActionVisitPage>("/thanks.html", 1));
+    AddGoal(std::make_shared<ActionVisitDirectory>("/shop", 2));
+    AddGoal(std::make_shared<ActionPostPage>("order=1", 3));
+    AddGoal(std::make_shared<ActionPostToPage>("/thanks.html", 4));
+
+    SessionSpec reaches;
+    reaches.pages = {100, 101, 102};
+    reaches.entries = {Paid(0)};
+    SessionSpec postsQuery; // POST with the goal's query on a page whose id equals the query id
+    postsQuery.pages = {100, 7};
+    postsQuery.entries = {Paid(0)};
+    postsQuery.post = {false, true};
+    postsQuery.queries = {-1, 7};
+    SessionSpec pageSevenGet; // page id 7 without POST: no conversion by query
+    pageSevenGet.pages = {100, 7};
+    pageSevenGet.entries = {Paid(0)};
+    const std::int32_t a = sessions.Add(reaches);
+    const std::int32_t b = sessions.Add(postsQuery);
+    const std::int32_t c = sessions.Add(pageSevenGet);
+
+    struct Case {
+        const char* name;
+        int column; // goal id
+        std::int32_t session;
+        int conversions;
+    };
+    const Case cases[] = {
+        {"page", 1, a, 1},          {"directory", 2, a, 1},       {"page, other session", 1, b, 0},
+        {"post from a page", 3, b, 1}, {"post from a page, GET", 3, c, 0}, {"post to a page", 4, b, 0},
+    };
+    for (const Case& cs : cases) {
+        kw.SetupConversionTarget({{0x2000 + cs.column, "goal"}});
+        EXPECT_EQ(kw.ConversionColumn(), 1) << cs.name;
+        EXPECT_EQ(Row({cs.session}).paidConversions, cs.conversions) << cs.name;
+    }
+}
+
+TEST_F(KeywordAccumulation, TheStoredChosenColumnWinsOverTheFirstGoalColumn) {
+    TheLookupCaches().pages.Insert("/a", 1);
+    AddGoal(std::make_shared<ActionVisitPage>("/a", 1));
+    AddGoal(std::make_shared<ActionVisitDirectory>("/b", 2));
+    const std::vector<FieldReportsDefinition> columns = {{5, "hits"}, {0x2000 + 1, "a"}, {0x2000 + 2, "b"}, {0x2000 + 9, "gone"}};
+    kw.SetupConversionTarget(columns);
+    EXPECT_EQ(kw.ConversionColumn(), 2);
+    EXPECT_EQ(kw.TargetId(), 1);
+    ASSERT_TRUE(kw.SaveChosenColumn(3));
+    kw.SetupConversionTarget(columns);
+    EXPECT_EQ(kw.ConversionColumn(), 3);
+    EXPECT_EQ(kw.TargetPrefix(), "/b");
+    EXPECT_EQ(kw.TargetId(), -1);
+}
+
+TEST_F(KeywordAccumulation, ACombinedGoalConvertsThroughItsClone) {
+    TheLookupCaches().pages.Insert("/done", 101);
+    auto combined = std::make_shared<ActionCombineActions>(5);
+    combined->AddChild(ActionVisitPage("/done", 6));
+    AddGoal(combined);
+    kw.SetupConversionTarget({{0x2000 + 5, "combined"}});
+    ASSERT_NE(kw.GoalClone(), nullptr);
+    EXPECT_EQ(Row({Session(2, {Paid(0)})}).paidConversions, 1);
+    kw.Keywords().clear();
+    EXPECT_EQ(Row({Session(1, {Paid(0)})}).paidConversions, 0);
+}
+
+TEST_F(KeywordAccumulation, ConversionsOfTheVisitorReportNeedAMatchFirst) {
+    TheLookupCaches().pages.Insert("/thanks.html", 42);
+    AddGoal(std::make_shared<ActionVisitPage>("/thanks.html", 1));
+    kw.SetupConversionTarget({{0x2000 + 1, "goal"}});
+    Row({Session(1, {Paid(0)})});
+
+    EXPECT_FALSE(kw.MatchConversionTarget(41, kPhrase));
+    kw.AddConversion(kPhrase, 1, 1);
+    EXPECT_EQ(kw.Keywords().at(kPhrase).paidConversions, 0);
+    EXPECT_FALSE(kw.MatchConversionTarget(42, "unknown phrase"));
+    EXPECT_TRUE(kw.MatchConversionTarget(42, kPhrase));
+    kw.AddConversion(kPhrase, 2, 3);
+    EXPECT_EQ(kw.Keywords().at(kPhrase).organicConversions, 2);
+    EXPECT_EQ(kw.Keywords().at(kPhrase).paidConversions, 3);
+}
+
+TEST_F(KeywordAccumulation, UnknownSessionNumbersAreSkipped) {
+    const KeywordStats& s = Row({-1, Session(1, {Paid(0)}), 999});
+    EXPECT_EQ(s.sessions, 1);
+}
+
+} // namespace
+} // namespace quarn::test
+
+namespace quarn::test {
+namespace {
+
+// The sessions of a scan's entry table, read through the table itself.
+TEST(KeywordEntryTable, ReferralsGiveTheirPaidFlagAndHitIndexAndTheCookieCountsAsIdentity) {
+    SessionScanContext shared;
+    ScanTableContext tables;
+    tables.sessions = &shared;
+    EntryPage root(tables, nullptr);
+    for (int n = 0; n < 2; ++n) {
+        ClickPathSession& s = *root.CreateEntry()->GetSession();
+        for (int k = 0; k < 4; ++k) {
+            SessionPageHit hit;
+            hit.pageId = 10 + k;
+            s.pageHits.push_back(hit);
+        }
+        SearchReferral referral;
+        referral.phrase = "red+shoes";
+        referral.numbers[0] = 1; // paid
+        referral.numbers[1] = 2; // the third page hit
+        s.SearchReferrals().push_back(referral);
+        s.cookieRecorded = true;
+        s.identityCookie = "same-visitor";
+        s.proxyOnlyVisitor = n == 1;
+    }
+    FakeProject project;
+    KWOptimizer kw;
+    kw.SetDocument(&project);
+    kw.SetSessionTable(&root, true);
+    ASSERT_TRUE(kw.AccumulateSession("red shoes", std::set<std::int32_t>{0, 1, 5}));
+    const KeywordStats& s = kw.Keywords().at("red shoes");
+    EXPECT_EQ(s.sessions, 2);
+    EXPECT_EQ(s.paidHits, 2);
+    EXPECT_EQ(s.paidPagesAfterEntry, 2);   // one page after the entry in each session
+    EXPECT_EQ(s.paidContinuations, 2);
+    EXPECT_EQ(s.visitors, 1);               // one cookie
+    EXPECT_EQ(s.aolSessions, 1);
+    EXPECT_EQ(s.pages, 8);
+}
+
+} // namespace
+} // namespace quarn::test
