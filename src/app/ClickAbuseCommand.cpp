@@ -18,6 +18,10 @@ ClickAbuseSources ClickAbuseSourcesOf(CDaoViewDoc& doc, int reportId)
     sources.resultStore = doc.resultStorePath;
     sources.proxyFolder = doc.GetDataFolder() / "default";
     sources.now = CurrentCalendarMinute();
+    const auto& definitions = doc.project.reportDefinitions;
+    if (const auto it = definitions.find(reportId); it != definitions.end()) sources.definition = &it->second;
+    if (const auto it = definitions.find(8); it != definitions.end()) sources.countryDefinition = &it->second;
+    sources.goals = &doc.run.goals;
     return sources;
 }
 
