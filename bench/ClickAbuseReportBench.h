@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "ClickAbuseBench.h"
 #include "app/CDaoViewDoc.h"
 #include "app/ClickAbuseCommand.h"
 #include "platform/Messages.h"
@@ -24,8 +25,11 @@ inline bool RunClickAbuseReport(CDaoViewDoc& doc, const std::filesystem::path& o
         MsgAnswer Show(const std::string&, const std::string&, MsgIcon, MsgButtons) override { return MsgAnswer::No; }
     } decline;
     MessageSink* previous = SetMessageSink(&decline);
-    const auto t0 = Clock::now();
     const ClickAbuseSources sources = ClickAbuseSourcesOf(doc, reportId);
+    // A generated log without paid clicks gets sampled paid visitors, as the engine's run does.
+    const bool sampled =
+        reportId == kPaidSearchReportId && WriteSampledPaidVisitors(sources.clickPathStore, sources.workFolder);
+    const auto t0 = Clock::now();
     ClickFraudEngine engine(sources, {});
     bool ok = !engine.LoadFailed();
     ClickAbuseReport report;
@@ -45,9 +49,10 @@ inline bool RunClickAbuseReport(CDaoViewDoc& doc, const std::filesystem::path& o
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     std::printf("click_abuse report=%d paid_clicks=%lld address_groups=%zu cookie_groups=%zu wall_s=%.3f "
-                "us_per_click=%.3f peak_rss_mb=%ld\n",
+                "us_per_click=%.3f peak_rss_mb=%ld%s\n",
                 reportId, clicks, report.addressGroups, report.cookieGroups, wall,
-                clicks > 0 ? wall * 1e6 / static_cast<double>(clicks) : 0.0, u.ru_maxrss / 1024);
+                clicks > 0 ? wall * 1e6 / static_cast<double>(clicks) : 0.0, u.ru_maxrss / 1024,
+                sampled ? " paid_file=sampled" : "");
     return ok;
 }
 
