@@ -2,6 +2,8 @@
 // Parse Log, with scripted answers to every question. Without LOG arguments it analyses a
 // generated NCSA log of 1,000,000 lines.
 // Usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] [--export OUTDIR]
+// --click-abuse OUTDIR runs F6 for the row "All" of report 19 (or --click-abuse-report) after
+// the analysis and writes every view into OUTDIR; it prints "click_abuse report=... ...".
 //                  [--keyword-exclusion OUTDIR]
 // --export writes every report as HTML pages with their charts into OUTDIR after the analysis and
 // prints "export reports=... pages=... gifs=... wall_s=...".
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "ClickAbuseBench.h"
+#include "ClickAbuseReportBench.h"
 #include "LogGenerator.h"
 #include "app/CDaoViewDoc.h"
 #include "output/ReportEngine.h"
@@ -133,7 +136,8 @@ int Usage() {
     std::fprintf(
         stderr,
         "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] "
-        "[--export OUTDIR] [--keyword-exclusion OUTDIR] [--paid-visitors FILE [--conversion-page PAGE]]\n");
+        "[--export OUTDIR] [--keyword-exclusion OUTDIR] [--paid-visitors FILE [--conversion-page PAGE]]\n"
+        "       [--click-abuse OUTDIR [--click-abuse-report 19|21|39]]\n");
     return 2;
 }
 
@@ -145,6 +149,8 @@ int main(int argc, char** argv) {
     int projectType = 0;
     long long lines = 1000000;
     fs::path exportDir;
+    fs::path clickAbuseDir;
+    int clickAbuseReport = 19;
     fs::path paidVisitors;
     std::string conversionPage;
     fs::path keywordOut;
@@ -159,6 +165,10 @@ int main(int argc, char** argv) {
             lines = std::atoll(argv[++i]);
         } else if (a == "--export" && i + 1 < argc) {
             exportDir = fs::absolute(argv[++i]);
+        } else if (a == "--click-abuse" && i + 1 < argc) {
+            clickAbuseDir = fs::absolute(argv[++i]);
+        } else if (a == "--click-abuse-report" && i + 1 < argc) {
+            clickAbuseReport = std::atoi(argv[++i]);
         } else if (a == "--paid-visitors" && i + 1 < argc) {
             paidVisitors = fs::absolute(argv[++i]);
         } else if (a == "--conversion-page" && i + 1 < argc) {
@@ -269,6 +279,9 @@ int main(int argc, char** argv) {
                             wall);
                 if (!e.error.empty()) rc = 1;
             }
+            if (rc == 0 && !clickAbuseDir.empty() &&
+                !quarn::bench::RunClickAbuseReport(doc, clickAbuseDir, clickAbuseReport))
+                rc = 1;
         }
     }
     quarn::ReportEngineObserverHook() = {};

@@ -5,6 +5,7 @@
 #include "dialogs/CCustomUsersDlg.h"
 #include "dialogs/CGlobalConfigDlg.h"
 #include "dialogs/CLocalConfigDlg.h"
+#include "dialogs/ClickAbuseInstall.h"
 #include "dialogs/ClickPathWindowsInstall.h"
 #include "dialogs/FilterGoalCommands.h"
 #include "dialogs/FtpDocumentAdapter.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
         quarn::OfferProjectDialogs(app);
         quarn::InstallGlobalConfigCommand(app);
         quarn::InstallReportConfigCommand(app);
+        quarn::InstallClickAbuseCommand(app);
         if (app.frame()) quarn::InstallChartWindows(app.frame()->List(), *app.document(), {});
         quarn::OfferKeywordDialogs(app);
         quarn::OfferFilterGoalCommands(app);

@@ -1,0 +1,69 @@
+#include "app/ClickAbuseCommand.h"
+
+#include <optional>
+
+#include "app/CDaoViewDoc.h"
+#include "ppc/ClickAbuseEngineReport.h"
+#include "scan/ScanFiles.h"
+#include "scan/ScanProgress.h"
+
+namespace quarn {
+
+ClickAbuseSources ClickAbuseSourcesOf(CDaoViewDoc& doc, int reportId) {
+    ClickAbuseSources sources;
+    sources.reportId = reportId;
+    sources.clickPathStore = ClickPathStorePath(doc.runStorePath);
+    sources.workFolder = sources.clickPathStore.parent_path();
+    sources.resultStore = doc.resultStorePath;
+    sources.proxyFolder = doc.GetDataFolder() / "default";
+    sources.now = CurrentCalendarMinute();
+    const auto& definitions = doc.project.reportDefinitions;
+    if (const auto it = definitions.find(reportId); it != definitions.end()) sources.definition = &it->second;
+    if (const auto it = definitions.find(8); it != definitions.end()) sources.countryDefinition = &it->second;
+    sources.goals = &doc.run.goals;
+    return sources;
+}
+
+CountryLookup DocumentCountryLookup(const CDaoViewDoc& doc) {
+    const CountryManager& countries = doc.run.countries;
+    return [&countries](const std::string& address, bool ipv6) {
+        const std::string& zone = countries.FindZone(address, ipv6);
+        return zone.empty() ? std::string("UNRESOLVED") : zone;
+    };
+}
+
+bool RunClickAbuseCommand(CDaoViewDoc& doc, const std::string& variant, const ClickAbuseCommandHooks& hooks) {
+    const int reportId = doc.currentReportId;
+    if (reportId != kPaidSearchReportId && reportId != kPaidReferrerReportId &&
+        reportId != kDisplayNetworkReportId)
+        return false;
+
+    std::optional<ClickAbuseReport> report;
+    JobRequest request;
+    request.jobText = "Extracting user's sessions to build reports, please wait";
+    doc.Ui().RunJob(request, [&](JobHost& host) {
+        FinishedGuard finished(host);
+        ClickAbuseServices services = hooks.services;
+        const auto status = [&host](const std::string& text) { host.SetProgressText(text); };
+        services.status = status;
+        const ClickAbuseSources sources = ClickAbuseSourcesOf(doc, reportId);
+        ClickFraudEngine engine(sources, services);
+        if (engine.LoadFailed() || host.CancelRequested()) return;
+        ClickAbuseReportServices reportServices;
+        reportServices.status = status;
+        reportServices.workFolder = sources.workFolder;
+        reportServices.country = DocumentCountryLookup(doc);
+        ClickAbuseReport built = BuildEngineReport(engine, variant, reportServices);
+        if (!host.CancelRequested()) report = std::move(built);
+    });
+    // Cancel shows no window; the flag is left clear for the next job.
+    const bool cancelled = TheScanProgress().cancelFlag.exchange(false);
+    const bool shown = report && !cancelled && hooks.showReport;
+    if (shown) hooks.showReport(*report);
+
+    // The keyword-exclusion offer follows even when the engine stopped.
+    if (reportId == kPaidSearchReportId && hooks.keywordExclusion) hooks.keywordExclusion();
+    return shown;
+}
+
+} // namespace quarn

@@ -1,0 +1,38 @@
+// F6 on the paid search phrases (19), paid external referrers (21) and display network (39)
+// reports: the click-abuse engine and its report built on a worker behind the progress
+// dialog, the "Click Abuse Pattern" window, and for report 19 the offer of the keyword-exclusion
+// report.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "ppc/ClickAbuseReport.h"
+#include "ppc/ClickFraudEngine.h"
+
+namespace quarn {
+
+class CDaoViewDoc;
+
+struct ClickAbuseCommandHooks {
+    // Shows the report window (modal). Not called when the engine stopped or Cancel was pressed.
+    std::function<void(ClickAbuseReport&)> showReport;
+    // The keyword optimiser's offer of its exclusion report (it asks, when it holds data, and
+    // runs the report on Yes): called on report 19 only, also after the engine stopped.
+    std::function<void()> keywordExclusion;
+    // The engine's column chooser and web link (may be empty).
+    ClickAbuseServices services;
+};
+
+// What the engine reads of the document for report reportId.
+ClickAbuseSources ClickAbuseSourcesOf(CDaoViewDoc& doc, int reportId);
+
+// The country of an address as the document's country databases give it, "UNRESOLVED" when
+// they know none.
+CountryLookup DocumentCountryLookup(const CDaoViewDoc& doc);
+
+// Runs F6 for the row text variant (kAllRowsText for every row) on the document's current
+// report; other reports do nothing. False when no report was shown.
+bool RunClickAbuseCommand(CDaoViewDoc& doc, const std::string& variant, const ClickAbuseCommandHooks& hooks);
+
+} // namespace quarn

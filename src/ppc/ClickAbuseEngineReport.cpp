@@ -1,0 +1,62 @@
+#include "ppc/ClickAbuseEngineReport.h"
+
+#include "ppc/BrowserSection.h"
+#include "ppc/CountrySection.h"
+#include "ppc/ImageProxySections.h"
+#include "ppc/ReferrerRating.h"
+#include "reports/PaidVisitorFiles.h"
+
+namespace quarn {
+
+ClickAbuseReport BuildEngineReport(ClickFraudEngine& engine, const std::string& rowText,
+                                   const ClickAbuseReportServices& services) {
+    const CountryLookup country =
+        services.country ? services.country
+                         : CountryLookup([](const std::string&, bool) { return std::string("UNRESOLVED"); });
+    if (engine.ConversionGoalType() != -1) engine.FindConversions();
+    const PaidClickMaps maps = engine.BuildClickMaps(rowText, country);
+
+    ClickAbuseFrameInput in;
+    in.reportId = engine.ReportId();
+    in.maps = &maps;
+    in.proxies = &engine.Proxies();
+    in.translators = &engine.Translators();
+    in.paidSessions = &engine.Visitors().paidSessions;
+    in.rows.shared = &engine.SharedRanges();
+    in.rows.proxies = &engine.Proxies();
+    in.rows.pageName = services.pageName;
+    in.rows.unicodeProject = services.unicodeProject;
+    in.status = services.status;
+
+    ClickAbuseSectionBuilders builders;
+    const std::string htmlDate = ClickAbusePeriodText(maps.periodStart, maps.periodEnd);
+    builders.countries = [&](ClickAbuseReport& report) {
+        BuildCountrySection(maps.byCountry, engine.CountryPageCounts(), htmlDate, report);
+    };
+    builders.referrers = [&](SectionTexts& out) {
+        ReferrerRatingInput rating;
+        rating.reportId = engine.ReportId();
+        rating.noImagePages = &engine.NoImagePages();
+        rating.byAddress = &maps.byAddress;
+        rating.proxies = &engine.Proxies();
+        rating.visitors = &engine.Visitors();
+        rating.siteAdStats = &engine.SiteAdStats();
+        rating.bannedScores = services.bannedScores;
+        rating.exchange = services.exchange;
+        rating.measure = services.measure;
+        ReferrerDictionary dictionary;
+        LoadReferersPpc(services.workFolder / kReferersPpcFileName, dictionary, &rating.names);
+        RateReferrers(rating, out);
+    };
+    builders.images = [&](ClickAbuseReport& report) { BuildImagesSection(engine.NoImagePages(), report); };
+    builders.proxies = [&](ClickAbuseReport& report) {
+        BuildProxiesSection(engine.ReportId(), engine.Visitors(), engine.Proxies(), maps.byAddress, htmlDate,
+                            report);
+    };
+    builders.browsers = [&](std::string& text, std::string& csv) {
+        BuildBrowserSection(engine.Visitors(), engine.BrowserNames(), country, text, csv);
+    };
+    return BuildClickAbuseReport(in, builders);
+}
+
+} // namespace quarn

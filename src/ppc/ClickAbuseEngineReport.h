@@ -1,0 +1,31 @@
+// The click-abuse report of a loaded engine: conversions first (when a column was chosen),
+// the paid clicks of the row filed, then every section written from the engine's state.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "ppc/ClickAbuseLayout.h"
+#include "ppc/ClickAbuseReport.h"
+#include "ppc/ClickFraudEngine.h"
+
+namespace quarn {
+
+struct ClickAbuseReportServices {
+    CountryLookup country;                             // empty: every address is "UNRESOLVED"
+    std::function<std::string(std::int32_t)> pageName; // empty: pages are not named
+    std::function<void(const std::string&)> status;    // may be empty
+    bool unicodeProject = false;
+    std::filesystem::path workFolder; // where "referers_ppc" names the referrers
+    const std::map<std::string, std::int16_t>* bannedScores = nullptr; // null: no site is listed
+    std::function<void()> exchange;                                    // the display-network score exchange
+    const TextMeasurer* measure = nullptr; // referrer names; null: an average width
+};
+
+// rowText: the chosen row's text, or kAllRowsText.
+ClickAbuseReport BuildEngineReport(ClickFraudEngine& engine, const std::string& rowText,
+                                   const ClickAbuseReportServices& services);
+
+} // namespace quarn
