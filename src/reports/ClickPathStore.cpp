@@ -32,7 +32,7 @@ constexpr int kMaxTrailDepth = 500;
 
 constexpr LookupTableLayout kCookiesLayout{kCookiesTable, "NUM", "COOKIE_NAME", kIdentityTextWidth};
 
-FieldList MasterFields() {
+FieldList AllMasterFields() {
     auto i = [](const char* n) { return FieldDescriptor(FT_NUMERIC, 4, n); };
     auto s = [](const char* n) { return FieldDescriptor(FT_NUMERIC_SHORT, 2, n); };
     return {PrimaryKeyField(),
@@ -242,7 +242,7 @@ void GlobalReports::BuildReturningUsers() {
     Progress("Generating Report:Returning Users");
     DBInterface& store = ClickPathStore();
     const StorePath& path = clickPathStorePath_;
-    const int masterSize = EnsureLayout(store, path, kClickPathMasterTable, MasterFields());
+    const int masterSize = EnsureLayout(store, path, kClickPathMasterTable, ClickPathMasterFields());
     if (masterSize < 0) throw QuarnError("CLPATH_MASTER cannot be created in " + path.string());
     std::int32_t key = setup_.sessionNumberBase != -1 ? NextKey(store, path, kClickPathMasterTable) : 1;
     if (setup_.cookies) LoadCookieTable(*setup_.cookies, path, store);
@@ -300,7 +300,7 @@ void GlobalReports::GenerateClickPath() {
     const StorePath& path = clickPathStorePath_;
     const int detailSize = EnsureLayout(store, path, kClickPathDetailTable, DetailFields());
     const int filesSize = EnsureLayout(store, path, kFilesListTable, FilesFields());
-    const int masterSize = EnsureLayout(store, path, kClickPathMasterTable, MasterFields());
+    const int masterSize = EnsureLayout(store, path, kClickPathMasterTable, ClickPathMasterFields());
     if (detailSize < 0 || filesSize < 0 || masterSize < 0)
         throw QuarnError("The click-path tables cannot be created in " + path.string());
 
@@ -486,6 +486,12 @@ void GlobalReports::GenerateClickPath() {
         store.createIndex(path, kClickPathMasterTable, 4, true, false, folder / "CLPATH_MASTERi4");
     ipv6.Flush();
     clickPathWritten_ = true;
+}
+
+FieldList ClickPathMasterFields(std::size_t count) {
+    FieldList fields = AllMasterFields();
+    if (count < fields.size()) fields.resize(count);
+    return fields;
 }
 
 } // namespace quarn

@@ -75,6 +75,9 @@ struct ReportRunSetup {
 std::filesystem::path ClickPathStoreFor(const std::filesystem::path& resultStore);
 
 inline constexpr const char* kClickPathMasterTable = "CLPATH_MASTER";
+// The fields of CLPATH_MASTER in their order, PRIMARY_KEY first; count cuts the list to its first
+// fields (older stores and small fixtures hold fewer).
+FieldList ClickPathMasterFields(std::size_t count = SIZE_MAX);
 inline constexpr const char* kClickPathDetailTable = "CLPATH_DETAIL";
 inline constexpr const char* kFilesListTable = "TABLE_FILES_LIST";
 inline constexpr const char* kUnclosedSessionsName = "unclosedSess";

@@ -40,16 +40,7 @@ class CustomReport : public ::testing::Test {
                             {6, 2, kBase + 6 * kDay}});
         DBInterface store;
         ASSERT_EQ(store.openDatabase(clp), 0);
-        auto i = [](const char* n) { return FieldDescriptor(FT_NUMERIC, 4, n); };
-        const FieldList fields{PrimaryKeyField(),
-                               i("SESSION"),
-                               i("USER_ID"),
-                               i("COOKIE_NUM"),
-                               i("REGUSER_NUM"),
-                               i("IP"),
-                               i("FIRST_FILE_POSITION"),
-                               i("LAST_FILE_POSITION"),
-                               i("FIRST_DATE")};
+        const FieldList fields = ClickPathMasterFields(9);
         ASSERT_EQ(store.createTable(clp, kClickPathMasterTable, fields), 0);
         // Sessions 0-2: cookie 1 (u1); 3: cookie 2 (u2); 4: cookie 3 (u3) and the name alice (u2);
         // 5: cookie 3 (u3, without details); 6: a page that does not match.

@@ -104,19 +104,7 @@ void WriteStore(const fs::path& path, const std::vector<Session>& sessions) {
     DBInterface store;
     ASSERT_EQ(store.createDatabase(path), 0);
     ASSERT_EQ(store.openDatabase(path), 0);
-    auto i = [](const char* n) { return FieldDescriptor(FT_NUMERIC, 4, n); };
-    auto s = [](const char* n) { return FieldDescriptor(FT_NUMERIC_SHORT, 2, n); };
-    const FieldList fields{PrimaryKeyField(),
-                           i("SESSION"),
-                           i("USER_ID"),
-                           i("COOKIE_NUM"),
-                           i("REGUSER_NUM"),
-                           i("IP"),
-                           i("FIRST_FILE_POSITION"),
-                           i("LAST_FILE_POSITION"),
-                           i("FIRST_DATE"),
-                           s("NB_PAGES"),
-                           s("IS_SPIDER")};
+    const FieldList fields = ClickPathMasterFields(11);
     ASSERT_EQ(store.createTable(path, kClickPathMasterTable, fields), 0);
     std::int32_t key = 1;
     for (const Session& x : sessions) {

@@ -70,17 +70,7 @@ void WriteStore(const std::filesystem::path& path) {
         le::PutI32(rec + 37, h.shortRef);
         ASSERT_EQ(store.insertRecord(path, kClickPathDetailTable, rec, sizeof rec), 0);
     }
-    FieldList master{PrimaryKeyField(),
-                     i("SESSION"),
-                     i("USER_ID"),
-                     i("COOKIE_NUM"),
-                     i("REGUSER_NUM"),
-                     i("IP"),
-                     i("FIRST_FILE_POSITION"),
-                     i("LAST_FILE_POSITION"),
-                     i("FIRST_DATE"),
-                     s("NB_PAGES"),
-                     s("IS_SPIDER")};
+    FieldList master = ClickPathMasterFields(11);
     ASSERT_EQ(store.createTable(path, kClickPathMasterTable, master), 0);
     const Session sessions[] = {{1, 5},
                                 {2, 5},

@@ -52,30 +52,8 @@ inline void WriteVisitStore(const std::filesystem::path& path, const VisitStoreC
     ASSERT_EQ(store.openDatabase(path), 0);
     auto i = [](const char* n) { return FieldDescriptor(FT_NUMERIC, 4, n); };
     auto s = [](const char* n) { return FieldDescriptor(FT_NUMERIC_SHORT, 2, n); };
-    FieldList master{PrimaryKeyField(),
-                     i("SESSION"),
-                     i("USER_ID"),
-                     i("COOKIE_NUM"),
-                     i("REGUSER_NUM"),
-                     i("IP"),
-                     i("FIRST_FILE_POSITION"),
-                     i("LAST_FILE_POSITION"),
-                     i("FIRST_DATE"),
-                     s("NB_PAGES"),
-                     s("IS_SPIDER"),
-                     s("ENGINE"),
-                     i("KEYWORDS_PHRASE"),
-                     i("KEYWORDS_WORDSET"),
-                     i("LANDING_PAGE"),
-                     i("EXTREF_SHORT"),
-                     i("EXTREF_SHORT2"),
-                     i("REVENUE_FROM_VARS_IN_URL"),
-                     i("NB_HITS")};
-    if (!c.oldMaster) {
-        master.push_back(i("NB_HITS_FILES"));
-        master.push_back(i("FILLER_OS"));
-        master.push_back(i("FILLER_TIN"));
-    }
+    // An old store's master rows end with NB_HITS.
+    const FieldList master = ClickPathMasterFields(c.oldMaster ? 19 : SIZE_MAX);
     ASSERT_EQ(store.createTable(path, kClickPathMasterTable, master), 0);
     const int masterSize = c.oldMaster ? 70 : 82;
     std::int32_t key = 1;
