@@ -15,6 +15,7 @@
 #include "ui/CMainFrameSplitter.h"
 #include "ui/ChartWindowsInstall.h"
 #include "ui/QuarnApplication.h"
+#include "ui/WebLookupsInstall.h"
 
 int main(int argc, char** argv) {
     auto keyring = std::make_unique<quarn::KeychainSecretStore>();
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
         quarn::OfferKeywordDialogs(app);
         quarn::OfferFilterGoalCommands(app);
         quarn::InstallClickPathWindows(app);
+        if (app.frame()) quarn::InstallWebLookups(app.frame()->List(), *app.document());
         quarn::InstallCustomUsersCommand(app);
     });
 }

@@ -15,9 +15,13 @@
 #include "Screenshots.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
+#include "app/CDaoViewDoc.h"
 #include "clickpath/SearchPosition.h"
 #include "clickpath/WebServices.h"
 #include "platform/Ansi.h"
+#include "ui/CDaoListView.h"
+#include "ui/ReportRowActions.h"
+#include "ui/WebLookupsInstall.h"
 
 namespace quarn {
 namespace {
@@ -117,6 +121,24 @@ TEST(WebLookupCommands, LogLineSearchRunsBehindTheDialog) {
     EXPECT_EQ(agent, "AgentOne");
     UserAgentSearch search(context);
     EXPECT_EQ(FindUserAgentSegmentInBackground(nullptr, search, "10.0.0.1"), "AgentOne");
+}
+
+} // namespace
+} // namespace quarn
+
+namespace quarn {
+namespace {
+
+TEST(WebLookupsInstall, TheSearchPositionActionIsOfferedAndIgnoresAnEmptySelection) {
+    test::TempDir data;
+    CDaoViewDoc doc(data.path());
+    CDaoListView list(doc);
+    EXPECT_FALSE(list.Handlers().Installed(RowAction::SearchPosition));
+    InstallWebLookups(list, doc);
+    EXPECT_TRUE(list.Handlers().Installed(RowAction::SearchPosition));
+    RowActionRequest request;
+    request.choice = {RowAction::SearchPosition, 0, 0};
+    EXPECT_TRUE(list.Handlers().Run(request)); // no row: nothing is asked, nothing waits
 }
 
 } // namespace
