@@ -42,7 +42,7 @@ constexpr int kTreeWidthPercent = 30;
 constexpr int kCaptionHeightPercent = 4;
 constexpr int kCaptionMinHeight = 18;
 
-struct CommandSpec {
+struct CommandEntry {
     ViewCommand command;
     const char* name;
     const char* text;
@@ -54,7 +54,7 @@ struct CommandSpec {
 
 constexpr int kNoIcon = -1;
 
-const CommandSpec kCommandSpecs[] = {
+const CommandEntry kCommandEntries[] = {
     {ViewCommand::ParseLog, "runParseLog", "Parse Log", "Start to Analyze", QStyle::SP_MediaPlay,
      QKeySequence::UnknownKey, nullptr},
     {ViewCommand::ExportHtml, "exportHtml", "... to HTML Files", "Export every report to HTML files",
@@ -152,13 +152,13 @@ QAction* CMainFrameSplitter::AddAction(const QString& name, const QString& text,
 }
 
 void CMainFrameSplitter::BuildActions() {
-    for (const CommandSpec& spec : kCommandSpecs) {
-        QAction* action = AddAction(Utf8(spec.name), Utf8(spec.text), Utf8(spec.prompt));
-        if (spec.icon != kNoIcon)
-            action->setIcon(style()->standardIcon(static_cast<QStyle::StandardPixmap>(spec.icon)));
-        if (spec.standardKey != QKeySequence::UnknownKey) action->setShortcut(spec.standardKey);
-        if (spec.shortcut) action->setShortcut(QKeySequence(Utf8(spec.shortcut)));
-        const ViewCommand command = spec.command;
+    for (const CommandEntry& entry : kCommandEntries) {
+        QAction* action = AddAction(Utf8(entry.name), Utf8(entry.text), Utf8(entry.prompt));
+        if (entry.icon != kNoIcon)
+            action->setIcon(style()->standardIcon(static_cast<QStyle::StandardPixmap>(entry.icon)));
+        if (entry.standardKey != QKeySequence::UnknownKey) action->setShortcut(entry.standardKey);
+        if (entry.shortcut) action->setShortcut(QKeySequence(Utf8(entry.shortcut)));
+        const ViewCommand command = entry.command;
         connect(action, &QAction::triggered, this, [this, command] { Dispatch(command); });
         commandActions_[command] = action;
     }

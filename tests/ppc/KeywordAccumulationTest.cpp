@@ -23,12 +23,12 @@ class KeywordAccumulation : public ::testing::Test {
 
     // A session of n page hits (pages 100, 101, ...) with the given entries of the phrase.
     std::int32_t Session(int n, std::vector<KeywordEntry> entries, std::string cookie = {}) {
-        SessionSpec spec;
+        SessionShape shape;
         for (int i = 0; i < n; ++i)
-            spec.pages.push_back(100 + i);
-        spec.entries = std::move(entries);
-        spec.cookie = std::move(cookie);
-        return sessions.Add(std::move(spec));
+            shape.pages.push_back(100 + i);
+        shape.entries = std::move(entries);
+        shape.cookie = std::move(cookie);
+        return sessions.Add(std::move(shape));
     }
     const KeywordStats& Row(std::set<std::int32_t> numbers, const std::string& phrase = kPhrase) {
         EXPECT_TRUE(kw.AccumulateSession(phrase, numbers));
@@ -150,15 +150,15 @@ TEST_F(KeywordAccumulation, GoalTargetsConvertTheirSessions) {
     AddGoal(std::make_shared<ActionPostPage>("order=1", 3));
     AddGoal(std::make_shared<ActionPostToPage>("/thanks.html", 4));
 
-    SessionSpec reaches;
+    SessionShape reaches;
     reaches.pages = {100, 101, 102};
     reaches.entries = {Paid(0)};
-    SessionSpec postsQuery; // POST with the goal's query on a page whose id equals the query id
+    SessionShape postsQuery; // POST with the goal's query on a page whose id equals the query id
     postsQuery.pages = {100, 7};
     postsQuery.entries = {Paid(0)};
     postsQuery.post = {false, true};
     postsQuery.queries = {-1, 7};
-    SessionSpec pageSevenGet; // page id 7 without POST: no conversion by query
+    SessionShape pageSevenGet; // page id 7 without POST: no conversion by query
     pageSevenGet.pages = {100, 7};
     pageSevenGet.entries = {Paid(0)};
     const std::int32_t a = sessions.Add(reaches);

@@ -26,7 +26,7 @@ class FakeProject final : public KeywordProject {
 };
 
 // One session, written the way a test reads: entries by hit index, page ids per hit.
-struct SessionSpec {
+struct SessionShape {
     std::vector<std::int32_t> pages;   // page id per page hit
     std::vector<KeywordEntry> entries; // phrase, paid, hit index
     std::string cookie;
@@ -39,23 +39,23 @@ struct SessionSpec {
 class FakeSessions final : public KeywordSessionSource {
   public:
     // Returns the new session's number.
-    std::int32_t Add(SessionSpec spec) {
+    std::int32_t Add(SessionShape shape) {
         Stored& s = stored_.emplace_back();
-        s.spec = std::move(spec);
-        for (std::size_t i = 0; i < s.spec.pages.size(); ++i) {
+        s.shape = std::move(shape);
+        for (std::size_t i = 0; i < s.shape.pages.size(); ++i) {
             SessionPageHit hit;
-            hit.pageId = s.spec.pages[i];
-            hit.post = i < s.spec.post.size() && s.spec.post[i];
-            hit.queryId = i < s.spec.queries.size() ? s.spec.queries[i] : -1;
+            hit.pageId = s.shape.pages[i];
+            hit.post = i < s.shape.post.size() && s.shape.post[i];
+            hit.queryId = i < s.shape.queries.size() ? s.shape.queries[i] : -1;
             s.pageHits.push_back(hit);
             SessionHitRecord record;
             record.pageId = hit.pageId;
             s.hits.push_back(record);
         }
-        for (const KeywordEntry& e : s.spec.entries)
+        for (const KeywordEntry& e : s.shape.entries)
             s.phrases.push_back(std::string(e.phrase));
-        for (std::size_t i = 0; i < s.spec.entries.size(); ++i) {
-            KeywordEntry e = s.spec.entries[i];
+        for (std::size_t i = 0; i < s.shape.entries.size(); ++i) {
+            KeywordEntry e = s.shape.entries[i];
             e.phrase = s.phrases[i];
             s.entries.push_back(e);
         }
@@ -65,18 +65,18 @@ class FakeSessions final : public KeywordSessionSource {
         if (number < 0 || static_cast<std::size_t>(number) >= stored_.size()) return false;
         const Stored& s = stored_[static_cast<std::size_t>(number)];
         out = KeywordSessionView{};
-        out.aol = s.spec.aol;
+        out.aol = s.shape.aol;
         out.pageHits = s.pageHits;
         out.entries = s.entries;
         out.hits = s.hits;
-        out.cookie = s.spec.cookie;
-        out.userName = s.spec.user;
+        out.cookie = s.shape.cookie;
+        out.userName = s.shape.user;
         return true;
     }
 
   private:
     struct Stored {
-        SessionSpec spec;
+        SessionShape shape;
         std::deque<std::string> phrases;
         std::vector<KeywordEntry> entries;
         std::vector<SessionPageHit> pageHits;

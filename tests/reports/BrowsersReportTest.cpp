@@ -70,16 +70,16 @@ TEST_F(BrowsersReport, PeopleBySessionCountWithGoalsAndTheirTotal) {
     const std::string ie = "Mozilla/4.0 (compatible; MSIE 8.0; Windows NT 6.1)";
     const std::string ff = "Mozilla/5.0 (Windows; U; rv:1.9.2.3) Gecko/20100401 Firefox/3.6.3";
     const std::string longA = std::string(60, 'Z') + "a", longB = std::string(60, 'Z') + "b";
-    struct Spec {
+    struct VisitorCase {
         const std::string* agent;
         bool spider, robot, filtered;
         int converted;
-    } specs[] = {
+    } visitors[] = {
         {&ie, false, false, false, 1}, {&ie, false, false, false, 0},    {&ff, false, false, false, 1},
         {&ff, false, false, false, 1}, {&ie, true, false, false, 1},     {&ff, false, true, false, 1},
         {&ie, false, false, true, 1},  {&longA, false, false, false, 0}, {&longB, false, false, false, 0},
     };
-    for (const Spec& s : specs) {
+    for (const VisitorCase& s : visitors) {
         ReportSession& v = Add({{At(2009, 3, 7, 10)}});
         v.userAgent = *s.agent;
         v.spider = s.spider;
