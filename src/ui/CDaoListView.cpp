@@ -157,8 +157,10 @@ void CDaoListView::SizeColumns() {
     bool twoLines = false;
     for (const ReportListColumn& c : content->columns)
         twoLines = twoLines || c.caption.find('\n') != std::string::npos;
+    // A serif header over the rows; two-line captions get the larger size. The sizes stay in
+    // proportion to the rows' font, which a 19-point header over 9-point rows was not.
     QFont headerFont(twoLines ? QStringLiteral("MS Serif") : QStringLiteral("Times New Roman"));
-    headerFont.setPointSize(twoLines ? 19 : 8);
+    headerFont.setPointSize(twoLines ? 12 : 9);
     horizontalHeader()->setFont(headerFont);
     const QFontMetrics metrics(font());
     const QFontMetrics headerMetrics(headerFont);
