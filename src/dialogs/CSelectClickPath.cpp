@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <QFontMetrics>
 #include <algorithm>
 
 #include "platform/Ansi.h"
@@ -135,8 +136,11 @@ CSelectClickPath::CSelectClickPath(const ClickPathContext& context, Source sourc
     list_->horizontalHeader()->setSectionsClickable(true);
     list_->setContextMenuPolicy(Qt::NoContextMenu);
     const int widths[] = {100, 140, 60, 75, 150, 150, 150};
+    // Each column at least as wide as its caption, the last one taking the rest of the list.
+    const QFontMetrics captions(list_->horizontalHeader()->font());
     for (int c = 0; c < static_cast<int>(headers.size()); ++c)
-        list_->setColumnWidth(c, widths[c]);
+        list_->setColumnWidth(c, std::max(widths[c], captions.horizontalAdvance(headers[c]) + 16));
+    list_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(list_, 1);
     hint1_ = new QLabel(
         QStringLiteral("Right click on a line to cut and paste one or several rows or to flag a new spider"),
