@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "goals/ActionClasses.h"
 #include "scan/SessionFilters.h"
 #include "scan/input/DataLog.h"
 #include "visitors/AuthUsersManager.h"
@@ -88,27 +89,7 @@ std::int32_t ClickPathSession::GetDuration() {
     return latestTime - firstHitTime;
 }
 
-int ClickPathSession::OsCodeOf(std::string_view name) {
-    static constexpr std::string_view kNames[] = {"Windows 7",
-                                                  "Vista",
-                                                  "Windows XP x64 Edition",
-                                                  "Windows XP",
-                                                  "Windows 2000 SP1",
-                                                  "Windows 2000",
-                                                  "Windows NT",
-                                                  "Windows 98",
-                                                  "Linux",
-                                                  "Macintosh",
-                                                  "iPhone",
-                                                  "SymbianOS",
-                                                  "FreeBSD",
-                                                  "J2ME/MIDP",
-                                                  "BlackBerry",
-                                                  "Windows 8"};
-    for (std::size_t i = 0; i < std::size(kNames); ++i)
-        if (name == kNames[i]) return static_cast<int>(i) + 1;
-    return 0;
-}
+int ClickPathSession::OsCodeOf(std::string_view name) { return OperatingSystemCode(name); }
 
 int ClickPathSession::GetOsCode() const { return OsCodeOf(operatingSystem); }
 
