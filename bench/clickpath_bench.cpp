@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessAnswers.h"
 #include "LogGenerator.h"
 #include "app/CDaoViewDoc.h"
 #include "app/LogScanRunner.h"
@@ -32,38 +33,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-class ScriptedAnswers final : public quarn::MessageSink {
-  public:
-    quarn::MsgAnswer Show(const std::string&, const std::string&, quarn::MsgIcon,
-                          quarn::MsgButtons buttons) override {
-        switch (buttons) {
-        case quarn::MsgButtons::YesNo:
-        case quarn::MsgButtons::YesNoCancel:
-            return quarn::MsgAnswer::Yes;
-        case quarn::MsgButtons::RetryCancel:
-            return quarn::MsgAnswer::Retry;
-        default:
-            return quarn::MsgAnswer::Ok;
-        }
-    }
-};
-
-class ScriptedQuestions final : public quarn::LogQuestions {
-  public:
-    int AskDateOrder(std::string_view, int, int preselected) override { return preselected; }
-    int AskCumulDateConflict(const std::string&) override { return 1; }
-};
-
-class ScriptedUi final : public quarn::DocumentUi {
-  public:
-    bool AskSiteDomain(std::string& domain, std::string& mainPage) override {
-        domain = "www.example.com";
-        mainPage.clear();
-        return true;
-    }
-    quarn::LogQuestions* Questions() override { return &questions; }
-    ScriptedQuestions questions;
-};
+using quarn::bench::ScriptedAnswers;
+using quarn::bench::ScriptedUi;
 
 double Ms(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();

@@ -32,6 +32,7 @@
 
 #include "ClickAbuseBench.h"
 #include "ClickAbuseReportBench.h"
+#include "HeadlessAnswers.h"
 #include "LogGenerator.h"
 #include "app/CDaoViewDoc.h"
 #include "output/ReportEngine.h"
@@ -47,40 +48,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Every box goes to stderr; every question gets its first answer (Yes, OK).
-class ScriptedAnswers final : public quarn::MessageSink {
-  public:
-    quarn::MsgAnswer Show(const std::string& text, const std::string&, quarn::MsgIcon,
-                          quarn::MsgButtons buttons) override {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-        switch (buttons) {
-        case quarn::MsgButtons::YesNo:
-        case quarn::MsgButtons::YesNoCancel:
-            return quarn::MsgAnswer::Yes;
-        case quarn::MsgButtons::RetryCancel:
-            return quarn::MsgAnswer::Retry;
-        default:
-            return quarn::MsgAnswer::Ok;
-        }
-    }
-};
-
-class ScriptedQuestions final : public quarn::LogQuestions {
-  public:
-    int AskDateOrder(std::string_view, int, int preselected) override { return preselected; }
-    int AskCumulDateConflict(const std::string&) override { return 1; } // insert all records
-};
-
-class ScriptedUi final : public quarn::DocumentUi {
-  public:
-    bool AskSiteDomain(std::string& domain, std::string& mainPage) override {
-        domain = "www.example.com";
-        mainPage.clear();
-        return true;
-    }
-    quarn::LogQuestions* Questions() override { return &questions; }
-    ScriptedQuestions questions;
-};
+using quarn::bench::ScriptedAnswers;
+using quarn::bench::ScriptedUi;
 
 // The job host of the keyword-exclusion job: its steps go to stderr.
 class ConsoleHost final : public quarn::JobHost {
@@ -213,7 +182,7 @@ int main(int argc, char** argv) {
         logs.push_back(log);
     }
 
-    ScriptedAnswers answers;
+    ScriptedAnswers answers(true);
     quarn::SetMessageSink(&answers);
     ScriptedUi ui;
     int rc = 0;

@@ -40,22 +40,12 @@
 namespace quarn {
 namespace {
 
+using test::At;
 using test::FixtureVisit;
 using test::SaveScreenshot;
 using test::ScriptedMessages;
 using test::TempDir;
 using test::VisitStoreContent;
-
-std::int32_t At(int year, int month, int day, int h, int m, int s) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = h;
-    t.tm_min = m;
-    t.tm_sec = s;
-    return DateToSeconds(t);
-}
 
 const std::int32_t kT = At(2024, 3, 5, 10, 5, 3);
 

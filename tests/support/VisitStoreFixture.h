@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,8 +15,21 @@
 #include "reports/GlobalReports.h"
 #include "store/DBInterface.h"
 #include "store/LookupCaches.h"
+#include "util/Calendar.h"
 
 namespace quarn::test {
+
+// Calendar seconds of a local date and time, for the visits of a fixture store.
+inline std::int32_t At(int year, int month, int day, int h, int m, int s) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = h;
+    t.tm_min = m;
+    t.tm_sec = s;
+    return DateToSeconds(t);
+}
 
 struct FixtureVisit {
     std::int32_t session = 0, cookie = 0, user = 0;
