@@ -38,7 +38,8 @@ struct LogMix {
     // clicks (the landing URL carries a click id).
     double paidSearchShare = 0.0;
     // WriteVisitLog only: visitors of their own addresses (no cookie) who click one paid search
-    // ad 2 to 5 times (in turn), a minute or two apart; WriteVisitLog lists them in path +
+    // ad 2 to 5 times (in turn), a minute or two apart, each landing pulling its images;
+    // WriteVisitLog lists them in path +
     // ".planted" ("address<TAB>clicks" a line).
     int repeatedClickers = 0;
 };
@@ -407,6 +408,9 @@ class LogGenerator {
                 Below(static_cast<std::uint64_t>(std::max<std::int64_t>(1, span - 600))));
             for (int k = 0; k < RepeatedClicks(i); ++k) {
                 events.push_back({t, static_cast<std::int32_t>(v), ad, HitKind::PaidClick});
+                // The landing page's images, as a person's browser loads them.
+                for (int r = 0; r < 4; ++r)
+                    events.push_back({t + 1, static_cast<std::int32_t>(v), Next(), HitKind::Resource});
                 t += static_cast<std::int32_t>(60 + Below(61));
             }
         }
