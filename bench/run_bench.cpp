@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
         }
         // The click-abuse runs get paid search clicks and visitors who click one ad repeatedly.
         if (!clickAbuseDir.empty() || !paidVisitors.empty()) {
-            mix.paidSearchShare = std::max(mix.paidSearchShare, 0.1);
+            mix.paidSearchShare = 0.5;
             mix.repeatedClickers = 200;
         }
         quarn::bench::LogGenerator generator(mix);

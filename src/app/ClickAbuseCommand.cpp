@@ -4,12 +4,15 @@
 
 #include "app/CDaoViewDoc.h"
 #include "clickpath/HttpExchanges.h"
+#include "clickpath/VisitorLocation.h"
 #include "clickpath/WebServices.h"
 #include "ppc/ClickAbuseEngineReport.h"
 #include "ppc/DisplayNetworkExchange.h"
 #include "scan/ScanFiles.h"
 #include "scan/ScanProgress.h"
+#include "util/ClientAddress.h"
 #include "util/SiteContext.h"
+#include "visitors/GeoIpDatabases.h"
 
 namespace quarn {
 
@@ -27,6 +30,22 @@ ClickAbuseSources ClickAbuseSourcesOf(CDaoViewDoc& doc, int reportId) {
     sources.goals = &doc.run.goals;
     sources.siteDomain = CurrentSite().siteDomain;
     return sources;
+}
+
+PlaceLookup DocumentPlaceLookup(const CDaoViewDoc& doc) {
+    const GeoIpDatabases* geo = &doc.run.geoIp;
+    if (!geo->CityOpen()) return {};
+    VisitorLocationSources sources;
+    sources.geoIp = [geo](std::string_view address, std::string& city, std::string& region,
+                          std::string& org) {
+        std::string country;
+        LookupVisitorGeoIp(address, city, region, org, country, *geo);
+    };
+    sources.rangeFile = doc.GetDataFolder() / "default" / "cities.DAT";
+    return [sources](const std::string& address, VisitorPlace& place) {
+        std::string org;
+        return LookupVisitorLocation(address, place.city, place.region, org, sources);
+    };
 }
 
 void ExchangeDisplayNetworkStats(CDaoViewDoc& doc, ClickFraudEngine& engine, const ClickAbuseSources& sources,
@@ -81,6 +100,9 @@ bool RunClickAbuseCommand(CDaoViewDoc& doc, const std::string& variant, const Cl
         reportServices.workFolder = sources.workFolder;
         reportServices.country = DocumentCountryLookup(doc);
         reportServices.bannedScores = &doc.Config().ratedWebsites;
+        reportServices.locate = DocumentPlaceLookup(doc);
+        const Ipv6RecordFile ipv6(sources.clickPathStore.parent_path());
+        reportServices.ipv6 = &ipv6;
         HttpWebServiceLink link(&TheScanProgress().cancelFlag);
         if (reportId == kDisplayNetworkReportId && hooks.displayExchange)
             reportServices.exchange = [&] { ExchangeDisplayNetworkStats(doc, engine, sources, &link); };

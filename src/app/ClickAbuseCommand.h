@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "ppc/CityReport.h"
 #include "ppc/ClickAbuseReport.h"
 #include "ppc/ClickFraudEngine.h"
 
@@ -32,6 +33,9 @@ ClickAbuseSources ClickAbuseSourcesOf(CDaoViewDoc& doc, int reportId);
 // The country of an address as the document's country databases give it, "UNRESOLVED" when
 // they know none.
 CountryLookup DocumentCountryLookup(const CDaoViewDoc& doc);
+
+// The city and region of an address through the document's city database; empty when none is open.
+PlaceLookup DocumentPlaceLookup(const CDaoViewDoc& doc);
 
 // The display-network referrer exchange of a loaded engine for report 39, with the document's
 // period, permission and rated websites; nothing happens while no service is configured.

@@ -48,6 +48,21 @@ ClickAbuseReport BuildEngineReport(ClickFraudEngine& engine, const std::string& 
         LoadReferersPpc(services.workFolder / kReferersPpcFileName, dictionary, &rating.names);
         RateReferrers(rating, out);
     };
+    if (services.locate)
+        builders.cities = [&](SectionTexts& cities, SectionTexts& regions) {
+            CityReportInput city;
+            city.byCountry = &maps.byCountry;
+            city.locate = services.locate;
+            city.status = services.status;
+            city.countrySessions = [&](const std::set<std::string>& countries) {
+                const ClickAbuseSources& s = engine.Sources();
+                return CollectCountrySessions(
+                    countries,
+                    {s.resultStore, s.cumulativeRefs, s.clickPathStore, s.countryDefinition, services.ipv6},
+                    services.status);
+            };
+            BuildCityReport(city, cities, regions);
+        };
     builders.images = [&](ClickAbuseReport& report) { BuildImagesSection(engine.NoImagePages(), report); };
     builders.proxies = [&](ClickAbuseReport& report) {
         BuildProxiesSection(engine.ReportId(), engine.Visitors(), engine.Proxies(), maps.byAddress, htmlDate,

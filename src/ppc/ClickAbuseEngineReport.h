@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "ppc/CityReport.h"
 #include "ppc/ClickAbuseLayout.h"
 #include "ppc/ClickAbuseReport.h"
 #include "ppc/ClickFraudEngine.h"
@@ -22,6 +23,8 @@ struct ClickAbuseReportServices {
     const std::map<std::string, std::int16_t>* bannedScores = nullptr; // null: no site is listed
     std::function<void()> exchange;                                    // the display-network score exchange
     const TextMeasurer* measure = nullptr; // referrer names; null: an average width
+    PlaceLookup locate;                    // empty: no city database, the sections say so
+    const Ipv6RecordFile* ipv6 = nullptr;  // the run's IPv6 addresses, for placing its sessions
 };
 
 // rowText: the chosen row's text, or kAllRowsText.
