@@ -24,18 +24,11 @@ constexpr const char* kCheckout = "/shop/checkout.html";
 // One combined record with the generator's cookie form; cookie empty: none.
 std::string Line(const std::string& address, std::time_t t, const std::string& url,
                  const std::string& referrer, const std::string& cookie) {
-    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char date[64];
-    std::snprintf(date, sizeof date, "%02d/%s/%d:%02d:%02d:%02d +0000", tm.tm_mday, months[tm.tm_mon],
-                  tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    std::string line = address + " - - [" + date + "] \"GET " + url + " HTTP/1.1\" 200 1000 \"" + referrer +
-                       "\" \"Mozilla/5.0 (Windows NT 6.1; rv:7.0.1) Gecko/20100101 Firefox/7.0.1\"";
-    if (!cookie.empty())
-        line += " \"__utma=12." + cookie + ".1318240000.1318240000.1318240000.1; id=" + cookie + "\"";
-    return line + "\n";
+    const std::string field =
+        cookie.empty() ? std::string()
+                       : "__utma=12." + cookie + ".1318240000.1318240000.1318240000.1; id=" + cookie;
+    return test::CombinedRecord(address, t, "GET " + url, 200, 1000, referrer,
+                                "Mozilla/5.0 (Windows NT 6.1; rv:7.0.1) Gecko/20100101 Firefox/7.0.1", field);
 }
 
 struct Hit {
