@@ -1,10 +1,13 @@
 #include "ppc/ClickAbuseEngineReport.h"
 
+#include <unordered_map>
+
 #include "ppc/BrowserSection.h"
 #include "ppc/CountrySection.h"
 #include "ppc/ImageProxySections.h"
 #include "ppc/ReferrerRating.h"
 #include "reports/PaidVisitorFiles.h"
+#include "store/LookupCaches.h"
 
 namespace quarn {
 
@@ -24,7 +27,18 @@ ClickAbuseReport BuildEngineReport(ClickFraudEngine& engine, const std::string& 
     in.paidSessions = &engine.Visitors().paidSessions;
     in.rows.shared = &engine.SharedRanges();
     in.rows.proxies = &engine.Proxies();
-    in.rows.pageName = services.pageName;
+    std::unordered_map<std::int32_t, std::string> pages;
+    if (services.pageName) {
+        in.rows.pageName = services.pageName;
+    } else {
+        ReadNumberedTexts(
+            engine.Sources().clickPathStore, kPagesTable,
+            [&pages](std::int32_t id, std::string_view page) { pages.emplace(id, std::string(page)); });
+        in.rows.pageName = [&pages](std::int32_t id) {
+            const auto found = pages.find(id);
+            return found == pages.end() ? std::string() : found->second;
+        };
+    }
     in.rows.unicodeProject = services.unicodeProject;
     in.status = services.status;
 

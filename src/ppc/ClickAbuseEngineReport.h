@@ -16,7 +16,8 @@ namespace quarn {
 
 struct ClickAbuseReportServices {
     CountryLookup country;                             // empty: every address is "UNRESOLVED"
-    std::function<std::string(std::int32_t)> pageName; // empty: pages are not named
+    // Empty: the pages of the engine's click-path store name the target pages.
+    std::function<std::string(std::int32_t)> pageName;
     std::function<void(const std::string&)> status;    // may be empty
     bool unicodeProject = false;
     std::filesystem::path workFolder; // where "referers_ppc" names the referrers

@@ -159,6 +159,7 @@ TEST_F(ClickAbuseRun, AddressSectionListsTheVisitorsWithFourOrMoreClicks) {
     EXPECT_NE(html.find("&lt;script&gt;x"), std::string::npos);
     EXPECT_EQ(html.find("<script>"), std::string::npos);
     EXPECT_EQ(html.find("<b>"), std::string::npos);
+    EXPECT_NE(html.find("/offer&lt;b&gt;.html"), std::string::npos); // the target page, by its name
 
     const test::TempDir out;
     ASSERT_TRUE(WriteClickAbuseViews(report, out.path()));
