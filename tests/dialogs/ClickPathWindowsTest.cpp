@@ -273,18 +273,18 @@ class FakeSpiderDialogs final : public VisitorSpiderDialogs {
         return agent;
     }
     bool AddSpider(const std::string& address, const std::string& pattern,
-                   const RobotRangeProposal* range) override {
+                   const ProposedSpiderRange* range) override {
         added.push_back(address + "|" + pattern + "|" + (range ? range->first + "-" + range->last : ""));
         return answer;
     }
-    bool AddBulkSpiders(const std::vector<RobotRangeProposal>& ranges) override {
+    bool AddBulkSpiders(const std::vector<ProposedSpiderRange>& ranges) override {
         bulk = ranges;
         return answer;
     }
     std::string agent;
     bool answer = true;
     std::vector<std::string> searched, added;
-    std::vector<RobotRangeProposal> bulk;
+    std::vector<ProposedSpiderRange> bulk;
 };
 
 TEST_F(ClickPathWindows, ClickPathSpiderCommandsFlagRows) {
