@@ -301,18 +301,22 @@ int OpenDetailList(CDaoViewDoc& doc, DetailListContent content, QWidget* parent)
     return 1;
 }
 
-void InstallClickPathWindows(QuarnStartup& app) {
-    CDaoViewDoc& doc = *app.document();
-    CDaoListView& list = app.frame()->List();
-    list.Handlers().visitorList = [&doc, &list](const RowActionRequest& request) {
-        FetchClickPath(doc, list, request, &list);
-    };
+void InstallDetailList(CDaoListView& list, CDaoViewDoc& doc) {
     list.Handlers().detailList = [&doc, &list](const RowActionRequest& request) {
         if (request.rows.empty() || !request.rows.front() || !list.Model().Content()) return;
         OpenDetailList(doc,
                        RowDetailContent(*list.Model().Content(), *request.rows.front(), doc.currentReportId),
                        &list);
     };
+}
+
+void InstallClickPathWindows(QuarnStartup& app) {
+    CDaoViewDoc& doc = *app.document();
+    CDaoListView& list = app.frame()->List();
+    list.Handlers().visitorList = [&doc, &list](const RowActionRequest& request) {
+        FetchClickPath(doc, list, request, &list);
+    };
+    InstallDetailList(list, doc);
     list.SetSessionClickPathWindows(
         [&doc, &list](std::int32_t recordId, const std::filesystem::path& store, const std::string&) {
             const Ipv6RecordFile ipv6(store.parent_path());

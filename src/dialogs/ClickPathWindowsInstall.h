@@ -70,6 +70,9 @@ class DocumentSpiderDialogs final : public VisitorSpiderDialogs {
     UserAgentSearch agents_;
 };
 
+// A click on a row's "View Detail" opens its "Detail Regarding" (RowDetailContent).
+void InstallDetailList(CDaoListView& list, CDaoViewDoc& doc);
+
 // Installs the row handlers into the main window's report list.
 void InstallClickPathWindows(QuarnStartup& app);
 

@@ -553,6 +553,27 @@ TEST_F(ClickPathWindows, DetailRegardingOfAReportRow) {
         window.Action(kCmdFetchClickPath).trigger();
     }
     EXPECT_EQ(fetched, (std::vector<std::int32_t>{13, 12, 11}));
+
+    // From the report list: a click on the row's link cell.
+    CDaoViewDoc doc{dir.path() / "data"};
+    doc.currentReportId = 25;
+    list.rows[0].hasDetail = true;
+    list.rows[0].AddLink(1);
+    CDaoListView view(doc);
+    InstallDetailList(view, doc);
+    view.Model().SetContent(std::move(list));
+    std::vector<std::string> opened;
+    SetClickPathWindowHook([&](QDialog& dialog) {
+        if (auto* detail = dynamic_cast<CDetailedList*>(&dialog))
+            for (int r = 0; r < detail->Model().rowCount(); ++r)
+                opened.push_back(detail->Model().item(r, 0)->text().toStdString());
+    });
+    const int missing = view.Model().RowAt(0)->primaryKey == 10 ? 0 : 1;
+    view.ClickCell(1 - missing, 1); // the other row has no link
+    EXPECT_TRUE(opened.empty());
+    view.ClickCell(missing, 1);
+    SetClickPathWindowHook(nullptr);
+    EXPECT_EQ(opened, shown);
 }
 
 TEST_F(ClickPathWindows, FetchClickPathOfAReportRow) {
