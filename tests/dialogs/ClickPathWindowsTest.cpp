@@ -19,6 +19,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "ReadOnlyDatabase.h"
 #include "Screenshots.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
@@ -412,9 +413,19 @@ TEST_F(ClickPathWindows, SpiderCommandsSaveThroughTheSpiderDialogs) {
     EXPECT_EQ(doc.Config().spiders.userSpiders.size(), before + 3);
     EXPECT_EQ(colour(1), QColor(60, 250, 220));
     EXPECT_EQ(colour(2), QColor(60, 250, 220));
+
+    // A spider that cannot be stored is no change done: the reason instead, no marks.
+    if (doc.Database()) doc.Database()->Close();
+    test::SetWriteVersion(doc.ConfPath(), 3);
+    messages.Clear();
+    flagRow(2);
+    EXPECT_FALSE(messages.Saw(kSpiderAddedText));
+    EXPECT_TRUE(messages.Saw(doc.ConfPath().string()));
+    EXPECT_EQ(doc.Config().spiders.userSpiders.size(), before + 3);
     SetClickPathWindowHook(nullptr);
     EXPECT_EQ(titles, (std::vector<std::string>{"Adding a spider", "Adding a spider", "Adding a spider",
-                                                "Adding several spiders", "Adding several spiders"}));
+                                                "Adding several spiders", "Adding several spiders",
+                                                "Adding a spider"}));
 }
 
 TEST_F(ClickPathWindows, ClickPathHintsFollowTheHeight) {
