@@ -92,6 +92,13 @@ class Builder {
 
   private:
     bool Cancelled() { return r_.cancelled && r_.cancelled(); }
+    // Every 500 items: the share done, and whether the user asked to stop.
+    bool Stop(std::size_t done, std::size_t total) {
+        if (done % 500 != 0) return false;
+        if (r_.percent && total > 0)
+            r_.percent(static_cast<int>(std::min<std::size_t>(done * 100 / total, 100)));
+        return Cancelled();
+    }
 
     void LoadTables() {
         auto load = [&](const LookupTableLayout& layout, std::map<std::int32_t, std::string>& map) {
@@ -125,7 +132,7 @@ class Builder {
         first_ = last_ = -1;
         std::size_t walked = 0;
         for (bool more = rows.moveFirst(); more; more = rows.moveNext(), ++walked) {
-            if (walked % 500 == 0 && Cancelled()) return false;
+            if (Stop(walked, rows.getCount())) return false;
             const unsigned char* p = rows.getCurrentRecord();
             const std::int32_t session = le::GetI32(p + 4);
             if (first_ == -1) first_ = session;
@@ -182,7 +189,7 @@ class Builder {
         if (c.kind == 4) {
             std::size_t done = 0;
             for (std::int32_t session : dated_) {
-                if (done++ % 500 == 0 && Cancelled()) return false;
+                if (Stop(done++, dated_.size())) return false;
                 if (HitsMatch(session)) Add(session);
             }
             return true;
@@ -194,7 +201,7 @@ class Builder {
         if (!rows) return true;
         std::size_t done = 0;
         for (std::size_t i = 0; i < rows->size(); ++i) {
-            if (done++ % 500 == 0 && Cancelled()) return false;
+            if (Stop(done++, rows->size())) return false;
             const std::string text(rows->Text(i, 0));
             if (text.find(c.value) == std::string::npos) continue;
             std::vector<std::int32_t> ids;
@@ -202,7 +209,7 @@ class Builder {
             for (std::int32_t session : ids) {
                 if (session < first_) continue;
                 if (session > last_) break;
-                if (done++ % 500 == 0 && Cancelled()) return false;
+                if (Stop(done++, rows->size())) return false;
                 Add(session);
             }
         }
