@@ -1,6 +1,7 @@
 #include "app/CustomReportRun.h"
 
 #include "app/CDaoViewDoc.h"
+#include "app/ReportConfig.h"
 #include "app/ReportListDocument.h"
 #include "config/StandardReports.h"
 #include "reports/ClickPathRowRefs.h"
@@ -62,7 +63,7 @@ std::vector<std::string> CustomReportColumns(const CDaoViewDoc& doc) {
     const auto d = doc.project.reportDefinitions.find(kCustomReportId);
     if (d == doc.project.reportDefinitions.end()) return names;
     for (const FieldReportsDefinition& c : d->second.columns)
-        names.push_back(c.caption);
+        names.push_back(PlainCaption(c.caption)); // the stored form marks a header line break
     return names;
 }
 

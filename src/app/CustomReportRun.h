@@ -30,7 +30,8 @@ std::vector<std::string> OfferedCustomColumns(const CDaoViewDoc& doc);
 // Report 42's columns as the project database keeps them: the custom field code, each name cut
 // to 24 bytes, no percentages.
 std::vector<FieldReportsDefinition> CustomColumnDefinitions(const std::vector<std::string>& names);
-// The detail names of report 42's columns as the document holds them.
+// The detail names of report 42's columns as the document holds them, without the captions'
+// line-break markers.
 std::vector<std::string> CustomReportColumns(const CDaoViewDoc& doc);
 
 // "cust_rep.db" where the report list reads it, and "clPathRefs42" beside it.
