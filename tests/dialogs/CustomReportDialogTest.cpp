@@ -250,3 +250,56 @@ TEST_F(CustomReportDialog, BuildReportNeedsAConditionAndDatesThatRead) {
 
 } // namespace
 } // namespace quarn
+
+#include <QAction>
+#include <QApplication>
+#include <QTimer>
+
+#include "dialogs/CCustomUsersDlg.h"
+#include "ui/CDaoListView.h"
+#include "ui/CMainFrameSplitter.h"
+#include "ui/QuarnApplication.h"
+#include "ui/RecentFiles.h"
+
+namespace quarn {
+namespace {
+
+TEST(CustomReportCommands, F5OnReport42AndTheUsersImportOpenTheDialog) {
+    test::TempDir dir;
+    test::ScriptedMessages messages;
+    RecentFiles recent{QString::fromStdString((dir.path() / "profile.ini").string())};
+    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    StartupOptions options;
+    options.installMessageSink = false;
+    options.recentFiles = &recent;
+    QuarnStartup app(std::move(options));
+    ::unsetenv("XDG_DATA_HOME");
+    ASSERT_TRUE(app.ok());
+    InstallCustomUsersCommand(app);
+    InstallCustomReportCommand(app);
+    // Every modal window is noted and closed as soon as it runs.
+    std::vector<std::string> seen;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            seen.push_back(modal->windowTitle().toStdString());
+            modal->reject();
+        }
+    });
+    closer.start(20);
+    app.document()->currentReportId = 42;
+    EXPECT_TRUE(app.frame()->List().HandleFunctionKey(5));
+    EXPECT_TRUE(seen.empty()) << "nothing imported: no dialog";
+    EXPECT_TRUE(messages.Saw("You must use the option Import User's Details"));
+
+    ASSERT_TRUE(UsersDetailsOf(*app.document()).WriteMainTable({}, {"USER_ID", "STRING (Name)"}));
+    EXPECT_TRUE(app.frame()->List().HandleFunctionKey(5));
+    QAction* import = app.frame()->CommandAction(ViewCommand::CustomUsers);
+    ASSERT_TRUE(import && import->isEnabled());
+    import->trigger();
+    closer.stop();
+    EXPECT_EQ(seen, (std::vector<std::string>{"Custom Report", "Importing Users", "Custom Report"}));
+}
+
+} // namespace
+} // namespace quarn
