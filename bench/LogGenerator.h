@@ -91,9 +91,9 @@ class LogGenerator {
         return bytes;
     }
 
-    // After WriteVisitLog: a users' details file (tab-separated, a header line) of up to n users
-    // who visited, half known by their user name and half, among the cookie keepers who do not
-    // log in, by the address and time of a visit's first hit; returns the users written.
+    // After WriteVisitLog: a users' details file (tab-separated, a header line) of up to n
+    // logged-in users who visited, half known by their user name and half by the address and
+    // time of a visit's first hit; returns the users written.
     int WriteUsersFile(const std::string& path, int n) const {
         std::FILE* f = std::fopen(path.c_str(), "wb");
         if (!f) return -1;
@@ -114,7 +114,7 @@ class LogGenerator {
         for (const auto& [client, start] : visitStarts_) {
             const Client& c = clients_[static_cast<std::size_t>(client)];
             if (written >= n) break;
-            if (c.user.empty() && c.cookie && !taken[static_cast<std::size_t>(client)]) {
+            if (!c.user.empty() && !taken[static_cast<std::size_t>(client)]) {
                 char date[40];
                 Date(start, date, false);
                 row(client, "", c.address, date);

@@ -15,6 +15,8 @@
 
 #include "app/CDaoViewDoc.h"
 #include "app/CustomReportRun.h"
+#include "config/StandardReports.h"
+#include "reports/ResultReader.h"
 
 namespace quarn::bench {
 
@@ -88,10 +90,13 @@ inline int RunUsersBench(CDaoViewDoc& doc, const UsersBenchOptions& o) {
         const CustomReportOutcome out =
             RunCustomReport(request, CustomReportStore(doc), CustomReportRefsFile(doc));
         const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-        std::printf(
-            "custom_report rows=%d sessions=%d columns=%zu written=%d wall_s=%.3f sessions_per_s=%.0f\n",
-            out.rows, out.sessions, request.columns.size(), out.written ? 1 : 0, wall,
-            wall > 0 ? out.sessions / wall : 0.0);
+        // What the report list will read back.
+        auto stored = ResultReader::Open(CustomReportStore(doc), kCustomReportId, nullptr);
+        std::printf("custom_report rows=%d sessions=%d columns=%zu written=%d stored_rows=%lld wall_s=%.3f "
+                    "selected=%lld selected_per_s=%.0f\n",
+                    out.rows, out.sessions, request.columns.size(), out.written ? 1 : 0,
+                    stored ? static_cast<long long>(stored->RowCount()) : -1LL, wall,
+                    static_cast<long long>(out.selected), wall > 0 ? out.selected / wall : 0.0);
         if (!out.written) rc = 1;
     }
     return rc;

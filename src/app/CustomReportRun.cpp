@@ -95,6 +95,7 @@ CustomReportOutcome RunCustomReport(const CustomReportRequest& request, const fs
     outcome.completed = true;
     outcome.rows = static_cast<std::int32_t>(build.records.size());
     outcome.sessions = build.Sessions();
+    outcome.selected = build.selected;
     outcome.written = WriteCustomReport(store, refsFile, request.columns, build);
     return outcome;
 }

@@ -46,6 +46,7 @@ struct CustomReportOutcome {
     bool written = false;   // both files replaced
     std::int32_t rows = 0;
     std::int32_t sessions = 0;
+    std::int64_t selected = 0; // sessions the condition selected, with repeats
 };
 
 // Builds the report and replaces both files when the build ran to its end and both were

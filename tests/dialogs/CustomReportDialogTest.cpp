@@ -2,24 +2,31 @@
 // project database and report 42 as Build Report writes it.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <fstream>
 
 #include "ClickPathStoreFixture.h"
+#include "HeadlessMainWindow.h"
 #include "Screenshots.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"
 #include "app/CustomReportRun.h"
 #include "config/StandardReports.h"
+#include "dialogs/CCustomUsersDlg.h"
 #include "dialogs/CustomReports.h"
 #include "reports/ClickPathRowRefs.h"
 #include "reports/ResultReader.h"
 #include "store/FieldReportsDefinition.h"
+#include "ui/CDaoListView.h"
+#include "ui/CMainFrameSplitter.h"
 #include "visitors/IdentityQueries.h"
 
 namespace fs = std::filesystem;
@@ -251,29 +258,14 @@ TEST_F(CustomReportDialog, BuildReportNeedsAConditionAndDatesThatRead) {
 } // namespace
 } // namespace quarn
 
-#include <QAction>
-#include <QApplication>
-#include <QTimer>
-
-#include "dialogs/CCustomUsersDlg.h"
-#include "ui/CDaoListView.h"
-#include "ui/CMainFrameSplitter.h"
-#include "ui/QuarnApplication.h"
-#include "ui/RecentFiles.h"
-
 namespace quarn {
 namespace {
 
 TEST(CustomReportCommands, F5OnReport42AndTheUsersImportOpenTheDialog) {
     test::TempDir dir;
     test::ScriptedMessages messages;
-    RecentFiles recent{QString::fromStdString((dir.path() / "profile.ini").string())};
-    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
-    StartupOptions options;
-    options.installMessageSink = false;
-    options.recentFiles = &recent;
-    QuarnStartup app(std::move(options));
-    ::unsetenv("XDG_DATA_HOME");
+    test::HeadlessMainWindow window(dir.path());
+    QuarnStartup& app = window.app();
     ASSERT_TRUE(app.ok());
     InstallCustomUsersCommand(app);
     InstallCustomReportCommand(app);
