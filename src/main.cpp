@@ -7,6 +7,7 @@
 #include "dialogs/CLocalConfigDlg.h"
 #include "dialogs/ClickAbuseInstall.h"
 #include "dialogs/ClickPathWindowsInstall.h"
+#include "dialogs/CustomReports.h"
 #include "dialogs/FilterGoalCommands.h"
 #include "dialogs/FtpDocumentAdapter.h"
 #include "dialogs/KeychainSecretStore.h"
@@ -35,5 +36,6 @@ int main(int argc, char** argv) {
         quarn::InstallClickPathWindows(app);
         if (app.frame()) quarn::InstallWebLookups(app.frame()->List(), *app.document());
         quarn::InstallCustomUsersCommand(app);
+        quarn::InstallCustomReportCommand(app);
     });
 }

@@ -163,8 +163,8 @@ class UsersImport : public ::testing::Test {
 TEST_F(UsersImport, MatchVisitorTakesTheFirstSessionOfTheAddressInItsWindow) {
     DBInterface store;
     ASSERT_EQ(store.openDatabase(clp), 0);
-    const fs::path index = dir.path() / "first-date-index";
-    ASSERT_EQ(store.createIndex(clp, kClickPathMasterTable, 8, true, false, index), 0);
+    VisitorStarts starts;
+    ASSERT_TRUE(starts.Load(store, clp));
     IPV6sorter ipv6(project, false);
     const std::int32_t t = At(2009, 3, 7, 18, 5, 9);
     struct Case {
@@ -185,7 +185,7 @@ TEST_F(UsersImport, MatchVisitorTakesTheFirstSessionOfTheAddressInItsWindow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.address) + " " + std::to_string(c.time - t));
         std::int32_t cookie = 0, user = 0;
-        EXPECT_EQ(MatchVisitor(store, clp, index, c.time, c.address, ipv6, cookie, user), c.found);
+        EXPECT_EQ(starts.MatchVisitor(c.time, c.address, ipv6, cookie, user), c.found);
         EXPECT_EQ(cookie, c.cookie);
         EXPECT_EQ(user, c.user);
     }
