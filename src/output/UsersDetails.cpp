@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/Ansi.h"
@@ -94,6 +95,15 @@ bool WriteOwnerOnly(const fs::path& file, std::string_view bytes) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     return ReplacePrivateFileContents(file, bytes);
+}
+
+// The file's bytes, or nothing when there is no such file.
+std::optional<std::string> FileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 void ReadIdentityFile(const fs::path& file, IdentityUserMap& map) {
@@ -504,12 +514,29 @@ UsersImportResult ImportUsers(const UsersImportRequest& request, UsersImportProg
             names.try_emplace(u, id);
     }
     files.ReadUserIds(users);
-    files.WriteUserIds(users);
     files.ReadCookieUserIds(cookies);
-    files.WriteCookieUserIds(cookies);
     files.ReadAuthUserIds(names);
-    files.WriteAuthUserIds(names);
-    files.WriteMainTable(details, header);
+    // The four files only make sense together: when one cannot be written, the ones already
+    // replaced get their previous bytes back, so a failed import leaves the earlier state whole.
+    const std::vector<fs::path> paths = {files.UserIdsPath(), files.CookieUserIdsPath(),
+                                         files.AuthUserIdsPath(), files.MainTablePath()};
+    std::vector<std::optional<std::string>> previous;
+    for (const fs::path& path : paths)
+        previous.push_back(FileBytes(path));
+    const bool written = files.WriteUserIds(users) && files.WriteCookieUserIds(cookies) &&
+                         files.WriteAuthUserIds(names) && files.WriteMainTable(details, header);
+    if (!written) {
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            std::error_code ec;
+            if (previous[i])
+                WriteOwnerOnly(paths[i], *previous[i]);
+            else
+                fs::remove(paths[i], ec);
+        }
+        ShowMessage("Cannot write the users' details files in " + paths.front().parent_path().string(),
+                    MsgIcon::Exclamation);
+        return result;
+    }
     result.users = static_cast<std::int32_t>(users.size());
     result.completed = true;
     progress.percent = 100;

@@ -299,5 +299,19 @@ TEST_F(UsersImport, ARefusedImportChangesNoFile) {
     EXPECT_TRUE(Import(Request("z", "USER_ID\tSTRING\nu5\tx\n")).completed);
 }
 
+TEST_F(UsersImport, AFileThatCannotBeWrittenLeavesTheOtherThreeAsTheyWere) {
+    ASSERT_TRUE(Import(Request("a.txt", "USER_ID\tCOOKIE\nu1\tck-a\n")).completed);
+    const UsersDetailsFiles f(db);
+    const auto before = Files();
+    // The last of the four cannot be replaced: a folder stands where the main table goes.
+    fs::remove(f.MainTablePath());
+    fs::create_directories(f.MainTablePath() / "held");
+    EXPECT_FALSE(Import(Request("b.txt", "USER_ID\tCOOKIE\nu2\tck-b\n")).completed);
+    EXPECT_TRUE(messages.Saw("Cannot write the users' details files"));
+    EXPECT_EQ(Read(f.UserIdsPath()), before[0]);
+    EXPECT_EQ(Read(f.CookieUserIdsPath()), before[1]);
+    EXPECT_EQ(Read(f.AuthUserIdsPath()), before[2]);
+}
+
 } // namespace
 } // namespace quarn::test
