@@ -640,34 +640,29 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
     });
 
     std::vector<std::size_t> widest(static_cast<std::size_t>(plan.cellCount), 0);
-    std::size_t total = 0;
-    for (const RowBatch& b : batches)
-        total += b.rows.size();
-    out.rows.reserve(total);
-    std::int32_t topCount = 0;
-    for (RowBatch& b : batches) {
+    std::vector<std::size_t> firstOf(parts + 1, 0); // where each batch's rows start
+    for (std::size_t p = 0; p < parts; ++p) {
+        const RowBatch& b = batches[p];
         for (std::size_t c = 0; c < widest.size(); ++c)
             widest[c] = std::max(widest[c], b.widest[c]);
         out.ownerKeys.insert(b.ownerKeys.begin(), b.ownerKeys.end());
-        for (ListViewRow& row : b.rows) {
-            row.rowIndex = topCount;
-            if (row.ownerKey == 0) {
-                out.topRows.push_back(out.rows.size());
-                ++topCount;
-            }
-            out.rows.push_back(std::move(row));
-        }
+        firstOf[p + 1] = firstOf[p] + b.rows.size();
     }
 
-    // Pad every numeric key of a column to its widest value (at least its own width), so that
-    // a byte-wise sort puts 1,000,000,000 after 999,999,999.
-    ForEachPart(out.rows.size(), parts, [&](std::size_t from, std::size_t to, std::size_t) {
-        for (const Format& f : plan.formats) {
-            if (!f.makesCell || f.padWidth == 0) continue;
-            const std::size_t width =
-                std::max<std::size_t>(static_cast<std::size_t>(f.padWidth), widest[f.cell]);
-            for (std::size_t r = from; r < to; ++r) {
-                ListViewRow& row = out.rows[r];
+    // Each batch moves its rows into place on its own thread and frees its storage there, and
+    // every numeric key of a column is padded to its widest value (at least its own width) on
+    // the way, so that a byte-wise sort puts 1,000,000,000 after 999,999,999. Moving the rows
+    // one by one on this thread cost a fifth of a large list's opening.
+    out.rows.resize(firstOf[parts]);
+    ForEachPart(parts, parts, [&](std::size_t part, std::size_t, std::size_t) {
+        std::vector<ListViewRow>& rows = batches[part].rows;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            ListViewRow& row = out.rows[firstOf[part] + r];
+            row = std::move(rows[r]);
+            for (const Format& f : plan.formats) {
+                if (!f.makesCell || f.padWidth == 0) continue;
+                const std::size_t width =
+                    std::max<std::size_t>(static_cast<std::size_t>(f.padWidth), widest[f.cell]);
                 std::string& text = row.cells[f.cell];
                 if (text.size() >= width) continue;
                 const std::size_t pad = width - text.size();
@@ -675,7 +670,17 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
                 row.SetPaddedCell(std::move(text), pad, f.cell);
             }
         }
+        std::vector<ListViewRow>().swap(rows);
     });
+    std::int32_t topCount = 0;
+    for (std::size_t r = 0; r < out.rows.size(); ++r) {
+        ListViewRow& row = out.rows[r];
+        row.rowIndex = topCount;
+        if (row.ownerKey == 0) {
+            out.topRows.push_back(r);
+            ++topCount;
+        }
+    }
     return out;
 }
 
