@@ -15,6 +15,7 @@
 #include "clickpath/AverageClickTrail.h"
 #include "clickpath/ClickPathContext.h"
 #include "dialogs/CDetailedList.h"
+#include "dialogs/CSelectClickPath.h"
 
 namespace quarn {
 
@@ -37,6 +38,15 @@ int FetchClickPath(CDaoViewDoc& doc, CDaoListView& list, const RowActionRequest&
 // progress dialog, then shown. 0 when nothing was built (store, tables) or Cancel was pressed.
 int ShowAverageClickTrail(const std::filesystem::path& store, const std::vector<std::int32_t>& visits,
                           const EntryNodeRules& rules, QWidget* parent);
+
+// The one-visitor window of a visit; false when it loaded nothing (nbPages: its NB_PAGES then).
+bool ShowVisitWindow(const ClickPathContext& context, std::int32_t visit, const std::filesystem::path& store,
+                     std::uint16_t& nbPages, QWidget* parent);
+
+// The visitor list of lines already built, with its one-visitor window, raw-line search and F8
+// (source.rowKey is the row key the average trail starts from). 1 once it was shown.
+int ShowVisitorList(CDaoViewDoc& doc, const ClickPathContext& context, CSelectClickPath::Source source,
+                    const std::filesystem::path& store, QWidget* parent);
 
 // "Detail Regarding" with its raw log lines (reports 12 and 13) and the visitors behind a row.
 int OpenDetailList(CDaoViewDoc& doc, DetailListContent content, QWidget* parent);

@@ -8,11 +8,13 @@
 #include "app/ReportCatalogue.h"
 #include "app/ReportListDocument.h"
 #include "output/PageHistoryChart.h"
+#include "output/QuickDateWindow.h"
 #include "output/RowHistoryChart.h"
 #include "output/TrafficCharts.h"
 #include "platform/Messages.h"
 #include "reports/ListViewRow.h"
 #include "reports/PageHistory.h"
+#include "reports/ValueStats.h"
 #include "scan/ScanProgress.h"
 #include "store/DBInterface.h"
 #include "store/LookupCaches.h"
@@ -22,6 +24,7 @@
 #include "ui/CHMXChart2.h"
 #include "ui/HistoryChartWindow.h"
 #include "ui/ReportListModel.h"
+#include "util/ClientAddress.h"
 
 namespace quarn {
 
@@ -65,11 +68,18 @@ CHMXChart::PointDetailsHandler PointDetailsFor(CDaoViewDoc& doc, std::int32_t re
             return;
         }
         if (!hooks.visitorList) return;
-        hooks.visitorList(BuildPointVisitorRows(store, visitors, nullptr, false), visitors, detail);
+        const Ipv6RecordFile ipv6(store.parent_path());
+        const AddressCountry country = [&doc, &ipv6](std::uint32_t address, std::uint16_t flags) {
+            std::string text;
+            FormatIpAddress(text, address, flags, &ipv6);
+            return doc.run.countries.FindZone(text, (flags & kIpv6AddressFlag) != 0);
+        };
+        hooks.visitorList(store, BuildPointVisitorRows(store, visitors, country, false), visitors, detail);
     };
 }
 
-void ShowDistributionChart(CDaoViewDoc& doc, const RowActionRequest& request, const ChartWindowHooks& hooks) {
+void ShowDistributionChart(CDaoViewDoc& doc, const RowActionRequest& request, const ChartWindowHooks& hooks,
+                           DateWindowReport* dateWindow) {
     if (request.rows.empty() || !request.rows.front()) return;
     const ListViewRow& row = *request.rows.front();
     const DocumentReportCatalogue catalogue(doc);
@@ -84,7 +94,7 @@ void ShowDistributionChart(CDaoViewDoc& doc, const RowActionRequest& request, co
         const RowClickPathFiles files = ViewClickPathFiles(ViewStorePathsOf(doc), request.shownReport);
         std::vector<std::int32_t> ids;
         CollectRowClickPathIds(request.shownReport, row.primaryKey, files.refsStore, ids,
-                               files.cumulativeRefs, std::string(row.Text(0)), nullptr);
+                               files.cumulativeRefs, std::string(row.Text(0)), dateWindow);
         const auto sample = ReadSessionDurations(files.clickPathStore, ids);
         if (!sample) return;
         if (const auto chart = MakeDurationChart(*sample)) ShowRowChart(*chart, picture, true, hooks);
@@ -93,6 +103,18 @@ void ShowDistributionChart(CDaoViewDoc& doc, const RowActionRequest& request, co
     const auto sample = ReadPagesSample(ReportListStore(doc, request.shownReport),
                                         PagesChartKey(request.shownReport, row.primaryKey));
     if (!sample) return;
+    // The quick date filter's own statistics of the row, totals included; none: an empty chart.
+    auto* window = dynamic_cast<QuickDateWindow*>(dateWindow);
+    if (window && DateWindowAnswersReport(request.shownReport) && window->ReportId() == request.shownReport) {
+        ValueStats stats;
+        if (const KeyVisitorStats* found = window->KeyStatistics(row.Text(0)))
+            for (const auto& [pages, visitors] : found->pagesStats.Frequencies())
+                for (std::int32_t k = 0; k < visitors; ++k)
+                    stats.AddValue(pages);
+        const PagesTotals totals = TotalsOf(stats);
+        ShowRowChart(MakePagesChart(stats, totals), picture, false, hooks);
+        return;
+    }
     ShowRowChart(MakePagesChart(*sample), picture, false, hooks);
 }
 
@@ -138,7 +160,8 @@ void CreateResultIndex(CDaoViewDoc& doc, std::int32_t report, const ChartWindowH
     }
 }
 
-void ShowHistoricalChart(CDaoViewDoc& doc, const RowActionRequest& request, const ChartWindowHooks& hooks) {
+void ShowHistoricalChart(CDaoViewDoc& doc, const RowActionRequest& request, const ChartWindowHooks& hooks,
+                         DateWindowReport* dateWindow) {
     if (request.rows.empty() || !request.rows.front()) return;
     if (!doc.project.general.clickPath) {
         ShowMessage(kClickPathOptionMessage, MsgIcon::Information);
@@ -159,7 +182,7 @@ void ShowHistoricalChart(CDaoViewDoc& doc, const RowActionRequest& request, cons
     const std::vector<RowHistorySeries> series = RowHistorySeriesOf(*definition);
     std::vector<std::int32_t> ids;
     CollectRowClickPathIds(request.shownReport, row.primaryKey, files.refsStore, ids, files.cumulativeRefs,
-                           key.text, nullptr);
+                           key.text, dateWindow);
     RowHistoryDays days;
     bool cancelled = false;
     const auto job = [&](JobHost& host) {
@@ -233,11 +256,11 @@ void ShowPageHistoryChart(CDaoViewDoc& doc, const RowActionRequest& request, con
 
 void InstallChartWindows(CDaoListView& list, CDaoViewDoc& doc, ChartWindowHooks hooks) {
     RowActionHandlers& handlers = list.Handlers();
-    handlers.distributionChart = [&doc, hooks](const RowActionRequest& request) {
-        ShowDistributionChart(doc, request, hooks);
+    handlers.distributionChart = [&doc, &list, hooks](const RowActionRequest& request) {
+        ShowDistributionChart(doc, request, hooks, list.DateWindow());
     };
-    handlers.historicalChart = [&doc, hooks](const RowActionRequest& request) {
-        ShowHistoricalChart(doc, request, hooks);
+    handlers.historicalChart = [&doc, &list, hooks](const RowActionRequest& request) {
+        ShowHistoricalChart(doc, request, hooks, list.DateWindow());
     };
     handlers.referrerHistory = [&doc, hooks](const RowActionRequest& request) {
         ShowPageHistoryChart(doc, request, hooks);
