@@ -1,5 +1,6 @@
 #include "ui/ChartWindowsInstall.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -25,6 +26,10 @@
 #include "ui/HistoryChartWindow.h"
 #include "ui/ReportListModel.h"
 #include "util/ClientAddress.h"
+#include "util/SiteContext.h"
+#include "visitors/AuthUsersManager.h"
+#include "visitors/CookieManager.h"
+#include "visitors/IdentityQueries.h"
 
 namespace quarn {
 
@@ -175,23 +180,64 @@ void ShowHistoricalChart(CDaoViewDoc& doc, const RowActionRequest& request, cons
     RowHistoryKey key;
     key.firstColumn = definition->columns.front().fieldCode;
     key.text = std::string(row.Text(0));
+    key.report = request.shownReport;
+    const bool unicode = CurrentSite().unicodeCharset;
     if (key.firstColumn == fieldcode::kPages)
-        ReadNumberedTexts(files.clickPathStore, kPagesTable, [&](std::int32_t number, std::string_view text) {
-            if (key.pageId == -1 && text == key.text) key.pageId = number;
-        });
-    const std::vector<RowHistorySeries> series = RowHistorySeriesOf(*definition);
+        key.pageId = FindNumberedText(files.clickPathStore, kPagesTable, key.text);
+    else if (key.firstColumn == fieldcode::kPhrase)
+        key.phraseId = FindNumberedText(files.clickPathStore, SearchPhrasesTable(unicode), key.text);
+    else if (key.firstColumn == fieldcode::kWordSet)
+        key.wordSetId = FindNumberedText(files.clickPathStore, WordSetsTable(unicode), key.text);
+    const std::vector<RowHistorySeries> series = RowHistorySeriesOf(*definition, &doc.run.goals);
     std::vector<std::int32_t> ids;
     CollectRowClickPathIds(request.shownReport, row.primaryKey, files.refsStore, ids, files.cumulativeRefs,
                            key.text, dateWindow);
+
+    // The goal checks read the visitors' cookies and registered users of the store.
+    const Ipv6RecordFile ipv6(files.clickPathStore.parent_path());
+    const DocumentGoalZones zones(doc);
+    std::unique_ptr<CookieManager> cookies;
+    std::unique_ptr<AuthUsersManager> users;
+    RowGoalChecks goals;
+    goals.context.ipv6 = &ipv6;
+    goals.context.zones = &zones;
+    const bool goalSeries = std::any_of(series.begin(), series.end(), [](const RowHistorySeries& s) {
+        return s.kind == RowSeriesKind::Goal;
+    });
+    const AddressCountry country = [&doc, &ipv6](std::uint32_t address, std::uint16_t flags) {
+        std::string text;
+        FormatIpAddress(text, address, flags, &ipv6);
+        return doc.run.countries.FindZone(text, (flags & kIpv6AddressFlag) != 0);
+    };
+    const bool byCountry = key.firstColumn == fieldcode::kCountry;
+    const bool byFile = key.firstColumn == fieldcode::kFiles;
+
     RowHistoryDays days;
     bool cancelled = false;
     const auto job = [&](JobHost& host) {
-        const auto sessions =
-            ReadRowHistorySessions(files.clickPathStore, ids, [&host] { return host.CancelRequested(); });
+        if (goalSeries) {
+            // The managers read the site's identity files: here on the worker, not the window's thread.
+            cookies = std::make_unique<CookieManager>(
+                CurrentSite().siteDomain, doc.GetDataFolder(), doc.project.general.cookieName,
+                doc.project.general.sessionCookieName, doc.project.general.alphanumCookie ? 1 : 0,
+                std::string_view());
+            users = std::make_unique<AuthUsersManager>(CurrentSite().siteDomain, doc.GetDataFolder());
+            DBInterface store;
+            if (store.openDatabase(files.clickPathStore) == 0) {
+                LoadCookieTable(*cookies, files.clickPathStore, store);
+                LoadRegisteredUsers(*users, files.clickPathStore, store);
+                store.closeDatabase(files.clickPathStore);
+            }
+            goals.context.cookies = cookies.get();
+            goals.context.users = users.get();
+        }
+        const auto sessions = ReadRowHistorySessions(
+            files.clickPathStore, ids, [&host] { return host.CancelRequested(); },
+            byCountry ? country : nullptr, byFile);
         cancelled = host.CancelRequested();
         if (!sessions || cancelled) return;
         for (const RowHistorySession& session : *sessions)
-            AddRowHistorySession(days, series, key, session);
+            AddRowHistorySession(days, series, key, session, &goals);
     };
     JobRequest jobRequest;
     jobRequest.jobText = "Computing the historical chart...";

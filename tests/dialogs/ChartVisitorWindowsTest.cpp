@@ -54,14 +54,17 @@ TEST(ChartVisitorWindows, PointsOpenTheVisitorListAndOneVisitorsClickPath) {
     std::vector<std::string> shown;     // object names of the windows, in opening order
     std::vector<std::string> addresses; // the one-visitor windows' addresses
     std::vector<std::string> listed;    // the visitor list's first column
+    std::vector<std::string> pages;     // and its pages column
     SetClickPathWindowHook([&](QDialog& window) {
         shown.push_back(window.objectName().toStdString());
         if (auto* visit = dynamic_cast<CTreeFetcher*>(&window))
             addresses.push_back(visit->findChild<QLineEdit*>("address")->text().toStdString());
         if (auto* list = dynamic_cast<CSelectClickPath*>(&window)) {
             const auto& model = list->Model();
-            for (int r = 0; r < model.rowCount(); ++r)
+            for (int r = 0; r < model.rowCount(); ++r) {
                 listed.push_back(model.data(model.index(r, 0), Qt::DisplayRole).toString().toStdString());
+                pages.push_back(model.data(model.index(r, 2), Qt::DisplayRole).toString().toStdString());
+            }
             // Each line opens its own visit, whatever the AOL group and the missing visitor.
             for (int r = 0; r < model.rowCount(); ++r)
                 list->OnClickVisitor(r);
@@ -76,6 +79,7 @@ TEST(ChartVisitorWindows, PointsOpenTheVisitorListAndOneVisitorsClickPath) {
               (std::vector<std::string>{"userClickPath", "clickPath", "userClickPath", "userClickPath"}));
     // The list sorts by pages: visit 5 (2 pages) before the AOL group and visit 7 (1 page).
     EXPECT_EQ(listed, (std::vector<std::string>{"1.2.3.4", "5.6.7.8", "Group of AOL users"}));
+    EXPECT_EQ(pages, (std::vector<std::string>{"2", "1", "-"})); // NB_PAGES is a 2-byte field
     EXPECT_EQ(addresses, (std::vector<std::string>{"5.6.7.8", "1.2.3.4", "5.6.7.8"}));
 }
 
