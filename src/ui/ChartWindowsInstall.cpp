@@ -15,7 +15,6 @@
 #include "platform/Messages.h"
 #include "reports/ListViewRow.h"
 #include "reports/PageHistory.h"
-#include "reports/ValueStats.h"
 #include "scan/ScanProgress.h"
 #include "store/DBInterface.h"
 #include "store/LookupCaches.h"
@@ -111,13 +110,8 @@ void ShowDistributionChart(CDaoViewDoc& doc, const RowActionRequest& request, co
     // The quick date filter's own statistics of the row, totals included; none: an empty chart.
     auto* window = dynamic_cast<QuickDateWindow*>(dateWindow);
     if (window && DateWindowAnswersReport(request.shownReport) && window->ReportId() == request.shownReport) {
-        ValueStats stats;
-        if (const KeyVisitorStats* found = window->KeyStatistics(row.Text(0)))
-            for (const auto& [pages, visitors] : found->pagesStats.Frequencies())
-                for (std::int32_t k = 0; k < visitors; ++k)
-                    stats.AddValue(pages);
-        const PagesTotals totals = TotalsOf(stats);
-        ShowRowChart(MakePagesChart(stats, totals), picture, false, hooks);
+        const KeyVisitorStats* found = window->KeyStatistics(row.Text(0));
+        ShowRowChart(MakeWindowPagesChart(found ? &found->pagesStats : nullptr), picture, false, hooks);
         return;
     }
     ShowRowChart(MakePagesChart(*sample), picture, false, hooks);
