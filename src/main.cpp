@@ -5,6 +5,7 @@
 #include "dialogs/CCustomUsersDlg.h"
 #include "dialogs/CGlobalConfigDlg.h"
 #include "dialogs/CLocalConfigDlg.h"
+#include "dialogs/ChartVisitorWindows.h"
 #include "dialogs/ClickAbuseInstall.h"
 #include "dialogs/ClickPathWindowsInstall.h"
 #include "dialogs/CustomReports.h"
@@ -30,7 +31,8 @@ int main(int argc, char** argv) {
         quarn::InstallReportConfigCommand(app);
         quarn::InstallClickAbuseCommand(app);
         quarn::InstallProxyImportCommand(app);
-        if (app.frame()) quarn::InstallChartWindows(app.frame()->List(), *app.document(), {});
+        if (app.frame())
+            quarn::InstallChartWindows(app.frame()->List(), *app.document(), quarn::ChartVisitorWindows(app));
         quarn::OfferKeywordDialogs(app);
         quarn::OfferFilterGoalCommands(app);
         quarn::InstallClickPathWindows(app);
