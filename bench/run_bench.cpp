@@ -18,6 +18,8 @@
 // and "report_engine engine_s=... scan_s=... ratio=... tasks=... rows=...
 // visitor_records=...": the report engine's time over all passes against the time of reading
 // and the visitor pass before it (the report run after it left out).
+// --dump FILE writes one digest line per table of every store written (and per work file), to
+// compare two builds' results on the same log.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -27,9 +29,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "../tests/support/StoreDump.h"
 #include "ClickAbuseBench.h"
 #include "ClickAbuseReportBench.h"
 #include "HeadlessAnswers.h"
@@ -102,11 +106,10 @@ long PeakRssMb() {
 }
 
 int Usage() {
-    std::fprintf(
-        stderr,
-        "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] "
-        "[--export OUTDIR] [--keyword-exclusion OUTDIR] [--paid-visitors FILE [--conversion-page PAGE]]\n"
-        "       [--click-abuse OUTDIR [--click-abuse-report 19|21|39]]\n");
+    std::fprintf(stderr, "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] "
+                         "[--export OUTDIR] [--dump FILE] [--keyword-exclusion OUTDIR] [--paid-visitors FILE "
+                         "[--conversion-page PAGE]]\n"
+                         "       [--click-abuse OUTDIR [--click-abuse-report 19|21|39]]\n");
     return 2;
 }
 
@@ -123,6 +126,7 @@ int main(int argc, char** argv) {
     fs::path paidVisitors;
     std::string conversionPage;
     fs::path keywordOut;
+    fs::path dumpFile;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--data" && i + 1 < argc) {
@@ -142,6 +146,8 @@ int main(int argc, char** argv) {
             paidVisitors = fs::absolute(argv[++i]);
         } else if (a == "--conversion-page" && i + 1 < argc) {
             conversionPage = argv[++i];
+        } else if (a == "--dump" && i + 1 < argc) {
+            dumpFile = fs::absolute(argv[++i]);
         } else if (a == "--keyword-exclusion" && i + 1 < argc) {
             keywordOut = argv[++i];
         } else if (a.rfind("--", 0) == 0) {
@@ -255,6 +261,8 @@ int main(int argc, char** argv) {
     }
     quarn::ReportEngineObserverHook() = {};
     quarn::SetMessageSink(nullptr);
+    if (!dumpFile.empty())
+        std::ofstream(dumpFile) << quarn::test::DigestLines(quarn::test::DumpStores(data / "Quarn Data"));
     if (keep)
         std::printf("run data=%s\n", data.string().c_str());
     else

@@ -83,7 +83,7 @@ bool HasCumulativeGoalColumn(const ResultTable& table);
 std::vector<char> AolMarks(const ReportRunInputs& run);
 // The click-path references of a row's sessions (entry indexes, ascending): their session
 // numbers, -1 for a session filed under the AOL proxy visitor.
-std::vector<std::int32_t> References(const std::set<std::int32_t>& sessions, const ReportRunInputs& run,
+std::vector<std::int32_t> References(const std::vector<std::int32_t>& sessions, const ReportRunInputs& run,
                                      const std::vector<char>& aol);
 // Goal cell of slot k: the rate, "   ?  " when it is undefined and there are conversions (0.00
 // without), the denominator at byte 21.
