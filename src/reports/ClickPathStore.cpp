@@ -189,19 +189,21 @@ void GlobalReports::WriteTrailDetails(TrailState& st, std::int32_t parent,
         le::PutI32(&r[20], n.timeIn);
         le::PutI32(&r[24], n.timeOut);
         if (n.timeIn != -1) {
-            std::vector<std::int32_t> keys;
-            for (const auto& c : n.children)
-                keys.push_back(c->pageId);
-            if (!last)
-                keys.push_back(list[i + 1]->pageId);
-            else if (nextPage != -1)
-                keys.push_back(-2);
-            else if (n.children.empty())
-                keys.push_back(-1);
+            // The pages left to: the children, then the next page of the list, -2 for the page
+            // after the list, -1 for none.
             PageDayCounts& counts = pageOutbounds_[n.pageId][st.day];
-            counts.count += static_cast<std::int32_t>(keys.size());
-            for (std::int32_t k : keys)
-                ++counts.keys[k];
+            const auto leave = [&counts](std::int32_t key) {
+                ++counts.count;
+                ++counts.keys[key];
+            };
+            for (const auto& c : n.children)
+                leave(c->pageId);
+            if (!last)
+                leave(list[i + 1]->pageId);
+            else if (nextPage != -1)
+                leave(-2);
+            else if (n.children.empty())
+                leave(-1);
             if (st.firstKnown == -1) st.firstKnown = n.timeIn;
         }
         int ext = n.fromReferrer ? 1 : (n.timeIn == -1 ? 2 : 0);

@@ -25,6 +25,8 @@
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"
 #include "app/LogScanRunner.h"
+#include "store/LookupCaches.h"
+#include "util/SiteContext.h"
 
 namespace quarn {
 namespace {
@@ -195,6 +197,10 @@ TEST(StoredOutput, EveryResultTableEqualsTheStoredOne) {
     const std::string log = SiteLog().Write(3000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
+        // The process keeps the text numbers and the site texts of earlier analyses (and
+        // tests): start afresh.
+        ClearLookupCaches();
+        CurrentSite() = SiteContext{};
         test::TempDir folder;
         test::DomainUi ui;
         CDaoViewDoc run(folder.path());
