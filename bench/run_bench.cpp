@@ -18,6 +18,7 @@
 // and "report_engine engine_s=... scan_s=... ratio=... tasks=... rows=...
 // visitor_records=...": the report engine's time over all passes against the time of reading
 // and the visitor pass before it (the report run after it left out).
+// --report-threads N: the threads of the report run (1: one; default: the cores, at most 4).
 // --dump FILE writes one digest line per table of every store written (and per work file), to
 // compare two builds' results on the same log.
 #include <sys/resource.h>
@@ -42,6 +43,7 @@
 #include "output/ReportEngine.h"
 #include "platform/Messages.h"
 #include "ppc/KWOptimizer.h"
+#include "reports/AheadTasks.h"
 #include "scan/input/LogQuestions.h"
 #include "store/DBInterface.h"
 #include "store/DateRange.h"
@@ -107,7 +109,8 @@ long PeakRssMb() {
 
 int Usage() {
     std::fprintf(stderr, "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] "
-                         "[--export OUTDIR] [--dump FILE] [--keyword-exclusion OUTDIR] [--paid-visitors FILE "
+                         "[--export OUTDIR] [--dump FILE] [--report-threads N] [--keyword-exclusion OUTDIR] "
+                         "[--paid-visitors FILE "
                          "[--conversion-page PAGE]]\n"
                          "       [--click-abuse OUTDIR [--click-abuse-report 19|21|39]]\n");
     return 2;
@@ -146,6 +149,8 @@ int main(int argc, char** argv) {
             paidVisitors = fs::absolute(argv[++i]);
         } else if (a == "--conversion-page" && i + 1 < argc) {
             conversionPage = argv[++i];
+        } else if (a == "--report-threads" && i + 1 < argc) {
+            quarn::SetReportThreads(std::atoi(argv[++i]));
         } else if (a == "--dump" && i + 1 < argc) {
             dumpFile = fs::absolute(argv[++i]);
         } else if (a == "--keyword-exclusion" && i + 1 < argc) {
