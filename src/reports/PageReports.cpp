@@ -257,7 +257,7 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
     std::int32_t row = 1;
     const ResultTable::Column* firstColumn = table.columns.empty() ? nullptr : &table.columns.front();
     for (const auto& [id, t] : order) {
-        const std::string_view* text = in.pageText ? in.pageText(id) : nullptr;
+        const std::optional<std::string_view> text = in.pageText ? in.pageText(id) : std::nullopt;
         if (!text) continue;
         out.references[row] = References(t->sessions.Entries(), *in.run, aol);
         std::vector<unsigned char> r = table.NewRow(row);
@@ -424,7 +424,7 @@ ReportOutput BuildDownloadedFilesReport(const ResultTable& table, const GlobalRe
     const ResultTable::Column* firstColumn = table.columns.empty() ? nullptr : &table.columns.front();
     for (const auto& [id, t] : order) {
         // An id the page table lacks gives no row; the rest of the report stands.
-        const std::string_view* text = in.pageText ? in.pageText(id) : nullptr;
+        const std::optional<std::string_view> text = in.pageText ? in.pageText(id) : std::nullopt;
         if (!text || !in.isFile || !in.isFile(*text)) continue;
         out.references[row] = References(t->sessions.Entries(), *in.run, aol);
         std::vector<unsigned char> r = table.NewRow(row);
@@ -614,7 +614,8 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
     for (const std::int32_t slot : itemSlots.SlotsByAscendingId()) {
         ItemTally& item = items[static_cast<std::size_t>(slot)];
         // An id the page table lacks (or an empty address) gives no row; the report goes on.
-        const std::string_view* text = in.pageText ? in.pageText(itemSlots.IdOf(slot)) : nullptr;
+        const std::optional<std::string_view> text =
+            in.pageText ? in.pageText(itemSlots.IdOf(slot)) : std::nullopt;
         if (!text || text->empty()) continue;
         const std::int32_t itemRow = row++;
         std::vector<unsigned char> r = table.NewRow(itemRow);
@@ -626,8 +627,8 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
             referrerIds.push_back(pairs[static_cast<std::size_t>(p)].referrer);
         for (const std::int32_t k : IdSlots::SortedByIds(referrerIds)) {
             ReferrerTally& sub = pairs[static_cast<std::size_t>(item.referrers[static_cast<std::size_t>(k)])];
-            const std::string_view* refText =
-                in.referrerPageText ? in.referrerPageText(sub.referrer) : nullptr;
+            const std::optional<std::string_view> refText =
+                in.referrerPageText ? in.referrerPageText(sub.referrer) : std::nullopt;
             if (!refText) continue;
             const std::int32_t subRow = row++;
             out.references[subRow] = References(sub.sessions.Entries(), *in.run, aol);
