@@ -7,6 +7,7 @@
 
 #include "platform/Bytes.h"
 #include "reports/GlobalReports.h"
+#include "reports/PageHistory.h"
 #include "reports/ResultTables.h"
 #include "scan/ClickPathSession.h"
 #include "scan/ScanTables.h"
@@ -165,40 +166,9 @@ struct GlobalReports::TrailState {
     std::int32_t day = -1;
     bool fromCache = false;
     std::vector<std::array<unsigned char, kDetailRecord>> rows;
-    // Each page left (page, day, the page gone to): counted into the outbound history at the end,
-    // one map look-up per distinct entry instead of three per page view.
-    struct Outbound {
-        std::int32_t page, day, key;
-        bool operator<(const Outbound& o) const {
-            return page != o.page ? page < o.page : day != o.day ? day < o.day : key < o.key;
-        }
-    };
-    std::vector<Outbound> outbounds;
+    // Each page left (page, day, the page gone to), added to the outbound history at the end.
+    std::vector<PageDayKey> outbounds;
 };
-
-namespace {
-
-// Adds the counted outbound pages (sorted here) to the history.
-template <typename Outbound> void CountOutbounds(std::vector<Outbound>& outbounds, PageHistoryMap& history) {
-    std::sort(outbounds.begin(), outbounds.end());
-    for (std::size_t i = 0; i < outbounds.size();) {
-        const std::int32_t page = outbounds[i].page, day = outbounds[i].day;
-        PageDayCounts& counts = history[page][day];
-        while (i < outbounds.size() && outbounds[i].page == page && outbounds[i].day == day) {
-            const std::int32_t key = outbounds[i].key;
-            std::int32_t n = 0;
-            for (; i < outbounds.size() && outbounds[i].page == page && outbounds[i].day == day &&
-                   outbounds[i].key == key;
-                 ++i)
-                ++n;
-            counts.count += n;
-            counts.keys[key] += n;
-        }
-    }
-    outbounds.clear();
-}
-
-} // namespace
 
 void GlobalReports::WriteTrailDetails(TrailState& st, std::int32_t parent,
                                       const std::vector<std::unique_ptr<PAGE_TREE>>& list,
@@ -478,7 +448,7 @@ void GlobalReports::GenerateClickPath() {
         masters.push_back(MasterRow(masterKey++, v));
     }
     closeFilesRow();
-    CountOutbounds(st.outbounds, pageOutbounds_);
+    AddPageDayKeys(st.outbounds, pageOutbounds_);
 
     auto insert = [&](const char* table, auto& rows, int size) {
         std::vector<const unsigned char*> ptrs;

@@ -159,6 +159,25 @@ bool WriteAll(std::FILE* f, const std::vector<unsigned char>& bytes) {
 
 } // namespace
 
+void AddPageDayKeys(std::vector<PageDayKey>& counts, PageHistoryMap& history) {
+    std::sort(counts.begin(), counts.end());
+    for (std::size_t i = 0; i < counts.size();) {
+        const std::int32_t page = counts[i].page, day = counts[i].day;
+        PageDayCounts& c = history[page][day];
+        for (; i < counts.size() && counts[i].page == page && counts[i].day == day;) {
+            const std::int32_t key = counts[i].key;
+            std::int32_t n = 0;
+            for (;
+                 i < counts.size() && counts[i].page == page && counts[i].day == day && counts[i].key == key;
+                 ++i)
+                ++n;
+            c.count += n;
+            c.keys[key] += n;
+        }
+    }
+    counts.clear();
+}
+
 std::int32_t DayStartOf(std::int32_t time) {
     if (time < 0) return time;
     return time - time % kSecondsPerDay;

@@ -198,6 +198,7 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
     for (const ResultTable::Column& c : table.columns)
         returningTally |= c.code == fieldcode::kReturningVisitor;
 
+    std::vector<PageDayKey> inboundCounts; // added to the inbound history after the sessions
     std::int32_t session = 0;
     for (const ItemReportSession& s : in.sessions) {
         ++session;
@@ -213,12 +214,10 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
             t.sessions.Add(v.entryIndex);
             if (cumulative && !v.returning) t.newSessions.Add(v.entryIndex);
             if (inbound) {
-                PageDayCounts& day = (*inbound)[hit.pageId][hit.day];
-                ++day.count;
                 std::int32_t key = hit.referrerId;
                 if (hit.referrerClass == kExternalReferrer)
                     key = static_cast<std::int32_t>(static_cast<std::uint32_t>(key) | kOutsideReferrerKeyBit);
-                ++day.keys[key];
+                inboundCounts.push_back({hit.pageId, hit.day, key});
             }
             if (returningTally && first) ++(v.returning ? t.returning.returning : t.returning.fresh);
             ++t.hits;
@@ -230,6 +229,7 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
             }
         }
     }
+    if (inbound) AddPageDayKeys(inboundCounts, *inbound);
     // Pages timed by the duration pass but requested by no included session still get a row.
     for (const auto& [id, element] : durations)
         pageOf(id);
