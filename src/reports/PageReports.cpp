@@ -461,7 +461,7 @@ ReportOutput BuildDownloadedFilesReport(const ResultTable& table, const GlobalRe
 // ---- report 37 --------------------------------------------------------------------------
 
 ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalReportsDefinition& d,
-                                       const ItemReportInputs& in) {
+                                       const ItemReportInputs& in, const std::function<void()>& beforeTexts) {
     // One session's requests of an item (or of an item from one referrer page).
     struct Visit {
         std::int32_t lastTime = 0;
@@ -569,6 +569,7 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         }
     }
 
+    if (beforeTexts) beforeTexts();
     ReportOutput out;
     const std::vector<char> aol = AolMarks(*in.run);
     out.hasReferenceBlock = true;

@@ -72,9 +72,11 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
 ReportOutput BuildDownloadedFilesReport(const ResultTable& table, const GlobalReportsDefinition& d,
                                         const ItemReportInputs& in);
 
-// Report 37.
+// Report 37. beforeTexts, when given, is called after the requests are tallied and before the
+// first text is looked up (the tally reads the sessions' request lists and goals only).
 ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalReportsDefinition& d,
-                                       const ItemReportInputs& in);
+                                       const ItemReportInputs& in,
+                                       const std::function<void()>& beforeTexts = {});
 
 // Whether one of the table's goal columns is cumulative.
 bool HasCumulativeGoalColumn(const ResultTable& table);

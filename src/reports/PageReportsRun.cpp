@@ -1,5 +1,6 @@
 #include "reports/PageReportsRun.h"
 
+#include <future>
 #include <memory>
 
 #include "config/GlobalReportsDefinition.h"
@@ -35,6 +36,9 @@ struct PageReportsState {
     // The item reports computed ahead of their turn; last, so that its workers are done before
     // anything they read goes.
     bool aheadStarted = false;
+    std::promise<void> trails; // set once report 6 built the click trails, or when it will not
+    std::shared_future<void> trailsBuilt = trails.get_future().share();
+    bool trailsMarked = false;
     std::unique_ptr<AheadTasks<ReportOutput>> ahead;
 
     PageHistoryMap& Inbounds() { return context.pageInbounds ? *context.pageInbounds : ownInbounds; }
@@ -129,26 +133,44 @@ ReportOutput BuildItemReport(int reportId, const ResultTable& table, const Globa
     }
 }
 
-// Starts the item reports planned after `after` on worker threads: they read only the session
-// views, the text tables and the goal clones, which no step before their turn changes (the click
-// trails, which add texts, are built by report 6 before this and by the click path after them).
+// Starts the item reports planned after `after` on worker threads. They read the session views,
+// the goal clones and the text tables; only the click trails change any of that before their
+// turn (they add texts), and those are built by report 6 (or by the click path after them). So a
+// task waits for `trails` before it reads a text (report 37 tallies its requests meanwhile) or,
+// for the reports that read the page lists, before it starts.
 void StartAhead(GlobalReports& run, PageReportsState& state, int after) {
     if (state.aheadStarted) return;
     state.aheadStarted = true;
     const int threads = ReportThreads();
     if (threads < 2) return;
     state.ahead = std::make_unique<AheadTasks<ReportOutput>>();
+    const std::shared_future<void> trails = state.trailsBuilt;
     int count = 0;
-    for (const int id : {7, 37, 40}) {
+    for (const int id : {37, 7, 40}) {
         const GlobalReportsDefinition* d = run.PlannedDefinition(id);
         if (id <= after || !d) continue; // the item reports run in the order of their ids
         ResultTable table;
         if (!ResultTableLayout(id, d->columns, table, run.Setup().unicode)) continue;
-        state.ahead->Add(id, [id, table, d, &state] { return BuildItemReport(id, table, *d, state.in); });
+        state.ahead->Add(id, [id, table, d, &state, trails] {
+            if (id == 37) return BuildRequestedItemsReport(table, *d, state.in, [&trails] { trails.wait(); });
+            trails.wait();
+            return BuildItemReport(id, table, *d, state.in);
+        });
         ++count;
     }
     state.ahead->Start(std::min(count, threads - 1));
 }
+
+// Marks the click trails built when it goes, also when building them failed.
+struct TrailsBuilt {
+    PageReportsState& state;
+    ~TrailsBuilt() {
+        if (!state.trailsMarked) {
+            state.trailsMarked = true;
+            state.trails.set_value();
+        }
+    }
+};
 
 void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
                    const GlobalReportsDefinition& d) {
@@ -191,11 +213,14 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
     case 6: {
         // Every session's timed page views count, before any exclusion.
         PageDurationTable& durations = run.PageDurations();
-        if (entries)
-            for (std::int32_t i = 0; i <= entries->GetLastEntryIndex(); ++i)
-                if (ClickPathSession* s = entries->GetEntryAt(i)->GetSession())
-                    s->AddPageDurations(durations);
-        StartAhead(run, state, reportId);
+        {
+            const TrailsBuilt built{state};
+            StartAhead(run, state, reportId);
+            if (entries)
+                for (std::int32_t i = 0; i <= entries->GetLastEntryIndex(); ++i)
+                    if (ClickPathSession* s = entries->GetEntryAt(i)->GetSession())
+                        s->AddPageDurations(durations);
+        }
         out = BuildPagesReport(table, d, in, durations, &state.Inbounds());
         durations.clear();
         break;
@@ -205,7 +230,9 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
         break;
     case 7:
     case 37:
-    case 40:
+    case 40: {
+        const TrailsBuilt built{state};
+    } // report 6 did not run: no trail is built before the click path
         StartAhead(run, state, reportId);
         out = state.ahead && state.ahead->Has(reportId) ? state.ahead->Take(reportId)
                                                         : BuildItemReport(reportId, table, d, in);
