@@ -91,20 +91,11 @@ void RunNotFoundReport(GlobalReports& run, PageReportsState& state, int reportId
 
 // The inputs of the item reports, once the views are taken.
 void TakeInputs(GlobalReports& run, PageReportsState& state) {
-    const ReportRunSetup& setup = run.Setup();
-    ReportRunInputs& runIn = state.runIn;
-    runIn.sessions = state.views.sessions;
-    runIn.firstRecordTime = setup.firstRecordTime;
-    runIn.lastRecordTime = setup.lastRecordTime;
-    runIn.aolRatio = setup.aolRatio;
-    runIn.aolEstimate = &run.AolEstimateRef();
-    runIn.sessionNumberBase = run.SessionNumber(0) - 1;
-    runIn.cookies = setup.cookies;
-    runIn.users = setup.users;
+    state.runIn = RunInputsOf(run, state.views.sessions);
 
     LookupCaches& caches = CachesOf(run);
     ItemReportInputs& in = state.in;
-    in.run = &runIn;
+    in.run = &state.runIn;
     in.sessions = state.sessions;
     in.pageText = [&caches](std::int32_t id) { return caches.pages.Text(id); };
     in.referrerPageText = [&caches](std::int32_t id) { return caches.pages.Text(id); };
