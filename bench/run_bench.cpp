@@ -19,6 +19,9 @@
 // and "report_engine engine_s=... scan_s=... ratio=... tasks=... rows=...
 // visitor_records=...": the report engine's time over all passes against the time of reading
 // and the visitor pass before it (the report run after it left out).
+// --report-threads N: the threads of the report run (1: one; default: the cores, at most 4).
+// --dump FILE writes one digest line per table of every store written (and per work file), to
+// compare two builds' results on the same log.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -28,9 +31,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "../tests/support/StoreDump.h"
 #include "ClickAbuseBench.h"
 #include "ClickAbuseReportBench.h"
 #include "HeadlessAnswers.h"
@@ -40,6 +45,7 @@
 #include "output/ReportEngine.h"
 #include "platform/Messages.h"
 #include "ppc/KWOptimizer.h"
+#include "reports/AheadTasks.h"
 #include "scan/input/LogQuestions.h"
 #include "store/DBInterface.h"
 #include "store/DateRange.h"
@@ -108,7 +114,7 @@ int Usage() {
         stderr,
         "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] "
         "[--export OUTDIR] [--keyword-exclusion OUTDIR] [--paid-visitors FILE [--conversion-page PAGE]]\n"
-        "       [--click-abuse OUTDIR [--click-abuse-report 19|21|39]]\n"
+        "       [--click-abuse OUTDIR [--click-abuse-report 19|21|39]] [--dump FILE] [--report-threads N]\n"
         "       [--import-users FILE [--users-separator tab|;|,] [--generate-users N]]\n"
         "       [--custom-report 1-4 [--custom-value TEXT] [--custom-from Y/M/D] [--custom-to Y/M/D]]\n");
     return 2;
@@ -127,6 +133,7 @@ int main(int argc, char** argv) {
     fs::path paidVisitors;
     std::string conversionPage;
     fs::path keywordOut;
+    fs::path dumpFile;
     quarn::bench::UsersBenchOptions users;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -147,6 +154,10 @@ int main(int argc, char** argv) {
             paidVisitors = fs::absolute(argv[++i]);
         } else if (a == "--conversion-page" && i + 1 < argc) {
             conversionPage = argv[++i];
+        } else if (a == "--report-threads" && i + 1 < argc) {
+            quarn::SetReportThreads(std::atoi(argv[++i]));
+        } else if (a == "--dump" && i + 1 < argc) {
+            dumpFile = fs::absolute(argv[++i]);
         } else if (a == "--keyword-exclusion" && i + 1 < argc) {
             keywordOut = argv[++i];
         } else if (bool bad = false; quarn::bench::TakeUsersBenchOption(argc, argv, i, users, bad)) {
@@ -272,6 +283,8 @@ int main(int argc, char** argv) {
     }
     quarn::ReportEngineObserverHook() = {};
     quarn::SetMessageSink(nullptr);
+    if (!dumpFile.empty())
+        std::ofstream(dumpFile) << quarn::test::DigestLines(quarn::test::DumpStores(data / "Quarn Data"));
     if (keep)
         std::printf("run data=%s\n", data.string().c_str());
     else
