@@ -134,6 +134,7 @@ std::int16_t SessionFlags(ClickPathSession& s, bool ipv6) {
     if (s.doubleClickMarker) f |= 2048;
     if (!s.spider && s.IsRobotByBehaviour()) f |= 4096;
     if (s.nextSessionOfAddress != -1) f |= 8192;
+    if (s.recentVisit) f |= kContinuedVisitFlag;
     return static_cast<std::int16_t>(f);
 }
 

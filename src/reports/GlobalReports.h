@@ -75,6 +75,9 @@ struct ReportRunSetup {
 std::filesystem::path ClickPathStoreFor(const std::filesystem::path& resultStore);
 
 inline constexpr const char* kClickPathMasterTable = "CLPATH_MASTER";
+// A bit of CLPATH_MASTER's IS_SPIDER flags: the session goes on with a visit that was still open
+// at the end of the project's previous run, stored and counted there.
+inline constexpr std::uint16_t kContinuedVisitFlag = 0x4000;
 // The fields of CLPATH_MASTER in their order, PRIMARY_KEY first; count cuts the list to its first
 // fields (older stores and small fixtures hold fewer).
 FieldList ClickPathMasterFields(std::size_t count = SIZE_MAX);

@@ -361,6 +361,44 @@ TEST_F(MergeKinds, ASessionListIsRankedAgainAndCutToItsLimit) {
                                    {"4", "3 estimated AOL America visitors", "4"}}));
 }
 
+// A row of the newer run marked as the rest of a visit of the older run joins the row of that
+// visit: the older row of the same visitor (identity and its kind) that began last before it.
+TEST_F(MergeKinds, AVisitGoingOnFromTheOlderRunJoinsItsFirstRow) {
+    GlobalReportsDefinition d;
+    d.columns.emplace_back(106, "Date/Time");
+    d.columns.emplace_back(102, "Visitor");
+    d.columns.emplace_back(0, "Pages");
+    d.columns.emplace_back(113, "Click Path");
+    d.defSortCol = 1; // the start
+    d.max_number_displayed = 1000;
+    const DefinitionLookup lookup = [&d](int id) { return id == 36 ? &d : nullptr; };
+    const std::vector<Cell> cells = {{FT_NUMERIC, 4, "F_DATE_TIME"},
+                                     {FT_TEXT, 35, "F_USER_ID_GEN"},
+                                     {FT_NUMERIC, 4, "NB_PAGES_ACCESSED"},
+                                     {FT_NUMERIC, 4, "F_CLICKPATH"}};
+    const auto run = dir_ / "run.db", cumulative = dir_ / "cum.db";
+    Write(cumulative, "r_36", cells,
+          {{"100", "10.0.0.1", "2", "1"}, {"500", "10.0.0.1", "3", "2"}, {"900", "10.0.0.2", "1", "3"}});
+    // Rows 1 and 3 go on with a visit of the older run; 10.0.0.9 began none there.
+    Write(run, "r_36", cells,
+          {{"1000", "10.0.0.1", "4", "4"}, {"1100", "10.0.0.2", "1", "5"}, {"1200", "10.0.0.9", "2", "6"}});
+    {
+        DBInterface db;
+        ASSERT_EQ(db.openDatabase(run), 0);
+        ASSERT_TRUE(WriteReportSums(db, run, 36, {{1, {1.0}}, {3, {1.0}}}));
+    }
+    std::string error;
+    ASSERT_TRUE(MergeIntoCumulative(run, cumulative, lookup, {}, &error)) << error;
+    EXPECT_EQ(Read(cumulative, "r_36"), (std::vector<Values>{{"1", "1200", "10.0.0.9", "2", "6"},
+                                                             {"2", "1100", "10.0.0.2", "1", "5"},
+                                                             {"3", "900", "10.0.0.2", "1", "3"},
+                                                             {"4", "500", "10.0.0.1", "7", "2"},
+                                                             {"5", "100", "10.0.0.1", "2", "1"}}));
+    DBInterface db;
+    ASSERT_EQ(db.openDatabase(cumulative), 0);
+    EXPECT_TRUE(ReadReportSums(db, cumulative, 36).empty()); // the merged rows continue nothing
+}
+
 // The cross table of pages and engines of one month: its engine columns named after that
 // month's leading engines.
 void WriteCrossTable(const std::filesystem::path& store, const std::vector<std::string>& engines,
