@@ -14,6 +14,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Bytes.h"
 #include "reports/ClickPathRefs.h"
+#include "reports/CountriesReport.h"
 #include "reports/CrossTableMerge.h"
 #include "reports/MergedRowLinks.h"
 #include "reports/PageReports.h"
@@ -558,7 +559,7 @@ ReportMergeKind StandardMergeKind(int reportId) {
         kind.totalRow = "Total";
         break;
     case 8:
-        kind.derive = DeriveAverageTimeCells;
+        kind.derive = DeriveCountriesCells;
         break;
     case 5:
         kind.keyCells = 1; // the hour

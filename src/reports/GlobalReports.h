@@ -64,7 +64,9 @@ struct ReportRunSetup {
     bool clickPathOption = false;
     bool monthlyProject = false;
     bool unicode = false;
-    std::int32_t cookieIndexCount = 0; // gates the COOKIE_NUM index
+    // The cookie values numbered in the click-path store (set by its builder): above 0 the store
+    // is indexed on COOKIE_NUM.
+    std::int32_t cookieIndexCount = 0;
     std::string siteDomain = "xxx";
     bool subDomain = false;
     bool w3cLog = false; // a record of an IIS W3C extended log was read
