@@ -279,18 +279,22 @@ TEST(ReportDefinitionsTest, OnlyTheFirstHundredRowsAndTheFirstOfAnIdAreRead) {
     EXPECT_FALSE(defs.contains(100));
 }
 
-// A project database of an older version lacks the custom report 42 and its column table: the
-// load completes it in the database and in memory, and the next load finds it stored.
+// A project database as an older version made it: without the custom report 42 and its
+// column table.
+DatabaseSlot OpenWithoutCustomReport(const std::filesystem::path& path) {
+    DatabaseSlot slot = OpenFresh(path);
+    slot->Execute("DELETE FROM [BasicDef] WHERE ID = ?", {kCustomReportId});
+    slot->Execute(std::string("DROP TABLE [") + kCustomReportFieldTable + "]");
+    return slot;
+}
+
+// An older project database is completed in the database and in memory; the next load finds
+// the definition stored.
 TEST(ReportDefinitionsTest, AnOlderDatabaseIsCompletedWithTheStandardDefinitionsItLacks) {
     TempDir dir;
     ScriptedMessages messages;
     const auto path = dir / "ReportsDef.mdb";
-    {
-        DatabaseSlot slot = OpenFresh(path);
-        slot->Execute("DELETE FROM [BasicDef] WHERE ID = ?", {kCustomReportId});
-        slot->Execute(std::string("DROP TABLE [") + kCustomReportFieldTable + "]");
-        slot->Execute("UPDATE [BasicDef] SET name = 'Mine' WHERE ID = 8");
-    }
+    OpenWithoutCustomReport(path)->Execute("UPDATE [BasicDef] SET name = 'Mine' WHERE ID = 8");
     const auto completeAndRead = [&](std::vector<std::int32_t>& added) {
         DatabaseSlot slot;
         EXPECT_TRUE(OpenReportsDef(slot, path));
@@ -321,9 +325,10 @@ TEST(ReportDefinitionsTest, CompletingAddsNoRowTwiceAndWritesNothingToAReadOnlyD
     ScriptedMessages messages;
     const auto path = dir / "ReportsDef.mdb";
     {
-        DatabaseSlot slot = OpenFresh(path);
-        slot->Execute("DELETE FROM [BasicDef] WHERE ID <> ?", {kCustomReportId});
-        slot->Execute(std::string("DROP TABLE [") + kCustomReportFieldTable + "]");
+        DatabaseSlot slot = OpenWithoutCustomReport(path);
+        slot->Execute("DELETE FROM [BasicDef]");
+        slot->Execute("INSERT INTO [BasicDef] (ID, name, field_table) VALUES (?, 'Custom', '')",
+                      {kCustomReportId});
         for (int id = 1000; id < 1100; ++id) // read first; report 42 comes after them
             slot->Execute("INSERT INTO [BasicDef] (ID, name, field_table) VALUES (?, 'r', '')", {id});
         slot->Execute("INSERT INTO [BasicDef] (ID, name, field_table) SELECT ID, name, field_table FROM "
@@ -345,11 +350,7 @@ TEST(ReportDefinitionsTest, CompletingAddsNoRowTwiceAndWritesNothingToAReadOnlyD
     slot.reset();
 
     const auto readOnly = dir / "old" / "ReportsDef.mdb";
-    {
-        DatabaseSlot fresh = OpenFresh(readOnly);
-        fresh->Execute("DELETE FROM [BasicDef] WHERE ID = ?", {kCustomReportId});
-        fresh->Execute(std::string("DROP TABLE [") + kCustomReportFieldTable + "]");
-    }
+    OpenWithoutCustomReport(readOnly);
     test::SetWriteVersion(readOnly, 3);
     ASSERT_TRUE(OpenReportsDef(slot, readOnly));
     defs.clear();
