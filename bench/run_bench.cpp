@@ -177,6 +177,11 @@ int main(int argc, char** argv) {
             mix.paidSearchShare = 0.5;
             mix.phraseVariety = 100;
         }
+        // The click-abuse runs get paid search clicks and visitors who click one ad repeatedly.
+        if (!clickAbuseDir.empty() || !paidVisitors.empty()) {
+            mix.paidSearchShare = 0.5;
+            mix.repeatedClickers = 200;
+        }
         quarn::bench::LogGenerator generator(mix);
         if (generator.WriteVisitLog(log.string(), lines) < 0) return 1;
         logs.push_back(log);

@@ -12,6 +12,7 @@
 #include "dialogs/KeychainSecretStore.h"
 #include "dialogs/KeywordDialogsInstall.h"
 #include "dialogs/ProjectDialogsInstall.h"
+#include "dialogs/ProxyImportInstall.h"
 #include "ui/CMainFrameSplitter.h"
 #include "ui/ChartWindowsInstall.h"
 #include "ui/QuarnApplication.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
         quarn::InstallGlobalConfigCommand(app);
         quarn::InstallReportConfigCommand(app);
         quarn::InstallClickAbuseCommand(app);
+        quarn::InstallProxyImportCommand(app);
         if (app.frame()) quarn::InstallChartWindows(app.frame()->List(), *app.document(), {});
         quarn::OfferKeywordDialogs(app);
         quarn::OfferFilterGoalCommands(app);
