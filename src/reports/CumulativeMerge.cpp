@@ -84,7 +84,15 @@ bool SameLayout(const FieldList& a, const FieldList& b) {
 using Row = std::vector<unsigned char>;
 
 // What one stored cell of a report row does in the merge.
-enum class CellRule { Key, Sum, Owner, Kept, Newest, Share, Goal };
+enum class CellRule { Key, Sum, Owner, Kept, Newest, Share, Goal, AveragePages };
+
+// The report engine's average pages per visitor: "%.2f" in its first 10 bytes, then the pages
+// and the visitors behind it at bytes 12 and 16.
+constexpr int kAveragePagesWidth = 20;
+
+bool IsShareName(std::string_view name) {
+    return name == "F_RETURNING_VISITOR" || name == "F_PAID_SEARCH" || name == "F_PERCENT_ACCEPT_COOKIES";
+}
 
 CellRule RuleOf(const FieldDescriptor& d, std::size_t index, int keyCells) {
     const std::string_view name = d.Name();
@@ -94,7 +102,9 @@ CellRule RuleOf(const FieldDescriptor& d, std::size_t index, int keyCells) {
     if (name == "F_HIDDEN_LONG") return CellRule::Kept;
     if (name == "F_CLICKPATH") return CellRule::Newest;
     // A share holds its divisor at byte 7, a goal cell at byte 21: narrower cells are no such.
-    if (name == "F_RETURNING_VISITOR" && d.StoredWidth() >= 11) return CellRule::Share;
+    if (IsShareName(name) && d.StoredWidth() >= 11) return CellRule::Share;
+    if (name == "F_AVG_NB_PAGES_PER_VIS" && d.StoredWidth() >= kAveragePagesWidth)
+        return CellRule::AveragePages;
     if (name.rfind("F_ACTION", 0) == 0 && d.StoredWidth() >= 25) return CellRule::Goal;
     if (d.type == FT_NUMERIC || d.type == FT_DOUBLE) return CellRule::Sum;
     return CellRule::Newest;
@@ -215,6 +225,18 @@ std::vector<Row> MergeByKey(const FieldList& f, const ReportMergeKind& kind, std
                 counts[it->second][c] += CountOfRate(b, DivisorOf(b, goal));
                 const std::int32_t divisor = DivisorOf(a, goal) + DivisorOf(b, goal);
                 PutRate(a, 0.0, divisor, goal); // the divisor now; the rate below
+                break;
+            }
+            case CellRule::AveragePages: {
+                const std::int32_t pages = le::GetI32(a + 12) + le::GetI32(b + 12);
+                const std::int32_t visitors = le::GetI32(a + 16) + le::GetI32(b + 16);
+                char text[32];
+                std::snprintf(text, sizeof text, "%.2f",
+                              visitors ? static_cast<double>(pages) / visitors : -1.0);
+                std::memset(a, 0, 10);
+                std::memcpy(a, text, std::min<std::size_t>(std::strlen(text), 9));
+                le::PutI32(a + 12, pages);
+                le::PutI32(a + 16, visitors);
                 break;
             }
             case CellRule::Newest:

@@ -207,6 +207,9 @@ class MergeKinds : public ::testing::Test {
         const char* name;
     };
     using Values = std::vector<std::string>; // one text per cell after PRIMARY_KEY; numbers as digits
+    static bool IsShare(std::string_view name) {
+        return name == "F_RETURNING_VISITOR" || name == "F_PAID_SEARCH";
+    }
 
     void Write(const std::filesystem::path& store, const std::string& table, const std::vector<Cell>& cells,
                const std::vector<Values>& rows) {
@@ -231,11 +234,17 @@ class MergeKinds : public ::testing::Test {
                     le::PutI32(&r[off], std::stoi(v));
                 else if (cells[k].type == FT_DOUBLE)
                     le::PutF64(&r[off], std::stod(v));
-                else if (std::string(cells[k].name) == "F_RETURNING_VISITOR") {
+                else if (IsShare(cells[k].name)) {
                     // "share/divisor"
                     const auto slash = v.find('/');
                     std::memcpy(&r[off], v.data(), slash);
                     le::PutI32(&r[off + 7], std::stoi(v.substr(slash + 1)));
+                } else if (std::string(cells[k].name) == "F_AVG_NB_PAGES_PER_VIS") {
+                    // "average/pages/visitors"
+                    const auto slash = v.find('/'), second = v.find('/', slash + 1);
+                    std::memcpy(&r[off], v.data(), slash);
+                    le::PutI32(&r[off + 12], std::stoi(v.substr(slash + 1, second - slash - 1)));
+                    le::PutI32(&r[off + 16], std::stoi(v.substr(second + 1)));
                 } else
                     std::memcpy(&r[off], v.data(),
                                 std::min<std::size_t>(v.size(), static_cast<std::size_t>(cells[k].width)));
@@ -266,9 +275,13 @@ class MergeKinds : public ::testing::Test {
                     v.push_back(std::to_string(le::GetI32(c)));
                 else if (f[k].type == FT_DOUBLE)
                     v.push_back(std::to_string(le::GetF64(c)));
-                else if (f[k].Name() == "F_RETURNING_VISITOR")
+                else if (IsShare(f[k].Name()))
                     v.push_back(std::string(reinterpret_cast<const char*>(c)) + "/" +
                                 std::to_string(le::GetI32(c + 7)));
+                else if (f[k].Name() == "F_AVG_NB_PAGES_PER_VIS")
+                    v.push_back(std::string(reinterpret_cast<const char*>(c)) + "/" +
+                                std::to_string(le::GetI32(c + 12)) + "/" +
+                                std::to_string(le::GetI32(c + 16)));
                 else
                     v.push_back(std::string(reinterpret_cast<const char*>(c),
                                             ::strnlen(reinterpret_cast<const char*>(c),
@@ -317,6 +330,15 @@ TEST_F(MergeKinds, RowsMatchByKeyAndSubKeyAndKeepTheirSharesAndOwnersRight) {
           {"3", "/a", "y.example", "2", "4", "1"},
           {"4", "/b", "", "1", "0", "0"},
           {"5", "/b", "y.example", "1", "9", "4"}}},
+        {"the report engine's averages and shares from the summed counts",
+         16,
+         {{FT_TEXT, 20, "PAGE"},
+          {FT_NUMERIC, 4, "F_NB_VISITS"},
+          {FT_TEXT, 20, "F_AVG_NB_PAGES_PER_VIS"},
+          {FT_TEXT, 11, "F_PAID_SEARCH"}},
+         {{"/a", "2", "6.50/13/2", "50.00/2"}},
+         {{"/a", "2", "2.00/4/2", "0.00/2"}, {"/b", "1", "1.00/1/1", "100.00/1"}},
+         {{"1", "/a", "4", "4.25/17/4", "25.00/4"}, {"2", "/b", "1", "1.00/1/1", "100.00/1"}}},
         {"a table of texts only: every cell is the key",
          99,
          {{FT_TEXT, 8, "A"}, {FT_TEXT, 8, "B"}},
