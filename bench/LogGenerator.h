@@ -42,6 +42,9 @@ struct LogMix {
     // WriteVisitLog lists them in path +
     // ".planted" ("address<TAB>clicks" a line).
     int repeatedClickers = 0;
+    // NCSA only: the share of human clients who log in; their lines carry "user<id>" as the
+    // authenticated user. Taken from the client's id, so the other draws stay as they were.
+    double authShare = 0.0;
 };
 
 class LogGenerator {
@@ -60,6 +63,8 @@ class LogGenerator {
             c.agent = c.robot ? kRobots[Next() % kRobotCount] : kAgents[Next() % kAgentCount];
             c.cookie = !c.robot && (Next() % 1000) < static_cast<std::uint64_t>(mix_.cookieShare * 1000);
             c.id = std::to_string(100000000 + Next() % 900000000);
+            if (!c.robot && std::stoull(c.id) % 1000 < static_cast<std::uint64_t>(mix_.authShare * 1000))
+                c.user = "user" + c.id;
             clients_.push_back(std::move(c));
         }
         regularClients_ = clients_.size();
@@ -105,6 +110,39 @@ class LogGenerator {
             std::fclose(planted);
         }
         return bytes;
+    }
+
+    // After WriteVisitLog: a users' details file (tab-separated, a header line) of up to n
+    // logged-in users who visited, half known by their user name and half by the address and
+    // time of a visit's first hit; returns the users written.
+    int WriteUsersFile(const std::string& path, int n) const {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) return -1;
+        std::fputs("USER_ID\tAUTH\tIP\tTIME\tSTRING (Name)\tNUMBER (Orders)\n", f);
+        std::vector<bool> taken(clients_.size(), false);
+        int written = 0;
+        auto row = [&](int client, const std::string& user, const std::string& address, const char* time) {
+            std::fprintf(f, "U%d\t%s\t%s\t%s\tCustomer %d\t%d\n", written, user.c_str(), address.c_str(),
+                         time, client, client % 17);
+            taken[static_cast<std::size_t>(client)] = true;
+            ++written;
+        };
+        for (const auto& [client, start] : visitStarts_) {
+            const Client& c = clients_[static_cast<std::size_t>(client)];
+            if (written >= n / 2) break;
+            if (!c.user.empty() && !taken[static_cast<std::size_t>(client)]) row(client, c.user, "", "");
+        }
+        for (const auto& [client, start] : visitStarts_) {
+            const Client& c = clients_[static_cast<std::size_t>(client)];
+            if (written >= n) break;
+            if (!c.user.empty() && !taken[static_cast<std::size_t>(client)]) {
+                char date[40];
+                Date(start, date, false);
+                row(client, "", c.address, date);
+            }
+        }
+        std::fclose(f);
+        return written;
     }
 
     static const char* W3cFields() {
@@ -176,7 +214,7 @@ class LogGenerator {
 
   private:
     struct Client {
-        std::string address, agent, id;
+        std::string address, agent, id, user;
         bool robot = false, cookie = false;
     };
     struct Hit {
@@ -193,7 +231,9 @@ class LogGenerator {
         Date(t, date, true);
         out.clear();
         out += h.client->address;
-        out += " - - [";
+        out += " - ";
+        out += h.client->user.empty() ? std::string("-") : h.client->user;
+        out += " [";
         out += date;
         out += " +0000] \"";
         out += h.method;
@@ -335,6 +375,7 @@ class LogGenerator {
     // visit's own hits keep their order when two share a second).
     void PlanVisits(std::int64_t n, std::int64_t span, std::vector<Visit>& visits,
                     std::vector<VisitEvent>& events) {
+        visitStarts_.clear();
         const std::int64_t count = std::max<std::int64_t>(1, (n * mix_.visitsPerMillion + 500000) / 1000000);
         const std::int64_t returning = static_cast<std::int64_t>(count * mix_.returningShare);
         const std::int64_t visitors = std::max<std::int64_t>(
@@ -398,6 +439,7 @@ class LogGenerator {
             const auto start = static_cast<std::int32_t>(Below(static_cast<std::uint64_t>(room)));
             for (const auto& [at, kind] : hits)
                 events.push_back({start + at, static_cast<std::int32_t>(v), Next(), kind});
+            visitStarts_.push_back({visit.client, start});
         }
         // The planted clickers: one visit each, every click on the same ad.
         for (int i = 0; i < mix_.repeatedClickers; ++i) {
@@ -536,6 +578,7 @@ class LogGenerator {
     std::vector<Client> clients_;
     std::size_t regularClients_ = 0;
     std::uint64_t clickIds_ = 0;
+    std::vector<std::pair<int, std::int32_t>> visitStarts_; // client and first hit of each visit
 };
 
 } // namespace quarn::bench

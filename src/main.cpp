@@ -5,8 +5,10 @@
 #include "dialogs/CCustomUsersDlg.h"
 #include "dialogs/CGlobalConfigDlg.h"
 #include "dialogs/CLocalConfigDlg.h"
+#include "dialogs/ChartVisitorWindows.h"
 #include "dialogs/ClickAbuseInstall.h"
 #include "dialogs/ClickPathWindowsInstall.h"
+#include "dialogs/CustomReports.h"
 #include "dialogs/FilterGoalCommands.h"
 #include "dialogs/FtpDocumentAdapter.h"
 #include "dialogs/KeychainSecretStore.h"
@@ -29,11 +31,13 @@ int main(int argc, char** argv) {
         quarn::InstallReportConfigCommand(app);
         quarn::InstallClickAbuseCommand(app);
         quarn::InstallProxyImportCommand(app);
-        if (app.frame()) quarn::InstallChartWindows(app.frame()->List(), *app.document(), {});
+        if (app.frame())
+            quarn::InstallChartWindows(app.frame()->List(), *app.document(), quarn::ChartVisitorWindows(app));
         quarn::OfferKeywordDialogs(app);
         quarn::OfferFilterGoalCommands(app);
         quarn::InstallClickPathWindows(app);
         if (app.frame()) quarn::InstallWebLookups(app.frame()->List(), *app.document());
         quarn::InstallCustomUsersCommand(app);
+        quarn::InstallCustomReportCommand(app);
     });
 }
