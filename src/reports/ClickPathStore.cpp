@@ -135,6 +135,7 @@ std::int16_t SessionFlags(ClickPathSession& s, bool ipv6) {
     if (s.doubleClickMarker) f |= 2048;
     if (!s.spider && s.IsRobotByBehaviour()) f |= 4096;
     if (s.nextSessionOfAddress != -1) f |= 8192;
+    if (s.recentVisit) f |= kContinuedVisitFlag;
     return static_cast<std::int16_t>(f);
 }
 
@@ -482,6 +483,10 @@ void GlobalReports::GenerateClickPath() {
     store.createIndex(path, kClickPathMasterTable, 1, true, false);
     store.createIndex(path, kClickPathDetailTable, 1, true, false);
     const auto folder = DBInterface::indexFolderFor(path);
+    // A visitor's other visits are found through COOKIE_NUM once the store has numbered a cookie,
+    // in this pass or an earlier one: the index then covers every stored visit.
+    setup_.cookieIndexCount =
+        setup_.cookies ? static_cast<std::int32_t>(setup_.cookies->NumberedCookies().Size()) : 0;
     if (setup_.cookieIndexCount > 0)
         store.createIndex(path, kClickPathMasterTable, 3, true, false, folder / "CLPATH_MASTERi3");
     if (!users.Empty())

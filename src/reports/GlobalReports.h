@@ -64,7 +64,9 @@ struct ReportRunSetup {
     bool clickPathOption = false;
     bool monthlyProject = false;
     bool unicode = false;
-    std::int32_t cookieIndexCount = 0; // gates the COOKIE_NUM index
+    // The cookie values numbered in the click-path store (set by its builder): above 0 the store
+    // is indexed on COOKIE_NUM.
+    std::int32_t cookieIndexCount = 0;
     std::string siteDomain = "xxx";
     bool subDomain = false;
     bool w3cLog = false; // a record of an IIS W3C extended log was read
@@ -75,6 +77,9 @@ struct ReportRunSetup {
 std::filesystem::path ClickPathStoreFor(const std::filesystem::path& resultStore);
 
 inline constexpr const char* kClickPathMasterTable = "CLPATH_MASTER";
+// A bit of CLPATH_MASTER's IS_SPIDER flags: the session goes on with a visit that was still open
+// at the end of the project's previous run, stored and counted there.
+inline constexpr std::uint16_t kContinuedVisitFlag = 0x4000;
 // The fields of CLPATH_MASTER in their order, PRIMARY_KEY first; count cuts the list to its first
 // fields (older stores and small fixtures hold fewer).
 FieldList ClickPathMasterFields(std::size_t count = SIZE_MAX);

@@ -32,7 +32,6 @@ ReportRunSetup SetupFromRunValues(const ReportRunValues& v) {
     s.sessionNumberBase = v.sessionNumberBase ? *v.sessionNumberBase : -1;
     s.clickPathOption = v.clickPathOption;
     s.monthlyProject = v.projectType == 1;
-    s.cookieIndexCount = v.cookieIndexCount;
     s.w3cLog = v.w3cLog;
     s.unicode = v.unicode;
     s.siteDomain = v.siteDomain;

@@ -40,6 +40,7 @@ SessionViews ViewsOfEntries(EntryPage* root, const GlobalFilterList* filters, co
         v.hitCount = s->hitCount;
         v.netPages = s->GetNetHitCount();
         v.duration = s->GetDuration();
+        v.timedLength = s->GetPageSpan();
         v.kiloBytes = s->kiloBytes;
         v.hits = s->Hits();
         v.clientAddress = s->clientAddress;

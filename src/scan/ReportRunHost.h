@@ -80,7 +80,6 @@ struct ReportRunValues {
     bool clickPathOption = false;
     int projectType = 0;
     std::int32_t sessionTimeout = 1800;
-    std::int32_t cookieIndexCount = 0;
     bool w3cLog = false;  // the scan read W3C records (taken from lines 30 to 400 of the pass)
     bool unicode = false; // the project's wide-text option: the text columns are widened
     std::string siteDomain = "xxx";
