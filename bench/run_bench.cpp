@@ -17,8 +17,13 @@
 // left for inspection. Prints "run lines=... lines_per_s=... wall_s=... passes=... peak_rss_mb=..."
 // and "report_engine engine_s=... scan_s=... ratio=... tasks=... rows=...
 // visitor_records=...": the report engine's time over all passes against the time of reading
-// and the visitor pass before it (the report run after it left out).
+// and the visitor pass before it (the report run after it left out); and "phases scan_s=...
+// visitor_pass_s=... report_run_s=... store_write_s=... other_s=... peak_mb_per_million_lines=...":
+// reading the logs (parsing and sessions), the visitor pass and the report run over all passes,
+// each without its store writes, which are shown on their own, and what the run spent besides
+// (the merges of a cumulative project among it).
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,9 +43,11 @@
 #include "output/ReportEngine.h"
 #include "platform/Messages.h"
 #include "ppc/KWOptimizer.h"
+#include "scan/ScanProgress.h"
 #include "scan/input/LogQuestions.h"
 #include "store/DBInterface.h"
 #include "store/DateRange.h"
+#include "store/StoreWriteClock.h"
 #include "util/Calendar.h"
 
 namespace fs = std::filesystem;
@@ -177,8 +184,16 @@ int main(int argc, char** argv) {
             mix.paidSearchShare = 0.5;
             mix.phraseVariety = 100;
         }
-        quarn::bench::LogGenerator generator(mix);
-        if (generator.WriteVisitLog(log.string(), lines) < 0) return 1;
+        // Written by a child process, so that the generator's memory stays out of the peak.
+        const pid_t child = fork();
+        if (child == 0) {
+            quarn::bench::LogGenerator generator(mix);
+            _exit(generator.WriteVisitLog(log.string(), lines) < 0 ? 1 : 0);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0)
+            return 1;
         logs.push_back(log);
     }
 
@@ -214,7 +229,25 @@ int main(int argc, char** argv) {
                 engine.rows += f.rows;
                 engine.visitorRecords += f.visitorRecords;
             };
+            // Each part of every pass, its store writes counted apart.
+            struct PhaseClock {
+                double seconds = 0, writeSeconds = 0;
+                Clock::time_point start;
+                std::int64_t writesAtStart = 0;
+            };
+            PhaseClock phases[3];
+            quarn::ScanPhaseObserverHook() = [&phases](quarn::ScanPhase phase, bool starting) {
+                PhaseClock& p = phases[static_cast<int>(phase)];
+                if (starting) {
+                    p.start = Clock::now();
+                    p.writesAtStart = quarn::StoreWriteNanoseconds();
+                    return;
+                }
+                p.seconds += std::chrono::duration<double>(Clock::now() - p.start).count();
+                p.writeSeconds += (quarn::StoreWriteNanoseconds() - p.writesAtStart) / 1e9;
+            };
             if (rc == 0) {
+                const std::int64_t writesBefore = quarn::StoreWriteNanoseconds();
                 const auto t0 = Clock::now();
                 const int opened = doc.OpenLogFiles(logs);
                 const auto t1 = Clock::now();
@@ -233,6 +266,17 @@ int main(int argc, char** argv) {
                             engine.seconds, scanSeconds, scanSeconds > 0 ? engine.seconds / scanSeconds : 0.0,
                             engine.tasks, static_cast<long long>(engine.rows),
                             static_cast<long long>(engine.visitorRecords));
+                const double writes = (quarn::StoreWriteNanoseconds() - writesBefore) / 1e9;
+                const auto& [reading, visitorPass, reportRun] = phases;
+                const double other = run - reading.seconds - visitorPass.seconds - reportRun.seconds;
+                std::printf("phases scan_s=%.3f visitor_pass_s=%.3f report_run_s=%.3f store_write_s=%.3f "
+                            "other_s=%.3f peak_mb_per_million_lines=%.0f\n",
+                            reading.seconds - reading.writeSeconds,
+                            visitorPass.seconds - visitorPass.writeSeconds,
+                            reportRun.seconds - reportRun.writeSeconds, writes,
+                            other - (writes - reading.writeSeconds - visitorPass.writeSeconds -
+                                     reportRun.writeSeconds),
+                            read > 0 ? PeakRssMb() * 1e6 / static_cast<double>(read) : 0.0);
                 if (opened == 0) rc = 1;
                 if (rc == 0 && !keywordOut.empty()) rc = RunKeywordExclusion(doc, keywordOut);
             }
@@ -254,6 +298,7 @@ int main(int argc, char** argv) {
         }
     }
     quarn::ReportEngineObserverHook() = {};
+    quarn::ScanPhaseObserverHook() = {};
     quarn::SetMessageSink(nullptr);
     if (keep)
         std::printf("run data=%s\n", data.string().c_str());
