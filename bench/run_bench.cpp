@@ -1,7 +1,10 @@
 // The whole analysis, headless: the real document on a data folder, File Open of the logs and
 // Parse Log, with scripted answers to every question. Without LOG arguments it analyses a
-// generated NCSA log of 1,000,000 lines.
+// generated NCSA log of 1,000,000 lines: a month of a busy site (crawlers, robots and paid clicks
+// among the visits), or with --shape visits human visits only; --write-log FILE only writes that
+// log to FILE.
 // Usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] [--export OUTDIR]
+//                  [--shape site|visits] [--write-log FILE]
 // --click-abuse OUTDIR runs F6 for the row "All" of report 19 (or --click-abuse-report) after
 // the analysis and writes every view into OUTDIR; it prints "click_abuse report=... ...".
 //                  [--keyword-exclusion OUTDIR]
@@ -113,6 +116,7 @@ int Usage() {
         stderr,
         "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] "
         "[--export OUTDIR] [--keyword-exclusion OUTDIR] [--paid-visitors FILE [--conversion-page PAGE]]\n"
+        "       [--shape site|visits] [--write-log FILE]\n"
         "       [--click-abuse OUTDIR [--click-abuse-report 19|21|39]]\n");
     return 2;
 }
@@ -130,6 +134,8 @@ int main(int argc, char** argv) {
     fs::path paidVisitors;
     std::string conversionPage;
     fs::path keywordOut;
+    bool visitShape = false;
+    fs::path writeLog;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--data" && i + 1 < argc) {
@@ -149,6 +155,12 @@ int main(int argc, char** argv) {
             paidVisitors = fs::absolute(argv[++i]);
         } else if (a == "--conversion-page" && i + 1 < argc) {
             conversionPage = argv[++i];
+        } else if (a == "--shape" && i + 1 < argc) {
+            const std::string shape = argv[++i];
+            if (shape != "site" && shape != "visits") return Usage();
+            visitShape = shape == "visits";
+        } else if (a == "--write-log" && i + 1 < argc) {
+            writeLog = argv[++i];
         } else if (a == "--keyword-exclusion" && i + 1 < argc) {
             keywordOut = argv[++i];
         } else if (a.rfind("--", 0) == 0) {
@@ -170,10 +182,11 @@ int main(int argc, char** argv) {
         data = pattern;
     }
     if (logs.empty()) {
-        const fs::path log = data / "generated" / "access.log";
+        const fs::path log = !writeLog.empty() ? writeLog : data / "generated" / "access.log";
         fs::create_directories(log.parent_path(), ec);
-        // Visits as a site sees them (about 60,000 sessions per million lines), with search
-        // traffic of about 60,000 referrals and 25,000 phrases per million lines.
+        // A month of a busy site (see SiteShape), or with --shape visits the older log of human
+        // visits only (about 60,000 per million lines); search traffic of about 60,000 referrals
+        // and 25,000 phrases per million lines.
         quarn::bench::LogMix mix;
         mix.laterSearchShare = 0.12;
         mix.phraseVariety = 30000;
@@ -188,12 +201,18 @@ int main(int argc, char** argv) {
         const pid_t child = fork();
         if (child == 0) {
             quarn::bench::LogGenerator generator(mix);
-            _exit(generator.WriteVisitLog(log.string(), lines) < 0 ? 1 : 0);
+            const std::int64_t bytes = visitShape ? generator.WriteVisitLog(log.string(), lines)
+                                                  : generator.WriteSiteLog(log.string(), lines);
+            _exit(bytes < 0 ? 1 : 0);
         }
         int status = 0;
         if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
             WEXITSTATUS(status) != 0)
             return 1;
+        if (!writeLog.empty()) {
+            if (!keep) fs::remove_all(data, ec);
+            return 0;
+        }
         logs.push_back(log);
     }
 
