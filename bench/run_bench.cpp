@@ -24,7 +24,9 @@
 // visitor_pass_s=... report_run_s=... store_write_s=... other_s=... peak_mb_per_million_lines=...":
 // reading the logs (parsing and sessions), the visitor pass and the report run over all passes,
 // each without its store writes, which are shown on their own, and what the run spent besides
-// (the merges of a cumulative project among it).
+// (the merges of a cumulative project among it); "heap after_scan_mb=..." what the heap holds at
+// the end of each part.
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,6 +105,12 @@ int RunKeywordExclusion(quarn::CDaoViewDoc& doc, const fs::path& out) {
                 kw.Keywords().size(), kw.Ranking().size(), kw.CandidateCount(), kw.ReportedWordCount(), wall);
     kw.Reset();
     return written == 0 ? 0 : 1;
+}
+
+// What the heap holds now: the blocks in use and the large blocks mapped on their own.
+double HeapInUseMb() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
 }
 
 long PeakRssMb() {
@@ -253,6 +261,7 @@ int main(int argc, char** argv) {
                 double seconds = 0, writeSeconds = 0;
                 Clock::time_point start;
                 std::int64_t writesAtStart = 0;
+                double heapAtEndMb = 0; // the largest of the passes
             };
             PhaseClock phases[3];
             quarn::ScanPhaseObserverHook() = [&phases](quarn::ScanPhase phase, bool starting) {
@@ -264,6 +273,7 @@ int main(int argc, char** argv) {
                 }
                 p.seconds += std::chrono::duration<double>(Clock::now() - p.start).count();
                 p.writeSeconds += (quarn::StoreWriteNanoseconds() - p.writesAtStart) / 1e9;
+                p.heapAtEndMb = std::max(p.heapAtEndMb, HeapInUseMb());
             };
             if (rc == 0) {
                 const std::int64_t writesBefore = quarn::StoreWriteNanoseconds();
@@ -296,6 +306,8 @@ int main(int argc, char** argv) {
                             other - (writes - reading.writeSeconds - visitorPass.writeSeconds -
                                      reportRun.writeSeconds),
                             read > 0 ? PeakRssMb() * 1e6 / static_cast<double>(read) : 0.0);
+                std::printf("heap after_scan_mb=%.1f after_visitor_pass_mb=%.1f after_report_run_mb=%.1f\n",
+                            reading.heapAtEndMb, visitorPass.heapAtEndMb, reportRun.heapAtEndMb);
                 if (opened == 0) rc = 1;
                 if (rc == 0 && !keywordOut.empty()) rc = RunKeywordExclusion(doc, keywordOut);
             }
