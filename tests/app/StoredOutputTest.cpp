@@ -191,10 +191,15 @@ TEST(StoredOutput, EveryResultTableEqualsTheStoredOne) {
     struct Case {
         int mode; // 0 the default project, 1 a monthly cumulative project
         const char* expected;
-    } cases[] = {{0, "default.txt"}, {1, "monthly.txt"}};
+        // The compressed logs are decompressed on a thread of their own: the same tables.
+        test::LogPacking packing = test::LogPacking::Plain;
+    } cases[] = {{0, "default.txt"},
+                 {1, "monthly.txt"},
+                 {0, "default.txt", test::LogPacking::Gzip},
+                 {1, "monthly.txt", test::LogPacking::Zip}};
     const std::string log = SiteLog().Write(3000);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.expected);
+        SCOPED_TRACE(std::string(c.expected) + " packing " + std::to_string(static_cast<int>(c.packing)));
         test::TempDir folder;
         test::DomainUi ui;
         CDaoViewDoc run(folder.path());
@@ -207,7 +212,10 @@ TEST(StoredOutput, EveryResultTableEqualsTheStoredOne) {
             run.SetProjectName(u"shop");
             ASSERT_TRUE(run.ReloadProject(2));
         }
-        const fs::path path = test::WriteLog(folder / "logs/access.log", log, test::LogPacking::Plain);
+        const char* name = c.packing == test::LogPacking::Gzip  ? "logs/access.log.gz"
+                           : c.packing == test::LogPacking::Zip ? "logs/access.zip"
+                                                                : "logs/access.log";
+        const fs::path path = test::WriteLog(folder / name, log, c.packing);
         ASSERT_EQ(run.OpenLogFiles({path}), 1);
         run.ParseLog();
         ASSERT_FALSE(run.scanAborted);
@@ -219,7 +227,7 @@ TEST(StoredOutput, EveryResultTableEqualsTheStoredOne) {
                      fs::copy_options::recursive);
         }
         const fs::path expected = fs::path(QUARN_TEST_DATA_DIR) / "stored-output" / c.expected;
-        if (std::getenv("QUARN_UPDATE_EXPECTED")) {
+        if (std::getenv("QUARN_UPDATE_EXPECTED") && c.packing == test::LogPacking::Plain) {
             std::ofstream(expected, std::ios::binary) << digest;
             continue;
         }
