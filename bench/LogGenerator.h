@@ -85,43 +85,19 @@ class LogGenerator {
     // Writes n NCSA lines shaped as visits (see the top of this file), in time order over `span`
     // seconds from 10 October 2011; returns the bytes written, -1 if the file cannot be written.
     std::int64_t WriteVisitLog(const std::string& path, std::int64_t n, std::int64_t span = 86400 * 20) {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f) return -1;
         std::vector<Visit> visits;
         std::vector<VisitEvent> events;
         PlanVisits(n, std::max<std::int64_t>(span, 1), visits, events);
-        std::string line;
-        std::int64_t bytes = 0;
-        for (const VisitEvent& e : events) {
-            Hit h = VisitHit(visits[e.visit], e.kind, e.random);
-            FormatNcsa(line, e.time, h);
-            line += '\n';
-            std::fwrite(line.data(), 1, line.size(), f);
-            bytes += static_cast<std::int64_t>(line.size());
-        }
-        std::fclose(f);
-        return bytes;
+        return WriteEvents(path, visits, events);
     }
 
     // Writes n NCSA lines of the month of `shape` (see the top of this file), in time order from
     // 10 October 2011; returns the bytes written, -1 if the file cannot be written.
     std::int64_t WriteSiteLog(const std::string& path, std::int64_t n, const SiteShape& shape = {}) {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f) return -1;
         std::vector<Visit> visits;
         std::vector<VisitEvent> events;
         PlanSite(n, shape, visits, events);
-        std::string line;
-        std::int64_t bytes = 0;
-        for (const VisitEvent& e : events) {
-            Hit h = VisitHit(visits[static_cast<std::size_t>(e.visit)], e.kind, e.random);
-            FormatNcsa(line, e.time, h);
-            line += '\n';
-            std::fwrite(line.data(), 1, line.size(), f);
-            bytes += static_cast<std::int64_t>(line.size());
-        }
-        std::fclose(f);
-        return bytes;
+        return WriteEvents(path, visits, events);
     }
 
     static const char* W3cFields() {
@@ -436,6 +412,24 @@ class LogGenerator {
         }
         std::stable_sort(events.begin(), events.end(),
                          [](const VisitEvent& a, const VisitEvent& b) { return a.time < b.time; });
+    }
+
+    // One NCSA line per planned hit; the bytes written, -1 if the file cannot be written.
+    std::int64_t WriteEvents(const std::string& path, std::vector<Visit>& visits,
+                             const std::vector<VisitEvent>& events) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) return -1;
+        std::string line;
+        std::int64_t bytes = 0;
+        for (const VisitEvent& e : events) {
+            Hit h = VisitHit(visits[static_cast<std::size_t>(e.visit)], e.kind, e.random);
+            FormatNcsa(line, e.time, h);
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), f);
+            bytes += static_cast<std::int64_t>(line.size());
+        }
+        std::fclose(f);
+        return bytes;
     }
 
     static std::string Address(std::uint64_t r) {
