@@ -9,8 +9,8 @@
 #include "platform/Messages.h"
 #include "store/DBFile.h"
 #include "store/DBInterface.h"
-#include "store/StoreWriteClock.h"
 #include "store/StoreIndex.h"
+#include "store/StoreWriteClock.h"
 
 namespace quarn {
 
