@@ -1,9 +1,11 @@
 // Speed of the scan's lookup caches: 1,000,000 numberings of page, query and referrer texts of
-// which 90% were met before, against the ordered-map dictionary, and the reload of a page table.
+// which 90% were met before, against an ordered map, and the reload of a page table.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <string_view>
@@ -11,8 +13,7 @@
 
 #include "store/DBInterface.h"
 #include "store/LookupCaches.h"
-#include "store/LookupDictionary.h"
-#include "visitors/TextDictionary.h"
+#include "store/TextDictionary.h"
 
 namespace {
 
@@ -59,22 +60,26 @@ template <class F> double PerSecond(std::size_t ops, F&& f) {
 
 int main() {
     const char* kinds[] = {"pages", "queries", "referer_pages"};
-    LookupDictionary* caches[] = {&TheLookupCaches().pages, &TheLookupCaches().queries,
+    TextDictionary* caches[] = {&TheLookupCaches().pages, &TheLookupCaches().queries,
                                   &TheLookupCaches().refererPages};
     std::int64_t check = 0;
     double totalOps = 0, totalSeconds = 0;
     for (int k = 0; k < 3; ++k) {
         const std::vector<std::string> seq = Sequence(kinds[k], 7u + static_cast<std::uint32_t>(k));
-        LookupDictionary& cache = *caches[k];
+        TextDictionary& cache = *caches[k];
         cache.Clear();
         const double quarn = PerSecond(seq.size(), [&] {
             for (const std::string& t : seq)
                 check += cache.Number(t);
         });
-        TextDictionary dictionary;
+        // The baseline: an ordered map from text to number.
+        std::map<std::string, std::int32_t, std::less<>> ordered;
         const double map = PerSecond(seq.size(), [&] {
-            for (const std::string& t : seq)
-                check += dictionary.Add(t);
+            for (const std::string& t : seq) {
+                auto it = ordered.find(t);
+                if (it == ordered.end()) it = ordered.emplace(t, static_cast<std::int32_t>(ordered.size())).first;
+                check += it->second;
+            }
         });
         totalOps += static_cast<double>(seq.size());
         totalSeconds += static_cast<double>(seq.size()) / quarn;

@@ -210,12 +210,12 @@ void KWOptimizer::AccumulateOne(KeywordStats& st, const KeywordSessionView& s, s
                 converted = true;
             }
         }
-        const std::string_view* url = caches.pages.Text(hit.pageId);
+        const auto url = caches.pages.Text(hit.pageId);
         if (!targetPrefix_.empty() && url && StartsWith(*url, targetPrefix_)) converted = true;
         if (clone && url && !url->empty()) {
             if (hit.post && combined) {
                 if (hit.queryId != -1)
-                    if (const std::string_view* q = caches.queries.Text(hit.queryId))
+                    if (const auto q = caches.queries.Text(hit.queryId))
                         combined->SetVisitorKey(*q);
                 combined->SetVisitorNumber(1);
             }
@@ -234,7 +234,7 @@ void KWOptimizer::AccumulateOne(KeywordStats& st, const KeywordSessionView& s, s
 
     if (clone) {
         const auto evaluate = [&](std::int32_t pageId) {
-            if (const std::string_view* url = caches.pages.Text(pageId)) {
+            if (const auto url = caches.pages.Text(pageId)) {
                 urlBuffer_.assign(*url);
                 clone->Evaluate(urlBuffer_.c_str());
             }
@@ -304,7 +304,7 @@ bool KWOptimizer::MatchConversionTarget(std::int32_t pageId, const std::string& 
         }
         return false;
     }
-    const std::string_view* url = TheLookupCaches().pages.Text(pageId);
+    const auto url = TheLookupCaches().pages.Text(pageId);
     if (!url) return false;
     if (StartsWith(*url, targetPrefix_)) {
         lastTarget_ = 1;

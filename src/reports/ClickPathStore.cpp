@@ -149,7 +149,7 @@ std::int32_t NumberCookie(CookieManager& cookies, const ClickPathSession& s,
     const std::string_view text = StoredIdentityText(s.identityCookie);
     std::int32_t number = numbered.Find(text);
     if (number < 0) {
-        number = numbered.Add(text);
+        number = numbered.Number(text);
         newCookies.emplace_back(text);
     }
     return number;
@@ -231,7 +231,7 @@ void GlobalReports::WriteLookupTables() {
     AppendNumberedTexts(store, path, kRefererPagesTable,
                         caches.refererPages.EntriesBetween(setup_.watermarks[2]), setup_.watermarks[2] + 1);
     std::vector<NumberedText> shortRefs;
-    if (setup_.cookies) shortRefs = EntriesAfter(setup_.cookies->ShortReferers(), setup_.watermarks[3]);
+    if (setup_.cookies) shortRefs = setup_.cookies->ShortReferers().EntriesBetween(setup_.watermarks[3]);
     AppendNumberedTexts(store, path, kShortReferersTable, shortRefs, setup_.watermarks[3] + 1);
     auto queries =
         caches.queries.EntriesBetween(setup_.watermarks[1], static_cast<std::int32_t>(kMaxQueryIds));
@@ -370,7 +370,7 @@ void GlobalReports::GenerateClickPath() {
             const std::string_view name = StoredIdentityText(s->userName);
             v.user = users.Find(name);
             if (v.user < 0) {
-                v.user = users.Add(name);
+                v.user = users.Number(name);
                 newUsers.emplace_back(name);
             }
         }

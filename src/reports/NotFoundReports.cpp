@@ -105,7 +105,7 @@ NotFoundOutput BuildNotFoundReport(const ResultTable& table, const std::vector<N
     std::int32_t row = 1;
     std::int64_t total = 0;
     for (const NotFoundPage* page : order) {
-        const std::string_view* text = pageText ? pageText(page->pageId) : nullptr;
+        const std::optional<std::string_view> text = pageText ? pageText(page->pageId) : std::nullopt;
         if (!text) continue;
         const std::int32_t parent = row++;
         for (const auto& [referrer, r] : page->referrers) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,7 +50,7 @@ struct NotFoundPage {
 };
 
 // The text of a page id, null when the page table lacks it.
-using PageTextLookup = std::function<const std::string_view*(std::int32_t)>;
+using PageTextLookup = std::function<std::optional<std::string_view>(std::int32_t)>;
 
 struct NotFoundOutput {
     ReportOutput out;

@@ -246,7 +246,7 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
     std::int32_t row = 1;
     const ResultTable::Column* firstColumn = table.columns.empty() ? nullptr : &table.columns.front();
     for (const auto& [id, t] : order) {
-        const std::string_view* text = in.pageText ? in.pageText(id) : nullptr;
+        const std::optional<std::string_view> text = in.pageText ? in.pageText(id) : std::nullopt;
         if (!text) continue;
         out.references[row] = References(t->sessions, *in.run, aol);
         std::vector<unsigned char> r = table.NewRow(row);
@@ -396,7 +396,7 @@ ReportOutput BuildDownloadedFilesReport(const ResultTable& table, const GlobalRe
     const ResultTable::Column* firstColumn = table.columns.empty() ? nullptr : &table.columns.front();
     for (const auto& [id, t] : order) {
         // An id the page table lacks gives no row; the rest of the report stands.
-        const std::string_view* text = in.pageText ? in.pageText(id) : nullptr;
+        const std::optional<std::string_view> text = in.pageText ? in.pageText(id) : std::nullopt;
         if (!text || !in.isFile || !in.isFile(*text)) continue;
         out.references[row] = References(t->sessions, *in.run, aol);
         std::vector<unsigned char> r = table.NewRow(row);
@@ -551,7 +551,7 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
     std::int32_t row = 1;
     for (auto& [id, item] : items) {
         // An id the page table lacks (or an empty address) gives no row; the report goes on.
-        const std::string_view* text = in.pageText ? in.pageText(id) : nullptr;
+        const std::optional<std::string_view> text = in.pageText ? in.pageText(id) : std::nullopt;
         if (!text || text->empty()) continue;
         const std::int32_t itemRow = row++;
         std::vector<unsigned char> r = table.NewRow(itemRow);
@@ -559,7 +559,7 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         cells(r, item);
         out.rows.push_back(std::move(r));
         for (auto& [ref, sub] : item.referrers) {
-            const std::string_view* refText = in.referrerPageText ? in.referrerPageText(ref) : nullptr;
+            const std::optional<std::string_view> refText = in.referrerPageText ? in.referrerPageText(ref) : std::nullopt;
             if (!refText) continue;
             const std::int32_t subRow = row++;
             out.references[subRow] = References(sub.sessions, *in.run, aol);

@@ -37,7 +37,7 @@ CollectSessionPages(const std::filesystem::path& clickPathStore,
     if (store.openDatabase(clickPathStore) != 0) return std::nullopt;
     // Pages and hits come from the same store, so every page id names the page it was given.
     LoadPageTable(clickPathStore, nullptr);
-    const LookupDictionary& pages = TheLookupCaches().pages;
+    const TextDictionary& pages = TheLookupCaches().pages;
     std::map<std::int32_t, std::string> queries;
     if (store.getTableStatus(clickPathStore, kQueryExtTable.table) == 0) {
         store.selectDatabase(clickPathStore);
@@ -60,8 +60,8 @@ CollectSessionPages(const std::filesystem::path& clickPathStore,
             return std::nullopt;
         }
         for (bool more = hits.moveFirst(); more; more = hits.moveNext()) {
-            const std::string_view* page = pages.Text(hits.getLong(kUrlIdField));
-            if (page == nullptr || page->empty()) continue;
+            const auto page = pages.Text(hits.getLong(kUrlIdField));
+            if (!page || page->empty()) continue;
             SpiderPageRecord r{std::string(*page), hits.getLong(kTimeInField)};
             const std::int32_t query = hits.getLong(kQueryIdField);
             if (query != -1) {

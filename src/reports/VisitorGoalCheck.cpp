@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "goals/ActionClasses.h"
 #include "goals/ActionComeFromZone.h"
@@ -36,11 +39,11 @@ bool ComesBack(const GoalCheckContext& context, const ActionDef& goal, const Goa
     const std::int64_t from = session.start + kReturnAfterSeconds;
     const std::int64_t to = session.start + days * kSecondsPerDay;
 
-    const std::string* cookie = nullptr;
+    std::optional<std::string_view> cookie;
     bool cookieBack = false;
     if (session.cookieNumber != 0 && context.cookies != nullptr) {
         cookie = context.cookies->NumberedCookies().Text(session.cookieNumber);
-        cookieBack = cookie != nullptr && CookieHasVisitorInRange(*context.cookies, *cookie, from, to);
+        cookieBack = cookie && CookieHasVisitorInRange(*context.cookies, *cookie, from, to);
     }
     const bool byAddress = (session.addressFlags & kReturnByAddressFlag) != 0;
     enum { kNone, kCookie, kUser, kAddress } kind = kNone;
@@ -63,12 +66,12 @@ bool ComesBack(const GoalCheckContext& context, const ActionDef& goal, const Goa
     std::string first, second;
     switch (kind) {
     case kCookie:
-        first = *cookie + col;
+        first = std::string(*cookie) + col;
         if (session.userNumber != 0) second = "reg_" + std::to_string(session.userNumber) + col;
         break;
     case kUser:
         first = "reg_" + std::to_string(session.userNumber) + col;
-        if (cookie != nullptr) second = "reg_" + *cookie + col;
+        if (cookie) second = "reg_" + std::string(*cookie) + col;
         break;
     default:
         first = "ip_" + std::to_string(session.address) + col;

@@ -80,7 +80,7 @@ void RunVisitorReport(GlobalReports& run, VisitorReportsState& state, int report
         LookupCaches* caches = setup.caches ? setup.caches : &TheLookupCaches();
         out = BuildStatusReport(table, definition, in,
                                 [caches](std::int32_t id) -> std::optional<std::string_view> {
-                                    const std::string_view* text = caches->pages.Text(id);
+                                    const auto text = caches->pages.Text(id);
                                     if (!text) return std::nullopt;
                                     return *text;
                                 });

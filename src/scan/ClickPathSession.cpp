@@ -52,7 +52,7 @@ const std::vector<std::string>& ClickPathSession::ResourceInternalReferrers() co
 std::vector<SearchReferral>& ClickPathSession::SearchReferrals() { return X().searchReferrals; }
 
 std::string_view ClickPathSession::AgentText(std::int32_t id) const {
-    const std::string_view* text = id < 0 ? nullptr : ctx_.agents.Text(id);
+    const std::optional<std::string_view> text = id < 0 ? std::nullopt : ctx_.agents.Text(id);
     return text ? *text : std::string_view();
 }
 

@@ -93,7 +93,7 @@ bool ClickPathSession::TrailForReferredSession() {
         }
         std::string referrer = "-";
         if (h.referrerClass == kExternalReferrer) {
-            const std::string_view* text = caches.refererPages.Text(h.referrerId);
+            const auto text = caches.refererPages.Text(h.referrerId);
             if (!text) {
                 ShowTrailError(
                     "Exception-2, couldn't find referer no %ld, please contact the software vendor and "
@@ -113,7 +113,7 @@ bool ClickPathSession::TrailForReferredSession() {
             continue;
         }
         if (h.referrerClass == kInternalReferrer) {
-            const std::string_view* text = caches.pages.Text(h.referrerId);
+            const auto text = caches.pages.Text(h.referrerId);
             if (!text) {
                 ShowTrailError(
                     "Exception-3, couldn't find referer no. %ld, please contact the software vendor and "

@@ -1,7 +1,7 @@
 #include "scan/GlobalFilterScan.h"
 
 #include "platform/Ansi.h"
-#include "store/LookupDictionary.h"
+#include "store/TextDictionary.h"
 #include "util/ClientAddress.h"
 #include "util/FileTypeClassifier.h"
 #include "util/UrlFunctions.h"
@@ -232,7 +232,7 @@ template <class Visit>
 bool AnyHit(const VisitorFilterSubject& s, const VisitorFilterContext& ctx, Visit visit) {
     if (!ctx.pages) return false;
     for (const VisitorFilterHit& h : s.hits) {
-        const std::string_view* url = ctx.pages->Text(h.pageId);
+        const auto url = ctx.pages->Text(h.pageId);
         if (url && visit(*url, h.query)) return true;
     }
     return false;

@@ -14,7 +14,7 @@
 namespace quarn {
 
 class GeoIpDatabases;
-class LookupDictionary;
+class TextDictionary;
 class SpiderCatalog;
 class ZoneManager;
 
@@ -102,7 +102,7 @@ struct VisitorFilterContext {
     const ZoneManager* predefZones = nullptr;
     const CountryGroupMap* groups = nullptr;
     const GeoIpDatabases* geoIp = nullptr;   // the region test runs only when its city database is open
-    const LookupDictionary* pages = nullptr; // page id -> URL
+    const TextDictionary* pages = nullptr; // page id -> URL
 };
 
 // True when the session is filtered out. The caller caches the answer (the session's

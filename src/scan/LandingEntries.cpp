@@ -23,7 +23,7 @@ static void AddLandings(const std::vector<LandingItem>& items, bool recordTimes,
                         const ClickPathSession& session, const LookupCaches& caches, std::string_view domain,
                         LandingTable& table) {
     for (const LandingItem& item : items) {
-        const std::string_view* page = caches.pages.Text(item.pageId);
+        const auto page = caches.pages.Text(item.pageId);
         if (!page) continue;
         LandingEntry e;
         e.time = session.firstHitTime;
@@ -45,7 +45,7 @@ static void AddLandings(const std::vector<LandingItem>& items, bool recordTimes,
     std::int32_t unreferred = 0;
     for (const SessionHitRecord& hit : session.Hits()) {
         if (hit.referrerPageId < 0 || hit.kind != 3 || hit.status < 200 || hit.status > 399) continue;
-        const std::string_view* referring = caches.pages.Text(hit.referrerPageId);
+        const auto referring = caches.pages.Text(hit.referrerPageId);
         if (!referring) continue;
         std::string text(*referring);
         std::string key = text;
@@ -55,7 +55,7 @@ static void AddLandings(const std::vector<LandingItem>& items, bool recordTimes,
         else if (text.size() >= plainPrefix.size() && text.starts_with(plainPrefix) &&
                  table.count(text.substr(plainPrefix.size())))
             key = text.substr(plainPrefix.size());
-        const std::string_view* resource = caches.pages.Text(hit.pageId);
+        const auto resource = caches.pages.Text(hit.pageId);
         const bool trackingImage = resource && resource->find(kTrackingImageName) != std::string_view::npos;
         if (key == "-" && !trackingImage) ++unreferred;
         LandingEntry* entry = lastWithKey(key);

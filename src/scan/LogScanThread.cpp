@@ -586,14 +586,14 @@ class LogScan {
                         hit.time = -1;
                     }
                 }
-                const std::string_view* pageText = caches.pages.Text(pageId);
+                const auto pageText = caches.pages.Text(pageId);
                 reports_.SetCurrentPageText(pageText ? *pageText : std::string_view(), pageId);
                 reports_.SetVisitorNumber(i);
                 if (hit.referrerClass == kExternalReferrer) {
-                    if (const std::string_view* t = caches.refererPages.Text(hit.referrerId)) referrer = *t;
+                    if (const auto t = caches.refererPages.Text(hit.referrerId)) referrer = *t;
                     external = true;
                 } else if (hit.referrerClass == kInternalReferrer) {
-                    if (const std::string_view* t = caches.pages.Text(hit.referrerId)) referrer = *t;
+                    if (const auto t = caches.pages.Text(hit.referrerId)) referrer = *t;
                 }
                 ReferrerCall call;
                 call.textId = hit.referrerClass == kNoReferrer ? pageId : hit.referrerId;

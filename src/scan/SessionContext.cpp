@@ -2,7 +2,7 @@
 
 #include "util/Calendar.h"
 #include "util/UrlFunctions.h"
-#include "visitors/TextDictionary.h"
+#include "store/TextDictionary.h"
 
 namespace quarn {
 
@@ -46,7 +46,7 @@ std::int32_t GetShortReferrerId(std::string_view referrer, TextDictionary* table
     if (!table || !IsExternalReferrer(referrer, subDomain, siteDomain)) return -1;
     std::string host(referrer);
     if (!NormalizeUrl(host)) return -1;
-    return table->Add(host);
+    return table->Number(host);
 }
 
 } // namespace quarn

@@ -75,7 +75,7 @@ struct SessionScanContext {
     const VisitorFilterContext* filterContext = nullptr; // linking, scope, zone look-ups of the filters
     const bool* scanRobotsTxt = nullptr;                 // some hit of the scan requested "/robots.txt"
     ContinuationWindow continuation;
-    LookupDictionary agents; // the user agents of the sessions, each kept once
+    TextDictionary agents; // the user agents of the sessions, each kept once
 
     // Running values of the scan.
     std::int64_t analysedHits = 0;

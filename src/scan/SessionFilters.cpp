@@ -16,7 +16,7 @@ bool SessionMatchesFilters(ClickPathSession& s, const GlobalFilterList* filters,
         VisitorFilterContext ctx = context ? *context : VisitorFilterContext{};
         if (countries) ctx.countries = countries;
         if (!ctx.pages) ctx.pages = &TheLookupCaches().pages;
-        const LookupDictionary& queries = TheLookupCaches().queries;
+        const TextDictionary& queries = TheLookupCaches().queries;
         // Only the filters that walk the hits need them as texts.
         const bool walks =
             !skipHitLists && std::any_of(filters->begin(), filters->end(), [](const GlobalFilter& f) {
@@ -26,7 +26,7 @@ bool SessionMatchesFilters(ClickPathSession& s, const GlobalFilterList* filters,
         if (walks) {
             hits.reserve(s.hits.size());
             for (const SessionHitRecord& h : s.hits) {
-                const std::string_view* query = h.queryId >= 0 ? queries.Text(h.queryId) : nullptr;
+                const std::optional<std::string_view> query = h.queryId >= 0 ? queries.Text(h.queryId) : std::nullopt;
                 hits.push_back({h.pageId, query ? *query : std::string_view()});
             }
         }

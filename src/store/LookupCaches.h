@@ -14,7 +14,7 @@
 
 #include "store/DBInterface.h"
 #include "store/FieldDescriptor.h"
-#include "store/LookupDictionary.h"
+#include "store/TextDictionary.h"
 
 namespace quarn {
 
@@ -65,9 +65,9 @@ using PageIdSet = std::unordered_set<std::int32_t>;
 // The scan-wide caches; used by one thread at a time (the scan worker during a run, the
 // user-interface thread otherwise).
 struct LookupCaches {
-    LookupDictionary pages;
-    LookupDictionary queries{kMaxQueryIds};
-    LookupDictionary refererPages;
+    TextDictionary pages;
+    TextDictionary queries{kMaxQueryIds};
+    TextDictionary refererPages;
 };
 // The caches of the process.
 LookupCaches& TheLookupCaches();

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "visitors/IdentityFile.h"
-#include "visitors/TextDictionary.h"
+#include "store/TextDictionary.h"
 
 namespace quarn {
 

@@ -11,7 +11,7 @@
 
 #include "scan/input/ReaderCookieNames.h"
 #include "visitors/IdentityFile.h"
-#include "visitors/TextDictionary.h"
+#include "store/TextDictionary.h"
 
 namespace quarn {
 
@@ -78,9 +78,9 @@ class CookieManager {
 
     // Dictionaries of the run. Add* give an unknown text the next number; Clear* empty one and
     // set its next number to 0.
-    std::int32_t AddSearchPhrase(std::string_view text) { return searchPhrases_.Add(text); }
-    std::int32_t AddWordSet(std::string_view text) { return wordSets_.Add(text); }
-    std::int32_t AddShortReferer(std::string_view text) { return shortReferers_.Add(text); }
+    std::int32_t AddSearchPhrase(std::string_view text) { return searchPhrases_.Number(text); }
+    std::int32_t AddWordSet(std::string_view text) { return wordSets_.Number(text); }
+    std::int32_t AddShortReferer(std::string_view text) { return shortReferers_.Number(text); }
     void ClearSearchPhrases() { searchPhrases_.Clear(); }
     void ClearWordSets() { wordSets_.Clear(); }
     void ClearShortReferers() { shortReferers_.Clear(); }

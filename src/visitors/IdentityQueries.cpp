@@ -74,8 +74,8 @@ bool CookieHasVisitorInRange(const CookieManager& cookies, std::string_view valu
 
 bool UserHasVisitorInRange(const AuthUsersManager& users, std::int32_t userNumber, std::int64_t from,
                            std::int64_t to) {
-    const std::string* name = users.UserNumbers().Text(userNumber);
-    if (name == nullptr) return false;
+    const std::optional<std::string_view> name = users.UserNumbers().Text(userNumber);
+    if (!name) return false;
     const VisitNumbers* numbers = users.FindKnownUser(*name);
     return numbers != nullptr && InRange(*numbers, from, to);
 }

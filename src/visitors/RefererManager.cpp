@@ -293,7 +293,7 @@ void RefererManager::AnalyseReferrer(std::int32_t /*referrerId*/, std::string_vi
 }
 
 std::int32_t RefererManager::PageId() {
-    if (pageId_ < 0) pageId_ = pageIds_.Id(page_);
+    if (pageId_ < 0) pageId_ = pageIds_.Number(page_);
     return pageId_;
 }
 
@@ -323,7 +323,7 @@ void RefererManager::AnalyseSearchReferral(int engine, std::string_view referrer
     EngineTally& tally = tallies_[static_cast<std::size_t>(engine)];
     ++tally.counter;
     tally.sessions.Add(sessionIndex);
-    const auto hostId = static_cast<std::size_t>(hostIds_.Id(host));
+    const auto hostId = static_cast<std::size_t>(hostIds_.Number(host));
     if (hostId >= tally.hostCounts.size()) tally.hostCounts.resize(hostId + 1, 0);
     ++tally.hostCounts[hostId];
 
@@ -337,7 +337,7 @@ void RefererManager::AnalyseSearchReferral(int engine, std::string_view referrer
         return;
     }
     keyText_ = phrase_;
-    visit.key = phraseIds_.Id(phrase_);
+    visit.key = phraseIds_.Number(phrase_);
     outside_.push_back(visit);
 
     if (keepSearchReferrals_) {
@@ -358,8 +358,8 @@ void RefererManager::AnalyseExternalSite(std::string_view referrer, ReferrerSess
     OutsideVisit visit{-1, PageId(), -1, -1, sessionIndex, hit.time};
     if (ShortReferrer(referrer, shortReferrer_)) {
         keyText_ = shortReferrer_;
-        visit.key = siteIds_.Id(shortReferrer_);
-        visit.detail = detailIds_.Id(referrer);
+        visit.key = siteIds_.Number(shortReferrer_);
+        visit.detail = detailIds_.Number(referrer);
     }
     outside_.push_back(visit);
 }
@@ -372,7 +372,7 @@ void RefererManager::FlushEngineStatistics() {
         def.ids.insert(tally.sessions.begin(), tally.sessions.end());
         for (std::size_t h = 0; h < tally.hostCounts.size(); ++h)
             if (tally.hostCounts[h] > 0)
-                def.texts[std::string(hostIds_.Text(static_cast<std::int32_t>(h)))] += tally.hostCounts[h];
+                def.texts[std::string(*hostIds_.Text(static_cast<std::int32_t>(h)))] += tally.hostCounts[h];
         tally = EngineTally{};
     }
 }
@@ -403,7 +403,7 @@ void RefererManager::BuildScanMaps(bool complete) const {
     dirty_ = false;
     const std::size_t pageCount = pageIds_.Size(), phraseCount = phraseIds_.Size(),
                       siteCount = siteIds_.Size(), engineCount = static_cast<std::size_t>(engineCount_);
-    const auto text = [](const TextIds& ids, std::int32_t id) { return std::string(ids.Text(id)); };
+    const auto text = [](const TextDictionary& ids, std::int32_t id) { return std::string(*ids.Text(id)); };
 
     // The visits of pages, phrases, engines and sites, in the order the scan met them, written
     // straight into the entries of the maps.
@@ -430,7 +430,7 @@ void RefererManager::BuildScanMaps(bool complete) const {
                 ++withSite, ++siteN[static_cast<std::size_t>(v.key)];
             }
         }
-        const auto make = [&](RefererStatMap& map, std::vector<RefererStat*>& stats, const TextIds* ids,
+        const auto make = [&](RefererStatMap& map, std::vector<RefererStat*>& stats, const TextDictionary* ids,
                               const std::vector<std::uint32_t>& n) {
             map.reserve(stats.size());
             for (std::size_t i = 0; i < stats.size(); ++i) {
@@ -555,23 +555,23 @@ void RefererManager::CompleteStatistics() {
     // Words and word sets by number, each phrase split once; a referral counts each of its
     // phrase's words and word sets once.
     const std::size_t phraseCount = phraseIds_.Size(), pageCount = pageIds_.Size();
-    TextIds wordIds, setIds;
+    TextDictionary wordIds, setIds;
     std::vector<std::uint32_t> wordStart{0}, setStart{0};
     std::vector<std::int32_t> wordsOf, setsOf;
     std::vector<std::string> sets;
     for (std::size_t p = 0; p < phraseCount; ++p) {
-        const std::string_view phrase = phraseIds_.Text(static_cast<std::int32_t>(p));
+        const std::string_view phrase = *phraseIds_.Text(static_cast<std::int32_t>(p));
         words_.clear();
         ExtractKeywordList(phrase, words_);
         Distinct(words_);
         for (const std::string& w : words_)
-            wordsOf.push_back(wordIds.Id(w));
+            wordsOf.push_back(wordIds.Number(w));
         wordStart.push_back(static_cast<std::uint32_t>(wordsOf.size()));
         sets.clear();
         BuildWordSets(phrase, sets);
         Distinct(sets);
         for (const std::string& s : sets)
-            setsOf.push_back(setIds.Id(s));
+            setsOf.push_back(setIds.Number(s));
         setStart.push_back(static_cast<std::uint32_t>(setsOf.size()));
     }
 
@@ -618,7 +618,7 @@ void RefererManager::CompleteStatistics() {
         setPage, setIds.Size(),
         [&](std::int32_t s, std::size_t n) { wordSets[static_cast<std::size_t>(s)].pages.reserve(n); },
         [&](std::int32_t s, std::int32_t page, SubStat&& sub) {
-            wordSets[static_cast<std::size_t>(s)].pages.emplace(std::string(pageIds_.Text(page)),
+            wordSets[static_cast<std::size_t>(s)].pages.emplace(std::string(*pageIds_.Text(page)),
                                                                 std::move(sub));
         });
     // Page by word set holds the same counts and sessions, seen from the page.
@@ -630,7 +630,7 @@ void RefererManager::CompleteStatistics() {
             pageSets[static_cast<std::size_t>(page)].phrases.reserve(n);
         },
         [&](std::int32_t page, std::int32_t s, SubStat&& sub) {
-            pageSets[static_cast<std::size_t>(page)].phrases.emplace(std::string(setIds.Text(s)),
+            pageSets[static_cast<std::size_t>(page)].phrases.emplace(std::string(*setIds.Text(s)),
                                                                      std::move(sub));
         });
 
@@ -646,13 +646,13 @@ void RefererManager::CompleteStatistics() {
     stats_.words.reserve(words.size());
     for (std::size_t i = 0; i < words.size(); ++i) {
         finish(words[i]);
-        stats_.words.emplace(std::string(wordIds.Text(static_cast<std::int32_t>(i))), std::move(words[i]));
+        stats_.words.emplace(std::string(*wordIds.Text(static_cast<std::int32_t>(i))), std::move(words[i]));
     }
     stats_.wordSets.clear();
     stats_.wordSets.reserve(wordSets.size());
     for (std::size_t i = 0; i < wordSets.size(); ++i) {
         finish(wordSets[i]);
-        const std::string_view set = setIds.Text(static_cast<std::int32_t>(i));
+        const std::string_view set = *setIds.Text(static_cast<std::int32_t>(i));
         stats_.wordSetTexts.try_emplace(std::string(set), set);
         stats_.wordSets.emplace(std::string(set), std::move(wordSets[i]));
     }
@@ -662,7 +662,7 @@ void RefererManager::CompleteStatistics() {
         RefererStat& bySet = pageSets[i];
         bySet.sessions.Normalize();
         bySet.cookieSessions = CookieSessions(bySet.sessions);
-        stats_.pageByWordSet.emplace(std::string(pageIds_.Text(static_cast<std::int32_t>(i))),
+        stats_.pageByWordSet.emplace(std::string(*pageIds_.Text(static_cast<std::int32_t>(i))),
                                      std::move(bySet));
     }
 }

@@ -15,7 +15,7 @@
 #include "visitors/RefererStatistics.h"
 #include "visitors/ReportTask.h"
 #include "visitors/SearchEngineMatcher.h"
-#include "visitors/TextIds.h"
+#include "store/TextDictionary.h"
 
 namespace quarn {
 
@@ -196,7 +196,7 @@ class RefererManager {
     mutable RefererStatistics stats_;
     mutable bool dirty_ = false; // tallies newer than the maps
 
-    TextIds pageIds_, phraseIds_, siteIds_, detailIds_, hostIds_;
+    TextDictionary pageIds_, phraseIds_, siteIds_, detailIds_, hostIds_;
     std::vector<OutsideVisit> outside_;
     std::vector<FirstEntry> firstEntries_;
     std::vector<std::int8_t> sessionTypes_; // by session number, -1 none yet

@@ -1,7 +1,5 @@
 #include "visitors/RunDictionaryLoads.h"
 
-#include <algorithm>
-
 #include "store/LookupCaches.h"
 
 namespace quarn {
@@ -34,15 +32,6 @@ int LoadRegisteredUsers(const StorePath& path, DBInterface& store, TextDictionar
     if (store.selectDatabase(path) != 0) return -1;
     return ReadNumberedTexts(store, kRegUsersTable,
                              [&](std::int32_t number, std::string_view text) { users.Insert(text, number); });
-}
-
-std::vector<NumberedText> EntriesAfter(const TextDictionary& dictionary, std::int32_t after) {
-    std::vector<NumberedText> rows;
-    for (const auto& [number, text] : dictionary.Texts())
-        if (number > after) rows.push_back({number, text});
-    std::sort(rows.begin(), rows.end(),
-              [](const NumberedText& a, const NumberedText& b) { return a.number < b.number; });
-    return rows;
 }
 
 } // namespace quarn

@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "store/DBInterface.h"
-#include "store/LookupDictionary.h"
+#include "store/TextDictionary.h"
 #include "visitors/CookieManager.h"
-#include "visitors/TextDictionary.h"
 
 namespace quarn {
 
@@ -24,9 +23,5 @@ int LoadShortReferers(const StorePath& path, CookieManager& cookies);
 // handle has open (the first row of a name keeps it; the dictionary is not emptied). The
 // number of the last row read; -1 when the table is missing or empty.
 int LoadRegisteredUsers(const StorePath& path, DBInterface& store, TextDictionary& users);
-
-// The entries of the dictionary numbered above `after`, in ascending number, for writing back
-// the texts a run added; they refer to the dictionary's texts.
-std::vector<NumberedText> EntriesAfter(const TextDictionary& dictionary, std::int32_t after);
 
 } // namespace quarn

@@ -10,7 +10,7 @@
 #include "reports/GlobalReports.h"
 #include "store/DBInterface.h"
 #include "store/LookupCaches.h"
-#include "store/LookupDictionary.h"
+#include "store/TextDictionary.h"
 #include "util/FileTypeClassifier.h"
 
 namespace quarn {

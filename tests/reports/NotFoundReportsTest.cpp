@@ -17,9 +17,9 @@ const std::vector<int> kWithoutLines = {2, 4, 79, 74};
 class NotFoundReportsTest : public ReportRowsTest {
   protected:
     PageTextLookup Pages() {
-        return [this](std::int32_t id) -> const std::string_view* {
+        return [this](std::int32_t id) -> std::optional<std::string_view> {
             auto it = pageTexts_.find(id);
-            return it == pageTexts_.end() ? nullptr : &it->second;
+            return it == pageTexts_.end() ? std::nullopt : std::optional<std::string_view>(it->second);
         };
     }
     struct Row {

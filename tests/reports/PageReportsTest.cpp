@@ -82,13 +82,13 @@ class ItemReportsTest : public ReportRowsTest {
         ItemReportInputs in;
         in.run = &run_;
         in.sessions = sessions_;
-        in.pageText = [this](std::int32_t id) -> const std::string_view* {
+        in.pageText = [this](std::int32_t id) -> std::optional<std::string_view> {
             auto it = texts_.find(id);
-            return it == texts_.end() ? nullptr : &it->second;
+            return it == texts_.end() ? std::nullopt : std::optional<std::string_view>(it->second);
         };
-        in.referrerPageText = [this](std::int32_t id) -> const std::string_view* {
+        in.referrerPageText = [this](std::int32_t id) -> std::optional<std::string_view> {
             auto it = referrerTexts_.find(id);
-            return it == referrerTexts_.end() ? nullptr : &it->second;
+            return it == referrerTexts_.end() ? std::nullopt : std::optional<std::string_view>(it->second);
         };
         in.isFile = [](std::string_view t) { return t.ends_with(".zip") || t.ends_with(".pdf"); };
         return in;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "config/SpiderNames.h"
-#include "store/LookupDictionary.h"
+#include "store/TextDictionary.h"
 #include "util/FileTypeClassifier.h"
 #include "visitors/SpiderCatalog.h"
 #include "visitors/ZoneManager.h"
@@ -246,7 +246,7 @@ class VisitorFilterTest : public ::testing::Test {
         return EvaluateVisitorFilters(s, filters, ctx_, skipHitLists);
     }
 
-    LookupDictionary pages_;
+    TextDictionary pages_;
     FakeZones countries_{{{"10.0.0.1", "FRANCE"}, {"10.0.0.2", "GERMANY"}, {"10.0.0.3", "FRANCE"}},
                          {{"FRANCE", "FR"}, {"GERMANY", "DE"}}};
     FakeZones predef_{{{"10.0.0.1", "Fr-Bretagne"}, {"10.0.0.2", "Fr-Bretagne"}}, {}};

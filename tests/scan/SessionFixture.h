@@ -97,11 +97,11 @@ class SessionFixture {
     DataLog& Reader() { return reader_; }
 
     std::string PageText(std::int32_t id) const {
-        const std::string_view* t = caches.pages.Text(id);
+        const auto t = caches.pages.Text(id);
         return t ? std::string(*t) : std::string("?");
     }
     std::string ReferrerText(std::int32_t id) const {
-        const std::string_view* t = caches.refererPages.Text(id);
+        const auto t = caches.refererPages.Text(id);
         return t ? std::string(*t) : std::string("?");
     }
 

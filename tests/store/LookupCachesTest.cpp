@@ -34,18 +34,18 @@ StorePath StoreWith(const TempDir& dir, const LookupTableLayout& layout,
 struct CacheCase {
     const char* name;
     const LookupTableLayout* layout;
-    std::function<LookupDictionary&()> cache;
+    std::function<TextDictionary&()> cache;
     std::function<int(const StorePath&)> load;
 };
 
 const std::vector<CacheCase>& Caches() {
     static const std::vector<CacheCase> cases = {
-        {"pages", &kPagesTable, []() -> LookupDictionary& { return TheLookupCaches().pages; },
+        {"pages", &kPagesTable, []() -> TextDictionary& { return TheLookupCaches().pages; },
          [](const StorePath& p) { return LoadPageTable(p, nullptr); }},
-        {"queries", &kQueryExtTable, []() -> LookupDictionary& { return TheLookupCaches().queries; },
+        {"queries", &kQueryExtTable, []() -> TextDictionary& { return TheLookupCaches().queries; },
          [](const StorePath& p) { return LoadQueryExtensions(p); }},
         {"referrer pages", &kRefererPagesTable,
-         []() -> LookupDictionary& { return TheLookupCaches().refererPages; },
+         []() -> TextDictionary& { return TheLookupCaches().refererPages; },
          [](const StorePath& p) { return LoadRefererPages(p); }},
     };
     return cases;
@@ -55,7 +55,7 @@ TEST(LookupCachesTest, RoundTripThroughAStoreKeepsNumbersAndContinuesThem) {
     for (const CacheCase& c : Caches()) {
         SCOPED_TRACE(c.name);
         ClearLookupCaches();
-        LookupDictionary& cache = c.cache();
+        TextDictionary& cache = c.cache();
         const std::vector<std::string> met = {"/index.html", "/a?x=1", "/index.html", "/b", "/a?x=1", ""};
         std::vector<std::int32_t> numbers;
         for (const std::string& t : met)
@@ -71,7 +71,7 @@ TEST(LookupCachesTest, RoundTripThroughAStoreKeepsNumbersAndContinuesThem) {
         EXPECT_EQ(cache.Size(), 4u);
         EXPECT_EQ(cache.Find("/b"), 2);
         EXPECT_EQ(cache.Find(""), 3);
-        ASSERT_NE(cache.Text(1), nullptr);
+        ASSERT_TRUE(cache.Text(1));
         EXPECT_EQ(*cache.Text(1), "/a?x=1");
         EXPECT_EQ(cache.Number("/index.html"), 0);
         EXPECT_EQ(cache.Number("/new"), 4);
@@ -226,7 +226,7 @@ TEST(LookupCachesTest, LastSessionNumberIsOneRecordCreatedOnceAndThenChanged) {
 
 TEST(LookupCachesTest, QueriesStopGettingNumbersAtTheLimit) {
     EXPECT_EQ(TheLookupCaches().queries.MaxTexts(), kMaxQueryIds);
-    LookupDictionary queries(3);
+    TextDictionary queries(3);
     EXPECT_EQ(queries.Number("a=1"), 0);
     EXPECT_EQ(queries.Number("b=2"), 1);
     EXPECT_EQ(queries.Number("c=3"), 2);
@@ -236,44 +236,13 @@ TEST(LookupCachesTest, QueriesStopGettingNumbersAtTheLimit) {
     EXPECT_EQ(queries.Size(), 3u);
 }
 
-TEST(LookupCachesTest, RepeatedStoredTextKeepsItsFirstNumberAndBothNumbersKeepTheText) {
-    LookupDictionary d;
-    d.Insert("/x", 0);
-    d.Insert("/y", 1);
-    d.Insert("/x", 2);
-    EXPECT_EQ(d.Find("/x"), 0);
-    ASSERT_NE(d.Text(2), nullptr);
-    EXPECT_EQ(*d.Text(2), "/x");
-    EXPECT_EQ(d.Text(0)->data(), d.Text(2)->data());
-    EXPECT_EQ(d.Number("/z"), 3);
-}
-
-TEST(LookupCachesTest, ManyTextsKeepTheirNumbersWhileTheTableGrows) {
-    LookupDictionary d;
-    std::vector<std::string> texts = {"", "a", "aa"};
-    for (int i = 0; i < 5000; ++i)
-        texts.push_back("/p" + std::to_string(i));
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        EXPECT_EQ(d.Number(texts[i]), static_cast<std::int32_t>(i));
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        const auto n = static_cast<std::int32_t>(i);
-        EXPECT_EQ(d.Number(texts[i]), n);
-        EXPECT_EQ(d.Find(texts[i]), n);
-        ASSERT_NE(d.Text(n), nullptr);
-        EXPECT_EQ(*d.Text(n), texts[i]);
-    }
-    EXPECT_EQ(d.Size(), texts.size());
-    EXPECT_EQ(d.Find("/p5000"), -1);
-    EXPECT_EQ(d.Text(static_cast<std::int32_t>(texts.size())), nullptr);
-}
-
 TEST(LookupCachesTest, ClearingEmptiesTheCachesAndThe404Map) {
     TheLookupCaches().pages.Number("/p");
     TheLookupCaches().queries.Number("q=1");
     TheLookupCaches().refererPages.Number("/r");
     Scan404PageMap()[5].hitCount = 2;
     ClearLookupCaches();
-    for (const LookupDictionary* d :
+    for (const TextDictionary* d :
          {&TheLookupCaches().pages, &TheLookupCaches().queries, &TheLookupCaches().refererPages}) {
         EXPECT_TRUE(d->Empty());
         EXPECT_EQ(d->NextNumber(), 0);

@@ -89,7 +89,7 @@ TEST(AuthUsersManagerTest, ClearUserNumbersRestartsTheNumbering) {
     users.ClearUserNumbers();
     EXPECT_TRUE(users.ScanUsers().empty());
     EXPECT_TRUE(users.UserNumbers().Empty());
-    EXPECT_EQ(users.UserNumbers().Add("bob"), 0);
+    EXPECT_EQ(users.UserNumbers().Number("bob"), 0);
     EXPECT_NE(users.FindKnownUser("alice"), nullptr); // the persistent map stays
 }
 

@@ -103,7 +103,7 @@ TEST(CookieManagerTest, DictionariesNumberTextsInOrder) {
     cookies.Insert("a", 9);
     EXPECT_EQ(cookies.Find("a"), 5);
     EXPECT_EQ(cookies.NextNumber(), 10);
-    EXPECT_EQ(cookies.Add("c"), 10);
+    EXPECT_EQ(cookies.Number("c"), 10);
 }
 
 TEST(CookieManagerTest, CookieFileRoundTrip) {

@@ -57,18 +57,18 @@ TEST(LookupCacheLoadsTest, CookieManagerDictionariesRoundTripAndContinue) {
         const std::string longText(300, 'q');
         for (const std::string& t :
              {std::string("red shoes"), std::string("caf%E9"), std::string("red shoes"), longText})
-            written.Add(t);
-        const StorePath path = StoreWith(dir, c.layout, EntriesAfter(written, -1));
+            written.Number(t);
+        const StorePath path = StoreWith(dir, c.layout, written.EntriesBetween(-1));
 
         CookieManager second("example.com", dir.path(), "UID", "", 1, "");
         TextDictionary& read = c.dictionary(second);
-        read.Add("left over");
+        read.Number("left over");
         EXPECT_EQ(c.load(path, second), 2);
         EXPECT_EQ(read.Find("left over"), -1);
         EXPECT_EQ(read.Find("red shoes"), 0);
         EXPECT_EQ(read.Find("caf%E9"), 1);
         EXPECT_EQ(read.Find(longText.substr(0, static_cast<std::size_t>(c.layout.textWidth) - 1)), 2);
-        EXPECT_EQ(read.Add("new one"), 3);
+        EXPECT_EQ(read.Number("new one"), 3);
     }
 }
 

@@ -1,0 +1,176 @@
+#include "store/TextDictionary.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+namespace quarn {
+
+namespace {
+constexpr std::size_t kChunkSize = 64 * 1024;
+constexpr std::int32_t kMaxNumber = std::numeric_limits<std::int32_t>::max();
+// Numbers up to twice the texts held (and this many more) index the vector directly.
+constexpr std::size_t kNearNumbers = 1024;
+} // namespace
+
+std::string_view TextDictionary::Keep(std::string_view text) {
+    // The length goes in front of the characters, so that a place of the table fits in 16 bytes.
+    const auto size = static_cast<std::uint32_t>(text.size());
+    const std::size_t need = sizeof size + text.size();
+    char* at;
+    if (need > kChunkSize / 4) {
+        // A long text gets a block of its own so that the current block keeps its free room.
+        chunks_.emplace_back(new char[need]);
+        at = chunks_.back().get();
+    } else {
+        if (freeSize_ < need) {
+            chunks_.emplace_back(new char[kChunkSize]);
+            free_ = chunks_.back().get();
+            freeSize_ = kChunkSize;
+        }
+        at = free_;
+        free_ += need;
+        freeSize_ -= need;
+    }
+    std::memcpy(at, &size, sizeof size);
+    if (!text.empty()) std::memcpy(at + sizeof size, text.data(), text.size());
+    return {at + sizeof size, text.size()};
+}
+
+std::string_view TextDictionary::KeptText(const char* data) {
+    std::uint32_t size;
+    std::memcpy(&size, data - sizeof size, sizeof size);
+    return {data, size};
+}
+
+std::uint32_t TextDictionary::HashOf(std::string_view text) {
+    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+}
+
+std::size_t TextDictionary::Probe(std::string_view text, std::uint32_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& s = slots_[at];
+        if (s.data == nullptr) return at;
+        if (s.hash == hash && KeptText(s.data) == text) return at;
+    }
+}
+
+void TextDictionary::Grow() {
+    std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+        if (s.data == nullptr) continue;
+        std::size_t at = s.hash & mask;
+        while (slots_[at].data != nullptr)
+            at = (at + 1) & mask;
+        slots_[at] = s;
+    }
+}
+
+bool TextDictionary::Full() const { return (count_ + 1) * 4 > slots_.size() * 3; }
+
+std::int32_t TextDictionary::Number(std::string_view text) {
+    // Room first, so that one probe finds the text or the place it goes to.
+    if (Full()) Grow();
+    const std::uint32_t hash = HashOf(text);
+    Slot& s = slots_[Probe(text, hash)];
+    if (s.data != nullptr) return s.number;
+    if (count_ >= maxTexts_ || next_ < 0 || next_ == kMaxNumber) return -1;
+    const std::int32_t number = next_++;
+    const std::string_view kept = Keep(text);
+    s = {kept.data(), hash, number};
+    ++count_;
+    FileText(number, kept);
+    return number;
+}
+
+void TextDictionary::Insert(std::string_view text, std::int32_t number) {
+    if (Full()) Grow();
+    const std::uint32_t hash = HashOf(text);
+    Slot& s = slots_[Probe(text, hash)];
+    std::string_view kept;
+    if (s.data != nullptr) {
+        kept = KeptText(s.data);
+    } else {
+        kept = Keep(text);
+        s = {kept.data(), hash, number};
+        ++count_;
+    }
+    FileText(number, kept);
+    if (number >= next_ && number < kMaxNumber) next_ = number + 1;
+}
+
+void TextDictionary::Clear() {
+    slots_.clear();
+    count_ = 0;
+    byNumber_.clear();
+    farNumbers_.clear();
+    chunks_.clear();
+    free_ = nullptr;
+    freeSize_ = 0;
+    next_ = 0;
+}
+
+void TextDictionary::Reserve(std::size_t n) {
+    while (n * 4 > slots_.size() * 3)
+        Grow();
+    byNumber_.reserve(n);
+}
+
+std::int32_t TextDictionary::Find(std::string_view text) const {
+    if (slots_.empty()) return -1;
+    const Slot& s = slots_[Probe(text, HashOf(text))];
+    return s.data == nullptr ? -1 : s.number;
+}
+
+void TextDictionary::FileText(std::int32_t number, std::string_view kept) {
+    if (!farNumbers_.empty() && farNumbers_.count(number) != 0) return;
+    if (number >= 0) {
+        const auto at = static_cast<std::size_t>(number);
+        if (at < byNumber_.size()) {
+            if (byNumber_[at].data() == nullptr) byNumber_[at] = kept;
+            return;
+        }
+        if (at <= 2 * count_ + kNearNumbers) {
+            if (at == byNumber_.size())
+                byNumber_.push_back(kept);
+            else {
+                byNumber_.resize(at + 1);
+                byNumber_[at] = kept;
+            }
+            return;
+        }
+    }
+    farNumbers_.emplace(number, kept);
+}
+
+std::optional<std::string_view> TextDictionary::Text(std::int32_t number) const {
+    if (number >= 0 && static_cast<std::size_t>(number) < byNumber_.size()) {
+        const std::string_view text = byNumber_[static_cast<std::size_t>(number)];
+        if (text.data() != nullptr) return text;
+    }
+    if (farNumbers_.empty()) return std::nullopt;
+    auto it = farNumbers_.find(number);
+    if (it == farNumbers_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::vector<NumberedText> TextDictionary::EntriesBetween(std::int32_t after, std::int32_t before) const {
+    std::vector<NumberedText> rows;
+    const std::int64_t from = std::max<std::int64_t>(std::int64_t{after} + 1, 0);
+    const std::int64_t to = std::min<std::int64_t>(before, static_cast<std::int64_t>(byNumber_.size()));
+    for (std::int64_t n = from; n < to; ++n) {
+        const std::string_view text = byNumber_[static_cast<std::size_t>(n)];
+        if (text.data() != nullptr) rows.push_back({static_cast<std::int32_t>(n), text});
+    }
+    if (farNumbers_.empty()) return rows;
+    for (const auto& [number, text] : farNumbers_)
+        if (number > after && number < before) rows.push_back({number, text});
+    std::sort(rows.begin(), rows.end(),
+              [](const NumberedText& a, const NumberedText& b) { return a.number < b.number; });
+    return rows;
+}
+
+} // namespace quarn

@@ -1,0 +1,97 @@
+// Texts numbered in the order they are first met (pages, queries, referrers, search phrases,
+// word sets, cookies, user names), with both directions and the next free number; each text is
+// kept once. The scan numbers every hit's texts through it, so a known text costs one probe and
+// no allocation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace quarn {
+
+// One numbered text as a dictionary table stores it.
+struct NumberedText {
+    std::int32_t number = 0;
+    std::string_view text;
+};
+
+class TextDictionary {
+  public:
+    static constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
+
+    // maxTexts: an unknown text gets no number once the dictionary holds that many texts.
+    explicit TextDictionary(std::size_t maxTexts = kNoLimit) : maxTexts_(maxTexts) {}
+    TextDictionary(const TextDictionary&) = delete;
+    TextDictionary& operator=(const TextDictionary&) = delete;
+
+    // The text's number. An unknown text gets the next number (which then grows by one), or -1
+    // when the dictionary is full.
+    std::int32_t Number(std::string_view text);
+    // Enters a stored row: a text keeps its first number and a number its first text; the next
+    // number moves past number. Rows beyond the limit are entered too (they are numbered already).
+    void Insert(std::string_view text, std::int32_t number);
+    // Empties both directions; the next number becomes 0.
+    void Clear();
+    // Prepares room for n texts.
+    void Reserve(std::size_t n);
+
+    // -1 when the text is unknown.
+    std::int32_t Find(std::string_view text) const;
+    // Empty when the number is unknown; the text lives as long as the dictionary is not cleared.
+    std::optional<std::string_view> Text(std::int32_t number) const;
+
+    std::int32_t NextNumber() const { return next_; }
+    void SetNextNumber(std::int32_t next) { next_ = next; }
+    // The number of distinct texts; a dictionary that only numbers (never Insert) holds the
+    // numbers 0 .. Size() - 1.
+    std::size_t Size() const { return count_; }
+    bool Empty() const { return count_ == 0; }
+    std::size_t MaxTexts() const { return maxTexts_; }
+
+    // The entries whose number lies above `after` and below `before`, in ascending number.
+    std::vector<NumberedText>
+    EntriesBetween(std::int32_t after, std::int32_t before = std::numeric_limits<std::int32_t>::max()) const;
+
+  private:
+    // One place of the open-addressing table; a null data pointer marks a free place.
+    struct Slot {
+        const char* data = nullptr; // a kept text (its length in front of it)
+        std::uint32_t hash = 0;
+        std::int32_t number = -1;
+    };
+
+    static std::uint32_t HashOf(std::string_view text);
+    static std::string_view KeptText(const char* data);
+    // The place of text, or the free place where it belongs.
+    std::size_t Probe(std::string_view text, std::uint32_t hash) const;
+    // True when one more text would fill the table past three quarters.
+    bool Full() const;
+    void Grow();
+    // A lasting copy of text in the dictionary's own storage; never a null data pointer, so that
+    // a numbered empty text differs from an unused number.
+    std::string_view Keep(std::string_view text);
+    // Files kept under number unless the number has a text already.
+    void FileText(std::int32_t number, std::string_view kept);
+
+    std::vector<Slot> slots_; // size a power of two, at most 3/4 full
+    std::size_t count_ = 0;
+    // Texts by number: numbers near the ones in use index a vector (the ones a scan hands out
+    // are 0, 1, 2, ...); a far or negative number from a damaged store goes to the map so that
+    // it cannot make the vector huge.
+    std::vector<std::string_view> byNumber_;
+    std::unordered_map<std::int32_t, std::string_view> farNumbers_;
+    std::int32_t next_ = 0;
+    std::size_t maxTexts_;
+
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    char* free_ = nullptr;
+    std::size_t freeSize_ = 0;
+};
+
+} // namespace quarn
