@@ -18,6 +18,7 @@
 // into OUTDIR; prints "keyword_exclusion phrases=... scored=... candidates=... words=... wall_s=...".
 // Without --data the data folder is temporary and removed at the end; with it the folder is
 // left for inspection. Prints "run lines=... lines_per_s=... wall_s=... passes=... peak_rss_mb=..."
+// --import-users and --custom-report: see UsersBench.h.
 // and "report_engine engine_s=... scan_s=... ratio=... tasks=... rows=...
 // visitor_records=...": the report engine's time over all passes against the time of reading
 // and the visitor pass before it (the report run after it left out); and "phases scan_s=...
@@ -44,6 +45,7 @@
 #include "ClickAbuseReportBench.h"
 #include "HeadlessAnswers.h"
 #include "LogGenerator.h"
+#include "UsersBench.h"
 #include "app/CDaoViewDoc.h"
 #include "output/ReportEngine.h"
 #include "platform/Messages.h"
@@ -125,7 +127,9 @@ int Usage() {
         "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] "
         "[--export OUTDIR] [--keyword-exclusion OUTDIR] [--paid-visitors FILE [--conversion-page PAGE]]\n"
         "       [--shape site|visits] [--write-log FILE]\n"
-        "       [--click-abuse OUTDIR [--click-abuse-report 19|21|39]]\n");
+        "       [--click-abuse OUTDIR [--click-abuse-report 19|21|39]]\n"
+        "       [--import-users FILE [--users-separator tab|;|,] [--generate-users N]]\n"
+        "       [--custom-report 1-4 [--custom-value TEXT] [--custom-from Y/M/D] [--custom-to Y/M/D]]\n");
     return 2;
 }
 
@@ -144,6 +148,7 @@ int main(int argc, char** argv) {
     fs::path keywordOut;
     bool visitShape = false;
     fs::path writeLog;
+    quarn::bench::UsersBenchOptions users;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--data" && i + 1 < argc) {
@@ -171,6 +176,8 @@ int main(int argc, char** argv) {
             writeLog = argv[++i];
         } else if (a == "--keyword-exclusion" && i + 1 < argc) {
             keywordOut = argv[++i];
+        } else if (bool bad = false; quarn::bench::TakeUsersBenchOption(argc, argv, i, users, bad)) {
+            if (bad) return Usage();
         } else if (a.rfind("--", 0) == 0) {
             return Usage();
         } else if (fs::is_regular_file(a)) {
@@ -205,13 +212,28 @@ int main(int argc, char** argv) {
             mix.paidSearchShare = 0.5;
             mix.phraseVariety = 100;
         }
+        // The click-abuse runs get paid search clicks and visitors who click one ad repeatedly,
+        // planted in the visits' log, which also knows the logged-in users to list.
+        if (!clickAbuseDir.empty() || !paidVisitors.empty()) {
+            mix.paidSearchShare = 0.5;
+            mix.repeatedClickers = 200;
+            visitShape = true;
+        }
+        if (users.generateUsers > 0) {
+            mix.authShare = 0.3;
+            visitShape = true;
+        }
         // Written by a child process, so that the generator's memory stays out of the peak.
         const pid_t child = fork();
         if (child == 0) {
             quarn::bench::LogGenerator generator(mix);
             const std::int64_t bytes = visitShape ? generator.WriteVisitLog(log.string(), lines)
                                                   : generator.WriteSiteLog(log.string(), lines);
-            _exit(bytes < 0 ? 1 : 0);
+            if (bytes < 0) _exit(1);
+            if (users.generateUsers > 0 &&
+                generator.WriteUsersFile(users.importFile.string(), users.generateUsers) < 0)
+                _exit(1);
+            _exit(0);
         }
         int status = 0;
         if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
@@ -326,6 +348,7 @@ int main(int argc, char** argv) {
             if (rc == 0 && !clickAbuseDir.empty() &&
                 !quarn::bench::RunClickAbuseReport(doc, clickAbuseDir, clickAbuseReport))
                 rc = 1;
+            if (rc == 0 && users.Wanted()) rc = quarn::bench::RunUsersBench(doc, users);
         }
     }
     quarn::ReportEngineObserverHook() = {};

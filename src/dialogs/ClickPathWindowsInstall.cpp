@@ -42,16 +42,6 @@ void Present(QDialog& dialog) {
         dialog.exec();
 }
 
-// Opens the one-visitor window; false when it loaded nothing (nbPages says how many pages).
-bool ShowVisitWindow(const ClickPathContext& context, std::int32_t visit, const std::filesystem::path& store,
-                     std::uint16_t& nbPages, QWidget* parent) {
-    CTreeFetcher window(context, visit, store, std::string(), parent);
-    nbPages = window.NbPages();
-    if (!window.Loaded()) return false;
-    Present(window);
-    return true;
-}
-
 std::optional<std::string> SearchLogLine(CDaoViewDoc& doc, QWidget* parent, const std::string& address,
                                          std::int32_t time, bool otherFiles) {
     QtLogFilePicker picker(parent);
@@ -66,6 +56,15 @@ std::optional<std::string> SearchLogLine(CDaoViewDoc& doc, QWidget* parent, cons
 }
 
 } // namespace
+
+bool ShowVisitWindow(const ClickPathContext& context, std::int32_t visit, const std::filesystem::path& store,
+                     std::uint16_t& nbPages, QWidget* parent) {
+    CTreeFetcher window(context, visit, store, std::string(), parent);
+    nbPages = window.NbPages();
+    if (!window.Loaded()) return false;
+    Present(window);
+    return true;
+}
 
 int ShowAverageClickTrail(const std::filesystem::path& store, const std::vector<std::int32_t>& visits,
                           const EntryNodeRules& rules, QWidget* parent) {
@@ -197,6 +196,12 @@ int ShowRowVisitors(CDaoViewDoc& doc, const ClickPathContext& context, const std
     source.rowKey = keyText;
     source.cityColumn = out.locationColumn;
     source.column0Mode = lines.mode == 2 ? 2 : 1;
+    return ShowVisitorList(doc, context, std::move(source), store, parent);
+}
+
+int ShowVisitorList(CDaoViewDoc& doc, const ClickPathContext& context, CSelectClickPath::Source source,
+                    const std::filesystem::path& store, QWidget* parent) {
+    const std::string keyText = source.rowKey;
     CSelectClickPath window(context, std::move(source), parent);
     window.SetVisitWindow([&window, &context, store](std::int32_t visit, std::uint16_t& pages) {
         return ShowVisitWindow(context, visit, store, pages, &window);

@@ -43,6 +43,15 @@ int FetchClickPath(CDaoViewDoc& doc, CDaoListView& list, const RowActionRequest&
 int ShowAverageClickTrail(const std::filesystem::path& store, const std::vector<std::int32_t>& visits,
                           const EntryNodeRules& rules, QWidget* parent);
 
+// The one-visitor window of a visit; false when it loaded nothing (nbPages: its NB_PAGES then).
+bool ShowVisitWindow(const ClickPathContext& context, std::int32_t visit, const std::filesystem::path& store,
+                     std::uint16_t& nbPages, QWidget* parent);
+
+// The visitor list of lines already built, with its one-visitor window, raw-line search and F8
+// (source.rowKey is the row key the average trail starts from). 1 once it was shown.
+int ShowVisitorList(CDaoViewDoc& doc, const ClickPathContext& context, CSelectClickPath::Source source,
+                    const std::filesystem::path& store, QWidget* parent);
+
 // What "Detail Regarding" shows of a report row: the list's column captions (line breaks in
 // their stored form) and codes, the rows the report keeps under the row keyed by their third
 // cell, each with its record's key; reports 12 and 13 end their rows with raw-line numbers.

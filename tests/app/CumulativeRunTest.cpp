@@ -22,15 +22,7 @@ namespace fs = std::filesystem;
 // One combined record.
 std::string Line(const std::string& address, std::time_t t, const std::string& request, int status, int bytes,
                  const std::string& referrer, const std::string& agent) {
-    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char date[64];
-    std::snprintf(date, sizeof date, "%02d/%s/%d:%02d:%02d:%02d +0000", tm.tm_mday, months[tm.tm_mon],
-                  tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return address + " - - [" + date + "] \"" + request + " HTTP/1.1\" " + std::to_string(status) + " " +
-           std::to_string(bytes) + " \"" + referrer + "\" \"" + agent + "\"\n";
+    return test::CombinedRecord(address, t, request, status, bytes, referrer, agent);
 }
 
 // Ten days of May 2024 of a small site: visitors on pages, files, images and missing pages,

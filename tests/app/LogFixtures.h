@@ -30,6 +30,25 @@ inline std::string CombinedLine(std::time_t t, int n) {
     return buf;
 }
 
+// One combined record of a request line ("GET /p.html") at calendar time t (UTC), with the
+// cookie field when cookie is not empty.
+inline std::string CombinedRecord(const std::string& address, std::time_t t, const std::string& request,
+                                  int status, int bytes, const std::string& referrer,
+                                  const std::string& agent, const std::string& cookie = {}) {
+    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char date[64];
+    std::snprintf(date, sizeof date, "%02d/%s/%d:%02d:%02d:%02d +0000", tm.tm_mday, months[tm.tm_mon],
+                  tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    std::string line = address + " - - [" + date + "] \"" + request + " HTTP/1.1\" " +
+                       std::to_string(status) + " " + std::to_string(bytes) + " \"" + referrer + "\" \"" +
+                       agent + "\"";
+    if (!cookie.empty()) line += " \"" + cookie + "\"";
+    return line + "\n";
+}
+
 inline std::time_t Utc(int year, int month, int day, int hour = 12) {
     std::tm tm{};
     tm.tm_year = year - 1900;

@@ -81,16 +81,7 @@ class SiteLog {
 
     void Add(std::time_t t, const std::string& address, const std::string& request, int status, int bytes,
              const std::string& referrer, const std::string& agent) {
-        static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-        std::tm tm{};
-        gmtime_r(&t, &tm);
-        char date[64];
-        std::snprintf(date, sizeof date, "%02d/%s/%d:%02d:%02d:%02d +0000", tm.tm_mday, months[tm.tm_mon],
-                      tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
-        lines_.emplace_back(t, address + " - - [" + date + "] \"" + request + " HTTP/1.1\" " +
-                                   std::to_string(status) + " " + std::to_string(bytes) + " \"" + referrer +
-                                   "\" \"" + agent + "\"\n");
+        lines_.emplace_back(t, test::CombinedRecord(address, t, request, status, bytes, referrer, agent));
     }
 
     std::string Page() {
