@@ -387,7 +387,9 @@ class LogGenerator {
         return h;
     }
 
-    enum class HitKind : std::uint8_t { Page, Resource, Download, Missing, Robots, PaidClick };
+    // PaidClick: a planted repeated clicker's click (WriteVisitLog); AdClick: a paid click of the
+    // site log, repeated in a burst now and then.
+    enum class HitKind : std::uint8_t { Page, Resource, Download, Missing, Robots, PaidClick, AdClick };
     static int RepeatedClicks(int clicker) { return 2 + clicker % 4; }
     struct Visit {
         int client = 0;
@@ -633,7 +635,7 @@ class LogGenerator {
             for (std::int64_t i = 0; i < length; ++i) {
                 HitKind kind;
                 if (i < clicks) {
-                    kind = HitKind::PaidClick;
+                    kind = HitKind::AdClick;
                     if (i > 0) t += static_cast<std::int32_t>(3 + Below(58));
                 } else if (assets > 0) {
                     kind = HitKind::Resource;
@@ -646,7 +648,7 @@ class LogGenerator {
                 }
                 // Each page pulls none to two of its images, style sheets and scripts, one or two
                 // mostly, so that about half the lines are assets.
-                if (kind == HitKind::Page || kind == HitKind::PaidClick)
+                if (kind == HitKind::Page || kind == HitKind::AdClick)
                     assets = static_cast<std::int64_t>((Below(5) + 1) / 2);
                 hits.emplace_back(t, kind);
             }
@@ -753,7 +755,7 @@ class LogGenerator {
         case HitKind::Download:
             h.url = "/files/catalogue" + std::to_string((n >> 8) % 20) + ".pdf";
             break;
-        case HitKind::PaidClick:
+        case HitKind::AdClick:
             // A repeated click lands on the same page from the same search, with a click id of its own.
             if (visit.paidPage.empty()) {
                 visit.paidPage = "/shop/item" + std::to_string((n >> 8) % 5000) + ".html";
@@ -778,7 +780,7 @@ class LogGenerator {
         }
         if (h.client->robot) {
             h.referrer = "-";
-        } else if (kind == HitKind::PaidClick) {
+        } else if (kind == HitKind::AdClick) {
             h.referrer = visit.paidReferrer;
         } else if (kind == HitKind::Resource || kind == HitKind::Download || kind == HitKind::Missing) {
             h.referrer = first ? "-" : visit.resourceRef;
@@ -811,7 +813,7 @@ class LogGenerator {
         } else {
             h.referrer = visit.resourceRef;
         }
-        if (kind == HitKind::Page || kind == HitKind::PaidClick) {
+        if (kind == HitKind::Page || kind == HitKind::AdClick) {
             visit.page = h.url;
             visit.resourceRef = "http://www.example.com" + h.url;
         }
