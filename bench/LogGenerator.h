@@ -407,6 +407,18 @@ class LogGenerator {
 
     std::uint64_t Below(std::uint64_t n) { return Next() % n; }
 
+    // The weights of count visit lengths (a floor plus an exponential tail); their sum.
+    double VisitWeights(std::vector<double>& weight, std::int64_t count) {
+        weight.assign(static_cast<std::size_t>(count), 0.0);
+        double total = 0;
+        for (double& w : weight) {
+            const double u = (static_cast<double>(Next() >> 11) + 0.5) / 9007199254740992.0;
+            w = 0.25 - std::log(u);
+            total += w;
+        }
+        return total;
+    }
+
     // Decides every visit's hits and times, then puts the hits of all visits in time order (a
     // visit's own hits keep their order when two share a second).
     void PlanVisits(std::int64_t n, std::int64_t span, std::vector<Visit>& visits,
@@ -417,13 +429,8 @@ class LogGenerator {
         const std::int64_t visitors = std::max<std::int64_t>(
             1, std::min<std::int64_t>(static_cast<std::int64_t>(regularClients_), count - returning));
         // Visit lengths: a floor plus an exponential tail, cut so that the lines add up to n.
-        std::vector<double> weight(static_cast<std::size_t>(count));
-        double total = 0;
-        for (double& w : weight) {
-            const double u = (static_cast<double>(Next() >> 11) + 0.5) / 9007199254740992.0;
-            w = 0.25 - std::log(u);
-            total += w;
-        }
+        std::vector<double> weight;
+        const double total = VisitWeights(weight, count);
         std::vector<int> ordinals(static_cast<std::size_t>(visitors), 0);
         visits.resize(static_cast<std::size_t>(count + mix_.repeatedClickers));
         events.clear();
@@ -592,13 +599,8 @@ class LogGenerator {
         };
 
         // Human visits: a floor plus an exponential tail of lines, cut so that they add up.
-        std::vector<double> weight(static_cast<std::size_t>(humanVisits));
-        double total = 0;
-        for (double& w : weight) {
-            const double u = (static_cast<double>(Next() >> 11) + 0.5) / 9007199254740992.0;
-            w = 0.25 - std::log(u);
-            total += w;
-        }
+        std::vector<double> weight;
+        const double total = VisitWeights(weight, humanVisits);
         // A paid visit's click, with a burst of three to eight clicks now and then.
         const double paidPerVisit = 1 + shape.burstShare * 3.5; // short visits cut some bursts
         const std::int64_t paidTarget = std::llround(static_cast<double>(n) * shape.paidShare);
