@@ -27,6 +27,9 @@
 // each without its store writes, which are shown on their own, and what the run spent besides
 // (the merges of a cumulative project among it); "heap after_scan_mb=..." what the heap holds at
 // the end of each part.
+// --report-threads N: the threads of the report run (1: one; default: the cores, at most 4).
+// --dump FILE writes one digest line per table of every store written (and per work file), to
+// compare two builds' results on the same log.
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -38,9 +41,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "../tests/support/StoreDump.h"
 #include "ClickAbuseBench.h"
 #include "ClickAbuseReportBench.h"
 #include "HeadlessAnswers.h"
@@ -50,6 +55,7 @@
 #include "output/ReportEngine.h"
 #include "platform/Messages.h"
 #include "ppc/KWOptimizer.h"
+#include "reports/AheadTasks.h"
 #include "scan/ScanProgress.h"
 #include "scan/input/LogQuestions.h"
 #include "store/DBInterface.h"
@@ -127,7 +133,7 @@ int Usage() {
         "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] "
         "[--export OUTDIR] [--keyword-exclusion OUTDIR] [--paid-visitors FILE [--conversion-page PAGE]]\n"
         "       [--shape site|visits] [--write-log FILE]\n"
-        "       [--click-abuse OUTDIR [--click-abuse-report 19|21|39]]\n"
+        "       [--click-abuse OUTDIR [--click-abuse-report 19|21|39]] [--dump FILE] [--report-threads N]\n"
         "       [--import-users FILE [--users-separator tab|;|,] [--generate-users N]]\n"
         "       [--custom-report 1-4 [--custom-value TEXT] [--custom-from Y/M/D] [--custom-to Y/M/D]]\n");
     return 2;
@@ -148,6 +154,7 @@ int main(int argc, char** argv) {
     fs::path keywordOut;
     bool visitShape = false;
     fs::path writeLog;
+    fs::path dumpFile;
     quarn::bench::UsersBenchOptions users;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -174,6 +181,10 @@ int main(int argc, char** argv) {
             visitShape = shape == "visits";
         } else if (a == "--write-log" && i + 1 < argc) {
             writeLog = argv[++i];
+        } else if (a == "--report-threads" && i + 1 < argc) {
+            quarn::SetReportThreads(std::atoi(argv[++i]));
+        } else if (a == "--dump" && i + 1 < argc) {
+            dumpFile = fs::absolute(argv[++i]);
         } else if (a == "--keyword-exclusion" && i + 1 < argc) {
             keywordOut = argv[++i];
         } else if (bool bad = false; quarn::bench::TakeUsersBenchOption(argc, argv, i, users, bad)) {
@@ -354,6 +365,8 @@ int main(int argc, char** argv) {
     quarn::ReportEngineObserverHook() = {};
     quarn::ScanPhaseObserverHook() = {};
     quarn::SetMessageSink(nullptr);
+    if (!dumpFile.empty())
+        std::ofstream(dumpFile) << quarn::test::DigestLines(quarn::test::DumpStores(data / "Quarn Data"));
     if (keep)
         std::printf("run data=%s\n", data.string().c_str());
     else

@@ -150,6 +150,16 @@ class GlobalReports {
         pagesOutbounds_ = std::move(outbounds);
     }
 
+    // The gated reports the run will dispatch, by id with their definitions (set by the host
+    // before the first step); a generator may compute some of them ahead of their turn.
+    void SetPlannedReports(std::map<int, const GlobalReportsDefinition*> planned) {
+        planned_ = std::move(planned);
+    }
+    const GlobalReportsDefinition* PlannedDefinition(int reportId) const {
+        const auto it = planned_.find(reportId);
+        return it == planned_.end() ? nullptr : it->second;
+    }
+
     // Working values shared by the generators.
     std::int32_t& AolEstimateRef() { return aolEstimate_; }
     PageDurationTable& PageDurations() { return pageDurations_; }
@@ -201,6 +211,7 @@ class GlobalReports {
     std::int32_t aolEstimate_ = 0;
     int trailDepth_ = 0;
     std::map<int, GeneratorFunction> generators_;
+    std::map<int, const GlobalReportsDefinition*> planned_;
     PageHistoryWriter pagesInbounds_, pagesOutbounds_;
     PageDurationTable pageDurations_;
     std::int32_t passBase_ = -1;

@@ -123,6 +123,14 @@ bool GlobalReportsHost::BeginReports(const ReportRunValues& values) {
     return true;
 }
 
+void GlobalReportsHost::PlanReports(const std::vector<PlannedReport>& reports) {
+    if (!run_) return;
+    std::map<int, const GlobalReportsDefinition*> planned;
+    for (const PlannedReport& r : reports)
+        if (r.definition) planned[r.reportId] = r.definition;
+    run_->SetPlannedReports(std::move(planned));
+}
+
 void GlobalReportsHost::SyncSessionBase() {
     if (run_ && sessionNumberBase_) *sessionNumberBase_ = run_->SessionNumberBase();
 }

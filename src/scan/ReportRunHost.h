@@ -108,6 +108,13 @@ class ReferrerAnalysisHost {
     virtual void FinishScan(JobHost& progress) {}
 };
 
+// A generator the report run will call, with its definition (null for the steps without one).
+struct PlannedReport {
+    ReportGenerator generator;
+    int reportId = 0;
+    const GlobalReportsDefinition* definition = nullptr;
+};
+
 // The report run of one pass, after FinishScan.
 class ReportStepsHost {
   public:
@@ -117,6 +124,9 @@ class ReportStepsHost {
     // before BeginReports, which runs it once the run exists.
     virtual void NumberSessionsByKey(const std::filesystem::path& clickPathStore, std::int32_t first,
                                      std::int32_t last, EntryPage& root) {}
+    // After BeginReports: the gated generators the run will call, in their order, so that the
+    // host may compute some ahead of their turn.
+    virtual void PlanReports(const std::vector<PlannedReport>& reports) {}
     // Before the first generator of the pass; false leaves the generators out (they report why).
     virtual bool BeginReports(const ReportRunValues& values) { return true; }
     virtual void Generate(ReportGenerator generator, const GlobalReportsDefinition* definition,

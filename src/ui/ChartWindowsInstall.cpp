@@ -305,19 +305,6 @@ void InstallChartWindows(CDaoListView& list, CDaoViewDoc& doc, ChartWindowHooks 
     handlers.referrerHistory = [&doc, hooks](const RowActionRequest& request) {
         ShowPageHistoryChart(doc, request, hooks);
     };
-    if (hooks.detailList) {
-        handlers.detailList = [&doc, &list, hooks](const RowActionRequest& request) {
-            if (request.rows.empty() || !request.rows.front() || !list.Model().Content()) return;
-            const ListViewRow& row = *request.rows.front();
-            DetailListRequest detail;
-            detail.report = request.shownReport;
-            detail.firstCell = std::string(row.Text(0));
-            detail.caption = "Detail for " + detail.firstCell;
-            detail.rows = CollectDetailRows(list.Model().Content()->rows, row.primaryKey);
-            detail.numericCells = doc.currentReportId == 12 || doc.currentReportId == 13;
-            hooks.detailList(detail);
-        };
-    }
     list.SetKeyHandler(KeyAction::PeriodChart,
                        [&doc, hooks] { CreateResultIndex(doc, doc.currentReportId, hooks); });
 }

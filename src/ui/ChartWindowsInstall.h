@@ -23,18 +23,7 @@ inline constexpr const char* kIndexFailedMessage =
     "Sorry, Quarn failed to create the index on data. If your database is not empty and the problem persist, "
     "please contact the technical support.";
 
-// What the detail window of a grouped row is given.
-struct DetailListRequest {
-    std::int32_t report = -1;
-    std::string caption; // "Detail for " and the row's first cell
-    std::string firstCell;
-    DetailRows rows;
-    bool numericCells = false; // reports 12 and 13 read their second and third texts as numbers
-};
-
 struct ChartWindowHooks {
-    // The detail window of a grouped row (none: the action stays disabled).
-    std::function<void(const DetailListRequest&)> detailList;
     // The visitor windows behind a clicked point: one visitor's click path, or the visitor list
     // of several (their rows, the point's visitors, those without a record, the detail text).
     std::function<void(std::int32_t visitor, const std::filesystem::path& clickPathStore)> oneVisitor;

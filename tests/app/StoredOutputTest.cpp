@@ -1,8 +1,8 @@
 // The stored-output comparison: a generated log of a small busy site analysed in full (scan,
 // visitor pass, every standard report, the stores written), and every table of every store
 // written compared, row by row, with the tables the analysis wrote when the expected files in
-// tests/data/stored-output were made. Any change of how the reports are computed (order of work,
-// containers, threads) must leave these tables as they are.
+// tests/data/stored-output were made (on one thread). Any change of how the reports are computed
+// (order of work, containers, threads) must leave these tables as they are.
 //
 // To see what differs: QUARN_STORE_DUMP=FOLDER writes the full dump of each case there. After a
 // change that is meant to change results, QUARN_UPDATE_EXPECTED=1 writes the expected files anew.
@@ -25,6 +25,9 @@
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"
 #include "app/LogScanRunner.h"
+#include "reports/AheadTasks.h"
+#include "store/LookupCaches.h"
+#include "util/SiteContext.h"
 
 namespace quarn {
 namespace {
@@ -179,18 +182,31 @@ class SiteLog {
 
 TEST(StoredOutput, EveryResultTableEqualsTheStoredOne) {
     test::ScriptedMessages messages;
+    // Every case on one thread and on four: the reports computed ahead on other threads write
+    // the same tables as those computed at their turn.
     struct Case {
         int mode; // 0 the default project, 1 a monthly cumulative project
+        int threads;
         const char* expected;
         // The compressed logs are decompressed on a thread of their own: the same tables.
         test::LogPacking packing = test::LogPacking::Plain;
-    } cases[] = {{0, "default.txt"},
-                 {1, "monthly.txt"},
-                 {0, "default.txt", test::LogPacking::Gzip},
-                 {1, "monthly.txt", test::LogPacking::Zip}};
+    } cases[] = {{0, 1, "default.txt"},
+                 {0, 4, "default.txt"},
+                 {1, 4, "monthly.txt"},
+                 {0, 1, "default.txt", test::LogPacking::Gzip},
+                 {1, 4, "monthly.txt", test::LogPacking::Zip}};
+    struct RestoreThreads {
+        ~RestoreThreads() { SetReportThreads(0); }
+    } restore;
     const std::string log = SiteLog().Write(3000);
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.expected) + " packing " + std::to_string(static_cast<int>(c.packing)));
+        SCOPED_TRACE(std::string(c.expected) + " on " + std::to_string(c.threads) + " threads, packing " +
+                     std::to_string(static_cast<int>(c.packing)));
+        SetReportThreads(c.threads);
+        // The process keeps the text numbers and the site texts of earlier analyses (and
+        // tests): start afresh.
+        ClearLookupCaches();
+        CurrentSite() = SiteContext{};
         test::TempDir folder;
         test::DomainUi ui;
         CDaoViewDoc run(folder.path());
@@ -213,9 +229,10 @@ TEST(StoredOutput, EveryResultTableEqualsTheStoredOne) {
         const std::vector<test::TableDump> dumps = test::DumpStores(folder.path());
         const std::string digest = test::DigestLines(dumps);
         if (const char* out = std::getenv("QUARN_STORE_DUMP")) {
-            std::ofstream(fs::path(out) / (std::string(c.expected) + ".dump")) << test::FullDump(dumps);
-            fs::copy(folder.path(), fs::path(out) / (std::string(c.expected) + ".folder"),
-                     fs::copy_options::recursive);
+            const std::string dumpName = std::string(c.expected) + "." + std::to_string(c.threads) + "." +
+                                         std::to_string(static_cast<int>(c.packing));
+            std::ofstream(fs::path(out) / (dumpName + ".dump")) << test::FullDump(dumps);
+            fs::copy(folder.path(), fs::path(out) / (dumpName + ".folder"), fs::copy_options::recursive);
         }
         const fs::path expected = fs::path(QUARN_TEST_DATA_DIR) / "stored-output" / c.expected;
         if (std::getenv("QUARN_UPDATE_EXPECTED") && c.packing == test::LogPacking::Plain) {

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "HeadlessMainWindow.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"
-#include "ui/QuarnApplication.h"
 
 namespace quarn::test {
 namespace {
@@ -22,12 +22,10 @@ std::string Text(const std::filesystem::path& file) {
 // The menu's "Anonymous Proxies": the chosen file merged into the list, Cancel writing nothing.
 TEST(ProxyImportInstall, TheMenuImportsTheChosenFile) {
     TempDir home;
-    ::setenv("XDG_DATA_HOME", home.path().c_str(), 1);
     {
         ScriptedMessages messages;
-        StartupOptions options;
-        options.installMessageSink = false;
-        QuarnStartup app(options);
+        HeadlessMainWindow window(home.path());
+        QuarnStartup& app = window.app();
         ASSERT_TRUE(app.ok());
         const std::filesystem::path import = home / "proxies.txt";
         std::ofstream(import) << "10.0.0.1 10.0.0.3\n10.0.0.9:8080\n";
@@ -50,7 +48,6 @@ TEST(ProxyImportInstall, TheMenuImportsTheChosenFile) {
             EXPECT_NE(after.find(line), std::string::npos) << line;
         EXPECT_TRUE(messages.Saw("The new Anonymous Proxies definitions were imported succesfully"));
     }
-    ::unsetenv("XDG_DATA_HOME");
 }
 
 } // namespace
