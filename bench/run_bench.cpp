@@ -25,12 +25,11 @@
 // visitor_pass_s=... report_run_s=... store_write_s=... other_s=... peak_mb_per_million_lines=...":
 // reading the logs (parsing and sessions), the visitor pass and the report run over all passes,
 // each without its store writes, which are shown on their own, and what the run spent besides
-// (the merges of a cumulative project among it); "heap after_scan_mb=..." what the heap holds at
-// the end of each part.
+// (the merges of a cumulative project among it); "resident after_scan_mb=..." the memory the
+// process holds at the end of each part.
 // --report-threads N: the threads of the report run (1: one; default: the cores, at most 4).
 // --dump FILE writes one digest line per table of every store written (and per work file), to
 // compare two builds' results on the same log.
-#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,10 +114,15 @@ int RunKeywordExclusion(quarn::CDaoViewDoc& doc, const fs::path& out) {
     return written == 0 ? 0 : 1;
 }
 
-// What the heap holds now: the blocks in use and the large blocks mapped on their own.
-double HeapInUseMb() {
-    const struct mallinfo2 m = mallinfo2();
-    return static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+// The memory the process holds now (resident), from /proc: the heap's own counters see one arena
+// of the several the threads allocate from.
+double ResidentMb() {
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 long PeakRssMb() {
@@ -294,7 +298,7 @@ int main(int argc, char** argv) {
                 double seconds = 0, writeSeconds = 0;
                 Clock::time_point start;
                 std::int64_t writesAtStart = 0;
-                double heapAtEndMb = 0; // the largest of the passes
+                double residentAtEndMb = 0; // the largest of the passes
             };
             PhaseClock phases[3];
             quarn::ScanPhaseObserverHook() = [&phases](quarn::ScanPhase phase, bool starting) {
@@ -306,7 +310,7 @@ int main(int argc, char** argv) {
                 }
                 p.seconds += std::chrono::duration<double>(Clock::now() - p.start).count();
                 p.writeSeconds += (quarn::StoreWriteNanoseconds() - p.writesAtStart) / 1e9;
-                p.heapAtEndMb = std::max(p.heapAtEndMb, HeapInUseMb());
+                p.residentAtEndMb = std::max(p.residentAtEndMb, ResidentMb());
             };
             if (rc == 0) {
                 const std::int64_t writesBefore = quarn::StoreWriteNanoseconds();
@@ -339,8 +343,9 @@ int main(int argc, char** argv) {
                             other - (writes - reading.writeSeconds - visitorPass.writeSeconds -
                                      reportRun.writeSeconds),
                             read > 0 ? PeakRssMb() * 1e6 / static_cast<double>(read) : 0.0);
-                std::printf("heap after_scan_mb=%.1f after_visitor_pass_mb=%.1f after_report_run_mb=%.1f\n",
-                            reading.heapAtEndMb, visitorPass.heapAtEndMb, reportRun.heapAtEndMb);
+                std::printf(
+                    "resident after_scan_mb=%.1f after_visitor_pass_mb=%.1f after_report_run_mb=%.1f\n",
+                    reading.residentAtEndMb, visitorPass.residentAtEndMb, reportRun.residentAtEndMb);
                 if (opened == 0) rc = 1;
                 if (rc == 0 && !keywordOut.empty()) rc = RunKeywordExclusion(doc, keywordOut);
             }
