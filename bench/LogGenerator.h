@@ -7,6 +7,10 @@
 // search engine, a partner site or nowhere, reads several pages within the session time-out, each
 // page pulling its images and style sheet, now and then a download or a missing page, and some
 // visitors come back later. The scan's cost depends on that shape, so its benchmark uses the latter.
+// WriteSiteLog writes a whole month of a busy site as its server sees it (see SiteShape): human
+// visits with each page's images, style sheets and scripts after it, returning visitors and
+// visitors behind a shared address, crawlers and scripts, robots that hide behind a browser's user
+// agent, and paid clicks, some repeated in bursts; the full-run benchmark measures that.
 #pragma once
 
 #include <algorithm>
@@ -45,6 +49,19 @@ struct LogMix {
     // NCSA only: the share of human clients who log in; their lines carry "user<id>" as the
     // authenticated user. Taken from the client's id, so the other draws stay as they were.
     double authShare = 0.0;
+};
+
+// The month of WriteSiteLog, per million lines (the counts scale with the line count).
+struct SiteShape {
+    int days = 30;
+    int visitsPerMillion = 94000; // human visits
+    int visitorsPerMillion = 55000;
+    int addressesPerMillion = 50000; // the visitors beyond this share an address, told apart by cookie
+    double crawlerShare = 0.05;      // lines of the crawler and script user agents
+    int hiddenRobots = 12;           // robots behind a browser user agent ...
+    int hiddenRobotPages = 1500;     // ... reading this many pages each
+    double paidShare = 0.02;         // lines that are paid clicks
+    double burstShare = 0.2;         // paid visits whose click is repeated several times
 };
 
 class LogGenerator {
@@ -86,22 +103,11 @@ class LogGenerator {
     // Writes n NCSA lines shaped as visits (see the top of this file), in time order over `span`
     // seconds from 10 October 2011; returns the bytes written, -1 if the file cannot be written.
     std::int64_t WriteVisitLog(const std::string& path, std::int64_t n, std::int64_t span = 86400 * 20) {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f) return -1;
         std::vector<Visit> visits;
         std::vector<VisitEvent> events;
         PlanVisits(n, std::max<std::int64_t>(span, 1), visits, events);
-        std::string line;
-        std::int64_t bytes = 0;
-        for (const VisitEvent& e : events) {
-            Hit h = VisitHit(visits[e.visit], e.kind, e.random);
-            FormatNcsa(line, e.time, h);
-            line += '\n';
-            std::fwrite(line.data(), 1, line.size(), f);
-            bytes += static_cast<std::int64_t>(line.size());
-        }
-        std::fclose(f);
-        if (mix_.repeatedClickers > 0) {
+        const std::int64_t bytes = WriteEvents(path, visits, events);
+        if (bytes >= 0 && mix_.repeatedClickers > 0) {
             std::FILE* planted = std::fopen((path + ".planted").c_str(), "wb");
             if (!planted) return -1;
             for (int i = 0; i < mix_.repeatedClickers; ++i)
@@ -110,6 +116,15 @@ class LogGenerator {
             std::fclose(planted);
         }
         return bytes;
+    }
+
+    // Writes n NCSA lines of the month of `shape` (see the top of this file), in time order from
+    // 10 October 2011; returns the bytes written, -1 if the file cannot be written.
+    std::int64_t WriteSiteLog(const std::string& path, std::int64_t n, const SiteShape& shape = {}) {
+        std::vector<Visit> visits;
+        std::vector<VisitEvent> events;
+        PlanSite(n, shape, visits, events);
+        return WriteEvents(path, visits, events);
     }
 
     // After WriteVisitLog: a users' details file (tab-separated, a header line) of up to n
@@ -278,6 +293,24 @@ class LogGenerator {
         "msnbot/2.0b (+http://search.msn.com/msnbot.htm)",
     };
     static constexpr int kRobotCount = sizeof kRobots / sizeof kRobots[0];
+    // The crawlers and scripts of the site log, the busiest first.
+    static constexpr const char* kCrawlers[] = {
+        "Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)",
+        "Mozilla/5.0 (compatible; bingbot/2.0; +http://www.bing.com/bingbot.htm)",
+        "Mozilla/5.0 (compatible; Yahoo! Slurp; http://help.yahoo.com/help/us/ysearch/slurp)",
+        "Mozilla/5.0 (compatible; Baiduspider/2.0; +http://www.baidu.com/search/spider.html)",
+        "Mozilla/5.0 (compatible; YandexBot/3.0; +http://yandex.com/bots)",
+        "msnbot/2.0b (+http://search.msn.com/msnbot.htm)",
+        "Mozilla/5.0 (compatible; Exabot/3.0; +http://www.exabot.com/go/robot)",
+        "ia_archiver (+http://www.alexa.com/site/help/webmasters; crawler@alexa.com)",
+        "Sogou web spider/4.0(+http://www.sogou.com/docs/help/webmasters.htm#07)",
+        "Wget/1.12 (linux-gnu)",
+        "curl/7.21.0 (x86_64-pc-linux-gnu) libcurl/7.21.0 OpenSSL/0.9.8o zlib/1.2.3.4",
+        "libwww-perl/5.836",
+        "Python-urllib/2.6",
+        "Java/1.6.0_26",
+    };
+    static constexpr int kCrawlerCount = sizeof kCrawlers / sizeof kCrawlers[0];
     static constexpr const char* kWords[] = {"blue",  "shoes", "cheap", "garden", "chair", "red",
                                              "table", "lamp",  "sofa",  "wood",   "oak",   "metal",
                                              "kids",  "sale",  "new",   "best"};
@@ -354,13 +387,16 @@ class LogGenerator {
         return h;
     }
 
-    enum class HitKind : std::uint8_t { Page, Resource, Download, Missing, Robots, PaidClick };
+    // PaidClick: a planted repeated clicker's click (WriteVisitLog); AdClick: a paid click of the
+    // site log, repeated in a burst now and then.
+    enum class HitKind : std::uint8_t { Page, Resource, Download, Missing, Robots, PaidClick, AdClick };
     static int RepeatedClicks(int clicker) { return 2 + clicker % 4; }
     struct Visit {
         int client = 0;
-        int ordinal = 0;         // the client's how-manieth visit
-        std::string page;        // the page being read, empty before the first
-        std::string resourceRef; // full address of that page, the referrer of its resources
+        int ordinal = 0;                    // the client's how-manieth visit
+        std::string page;                   // the page being read, empty before the first
+        std::string resourceRef;            // full address of that page, the referrer of its resources
+        std::string paidPage, paidReferrer; // the ad's landing page and search, once clicked
     };
     struct VisitEvent {
         std::int32_t time;
@@ -370,6 +406,18 @@ class LogGenerator {
     };
 
     std::uint64_t Below(std::uint64_t n) { return Next() % n; }
+
+    // The weights of count visit lengths (a floor plus an exponential tail); their sum.
+    double VisitWeights(std::vector<double>& weight, std::int64_t count) {
+        weight.assign(static_cast<std::size_t>(count), 0.0);
+        double total = 0;
+        for (double& w : weight) {
+            const double u = (static_cast<double>(Next() >> 11) + 0.5) / 9007199254740992.0;
+            w = 0.25 - std::log(u);
+            total += w;
+        }
+        return total;
+    }
 
     // Decides every visit's hits and times, then puts the hits of all visits in time order (a
     // visit's own hits keep their order when two share a second).
@@ -381,13 +429,8 @@ class LogGenerator {
         const std::int64_t visitors = std::max<std::int64_t>(
             1, std::min<std::int64_t>(static_cast<std::int64_t>(regularClients_), count - returning));
         // Visit lengths: a floor plus an exponential tail, cut so that the lines add up to n.
-        std::vector<double> weight(static_cast<std::size_t>(count));
-        double total = 0;
-        for (double& w : weight) {
-            const double u = (static_cast<double>(Next() >> 11) + 0.5) / 9007199254740992.0;
-            w = 0.25 - std::log(u);
-            total += w;
-        }
+        std::vector<double> weight;
+        const double total = VisitWeights(weight, count);
         std::vector<int> ordinals(static_cast<std::size_t>(visitors), 0);
         visits.resize(static_cast<std::size_t>(count + mix_.repeatedClickers));
         events.clear();
@@ -460,6 +503,203 @@ class LogGenerator {
                          [](const VisitEvent& a, const VisitEvent& b) { return a.time < b.time; });
     }
 
+    // One NCSA line per planned hit; the bytes written, -1 if the file cannot be written.
+    std::int64_t WriteEvents(const std::string& path, std::vector<Visit>& visits,
+                             const std::vector<VisitEvent>& events) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) return -1;
+        std::string line;
+        std::int64_t bytes = 0;
+        for (const VisitEvent& e : events) {
+            Hit h = VisitHit(visits[static_cast<std::size_t>(e.visit)], e.kind, e.random);
+            FormatNcsa(line, e.time, h);
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), f);
+            bytes += static_cast<std::int64_t>(line.size());
+        }
+        std::fclose(f);
+        return bytes;
+    }
+
+    static std::string Address(std::uint64_t r) {
+        if (r % 10 == 0) return "2001:db8:" + Hex(r >> 8 & 0xffff) + "::" + Hex(r >> 24 & 0xffff);
+        return std::to_string(1 + (r >> 8) % 223) + "." + std::to_string((r >> 16) % 256) + "." +
+               std::to_string((r >> 24) % 256) + "." + std::to_string(1 + (r >> 32) % 254);
+    }
+
+    // A second of the span, more often in the afternoon and evening than at night.
+    std::int32_t DaytimeSecond(std::int64_t span) {
+        for (;;) {
+            const auto t = static_cast<std::int32_t>(Below(static_cast<std::uint64_t>(span)));
+            const double hour = t % 86400 / 3600.0;
+            const double weight = 0.55 - 0.45 * std::cos((hour - 3.0) / 24.0 * 2 * 3.14159265358979);
+            if (static_cast<double>(Below(1000)) < weight * 1000) return t;
+        }
+    }
+
+    // The visitors, crawlers and hidden robots of the site log, and every hit of theirs in time
+    // order (a visit's own hits keep their order when two share a second).
+    void PlanSite(std::int64_t n, const SiteShape& shape, std::vector<Visit>& visits,
+                  std::vector<VisitEvent>& events) {
+        const double scale = static_cast<double>(n) / 1e6;
+        const auto perMillion = [scale](int count) {
+            return std::max<std::int64_t>(1, std::llround(count * scale));
+        };
+        const std::int64_t span = 86400LL * std::max(1, shape.days);
+        const std::int64_t crawlerLines = std::llround(static_cast<double>(n) * shape.crawlerShare);
+        const std::int64_t robotPages = perMillion(shape.hiddenRobotPages);
+        const std::int64_t robotLines =
+            std::min<std::int64_t>(n - crawlerLines, shape.hiddenRobots * robotPages);
+        const std::int64_t humanLines = n - crawlerLines - robotLines;
+        const std::int64_t humanVisits = std::min(humanLines, perMillion(shape.visitsPerMillion));
+        const std::int64_t visitors = std::min(humanVisits, perMillion(shape.visitorsPerMillion));
+        const std::int64_t addresses = std::min(visitors, perMillion(shape.addressesPerMillion));
+
+        // Clients: the visitors (those past the addresses share one and keep a cookie), then the
+        // crawlers, each on a few addresses of its own, then the hidden robots.
+        clients_.clear();
+        for (std::int64_t i = 0; i < visitors; ++i) {
+            Client c;
+            c.address = i < addresses ? Address(Next())
+                                      : clients_[Below(static_cast<std::uint64_t>(addresses))].address;
+            c.agent = kAgents[Next() % kAgentCount];
+            c.cookie =
+                i >= addresses || (Next() % 1000) < static_cast<std::uint64_t>(mix_.cookieShare * 1000);
+            c.id = std::to_string(100000000 + Next() % 900000000);
+            clients_.push_back(std::move(c));
+        }
+        const std::size_t firstCrawler = clients_.size();
+        constexpr int kCrawlerAddresses = 3;
+        for (int a = 0; a < kCrawlerCount * kCrawlerAddresses; ++a) {
+            Client c;
+            c.address = Address(Next() / 10 * 10 + 1);
+            c.agent = kCrawlers[a / kCrawlerAddresses];
+            c.robot = true;
+            clients_.push_back(std::move(c));
+        }
+        const std::size_t firstRobot = clients_.size();
+        for (int r = 0; r < shape.hiddenRobots; ++r) {
+            Client c;
+            c.address = Address(Next() / 10 * 10 + 1);
+            c.agent = kAgents[r % kAgentCount];
+            c.robot = true;
+            clients_.push_back(std::move(c));
+        }
+
+        visits.clear();
+        events.clear();
+        events.reserve(static_cast<std::size_t>(n));
+        std::vector<int> ordinals(clients_.size(), 0);
+        const auto newVisit = [&](std::size_t client) {
+            Visit v;
+            v.client = static_cast<int>(client);
+            v.ordinal = ordinals[client]++;
+            visits.push_back(std::move(v));
+            return static_cast<std::int32_t>(visits.size() - 1);
+        };
+
+        // Human visits: a floor plus an exponential tail of lines, cut so that they add up.
+        std::vector<double> weight;
+        const double total = VisitWeights(weight, humanVisits);
+        // A paid visit's click, with a burst of three to eight clicks now and then.
+        const double paidPerVisit = 1 + shape.burstShare * 3.5; // short visits cut some bursts
+        const std::int64_t paidTarget = std::llround(static_cast<double>(n) * shape.paidShare);
+        const double paidChance =
+            std::min(1.0, paidTarget / (paidPerVisit * static_cast<double>(humanVisits)));
+        std::int64_t paidLines = 0;
+        double prefix = 0;
+        std::int64_t given = 0;
+        std::vector<std::pair<std::int32_t, HitKind>> hits;
+        for (std::int64_t v = 0; v < humanVisits; ++v) {
+            prefix += weight[static_cast<std::size_t>(v)];
+            const std::int64_t upTo =
+                v + 1 == humanVisits
+                    ? humanLines
+                    : std::min(humanLines, static_cast<std::int64_t>(humanLines * prefix / total));
+            const std::int64_t length = std::max<std::int64_t>(0, upTo - given);
+            given = std::max(given, upTo);
+            if (length == 0) continue;
+            const std::size_t client =
+                v < visitors ? static_cast<std::size_t>(v)
+                             : static_cast<std::size_t>(Below(static_cast<std::uint64_t>(visitors)));
+            const std::int32_t visit = newVisit(client);
+            hits.clear();
+            std::int32_t t = 0;
+            std::int64_t clicks = 0;
+            if (paidLines < paidTarget && static_cast<double>(Below(1000000)) < paidChance * 1e6) {
+                clicks = Below(1000) < static_cast<std::uint64_t>(shape.burstShare * 1000)
+                             ? static_cast<std::int64_t>(3 + Below(6))
+                             : 1;
+                clicks = std::min({clicks, length, paidTarget - paidLines});
+                paidLines += clicks;
+            }
+            std::int64_t assets = 0;
+            for (std::int64_t i = 0; i < length; ++i) {
+                HitKind kind;
+                if (i < clicks) {
+                    kind = HitKind::AdClick;
+                    if (i > 0) t += static_cast<std::int32_t>(3 + Below(58));
+                } else if (assets > 0) {
+                    kind = HitKind::Resource;
+                    --assets;
+                    t += static_cast<std::int32_t>(Below(3));
+                } else {
+                    const std::uint64_t k = Below(100);
+                    kind = i == 0 || k < 94 ? HitKind::Page : k < 97 ? HitKind::Missing : HitKind::Download;
+                    if (i > 0) t += static_cast<std::int32_t>(10 + Below(111));
+                }
+                // Each page pulls none to two of its images, style sheets and scripts, one or two
+                // mostly, so that about half the lines are assets.
+                if (kind == HitKind::Page || kind == HitKind::AdClick)
+                    assets = static_cast<std::int64_t>((Below(5) + 1) / 2);
+                hits.emplace_back(t, kind);
+            }
+            const std::int64_t room = std::max<std::int64_t>(1, span - t);
+            std::int32_t start = DaytimeSecond(span);
+            if (start >= room) start = static_cast<std::int32_t>(Below(static_cast<std::uint64_t>(room)));
+            for (const auto& [at, kind] : hits)
+                events.push_back({start + at, visit, Next(), kind});
+        }
+
+        // Crawlers: runs of ten to a hundred lines a few seconds apart at any hour, the first
+        // crawlers the busiest, now and then robots.txt first.
+        std::vector<std::int32_t> crawlerVisits;
+        for (std::size_t c = firstCrawler; c < firstRobot; ++c)
+            crawlerVisits.push_back(newVisit(c));
+        for (std::int64_t left = crawlerLines; left > 0;) {
+            const std::uint64_t r = Next();
+            const std::int32_t visit =
+                crawlerVisits[r % 2 == 0 ? (r >> 8) % 6 : (r >> 8) % crawlerVisits.size()];
+            const std::int64_t run = std::min<std::int64_t>(left, static_cast<std::int64_t>(10 + Below(91)));
+            auto t = static_cast<std::int32_t>(
+                Below(static_cast<std::uint64_t>(std::max<std::int64_t>(1, span - run * 10))));
+            for (std::int64_t i = 0; i < run; ++i) {
+                events.push_back(
+                    {t, visit, Next(), i == 0 && Below(3) == 0 ? HitKind::Robots : HitKind::Page});
+                t += static_cast<std::int32_t>(1 + Below(10));
+            }
+            left -= run;
+        }
+
+        // Hidden robots: pages only, every two to six seconds, in runs of up to 300 pages.
+        for (int r = 0; r < shape.hiddenRobots; ++r) {
+            const std::int32_t visit = newVisit(firstRobot + static_cast<std::size_t>(r));
+            std::int64_t left = std::min<std::int64_t>(robotPages, robotLines - r * robotPages);
+            while (left > 0) {
+                const std::int64_t run = std::min<std::int64_t>(left, 300);
+                auto t = static_cast<std::int32_t>(
+                    Below(static_cast<std::uint64_t>(std::max<std::int64_t>(1, span - run * 6))));
+                for (std::int64_t i = 0; i < run; ++i) {
+                    events.push_back({t, visit, Next(), HitKind::Page});
+                    t += static_cast<std::int32_t>(2 + Below(5));
+                }
+                left -= run;
+            }
+        }
+        std::stable_sort(events.begin(), events.end(),
+                         [](const VisitEvent& a, const VisitEvent& b) { return a.time < b.time; });
+    }
+
     // One of phraseVariety phrases of two words; beyond the first 256 the second word carries a
     // model number.
     std::string VariedPhrase(std::uint64_t r) const {
@@ -517,6 +757,17 @@ class LogGenerator {
         case HitKind::Download:
             h.url = "/files/catalogue" + std::to_string((n >> 8) % 20) + ".pdf";
             break;
+        case HitKind::AdClick:
+            // A repeated click lands on the same page from the same search, with a click id of its own.
+            if (visit.paidPage.empty()) {
+                visit.paidPage = "/shop/item" + std::to_string((n >> 8) % 5000) + ".html";
+                visit.paidReferrer = std::string("http://www.google.com/search?hl=en&q=") +
+                                     (mix_.phraseVariety > 0 ? VariedPhrase(n >> 8)
+                                                             : std::string(kWords[(n >> 12) % 16]) + "+" +
+                                                                   kWords[(n >> 16) % 16]);
+            }
+            h.url = visit.paidPage + "?gclid=k" + std::to_string(n % 1000000);
+            break;
         case HitKind::Resource: {
             const std::uint64_t k = n % 10;
             if (k < 6)
@@ -531,6 +782,8 @@ class LogGenerator {
         }
         if (h.client->robot) {
             h.referrer = "-";
+        } else if (kind == HitKind::AdClick) {
+            h.referrer = visit.paidReferrer;
         } else if (kind == HitKind::Resource || kind == HitKind::Download || kind == HitKind::Missing) {
             h.referrer = first ? "-" : visit.resourceRef;
         } else if (first) {
@@ -562,7 +815,7 @@ class LogGenerator {
         } else {
             h.referrer = visit.resourceRef;
         }
-        if (kind == HitKind::Page) {
+        if (kind == HitKind::Page || kind == HitKind::AdClick) {
             visit.page = h.url;
             visit.resourceRef = "http://www.example.com" + h.url;
         }

@@ -1,10 +1,12 @@
 // Reading and parsing generated NCSA combined and W3C logs of 1,000,000 lines from a plain
-// file and from a .gz file, beside the floor: "gzip -dc" and a bare read of the plain file.
+// file and from a .gz file, beside the floor: "gzip -dc" and a bare read of the plain file; "site" is
+// the NCSA month of a busy site that run_bench measures. Each figure is the median of five runs.
 // Usage: parse_bench [LINES]. Prints one "NAME key=value ..." line per figure.
 #include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -100,12 +102,14 @@ int main(int argc, char** argv) {
     const std::int64_t lines = argc > 1 ? std::atoll(argv[1]) : 1000000;
     fs::path dir = fs::temp_directory_path() / ("quarn-parse-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    for (const char* format : {"ncsa", "w3c"}) {
+    for (const char* format : {"ncsa", "w3c", "site"}) {
         const bool w3c = std::string(format) == "w3c";
+        const bool site = std::string(format) == "site";
         const fs::path plain = dir / (std::string(format) + ".log");
         const fs::path gz = dir / (std::string(format) + ".log.gz");
         quarn::bench::LogGenerator gen;
-        const std::int64_t bytes = gen.WriteLog(plain.string(), w3c, lines);
+        const std::int64_t bytes =
+            site ? gen.WriteSiteLog(plain.string(), lines) : gen.WriteLog(plain.string(), w3c, lines);
         if (bytes < 0 || !Gzip(plain, gz)) {
             std::fprintf(stderr, "cannot write the logs in %s\n", dir.c_str());
             return 1;
@@ -113,22 +117,30 @@ int main(int argc, char** argv) {
         const double mb = static_cast<double>(bytes) / 1e6;
         BareRead(plain); // warm the page cache
         for (const auto& [container, path] : {std::pair{"plain", plain}, std::pair{"gz", gz}}) {
-            Run best{0, 1e30};
-            for (int rep = 0; rep < 5; ++rep) {
-                Run r = Parse(path, w3c ? 8 : 1);
-                if (r.seconds < best.seconds) best = r;
-            }
-            std::printf("parse_%s_%s lines=%lld records=%lld seconds=%.3f lines_per_s=%.0f mb_per_s=%.1f\n",
+            std::vector<Run> runs;
+            for (int rep = 0; rep < 5; ++rep)
+                runs.push_back(Parse(path, w3c ? 8 : 1));
+            std::sort(runs.begin(), runs.end(),
+                      [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+            const Run& median = runs[runs.size() / 2];
+            std::printf("parse_%s_%s lines=%lld records=%lld seconds=%.3f best_s=%.3f lines_per_s=%.0f "
+                        "mb_per_s=%.1f\n",
                         format, container, static_cast<long long>(lines),
-                        static_cast<long long>(best.records), best.seconds,
-                        static_cast<double>(lines) / best.seconds, mb / best.seconds);
+                        static_cast<long long>(median.records), median.seconds, runs.front().seconds,
+                        static_cast<double>(lines) / median.seconds, mb / median.seconds);
         }
-        double bare = 1e30, split = 1e30, dc = 1e30;
-        for (int rep = 0; rep < 3; ++rep) {
-            bare = std::min(bare, BareRead(plain));
-            split = std::min(split, LinesOnly(plain));
-            dc = std::min(dc, GzipDc(gz));
+        // Medians of five, as the parse figures above.
+        std::vector<double> bares, splits, dcs;
+        for (int rep = 0; rep < 5; ++rep) {
+            bares.push_back(BareRead(plain));
+            splits.push_back(LinesOnly(plain));
+            dcs.push_back(GzipDc(gz));
         }
+        const auto median = [](std::vector<double>& v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        const double bare = median(bares), split = median(splits), dc = median(dcs);
         std::printf("floor_%s plain_read_s=%.3f plain_read_mb_per_s=%.0f line_split_s=%.3f gzip_dc_s=%.3f "
                     "gzip_dc_mb_per_s=%.0f mb=%.1f gz_mb=%.1f\n",
                     format, bare, mb / bare, split, dc, mb / dc, mb,

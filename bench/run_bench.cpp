@@ -1,7 +1,10 @@
 // The whole analysis, headless: the real document on a data folder, File Open of the logs and
 // Parse Log, with scripted answers to every question. Without LOG arguments it analyses a
-// generated NCSA log of 1,000,000 lines.
+// generated NCSA log of 1,000,000 lines: a month of a busy site (crawlers, robots and paid clicks
+// among the visits), or with --shape visits human visits only; --write-log FILE only writes that
+// log to FILE.
 // Usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] [--export OUTDIR]
+//                  [--shape site|visits] [--write-log FILE]
 // --click-abuse OUTDIR runs F6 for the row "All" of report 19 (or --click-abuse-report) after
 // the analysis and writes every view into OUTDIR; it prints "click_abuse report=... ...".
 //                  [--keyword-exclusion OUTDIR]
@@ -18,11 +21,17 @@
 // --import-users and --custom-report: see UsersBench.h.
 // and "report_engine engine_s=... scan_s=... ratio=... tasks=... rows=...
 // visitor_records=...": the report engine's time over all passes against the time of reading
-// and the visitor pass before it (the report run after it left out).
+// and the visitor pass before it (the report run after it left out); and "phases scan_s=...
+// visitor_pass_s=... report_run_s=... store_write_s=... other_s=... peak_mb_per_million_lines=...":
+// reading the logs (parsing and sessions), the visitor pass and the report run over all passes,
+// each without its store writes, which are shown on their own, and what the run spent besides
+// (the merges of a cumulative project among it); "resident after_scan_mb=..." the memory the
+// process holds at the end of each part.
 // --report-threads N: the threads of the report run (1: one; default: the cores, at most 4).
 // --dump FILE writes one digest line per table of every store written (and per work file), to
 // compare two builds' results on the same log.
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,9 +55,11 @@
 #include "platform/Messages.h"
 #include "ppc/KWOptimizer.h"
 #include "reports/AheadTasks.h"
+#include "scan/ScanProgress.h"
 #include "scan/input/LogQuestions.h"
 #include "store/DBInterface.h"
 #include "store/DateRange.h"
+#include "store/StoreWriteClock.h"
 #include "util/Calendar.h"
 
 namespace fs = std::filesystem;
@@ -103,6 +114,17 @@ int RunKeywordExclusion(quarn::CDaoViewDoc& doc, const fs::path& out) {
     return written == 0 ? 0 : 1;
 }
 
+// The memory the process holds now (resident), from /proc: the heap's own counters see one arena
+// of the several the threads allocate from.
+double ResidentMb() {
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 long PeakRssMb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -114,6 +136,7 @@ int Usage() {
         stderr,
         "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] "
         "[--export OUTDIR] [--keyword-exclusion OUTDIR] [--paid-visitors FILE [--conversion-page PAGE]]\n"
+        "       [--shape site|visits] [--write-log FILE]\n"
         "       [--click-abuse OUTDIR [--click-abuse-report 19|21|39]] [--dump FILE] [--report-threads N]\n"
         "       [--import-users FILE [--users-separator tab|;|,] [--generate-users N]]\n"
         "       [--custom-report 1-4 [--custom-value TEXT] [--custom-from Y/M/D] [--custom-to Y/M/D]]\n");
@@ -133,6 +156,8 @@ int main(int argc, char** argv) {
     fs::path paidVisitors;
     std::string conversionPage;
     fs::path keywordOut;
+    bool visitShape = false;
+    fs::path writeLog;
     fs::path dumpFile;
     quarn::bench::UsersBenchOptions users;
     for (int i = 1; i < argc; ++i) {
@@ -154,6 +179,12 @@ int main(int argc, char** argv) {
             paidVisitors = fs::absolute(argv[++i]);
         } else if (a == "--conversion-page" && i + 1 < argc) {
             conversionPage = argv[++i];
+        } else if (a == "--shape" && i + 1 < argc) {
+            const std::string shape = argv[++i];
+            if (shape != "site" && shape != "visits") return Usage();
+            visitShape = shape == "visits";
+        } else if (a == "--write-log" && i + 1 < argc) {
+            writeLog = argv[++i];
         } else if (a == "--report-threads" && i + 1 < argc) {
             quarn::SetReportThreads(std::atoi(argv[++i]));
         } else if (a == "--dump" && i + 1 < argc) {
@@ -181,10 +212,11 @@ int main(int argc, char** argv) {
         data = pattern;
     }
     if (logs.empty()) {
-        const fs::path log = data / "generated" / "access.log";
+        const fs::path log = !writeLog.empty() ? writeLog : data / "generated" / "access.log";
         fs::create_directories(log.parent_path(), ec);
-        // Visits as a site sees them (about 60,000 sessions per million lines), with search
-        // traffic of about 60,000 referrals and 25,000 phrases per million lines.
+        // A month of a busy site (see SiteShape), or with --shape visits the older log of human
+        // visits only (about 60,000 per million lines); search traffic of about 60,000 referrals
+        // and 25,000 phrases per million lines.
         quarn::bench::LogMix mix;
         mix.laterSearchShare = 0.12;
         mix.phraseVariety = 30000;
@@ -195,17 +227,37 @@ int main(int argc, char** argv) {
             mix.paidSearchShare = 0.5;
             mix.phraseVariety = 100;
         }
-        // The click-abuse runs get paid search clicks and visitors who click one ad repeatedly.
+        // The click-abuse runs get paid search clicks and visitors who click one ad repeatedly,
+        // planted in the visits' log, which also knows the logged-in users to list.
         if (!clickAbuseDir.empty() || !paidVisitors.empty()) {
             mix.paidSearchShare = 0.5;
             mix.repeatedClickers = 200;
+            visitShape = true;
         }
-        if (users.generateUsers > 0) mix.authShare = 0.3;
-        quarn::bench::LogGenerator generator(mix);
-        if (generator.WriteVisitLog(log.string(), lines) < 0) return 1;
-        if (users.generateUsers > 0 &&
-            generator.WriteUsersFile(users.importFile.string(), users.generateUsers) < 0)
+        if (users.generateUsers > 0) {
+            mix.authShare = 0.3;
+            visitShape = true;
+        }
+        // Written by a child process, so that the generator's memory stays out of the peak.
+        const pid_t child = fork();
+        if (child == 0) {
+            quarn::bench::LogGenerator generator(mix);
+            const std::int64_t bytes = visitShape ? generator.WriteVisitLog(log.string(), lines)
+                                                  : generator.WriteSiteLog(log.string(), lines);
+            if (bytes < 0) _exit(1);
+            if (users.generateUsers > 0 &&
+                generator.WriteUsersFile(users.importFile.string(), users.generateUsers) < 0)
+                _exit(1);
+            _exit(0);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0)
             return 1;
+        if (!writeLog.empty()) {
+            if (!keep) fs::remove_all(data, ec);
+            return 0;
+        }
         logs.push_back(log);
     }
 
@@ -241,7 +293,27 @@ int main(int argc, char** argv) {
                 engine.rows += f.rows;
                 engine.visitorRecords += f.visitorRecords;
             };
+            // Each part of every pass, its store writes counted apart.
+            struct PhaseClock {
+                double seconds = 0, writeSeconds = 0;
+                Clock::time_point start;
+                std::int64_t writesAtStart = 0;
+                double residentAtEndMb = 0; // the largest of the passes
+            };
+            PhaseClock phases[3];
+            quarn::ScanPhaseObserverHook() = [&phases](quarn::ScanPhase phase, bool starting) {
+                PhaseClock& p = phases[static_cast<int>(phase)];
+                if (starting) {
+                    p.start = Clock::now();
+                    p.writesAtStart = quarn::StoreWriteNanoseconds();
+                    return;
+                }
+                p.seconds += std::chrono::duration<double>(Clock::now() - p.start).count();
+                p.writeSeconds += (quarn::StoreWriteNanoseconds() - p.writesAtStart) / 1e9;
+                p.residentAtEndMb = std::max(p.residentAtEndMb, ResidentMb());
+            };
             if (rc == 0) {
+                const std::int64_t writesBefore = quarn::StoreWriteNanoseconds();
                 const auto t0 = Clock::now();
                 const int opened = doc.OpenLogFiles(logs);
                 const auto t1 = Clock::now();
@@ -260,6 +332,20 @@ int main(int argc, char** argv) {
                             engine.seconds, scanSeconds, scanSeconds > 0 ? engine.seconds / scanSeconds : 0.0,
                             engine.tasks, static_cast<long long>(engine.rows),
                             static_cast<long long>(engine.visitorRecords));
+                const double writes = (quarn::StoreWriteNanoseconds() - writesBefore) / 1e9;
+                const auto& [reading, visitorPass, reportRun] = phases;
+                const double other = run - reading.seconds - visitorPass.seconds - reportRun.seconds;
+                std::printf("phases scan_s=%.3f visitor_pass_s=%.3f report_run_s=%.3f store_write_s=%.3f "
+                            "other_s=%.3f peak_mb_per_million_lines=%.0f\n",
+                            reading.seconds - reading.writeSeconds,
+                            visitorPass.seconds - visitorPass.writeSeconds,
+                            reportRun.seconds - reportRun.writeSeconds, writes,
+                            other - (writes - reading.writeSeconds - visitorPass.writeSeconds -
+                                     reportRun.writeSeconds),
+                            read > 0 ? PeakRssMb() * 1e6 / static_cast<double>(read) : 0.0);
+                std::printf(
+                    "resident after_scan_mb=%.1f after_visitor_pass_mb=%.1f after_report_run_mb=%.1f\n",
+                    reading.residentAtEndMb, visitorPass.residentAtEndMb, reportRun.residentAtEndMb);
                 if (opened == 0) rc = 1;
                 if (rc == 0 && !keywordOut.empty()) rc = RunKeywordExclusion(doc, keywordOut);
             }
@@ -282,6 +368,7 @@ int main(int argc, char** argv) {
         }
     }
     quarn::ReportEngineObserverHook() = {};
+    quarn::ScanPhaseObserverHook() = {};
     quarn::SetMessageSink(nullptr);
     if (!dumpFile.empty())
         std::ofstream(dumpFile) << quarn::test::DigestLines(quarn::test::DumpStores(data / "Quarn Data"));

@@ -2,7 +2,8 @@
 // generators, which are stubs here. Usage: scan_bench [LINES] [DAYS] [nogoals|random]...: the log is
 // written as visits (about 60,000 per million lines) spread over DAYS days (20 by default);
 // "random" writes the older shape instead, an independent client for every line, where almost every
-// line starts a session. Prints one "NAME key=value ..." line per figure.
+// line starts a session; "site" writes the month of a busy site that run_bench measures (crawlers,
+// hidden robots, paid clicks; 30 days unless DAYS is given). Prints one "NAME key=value ..." line per figure.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -185,13 +186,18 @@ int main(int argc, char** argv) {
     const fs::path log = folder / "access.log";
     bench::LogGenerator generator;
     const std::int64_t days = argc > 2 ? std::max(1LL, std::atoll(argv[2])) : 20;
-    bool withGoals = true, randomClients = false;
+    bool withGoals = true, randomClients = false, site = false;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "nogoals") == 0) withGoals = false;
         if (std::strcmp(argv[i], "random") == 0) randomClients = true;
+        if (std::strcmp(argv[i], "site") == 0) site = true;
     }
     std::int64_t bytes = 0;
-    if (!randomClients) {
+    if (site) {
+        bench::SiteShape shape;
+        if (argc > 2) shape.days = static_cast<int>(days);
+        bytes = generator.WriteSiteLog(log.string(), lines, shape);
+    } else if (!randomClients) {
         bytes = generator.WriteVisitLog(log.string(), lines, days * 86400);
     } else if (days == 20) {
         bytes = generator.WriteLog(log.string(), false, lines);
@@ -247,9 +253,11 @@ int main(int argc, char** argv) {
     std::printf(
         "scan shape=%s days=%lld lines=%lld bytes=%lld sessions=%d stored=%lld aborted=%d lines_per_s=%.0f "
         "seconds=%.2f\n",
-        randomClients ? "random" : "visits", static_cast<long long>(days), static_cast<long long>(read),
-        static_cast<long long>(bytes), sessions, static_cast<long long>(TheScanValues().recordsStored),
-        aborted ? 1 : 0, read / seconds, seconds);
+        site            ? "site"
+        : randomClients ? "random"
+                        : "visits",
+        static_cast<long long>(days), static_cast<long long>(read), static_cast<long long>(bytes), sessions,
+        static_cast<long long>(TheScanValues().recordsStored), aborted ? 1 : 0, read / seconds, seconds);
     std::printf("scan_phases read_s=%.2f visitor_pass_s=%.2f reports_and_end_s=%.2f\n", readSeconds,
                 visitorSeconds, seconds - readSeconds - visitorSeconds);
     std::printf("scan_memory peak_mb=%.1f before_mb=%.1f mb_per_million_lines=%.1f\n", peakMb,

@@ -18,9 +18,14 @@ QUARN_PACKAGES=(
   ca-certificates openssl
 )
 
+# The peers the benchmarks run beside Quarn (scripts/bench only, never the tests or CI).
+QUARN_BENCH_PACKAGES=(webalizer goaccess)
+
+# quarn_install_packages [package...]: the build's packages, or the ones named.
 quarn_install_packages() {
-  local missing=()
-  for p in "${QUARN_PACKAGES[@]}"; do
+  local missing=() wanted=("${QUARN_PACKAGES[@]}")
+  if [ $# -gt 0 ]; then wanted=("$@"); fi
+  for p in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$p")
     fi

@@ -60,22 +60,47 @@ class LogScan {
 
     void Run() {
         if (!Prepare()) return;
+        Phase reading(ScanPhase::Reading);
         if (!FileLoop()) {
             CancelledWhileReading();
             return;
         }
         AfterLastFile();
+        reading.End();
+        Phase visitors(ScanPhase::VisitorPass);
         IdentityPass();
         if (!VisitorPass()) {
             CancelledDuringVisitorPass();
             return;
         }
+        visitors.End();
+        Phase reports(ScanPhase::ReportRun);
         ReportRun();
         EndOfScan();
     }
 
   private:
     enum class FileEnd { End, HalfStop, PeriodEnd, Cancelled };
+
+    // Tells the phase observer of a part's start and, on every way out of it, its end.
+    class Phase {
+      public:
+        explicit Phase(ScanPhase phase) : phase_(phase) { Tell(true); }
+        ~Phase() { End(); }
+        Phase(const Phase&) = delete;
+        Phase& operator=(const Phase&) = delete;
+        void End() {
+            if (open_) Tell(false);
+            open_ = false;
+        }
+
+      private:
+        void Tell(bool starting) const {
+            if (const ScanPhaseObserver& observer = ScanPhaseObserverHook()) observer(phase_, starting);
+        }
+        ScanPhase phase_;
+        bool open_ = true;
+    };
 
     DataLog* Reader() { return doc_.Reader(); }
     int Mode() const { return doc_.CumulativeMode(); }

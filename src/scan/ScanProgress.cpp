@@ -13,6 +13,11 @@ ScanProgressState& TheScanProgress() {
     return state;
 }
 
+ScanPhaseObserver& ScanPhaseObserverHook() {
+    static ScanPhaseObserver observer;
+    return observer;
+}
+
 void JobHost::SetPercentage(int percent) {
     ScanProgressState& state = TheScanProgress();
     std::lock_guard<std::mutex> lock(state.logScanLock);

@@ -106,6 +106,13 @@ struct JobProcedures {
 // A JobProcedure that runs the member of procedures the kind selects.
 JobProcedure DispatchJobs(JobProcedures procedures);
 
+// The parts of a scan pass a benchmark shows apart: reading the logs (parsing and the sessions),
+// the visitor pass over the sessions, and the report run. The observer hears each part begin and
+// end on the scan's thread; it is empty outside benchmarks.
+enum class ScanPhase { Reading, VisitorPass, ReportRun };
+using ScanPhaseObserver = std::function<void(ScanPhase, bool starting)>;
+ScanPhaseObserver& ScanPhaseObserverHook();
+
 inline constexpr char kReadingLogFileText[] = "Reading Log File:";
 inline constexpr char kGeneratingHtmlText[] = "Generating HTML Files";
 inline constexpr char kUpdatingReferrersText[] = "Updating Referrers";

@@ -10,6 +10,7 @@
 #include "store/DBFile.h"
 #include "store/DBInterface.h"
 #include "store/StoreIndex.h"
+#include "store/StoreWriteClock.h"
 
 namespace quarn {
 
@@ -74,6 +75,7 @@ std::shared_ptr<const IndexFile> DBInterface::loadIndex(DBFile& f, const StorePa
 
 int DBInterface::createIndex(const StorePath& path, std::string_view table, int field, bool duplicates,
                              bool cutLastByte, const StorePath& indexFile) {
+    const StoreWriteTimer timer;
     DBFile* f = selectFile(path);
     if (!f) return 2;
     TableDef* t = f->find(table);

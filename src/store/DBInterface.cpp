@@ -1,5 +1,6 @@
 // Files and tables of DBInterface; records are in DBRecords.cpp, indexes in DBIndexes.cpp.
 #include "store/DBInterface.h"
+#include "store/StoreWriteClock.h"
 
 #include <cstdio>
 #include <cstring>
@@ -85,6 +86,7 @@ int DBInterface::getTableStatus(const StorePath& path, std::string_view table) {
 }
 
 int DBInterface::createTable(const StorePath& path, std::string_view table, const FieldList& fields) {
+    const StoreWriteTimer timer;
     DBFile* f = selectFile(path);
     if (!f) return -1;
     if (f->find(table)) {
@@ -96,6 +98,7 @@ int DBInterface::createTable(const StorePath& path, std::string_view table, cons
 }
 
 int DBInterface::dropTable(std::string_view table) {
+    const StoreWriteTimer timer;
     DBFile* f = current_;
     if (!f) return -1;
     TableDef* t = f->find(table);
@@ -249,6 +252,7 @@ int DBInterface::buildReportLayout(const std::vector<FieldReportsDefinition>& co
 int DBInterface::restructureTable(const StorePath& path, std::string_view table,
                                   const std::vector<FieldReportsDefinition>& oldColumns,
                                   const std::vector<FieldReportsDefinition>& newColumns) {
+    const StoreWriteTimer timer;
     DBFile* f = selectFile(path);
     if (!f || !f->find(table)) return 0;
     const std::string name(TableNameOnDisk(table));

@@ -6,6 +6,7 @@
 #include "platform/Messages.h"
 #include "store/DBFile.h"
 #include "store/DBInterface.h"
+#include "store/StoreWriteClock.h"
 
 namespace quarn {
 
@@ -29,6 +30,7 @@ void AppendData(DBResultSet& out, const unsigned char* data, int tableSize, std:
 } // namespace
 
 int DBInterface::insertRecord(const StorePath& path, std::string_view table, const void* record, int length) {
+    const StoreWriteTimer timer;
     DBFile* f = selectFile(path);
     if (!f) {
         std::fputs("database not opened!\n", stderr);
@@ -79,6 +81,7 @@ int InsertWith(DBFile* f, std::string_view table, std::size_t count, int recordS
 
 int DBInterface::insertRecords(std::string_view table, const std::vector<const unsigned char*>& records,
                                int recordSize, int count) {
+    const StoreWriteTimer timer;
     const std::size_t n =
         count < 0 ? records.size() : std::min(records.size(), static_cast<std::size_t>(count));
     return InsertWith(current_, table, n, recordSize, [&](std::size_t i) { return records[i]; });
@@ -86,6 +89,7 @@ int DBInterface::insertRecords(std::string_view table, const std::vector<const u
 
 int DBInterface::insertRecords(const StorePath& path, std::string_view table,
                                const std::vector<const unsigned char*>& records, int recordSize, int count) {
+    const StoreWriteTimer timer;
     if (!path.empty() && !selectFile(path)) {
         std::fputs("database not opened!\n", stderr);
         throw StoreError("insertRecords failed: the store file is not open");
@@ -95,6 +99,7 @@ int DBInterface::insertRecords(const StorePath& path, std::string_view table,
 
 int DBInterface::insertRecords(const StorePath& path, std::string_view table, const DBResultSet& records,
                                int count) {
+    const StoreWriteTimer timer;
     if (!path.empty() && !selectFile(path)) {
         std::fputs("database not opened!\n", stderr);
         throw StoreError("insertRecords failed: the store file is not open");
@@ -107,6 +112,7 @@ int DBInterface::insertRecords(const StorePath& path, std::string_view table, co
 
 int DBInterface::insertRecordBlock(const StorePath& path, std::string_view table, const unsigned char* data,
                                    std::size_t count, int recordSize) {
+    const StoreWriteTimer timer;
     if (!path.empty() && !selectFile(path)) {
         std::fputs("database not opened!\n", stderr);
         throw StoreError("insertRecords failed: the store file is not open");
@@ -240,6 +246,7 @@ int DBInterface::selectInMap(const StorePath& path, std::string_view table, int 
 }
 
 int DBInterface::updateRecords(const StorePath& path, std::string_view table, DBResultSet& set) {
+    const StoreWriteTimer timer;
     DBFile& f = requireFile(path, "updateRecords", table);
     TableDef* t = f.find(table);
     if (!t || t->head.firstDataPage == 0) return -1;
@@ -271,6 +278,7 @@ int DBInterface::updateRecords(const StorePath& path, std::string_view table, DB
 
 int DBInterface::updateRecordsWithPrimKey(const StorePath& path, std::string_view table,
                                           const PrimKeyPatches& patches, int byteOffset, int recordLength) {
+    const StoreWriteTimer timer;
     DBFile& f = requireFile(path, "updateRecordsWithPrimKey", table);
     TableDef* t = f.find(table);
     if (!t || t->head.firstDataPage == 0) return -1;
@@ -302,6 +310,7 @@ int DBInterface::updateRecordsWithPrimKey(const StorePath& path, std::string_vie
 
 int DBInterface::UpdateRecords(const StorePath& path, std::string_view table,
                                const std::vector<OffsetWrite>& writes, int byteCount, bool withFlag) {
+    const StoreWriteTimer timer;
     DBFile& f = requireFile(path, "UpdateRecords", table);
     TableDef* t = f.find(table);
     if (!t || t->head.firstDataPage == 0) return -1;

@@ -188,13 +188,20 @@ TEST(StoredOutput, EveryResultTableEqualsTheStoredOne) {
         int mode; // 0 the default project, 1 a monthly cumulative project
         int threads;
         const char* expected;
-    } cases[] = {{0, 1, "default.txt"}, {0, 4, "default.txt"}, {1, 4, "monthly.txt"}};
+        // The compressed logs are decompressed on a thread of their own: the same tables.
+        test::LogPacking packing = test::LogPacking::Plain;
+    } cases[] = {{0, 1, "default.txt"},
+                 {0, 4, "default.txt"},
+                 {1, 4, "monthly.txt"},
+                 {0, 1, "default.txt", test::LogPacking::Gzip},
+                 {1, 4, "monthly.txt", test::LogPacking::Zip}};
     struct RestoreThreads {
         ~RestoreThreads() { SetReportThreads(0); }
     } restore;
     const std::string log = SiteLog().Write(3000);
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.expected) + " on " + std::to_string(c.threads) + " threads");
+        SCOPED_TRACE(std::string(c.expected) + " on " + std::to_string(c.threads) + " threads, packing " +
+                     std::to_string(static_cast<int>(c.packing)));
         SetReportThreads(c.threads);
         // The process keeps the text numbers and the site texts of earlier analyses (and
         // tests): start afresh.
@@ -212,19 +219,23 @@ TEST(StoredOutput, EveryResultTableEqualsTheStoredOne) {
             run.SetProjectName(u"shop");
             ASSERT_TRUE(run.ReloadProject(2));
         }
-        const fs::path path = test::WriteLog(folder / "logs/access.log", log, test::LogPacking::Plain);
+        const char* name = c.packing == test::LogPacking::Gzip  ? "logs/access.log.gz"
+                           : c.packing == test::LogPacking::Zip ? "logs/access.zip"
+                                                                : "logs/access.log";
+        const fs::path path = test::WriteLog(folder / name, log, c.packing);
         ASSERT_EQ(run.OpenLogFiles({path}), 1);
         run.ParseLog();
         ASSERT_FALSE(run.scanAborted);
         const std::vector<test::TableDump> dumps = test::DumpStores(folder.path());
         const std::string digest = test::DigestLines(dumps);
         if (const char* out = std::getenv("QUARN_STORE_DUMP")) {
-            const std::string name = std::string(c.expected) + "." + std::to_string(c.threads);
-            std::ofstream(fs::path(out) / (name + ".dump")) << test::FullDump(dumps);
-            fs::copy(folder.path(), fs::path(out) / (name + ".folder"), fs::copy_options::recursive);
+            const std::string dumpName = std::string(c.expected) + "." + std::to_string(c.threads) + "." +
+                                         std::to_string(static_cast<int>(c.packing));
+            std::ofstream(fs::path(out) / (dumpName + ".dump")) << test::FullDump(dumps);
+            fs::copy(folder.path(), fs::path(out) / (dumpName + ".folder"), fs::copy_options::recursive);
         }
         const fs::path expected = fs::path(QUARN_TEST_DATA_DIR) / "stored-output" / c.expected;
-        if (std::getenv("QUARN_UPDATE_EXPECTED")) {
+        if (std::getenv("QUARN_UPDATE_EXPECTED") && c.packing == test::LogPacking::Plain) {
             std::ofstream(expected, std::ios::binary) << digest;
             continue;
         }

@@ -65,7 +65,7 @@ void DataLog::OpenSource() {
     std::unique_ptr<ByteStream> stream;
     bool archive = false;
     if (EndsWith(name, ".zip")) {
-        stream = OpenZipStream(path_);
+        stream = ReadAhead([path = path_] { return OpenZipStream(path); });
         if (!stream) {
             // The reader stays without input: its first read is the end of the input.
             ShowMessage("Unable to open your zip file!");
@@ -73,7 +73,7 @@ void DataLog::OpenSource() {
         }
         archive = true;
     } else if (EndsWith(name, ".gz")) {
-        stream = OpenGzipStream(path_);
+        stream = ReadAhead([path = path_] { return OpenGzipStream(path); });
         if (!stream) throw cantOpen();
         archive = true;
     } else {

@@ -6,7 +6,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include <minizip/unzip.h>
 #include <zlib.h>
@@ -235,6 +240,143 @@ std::unique_ptr<ByteStream> OpenZipStream(const std::filesystem::path& path) {
     auto stream = std::make_unique<ZipStream>(z, total);
     stream->OpenFromCurrent(unzGoToFirstFile(z));
     return stream;
+}
+
+namespace {
+
+// Decompression on a thread of its own, a few blocks ahead of the reader, which then only cuts
+// lines and parses them. The reader sees the bytes of the wrapped stream in their order, each
+// entry's end and its damage text at the same read, as without the thread. The thread starts at
+// the first read (a file opened only for its size starts none), stops at the end of each entry
+// and is stopped and joined before the wrapped stream moves (next entry, restart, seek) or closes.
+class ReadAheadStream final : public ByteStream {
+  public:
+    ReadAheadStream(std::unique_ptr<ByteStream> inner, std::function<std::unique_ptr<ByteStream>()> reopen)
+        : inner_(std::move(inner)), reopen_(std::move(reopen)) {
+        damage_ = inner_->Damage();
+    }
+    ~ReadAheadStream() override { Stop(); }
+
+    std::size_t Read(char* buf, std::size_t n) override {
+        if (!worker_.joinable() && !ended_) Start();
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [this] { return !chunks_.empty(); });
+        Chunk& c = chunks_.front();
+        if (!c.damage.empty()) damage_ = c.damage;
+        if (c.bytes.empty()) {
+            ended_ = true; // the entry's end stays until the stream moves
+            return 0;
+        }
+        const std::size_t k = std::min(n, c.bytes.size() - c.taken);
+        std::memcpy(buf, c.bytes.data() + c.taken, k);
+        c.taken += k;
+        if (c.taken == c.bytes.size()) {
+            spare_.push_back(std::move(c.bytes));
+            chunks_.pop_front();
+            room_.notify_one();
+        }
+        return k;
+    }
+    bool NextEntry() override {
+        Stop();
+        const bool moved = inner_->NextEntry();
+        damage_ = inner_->Damage();
+        return moved;
+    }
+    bool Restart() override {
+        Stop();
+        // Damage met ahead of the reader, which never saw it, may keep the wrapped stream from
+        // going back (a gzip file in error does not rewind): read it afresh instead.
+        if (!inner_->Damage().empty() && damage_.empty() && reopen_) {
+            if (std::unique_ptr<ByteStream> fresh = reopen_()) {
+                inner_ = std::move(fresh);
+                return true;
+            }
+        }
+        const bool done = inner_->Restart();
+        damage_ = inner_->Damage();
+        return done;
+    }
+    bool Seek(std::int64_t offset) override {
+        Stop();
+        const bool done = inner_->Seek(offset);
+        damage_ = inner_->Damage();
+        return done;
+    }
+    std::int64_t Size() const override { return inner_->Size(); }
+
+  private:
+    static constexpr std::size_t kChunk = 1 << 18;
+    static constexpr std::size_t kDepth = 4;
+    static constexpr std::size_t kPiece = 1 << 15;
+    struct Chunk {
+        std::vector<char> bytes; // empty: the end of the entry
+        std::size_t taken = 0;
+        std::string damage; // the wrapped stream's damage text once this read was done
+    };
+
+    void Start() {
+        stop_ = false;
+        worker_ = std::thread([this] { Produce(); });
+    }
+    void Produce() {
+        for (bool end = false; !end;) {
+            std::vector<char> bytes;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                room_.wait(lock, [this] { return stop_ || chunks_.size() < kDepth; });
+                if (stop_) return;
+                if (!spare_.empty()) {
+                    bytes = std::move(spare_.back());
+                    spare_.pop_back();
+                }
+            }
+            // In pieces: what a damaged piece held is lost with it, the pieces before it are kept.
+            bytes.resize(kChunk);
+            std::size_t filled = 0;
+            while (filled < kChunk && !end) {
+                const std::size_t n = inner_->Read(bytes.data() + filled, std::min(kPiece, kChunk - filled));
+                filled += n;
+                end = n == 0;
+            }
+            bytes.resize(filled);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (!bytes.empty()) chunks_.push_back(Chunk{std::move(bytes), 0, {}});
+                // The end of the entry comes with the damage the wrapped stream then tells.
+                if (end) chunks_.push_back(Chunk{{}, 0, inner_->Damage()});
+            }
+            ready_.notify_one();
+        }
+    }
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        room_.notify_all();
+        if (worker_.joinable()) worker_.join();
+        chunks_.clear();
+        ended_ = false;
+    }
+
+    std::unique_ptr<ByteStream> inner_;
+    std::function<std::unique_ptr<ByteStream>()> reopen_;
+    std::thread worker_;
+    std::mutex mutex_;
+    std::condition_variable ready_, room_;
+    std::deque<Chunk> chunks_;
+    std::vector<std::vector<char>> spare_;
+    bool stop_ = false;
+    bool ended_ = false; // the consumer met the end of the entry: no thread until the stream moves
+};
+
+} // namespace
+
+std::unique_ptr<ByteStream> ReadAhead(std::function<std::unique_ptr<ByteStream>()> open) {
+    std::unique_ptr<ByteStream> stream = open ? open() : nullptr;
+    if (!stream) return stream;
+    return std::make_unique<ReadAheadStream>(std::move(stream), std::move(open));
 }
 
 std::unique_ptr<ByteStream> OpenMemoryStream(std::vector<std::string> lines) {

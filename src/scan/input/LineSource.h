@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,6 +45,10 @@ std::unique_ptr<ByteStream> OpenGzipStream(const std::filesystem::path& path);
 // Every file entry of a zip archive in archive order; nullptr when it is no zip archive.
 // Entry names are never used as paths.
 std::unique_ptr<ByteStream> OpenZipStream(const std::filesystem::path& path);
+// The stream `open` gives, read a few blocks ahead on a thread of its own (for the compressed
+// ones, whose decompression then runs beside the parsing); `open` may be called again to go back
+// to the start. nullptr when open gives none.
+std::unique_ptr<ByteStream> ReadAhead(std::function<std::unique_ptr<ByteStream>()> open);
 // Lines held in memory, each given as its bytes (a missing final LF is added).
 std::unique_ptr<ByteStream> OpenMemoryStream(std::vector<std::string> lines);
 

@@ -5,10 +5,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+
 #include "LogTestFiles.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "scan/input/DataLog.h"
+#include "scan/input/LineSource.h"
 
 namespace fs = std::filesystem;
 
@@ -86,6 +91,63 @@ TEST(LogReaderTest, KnownRecordsOfTheHandWrittenLogs) {
                           "http://www.example.com/default.htm|Mozilla/4.0+(compatible;+MSIE+6.0)|");
     // The repeated "#Fields:" line is skipped; a proxy chain gives its first address.
     EXPECT_EQ(records[3], "10.0.0.1|-|2011-11-20 08:00:00|/img/a.gif|304|0|-|Mozilla/5.0|");
+}
+
+// What a line source gives up to `limit` lines: each line with its input bytes, then the damage.
+std::vector<std::string> Drain(LineSource& source, std::size_t limit = SIZE_MAX) {
+    std::vector<std::string> out;
+    std::string_view line;
+    std::int64_t raw = 0;
+    while (out.size() < limit && source.Next(line, raw, 4997))
+        out.push_back(std::to_string(raw) + ":" + std::string(line));
+    if (out.size() < limit) out.push_back("damage:" + source.TakeDamageMessage());
+    return out;
+}
+
+// The compressed logs are decompressed on a thread of their own ahead of the parsing: the lines,
+// their byte counts, each entry's end and the damage of a cut file are those of reading in turn,
+// also across a restart in the middle.
+TEST(LogReaderTest, ReadingAheadGivesWhatReadingInTurnGives) {
+    TempDir dir;
+    std::string content;
+    for (int i = 0; i < 60000; ++i)
+        content += "10.0.0." + std::to_string(i % 250) + " - - [10/Oct/2011:10:00:00 +0000] \"GET /p" +
+                   std::string(static_cast<std::size_t>(i % 97), 'x') + " HTTP/1.1\" 200 " +
+                   std::to_string(i) + "\n";
+    WriteGzip(dir / "big.log.gz", content, 2);
+    dir.Write("cut.log.gz",
+              test::ReadFileBytes(dir / "big.log.gz").substr(0, fs::file_size(dir / "big.log.gz") / 2));
+    WriteZip(dir / "three.zip",
+             {{"a.log", content.substr(0, 900000)}, {"b.log", "short\n"}, {"c.log", content}});
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<ByteStream>()> open;
+    };
+    const Case cases[] = {
+        {"two members", [&] { return OpenGzipStream(dir / "big.log.gz"); }},
+        {"cut", [&] { return OpenGzipStream(dir / "cut.log.gz"); }},
+        {"three entries", [&] { return OpenZipStream(dir / "three.zip"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineSource inTurn(c.open(), true), ahead(ReadAhead(c.open), true);
+        const auto expected = Drain(inTurn);
+        ASSERT_GT(expected.size(), 10000u);
+        EXPECT_EQ(Drain(ahead), expected);
+        EXPECT_EQ(ahead.Damaged(), inTurn.Damaged());
+        EXPECT_EQ(expected.back() != "damage:", std::string(c.name) == "cut");
+        // Halfway, back to the start: everything again, in the same order.
+        LineSource restarted(ReadAhead(c.open), true);
+        const auto half = Drain(restarted, expected.size() / 2);
+        EXPECT_TRUE(std::equal(half.begin(), half.end(), expected.begin()));
+        ASSERT_TRUE(restarted.Restart());
+        EXPECT_EQ(Drain(restarted), expected);
+    }
+    // Closed in the middle: the thread is stopped and nothing is left running.
+    {
+        LineSource early(ReadAhead([&] { return OpenGzipStream(dir / "big.log.gz"); }), true);
+        EXPECT_EQ(Drain(early, 5).size(), 5u);
+    }
 }
 
 TEST(LogReaderTest, LongLineIsSplitAlikeInEveryContainer) {
