@@ -61,7 +61,7 @@ template <class F> double PerSecond(std::size_t ops, F&& f) {
 int main() {
     const char* kinds[] = {"pages", "queries", "referer_pages"};
     TextDictionary* caches[] = {&TheLookupCaches().pages, &TheLookupCaches().queries,
-                                  &TheLookupCaches().refererPages};
+                                &TheLookupCaches().refererPages};
     std::int64_t check = 0;
     double totalOps = 0, totalSeconds = 0;
     for (int k = 0; k < 3; ++k) {
@@ -77,7 +77,8 @@ int main() {
         const double map = PerSecond(seq.size(), [&] {
             for (const std::string& t : seq) {
                 auto it = ordered.find(t);
-                if (it == ordered.end()) it = ordered.emplace(t, static_cast<std::int32_t>(ordered.size())).first;
+                if (it == ordered.end())
+                    it = ordered.emplace(t, static_cast<std::int32_t>(ordered.size())).first;
                 check += it->second;
             }
         });

@@ -15,10 +15,10 @@
 namespace quarn {
 
 struct ClickAbuseReportServices {
-    CountryLookup country;                             // empty: every address is "UNRESOLVED"
+    CountryLookup country; // empty: every address is "UNRESOLVED"
     // Empty: the pages of the engine's click-path store name the target pages.
     std::function<std::string(std::int32_t)> pageName;
-    std::function<void(const std::string&)> status;    // may be empty
+    std::function<void(const std::string&)> status; // may be empty
     bool unicodeProject = false;
     std::filesystem::path workFolder; // where "referers_ppc" names the referrers
     const std::map<std::string, std::int16_t>* bannedScores = nullptr; // null: no site is listed

@@ -215,8 +215,7 @@ void KWOptimizer::AccumulateOne(KeywordStats& st, const KeywordSessionView& s, s
         if (clone && url && !url->empty()) {
             if (hit.post && combined) {
                 if (hit.queryId != -1)
-                    if (const auto q = caches.queries.Text(hit.queryId))
-                        combined->SetVisitorKey(*q);
+                    if (const auto q = caches.queries.Text(hit.queryId)) combined->SetVisitorKey(*q);
                 combined->SetVisitorNumber(1);
             }
             urlBuffer_.assign(*url);

@@ -101,7 +101,7 @@ struct VisitorFilterContext {
     const ZoneManager* customZones = nullptr;
     const ZoneManager* predefZones = nullptr;
     const CountryGroupMap* groups = nullptr;
-    const GeoIpDatabases* geoIp = nullptr;   // the region test runs only when its city database is open
+    const GeoIpDatabases* geoIp = nullptr; // the region test runs only when its city database is open
     const TextDictionary* pages = nullptr; // page id -> URL
 };
 

@@ -1,8 +1,8 @@
 #include "scan/SessionContext.h"
 
+#include "store/TextDictionary.h"
 #include "util/Calendar.h"
 #include "util/UrlFunctions.h"
-#include "store/TextDictionary.h"
 
 namespace quarn {
 

@@ -26,7 +26,8 @@ bool SessionMatchesFilters(ClickPathSession& s, const GlobalFilterList* filters,
         if (walks) {
             hits.reserve(s.hits.size());
             for (const SessionHitRecord& h : s.hits) {
-                const std::optional<std::string_view> query = h.queryId >= 0 ? queries.Text(h.queryId) : std::nullopt;
+                const std::optional<std::string_view> query =
+                    h.queryId >= 0 ? queries.Text(h.queryId) : std::nullopt;
                 hits.push_back({h.pageId, query ? *query : std::string_view()});
             }
         }

@@ -34,8 +34,7 @@ class OwnStore {
 };
 
 // Empties the cache and fills it from the table; the next number is the last one read plus one.
-int LoadCache(const StorePath& path, const LookupTableLayout& layout, TextDictionary& cache,
-              PageIdSet* ids) {
+int LoadCache(const StorePath& path, const LookupTableLayout& layout, TextDictionary& cache, PageIdSet* ids) {
     cache.Clear();
     if (ids) ids->clear();
     bool read = false;

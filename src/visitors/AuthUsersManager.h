@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "visitors/IdentityFile.h"
 #include "store/TextDictionary.h"
+#include "visitors/IdentityFile.h"
 
 namespace quarn {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "scan/input/ReaderCookieNames.h"
-#include "visitors/IdentityFile.h"
 #include "store/TextDictionary.h"
+#include "visitors/IdentityFile.h"
 
 namespace quarn {
 

@@ -430,8 +430,8 @@ void RefererManager::BuildScanMaps(bool complete) const {
                 ++withSite, ++siteN[static_cast<std::size_t>(v.key)];
             }
         }
-        const auto make = [&](RefererStatMap& map, std::vector<RefererStat*>& stats, const TextDictionary* ids,
-                              const std::vector<std::uint32_t>& n) {
+        const auto make = [&](RefererStatMap& map, std::vector<RefererStat*>& stats,
+                              const TextDictionary* ids, const std::vector<std::uint32_t>& n) {
             map.reserve(stats.size());
             for (std::size_t i = 0; i < stats.size(); ++i) {
                 if (n[i] == 0) continue;

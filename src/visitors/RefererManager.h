@@ -12,10 +12,10 @@
 
 #include "config/GlobalReportsDefinition.h"
 #include "config/SearchEngineDef.h"
+#include "store/TextDictionary.h"
 #include "visitors/RefererStatistics.h"
 #include "visitors/ReportTask.h"
 #include "visitors/SearchEngineMatcher.h"
-#include "store/TextDictionary.h"
 
 namespace quarn {
 
