@@ -19,18 +19,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One combined record.
+// One combined record; request: the method and the page.
 std::string Line(const std::string& address, std::time_t t, const std::string& request, int status, int bytes,
                  const std::string& referrer, const std::string& agent) {
-    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char date[64];
-    std::snprintf(date, sizeof date, "%02d/%s/%d:%02d:%02d:%02d +0000", tm.tm_mday, months[tm.tm_mon],
-                  tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return address + " - - [" + date + "] \"" + request + " HTTP/1.1\" " + std::to_string(status) + " " +
-           std::to_string(bytes) + " \"" + referrer + "\" \"" + agent + "\"\n";
+    const std::string::size_type space = request.find(' ');
+    return test::LogLine()
+               .Address(address)
+               .At(t)
+               .Method(request.substr(0, space))
+               .Url(request.substr(space + 1))
+               .Status(status)
+               .Bytes(bytes)
+               .Referrer(referrer)
+               .Agent(agent)
+               .Ncsa() +
+           "\n";
 }
 
 // Ten days of May 2024 of a small site: visitors on pages, files, images and missing pages,
