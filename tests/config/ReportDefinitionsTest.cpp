@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "ProjectDbFixture.h"
+#include "ProjectDatabaseFixture.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "config/FieldDescriptionTables.h"
