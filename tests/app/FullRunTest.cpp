@@ -146,19 +146,15 @@ TEST_F(FullRunTest, AVisitSpanningTwoYearlyRunsIsOneVisit) {
                          line("10.0.0.9", Utc(2024, 5, 1, 23, 55), "/b.html"));
     Analyse("2.log", line("10.0.0.9", Utc(2024, 5, 2, 0, 5), "/c.html") +
                          line("10.0.0.2", Utc(2024, 5, 2, 9), "/a.html"));
-    DBInterface db;
-    const fs::path store = data / "Projects/site/YearlCumul.db";
-    ASSERT_EQ(db.openDatabase(store), 0);
-    FieldList f;
-    ASSERT_EQ(db.getFieldsFromTable(store, "r_4", f), 0);
-    DBResultSet rows(f);
-    ASSERT_GE(db.select(store, "r_4", rows.getRecordSize(), rows), 0);
-    std::map<std::string, std::pair<std::int32_t, std::int32_t>> days; // day -> visits, hits
-    for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext())
-        days[rows.getText(1)] = {rows.getLong(2), rows.getLong(3)};
-    EXPECT_EQ(days["2024/05/01"], std::make_pair(2, 3));
-    EXPECT_EQ(days["2024/05/02"], std::make_pair(1, 2));
-    EXPECT_EQ(days["Total"], std::make_pair(3, 5));
+    const test::StoredReport r4(data / "Projects/site/YearlCumul.db", 4,
+                                &doc.project.reportDefinitions.at(4));
+    std::map<std::string, std::pair<std::int64_t, std::int64_t>> days; // day -> visits, hits
+    for (std::size_t row = 0; row < r4.size(); ++row)
+        days[r4.Text(row, fieldcode::kDay)] = {r4.Number(row, fieldcode::kVisits),
+                                               r4.Number(row, fieldcode::kHits)};
+    EXPECT_EQ(days["2024/05/01"], std::make_pair(std::int64_t{2}, std::int64_t{3}));
+    EXPECT_EQ(days["2024/05/02"], std::make_pair(std::int64_t{1}, std::int64_t{2}));
+    EXPECT_EQ(days["Total"], std::make_pair(std::int64_t{3}, std::int64_t{5}));
 }
 
 // A zone goal (type 9) loaded with the project finds its zone through the document's managers:
