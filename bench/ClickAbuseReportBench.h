@@ -8,6 +8,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "ClickAbuseBench.h"
@@ -17,6 +20,35 @@
 #include "ppc/ClickAbuseEngineReport.h"
 
 namespace quarn::bench {
+
+// Checks the address section against the generated log's planted repeated clickers (its
+// ".planted" list beside the log): each one with 4 clicks or more listed with one row per click,
+// the others not listed. Prints the counts; false on a mismatch.
+inline bool CheckPlantedClickers(const ClickAbuseReport& report, const std::filesystem::path& planted) {
+    std::ifstream list(planted);
+    if (!list) return true;
+    std::map<std::string, int> rows;
+    std::istringstream text(report.View(ClickAbuseView::Ips).text);
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind("[NC?] ", 0) == 0) line.erase(0, 6);
+        const std::size_t tab = line.find('\t');
+        if (tab != std::string::npos) ++rows[line.substr(0, tab)];
+    }
+    int count = 0, expected = 0, listed = 0, wrong = 0;
+    std::string address;
+    int clicks = 0;
+    while (list >> address >> clicks) {
+        ++count;
+        const auto it = rows.find(address);
+        const int shown = it == rows.end() ? 0 : it->second;
+        if (clicks >= 4) ++expected;
+        if (shown > 0) ++listed;
+        if (shown != (clicks >= 4 ? clicks : 0)) ++wrong;
+    }
+    std::printf("click_abuse_planted clickers=%d with_4_or_more=%d listed=%d mismatched=%d\n", count,
+                expected, listed, wrong);
+    return wrong == 0;
+}
 
 inline bool RunClickAbuseReport(CDaoViewDoc& doc, const std::filesystem::path& out, int reportId) {
     using Clock = std::chrono::steady_clock;
@@ -47,6 +79,10 @@ inline bool RunClickAbuseReport(CDaoViewDoc& doc, const std::filesystem::path& o
     SetMessageSink(previous);
     std::filesystem::create_directories(out);
     ok = WriteClickAbuseViews(report, out) && ok;
+    // A generated log lies beside the data folder.
+    ok = CheckPlantedClickers(report,
+                              doc.GetDataFolder().parent_path() / "generated" / "access.log.planted") &&
+         ok;
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     std::printf("click_abuse report=%d paid_clicks=%lld address_groups=%zu cookie_groups=%zu wall_s=%.3f "

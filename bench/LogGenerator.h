@@ -37,6 +37,14 @@ struct LogMix {
     // WriteVisitLog only: the share of search-engine entries on a Google site that are paid
     // clicks (the landing URL carries a click id).
     double paidSearchShare = 0.0;
+    // WriteVisitLog only: visitors of their own addresses (no cookie) who click one paid search
+    // ad 2 to 5 times (in turn), a minute or two apart, each landing pulling its images;
+    // WriteVisitLog lists them in path +
+    // ".planted" ("address<TAB>clicks" a line).
+    int repeatedClickers = 0;
+    // NCSA only: the share of human clients who log in; their lines carry "user<id>" as the
+    // authenticated user. Taken from the client's id, so the other draws stay as they were.
+    double authShare = 0.0;
 };
 
 class LogGenerator {
@@ -55,6 +63,16 @@ class LogGenerator {
             c.agent = c.robot ? kRobots[Next() % kRobotCount] : kAgents[Next() % kAgentCount];
             c.cookie = !c.robot && (Next() % 1000) < static_cast<std::uint64_t>(mix_.cookieShare * 1000);
             c.id = std::to_string(100000000 + Next() % 900000000);
+            if (!c.robot && std::stoull(c.id) % 1000 < static_cast<std::uint64_t>(mix_.authShare * 1000))
+                c.user = "user" + c.id;
+            clients_.push_back(std::move(c));
+        }
+        regularClients_ = clients_.size();
+        for (int i = 0; i < mix_.repeatedClickers; ++i) {
+            Client c;
+            c.address = "198.18." + std::to_string(i / 250 % 256) + "." + std::to_string(1 + i % 250);
+            c.agent = kAgents[i % kAgentCount];
+            c.id = std::to_string(100000000 + i);
             clients_.push_back(std::move(c));
         }
     }
@@ -83,7 +101,48 @@ class LogGenerator {
             bytes += static_cast<std::int64_t>(line.size());
         }
         std::fclose(f);
+        if (mix_.repeatedClickers > 0) {
+            std::FILE* planted = std::fopen((path + ".planted").c_str(), "wb");
+            if (!planted) return -1;
+            for (int i = 0; i < mix_.repeatedClickers; ++i)
+                std::fprintf(planted, "%s\t%d\n", clients_[regularClients_ + i].address.c_str(),
+                             RepeatedClicks(i));
+            std::fclose(planted);
+        }
         return bytes;
+    }
+
+    // After WriteVisitLog: a users' details file (tab-separated, a header line) of up to n
+    // logged-in users who visited, half known by their user name and half by the address and
+    // time of a visit's first hit; returns the users written.
+    int WriteUsersFile(const std::string& path, int n) const {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) return -1;
+        std::fputs("USER_ID\tAUTH\tIP\tTIME\tSTRING (Name)\tNUMBER (Orders)\n", f);
+        std::vector<bool> taken(clients_.size(), false);
+        int written = 0;
+        auto row = [&](int client, const std::string& user, const std::string& address, const char* time) {
+            std::fprintf(f, "U%d\t%s\t%s\t%s\tCustomer %d\t%d\n", written, user.c_str(), address.c_str(),
+                         time, client, client % 17);
+            taken[static_cast<std::size_t>(client)] = true;
+            ++written;
+        };
+        for (const auto& [client, start] : visitStarts_) {
+            const Client& c = clients_[static_cast<std::size_t>(client)];
+            if (written >= n / 2) break;
+            if (!c.user.empty() && !taken[static_cast<std::size_t>(client)]) row(client, c.user, "", "");
+        }
+        for (const auto& [client, start] : visitStarts_) {
+            const Client& c = clients_[static_cast<std::size_t>(client)];
+            if (written >= n) break;
+            if (!c.user.empty() && !taken[static_cast<std::size_t>(client)]) {
+                char date[40];
+                Date(start, date, false);
+                row(client, "", c.address, date);
+            }
+        }
+        std::fclose(f);
+        return written;
     }
 
     static const char* W3cFields() {
@@ -155,7 +214,7 @@ class LogGenerator {
 
   private:
     struct Client {
-        std::string address, agent, id;
+        std::string address, agent, id, user;
         bool robot = false, cookie = false;
     };
     struct Hit {
@@ -172,7 +231,9 @@ class LogGenerator {
         Date(t, date, true);
         out.clear();
         out += h.client->address;
-        out += " - - [";
+        out += " - ";
+        out += h.client->user.empty() ? std::string("-") : h.client->user;
+        out += " [";
         out += date;
         out += " +0000] \"";
         out += h.method;
@@ -257,7 +318,7 @@ class LogGenerator {
         Hit h{};
         // A few clients are much busier than the rest.
         std::uint64_t r = Next();
-        std::size_t pick = (r % 4 == 0) ? (r >> 8) % (clients_.size() / 100 + 1) : (r >> 8) % clients_.size();
+        std::size_t pick = (r % 4 == 0) ? (r >> 8) % (regularClients_ / 100 + 1) : (r >> 8) % regularClients_;
         h.client = &clients_[pick];
         h.visit = static_cast<int>((r >> 40) % 64);
         std::uint64_t k = Next() % 100;
@@ -293,7 +354,8 @@ class LogGenerator {
         return h;
     }
 
-    enum class HitKind : std::uint8_t { Page, Resource, Download, Missing, Robots };
+    enum class HitKind : std::uint8_t { Page, Resource, Download, Missing, Robots, PaidClick };
+    static int RepeatedClicks(int clicker) { return 2 + clicker % 4; }
     struct Visit {
         int client = 0;
         int ordinal = 0;         // the client's how-manieth visit
@@ -313,10 +375,11 @@ class LogGenerator {
     // visit's own hits keep their order when two share a second).
     void PlanVisits(std::int64_t n, std::int64_t span, std::vector<Visit>& visits,
                     std::vector<VisitEvent>& events) {
+        visitStarts_.clear();
         const std::int64_t count = std::max<std::int64_t>(1, (n * mix_.visitsPerMillion + 500000) / 1000000);
         const std::int64_t returning = static_cast<std::int64_t>(count * mix_.returningShare);
         const std::int64_t visitors = std::max<std::int64_t>(
-            1, std::min<std::int64_t>(static_cast<std::int64_t>(clients_.size()), count - returning));
+            1, std::min<std::int64_t>(static_cast<std::int64_t>(regularClients_), count - returning));
         // Visit lengths: a floor plus an exponential tail, cut so that the lines add up to n.
         std::vector<double> weight(static_cast<std::size_t>(count));
         double total = 0;
@@ -326,7 +389,7 @@ class LogGenerator {
             total += w;
         }
         std::vector<int> ordinals(static_cast<std::size_t>(visitors), 0);
-        visits.resize(static_cast<std::size_t>(count));
+        visits.resize(static_cast<std::size_t>(count + mix_.repeatedClickers));
         events.clear();
         events.reserve(static_cast<std::size_t>(n));
         double prefix = 0;
@@ -376,6 +439,22 @@ class LogGenerator {
             const auto start = static_cast<std::int32_t>(Below(static_cast<std::uint64_t>(room)));
             for (const auto& [at, kind] : hits)
                 events.push_back({start + at, static_cast<std::int32_t>(v), Next(), kind});
+            visitStarts_.push_back({visit.client, start});
+        }
+        // The planted clickers: one visit each, every click on the same ad.
+        for (int i = 0; i < mix_.repeatedClickers; ++i) {
+            const std::size_t v = static_cast<std::size_t>(count + i);
+            visits[v].client = static_cast<int>(regularClients_) + i;
+            const std::uint64_t ad = Next();
+            std::int32_t t = static_cast<std::int32_t>(
+                Below(static_cast<std::uint64_t>(std::max<std::int64_t>(1, span - 600))));
+            for (int k = 0; k < RepeatedClicks(i); ++k) {
+                events.push_back({t, static_cast<std::int32_t>(v), ad, HitKind::PaidClick});
+                // The landing page's images, as a person's browser loads them.
+                for (int r = 0; r < 4; ++r)
+                    events.push_back({t + 1, static_cast<std::int32_t>(v), Next(), HitKind::Resource});
+                t += static_cast<std::int32_t>(60 + Below(61));
+            }
         }
         std::stable_sort(events.begin(), events.end(),
                          [](const VisitEvent& a, const VisitEvent& b) { return a.time < b.time; });
@@ -402,6 +481,15 @@ class LogGenerator {
         case HitKind::Robots:
             h.url = "/robots.txt";
             break;
+        case HitKind::PaidClick:
+            h.url = "/shop/item" + std::to_string((n >> 8) % 5000) + ".html?gclid=k" +
+                    std::to_string(clickIds_++);
+            h.referrer = std::string("http://www.google.com/search?hl=en&q=") + kWords[n % 16] + "+" +
+                         kWords[(n >> 4) % 16];
+            visit.page = h.url;
+            visit.resourceRef = "http://www.example.com" + h.url;
+            h.bytes = 5000;
+            return h;
         case HitKind::Page: {
             const std::uint64_t k = n % 100;
             if (k < 55)
@@ -488,6 +576,9 @@ class LogGenerator {
     LogMix mix_;
     std::uint64_t state_;
     std::vector<Client> clients_;
+    std::size_t regularClients_ = 0;
+    std::uint64_t clickIds_ = 0;
+    std::vector<std::pair<int, std::int32_t>> visitStarts_; // client and first hit of each visit
 };
 
 } // namespace quarn::bench

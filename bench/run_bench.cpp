@@ -15,9 +15,13 @@
 // into OUTDIR; prints "keyword_exclusion phrases=... scored=... candidates=... words=... wall_s=...".
 // Without --data the data folder is temporary and removed at the end; with it the folder is
 // left for inspection. Prints "run lines=... lines_per_s=... wall_s=... passes=... peak_rss_mb=..."
+// --import-users and --custom-report: see UsersBench.h.
 // and "report_engine engine_s=... scan_s=... ratio=... tasks=... rows=...
 // visitor_records=...": the report engine's time over all passes against the time of reading
 // and the visitor pass before it (the report run after it left out).
+// --report-threads N: the threads of the report run (1: one; default: the cores, at most 4).
+// --dump FILE writes one digest line per table of every store written (and per work file), to
+// compare two builds' results on the same log.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -27,17 +31,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "../tests/support/StoreDump.h"
 #include "ClickAbuseBench.h"
 #include "ClickAbuseReportBench.h"
 #include "HeadlessAnswers.h"
 #include "LogGenerator.h"
+#include "UsersBench.h"
 #include "app/CDaoViewDoc.h"
 #include "output/ReportEngine.h"
 #include "platform/Messages.h"
 #include "ppc/KWOptimizer.h"
+#include "reports/AheadTasks.h"
 #include "scan/input/LogQuestions.h"
 #include "store/DBInterface.h"
 #include "store/DateRange.h"
@@ -106,7 +114,9 @@ int Usage() {
         stderr,
         "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] "
         "[--export OUTDIR] [--keyword-exclusion OUTDIR] [--paid-visitors FILE [--conversion-page PAGE]]\n"
-        "       [--click-abuse OUTDIR [--click-abuse-report 19|21|39]]\n");
+        "       [--click-abuse OUTDIR [--click-abuse-report 19|21|39]] [--dump FILE] [--report-threads N]\n"
+        "       [--import-users FILE [--users-separator tab|;|,] [--generate-users N]]\n"
+        "       [--custom-report 1-4 [--custom-value TEXT] [--custom-from Y/M/D] [--custom-to Y/M/D]]\n");
     return 2;
 }
 
@@ -123,6 +133,8 @@ int main(int argc, char** argv) {
     fs::path paidVisitors;
     std::string conversionPage;
     fs::path keywordOut;
+    fs::path dumpFile;
+    quarn::bench::UsersBenchOptions users;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--data" && i + 1 < argc) {
@@ -142,8 +154,14 @@ int main(int argc, char** argv) {
             paidVisitors = fs::absolute(argv[++i]);
         } else if (a == "--conversion-page" && i + 1 < argc) {
             conversionPage = argv[++i];
+        } else if (a == "--report-threads" && i + 1 < argc) {
+            quarn::SetReportThreads(std::atoi(argv[++i]));
+        } else if (a == "--dump" && i + 1 < argc) {
+            dumpFile = fs::absolute(argv[++i]);
         } else if (a == "--keyword-exclusion" && i + 1 < argc) {
             keywordOut = argv[++i];
+        } else if (bool bad = false; quarn::bench::TakeUsersBenchOption(argc, argv, i, users, bad)) {
+            if (bad) return Usage();
         } else if (a.rfind("--", 0) == 0) {
             return Usage();
         } else if (fs::is_regular_file(a)) {
@@ -177,8 +195,17 @@ int main(int argc, char** argv) {
             mix.paidSearchShare = 0.5;
             mix.phraseVariety = 100;
         }
+        // The click-abuse runs get paid search clicks and visitors who click one ad repeatedly.
+        if (!clickAbuseDir.empty() || !paidVisitors.empty()) {
+            mix.paidSearchShare = 0.5;
+            mix.repeatedClickers = 200;
+        }
+        if (users.generateUsers > 0) mix.authShare = 0.3;
         quarn::bench::LogGenerator generator(mix);
         if (generator.WriteVisitLog(log.string(), lines) < 0) return 1;
+        if (users.generateUsers > 0 &&
+            generator.WriteUsersFile(users.importFile.string(), users.generateUsers) < 0)
+            return 1;
         logs.push_back(log);
     }
 
@@ -251,10 +278,13 @@ int main(int argc, char** argv) {
             if (rc == 0 && !clickAbuseDir.empty() &&
                 !quarn::bench::RunClickAbuseReport(doc, clickAbuseDir, clickAbuseReport))
                 rc = 1;
+            if (rc == 0 && users.Wanted()) rc = quarn::bench::RunUsersBench(doc, users);
         }
     }
     quarn::ReportEngineObserverHook() = {};
     quarn::SetMessageSink(nullptr);
+    if (!dumpFile.empty())
+        std::ofstream(dumpFile) << quarn::test::DigestLines(quarn::test::DumpStores(data / "Quarn Data"));
     if (keep)
         std::printf("run data=%s\n", data.string().c_str());
     else

@@ -13,6 +13,7 @@ QUARN_PACKAGES=(
   python3-pyftpdlib qtkeychain-qt6-dev
   qt6-documentation-tools qt6-tools-dev
   libgd-dev libgdchart-gd2-noxpm-dev
+  libjemalloc-dev
   clang-format
   ca-certificates openssl
 )

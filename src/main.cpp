@@ -5,13 +5,16 @@
 #include "dialogs/CCustomUsersDlg.h"
 #include "dialogs/CGlobalConfigDlg.h"
 #include "dialogs/CLocalConfigDlg.h"
+#include "dialogs/ChartVisitorWindows.h"
 #include "dialogs/ClickAbuseInstall.h"
 #include "dialogs/ClickPathWindowsInstall.h"
+#include "dialogs/CustomReports.h"
 #include "dialogs/FilterGoalCommands.h"
 #include "dialogs/FtpDocumentAdapter.h"
 #include "dialogs/KeychainSecretStore.h"
 #include "dialogs/KeywordDialogsInstall.h"
 #include "dialogs/ProjectDialogsInstall.h"
+#include "dialogs/ProxyImportInstall.h"
 #include "ui/CMainFrameSplitter.h"
 #include "ui/ChartWindowsInstall.h"
 #include "ui/QuarnApplication.h"
@@ -27,11 +30,14 @@ int main(int argc, char** argv) {
         quarn::InstallGlobalConfigCommand(app);
         quarn::InstallReportConfigCommand(app);
         quarn::InstallClickAbuseCommand(app);
-        if (app.frame()) quarn::InstallChartWindows(app.frame()->List(), *app.document(), {});
+        quarn::InstallProxyImportCommand(app);
+        if (app.frame())
+            quarn::InstallChartWindows(app.frame()->List(), *app.document(), quarn::ChartVisitorWindows(app));
         quarn::OfferKeywordDialogs(app);
         quarn::OfferFilterGoalCommands(app);
         quarn::InstallClickPathWindows(app);
         if (app.frame()) quarn::InstallWebLookups(app.frame()->List(), *app.document());
         quarn::InstallCustomUsersCommand(app);
+        quarn::InstallCustomReportCommand(app);
     });
 }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "clickpath/ErrorReport.h"
+#include "clickpath/WebServices.h"
 #include "config/ConfSchema.h"
 #include "config/CountryGroups.h"
 #include "config/GeneralConfig.h"
@@ -17,6 +18,7 @@
 #include "config/SettingsSave.h"
 #include "config/SpiderNames.h"
 #include "config/VersionTransition.h"
+#include "config/WebServiceAddresses.h"
 #include "platform/Ansi.h"
 #include "platform/AsciiText.h"
 #include "platform/Messages.h"
@@ -105,6 +107,8 @@ bool CDaoViewDoc::LoadGlobalConfig() {
     config_.general.configVersionFound = UpgradeConfGeneral(*db_);
 
     LoadGeneralConfig();
+    const WebServiceAddresses web = LoadWebServiceAddresses(*db_);
+    UseStoredWebServiceAddresses(web.service, web.enginePrefix);
     LoadFileTypes();
     LoadSpiderNames();
     LoadBannedWebsites();

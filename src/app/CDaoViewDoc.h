@@ -116,9 +116,13 @@ class CDaoViewDoc {
         count = static_cast<int>(config_.searchEngines.size());
         return config_.searchEngines.empty() ? nullptr : config_.searchEngines.data();
     }
-    // The debug mode of the settings page and its file: for this run only, never stored.
+    // The debug mode of the settings page and its file: for this run only, never stored. It is
+    // the scan's trace option: the file keeps the number of the last line read with success.
     bool debugMode = false;
     std::string debugFile;
+    // The trace file of the debug mode (empty: off). A path of this system stands as typed; any
+    // other text (the page offers "c:\debugQuarn.txt") names a file of the data folder.
+    std::filesystem::path TraceFilePath() const;
     // Replaces the AOL range list (the settings page, before SaveAOLRange).
     void SetAOLRangeList(const std::vector<std::string>& ranges) { config_.aolRanges = ranges; }
 

@@ -1,5 +1,7 @@
 // The document side of the HTML export.
 #include "app/CDaoViewDoc.h"
+#include "app/ReportListDocument.h"
+#include "config/StandardReports.h"
 
 #include "output/HtmlExportJob.h"
 #include "util/SiteContext.h"
@@ -68,7 +70,8 @@ HtmlExportResult CDaoViewDoc::RunHtmlExport() {
     c.aliases = &pageAliases;
     c.goals = &run.goals;
     c.userRecording = userRecordingMaps;
-    c.projectFolder = GetProjectFolder();
+    // The export shows report 42 from the store the list and the custom-report build use.
+    c.customReportStore = ReportListStore(*this, kCustomReportId);
 
     HtmlExportResult result;
     JobRequest request; // no reader, no job text: the HTML export

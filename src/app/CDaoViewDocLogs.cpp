@@ -23,6 +23,16 @@
 
 namespace quarn {
 
+std::filesystem::path CDaoViewDoc::TraceFilePath() const {
+    if (!debugMode || debugFile.empty() || debugFile == "NULL") return {};
+    const std::string typed = AnsiToUtf8(debugFile);
+    if (typed.front() == '/') return typed;
+    const std::size_t name = typed.find_last_of("\\/:");
+    const std::string file = name == std::string::npos ? typed : typed.substr(name + 1);
+    if (file.empty() || file == "." || file == "..") return {};
+    return dataFolder_ / file;
+}
+
 namespace {
 
 // The document as the check of fetched logs sees it.

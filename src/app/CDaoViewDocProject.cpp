@@ -49,6 +49,9 @@ bool CDaoViewDoc::LoadReportDefinitions() {
         return false;
     }
     const bool ok = quarn::LoadReportDefinitions(db_, project.reportDefinitions);
+    // A project database of an older version gets the definitions it lacks (report 42 among
+    // them is always there).
+    if (ok && db_) CompleteStandardDefinitions(*db_, project.reportDefinitions);
     reportHtmlFiles.clear();
     for (const auto& [id, d] : project.reportDefinitions)
         if (!d.HTMLFile.empty()) reportHtmlFiles.insert(d.HTMLFile);

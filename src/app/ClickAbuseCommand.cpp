@@ -3,9 +3,16 @@
 #include <optional>
 
 #include "app/CDaoViewDoc.h"
+#include "clickpath/HttpExchanges.h"
+#include "clickpath/VisitorLocation.h"
+#include "clickpath/WebServices.h"
 #include "ppc/ClickAbuseEngineReport.h"
+#include "ppc/DisplayNetworkExchange.h"
 #include "scan/ScanFiles.h"
 #include "scan/ScanProgress.h"
+#include "util/ClientAddress.h"
+#include "util/SiteContext.h"
+#include "visitors/GeoIpDatabases.h"
 
 namespace quarn {
 
@@ -21,7 +28,46 @@ ClickAbuseSources ClickAbuseSourcesOf(CDaoViewDoc& doc, int reportId) {
     if (const auto it = definitions.find(reportId); it != definitions.end()) sources.definition = &it->second;
     if (const auto it = definitions.find(8); it != definitions.end()) sources.countryDefinition = &it->second;
     sources.goals = &doc.run.goals;
+    sources.siteDomain = CurrentSite().siteDomain;
     return sources;
+}
+
+PlaceLookup DocumentPlaceLookup(const CDaoViewDoc& doc) {
+    const GeoIpDatabases* geo = &doc.run.geoIp;
+    if (!geo->CityOpen()) return {};
+    VisitorLocationSources sources;
+    sources.geoIp = [geo](std::string_view address, std::string& city, std::string& region,
+                          std::string& org) {
+        std::string country;
+        LookupVisitorGeoIp(address, city, region, org, country, *geo);
+    };
+    sources.rangeFile = doc.GetDataFolder() / "default" / "cities.DAT";
+    return [sources](const std::string& address, VisitorPlace& place) {
+        std::string org;
+        return LookupVisitorLocation(address, place.city, place.region, org, sources);
+    };
+}
+
+void ExchangeDisplayNetworkStats(CDaoViewDoc& doc, ClickFraudEngine& engine, const ClickAbuseSources& sources,
+                                 WebServiceLink* link) {
+    DisplayExchangeInput input;
+    input.visitors = &engine.Visitors();
+    input.adStats = &engine.SiteAdStats();
+    input.siteDomain = sources.siteDomain;
+    input.firstDateText = doc.GetFirstDateText();
+    input.lastDateText = doc.GetLastDateText();
+    input.paidVisitorFile = sources.workFolder / PaidVisitorFileName(kDisplayNetworkReportId);
+    input.confMdb = doc.ConfPath();
+    DisplayExchangeServices services;
+    // No service configured: nothing is asked or sent.
+    services.link = ServiceUrl("/").empty() ? nullptr : link;
+    services.serviceName = CurrentWebServiceSettings().serviceAddress;
+    services.loadPermission = [&doc] { return doc.LoadPermissionToTransmit(); };
+    services.savePermission = [&doc](int answer) { doc.SavePermissionToTransmit(answer); };
+    services.saveScores = [&doc](const std::map<std::string, std::int16_t>& scores) {
+        doc.SaveBannedWebsite(scores);
+    };
+    quarn::ExchangeDisplayNetworkStats(input, services);
 }
 
 CountryLookup DocumentCountryLookup(const CDaoViewDoc& doc) {
@@ -53,6 +99,13 @@ bool RunClickAbuseCommand(CDaoViewDoc& doc, const std::string& variant, const Cl
         reportServices.status = status;
         reportServices.workFolder = sources.workFolder;
         reportServices.country = DocumentCountryLookup(doc);
+        reportServices.bannedScores = &doc.Config().ratedWebsites;
+        reportServices.locate = DocumentPlaceLookup(doc);
+        const Ipv6RecordFile ipv6(sources.clickPathStore.parent_path());
+        reportServices.ipv6 = &ipv6;
+        HttpWebServiceLink link(&TheScanProgress().cancelFlag);
+        if (reportId == kDisplayNetworkReportId && hooks.displayExchange)
+            reportServices.exchange = [&] { ExchangeDisplayNetworkStats(doc, engine, sources, &link); };
         ClickAbuseReport built = BuildEngineReport(engine, variant, reportServices);
         if (!host.CancelRequested()) report = std::move(built);
     });

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "ppc/CityReport.h"
 #include "ppc/ClickAbuseReport.h"
 #include "ppc/ClickFraudEngine.h"
 
@@ -22,6 +23,8 @@ struct ClickAbuseCommandHooks {
     std::function<void()> keywordExclusion;
     // The engine's column chooser and web link (may be empty).
     ClickAbuseServices services;
+    // Report 39: the referrer exchange with the maker's web service (when one is configured).
+    bool displayExchange = true;
 };
 
 // What the engine reads of the document for report reportId.
@@ -30,6 +33,14 @@ ClickAbuseSources ClickAbuseSourcesOf(CDaoViewDoc& doc, int reportId);
 // The country of an address as the document's country databases give it, "UNRESOLVED" when
 // they know none.
 CountryLookup DocumentCountryLookup(const CDaoViewDoc& doc);
+
+// The city and region of an address through the document's city database; empty when none is open.
+PlaceLookup DocumentPlaceLookup(const CDaoViewDoc& doc);
+
+// The display-network referrer exchange of a loaded engine for report 39, with the document's
+// period, permission and rated websites; nothing happens while no service is configured.
+void ExchangeDisplayNetworkStats(CDaoViewDoc& doc, ClickFraudEngine& engine, const ClickAbuseSources& sources,
+                                 WebServiceLink* link);
 
 // Runs F6 for the row text variant (kAllRowsText for every row) on the document's current
 // report; other reports do nothing. False when no report was shown.

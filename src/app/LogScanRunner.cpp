@@ -95,8 +95,8 @@ class DocumentForScan final : public ScanDocument {
         return &doc_.run.continuation;
     }
     std::int32_t ContinuationWindow() const override { return doc_.run.continuationWindow; }
-    bool TraceOn() const override { return doc_.run.traceOn; }
-    std::filesystem::path TracePath() const override { return doc_.run.tracePath; }
+    bool TraceOn() const override { return !doc_.TraceFilePath().empty(); }
+    std::filesystem::path TracePath() const override { return doc_.TraceFilePath(); }
     std::uint64_t AvailablePhysicalMemory() override { return doc_.AvailablePhysicalMemory(); }
 
     const GlobalFilterList& GlobalFilters() const override { return doc_.run.filters.globalFilters; }

@@ -132,11 +132,6 @@ struct RunState {
     std::int32_t continuationStart = 0;
     std::int32_t continuationWindow = 0;
 
-    // The trace option: the scan keeps in tracePath the number of the last line read with
-    // success.
-    bool traceOn = false;
-    std::filesystem::path tracePath;
-
     // The scan and the merge (not owned when set; null: the defaults).
     ScanPassRunner* scanner = nullptr;
     CumulativeMerger* merger = nullptr;

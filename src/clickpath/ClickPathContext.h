@@ -26,7 +26,8 @@ struct ClickPathContext {
     bool aliasMode = false;
     const PageAliasMap* aliases = nullptr;
     std::int32_t currentReport = -1;
-    std::filesystem::path commentsFile; // empty: visitors cannot be commented
+    std::filesystem::path commentsFile;       // empty: visitors cannot be commented
+    std::filesystem::path usersDetailsFolder; // the users' details files; empty: no user ids shown
     NameResolver resolver = ResolveHostName;
     std::chrono::milliseconds dnsTimeout = kDefaultDnsTimeout;
 };

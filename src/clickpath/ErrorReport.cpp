@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "clickpath/HttpExchanges.h"
-#include "clickpath/UrlEncoding.h"
 #include "clickpath/WebServices.h"
 #include "platform/Request.h"
+#include "util/UrlEncoding.h"
 
 namespace quarn {
 

@@ -15,7 +15,8 @@ struct ProposedSpiderRange {
     std::string first;
     std::string last;
     std::string naming;
-    std::vector<int32_t> visits;
+    std::vector<std::int32_t> visits;
+    bool operator==(const ProposedSpiderRange&) const = default;
 };
 
 } // namespace quarn

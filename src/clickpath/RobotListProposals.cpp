@@ -41,8 +41,8 @@ std::string Dotted(std::uint32_t n) {
 }
 
 // The range over the entries (in the network when given); the walk ends at an IPv6 text.
-std::optional<RobotRangeProposal> RangeOf(const std::vector<RobotListEntry>& entries,
-                                          std::optional<std::uint32_t> network) {
+std::optional<ProposedSpiderRange> RangeOf(const std::vector<RobotListEntry>& entries,
+                                           std::optional<std::uint32_t> network) {
     std::uint32_t lowest = 0xffffffffu, highest = 0;
     bool any = false;
     std::string ipv6;
@@ -58,7 +58,7 @@ std::optional<RobotRangeProposal> RangeOf(const std::vector<RobotListEntry>& ent
         highest = std::max(highest, *n);
         any = true;
     }
-    RobotRangeProposal r;
+    ProposedSpiderRange r;
     if (any) {
         r.first = Dotted(lowest);
         r.last = Dotted(highest);
@@ -70,8 +70,8 @@ std::optional<RobotRangeProposal> RangeOf(const std::vector<RobotListEntry>& ent
     return r;
 }
 
-std::vector<RobotRangeProposal> Sorted(std::map<std::string, RobotRangeProposal> byFirst) {
-    std::vector<RobotRangeProposal> out;
+std::vector<ProposedSpiderRange> Sorted(std::map<std::string, ProposedSpiderRange> byFirst) {
+    std::vector<ProposedSpiderRange> out;
     for (auto& [first, r] : byFirst)
         out.push_back(std::move(r));
     return out;
@@ -122,10 +122,10 @@ std::map<std::string, std::vector<RobotListEntry>> ReadRobotList(const std::file
     return groups;
 }
 
-std::vector<RobotRangeProposal> ProposeSpidersFromRobotList(const std::filesystem::path& folder,
-                                                            const std::vector<std::int32_t>& visits) {
+std::vector<ProposedSpiderRange> ProposeSpidersFromRobotList(const std::filesystem::path& folder,
+                                                             const std::vector<std::int32_t>& visits) {
     const Lists lists = Load(folder / "p_robots", true);
-    std::map<std::string, RobotRangeProposal> proposed;
+    std::map<std::string, ProposedSpiderRange> proposed;
     for (std::int32_t v : visits) {
         auto g = lists.groupOfVisit.find(v);
         if (g == lists.groupOfVisit.end()) continue;
@@ -136,16 +136,16 @@ std::vector<RobotRangeProposal> ProposeSpidersFromRobotList(const std::filesyste
             range->visits.push_back(e.visit);
         proposed.emplace(range->first, std::move(*range));
     }
-    std::vector<RobotRangeProposal> out = Sorted(std::move(proposed));
-    for (RobotRangeProposal& r : ProposeSpidersFromRobotList2(folder, visits))
+    std::vector<ProposedSpiderRange> out = Sorted(std::move(proposed));
+    for (ProposedSpiderRange& r : ProposeSpidersFromRobotList2(folder, visits))
         out.push_back(std::move(r));
     return out;
 }
 
-std::vector<RobotRangeProposal> ProposeSpidersFromRobotList2(const std::filesystem::path& folder,
-                                                             const std::vector<std::int32_t>& visits) {
+std::vector<ProposedSpiderRange> ProposeSpidersFromRobotList2(const std::filesystem::path& folder,
+                                                              const std::vector<std::int32_t>& visits) {
     const Lists lists = Load(folder / "p_robots2", false);
-    std::map<std::string, RobotRangeProposal> proposed;
+    std::map<std::string, ProposedSpiderRange> proposed;
     for (std::int32_t v : visits) {
         auto g = lists.groupOfVisit.find(v);
         if (g == lists.groupOfVisit.end()) continue;

@@ -9,17 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace quarn {
+#include "clickpath/ProposedSpiderRange.h"
 
-// One proposed spider: first and last address of the range, its naming address and the visits
-// it covers.
-struct RobotRangeProposal {
-    std::string first;
-    std::string last;
-    std::string naming;
-    std::vector<std::int32_t> visits;
-    bool operator==(const RobotRangeProposal&) const = default;
-};
+namespace quarn {
 
 struct RobotListEntry {
     std::int32_t visit = 0;
@@ -34,9 +26,9 @@ std::map<std::string, std::vector<RobotListEntry>> ReadRobotList(const std::file
 // The ranges of "p_robots" (all visits of a group), then of "p_robots2" (the lowest network of
 // a group, the listed visits only), for the given visits, each file's ranges in first-address
 // order. Entries that are no address are skipped.
-std::vector<RobotRangeProposal> ProposeSpidersFromRobotList(const std::filesystem::path& folder,
-                                                            const std::vector<std::int32_t>& visits);
-std::vector<RobotRangeProposal> ProposeSpidersFromRobotList2(const std::filesystem::path& folder,
+std::vector<ProposedSpiderRange> ProposeSpidersFromRobotList(const std::filesystem::path& folder,
                                                              const std::vector<std::int32_t>& visits);
+std::vector<ProposedSpiderRange> ProposeSpidersFromRobotList2(const std::filesystem::path& folder,
+                                                              const std::vector<std::int32_t>& visits);
 
 } // namespace quarn

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "clickpath/HttpExchanges.h"
-#include "clickpath/UrlEncoding.h"
 #include "clickpath/WebServices.h"
 #include "platform/AsciiText.h"
 #include "platform/Messages.h"
 #include "platform/Request.h"
+#include "util/UrlEncoding.h"
 
 namespace quarn {
 

@@ -26,6 +26,11 @@ struct WebServiceSettings {
 // The defaults with the two addresses taken from the environment when set there:
 // QUARN_WEB_SERVICE and QUARN_SEARCH_ENGINE_PREFIX.
 WebServiceSettings WebServiceSettingsFromEnvironment();
+// The defaults with the stored addresses (an empty prefix: the default one), each overridden by
+// its environment variable when that is set.
+WebServiceSettings WebServiceSettingsWith(std::string storedService, std::string storedPrefix);
+// The settings in force take the stored addresses (as WebServiceSettingsWith); their bounds stay.
+void UseStoredWebServiceAddresses(std::string storedService, std::string storedPrefix);
 
 // The settings in force (first use: WebServiceSettingsFromEnvironment()).
 WebServiceSettings CurrentWebServiceSettings();

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/GlobalReportsDefinition.h"
 #include "config/ProjectSettings.h"
 #include "platform/SettingsDatabase.h"
 
@@ -37,6 +38,11 @@ bool EnsureOpen(SettingsDatabase& db, const std::filesystem::path& path);
 bool EnsureProjectDatabase(const std::filesystem::path& path);
 // Writes the current schema and the standard definitions into an empty, open database.
 void WriteProjectTemplate(SettingsDatabase& db);
+// An older project database may lack standard definitions the system knows now (the custom
+// report 42, for one): each one missing from defs and from [BasicDef] joins defs and, when the
+// database can be updated, [BasicDef] with its field-description table (one already there is
+// kept). Columns are read afterwards, as for every definition. The ids added, ascending.
+std::vector<std::int32_t> CompleteStandardDefinitions(SettingsDatabase& db, ReportDefinitionMap& defs);
 
 // CDaoViewDoc::OpenReportsDef: a new object open on path replaces slot's. false after the
 // error box.

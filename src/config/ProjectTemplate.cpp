@@ -57,6 +57,26 @@ DbValue ColumnValue(const GlobalReportsDefinition& d, int n) {
     return DbValue(d.ColumnText(n));
 }
 
+// One standard definition's [BasicDef] row and, unless the database already holds it, its
+// field-description table with the standard columns.
+void InsertStandardDefinition(SettingsDatabase& db, const GlobalReportsDefinition& d) {
+    std::string insert = "INSERT INTO [BasicDef] VALUES (?";
+    for (int n = 1; n < GlobalReportsDefinition::kColumnCount; ++n)
+        insert += ", ?";
+    insert += ")";
+    DbParams values;
+    for (int n = 0; n < GlobalReportsDefinition::kColumnCount; ++n)
+        values.push_back(ColumnValue(d, n));
+    db.Execute(insert, values);
+    if (!d.HasFieldTable() || db.TableExists(d.FieldTableName())) return;
+    const std::string& table = d.FieldTableName();
+    db.Execute("CREATE TABLE [" + table + "] (ID Long, FIELD_NAME Text(50), FIELD_DESCR Text(255))");
+    int row = 1;
+    for (const auto& c : StandardReportColumns(d.ID))
+        db.Execute("INSERT INTO [" + table + "] (ID, FIELD_NAME, FIELD_DESCR) VALUES (?, ?, ?)",
+                   {row++, c.kind, c.caption});
+}
+
 } // namespace
 
 void WriteProjectTemplate(SettingsDatabase& db) {
@@ -69,24 +89,37 @@ void WriteProjectTemplate(SettingsDatabase& db) {
     for (const char* create : kCreateGoalAndFilterTables)
         db.Execute(create);
     db.Execute(kCreateBasicDef);
-    std::string insert = "INSERT INTO [BasicDef] VALUES (?";
-    for (int n = 1; n < GlobalReportsDefinition::kColumnCount; ++n)
-        insert += ", ?";
-    insert += ")";
-    for (const auto& d : StandardReportDefinitions()) {
-        DbParams values;
-        for (int n = 0; n < GlobalReportsDefinition::kColumnCount; ++n)
-            values.push_back(ColumnValue(d, n));
-        db.Execute(insert, values);
-        if (!d.HasFieldTable()) continue;
-        const std::string& table = d.FieldTableName();
-        db.Execute("CREATE TABLE [" + table + "] (ID Long, FIELD_NAME Text(50), FIELD_DESCR Text(255))");
-        int row = 1;
-        for (const auto& c : StandardReportColumns(d.ID))
-            db.Execute("INSERT INTO [" + table + "] (ID, FIELD_NAME, FIELD_DESCR) VALUES (?, ?, ?)",
-                       {row++, c.kind, c.caption});
-    }
+    for (const auto& d : StandardReportDefinitions())
+        InsertStandardDefinition(db, d);
     tx.Commit();
+}
+
+std::vector<std::int32_t> CompleteStandardDefinitions(SettingsDatabase& db, ReportDefinitionMap& defs) {
+    std::vector<std::int32_t> added;
+    const bool write = db.IsOpen() && db.CanUpdate();
+    for (GlobalReportsDefinition& d : StandardReportDefinitions()) {
+        if (defs.contains(d.ID)) continue;
+        try {
+            // A row beyond the rows read is the project's own: it is not added again.
+            if (db.IsOpen() &&
+                DbRecordset(db, "SELECT ID FROM [BasicDef] WHERE ID = ?", {d.ID}).IsEOF() == false)
+                continue;
+            if (write) {
+                DbTransaction tx(db);
+                InsertStandardDefinition(db, d);
+                tx.Commit();
+            }
+        } catch (const DbException& e) {
+            ShowDaoException(e.error());
+            continue;
+        }
+        // Without its field-description table the definition keeps no columns to read.
+        if (!db.IsOpen() || !d.HasFieldTable() || !db.TableExists(d.FieldTableName())) d.text_col20.clear();
+        d.columns.clear();
+        added.push_back(d.ID);
+        defs.emplace(d.ID, std::move(d));
+    }
+    return added;
 }
 
 bool EnsureProjectDatabase(const std::filesystem::path& path) {

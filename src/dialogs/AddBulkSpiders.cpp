@@ -12,6 +12,15 @@
 
 namespace quarn {
 
+bool SaveSpiderChanges(CDaoViewDoc& doc, const std::list<SpiderDefinition>& added,
+                       const std::list<SpiderDefinition>& removed) {
+    std::string message;
+    if (SettingsFileWritable(doc.ConfPath(), message) && doc.SaveSpiderNames(added, removed)) return true;
+    ShowMessage(message.empty() ? "The spiders could not be saved in " + doc.ConfPath().string() + "."
+                                : message);
+    return false;
+}
+
 AddBulkSpiders::AddBulkSpiders(const std::vector<ProposedSpiderRange>& rows, CDaoViewDoc& doc,
                                QWidget* parent)
     : CResizingDialog(parent), doc_(doc) {
@@ -51,11 +60,7 @@ void AddBulkSpiders::OnAdd() {
         ShowMessage(message);
         return;
     }
-    if (!SettingsFileWritable(doc_.ConfPath(), message) || !doc_.SaveSpiderNames(added, removed)) {
-        ShowMessage(message.empty() ? "The spiders could not be saved in " + doc_.ConfPath().string() + "."
-                                    : message);
-        return;
-    }
+    if (!SaveSpiderChanges(doc_, added, removed)) return;
     ShowMessage(kBulkSpidersDoneMessage, MsgIcon::Information);
     accept();
 }

@@ -2,15 +2,21 @@
 // and last address), merged with the existing definitions and saved on "Add".
 #pragma once
 
+#include <list>
 #include <vector>
 
 #include "clickpath/ProposedSpiderRange.h"
+#include "config/SpiderCollections.h"
 #include "ui/CResizingDialog.h"
 
 namespace quarn {
 
 class CDaoViewDoc;
 class gxListCtrl;
+
+// Writes the spider changes to the program-wide table; false, saying why, when it cannot.
+bool SaveSpiderChanges(CDaoViewDoc& doc, const std::list<SpiderDefinition>& added,
+                       const std::list<SpiderDefinition>& removed);
 
 class AddBulkSpiders : public CResizingDialog {
   public:

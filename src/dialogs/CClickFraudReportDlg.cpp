@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialogs/DialogText.h"
 #include "platform/AtomicFile.h"
 #include "ppc/ClickAbuseLayout.h"
 
@@ -22,7 +21,10 @@ namespace {
 class FontMeasurer : public TextMeasurer {
   public:
     explicit FontMeasurer(const QFont& font) : metrics_(font) {}
-    int Width(std::string_view text) const override { return metrics_.horizontalAdvance(AnsiToQt(text)); }
+    int Width(std::string_view text) const override {
+        return metrics_.horizontalAdvance(
+            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    }
 
   private:
     QFontMetrics metrics_;
@@ -81,7 +83,7 @@ void CClickFraudReportDlg::ShowView(int index) {
     const FontMeasurer measure(text_->font());
     const std::string shown = LayoutReportText(report_.views[static_cast<std::size_t>(index)].text,
                                                LayoutModeOfView(index), tableCounter_, measure);
-    text_->setPlainText(AnsiToQt(shown));
+    text_->setPlainText(QString::fromStdString(shown));
     text_->moveCursor(QTextCursor::Start);
 }
 

@@ -16,9 +16,12 @@
 #include <QVBoxLayout>
 
 #include "app/CDaoViewDoc.h"
-#include "app/ProjectFiles.h"
+#include "app/CustomReportRun.h"
+#include "dialogs/CustomReports.h"
 #include "dialogs/DialogText.h"
 #include "platform/Messages.h"
+#include "ui/CDaoListView.h"
+#include "ui/CMainFrameSplitter.h"
 #include "ui/QuarnApplication.h"
 
 namespace quarn {
@@ -94,14 +97,12 @@ bool CCustomUsersDlg::OnParse() {
     messages_->clear();
     bar_->setValue(0);
     timer_->start();
-    UsersImportRequest request;
-    request.file = std::filesystem::path(path_->text().toStdU16String());
     const int sep = separator_->currentIndex();
-    request.separator = sep == 1 ? ';' : sep == 2 ? ',' : '\t';
-    request.detailsFolder =
-        UsersDetailsFiles::OfDataFolder(doc_.GetDataFolder()).MainTablePath().parent_path();
-    request.clickPathStore = ClickPathStoreOf(doc_.resultStorePath);
-    request.resultFolder = doc_.WorkFileFolder();
+    const UsersImportRequest request =
+        UsersImportRequestOf(doc_, std::filesystem::path(path_->text().toStdU16String()),
+                             sep == 1   ? ';'
+                             : sep == 2 ? ','
+                                        : '\t');
     worker_ = std::thread([this, request] {
         UsersImportResult result = ImportUsers(request, progress_);
         QMetaObject::invokeMethod(
@@ -142,9 +143,17 @@ void CCustomUsersDlg::reject() {
 void InstallCustomUsersCommand(QuarnStartup& app) {
     QWidget* parent = app.mainWindow();
     CDaoViewDoc& doc = *app.document();
-    app.OfferCommand(ViewCommand::CustomUsers, [&doc, parent](std::int32_t) {
-        CCustomUsersDlg dialog(doc, parent);
-        dialog.exec();
+    CMainFrameSplitter* frame = app.frame();
+    CDaoListView* list = frame ? &frame->List() : nullptr;
+    app.OfferCommand(ViewCommand::CustomUsers, [&doc, parent, list](std::int32_t) {
+        {
+            CCustomUsersDlg dialog(doc, parent);
+            dialog.exec();
+        }
+        // What was imported is offered at once as the custom report's columns.
+        ShowCustomReportsDlg(doc, parent, [list](std::int32_t id) {
+            if (list) list->ShowReport(id);
+        });
     });
 }
 

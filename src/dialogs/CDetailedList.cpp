@@ -19,6 +19,7 @@
 #include "ui/ReportRowActions.h"
 #include "util/ArabicDecoding.h"
 #include "util/SiteContext.h"
+#include "util/UrlFunctions.h"
 
 namespace quarn {
 
@@ -48,8 +49,7 @@ CDetailedList::CDetailedList(std::int32_t currentReport, DetailListContent conte
     model_ = new QStandardItemModel(this);
     QStringList headers;
     for (std::string name : content_.columnNames) {
-        const std::size_t br = name.find("%0D%0A");
-        if (br != std::string::npos) name.erase(br, 6);
+        RemoveEscapedLineBreak(name);
         if (name == "Kb") name = "Kb         ";
         headers << Ansi(name);
     }
@@ -72,10 +72,12 @@ CDetailedList::CDetailedList(std::int32_t currentReport, DetailListContent conte
     hint_ = new QLabel(QStringLiteral("*Right click on a line to get details*"), this);
     layout->addWidget(hint_);
 
+    // Both maps walked together, highest key first: rows with equal keys each keep their own data.
+    auto data = content_.rowData.rbegin();
     for (auto row = content_.rows.rbegin(); row != content_.rows.rend(); ++row) {
         const std::vector<std::string>& cells = row->second;
-        auto data = content_.rowData.find(row->first);
-        const std::int32_t itemData = data == content_.rowData.end() ? 0 : data->second;
+        const std::int32_t itemData = data == content_.rowData.rend() ? 0 : data->second;
+        if (data != content_.rowData.rend()) ++data;
         QList<QStandardItem*> items;
         for (std::size_t c = 0; c < cells.size(); ++c) {
             auto* item = new QStandardItem(c == 0 ? Decoded(cells[c]) : Ansi(cells[c]));

@@ -25,9 +25,11 @@ struct DetailListContent {
     std::string rowKey; // the report row's first cell
     std::vector<std::string> columnNames;
     std::vector<std::int32_t> columnTypes;
-    std::map<std::int32_t, std::vector<std::string>> rows;
-    std::map<std::int32_t, std::int32_t> rowData; // per row the key of the visitors behind it
-    bool rawLineRows = false;                     // reports 12 and 13: the last two cells are line numbers
+    // Keyed rows (equal keys keep their order) and, in the same order, each row's key of the
+    // visitors behind it.
+    std::multimap<std::int32_t, std::vector<std::string>> rows;
+    std::multimap<std::int32_t, std::int32_t> rowData;
+    bool rawLineRows = false; // reports 12 and 13: the last two cells are line numbers
 };
 
 inline constexpr const char* kSelectRowText = "You must select a row to use this option!";

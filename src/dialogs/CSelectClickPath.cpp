@@ -209,9 +209,9 @@ void CSelectClickPath::SetSpiderDialogs(VisitorSpiderDialogs* dialogs,
     Action(kCmdConfirmOrange).setEnabled(spiders_ != nullptr);
 }
 
-void CSelectClickPath::MarkFlagged(const std::vector<RobotRangeProposal>& ranges) {
+void CSelectClickPath::MarkFlagged(const std::vector<ProposedSpiderRange>& ranges) {
     std::set<std::int32_t> covered;
-    for (const RobotRangeProposal& r : ranges)
+    for (const ProposedSpiderRange& r : ranges)
         covered.insert(r.visits.begin(), r.visits.end());
     for (std::size_t i = 0; i < rows_.Size(); ++i)
         if (covered.count(rows_.Row(i).visitNumber)) rows_.Row(i).flaggedSpider = 1;
@@ -224,7 +224,7 @@ void CSelectClickPath::FlagCurrentVisitor() {
     const QModelIndex current = list_->currentIndex();
     const ListViewRow* row = current.isValid() ? &rows_.Row(model_->KeptRow(current.row())) : nullptr;
     std::string address, pattern;
-    std::vector<RobotRangeProposal> ranges;
+    std::vector<ProposedSpiderRange> ranges;
     if (row) {
         address = std::string(row->Text(0));
         if (search) {
@@ -233,7 +233,7 @@ void CSelectClickPath::FlagCurrentVisitor() {
         }
         if (row->visitNumber >= 0) ranges = ProposeSpidersFromRobotList(robotFolder_, {row->visitNumber});
     }
-    const RobotRangeProposal* range =
+    const ProposedSpiderRange* range =
         !ranges.empty() && ranges[0].first != ranges[0].last ? &ranges[0] : nullptr;
     if (!spiders_->AddSpider(address, pattern, range)) return;
     ShowMessage(kSpiderAddedText, MsgIcon::Information);
@@ -245,7 +245,7 @@ void CSelectClickPath::ConfirmOrangeLines() {
     std::vector<std::int32_t> visits;
     for (std::size_t kept : model_->Order())
         if (rows_.Row(kept).visitNumber >= 0) visits.push_back(rows_.Row(kept).visitNumber);
-    const std::vector<RobotRangeProposal> ranges = ProposeSpidersFromRobotList(robotFolder_, visits);
+    const std::vector<ProposedSpiderRange> ranges = ProposeSpidersFromRobotList(robotFolder_, visits);
     if (!spiders_->AddBulkSpiders(ranges)) return;
     MarkFlagged(ranges);
 }

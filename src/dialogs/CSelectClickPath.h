@@ -69,9 +69,9 @@ class VisitorSpiderDialogs {
     // "Adding a spider" preset with the address, the pattern and the range (null: none); true
     // when a spider was added and saved.
     virtual bool AddSpider(const std::string& address, const std::string& pattern,
-                           const RobotRangeProposal* range) = 0;
+                           const ProposedSpiderRange* range) = 0;
     // "Adding several spiders" with the ranges; false when the user cancelled.
-    virtual bool AddBulkSpiders(const std::vector<RobotRangeProposal>& ranges) = 0;
+    virtual bool AddBulkSpiders(const std::vector<ProposedSpiderRange>& ranges) = 0;
 };
 
 class CSelectClickPath : public CResizingDialog {
@@ -143,7 +143,7 @@ class CSelectClickPath : public CResizingDialog {
     AverageTrail averageTrail_;
     VisitorSpiderDialogs* spiders_ = nullptr;
     std::filesystem::path robotFolder_;
-    void MarkFlagged(const std::vector<RobotRangeProposal>& ranges);
+    void MarkFlagged(const std::vector<ProposedSpiderRange>& ranges);
     int displayMode_ = 0;
     int firstHeight_ = -1;
     bool hintsShown_ = true;

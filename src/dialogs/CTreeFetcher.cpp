@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "clickpath/TrailTexts.h"
+#include "output/UsersDetails.h"
 #include "platform/Ansi.h"
 #include "ui/WebLookupCommands.h"
 #include "util/Calendar.h"
@@ -76,6 +77,11 @@ CTreeFetcher::CTreeFetcher(const ClickPathContext& context, std::int32_t visit, 
     grid->addWidget(organisation_, row, 1, 1, 2);
     addLine("Cookie:", "cookie", cookie_);
     addLine("Authentic:", "authentic", authentic_);
+    ++row;
+    userIdLabel_ = Named(this, "userIdLabel", QStringLiteral("User Id:"));
+    grid->addWidget(userIdLabel_, row, 0);
+    userId_ = Named(this, "userId");
+    grid->addWidget(userId_, row, 1, 1, 2);
     ++row;
     grid->addWidget(new QLabel(QStringLiteral("Period:"), this), row, 0);
     auto* period = new QHBoxLayout;
@@ -154,6 +160,7 @@ CTreeFetcher::CTreeFetcher(const ClickPathContext& context, std::int32_t visit, 
     dns_->setText(Ansi(hostName_));
     Fill();
     LoadComment();
+    ShowUserId();
     connect(comment_, &QPlainTextEdit::textChanged, this, [this] {
         if (comment_->toPlainText().size() > static_cast<qsizetype>(kVisitorCommentMax)) {
             QString text = comment_->toPlainText().left(static_cast<qsizetype>(kVisitorCommentMax));
@@ -179,6 +186,30 @@ void CTreeFetcher::LoadComment() {
         comment_->setPlainText(QString::fromStdU16String(it->second));
         storedCommentShown_ = true;
     }
+}
+
+// The visitor's user id from the users' details: by its registered user name when it has one,
+// else by its cookie. The line stays hidden when none is known.
+void CTreeFetcher::ShowUserId() {
+    userIdLabel_->hide();
+    userId_->hide();
+    if (context_.usersDetailsFolder.empty()) return;
+    const auto known = [](const std::string& text) { return !text.empty() && text != "none"; };
+    const UsersDetailsFiles files(context_.usersDetailsFolder);
+    IdentityUserMap ids;
+    std::string key;
+    if (known(loader_.regUser)) {
+        key = loader_.regUser;
+        files.ReadAuthUserIds(ids);
+    } else if (known(loader_.cookie)) {
+        key = loader_.cookie;
+        files.ReadCookieUserIds(ids);
+    }
+    const auto found = ids.find(key);
+    if (key.empty() || found == ids.end() || found->second.empty()) return;
+    userId_->setText(Ansi(found->second));
+    userIdLabel_->show();
+    userId_->show();
 }
 
 void CTreeFetcher::SaveComment() {

@@ -58,6 +58,7 @@ class CTreeFetcher : public QDialog {
     void ShowPlace();
     void ShowVisitTexts();
     void LoadComment();
+    void ShowUserId();
     void SaveComment();
 
     ClickPathContext context_;
@@ -70,6 +71,8 @@ class CTreeFetcher : public QDialog {
     QLabel* country_ = nullptr;
     QLabel* cookie_ = nullptr;
     QLabel* authentic_ = nullptr;
+    QLabel* userIdLabel_ = nullptr;
+    QLabel* userId_ = nullptr;
     QLabel* organisation_ = nullptr;
     QLabel* spider_ = nullptr;
     QLabel* firstDate_ = nullptr;

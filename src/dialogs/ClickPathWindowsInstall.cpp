@@ -5,11 +5,14 @@
 #include "clickpath/RawLogLines.h"
 #include "clickpath/VisitorComments.h"
 #include "clickpath/VisitorLocation.h"
+#include "dialogs/AddBulkSpiders.h"
 #include "dialogs/CDetailedList.h"
 #include "dialogs/CDlgRawLogItems.h"
+#include "dialogs/CGlobalConfigChild3.h"
 #include "dialogs/CSelectClickPath.h"
 #include "dialogs/CTreeFetcher.h"
 #include "dialogs/DlgAvgClPath.h"
+#include "output/RowCharts.h"
 #include "platform/Messages.h"
 #include "reports/ClickPathRowRefs.h"
 #include "ui/CDaoListView.h"
@@ -39,16 +42,6 @@ void Present(QDialog& dialog) {
         dialog.exec();
 }
 
-// Opens the one-visitor window; false when it loaded nothing (nbPages says how many pages).
-bool ShowVisitWindow(const ClickPathContext& context, std::int32_t visit, const std::filesystem::path& store,
-                     std::uint16_t& nbPages, QWidget* parent) {
-    CTreeFetcher window(context, visit, store, std::string(), parent);
-    nbPages = window.NbPages();
-    if (!window.Loaded()) return false;
-    Present(window);
-    return true;
-}
-
 std::optional<std::string> SearchLogLine(CDaoViewDoc& doc, QWidget* parent, const std::string& address,
                                          std::int32_t time, bool otherFiles) {
     QtLogFilePicker picker(parent);
@@ -63,6 +56,15 @@ std::optional<std::string> SearchLogLine(CDaoViewDoc& doc, QWidget* parent, cons
 }
 
 } // namespace
+
+bool ShowVisitWindow(const ClickPathContext& context, std::int32_t visit, const std::filesystem::path& store,
+                     std::uint16_t& nbPages, QWidget* parent) {
+    CTreeFetcher window(context, visit, store, std::string(), parent);
+    nbPages = window.NbPages();
+    if (!window.Loaded()) return false;
+    Present(window);
+    return true;
+}
 
 int ShowAverageClickTrail(const std::filesystem::path& store, const std::vector<std::int32_t>& visits,
                           const EntryNodeRules& rules, QWidget* parent) {
@@ -87,6 +89,34 @@ int ShowAverageClickTrail(const std::filesystem::path& store, const std::vector<
     dialog.SetRootNodes(trail.Roots());
     Present(dialog);
     return 1;
+}
+
+DocumentSpiderDialogs::DocumentSpiderDialogs(CDaoViewDoc& doc, QWidget* parent)
+    : doc_(doc), parent_(parent), picker_(parent),
+      agents_(LogSearchContext{&doc.run.openedLogs, doc.ReaderSettings(), &picker_, nullptr}) {}
+
+std::string DocumentSpiderDialogs::FindUserAgent(const std::string& address) {
+    return FindUserAgentSegmentInBackground(parent_, agents_, address);
+}
+
+bool DocumentSpiderDialogs::AddSpider(const std::string& address, const std::string& pattern,
+                                      const ProposedSpiderRange* range) {
+    CGlobalConfigChild3 page(doc_, true, parent_);
+    if (!pattern.empty()) page.SetProposedSearchPattern(pattern);
+    page.SetProposedAddress(address);
+    if (range) {
+        page.SetProposedFirstAddress(range->first);
+        page.SetProposedLastAddress(range->last);
+    }
+    Present(page);
+    // "Change done" only once the definition is stored: a failed save says so instead.
+    return page.Modified() && SaveSpiderChanges(doc_, page.GetNewSpiders(), page.RemovedSpiders());
+}
+
+bool DocumentSpiderDialogs::AddBulkSpiders(const std::vector<ProposedSpiderRange>& ranges) {
+    quarn::AddBulkSpiders dialog(ranges, doc_, parent_);
+    Present(dialog);
+    return dialog.result() == QDialog::Accepted && !dialog.Cancelled();
 }
 
 void SetClickPathWindowHook(std::function<void(QDialog&)> hook) { WindowHook() = std::move(hook); }
@@ -120,6 +150,7 @@ ClickPathContext ClickPathContextOf(CDaoViewDoc& doc, const Ipv6RecordFile* ipv6
     c.aliases = &doc.pageAliases;
     c.currentReport = doc.currentReportId;
     c.commentsFile = VisitorCommentsFile(doc.GetDataFolder());
+    c.usersDetailsFolder = doc.GetDataFolder() / "db";
     return c;
 }
 
@@ -165,6 +196,12 @@ int ShowRowVisitors(CDaoViewDoc& doc, const ClickPathContext& context, const std
     source.rowKey = keyText;
     source.cityColumn = out.locationColumn;
     source.column0Mode = lines.mode == 2 ? 2 : 1;
+    return ShowVisitorList(doc, context, std::move(source), store, parent);
+}
+
+int ShowVisitorList(CDaoViewDoc& doc, const ClickPathContext& context, CSelectClickPath::Source source,
+                    const std::filesystem::path& store, QWidget* parent) {
+    const std::string keyText = source.rowKey;
     CSelectClickPath window(context, std::move(source), parent);
     window.SetVisitWindow([&window, &context, store](std::int32_t visit, std::uint16_t& pages) {
         return ShowVisitWindow(context, visit, store, pages, &window);
@@ -172,6 +209,8 @@ int ShowRowVisitors(CDaoViewDoc& doc, const ClickPathContext& context, const std
     window.SetLogLineSearch([&doc, &window](const std::string& address, std::int32_t time, bool other) {
         return SearchLogLine(doc, &window, address, time, other);
     });
+    DocumentSpiderDialogs spiders(doc, &window);
+    window.SetSpiderDialogs(&spiders, store.parent_path());
     EntryNodeRules rules;
     rules.report = doc.currentReportId;
     rules.rowKey = keyText;
@@ -212,6 +251,25 @@ int FetchClickPath(CDaoViewDoc& doc, CDaoListView& list, const RowActionRequest&
                            parent);
 }
 
+DetailListContent RowDetailContent(const ReportListContent& list, const ListViewRow& row,
+                                   std::int32_t currentReport) {
+    DetailListContent content;
+    content.rowKey = std::string(row.Text(0));
+    content.title = "Detail for " + content.rowKey;
+    for (const ReportListColumn& column : list.columns) {
+        std::string caption;
+        for (const char c : column.caption)
+            caption += c == '\n' ? std::string("\\n") : std::string(1, c);
+        content.columnNames.push_back(std::move(caption));
+        content.columnTypes.push_back(column.code);
+    }
+    DetailRows detail = CollectDetailRows(list.rows, row.primaryKey);
+    content.rows = std::move(detail.rows);
+    content.rowData = std::move(detail.keys);
+    content.rawLineRows = currentReport == 12 || currentReport == 13;
+    return content;
+}
+
 int OpenDetailList(CDaoViewDoc& doc, DetailListContent content, QWidget* parent) {
     CDetailedList window(doc.currentReportId, std::move(content), parent);
     RawLinesPaths raw;
@@ -248,12 +306,22 @@ int OpenDetailList(CDaoViewDoc& doc, DetailListContent content, QWidget* parent)
     return 1;
 }
 
+void InstallDetailList(CDaoListView& list, CDaoViewDoc& doc) {
+    list.Handlers().detailList = [&doc, &list](const RowActionRequest& request) {
+        if (request.rows.empty() || !request.rows.front() || !list.Model().Content()) return;
+        OpenDetailList(doc,
+                       RowDetailContent(*list.Model().Content(), *request.rows.front(), doc.currentReportId),
+                       &list);
+    };
+}
+
 void InstallClickPathWindows(QuarnStartup& app) {
     CDaoViewDoc& doc = *app.document();
     CDaoListView& list = app.frame()->List();
     list.Handlers().visitorList = [&doc, &list](const RowActionRequest& request) {
         FetchClickPath(doc, list, request, &list);
     };
+    InstallDetailList(list, doc);
     list.SetSessionClickPathWindows(
         [&doc, &list](std::int32_t recordId, const std::filesystem::path& store, const std::string&) {
             const Ipv6RecordFile ipv6(store.parent_path());

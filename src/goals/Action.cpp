@@ -12,7 +12,8 @@ Action::Definition::Definition(std::int32_t type_, std::int32_t id_, std::string
 // A copy has no owners yet, whatever the original has.
 Action::Definition::Definition(const Definition& other)
     : type(other.type), id(other.id), target(other.target), op(other.op), textParameter(other.textParameter),
-      optionKey(other.optionKey), optionFlag(other.optionFlag), inReport(other.inReport) {}
+      optionKey(other.optionKey), optionFlag(other.optionFlag), requiredMatches(other.requiredMatches),
+      inReport(other.inReport) {}
 
 Action::Definition::~Definition() = default;
 
@@ -58,7 +59,7 @@ Action::Definition& Action::OwnDefinition() {
     return *def_;
 }
 
-std::int32_t Action::GetResult() const { return matchCount_; }
+std::int32_t Action::GetResult() const { return matchCount_ >= def_->requiredMatches ? matchCount_ : 0; }
 
 void Action::SetContext(DataLog* const* current) { context_ = current; }
 

@@ -38,6 +38,8 @@ class Action {
         std::string textParameter;
         std::int32_t optionKey = 0;
         std::int32_t optionFlag = 0;
+        // How many matches make the goal reached (the goal's nb_times); 1 without a scope.
+        std::int32_t requiredMatches = 1;
         bool inReport = false;
 
       private:
@@ -49,7 +51,8 @@ class Action {
     virtual ~Action(); // slot 0
     // A new goal of the same kind, target and settings, with fresh counts.
     virtual std::unique_ptr<Action> Clone() const = 0; // slot 1
-    // How many times the goal was reached; 1 or more means reached.
+    // How many times the goal was reached; 1 or more means reached. A goal counting matches is
+    // reached once it has matched its required number of times (0 before).
     virtual std::int32_t GetResult() const; // slot 2
     // current: the address of the scan's current-reader pointer (it must outlive the goal).
     virtual void SetContext(DataLog* const* current); // slot 3
@@ -75,6 +78,10 @@ class Action {
     }
     std::int32_t OptionKey() const { return def_->optionKey; }
     std::int32_t OptionFlag() const { return def_->optionFlag; }
+
+    // At least 1.
+    void SetRequiredMatches(std::int32_t count) { OwnDefinition().requiredMatches = count > 1 ? count : 1; }
+    std::int32_t RequiredMatches() const { return def_->requiredMatches; }
 
     void SetTextParameter(std::string text) { OwnDefinition().textParameter = std::move(text); }
     const std::string& TextParameter() const { return def_->textParameter; }

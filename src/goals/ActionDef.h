@@ -54,6 +54,11 @@ struct ActionDef {
     }
 };
 
+// How many matches reach the goal: its nb_times within a first-visit scope, else 1.
+inline std::int32_t RequiredMatches(const ActionDef& goal) {
+    return goal.date1 > 0 && goal.nb_times > 1 ? goal.nb_times : 1;
+}
+
 // The document's goal members.
 struct GoalState {
     std::vector<ActionDef> goals;                   // [Actions] row order; owns the prototypes

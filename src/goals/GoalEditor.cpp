@@ -143,6 +143,8 @@ void ApplyScopeToGoal(const ScopeValues& v, ActionDef& goal) {
     goal.revenue_type = v.revenueType;
     goal.value_variable_revenue = v.revenueVariable;
     goal.value_revenue = v.revenueValue;
+    // The goals are not loaded again after the dialog: the prototype counts as it now says.
+    if (goal.evaluator) goal.evaluator->SetRequiredMatches(RequiredMatches(goal));
 }
 
 std::int32_t NextGoalId(const std::vector<ActionDef>& goals) {

@@ -204,6 +204,7 @@ std::unique_ptr<Action> BuildGoalPrototype(std::int32_t type, const ActionDef& d
         return nullptr;
     }
     if (option && def.cost_type1 != 0) goal->SetOption(def.id, 1);
+    goal->SetRequiredMatches(RequiredMatches(def));
     return goal;
 }
 

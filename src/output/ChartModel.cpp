@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/Ansi.h"
+#include "util/ArabicDecoding.h"
+
 namespace quarn {
 
 namespace {
@@ -300,6 +303,14 @@ ChartPolyline ChartModel::LinePoints(const ChartLayout& layout, int curve) const
         line.hotSpots.push_back({{x - 2, y - 3, x + 2, y + 3}, static_cast<int>(i)});
     }
     return line;
+}
+
+std::string ChartTitleText(std::string_view text, bool decode) {
+    if (!decode) return std::string(text);
+    constexpr std::size_t kTitleBytes = 511;
+    std::string title = Utf16ToAnsi(DecodePercentUtf8(text).units);
+    if (title.size() > kTitleBytes) title.resize(kTitleBytes);
+    return title;
 }
 
 } // namespace quarn

@@ -8,6 +8,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarn {
@@ -162,5 +163,10 @@ std::int64_t HistoryYLabelValue(int k, int n, double min, double max, std::int64
 int ChartMonthDays(int year, int month);
 // A whole number from a double: a fraction above one half rounds up, one half or less down.
 std::int64_t RoundHalfDown(double value);
+
+// A chart title as the window draws it: with decode (the site's Unicode switch) its
+// percent-escaped UTF-8 is decoded and brought back to the 8-bit code page, at most 512 bytes
+// with the terminator; otherwise the text as given.
+std::string ChartTitleText(std::string_view text, bool decode);
 
 } // namespace quarn

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <fstream>
 #include <limits>
+#include <unordered_map>
 
 #include "output/UsersDetails.h"
 #include "platform/Ansi.h"
@@ -86,12 +87,20 @@ class Builder {
             ++row;
         }
         build.users = std::move(users_);
+        build.selected = selected_;
         build.completed = true;
         return build;
     }
 
   private:
     bool Cancelled() { return r_.cancelled && r_.cancelled(); }
+    // Every 500 items: the share done, and whether the user asked to stop.
+    bool Stop(std::size_t done, std::size_t total) {
+        if (done % 500 != 0) return false;
+        if (r_.percent && total > 0)
+            r_.percent(static_cast<int>(std::min<std::size_t>(done * 100 / total, 100)));
+        return Cancelled();
+    }
 
     void LoadTables() {
         auto load = [&](const LookupTableLayout& layout, std::map<std::int32_t, std::string>& map) {
@@ -125,7 +134,7 @@ class Builder {
         first_ = last_ = -1;
         std::size_t walked = 0;
         for (bool more = rows.moveFirst(); more; more = rows.moveNext(), ++walked) {
-            if (walked % 500 == 0 && Cancelled()) return false;
+            if (Stop(walked, rows.getCount())) return false;
             const unsigned char* p = rows.getCurrentRecord();
             const std::int32_t session = le::GetI32(p + 4);
             if (first_ == -1) first_ = session;
@@ -135,14 +144,27 @@ class Builder {
         return true;
     }
 
-    std::string SessionUser(std::int32_t session) {
+    // Every session's cookie and user numbers, read in one pass over CLPATH_MASTER: the
+    // condition selects a session once per row it stands behind, so one indexed select per
+    // visit would read the same pages again and again. A session met twice keeps its first record.
+    void LoadSessionIdentities() {
+        identitiesLoaded_ = true;
         if (masterFields_.empty()) store_.getFieldsFromTable(clp_, kClickPathMasterTable, masterFields_);
-        DBResultSet found(masterFields_);
-        if (store_.selectFromIndex(clp_, kClickPathMasterTable, found, &session, 1, true) <= 0 ||
-            !found.moveFirst())
-            return {};
-        const unsigned char* p = found.getCurrentRecord();
-        const std::int32_t cookie = le::GetI32(p + 12), name = le::GetI32(p + 16);
+        if (masterFields_.empty()) return;
+        DBResultSet all(masterFields_);
+        if (store_.select(clp_, kClickPathMasterTable, all.getRecordSize(), all) != 0) return;
+        identities_.reserve(all.getCount());
+        for (bool more = all.moveFirst(); more; more = all.moveNext()) {
+            const unsigned char* p = all.getCurrentRecord();
+            identities_.try_emplace(le::GetI32(p + 4), le::GetI32(p + 12), le::GetI32(p + 16));
+        }
+    }
+
+    std::string SessionUser(std::int32_t session) {
+        if (!identitiesLoaded_) LoadSessionIdentities();
+        const auto found = identities_.find(session);
+        if (found == identities_.end()) return {};
+        const auto [cookie, name] = found->second;
         std::string id;
         if (cookie > 0)
             if (auto t = cookies_.find(cookie); t != cookies_.end())
@@ -154,9 +176,10 @@ class Builder {
     }
 
     bool HitsMatch(std::int32_t session) {
-        FieldList fields;
-        if (store_.getFieldsFromTable(clp_, kClickPathDetailTable, fields) != 0) return false;
-        DBResultSet hits(fields);
+        if (detailFields_.empty() &&
+            store_.getFieldsFromTable(clp_, kClickPathDetailTable, detailFields_) != 0)
+            return false;
+        DBResultSet hits(detailFields_);
         if (store_.selectFromIndex(clp_, kClickPathDetailTable, hits, &session, 1, true) <= 0) return false;
         const std::string& text = r_.condition.value;
         for (bool more = hits.moveFirst(); more; more = hits.moveNext()) {
@@ -170,6 +193,7 @@ class Builder {
     }
 
     bool Add(std::int32_t session) {
+        ++selected_;
         const std::string id = SessionUser(session);
         if (!id.empty()) users_[id].sessions.insert(session);
         return true;
@@ -178,11 +202,10 @@ class Builder {
     bool Select() {
         const CustomCondition& c = r_.condition;
         if (first_ == -1 && last_ == -1) return true;
-        if (store_.createIndex(clp_, kClickPathMasterTable, 1, true, false) != 0) return true;
         if (c.kind == 4) {
             std::size_t done = 0;
             for (std::int32_t session : dated_) {
-                if (done++ % 500 == 0 && Cancelled()) return false;
+                if (Stop(done++, dated_.size())) return false;
                 if (HitsMatch(session)) Add(session);
             }
             return true;
@@ -192,17 +215,22 @@ class Builder {
         if (!reader) return true; // no result store or no such report: nobody
         auto rows = reader->ReadAllRows();
         if (!rows) return true;
+        // The reference file is read and indexed once, not once per matching row.
+        std::vector<unsigned char> refs;
+        ReadClickPathRefsBuffer(report, r_.resultStore, r_.cumulative, refs);
+        const ClickPathRowSpans spans = IndexClickPathRefs(report, refs);
         std::size_t done = 0;
         for (std::size_t i = 0; i < rows->size(); ++i) {
-            if (done++ % 500 == 0 && Cancelled()) return false;
+            if (Stop(done++, rows->size())) return false;
             const std::string text(rows->Text(i, 0));
             if (text.find(c.value) == std::string::npos) continue;
-            std::vector<std::int32_t> ids;
-            CollectRowClickPathIds(report, rows->Key(i), r_.resultStore, ids, r_.cumulative, text, nullptr);
-            for (std::int32_t session : ids) {
+            const auto span = spans.find(rows->Key(i));
+            if (span == spans.end()) continue;
+            for (std::size_t k = 0; k < span->second.second; ++k) {
+                const std::int32_t session = le::GetI32(refs.data() + 4 * (span->second.first + k));
                 if (session < first_) continue;
                 if (session > last_) break;
-                if (done++ % 500 == 0 && Cancelled()) return false;
+                if (Stop(done++, rows->size())) return false;
                 Add(session);
             }
         }
@@ -213,12 +241,15 @@ class Builder {
     fs::path clp_;
     fs::path index_;
     DBInterface store_;
-    FieldList masterFields_;
+    FieldList masterFields_, detailFields_;
+    bool identitiesLoaded_ = false;
+    std::unordered_map<std::int32_t, std::pair<std::int32_t, std::int32_t>> identities_; // cookie, user
     std::map<std::int32_t, std::string> queries_, pages_, cookies_, names_;
     IdentityUserMap cookieUsers_, nameUsers_;
     UserDetailsMap details_;
     std::map<std::string, CustomReportUser> users_;
     std::vector<std::int32_t> dated_;
+    std::int64_t selected_ = 0;
     std::int32_t first_ = 0, last_ = std::numeric_limits<std::int32_t>::max();
 };
 

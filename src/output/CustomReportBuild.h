@@ -43,6 +43,7 @@ struct CustomReportBuild {
     bool completed = false;
     std::map<std::string, CustomReportUser> users; // by user id
     std::vector<std::string> records;              // the r_42 records, row order, without flag byte
+    std::int64_t selected = 0;                     // sessions the condition selected, with repeats
     std::int32_t Sessions() const;
 };
 

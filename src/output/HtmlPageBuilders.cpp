@@ -10,6 +10,7 @@
 #include <set>
 #include <system_error>
 
+#include "config/StandardReports.h"
 #include "output/GifChart.h"
 #include "reports/ResultReader.h"
 #include "reports/ResultTables.h"
@@ -22,7 +23,7 @@ namespace quarn {
 
 namespace {
 
-constexpr std::int32_t kCustomReport = 42;
+constexpr std::int32_t kCustomReport = kCustomReportId;
 constexpr std::int32_t kStoredOrderReport = 43;
 constexpr std::int32_t kSessionsReport = 36;
 constexpr int kMoneyBit = 0x4000;
@@ -145,7 +146,7 @@ HtmlReportPages::HtmlReportPages(const HtmlExportContext& context)
 HtmlReportPages::~HtmlReportPages() = default;
 
 std::filesystem::path HtmlReportPages::ReportStore(const GlobalReportsDefinition& d) const {
-    return d.ID == kCustomReport ? context_.projectFolder / "cust_rep.db" : storePath_;
+    return d.ID == kCustomReport ? context_.customReportStore : storePath_;
 }
 
 HtmlPageHead HtmlReportPages::Head() const {

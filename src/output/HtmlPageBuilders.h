@@ -40,7 +40,7 @@ struct HtmlExportContext {
     const GoalState* goals = nullptr;
     int moneyMode = 1;                              // 1 net revenue, 2 ROI, 3 cost
     std::map<std::int32_t, PriceMap> userRecording; // reports 18, 19, 21 and 39: row key -> price per click
-    std::filesystem::path projectFolder;            // holds "cust_rep.db"
+    std::filesystem::path customReportStore;        // "cust_rep.db", where the report list reads it
 };
 
 // Grouped for a report with a sub group whose detail limit is above 0 or -1 (every detail row).

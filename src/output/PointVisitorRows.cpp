@@ -53,7 +53,8 @@ PointVisitorRows BuildPointVisitorRows(const std::filesystem::path& clickPathSto
             continue;
         }
         const auto address = static_cast<std::uint32_t>(record.getLong(kIpField));
-        const auto flags = static_cast<std::uint16_t>(record.getLong(kFlagsField));
+        // NB_PAGES and IS_SPIDER are 2-byte fields in the store the run writes.
+        const auto flags = static_cast<std::uint16_t>(record.getInteger(kFlagsField));
         std::string ip;
         if (address == 0)
             ip = "x AOL users";
@@ -71,7 +72,7 @@ PointVisitorRows BuildPointVisitorRows(const std::filesystem::path& clickPathSto
             if (network) referrer = kContentNetworkReferrer;
         }
         result.rows.push_back({ip, TimeText(record.getLong(kFirstDateField)),
-                               std::to_string(static_cast<std::uint32_t>(record.getLong(kPagesField))),
+                               std::to_string(static_cast<std::uint16_t>(record.getInteger(kPagesField))),
                                std::to_string(static_cast<std::uint32_t>(record.getLong(hitsField))),
                                country ? country(address, flags) : std::string(), referrer});
     }

@@ -33,6 +33,10 @@ class QuickDateWindow final : public DateWindowReport {
         converter_.GetVisitorsForKey(rowKeyText, ids);
     }
     const RecPerTimeConverter& Converter() const { return converter_; }
+    // The window's statistics of one row key (its pages ranges built); null when it is absent.
+    const KeyVisitorStats* KeyStatistics(std::string_view rowKeyText) {
+        return converter_.GetKeyStatistics(rowKeyText);
+    }
 
   private:
     RecPerTimeConverter converter_;

@@ -167,6 +167,17 @@ ChartGif MakePagesChart(ValueStats& stats, const PagesTotals& totals) {
                     "Nb of Pages/Visitor", std::move(buckets));
 }
 
+ChartGif MakeWindowPagesChart(const ValueStats* windowStats) {
+    // A copy of the values alone: the window keeps its own ranges and average as they are.
+    ValueStats stats;
+    if (windowStats)
+        for (const auto& [pages, visitors] : windowStats->Frequencies())
+            for (std::int32_t k = 0; k < visitors; ++k)
+                stats.AddValue(pages);
+    const PagesTotals totals = TotalsOf(stats);
+    return MakePagesChart(stats, totals);
+}
+
 bool WriteRowChart(const ChartGif& chart, const std::filesystem::path& picture, std::string& error) {
     try {
         WriteChartGif(chart, picture);

@@ -62,6 +62,9 @@ ChartGif MakePagesChart(const PagesSample& sample);
 ChartGif MakePagesChart(ValueStats& stats, const PagesTotals& totals);
 // The totals of statistics: their values' sum and count.
 PagesTotals TotalsOf(const ValueStats& stats);
+// The chart of a row under the quick date filter: from the window's statistics of the row (its
+// ranges may be built already; null: the row has none, an empty chart), totals included.
+ChartGif MakeWindowPagesChart(const ValueStats* windowStats);
 
 // Writes a row chart; false with a message naming the file when it cannot be written.
 bool WriteRowChart(const ChartGif& chart, const std::filesystem::path& picture, std::string& error);

@@ -1,8 +1,10 @@
 #include "output/UsersDetails.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/Ansi.h"
@@ -37,7 +39,6 @@ constexpr Keyword kKeywords[] = {{"USER_ID", kDetailUserId}, {"COOKIE", kDetailC
                                  {"YES/NO", kDetailYesNo},   {"YES_NO_TYPE", kDetailYesNo}};
 
 constexpr LookupTableLayout kCookieNumbers{kCookiesTable, "NUM", "COOKIE_NAME", kIdentityTextWidth};
-constexpr int kFirstDateField = 8;
 constexpr int kFirstDateOffset = 32;
 
 std::string Format(const char* format, auto... values) {
@@ -94,6 +95,15 @@ bool WriteOwnerOnly(const fs::path& file, std::string_view bytes) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     return ReplacePrivateFileContents(file, bytes);
+}
+
+// The file's bytes, or nothing when there is no such file.
+std::optional<std::string> FileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 void ReadIdentityFile(const fs::path& file, IdentityUserMap& map) {
@@ -231,30 +241,40 @@ bool SplitLine(std::string_view line, char separator, const std::vector<int>& ty
     return true;
 }
 
-bool MatchVisitor(DBInterface& store, const fs::path& clickPathStore, const fs::path& indexFile,
-                  std::int32_t time, std::string_view address, IPV6sorter& ipv6, std::int32_t& cookieNumber,
-                  std::int32_t& userNumber) {
+bool VisitorStarts::Load(DBInterface& store, const fs::path& clickPathStore) {
+    starts_.clear();
+    FieldList fields;
+    if (store.getFieldsFromTable(clickPathStore, kClickPathMasterTable, fields) != 0) return false;
+    DBResultSet rows(fields);
+    if (rows.getRecordSize() < kFirstDateOffset + 4) return false;
+    if (store.select(clickPathStore, kClickPathMasterTable, rows.getRecordSize(), rows) != 0) return false;
+    starts_.reserve(rows.getCount());
+    for (bool more = rows.moveFirst(); more; more = rows.moveNext()) {
+        const unsigned char* p = rows.getCurrentRecord();
+        starts_.push_back(
+            {le::GetI32(p + kFirstDateOffset), le::GetU32(p + 20), le::GetI32(p + 12), le::GetI32(p + 16)});
+    }
+    // FIRST_DATE order, sessions of one second in store order, as the store's index has them.
+    std::stable_sort(starts_.begin(), starts_.end(),
+                     [](const Start& a, const Start& b) { return a.firstDate < b.firstDate; });
+    return true;
+}
+
+bool VisitorStarts::MatchVisitor(std::int32_t time, std::string_view address, IPV6sorter& ipv6,
+                                 std::int32_t& cookieNumber, std::int32_t& userNumber) const {
     bool ok = false;
     std::string ipv6Text;
     std::uint32_t number = ParseIpAddress(address, ok, ipv6Text);
     if (!ok) return false;
     if (!ipv6Text.empty() && !ipv6.GetNumber(ipv6Text, number, false)) return false;
-    FieldList fields;
-    if (store.getFieldsFromTable(clickPathStore, kClickPathMasterTable, fields) != 0) return false;
-    DBResultSet rows(fields);
-    const std::int32_t from = time - 1800;
-    if (store.selectFromIndexRange(clickPathStore, kClickPathMasterTable, rows, &from, kFirstDateField, true,
-                                   nullptr, static_cast<std::int64_t>(time) + 600, kFirstDateOffset,
-                                   indexFile) <= 0)
-        return false;
-    for (bool more = rows.moveFirst(); more; more = rows.moveNext()) {
-        const unsigned char* p = rows.getCurrentRecord();
-        const std::int32_t first = le::GetI32(p + kFirstDateOffset);
-        if (first < from) continue;
-        if (first > static_cast<std::int64_t>(time) + 600) break;
-        if (le::GetU32(p + 20) != number) continue;
-        cookieNumber = le::GetI32(p + 12);
-        userNumber = le::GetI32(p + 16);
+    const std::int64_t from = static_cast<std::int64_t>(time) - 1800,
+                       to = static_cast<std::int64_t>(time) + 600;
+    auto s = std::lower_bound(starts_.begin(), starts_.end(), from,
+                              [](const Start& a, std::int64_t t) { return a.firstDate < t; });
+    for (; s != starts_.end() && s->firstDate <= to; ++s) {
+        if (s->address != number) continue;
+        cookieNumber = s->cookie;
+        userNumber = s->user;
         return true;
     }
     return false;
@@ -441,21 +461,15 @@ UsersImportResult ImportUsers(const UsersImportRequest& request, UsersImportProg
         progress.percent = 100;
         return result;
     }
-    // An index of its own, so that the store's session index stays as the views need it.
-    const fs::path index = DBInterface::indexFolderFor(clp) / "CLPATH_MASTER_users";
-    std::error_code ec;
-    fs::remove(index, ec);
-    const bool canMatch =
-        ipColumn >= 0 && timeColumn >= 0 && StoreHasTable(store, clp, kClickPathMasterTable) &&
-        store.createIndex(clp, kClickPathMasterTable, kFirstDateField, true, false, index) == 0;
+    // The sessions' first hits are read once: the store and its indexes stay as the views need them.
+    VisitorStarts starts;
+    const bool canMatch = ipColumn >= 0 && timeColumn >= 0 &&
+                          StoreHasTable(store, clp, kClickPathMasterTable) && starts.Load(store, clp);
     UserIdMap users;
     auto text = [](const std::vector<std::string>& row, int c) { return c < 0 ? std::string() : row[c]; };
     if (cookieColumn >= 0 || authColumn >= 0) {
         for (std::size_t r = 0; r < rows.size(); ++r) {
-            if (progress.cancel) {
-                fs::remove(index, ec);
-                return result;
-            }
+            if (progress.cancel) return result;
             progress.percent = static_cast<int>(r * 100 / rows.size());
             const std::vector<std::string>& row = rows[r];
             const std::string id = text(row, idColumn);
@@ -467,8 +481,7 @@ UsersImportResult ImportUsers(const UsersImportRequest& request, UsersImportProg
                 const std::int32_t time =
                     static_cast<std::int32_t>(std::strtoul(text(row, timeColumn).c_str(), nullptr, 10));
                 std::int32_t cookieNumber = 0, userNumber = 0;
-                if (canMatch &&
-                    MatchVisitor(store, clp, index, time, address, ipv6, cookieNumber, userNumber)) {
+                if (canMatch && starts.MatchVisitor(time, address, ipv6, cookieNumber, userNumber)) {
                     if (cookieNumber > 0 && cookieTexts.count(cookieNumber))
                         cookie = cookieTexts[cookieNumber];
                     if (userNumber > 0 && userTexts.count(userNumber)) user = userTexts[userNumber];
@@ -491,11 +504,7 @@ UsersImportResult ImportUsers(const UsersImportRequest& request, UsersImportProg
             if (hasUser) record.authUsers.insert(user);
         }
     }
-    if (progress.cancel) {
-        fs::remove(index, ec);
-        return result;
-    }
-    fs::remove(index, ec);
+    if (progress.cancel) return result;
     store.closeDatabase(clp);
     IdentityUserMap cookies, names;
     for (const auto& [id, record] : users) {
@@ -505,12 +514,29 @@ UsersImportResult ImportUsers(const UsersImportRequest& request, UsersImportProg
             names.try_emplace(u, id);
     }
     files.ReadUserIds(users);
-    files.WriteUserIds(users);
     files.ReadCookieUserIds(cookies);
-    files.WriteCookieUserIds(cookies);
     files.ReadAuthUserIds(names);
-    files.WriteAuthUserIds(names);
-    files.WriteMainTable(details, header);
+    // The four files only make sense together: when one cannot be written, the ones already
+    // replaced get their previous bytes back, so a failed import leaves the earlier state whole.
+    const std::vector<fs::path> paths = {files.UserIdsPath(), files.CookieUserIdsPath(),
+                                         files.AuthUserIdsPath(), files.MainTablePath()};
+    std::vector<std::optional<std::string>> previous;
+    for (const fs::path& path : paths)
+        previous.push_back(FileBytes(path));
+    const bool written = files.WriteUserIds(users) && files.WriteCookieUserIds(cookies) &&
+                         files.WriteAuthUserIds(names) && files.WriteMainTable(details, header);
+    if (!written) {
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            std::error_code ec;
+            if (previous[i])
+                WriteOwnerOnly(paths[i], *previous[i]);
+            else
+                fs::remove(paths[i], ec);
+        }
+        ShowMessage("Cannot write the users' details files in " + paths.front().parent_path().string(),
+                    MsgIcon::Exclamation);
+        return result;
+    }
     result.users = static_cast<std::int32_t>(users.size());
     result.completed = true;
     progress.percent = 100;

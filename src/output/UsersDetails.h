@@ -52,13 +52,26 @@ bool SplitLine(std::string_view line, char separator, const std::vector<int>& ty
 // year is not four digits, a run is missing or a value is out of range.
 bool ParseDetailTime(std::string_view text, std::int32_t& seconds);
 
-// The visitor of a visit whose first hit lies from time - 1800 to time + 600 seconds at this
-// address: the first such session's cookie and registered-user numbers. The store must be open
-// with the FIRST_DATE index at indexFile. An IPv6 address the numbering does not know matches
-// nobody and is not added.
-bool MatchVisitor(DBInterface& store, const std::filesystem::path& clickPathStore,
-                  const std::filesystem::path& indexFile, std::int32_t time, std::string_view address,
-                  IPV6sorter& ipv6, std::int32_t& cookieNumber, std::int32_t& userNumber);
+// The first hits of the click-path store's sessions, read once for the many rows of an import.
+class VisitorStarts {
+  public:
+    // Reads CLPATH_MASTER of the open store; false when it cannot be read.
+    bool Load(DBInterface& store, const std::filesystem::path& clickPathStore);
+    // The visitor of a visit whose first hit lies from time - 1800 to time + 600 seconds at this
+    // address: the first such session's (by first hit, then store order) cookie and
+    // registered-user numbers. An IPv6 address the numbering does not know matches nobody and is
+    // not added.
+    bool MatchVisitor(std::int32_t time, std::string_view address, IPV6sorter& ipv6,
+                      std::int32_t& cookieNumber, std::int32_t& userNumber) const;
+
+  private:
+    struct Start {
+        std::int32_t firstDate;
+        std::uint32_t address;
+        std::int32_t cookie, user;
+    };
+    std::vector<Start> starts_;
+};
 
 // The four files of the "db" folder: readers for the import, the custom report and the
 // click-path window, and writers that replace a file whole (owner-only: personal data).

@@ -1,10 +1,13 @@
 #include "ppc/ClickAbuseEngineReport.h"
 
+#include <unordered_map>
+
 #include "ppc/BrowserSection.h"
 #include "ppc/CountrySection.h"
 #include "ppc/ImageProxySections.h"
 #include "ppc/ReferrerRating.h"
 #include "reports/PaidVisitorFiles.h"
+#include "store/LookupCaches.h"
 
 namespace quarn {
 
@@ -24,7 +27,18 @@ ClickAbuseReport BuildEngineReport(ClickFraudEngine& engine, const std::string& 
     in.paidSessions = &engine.Visitors().paidSessions;
     in.rows.shared = &engine.SharedRanges();
     in.rows.proxies = &engine.Proxies();
-    in.rows.pageName = services.pageName;
+    std::unordered_map<std::int32_t, std::string> pages;
+    if (services.pageName) {
+        in.rows.pageName = services.pageName;
+    } else {
+        ReadNumberedTexts(
+            engine.Sources().clickPathStore, kPagesTable,
+            [&pages](std::int32_t id, std::string_view page) { pages.emplace(id, std::string(page)); });
+        in.rows.pageName = [&pages](std::int32_t id) {
+            const auto found = pages.find(id);
+            return found == pages.end() ? std::string() : found->second;
+        };
+    }
     in.rows.unicodeProject = services.unicodeProject;
     in.status = services.status;
 
@@ -48,6 +62,21 @@ ClickAbuseReport BuildEngineReport(ClickFraudEngine& engine, const std::string& 
         LoadReferersPpc(services.workFolder / kReferersPpcFileName, dictionary, &rating.names);
         RateReferrers(rating, out);
     };
+    if (services.locate)
+        builders.cities = [&](SectionTexts& cities, SectionTexts& regions) {
+            CityReportInput city;
+            city.byCountry = &maps.byCountry;
+            city.locate = services.locate;
+            city.status = services.status;
+            city.countrySessions = [&](const std::set<std::string>& countries) {
+                const ClickAbuseSources& s = engine.Sources();
+                return CollectCountrySessions(
+                    countries,
+                    {s.resultStore, s.cumulativeRefs, s.clickPathStore, s.countryDefinition, services.ipv6},
+                    services.status);
+            };
+            BuildCityReport(city, cities, regions);
+        };
     builders.images = [&](ClickAbuseReport& report) { BuildImagesSection(engine.NoImagePages(), report); };
     builders.proxies = [&](ClickAbuseReport& report) {
         BuildProxiesSection(engine.ReportId(), engine.Visitors(), engine.Proxies(), maps.byAddress, htmlDate,

@@ -8,17 +8,22 @@
 
 namespace quarn {
 
-// Widths of texts (8-bit, Windows-1252) in the shown font, in any unit.
+// Widths of texts (UTF-8) in the shown font, in any unit.
 class TextMeasurer {
   public:
     virtual ~TextMeasurer() = default;
     virtual int Width(std::string_view text) const = 0;
 };
 
-// One unit per byte: the layout of a fixed-pitch font, for files written without a window.
+// One unit per character: the layout of a fixed-pitch font, for files written without a window.
 class CharacterMeasurer : public TextMeasurer {
   public:
-    int Width(std::string_view text) const override { return static_cast<int>(text.size()); }
+    int Width(std::string_view text) const override {
+        int characters = 0;
+        for (const char c : text)
+            characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return characters;
+    }
 };
 
 // Layout modes: the "All" view, the two views of duplicated visitors, every other view.

@@ -66,6 +66,23 @@ std::string HtmlColumnRow(const char* identity, const char* other) {
            "</TR><TR><TH height=4></TH></TR>";
 }
 
+// The section builders write Windows-1252 and the report holds UTF-8: what a builder appended
+// to any view is converted once it returns.
+template <class Build> void BuildInUtf8(ClickAbuseReport& report, Build&& build) {
+    std::array<std::array<std::size_t, 3>, kClickAbuseViewCount> before{};
+    for (std::size_t i = 0; i < kClickAbuseViewCount; ++i)
+        before[i] = {report.views[i].text.size(), report.views[i].csv.size(), report.views[i].html.size()};
+    build();
+    for (std::size_t i = 0; i < kClickAbuseViewCount; ++i) {
+        SectionTexts& v = report.views[i];
+        std::string* forms[] = {&v.text, &v.csv, &v.html};
+        for (std::size_t f = 0; f < 3; ++f) {
+            const std::size_t from = std::min(before[i][f], forms[f]->size());
+            forms[f]->replace(from, std::string::npos, AnsiToUtf8(std::string_view(*forms[f]).substr(from)));
+        }
+    }
+}
+
 constexpr const char* kHtmlTableEnd = "</TR> <TR> <TH height=4></TH></TR></TBODY></TABLE></CENTER>";
 constexpr const char* kNoPatternCsv = "\"\",,\"No specific pattern detected\"\n\n";
 
@@ -303,11 +320,11 @@ const ClickAbuseViewName& ClickAbuseViewNames(ClickAbuseView view) {
 }
 
 std::string ClickAbuseFileBytes(const SectionTexts& view, bool html) {
-    if (!html) return AnsiToUtf8(view.csv.empty() ? view.text : view.csv);
+    if (!html) return view.csv.empty() ? view.text : view.csv;
     const std::string body = view.html.empty() ? "<pre>" + HtmlEscape(view.text) + "</pre>" : view.html;
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Click Abuse "
            "Pattern</title></head><body>\n" +
-           AnsiToUtf8(body) + "\n</body></html>\n";
+           body + "\n</body></html>\n";
 }
 
 bool WriteClickAbuseViews(const ClickAbuseReport& report, const std::filesystem::path& folder) {
@@ -321,7 +338,7 @@ bool WriteClickAbuseViews(const ClickAbuseReport& report, const std::filesystem:
             LayoutReportText(view.text, LayoutModeOfView(static_cast<int>(i)), tables, measure);
         ok = ReplaceFileContents(folder / (stem + ".csv"), ClickAbuseFileBytes(view, false)) && ok;
         ok = ReplaceFileContents(folder / (stem + ".html"), ClickAbuseFileBytes(view, true)) && ok;
-        ok = ReplaceFileContents(folder / (stem + ".txt"), AnsiToUtf8(shown)) && ok;
+        ok = ReplaceFileContents(folder / (stem + ".txt"), shown) && ok;
     }
     return ok;
 }
@@ -344,14 +361,14 @@ ClickAbuseReport BuildClickAbuseReport(const ClickAbuseFrameInput& input,
 
     SectionTexts& all = report.View(ClickAbuseView::All);
     Status(in, "Buiding Report on Countries");
-    if (builders.countries) builders.countries(report);
+    if (builders.countries) BuildInUtf8(report, [&] { builders.countries(report); });
     all.text += report.View(ClickAbuseView::CountriesTop10).text;
     all.csv += report.View(ClickAbuseView::CountriesAll).csv;
 
     Status(in, "Buiding Report on Referrers");
     SectionTexts& referrers = report.View(ClickAbuseView::Referrers);
     if (in.reportId == kDisplayNetworkReportId) {
-        if (builders.referrers) builders.referrers(referrers);
+        if (builders.referrers) BuildInUtf8(report, [&] { builders.referrers(referrers); });
         all.text += referrers.text;
         all.csv += referrers.csv;
     } else {
@@ -360,19 +377,25 @@ ClickAbuseReport BuildClickAbuseReport(const ClickAbuseFrameInput& input,
 
     if (builders.cities) {
         Status(in, "Buiding Report on Cities");
-        builders.cities(report.View(ClickAbuseView::Cities), report.View(ClickAbuseView::Regions));
+        BuildInUtf8(report, [&] {
+            builders.cities(report.View(ClickAbuseView::Cities), report.View(ClickAbuseView::Regions));
+        });
     } else {
         report.View(ClickAbuseView::Cities).text = kNoCityDatabaseText;
         report.View(ClickAbuseView::Regions).text = kNoCityDatabaseText;
     }
 
-    if (builders.images) builders.images(report);
+    if (builders.images) BuildInUtf8(report, [&] { builders.images(report); });
     Status(in, "Buiding Report on Browsers");
     Status(in, "Buiding Report on Proxies");
-    if (builders.proxies) builders.proxies(report);
+    if (builders.proxies) BuildInUtf8(report, [&] { builders.proxies(report); });
 
     std::string text, csv;
-    if (builders.browsers) builders.browsers(text, csv);
+    if (builders.browsers) {
+        builders.browsers(text, csv);
+        text = AnsiToUtf8(text);
+        csv = AnsiToUtf8(csv);
+    }
     if (text.size() < 3) text = kNoBrowserAnomalyText;
     SectionTexts& browsers = report.View(ClickAbuseView::Browsers);
     browsers.text += text;

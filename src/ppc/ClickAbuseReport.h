@@ -42,7 +42,7 @@ struct ClickAbuseViewName {
 const ClickAbuseViewName& ClickAbuseViewNames(ClickAbuseView view);
 
 struct ClickAbuseReport {
-    std::array<SectionTexts, kClickAbuseViewCount> views;
+    std::array<SectionTexts, kClickAbuseViewCount> views; // UTF-8
     // The paid clicks from known proxies, by click time (equal times in address order).
     std::vector<ClickAbuseRecord> proxyClicks;
     std::int32_t patternCount = 0;
@@ -88,7 +88,7 @@ inline constexpr const char* kNoBrowserAnomalyText =
 ClickAbuseReport BuildClickAbuseReport(const ClickAbuseFrameInput& input,
                                        const ClickAbuseSectionBuilders& builders);
 
-// What Save To File writes for a view, UTF-8: its CSV, or a whole HTML page around its HTML
+// What Save To File writes for a view of a built report: its CSV, or a whole HTML page around its HTML
 // form; a view without the chosen form gives its text (escaped inside <pre> for HTML).
 std::string ClickAbuseFileBytes(const SectionTexts& view, bool html);
 

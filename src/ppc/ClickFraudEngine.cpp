@@ -1,5 +1,7 @@
 #include "ppc/ClickFraudEngine.h"
 
+#include <algorithm>
+
 #include "config/GlobalReportsDefinition.h"
 #include "goals/Action.h"
 #include "reports/BrowserNumbering.h"
@@ -79,10 +81,12 @@ bool ClickFraudEngine::LoadDetailAndReferrers() {
         if (reader->Columns()[c].field == 1) textColumn = c;
     // The report's block is read once into a map: a walk of the file per row would cost the
     // rows times the file.
-    const std::optional<RefRows> refs =
+    std::optional<RefRows> refs =
         ReadRefBlock(ClickPathRefsFileFor(sources_.resultStore, sources_.reportId, sources_.cumulativeRefs),
                      sources_.reportId);
     const std::size_t count = rows->size();
+    std::vector<std::int32_t> all;
+    rowSessions_.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         if ((i + 1) % 200 == 0)
             Status("Loading detail and referers, line num:" + std::to_string(i + 1) + " of " +
@@ -90,11 +94,15 @@ bool ClickFraudEngine::LoadDetailAndReferrers() {
         std::vector<std::int32_t> sessions;
         if (refs) {
             const auto found = refs->find(rows->Key(i));
-            if (found != refs->end()) sessions = found->second;
+            if (found != refs->end()) sessions = std::move(found->second);
         }
-        reportSessions_.insert(sessions.begin(), sessions.end());
+        all.insert(all.end(), sessions.begin(), sessions.end());
         rowSessions_.emplace_back(std::string(rows->Text(i, textColumn)), std::move(sessions));
     }
+    // Sorted first, the set is built in one pass rather than by a search per session.
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    reportSessions_.insert(all.begin(), all.end());
     return true;
 }
 

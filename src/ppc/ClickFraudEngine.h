@@ -74,6 +74,7 @@ class ClickFraudEngine {
     // no report is shown then.
     bool LoadFailed() const { return loadFailed_; }
     int ReportId() const { return sources_.reportId; }
+    const ClickAbuseSources& Sources() const { return sources_; }
 
     // The paid visitors and their counts.
     const PaidVisitorData& Visitors() const { return visitors_; }

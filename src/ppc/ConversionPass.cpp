@@ -27,6 +27,7 @@ constexpr int kMasterSession = 4, kMasterCookie = 12, kMasterUser = 16, kMasterF
               kMasterLastFile = 28, kMasterPages = 36, kMasterSpider = 38;
 constexpr int kDetailSession = 4, kDetailUrl = 16, kDetailExt = 28, kDetailShortRef = 36;
 constexpr std::uint16_t kPostFlag = 0x8;
+constexpr std::uint16_t kReferrerRowFlag = 0x1;
 constexpr std::uint16_t kReturnFlag = 0x2000;
 // A TABLE_FILES_LIST row: PRIMARY_KEY, the entry count, then entries of 14 bytes (time, page
 // id, status, kilobytes) up to the end of its field.
@@ -198,8 +199,10 @@ int FindConversions(const std::filesystem::path& path, const ConversionGoal& goa
             const unsigned char* p = detail.getCurrentRecord();
             const std::int32_t s = le::GetI32(p + kDetailSession);
             if (!inRange(s)) continue;
-            const std::int32_t url = le::GetI32(p + kDetailUrl);
-            const bool post = (le::GetU16(p + kDetailExt) & kPostFlag) != 0;
+            const std::uint16_t ext = le::GetU16(p + kDetailExt);
+            // A referrer row's URL_ID numbers a referring page, not a page of the site.
+            const std::int32_t url = (ext & kReferrerRowFlag) != 0 ? -1 : le::GetI32(p + kDetailUrl);
+            const bool post = (ext & kPostFlag) != 0;
             const std::int32_t shortRef = le::GetI32(p + kDetailShortRef);
             switch (type) {
             case kActionVisitPage:

@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "output/HtmlText.h"
+#include "platform/Ansi.h"
 #include "ppc/ClickAbuseText.h"
+#include "util/ArabicDecoding.h"
 
 namespace quarn {
 
@@ -28,10 +30,19 @@ std::string PageField(const std::string& page) {
     return out;
 }
 
-struct Mark {
-    const char* html;
-    const char* text;
-};
+// A text line of a Unicode project: its percent-escaped UTF-8 decoded, its other bytes read as
+// Windows-1252.
+std::string DecodedLine(std::string_view line) {
+    const DecodedText decoded = DecodePercentUtf8(line);
+    std::u16string units;
+    units.reserve(decoded.units.size());
+    for (std::size_t i = 0; i < decoded.units.size(); ++i) {
+        const char16_t unit = decoded.units[i];
+        const auto byte = static_cast<unsigned char>(decoded.bytes[i]);
+        units += unit < 0x100 && byte == unit ? static_cast<char16_t>(AnsiByteToCodePoint(byte)) : unit;
+    }
+    return Utf16ToUtf8(units);
+}
 
 } // namespace
 
@@ -86,7 +97,7 @@ bool WriteVisitRows(const std::vector<ClickAbuseRecord>& clicks, const VisitRowC
         const std::string& first = context.cookieGrouped ? r.cookie : r.address;
         const std::string& second = context.cookieGrouped ? r.address : r.cookie;
 
-        std::string& html = out.html;
+        std::string html;
         html += r.quickClicks ? "<TR><TD align=left><FONT size=2>[NC?]</FONT></TD> "
                               : "<TR><TD align=left><FONT size=2>-</FONT></TD> ";
         auto cell = [&](const char* open, const std::string& value) {
@@ -103,7 +114,7 @@ bool WriteVisitRows(const std::vector<ClickAbuseRecord>& clicks, const VisitRowC
         cell("<TD align=left ><FONT size=2>", page);
         html += "<TD align=right ><FONT size=2>" + HtmlEscape(r.clickId) + "</FONT></TD></TR>\n ";
 
-        std::string& csv = out.csv;
+        std::string csv;
         if (r.quickClicks) csv += "[NC?] ";
         csv += CsvField(first);
         for (const std::string& value :
@@ -120,10 +131,14 @@ bool WriteVisitRows(const std::vector<ClickAbuseRecord>& clicks, const VisitRowC
         char timeField[32];
         std::snprintf(timeField, sizeof timeField, "%20.20s", time.c_str());
         const std::string click = r.clickId.empty() ? "       No gclid available" : r.clickId;
-        out.text += (context.cookieGrouped ? cookie : address) + "\t" + timeField + "\t" +
-                    (context.cookieGrouped ? address : cookie) + "\t" + Cut(r.country, 25, "-") + "\t" +
-                    markText + "\t" + Cut(referrer, context.unicodeProject ? 240 : 67, "-") + "\t" +
-                    PageField(page) + "\t" + click + "\n";
+        const std::string text = (context.cookieGrouped ? cookie : address) + "\t" + timeField + "\t" +
+                                 (context.cookieGrouped ? address : cookie) + "\t" + Cut(r.country, 25, "-") +
+                                 "\t" + markText + "\t" +
+                                 Cut(referrer, context.unicodeProject ? 240 : 67, "-") + "\t" +
+                                 PageField(page) + "\t" + click + "\n";
+        out.html += AnsiToUtf8(html);
+        out.csv += AnsiToUtf8(csv);
+        out.text += context.unicodeProject ? DecodedLine(text) : AnsiToUtf8(text);
     }
     return nc;
 }

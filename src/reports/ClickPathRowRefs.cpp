@@ -47,8 +47,11 @@ bool ReadClickPathRefsBuffer(std::int32_t reportId, const fs::path& store, bool 
     return true;
 }
 
-void FindClickPathRefs(std::int32_t reportId, std::int32_t rowKey, std::vector<std::int32_t>& ids,
-                       const std::vector<unsigned char>& buffer) {
+namespace {
+
+// The word range of the report's current block; empty when it has none.
+std::pair<std::size_t, std::size_t> CurrentBlock(std::int32_t reportId,
+                                                 const std::vector<unsigned char>& buffer) {
     const std::size_t words = buffer.size() / 4;
     // Runs append their blocks: the last block of the report is the current one.
     std::size_t found = words, foundEnd = words;
@@ -62,6 +65,26 @@ void FindClickPathRefs(std::int32_t reportId, std::int32_t rowKey, std::vector<s
         }
         pos = end;
     }
+    return {found, foundEnd};
+}
+
+} // namespace
+
+ClickPathRowSpans IndexClickPathRefs(std::int32_t reportId, const std::vector<unsigned char>& buffer) {
+    ClickPathRowSpans rows;
+    const auto [found, foundEnd] = CurrentBlock(reportId, buffer);
+    for (std::size_t p = found; p + 2 <= foundEnd;) {
+        const std::int32_t n = WordAt(buffer, p + 1);
+        if (n < 0 || static_cast<std::size_t>(n) > foundEnd - p - 2) break;
+        rows.try_emplace(WordAt(buffer, p), p + 2, static_cast<std::size_t>(n));
+        p += 2 + static_cast<std::size_t>(n);
+    }
+    return rows;
+}
+
+void FindClickPathRefs(std::int32_t reportId, std::int32_t rowKey, std::vector<std::int32_t>& ids,
+                       const std::vector<unsigned char>& buffer) {
+    const auto [found, foundEnd] = CurrentBlock(reportId, buffer);
     for (std::size_t p = found; p + 2 <= foundEnd;) {
         const std::int32_t n = WordAt(buffer, p + 1);
         if (n < 0 || static_cast<std::size_t>(n) > foundEnd - p - 2) return;

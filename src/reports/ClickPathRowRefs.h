@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "config/StandardReports.h"
@@ -37,6 +39,12 @@ bool ReadClickPathRefsBuffer(std::int32_t reportId, const std::filesystem::path&
 // Lengths that run past their block or the buffer end the walk there.
 void FindClickPathRefs(std::int32_t reportId, std::int32_t rowKey, std::vector<std::int32_t>& ids,
                        const std::vector<unsigned char>& buffer);
+
+// The rows of the report's current block (the last one): row key -> word index of its first
+// session and the session count; a row key met twice keeps its first. For callers that look up
+// many rows of one buffer.
+using ClickPathRowSpans = std::unordered_map<std::int32_t, std::pair<std::size_t, std::size_t>>;
+ClickPathRowSpans IndexClickPathRefs(std::int32_t reportId, const std::vector<unsigned char>& buffer);
 
 // The date-window converter answers for these reports while it is on.
 bool DateWindowAnswersReport(std::int32_t reportId);

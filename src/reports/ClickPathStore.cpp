@@ -7,6 +7,7 @@
 
 #include "platform/Bytes.h"
 #include "reports/GlobalReports.h"
+#include "reports/PageHistory.h"
 #include "reports/ResultTables.h"
 #include "scan/ClickPathSession.h"
 #include "scan/ScanTables.h"
@@ -134,6 +135,7 @@ std::int16_t SessionFlags(ClickPathSession& s, bool ipv6) {
     if (s.doubleClickMarker) f |= 2048;
     if (!s.spider && s.IsRobotByBehaviour()) f |= 4096;
     if (s.nextSessionOfAddress != -1) f |= 8192;
+    if (s.recentVisit) f |= kContinuedVisitFlag;
     return static_cast<std::int16_t>(f);
 }
 
@@ -165,6 +167,8 @@ struct GlobalReports::TrailState {
     std::int32_t day = -1;
     bool fromCache = false;
     std::vector<std::array<unsigned char, kDetailRecord>> rows;
+    // Each page left (page, day, the page gone to), added to the outbound history at the end.
+    std::vector<PageDayKey> outbounds;
 };
 
 void GlobalReports::WriteTrailDetails(TrailState& st, std::int32_t parent,
@@ -189,19 +193,17 @@ void GlobalReports::WriteTrailDetails(TrailState& st, std::int32_t parent,
         le::PutI32(&r[20], n.timeIn);
         le::PutI32(&r[24], n.timeOut);
         if (n.timeIn != -1) {
-            std::vector<std::int32_t> keys;
+            // The pages left to: the children, then the next page of the list, -2 for the page
+            // after the list, -1 for none.
+            const auto leave = [&](std::int32_t key) { st.outbounds.push_back({n.pageId, st.day, key}); };
             for (const auto& c : n.children)
-                keys.push_back(c->pageId);
+                leave(c->pageId);
             if (!last)
-                keys.push_back(list[i + 1]->pageId);
+                leave(list[i + 1]->pageId);
             else if (nextPage != -1)
-                keys.push_back(-2);
+                leave(-2);
             else if (n.children.empty())
-                keys.push_back(-1);
-            PageDayCounts& counts = pageOutbounds_[n.pageId][st.day];
-            counts.count += static_cast<std::int32_t>(keys.size());
-            for (std::int32_t k : keys)
-                ++counts.keys[k];
+                leave(-1);
             if (st.firstKnown == -1) st.firstKnown = n.timeIn;
         }
         int ext = n.fromReferrer ? 1 : (n.timeIn == -1 ? 2 : 0);
@@ -447,6 +449,7 @@ void GlobalReports::GenerateClickPath() {
         masters.push_back(MasterRow(masterKey++, v));
     }
     closeFilesRow();
+    AddPageDayKeys(st.outbounds, pageOutbounds_);
 
     auto insert = [&](const char* table, auto& rows, int size) {
         std::vector<const unsigned char*> ptrs;
@@ -480,6 +483,10 @@ void GlobalReports::GenerateClickPath() {
     store.createIndex(path, kClickPathMasterTable, 1, true, false);
     store.createIndex(path, kClickPathDetailTable, 1, true, false);
     const auto folder = DBInterface::indexFolderFor(path);
+    // A visitor's other visits are found through COOKIE_NUM once the store has numbered a cookie,
+    // in this pass or an earlier one: the index then covers every stored visit.
+    setup_.cookieIndexCount =
+        setup_.cookies ? static_cast<std::int32_t>(setup_.cookies->NumberedCookies().Size()) : 0;
     if (setup_.cookieIndexCount > 0)
         store.createIndex(path, kClickPathMasterTable, 3, true, false, folder / "CLPATH_MASTERi3");
     if (!users.Empty())

@@ -1,6 +1,7 @@
 #include "reports/CountriesReport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -13,6 +14,7 @@
 #include "goals/ActionResult.h"
 #include "goals/ActionType.h"
 #include "platform/Bytes.h"
+#include "reports/TrafficReports.h"
 #include "scan/ScanTables.h"
 #include "store/ReportFieldCode.h"
 #include "visitors/GeoIpDatabases.h"
@@ -47,12 +49,25 @@ void PutAverageVisitCell(unsigned char* cell, int width, std::int64_t average, s
     if (static_cast<int>(padded.size()) < pad)
         padded.insert(0, static_cast<std::size_t>(pad - static_cast<int>(padded.size())), ' ');
     // The count keeps the last four bytes, also after a six-character text.
+    std::memset(cell, 0, static_cast<std::size_t>(width));
     std::memcpy(cell, padded.data(),
                 std::min<std::size_t>(padded.size(), static_cast<std::size_t>(width - 4)));
     le::PutI32(cell + width - 4, static_cast<std::int32_t>(count));
 }
 
 } // namespace
+
+void DeriveCountriesCells(const ResultTable& table, std::vector<unsigned char>& row,
+                          const std::vector<double>& counts, std::int64_t days) {
+    DeriveAverageTimeCells(table, row, counts, days);
+    if (counts.size() < 4) return; // a store written before the visit lengths were kept
+    const auto lengthSum = static_cast<std::int64_t>(std::llround(counts[2]));
+    const auto lengthCount = static_cast<std::int64_t>(std::llround(counts[3]));
+    for (const ResultTable::Column& c : table.columns)
+        if (c.code == fieldcode::kAvgTimePerVisit)
+            PutAverageVisitCell(row.data() + c.offset, c.width, lengthCount > 0 ? lengthSum / lengthCount : 0,
+                                lengthCount);
+}
 
 const std::string& AolCountryName() {
     // Rows are named as the zone manager names countries, from their ISO codes.
@@ -101,13 +116,13 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
                 ++r.durationCount;
             }
             if (s.returning) ++r.returning;
+            if (s.timedLength != -1) {
+                r.averageLength = (r.averageLength * r.lengthCount + s.timedLength) / (r.lengthCount + 1);
+                ++r.lengthCount;
+            }
         }
         if (!r.sessions) r.sessions.emplace();
         r.sessions->insert(s.entryIndex);
-        if (s.timedLength != -1) {
-            r.averageLength = (r.averageLength * r.lengthCount + s.timedLength) / (r.lengthCount + 1);
-            ++r.lengthCount;
-        }
     }
 
     std::int32_t localEstimate = 0;
@@ -214,8 +229,10 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
                 break;
             }
         }
-        // The counts behind the average time, for the merge of a cumulative project.
-        out.sums[number] = {static_cast<double>(r.durationSum), static_cast<double>(r.durationCount)};
+        // The counts behind the average times, for the merge of a cumulative project.
+        out.sums[number] = {static_cast<double>(r.durationSum), static_cast<double>(r.durationCount),
+                            static_cast<double>(r.averageLength * r.lengthCount),
+                            static_cast<double>(r.lengthCount)};
         out.rows.push_back(std::move(row));
     }
     for (std::size_t c = 1; c < table.columns.size(); ++c) {

@@ -18,7 +18,12 @@ using ZoneOfSession = std::function<std::string(const ReportSession&)>;
 
 // Sets the run's AOL estimate when it is still 0. A definition without a visits, hits or
 // pages column cannot order its rows: the failure says so and nothing is written.
+// Its sums per row: the duration sum and count, the visit-length sum and count (a visit that
+// goes on from the previous run adds its traffic but is no new visit).
 ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsDefinition& d,
                                   const ReportRunInputs& in, const ZoneOfSession& zoneOf);
+// The merge's derived cells of a row from its summed counts: both average times.
+void DeriveCountriesCells(const ResultTable& table, std::vector<unsigned char>& row,
+                          const std::vector<double>& counts, std::int64_t days);
 
 } // namespace quarn

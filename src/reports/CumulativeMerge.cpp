@@ -14,6 +14,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Bytes.h"
 #include "reports/ClickPathRefs.h"
+#include "reports/CountriesReport.h"
 #include "reports/CrossTableMerge.h"
 #include "reports/MergedRowLinks.h"
 #include "reports/PageReports.h"
@@ -83,7 +84,15 @@ bool SameLayout(const FieldList& a, const FieldList& b) {
 using Row = std::vector<unsigned char>;
 
 // What one stored cell of a report row does in the merge.
-enum class CellRule { Key, Sum, Owner, Kept, Newest, Share, Goal };
+enum class CellRule { Key, Sum, Owner, Kept, Newest, Share, Goal, AveragePages };
+
+// The report engine's average pages per visitor: "%.2f" in its first 10 bytes, then the pages
+// and the visitors behind it at bytes 12 and 16.
+constexpr int kAveragePagesWidth = 20;
+
+bool IsShareName(std::string_view name) {
+    return name == "F_RETURNING_VISITOR" || name == "F_PAID_SEARCH" || name == "F_PERCENT_ACCEPT_COOKIES";
+}
 
 CellRule RuleOf(const FieldDescriptor& d, std::size_t index, int keyCells) {
     const std::string_view name = d.Name();
@@ -93,7 +102,9 @@ CellRule RuleOf(const FieldDescriptor& d, std::size_t index, int keyCells) {
     if (name == "F_HIDDEN_LONG") return CellRule::Kept;
     if (name == "F_CLICKPATH") return CellRule::Newest;
     // A share holds its divisor at byte 7, a goal cell at byte 21: narrower cells are no such.
-    if (name == "F_RETURNING_VISITOR" && d.StoredWidth() >= 11) return CellRule::Share;
+    if (IsShareName(name) && d.StoredWidth() >= 11) return CellRule::Share;
+    if (name == "F_AVG_NB_PAGES_PER_VIS" && d.StoredWidth() >= kAveragePagesWidth)
+        return CellRule::AveragePages;
     if (name.rfind("F_ACTION", 0) == 0 && d.StoredWidth() >= 25) return CellRule::Goal;
     if (d.type == FT_NUMERIC || d.type == FT_DOUBLE) return CellRule::Sum;
     return CellRule::Newest;
@@ -216,6 +227,18 @@ std::vector<Row> MergeByKey(const FieldList& f, const ReportMergeKind& kind, std
                 PutRate(a, 0.0, divisor, goal); // the divisor now; the rate below
                 break;
             }
+            case CellRule::AveragePages: {
+                const std::int32_t pages = le::GetI32(a + 12) + le::GetI32(b + 12);
+                const std::int32_t visitors = le::GetI32(a + 16) + le::GetI32(b + 16);
+                char text[32];
+                std::snprintf(text, sizeof text, "%.2f",
+                              visitors ? static_cast<double>(pages) / visitors : -1.0);
+                std::memset(a, 0, 10);
+                std::memcpy(a, text, std::min<std::size_t>(std::strlen(text), 9));
+                le::PutI32(a + 12, pages);
+                le::PutI32(a + 16, visitors);
+                break;
+            }
             case CellRule::Newest:
             case CellRule::Kept:
                 if (rules[c] == CellRule::Newest || le::GetI32(b) != 0 || w != 4)
@@ -312,11 +335,77 @@ std::vector<Row> MergeByKey(const FieldList& f, const ReportMergeKind& kind, std
     return out;
 }
 
+std::string_view CellText(const FieldDescriptor& d, const unsigned char* cell) {
+    return {reinterpret_cast<const char*>(cell),
+            ::strnlen(reinterpret_cast<const char*>(cell), static_cast<std::size_t>(d.StoredWidth()))};
+}
+
+// The newer run's rows that go on with a visit of the older run, added to that visit's row: the
+// older row of the same visitor whose visit began last before the continued one. The visit
+// keeps its start, its session and address and its texts; its counts grow. A continued row
+// whose visit is not among the older rows (cut by the display limit) stays a row of its own.
+void JoinContinuedVisits(const FieldList& f, std::vector<Row>& older, std::vector<Row>& newer,
+                         const std::map<std::int32_t, std::vector<double>>& marks) {
+    if (marks.empty()) return;
+    const std::vector<int> at = Offsets(f);
+    int identity = -1, identityKind = -1, start = -1;
+    std::vector<std::size_t> counts;
+    for (std::size_t k = 1; k < f.size(); ++k) {
+        const std::string_view name = f[k].Name();
+        if (name == "F_USER_ID_GEN")
+            identity = static_cast<int>(k);
+        else if (name == "F_USER_ID_TYPE")
+            identityKind = static_cast<int>(k);
+        else if (name == "F_DATE_TIME")
+            start = static_cast<int>(k);
+        else if ((f[k].type == FT_NUMERIC || f[k].type == FT_DOUBLE) && name != "F_CLICKPATH" &&
+                 name != "F_HIDDEN_LONG")
+            counts.push_back(k);
+    }
+    if (identity < 0 || start < 0) return;
+    const auto visitor = [&](const Row& r) {
+        std::string v(CellText(f[identity], &r[at[identity]]));
+        if (identityKind >= 0) v += '\x01' + std::to_string(r[at[identityKind]]);
+        return v;
+    };
+    std::map<std::string, std::vector<std::size_t>> olderOf; // visitor -> older rows
+    for (std::size_t i = 0; i < older.size(); ++i)
+        olderOf[visitor(older[i])].push_back(i);
+    std::vector<Row> kept;
+    for (Row& r : newer) {
+        const auto mark = marks.find(le::GetI32(r.data()));
+        const auto rows = olderOf.find(visitor(r));
+        std::size_t into = older.size();
+        if (mark != marks.end() && !mark->second.empty() && mark->second[0] != 0.0 && rows != olderOf.end()) {
+            const std::int32_t began = le::GetI32(&r[at[start]]);
+            for (std::size_t i : rows->second) {
+                const std::int32_t t = le::GetI32(&older[i][at[start]]);
+                if (t <= began && (into == older.size() || t > le::GetI32(&older[into][at[start]]))) into = i;
+            }
+        }
+        if (into == older.size()) {
+            kept.push_back(std::move(r));
+            continue;
+        }
+        for (std::size_t k : counts) {
+            unsigned char* a = &older[into][at[k]];
+            const unsigned char* b = &r[at[k]];
+            if (f[k].type == FT_NUMERIC)
+                le::PutI32(a, le::GetI32(a) + le::GetI32(b));
+            else
+                le::PutF64(a, le::GetF64(a) + le::GetF64(b));
+        }
+    }
+    newer = std::move(kept);
+}
+
 // Rows that each stand for one visit: both runs' rows ranked again by the definition's sort
 // column (largest first, the newer run's rows before the older's among equals) and cut to the
 // display limit as the report's own run cuts them; a closing estimate row is the newer run's.
 std::vector<Row> MergeTopList(const FieldList& f, const GlobalReportsDefinition* d, std::vector<Row> older,
-                              const std::vector<Row>& newer, const ReportMergeKind& kind) {
+                              std::vector<Row> newer, const ReportMergeKind& kind,
+                              const std::map<std::int32_t, std::vector<double>>& continuedMarks) {
+    if (kind.continuedVisits) JoinContinuedVisits(f, older, newer, continuedMarks);
     const std::vector<int> at = Offsets(f);
     const auto isEstimate = [&](const Row& r) {
         for (std::size_t k = 1; k < f.size(); ++k)
@@ -492,7 +581,7 @@ ReportMergeKind StandardMergeKind(int reportId) {
         kind.totalRow = "Total";
         break;
     case 8:
-        kind.derive = DeriveAverageTimeCells;
+        kind.derive = DeriveCountriesCells;
         break;
     case 5:
         kind.keyCells = 1; // the hour
@@ -503,6 +592,7 @@ ReportMergeKind StandardMergeKind(int reportId) {
         break;
     case 36:
         kind.topList = true;
+        kind.continuedVisits = true;
         kind.estimateMark = "estimated AOL";
         kind.sortCode = SessionListSortCode;
         break;
@@ -580,9 +670,12 @@ bool MergeIntoCumulative(const std::filesystem::path& runStore, const std::files
                     Rewrite(cum, work, table, f, Rows(b)); // a changed report definition starts again
                     if (!WriteReportSums(cum, work, id, ReadReportSums(run, runStore, id)))
                         Fail(ReportSumsTable(id) + " cannot be written");
-                } else if (kind.topList)
-                    Rewrite(cum, work, table, f, MergeTopList(f, d, Rows(a), Rows(b), kind));
-                else if (d && d->RefererSection) {
+                } else if (kind.topList) {
+                    Rewrite(cum, work, table, f,
+                            MergeTopList(f, d, Rows(a), Rows(b), kind, ReadReportSums(run, runStore, id)));
+                    // The marks served this merge: the merged rows continue nothing.
+                    if (!WriteReportSums(cum, work, id, {})) Fail(ReportSumsTable(id) + " cannot be written");
+                } else if (d && d->RefererSection) {
                     std::vector<Row> older = Rows(a), newer = Rows(b);
                     links.Before(id, f, kind.keyCells, older, newer);
                     MergeWithSums(run, runStore, cum, work, id, f, kind, d, std::move(older),

@@ -35,6 +35,10 @@ struct ReportMergeKind {
     std::string totalRow;
     // Top list: the field code of the cell the definition's sort column ranks by (-1 none).
     std::function<int(int sortColumn)> sortCode;
+    // Top list of visits: a row that the newer run marks in "SUMS_<id>" as the rest of a visit
+    // begun in the older run joins that visit's row, the older row of the same visitor
+    // (F_USER_ID_GEN, F_USER_ID_TYPE) that began last before it; its counts are added there.
+    bool continuedVisits = false;
     // By key, for a report that keeps the counts behind its derived cells ("SUMS_<id>",
     // reports/ResultTables.h): the counts are summed with the rows and derive rewrites the row's
     // derived cells from them; days: the days of the merged date range.

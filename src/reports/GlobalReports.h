@@ -64,7 +64,9 @@ struct ReportRunSetup {
     bool clickPathOption = false;
     bool monthlyProject = false;
     bool unicode = false;
-    std::int32_t cookieIndexCount = 0; // gates the COOKIE_NUM index
+    // The cookie values numbered in the click-path store (set by its builder): above 0 the store
+    // is indexed on COOKIE_NUM.
+    std::int32_t cookieIndexCount = 0;
     std::string siteDomain = "xxx";
     bool subDomain = false;
     bool w3cLog = false; // a record of an IIS W3C extended log was read
@@ -75,6 +77,9 @@ struct ReportRunSetup {
 std::filesystem::path ClickPathStoreFor(const std::filesystem::path& resultStore);
 
 inline constexpr const char* kClickPathMasterTable = "CLPATH_MASTER";
+// A bit of CLPATH_MASTER's IS_SPIDER flags: the session goes on with a visit that was still open
+// at the end of the project's previous run, stored and counted there.
+inline constexpr std::uint16_t kContinuedVisitFlag = 0x4000;
 // The fields of CLPATH_MASTER in their order, PRIMARY_KEY first; count cuts the list to its first
 // fields (older stores and small fixtures hold fewer).
 FieldList ClickPathMasterFields(std::size_t count = SIZE_MAX);
@@ -150,6 +155,16 @@ class GlobalReports {
         pagesOutbounds_ = std::move(outbounds);
     }
 
+    // The gated reports the run will dispatch, by id with their definitions (set by the host
+    // before the first step); a generator may compute some of them ahead of their turn.
+    void SetPlannedReports(std::map<int, const GlobalReportsDefinition*> planned) {
+        planned_ = std::move(planned);
+    }
+    const GlobalReportsDefinition* PlannedDefinition(int reportId) const {
+        const auto it = planned_.find(reportId);
+        return it == planned_.end() ? nullptr : it->second;
+    }
+
     // Working values shared by the generators.
     std::int32_t& AolEstimateRef() { return aolEstimate_; }
     PageDurationTable& PageDurations() { return pageDurations_; }
@@ -201,6 +216,7 @@ class GlobalReports {
     std::int32_t aolEstimate_ = 0;
     int trailDepth_ = 0;
     std::map<int, GeneratorFunction> generators_;
+    std::map<int, const GlobalReportsDefinition*> planned_;
     PageHistoryWriter pagesInbounds_, pagesOutbounds_;
     PageDurationTable pageDurations_;
     std::int32_t passBase_ = -1;

@@ -32,7 +32,6 @@ ReportRunSetup SetupFromRunValues(const ReportRunValues& v) {
     s.sessionNumberBase = v.sessionNumberBase ? *v.sessionNumberBase : -1;
     s.clickPathOption = v.clickPathOption;
     s.monthlyProject = v.projectType == 1;
-    s.cookieIndexCount = v.cookieIndexCount;
     s.w3cLog = v.w3cLog;
     s.unicode = v.unicode;
     s.siteDomain = v.siteDomain;
@@ -121,6 +120,14 @@ bool GlobalReportsHost::BeginReports(const ReportRunValues& values) {
     }
     InstallPaidClickSteps(values);
     return true;
+}
+
+void GlobalReportsHost::PlanReports(const std::vector<PlannedReport>& reports) {
+    if (!run_) return;
+    std::map<int, const GlobalReportsDefinition*> planned;
+    for (const PlannedReport& r : reports)
+        if (r.definition) planned[r.reportId] = r.definition;
+    run_->SetPlannedReports(std::move(planned));
 }
 
 void GlobalReportsHost::SyncSessionBase() {

@@ -32,6 +32,7 @@ class GlobalReportsHost : public ReportRunHost {
     void FinishScan(JobHost& progress) override;
 
     bool BeginReports(const ReportRunValues& values) override;
+    void PlanReports(const std::vector<PlannedReport>& reports) override;
     void NumberSessionsByKey(const std::filesystem::path& clickPathStore, std::int32_t first,
                              std::int32_t last, EntryPage& root) override;
     void Generate(ReportGenerator generator, const GlobalReportsDefinition* definition,

@@ -100,13 +100,57 @@ template <typename OnRecord> bool ForEachRecord(BoundedReader& in, OnRecord&& on
     return true;
 }
 
-std::vector<std::pair<std::int32_t, std::int32_t>>
-StrongestKeys(const std::map<std::int32_t, std::int32_t>& keys) {
-    std::vector<std::pair<std::int32_t, std::int32_t>> v(keys.begin(), keys.end());
-    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
-        return a.second != b.second ? a.second > b.second : a.first > b.first;
-    });
+using KeyCounts = std::vector<std::pair<std::int32_t, std::int32_t>>;
+
+// The key counts of one day, summed over the stored and this run's counts (either may be null).
+KeyCounts SummedKeys(const PageDayCounts* a, const PageDayCounts* b) {
+    KeyCounts v;
+    if (a && b) {
+        v.reserve(a->keys.size() + b->keys.size());
+        auto i = a->keys.begin(), j = b->keys.begin();
+        while (i != a->keys.end() || j != b->keys.end()) {
+            if (j == b->keys.end() || (i != a->keys.end() && i->first < j->first)) {
+                v.emplace_back(*i++);
+            } else if (i == a->keys.end() || j->first < i->first) {
+                v.emplace_back(*j++);
+            } else {
+                v.emplace_back(i->first, i->second + j->second);
+                ++i;
+                ++j;
+            }
+        }
+    } else if (const PageDayCounts* one = a ? a : b) {
+        v.assign(one->keys.begin(), one->keys.end());
+    }
     return v;
+}
+
+// By count, then key, both descending.
+void SortStrongestFirst(KeyCounts& v) {
+    std::sort(v.begin(), v.end(), [](const auto& x, const auto& y) {
+        return x.second != y.second ? x.second > y.second : x.first > y.first;
+    });
+}
+
+// Visits the union of two ordered maps in key order: onEntry(key, a value or null, b value or null).
+template <typename Map, typename OnEntry> void ForEachOfBoth(const Map* a, const Map* b, OnEntry&& onEntry) {
+    static const Map kEmpty;
+    if (!a) a = &kEmpty;
+    if (!b) b = &kEmpty;
+    auto i = a->begin(), j = b->begin();
+    while (i != a->end() || j != b->end()) {
+        if (j == b->end() || (i != a->end() && i->first < j->first)) {
+            if (!onEntry(i->first, &i->second, nullptr)) return;
+            ++i;
+        } else if (i == a->end() || j->first < i->first) {
+            if (!onEntry(j->first, nullptr, &j->second)) return;
+            ++j;
+        } else {
+            if (!onEntry(i->first, &i->second, &j->second)) return;
+            ++i;
+            ++j;
+        }
+    }
 }
 
 bool WriteAll(std::FILE* f, const std::vector<unsigned char>& bytes) {
@@ -114,6 +158,25 @@ bool WriteAll(std::FILE* f, const std::vector<unsigned char>& bytes) {
 }
 
 } // namespace
+
+void AddPageDayKeys(std::vector<PageDayKey>& counts, PageHistoryMap& history) {
+    std::sort(counts.begin(), counts.end());
+    for (std::size_t i = 0; i < counts.size();) {
+        const std::int32_t page = counts[i].page, day = counts[i].day;
+        PageDayCounts& c = history[page][day];
+        for (; i < counts.size() && counts[i].page == page && counts[i].day == day;) {
+            const std::int32_t key = counts[i].key;
+            std::int32_t n = 0;
+            for (;
+                 i < counts.size() && counts[i].page == page && counts[i].day == day && counts[i].key == key;
+                 ++i)
+                ++n;
+            c.count += n;
+            c.keys[key] += n;
+        }
+    }
+    counts.clear();
+}
 
 std::int32_t DayStartOf(std::int32_t time) {
     if (time < 0) return time;
@@ -146,8 +209,10 @@ bool MergePageHistoryFile(const std::filesystem::path& file, PageHistoryMap& his
 bool WritePageHistoryFile(const std::filesystem::path& file, const PageHistoryMap& history,
                           std::int32_t referenceTime, bool* damaged) {
     const std::int32_t cutoff = PageHistoryCutoff(referenceTime);
-    PageHistoryMap merged = history;
-    const bool sound = MergePageHistoryFile(file, merged, cutoff);
+    // The stored days inside the window, summed with this run's as the records are written:
+    // the run's history is not copied.
+    PageHistoryMap stored;
+    const bool sound = MergePageHistoryFile(file, stored, cutoff);
     if (damaged) *damaged = !sound;
 
     const std::filesystem::path temp = ReplacementName(file);
@@ -157,33 +222,39 @@ bool WritePageHistoryFile(const std::filesystem::path& file, const PageHistoryMa
         if (!out) return false;
         std::vector<unsigned char> record;
         record.reserve(4096);
-        for (const auto& [page, days] : merged) {
-            record.assign(8, 0);
-            for (const auto& [day, counts] : days) {
-                if (day < cutoff) continue;
-                if (record.size() >= kPageRecordMark) break;
-                const std::size_t head = record.size();
-                record.resize(head + 9);
-                le::PutI32(record.data() + head, day);
-                le::PutI32(record.data() + head + 5, counts.count);
-                int n = 0;
-                for (const auto& [key, count] : StrongestKeys(counts.keys)) {
-                    if (n == kMaxDayPairs || record.size() >= kPageRecordMark) break;
-                    const std::size_t at = record.size();
-                    record.resize(at + 8);
-                    le::PutI32(record.data() + at, key);
-                    le::PutI32(record.data() + at + 4, count);
-                    ++n;
+        ForEachOfBoth(
+            &history, &stored, [&](std::int32_t page, const PageDayMap* ours, const PageDayMap* kept) {
+                record.assign(8, 0);
+                ForEachOfBoth(
+                    ours, kept, [&](std::int32_t day, const PageDayCounts* a, const PageDayCounts* b) {
+                        if (day < cutoff) return true;
+                        if (record.size() >= kPageRecordMark) return false;
+                        const std::size_t head = record.size();
+                        record.resize(head + 9);
+                        le::PutI32(record.data() + head, day);
+                        le::PutI32(record.data() + head + 5, (a ? a->count : 0) + (b ? b->count : 0));
+                        KeyCounts keys = SummedKeys(a, b);
+                        SortStrongestFirst(keys);
+                        int n = 0;
+                        for (const auto& [key, count] : keys) {
+                            if (n == kMaxDayPairs || record.size() >= kPageRecordMark) break;
+                            const std::size_t at = record.size();
+                            record.resize(at + 8);
+                            le::PutI32(record.data() + at, key);
+                            le::PutI32(record.data() + at + 4, count);
+                            ++n;
+                        }
+                        record[head + 4] = static_cast<unsigned char>(n);
+                        return true;
+                    });
+                le::PutI32(record.data(), static_cast<std::int32_t>(record.size()));
+                le::PutI32(record.data() + 4, page);
+                if (!WriteAll(out.get(), record)) {
+                    ok = false;
+                    return false;
                 }
-                record[head + 4] = static_cast<unsigned char>(n);
-            }
-            le::PutI32(record.data(), static_cast<std::int32_t>(record.size()));
-            le::PutI32(record.data() + 4, page);
-            if (!WriteAll(out.get(), record)) {
-                ok = false;
-                break;
-            }
-        }
+                return true;
+            });
         if (std::fflush(out.get()) != 0) ok = false;
         if (std::fclose(out.release()) != 0) ok = false;
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "reports/GlobalReports.h"
 
@@ -25,6 +26,17 @@ inline constexpr int kMaxDayPairs = 10;
 inline constexpr std::uint32_t kOutsideReferrerKeyBit = 0x80000000u;
 
 using PageDayMap = std::map<std::int32_t, PageDayCounts>;
+
+// One count of a history: a page on a day with one key.
+struct PageDayKey {
+    std::int32_t page, day, key;
+    bool operator<(const PageDayKey& o) const {
+        return page != o.page ? page < o.page : day != o.day ? day < o.day : key < o.key;
+    }
+};
+// Adds the counts (sorted here, then emptied) to the history: each count adds one to its page
+// and day and one to its key, with one look-up per distinct page, day and key.
+void AddPageDayKeys(std::vector<PageDayKey>& counts, PageHistoryMap& history);
 
 // The start of the day of a calendar time.
 std::int32_t DayStartOf(std::int32_t time);

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <set>
 
 #include "config/GlobalReportsDefinition.h"
 #include "goals/Action.h"
 #include "goals/ActionResult.h"
 #include "platform/Bytes.h"
 #include "reports/PageHistory.h"
+#include "reports/RowSlots.h"
 #include "scan/ClickPathSession.h"
 #include "scan/ScanTables.h"
 #include "store/DurationElement.h"
@@ -123,7 +123,7 @@ std::vector<char> AolMarks(const ReportRunInputs& run) {
     return marks;
 }
 
-std::vector<std::int32_t> References(const std::set<std::int32_t>& sessions, const ReportRunInputs& run,
+std::vector<std::int32_t> References(const std::vector<std::int32_t>& sessions, const ReportRunInputs& run,
                                      const std::vector<char>& aol) {
     std::vector<std::int32_t> refs;
     refs.reserve(sessions.size());
@@ -180,39 +180,46 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
                               PageHistoryMap* inbound) {
     struct PageTally {
         std::int32_t hits = 0, exits = 0, visits = 0;
-        std::set<std::int32_t> sessions, newSessions;
+        std::int32_t lastSession = -1; // the session that last requested the page
+        RowSessions sessions, newSessions;
         ReturningTally returning;
         std::optional<ActionResult> goals;
     };
-    std::map<std::int32_t, PageTally> pages;
+    IdSlots slots;
+    std::vector<PageTally> pages;
+    const auto pageOf = [&](std::int32_t id) -> PageTally& {
+        const IdSlots::Found f = slots.Find(id);
+        if (f.fresh) pages.emplace_back();
+        return pages[static_cast<std::size_t>(f.slot)];
+    };
     const bool goalReport = !table.goalIds.empty();
     const bool cumulative = HasCumulativeGoalColumn(table);
     bool returningTally = false;
     for (const ResultTable::Column& c : table.columns)
         returningTally |= c.code == fieldcode::kReturningVisitor;
 
+    std::vector<PageDayKey> inboundCounts; // added to the inbound history after the sessions
+    std::int32_t session = 0;
     for (const ItemReportSession& s : in.sessions) {
+        ++session;
         if (!Selected(s, d)) continue;
         const ReportSession& v = *s.common;
         const std::int32_t n = v.netPages;
         std::int32_t p = 0;
-        std::set<std::int32_t> seen, tallied;
         for (const SessionPageHit& hit : s.pages) {
             ++p;
-            const bool first = seen.insert(hit.pageId).second;
-            PageTally& t = pages[hit.pageId];
-            t.sessions.insert(v.entryIndex);
-            if (cumulative && !v.returning) t.newSessions.insert(v.entryIndex);
+            PageTally& t = pageOf(hit.pageId);
+            const bool first = t.lastSession != session;
+            t.lastSession = session;
+            t.sessions.Add(v.entryIndex);
+            if (cumulative && !v.returning) t.newSessions.Add(v.entryIndex);
             if (inbound) {
-                PageDayCounts& day = (*inbound)[hit.pageId][hit.day];
-                ++day.count;
                 std::int32_t key = hit.referrerId;
                 if (hit.referrerClass == kExternalReferrer)
                     key = static_cast<std::int32_t>(static_cast<std::uint32_t>(key) | kOutsideReferrerKeyBit);
-                ++day.keys[key];
+                inboundCounts.push_back({hit.pageId, hit.day, key});
             }
-            if (returningTally && tallied.insert(hit.pageId).second)
-                ++(v.returning ? t.returning.returning : t.returning.fresh);
+            if (returningTally && first) ++(v.returning ? t.returning.returning : t.returning.fresh);
             ++t.hits;
             if (p == n) ++t.exits;
             if (first) ++t.visits;
@@ -222,19 +229,23 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
             }
         }
     }
+    if (inbound) AddPageDayKeys(inboundCounts, *inbound);
     // Pages timed by the duration pass but requested by no included session still get a row.
     for (const auto& [id, element] : durations)
-        pages.try_emplace(id);
+        pageOf(id);
 
     const EntryPage* first = FirstEntry(in);
     std::vector<std::pair<std::int32_t, PageTally*>> order;
-    for (auto& [id, t] : pages) {
+    order.reserve(pages.size());
+    for (std::size_t k = 0; k < pages.size(); ++k) {
+        PageTally& t = pages[k];
         if (goalReport && t.goals)
             SetGoalDenominators(*t.goals, table, first, static_cast<std::int32_t>(t.sessions.size()),
                                 static_cast<std::int32_t>(t.newSessions.size()), true);
-        order.emplace_back(id, &t);
+        order.emplace_back(slots.IdOf(static_cast<std::int32_t>(k)), &t);
     }
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    // Hits, then ids, both descending: a total order.
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
         return a.second->hits != b.second->hits ? a.second->hits > b.second->hits : a.first > b.first;
     });
 
@@ -248,7 +259,7 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
     for (const auto& [id, t] : order) {
         const std::optional<std::string_view> text = in.pageText ? in.pageText(id) : std::nullopt;
         if (!text) continue;
-        out.references[row] = References(t->sessions, *in.run, aol);
+        out.references[row] = References(t->sessions.Entries(), *in.run, aol);
         std::vector<unsigned char> r = table.NewRow(row);
         if (firstColumn) PutTextCell(r.data() + firstColumn->offset, firstColumn->width, *text);
         DurationElement timing;
@@ -315,30 +326,44 @@ void DerivePagesCells(const ResultTable& table, std::vector<unsigned char>& row,
 
 ReportOutput BuildDownloadedFilesReport(const ResultTable& table, const GlobalReportsDefinition& d,
                                         const ItemReportInputs& in) {
-    struct Tally {
-        std::int32_t hits = 0, lastTime = 0, downloads = 0;
+    // One session's requests of a file.
+    struct Visit {
+        std::int32_t hits = 0, lastTime = 0, downloads = 0, lastStatus = 0;
         double size = 0.0;
-        std::int32_t lastStatus = 0;
+    };
+    struct Tally {
+        std::int32_t hits = 0, downloads = 0;
+        double size = 0.0;
         std::int32_t visits = 0, newVisits = 0;
-        std::set<std::int32_t> sessions;
+        RowSessions sessions;
         ReturningTally returning;
         std::optional<ActionResult> goals;
+        std::int32_t lastSession = -1; // the session whose requests `now` holds
+        Visit now;
     };
-    std::map<std::int32_t, Tally> items;
+    IdSlots slots;
+    std::vector<Tally> items;
+    std::vector<std::int32_t> touched; // the slots the current session requested
     const bool goalReport = !table.goalIds.empty();
     bool returningTally = false;
     for (const ResultTable::Column& c : table.columns)
         returningTally |= c.code == fieldcode::kReturningVisitor;
 
+    std::int32_t session = 0;
     for (const ItemReportSession& s : in.sessions) {
+        ++session;
         if (!Selected(s, d)) continue;
         const ReportSession& v = *s.common;
-        std::map<std::int32_t, Tally> mine;
+        touched.clear();
         for (const SessionHitRecord& h : v.hits) {
             if (h.kind == 3 || h.status >= 400) continue;
-            auto [it, fresh] = mine.try_emplace(h.pageId);
-            Tally& t = it->second;
-            if (fresh) {
+            const IdSlots::Found f = slots.Find(h.pageId);
+            if (f.fresh) items.emplace_back();
+            Tally& item = items[static_cast<std::size_t>(f.slot)];
+            Visit& t = item.now;
+            if (item.lastSession != session) {
+                item.lastSession = session;
+                touched.push_back(f.slot);
                 t.hits = 1;
                 t.lastTime = h.time;
                 t.downloads = h.status == 200 || h.status == 304 || h.status == 206 ? 1 : 0;
@@ -358,15 +383,15 @@ ReportOutput BuildDownloadedFilesReport(const ResultTable& table, const GlobalRe
             t.size += h.kiloBytes;
             ++t.hits;
         }
-        for (auto& [id, t] : mine) {
-            auto [it, fresh] = items.try_emplace(id);
-            Tally& r = it->second;
-            r.hits += t.hits;
-            r.downloads += t.downloads;
-            r.size += t.size;
+        for (const std::int32_t slot : touched) {
+            Tally& r = items[static_cast<std::size_t>(slot)];
+            const bool fresh = r.visits == 0;
+            r.hits += r.now.hits;
+            r.downloads += r.now.downloads;
+            r.size += r.now.size;
             ++r.visits;
             if (!v.returning) ++r.newVisits;
-            r.sessions.insert(v.entryIndex);
+            r.sessions.Add(v.entryIndex);
             if (goalReport) {
                 if (fresh) r.goals.emplace(NewGoalCounts(table, *in.run));
                 CountSessionGoals(*r.goals, v, table.goalIds);
@@ -377,11 +402,14 @@ ReportOutput BuildDownloadedFilesReport(const ResultTable& table, const GlobalRe
 
     const EntryPage* first = FirstEntry(in);
     std::vector<std::pair<std::int32_t, Tally*>> order;
-    for (auto& [id, t] : items) {
+    order.reserve(items.size());
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        Tally& t = items[k];
         if (t.goals) SetGoalDenominators(*t.goals, table, first, t.visits, t.newVisits, false);
-        order.emplace_back(id, &t);
+        order.emplace_back(slots.IdOf(static_cast<std::int32_t>(k)), &t);
     }
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    // Sizes, then ids, both descending: a total order.
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
         const auto sa = static_cast<std::int64_t>(a.second->size),
                    sb = static_cast<std::int64_t>(b.second->size);
         return sa != sb ? sa > sb : a.first > b.first;
@@ -398,7 +426,7 @@ ReportOutput BuildDownloadedFilesReport(const ResultTable& table, const GlobalRe
         // An id the page table lacks gives no row; the rest of the report stands.
         const std::optional<std::string_view> text = in.pageText ? in.pageText(id) : std::nullopt;
         if (!text || !in.isFile || !in.isFile(*text)) continue;
-        out.references[row] = References(t->sessions, *in.run, aol);
+        out.references[row] = References(t->sessions.Entries(), *in.run, aol);
         std::vector<unsigned char> r = table.NewRow(row);
         if (firstColumn) PutTextCell(r.data() + firstColumn->offset, firstColumn->width, *text);
         int goal = 0;
@@ -433,81 +461,115 @@ ReportOutput BuildDownloadedFilesReport(const ResultTable& table, const GlobalRe
 // ---- report 37 --------------------------------------------------------------------------
 
 ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalReportsDefinition& d,
-                                       const ItemReportInputs& in) {
-    struct Tally {
+                                       const ItemReportInputs& in, const std::function<void()>& beforeTexts) {
+    // One session's requests of an item (or of an item from one referrer page).
+    struct Visit {
         std::int32_t lastTime = 0;
         double size = 0.0;
+        std::int32_t fetches = 0, hits = 0, answers = 0;
+    };
+    struct Tally {
+        double size = 0.0;
         std::int32_t fetches = 0, visits = 0, hits = 0, answers = 0;
-        std::set<std::int32_t> sessions;
         std::optional<ActionResult> goals;
+        std::int32_t lastSession = -1; // the session whose requests `now` holds
+        Visit now;
     };
     struct ItemTally : Tally {
-        std::map<std::int32_t, Tally> referrers;
+        std::vector<std::int32_t> referrers; // slots in `pairs`
     };
-    auto start = [](Tally& t, const ItemRequest& q, bool answered) {
+    struct ReferrerTally : Tally {
+        std::int32_t referrer = -1;
+        RowSessions sessions;
+    };
+    auto start = [](Visit& t, const ItemRequest& q, bool answered) {
         t.lastTime = q.time;
         t.size = q.size;
-        t.fetches = t.visits = t.hits = 1;
+        t.fetches = t.hits = 1;
         t.answers = answered ? 1 : 0;
     };
-    auto merge = [&](Tally& into, const Tally& from, bool fresh, const ReportSession& v) {
-        into.size += from.size;
-        into.fetches += from.fetches;
-        into.hits += from.hits;
-        into.answers += from.answers;
+    auto merge = [&](Tally& into, const ReportSession& v) {
+        const bool fresh = into.visits == 0;
+        into.size += into.now.size;
+        into.fetches += into.now.fetches;
+        into.hits += into.now.hits;
+        into.answers += into.now.answers;
         ++into.visits;
-        into.sessions.insert(v.entryIndex);
         if (!table.goalIds.empty()) {
             if (fresh || !into.goals) into.goals.emplace(NewGoalCounts(table, *in.run));
             CountSessionGoals(*into.goals, v, table.goalIds);
         }
     };
 
-    std::map<std::int32_t, ItemTally> items;
+    IdSlots itemSlots;
+    std::vector<ItemTally> items;
+    PairSlots pairSlots; // item slot and referrer -> slot in pairs
+    std::vector<ReferrerTally> pairs;
+    const auto pairOf = [&](std::int32_t itemSlot, const ItemRequest& q) -> ReferrerTally& {
+        const PairSlots::Found f = pairSlots.Find(static_cast<std::uint32_t>(itemSlot),
+                                                  static_cast<std::uint32_t>(q.referrerPageId));
+        if (f.fresh) {
+            pairs.emplace_back().referrer = q.referrerPageId;
+            items[static_cast<std::size_t>(itemSlot)].referrers.push_back(f.slot);
+        }
+        return pairs[static_cast<std::size_t>(f.slot)];
+    };
+    std::vector<std::int32_t> touchedItems, touchedPairs; // what the current session requested
+    std::int32_t session = 0;
     for (const ItemReportSession& s : in.sessions) {
+        ++session;
         if (!Selected(s, d)) continue;
-        std::map<std::int32_t, ItemTally> mine;
+        touchedItems.clear();
+        touchedPairs.clear();
         for (const ItemRequest& q : s.items) {
             const bool answer = q.status == 200 || q.status == 304;
-            auto [it, fresh] = mine.try_emplace(q.itemId);
-            ItemTally& item = it->second;
-            if (fresh) {
-                start(item, q, answer);
-                start(item.referrers[q.referrerPageId], q, answer);
+            const IdSlots::Found f = itemSlots.Find(q.itemId);
+            if (f.fresh) items.emplace_back();
+            ReferrerTally& sub = pairOf(f.slot, q);
+            ItemTally& item = items[static_cast<std::size_t>(f.slot)];
+            const auto pairSlot = static_cast<std::int32_t>(&sub - pairs.data());
+            if (item.lastSession != session) {
+                item.lastSession = session;
+                touchedItems.push_back(f.slot);
+                start(item.now, q, answer);
+                sub.lastSession = session;
+                touchedPairs.push_back(pairSlot);
+                start(sub.now, q, answer);
                 continue;
             }
-            const std::int32_t delta = q.time - item.lastTime;
-            item.lastTime = q.time;
+            const std::int32_t delta = q.time - item.now.lastTime;
+            item.now.lastTime = q.time;
             const bool counted = ((q.status == 200 || q.status == 206) && delta > 60) || q.status == 304;
-            auto [sub, newReferrer] = item.referrers.try_emplace(q.referrerPageId);
-            if (newReferrer) {
-                start(sub->second, q, counted && answer);
+            if (sub.lastSession != session) {
+                sub.lastSession = session;
+                touchedPairs.push_back(pairSlot);
+                start(sub.now, q, counted && answer);
             } else {
-                sub->second.lastTime = q.time;
-                sub->second.size += q.size;
-                ++sub->second.hits;
+                sub.now.lastTime = q.time;
+                sub.now.size += q.size;
+                ++sub.now.hits;
                 if (counted) {
-                    ++sub->second.fetches;
-                    if (answer) ++sub->second.answers;
+                    ++sub.now.fetches;
+                    if (answer) ++sub.now.answers;
                 }
             }
-            item.size += q.size;
-            ++item.hits;
+            item.now.size += q.size;
+            ++item.now.hits;
             if (counted) {
-                ++item.fetches;
-                if (answer) ++item.answers;
+                ++item.now.fetches;
+                if (answer) ++item.now.answers;
             }
         }
-        for (const auto& [id, t] : mine) {
-            auto [it, fresh] = items.try_emplace(id);
-            merge(it->second, t, fresh, *s.common);
-            for (const auto& [ref, rt] : t.referrers) {
-                auto [sub, freshSub] = it->second.referrers.try_emplace(ref);
-                merge(sub->second, rt, freshSub, *s.common);
-            }
+        for (const std::int32_t slot : touchedItems)
+            merge(items[static_cast<std::size_t>(slot)], *s.common);
+        for (const std::int32_t slot : touchedPairs) {
+            ReferrerTally& sub = pairs[static_cast<std::size_t>(slot)];
+            merge(sub, *s.common);
+            sub.sessions.Add(s.common->entryIndex);
         }
     }
 
+    if (beforeTexts) beforeTexts();
     ReportOutput out;
     const std::vector<char> aol = AolMarks(*in.run);
     out.hasReferenceBlock = true;
@@ -548,21 +610,29 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         out.failure = "The report " + table.name + " needs an item and a referrer page column.";
         return out;
     }
+    std::vector<std::int32_t> referrerIds;
     std::int32_t row = 1;
-    for (auto& [id, item] : items) {
+    for (const std::int32_t slot : itemSlots.SlotsByAscendingId()) {
+        ItemTally& item = items[static_cast<std::size_t>(slot)];
         // An id the page table lacks (or an empty address) gives no row; the report goes on.
-        const std::optional<std::string_view> text = in.pageText ? in.pageText(id) : std::nullopt;
+        const std::optional<std::string_view> text =
+            in.pageText ? in.pageText(itemSlots.IdOf(slot)) : std::nullopt;
         if (!text || text->empty()) continue;
         const std::int32_t itemRow = row++;
         std::vector<unsigned char> r = table.NewRow(itemRow);
         PutTextCell(r.data() + table.columns[0].offset, table.columns[0].width, *text);
         cells(r, item);
         out.rows.push_back(std::move(r));
-        for (auto& [ref, sub] : item.referrers) {
-            const std::optional<std::string_view> refText = in.referrerPageText ? in.referrerPageText(ref) : std::nullopt;
+        referrerIds.clear();
+        for (const std::int32_t p : item.referrers)
+            referrerIds.push_back(pairs[static_cast<std::size_t>(p)].referrer);
+        for (const std::int32_t k : IdSlots::SortedByIds(referrerIds)) {
+            ReferrerTally& sub = pairs[static_cast<std::size_t>(item.referrers[static_cast<std::size_t>(k)])];
+            const std::optional<std::string_view> refText =
+                in.referrerPageText ? in.referrerPageText(sub.referrer) : std::nullopt;
             if (!refText) continue;
             const std::int32_t subRow = row++;
-            out.references[subRow] = References(sub.sessions, *in.run, aol);
+            out.references[subRow] = References(sub.sessions.Entries(), *in.run, aol);
             std::vector<unsigned char> sr = table.NewRow(subRow);
             PutTextCell(sr.data() + table.columns[1].offset, table.columns[1].width, *refText);
             cells(sr, sub);

@@ -72,9 +72,11 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
 ReportOutput BuildDownloadedFilesReport(const ResultTable& table, const GlobalReportsDefinition& d,
                                         const ItemReportInputs& in);
 
-// Report 37.
+// Report 37. beforeTexts, when given, is called after the requests are tallied and before the
+// first text is looked up (the tally reads the sessions' request lists and goals only).
 ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalReportsDefinition& d,
-                                       const ItemReportInputs& in);
+                                       const ItemReportInputs& in,
+                                       const std::function<void()>& beforeTexts = {});
 
 // Whether one of the table's goal columns is cumulative.
 bool HasCumulativeGoalColumn(const ResultTable& table);
@@ -83,7 +85,7 @@ bool HasCumulativeGoalColumn(const ResultTable& table);
 std::vector<char> AolMarks(const ReportRunInputs& run);
 // The click-path references of a row's sessions (entry indexes, ascending): their session
 // numbers, -1 for a session filed under the AOL proxy visitor.
-std::vector<std::int32_t> References(const std::set<std::int32_t>& sessions, const ReportRunInputs& run,
+std::vector<std::int32_t> References(const std::vector<std::int32_t>& sessions, const ReportRunInputs& run,
                                      const std::vector<char>& aol);
 // Goal cell of slot k: the rate, "   ?  " when it is undefined and there are conversions (0.00
 // without), the denominator at byte 21.

@@ -1,10 +1,12 @@
 #include "reports/PageReportsRun.h"
 
+#include <future>
 #include <memory>
 
 #include "config/GlobalReportsDefinition.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
+#include "reports/AheadTasks.h"
 #include "reports/NotFoundReports.h"
 #include "reports/PageHistory.h"
 #include "reports/PageReports.h"
@@ -28,6 +30,16 @@ struct PageReportsState {
     bool viewsTaken = false;
     std::int32_t nextErr404Line = 0;
     PageHistoryMap ownInbounds;
+    // What the item reports read, the same for each of them once the views are taken.
+    ReportRunInputs runIn;
+    ItemReportInputs in;
+    // The item reports computed ahead of their turn; last, so that its workers are done before
+    // anything they read goes.
+    bool aheadStarted = false;
+    std::promise<void> trails; // set once report 6 built the click trails, or when it will not
+    std::shared_future<void> trailsBuilt = trails.get_future().share();
+    bool trailsMarked = false;
+    std::unique_ptr<AheadTasks<ReportOutput>> ahead;
 
     PageHistoryMap& Inbounds() { return context.pageInbounds ? *context.pageInbounds : ownInbounds; }
 };
@@ -77,6 +89,80 @@ void RunNotFoundReport(GlobalReports& run, PageReportsState& state, int reportId
     Write(run, table, reportId, out.out);
 }
 
+// The inputs of the item reports, once the views are taken.
+void TakeInputs(GlobalReports& run, PageReportsState& state) {
+    state.runIn = RunInputsOf(run, state.views.sessions);
+
+    LookupCaches& caches = CachesOf(run);
+    ItemReportInputs& in = state.in;
+    in.run = &state.runIn;
+    in.sessions = state.sessions;
+    in.pageText = [&caches](std::int32_t id) { return caches.pages.Text(id); };
+    in.referrerPageText = [&caches](std::int32_t id) { return caches.pages.Text(id); };
+    in.isFile = state.context.isFile;
+    if (!in.isFile)
+        in.isFile = [](std::string_view url) {
+            bool resource = false, page = false, file = false;
+            TheFileTypeClassifier().ClassifyUrl(url, resource, page, file);
+            return file;
+        };
+    in.arabic = state.context.arabic;
+}
+
+// The item report of reportId over the state's inputs.
+ReportOutput BuildItemReport(int reportId, const ResultTable& table, const GlobalReportsDefinition& d,
+                             const ItemReportInputs& in) {
+    switch (reportId) {
+    case 7:
+        return BuildDownloadedFilesReport(table, d, in);
+    case 37:
+        return BuildRequestedItemsReport(table, d, in);
+    case 40:
+        return BuildSearchQueryReport(table, d, in);
+    default:
+        return {};
+    }
+}
+
+// Starts the item reports planned after `after` on worker threads. They read the session views,
+// the goal clones and the text tables; only the click trails change any of that before their
+// turn (they add texts), and those are built by report 6 (or by the click path after them). So a
+// task waits for `trails` before it reads a text (report 37 tallies its requests meanwhile) or,
+// for the reports that read the page lists, before it starts.
+void StartAhead(GlobalReports& run, PageReportsState& state, int after) {
+    if (state.aheadStarted) return;
+    state.aheadStarted = true;
+    const int threads = ReportThreads();
+    if (threads < 2) return;
+    state.ahead = std::make_unique<AheadTasks<ReportOutput>>();
+    const std::shared_future<void> trails = state.trailsBuilt;
+    int count = 0;
+    for (const int id : {37, 7, 40}) {
+        const GlobalReportsDefinition* d = run.PlannedDefinition(id);
+        if (id <= after || !d) continue; // the item reports run in the order of their ids
+        ResultTable table;
+        if (!ResultTableLayout(id, d->columns, table, run.Setup().unicode)) continue;
+        state.ahead->Add(id, [id, table, d, &state, trails] {
+            if (id == 37) return BuildRequestedItemsReport(table, *d, state.in, [&trails] { trails.wait(); });
+            trails.wait();
+            return BuildItemReport(id, table, *d, state.in);
+        });
+        ++count;
+    }
+    state.ahead->Start(std::min(count, threads - 1));
+}
+
+// Marks the click trails built when it goes, also when building them failed.
+struct TrailsBuilt {
+    PageReportsState& state;
+    ~TrailsBuilt() {
+        if (!state.trailsMarked) {
+            state.trailsMarked = true;
+            state.trails.set_value();
+        }
+    }
+};
+
 void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
                    const GlobalReportsDefinition& d) {
     const ReportRunSetup& setup = run.Setup();
@@ -109,57 +195,38 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
         state.views = ViewsOfEntries(entries, setup.filters, setup.zones);
         state.sessions = ItemViewsOfEntries(entries, state.views.sessions, state.items);
         state.viewsTaken = true;
+        TakeInputs(run, state);
     }
-    ReportRunInputs runIn;
-    runIn.sessions = state.views.sessions;
-    runIn.firstRecordTime = setup.firstRecordTime;
-    runIn.lastRecordTime = setup.lastRecordTime;
-    runIn.aolRatio = setup.aolRatio;
-    runIn.aolEstimate = &run.AolEstimateRef();
-    runIn.sessionNumberBase = run.SessionNumber(0) - 1;
-    runIn.cookies = setup.cookies;
-    runIn.users = setup.users;
-
-    LookupCaches& caches = CachesOf(run);
-    ItemReportInputs in;
-    in.run = &runIn;
-    in.sessions = state.sessions;
-    in.pageText = [&caches](std::int32_t id) { return caches.pages.Text(id); };
-    in.referrerPageText = [&caches](std::int32_t id) { return caches.pages.Text(id); };
-    in.isFile = state.context.isFile;
-    if (!in.isFile)
-        in.isFile = [](std::string_view url) {
-            bool resource = false, page = false, file = false;
-            TheFileTypeClassifier().ClassifyUrl(url, resource, page, file);
-            return file;
-        };
-    in.arabic = state.context.arabic;
-
     const ResultTable table = CreateTable(run, reportId, d);
+    const ItemReportInputs& in = state.in;
     ReportOutput out;
     switch (reportId) {
     case 6: {
         // Every session's timed page views count, before any exclusion.
         PageDurationTable& durations = run.PageDurations();
-        if (entries)
-            for (std::int32_t i = 0; i <= entries->GetLastEntryIndex(); ++i)
-                if (ClickPathSession* s = entries->GetEntryAt(i)->GetSession())
-                    s->AddPageDurations(durations);
+        {
+            const TrailsBuilt built{state};
+            StartAhead(run, state, reportId);
+            if (entries)
+                for (std::int32_t i = 0; i <= entries->GetLastEntryIndex(); ++i)
+                    if (ClickPathSession* s = entries->GetEntryAt(i)->GetSession())
+                        s->AddPageDurations(durations);
+        }
         out = BuildPagesReport(table, d, in, durations, &state.Inbounds());
         durations.clear();
         break;
     }
-    case 7:
-        out = BuildDownloadedFilesReport(table, d, in);
-        break;
     case 11:
         out = BuildResourceReport(table, in);
         break;
+    case 7:
     case 37:
-        out = BuildRequestedItemsReport(table, d, in);
-        break;
-    case 40:
-        out = BuildSearchQueryReport(table, d, in);
+    case 40: {
+        const TrailsBuilt built{state};
+    } // report 6 did not run: no trail is built before the click path
+        StartAhead(run, state, reportId);
+        out = state.ahead && state.ahead->Has(reportId) ? state.ahead->Take(reportId)
+                                                        : BuildItemReport(reportId, table, d, in);
         break;
     default:
         return;

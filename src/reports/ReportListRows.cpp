@@ -411,7 +411,7 @@ std::string AliasOf(const PageAliasMap& aliases, const std::string& page, bool& 
 
 // The rows one part of the records gave.
 struct RowBatch {
-    std::vector<ListViewRow> rows;
+    std::size_t built = 0; // rows built (fewer than planned when cancelled)
     std::vector<std::size_t> widest;
     std::set<std::int32_t> ownerKeys;
 };
@@ -522,18 +522,38 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
         records.ConcurrentReads() && end >= kParallelRows
             ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxBuildThreads)
             : 1;
+    // Each part builds its rows in place: where they go is known once the rows the mail filter
+    // hides are counted. Building them into lists of their own and moving them together after
+    // cost a fifth of a large list's opening.
+    const bool mailFilter = reportId == 21 && state.mailFilter != 0;
+    std::vector<std::size_t> firstOf(parts + 1, 0); // where each part's rows start
+    ForEachPart(end, parts, [&](std::size_t from, std::size_t to, std::size_t part) {
+        std::size_t kept = to - from;
+        if (mailFilter) {
+            std::string key;
+            for (std::size_t k = from; k < to; ++k) {
+                KeyTextOf(records, recordAt(k), columns, key);
+                if (HiddenByMailFilter(reportId, state.mailFilter, key)) --kept;
+            }
+        }
+        firstOf[part + 1] = kept;
+    });
+    for (std::size_t p = 0; p < parts; ++p)
+        firstOf[p + 1] += firstOf[p];
+    out.rows.resize(firstOf[parts]);
     std::vector<RowBatch> batches(parts);
     ForEachPart(end, parts, [&](std::size_t from, std::size_t to, std::size_t part) {
         RowBatch& batch = batches[part];
         batch.widest.assign(static_cast<std::size_t>(plan.cellCount), 0);
-        batch.rows.reserve(to - from);
+        std::size_t slot = firstOf[part];
         std::string key;
         for (std::size_t k = from; k < to; ++k) {
             if (cancelled && (k - from) % 1000 == 0 && cancelled()) break;
             const std::size_t i = recordAt(k);
             KeyTextOf(records, i, columns, key);
             if (HiddenByMailFilter(reportId, state.mailFilter, key)) continue;
-            ListViewRow row(static_cast<std::size_t>(plan.cellCount), 0);
+            ListViewRow& row = out.rows[slot++];
+            row = ListViewRow(static_cast<std::size_t>(plan.cellCount), 0);
             row.primaryKey = records.Key(i);
             row.hasDetail = plan.detail;
 
@@ -635,27 +655,34 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
                 row.SetShownText("View Detail", out.columns[1].cell);
                 row.hasDetail = true;
             }
-            batch.rows.push_back(std::move(row));
         }
+        batch.built = slot - firstOf[part];
     });
 
     std::vector<std::size_t> widest(static_cast<std::size_t>(plan.cellCount), 0);
-    std::size_t total = 0;
-    for (const RowBatch& b : batches)
-        total += b.rows.size();
-    out.rows.reserve(total);
-    std::int32_t topCount = 0;
-    for (RowBatch& b : batches) {
+    bool complete = true;
+    for (std::size_t p = 0; p < parts; ++p) {
+        const RowBatch& b = batches[p];
         for (std::size_t c = 0; c < widest.size(); ++c)
             widest[c] = std::max(widest[c], b.widest[c]);
         out.ownerKeys.insert(b.ownerKeys.begin(), b.ownerKeys.end());
-        for (ListViewRow& row : b.rows) {
-            row.rowIndex = topCount;
-            if (row.ownerKey == 0) {
-                out.topRows.push_back(out.rows.size());
-                ++topCount;
-            }
-            out.rows.push_back(std::move(row));
+        complete = complete && b.built == firstOf[p + 1] - firstOf[p];
+    }
+    if (!complete) {
+        // Cancelled: only the rows each part built before it stopped.
+        std::vector<ListViewRow> built;
+        for (std::size_t p = 0; p < parts; ++p)
+            for (std::size_t r = 0; r < batches[p].built; ++r)
+                built.push_back(std::move(out.rows[firstOf[p] + r]));
+        out.rows = std::move(built);
+    }
+    std::int32_t topCount = 0;
+    for (std::size_t r = 0; r < out.rows.size(); ++r) {
+        ListViewRow& row = out.rows[r];
+        row.rowIndex = topCount;
+        if (row.ownerKey == 0) {
+            out.topRows.push_back(r);
+            ++topCount;
         }
     }
 

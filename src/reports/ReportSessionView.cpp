@@ -9,6 +9,7 @@
 #include "goals/ActionResult.h"
 #include "platform/Bytes.h"
 #include "platform/Messages.h"
+#include "reports/GlobalReports.h"
 #include "scan/ClickPathSession.h"
 #include "scan/ScanTables.h"
 
@@ -39,6 +40,7 @@ SessionViews ViewsOfEntries(EntryPage* root, const GlobalFilterList* filters, co
         v.hitCount = s->hitCount;
         v.netPages = s->GetNetHitCount();
         v.duration = s->GetDuration();
+        v.timedLength = s->GetPageSpan();
         v.kiloBytes = s->kiloBytes;
         v.hits = s->Hits();
         v.clientAddress = s->clientAddress;
@@ -51,6 +53,20 @@ SessionViews ViewsOfEntries(EntryPage* root, const GlobalFilterList* filters, co
         out.sessions.push_back(v);
     }
     return out;
+}
+
+ReportRunInputs RunInputsOf(GlobalReports& run, std::span<const ReportSession> sessions) {
+    const ReportRunSetup& setup = run.Setup();
+    ReportRunInputs in;
+    in.sessions = sessions;
+    in.firstRecordTime = setup.firstRecordTime;
+    in.lastRecordTime = setup.lastRecordTime;
+    in.aolRatio = setup.aolRatio;
+    in.aolEstimate = &run.AolEstimateRef();
+    in.sessionNumberBase = run.SessionNumber(0) - 1;
+    in.cookies = setup.cookies;
+    in.users = setup.users;
+    return in;
 }
 
 bool ExcludedByDefinition(const ReportSession& s, const GlobalReportsDefinition& d) {

@@ -24,6 +24,7 @@ class ActionResult;
 class AuthUsersManager;
 class CookieManager;
 class EntryPage;
+class GlobalReports;
 class GlobalReportsDefinition;
 class ZoneManager;
 
@@ -67,6 +68,9 @@ struct ReportRunInputs {
 
     std::int32_t SessionNumber(std::int32_t entryIndex) const { return entryIndex + sessionNumberBase + 1; }
 };
+
+// The run values of a report run over the given session views.
+ReportRunInputs RunInputsOf(GlobalReports& run, std::span<const ReportSession> sessions);
 
 // One report's result, complete before anything is written.
 struct ReportOutput {

@@ -196,6 +196,11 @@ std::shared_ptr<ReaderLayout> BuildLayout(const FieldList& fields, const GlobalR
         int found = -1;
         for (std::size_t i = 1; i < fields.size() && found < 0; ++i)
             if (!used[i] && fields[i].Name() == name) found = static_cast<int>(i);
+        // The custom report names its fields by the captions it was built with: its columns
+        // take them in order.
+        if (found < 0 && d.fieldCode == fieldcode::kCustomField &&
+            expected < static_cast<int>(fields.size()) && !used[static_cast<std::size_t>(expected)])
+            found = expected;
         if (found != expected) matches = false;
         if (found > 0) ++expected;
         add(std::move(c), found);

@@ -27,6 +27,7 @@ struct SessionRow {
     double kiloBytes = 0.0;
     std::int32_t sessionNumber = -1; // the AOL row stands for no single session
     std::string returning;
+    bool continues = false; // the rest of a visit begun in the project's previous run
 };
 
 // -1, 0, 1 by the sort column; texts by unsigned bytes.
@@ -178,6 +179,7 @@ ReportOutput BuildSessionsReport(const ResultTable& table, const GlobalReportsDe
         r.kiloBytes = kiloBytes;
         r.sessionNumber = in.SessionNumber(s.entryIndex);
         r.returning = s.returning ? "Yes" : HasCookieName(cookieName) ? "No" : "?";
+        r.continues = s.continues;
         rows.push_back(std::move(r));
     }
 
@@ -201,6 +203,8 @@ ReportOutput BuildSessionsReport(const ResultTable& table, const GlobalReportsDe
         std::vector<unsigned char> record = table.NewRow(++number);
         FillRow(table, record, rows[i]);
         out.rows.push_back(std::move(record));
+        // The cumulative merge adds such a row to the row of the visit it goes on with.
+        if (rows[i].continues) out.sums[number] = {1.0};
         if (limit != -1 && number == limit - 1) break;
     }
     if (estimate != 0 && aolMet) {

@@ -11,6 +11,8 @@ namespace quarn {
 
 // cookieName: the project's tracking-cookie name (a visitor not recognised as returning shows
 // "No" when the project has one, else "?"). Sets the run's AOL estimate when it is still 0.
+// A row of a session that goes on with a visit of the project's previous run is marked in the
+// output's sums ({1}), for the cumulative merge.
 // The field code of the cell a sort column (1 to 10) of the definition ranks by; -1 for none.
 int SessionListSortCode(int sortColumn);
 ReportOutput BuildSessionsReport(const ResultTable& table, const GlobalReportsDefinition& d,

@@ -40,6 +40,8 @@ Window Compute(const std::vector<StoredSession>& sessions, std::int32_t t, std::
     std::vector<std::pair<std::int32_t, std::int32_t>> ipv4; // address, session
     for (const StoredSession& s : sessions) {
         if (s.firstDate < w.start || s.firstDate > w.end || (s.flags & 1)) continue;
+        // The rest of a visit of an earlier run: that visit is counted by its first session.
+        if (s.flags & kContinuedVisitFlag) continue;
         if (w.firstDate == -1) w.firstDate = s.firstDate;
         ++w.visits;
         // One number per stored IPv6 address: the record number names the address.

@@ -39,15 +39,7 @@ void RunVisitorReport(GlobalReports& run, VisitorReportsState& state, int report
                            setup.unicode))
         throw QuarnError("r_" + std::to_string(reportId) + " cannot be created");
 
-    ReportRunInputs in;
-    in.sessions = state.views.sessions;
-    in.firstRecordTime = setup.firstRecordTime;
-    in.lastRecordTime = setup.lastRecordTime;
-    in.aolRatio = setup.aolRatio;
-    in.aolEstimate = &run.AolEstimateRef();
-    in.sessionNumberBase = run.SessionNumber(0) - 1;
-    in.cookies = setup.cookies;
-    in.users = setup.users;
+    ReportRunInputs in = RunInputsOf(run, state.views.sessions);
 
     ReportOutput out;
     switch (reportId) {

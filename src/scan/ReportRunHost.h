@@ -80,7 +80,6 @@ struct ReportRunValues {
     bool clickPathOption = false;
     int projectType = 0;
     std::int32_t sessionTimeout = 1800;
-    std::int32_t cookieIndexCount = 0;
     bool w3cLog = false;  // the scan read W3C records (taken from lines 30 to 400 of the pass)
     bool unicode = false; // the project's wide-text option: the text columns are widened
     std::string siteDomain = "xxx";
@@ -108,6 +107,13 @@ class ReferrerAnalysisHost {
     virtual void FinishScan(JobHost& progress) {}
 };
 
+// A generator the report run will call, with its definition (null for the steps without one).
+struct PlannedReport {
+    ReportGenerator generator;
+    int reportId = 0;
+    const GlobalReportsDefinition* definition = nullptr;
+};
+
 // The report run of one pass, after FinishScan.
 class ReportStepsHost {
   public:
@@ -117,6 +123,9 @@ class ReportStepsHost {
     // before BeginReports, which runs it once the run exists.
     virtual void NumberSessionsByKey(const std::filesystem::path& clickPathStore, std::int32_t first,
                                      std::int32_t last, EntryPage& root) {}
+    // After BeginReports: the gated generators the run will call, in their order, so that the
+    // host may compute some ahead of their turn.
+    virtual void PlanReports(const std::vector<PlannedReport>& reports) {}
     // Before the first generator of the pass; false leaves the generators out (they report why).
     virtual bool BeginReports(const ReportRunValues& values) { return true; }
     virtual void Generate(ReportGenerator generator, const GlobalReportsDefinition* definition,

@@ -1,5 +1,7 @@
 #include "scan/ReportRunOrder.h"
 
+#include <vector>
+
 #include "config/GlobalReportsDefinition.h"
 
 namespace quarn {
@@ -34,12 +36,16 @@ bool RunReportSteps(ReportStepsHost& host, const ReportRunPlan& plan, EntryPage&
         {ReportGenerator::GenerateReport36, 36, false},
         {ReportGenerator::GenerateReport40, 40, false},
     };
+    std::vector<PlannedReport> planned;
     for (const Step& step : kSteps) {
         const GlobalReportsDefinition* def = definition(step.reportId);
         if (!step.always && (!def || def->IsOff())) continue;
         if (step.generator == ReportGenerator::GenerateReport40 && !plan.internalSearchHasLocation) continue;
-        host.Generate(step.generator, def, root);
+        planned.push_back({step.generator, step.reportId, def});
     }
+    host.PlanReports(planned);
+    for (const PlannedReport& step : planned)
+        host.Generate(step.generator, step.definition, root);
     if (plan.clickPathOn) {
         host.Generate(ReportGenerator::GenerateClickPath, nullptr, root);
     } else {

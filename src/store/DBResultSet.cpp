@@ -194,6 +194,8 @@ std::int16_t DBResultSet::getShort(int n) const {
     return ReadNumber<std::int16_t>(*this, n, 2, [](const void* p) { return le::GetI16(p); });
 }
 
+std::int32_t DBResultSet::getInteger(int n) const { return getFieldWidth(n) == 2 ? getShort(n) : getLong(n); }
+
 double DBResultSet::getDouble(int n) const {
     return ReadNumber<double>(*this, n, 8, [](const void* p) { return le::GetF64(p); });
 }

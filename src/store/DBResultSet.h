@@ -62,6 +62,8 @@ class DBResultSet {
     // Typed access to the current record. Text is read up to its first NUL or its full width.
     std::int32_t getLong(int n) const;
     std::int16_t getShort(int n) const;
+    // A whole number of either width (a 2-byte field as its signed value); 0 for other fields.
+    std::int32_t getInteger(int n) const;
     double getDouble(int n) const;
     std::string getText(int n) const;
     bool setLong(int n, std::int32_t v);

@@ -62,6 +62,7 @@ inline constexpr ReportFieldCode kAvgTimeSession = 116;      // F_AVG_TIME_SESS
 inline constexpr ReportFieldCode kPercentExitPage = 130;     // F_PERCENT_EXIT_PAGE
 inline constexpr ReportFieldCode kUniqueVisitors = 132;      // F_NB_UNIQUE_VIS
 inline constexpr ReportFieldCode kAvgNbVisits = 133;         // F_AVG_NB_VISITS
+inline constexpr ReportFieldCode kCustomField = 134;         // F_CUSTOM_FIELD
 inline constexpr ReportFieldCode kFirstEnginePosition = 200; // F_GOOGLE_COM .. F_RANK_IN_ENGINE = 200 .. 251
 inline constexpr ReportFieldCode kRankInEngine = 251;
 } // namespace fieldcode

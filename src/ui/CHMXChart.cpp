@@ -16,6 +16,9 @@
 
 #include <algorithm>
 
+#include "platform/Ansi.h"
+#include "util/SiteContext.h"
+
 namespace quarn {
 
 namespace {
@@ -31,9 +34,7 @@ QFont ArialPixels(int pixels, bool bold = false) {
     return font;
 }
 
-QString Text(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
+QString Text(const std::string& text) { return QString::fromStdU16String(AnsiToUtf16(text)); }
 
 constexpr std::uint32_t kInitialColours[kChartCurves] = {
     ChartRgb(0, 0, 0),       ChartRgb(105, 89, 205), ChartRgb(134, 1, 17),  ChartRgb(237, 28, 36),
@@ -142,7 +143,9 @@ void CHMXChart::SetColours(bool allCurves) {
         model_.SetDatasetColor(i, allCurves ? kAllCurvesColours[i] : kInitialColours[i]);
 }
 
-void CHMXChart::SetTitle(const std::string& text) { model_.title = text; }
+void CHMXChart::SetTitle(const std::string& text) {
+    model_.title = ChartTitleText(text, CurrentSite().unicodeCharset);
+}
 
 void CHMXChart::SetBackgroundColor(std::uint32_t colour) {
     model_.background = colour;

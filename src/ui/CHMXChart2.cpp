@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Ansi.h"
+
 namespace quarn {
 
 namespace {
@@ -97,7 +99,7 @@ void CHMXChart2::OnSelectDirection(int position) {
         model_.SetXLabel(j, std::to_string(j));
     }
     model_.currentCurveName = outbound ? outboundSecondLine : inboundSecondLine;
-    model_.title = outbound ? outboundTitle : inboundTitle;
+    SetTitle(outbound ? outboundTitle : inboundTitle);
     SetHistoryColours();
     ChartArea()->update();
 }
@@ -114,9 +116,9 @@ void CHMXChart2::DrawTitle(QPainter& painter, const ChartLayout& layout) const {
         return layout.chart.left + layout.chart.Width() / 2 - 3 * static_cast<int>(text.size());
     };
     painter.drawText(QPoint(centred(model_.title), layout.title.top + ascent),
-                     QString::fromLatin1(model_.title.c_str()));
+                     QString::fromStdU16String(AnsiToUtf16(model_.title)));
     painter.drawText(QPoint(centred(model_.currentCurveName), layout.title.top + 16 + ascent),
-                     QString::fromLatin1(model_.currentCurveName.c_str()));
+                     QString::fromStdU16String(AnsiToUtf16(model_.currentCurveName)));
 }
 
 void CHMXChart2::DrawGrid(QPainter& painter, const ChartLayout& layout) const {
@@ -148,7 +150,7 @@ void CHMXChart2::DrawYLabels(QPainter& painter, const ChartLayout& layout) const
         painter.drawText(
             QRect(QPoint(layout.chart.left - 42, plot.top - 35), QPoint(plot.left, plot.top - 5)),
             Qt::AlignRight | Qt::AlignBottom | Qt::TextSingleLine,
-            QString::fromLatin1(model_.yCaption.c_str()));
+            QString::fromStdU16String(AnsiToUtf16(model_.yCaption)));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/ChartWindowsInstall.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -8,6 +9,7 @@
 #include "app/ReportCatalogue.h"
 #include "app/ReportListDocument.h"
 #include "output/PageHistoryChart.h"
+#include "output/QuickDateWindow.h"
 #include "output/RowHistoryChart.h"
 #include "output/TrafficCharts.h"
 #include "platform/Messages.h"
@@ -22,6 +24,11 @@
 #include "ui/CHMXChart2.h"
 #include "ui/HistoryChartWindow.h"
 #include "ui/ReportListModel.h"
+#include "util/ClientAddress.h"
+#include "util/SiteContext.h"
+#include "visitors/AuthUsersManager.h"
+#include "visitors/CookieManager.h"
+#include "visitors/IdentityQueries.h"
 
 namespace quarn {
 
@@ -65,11 +72,18 @@ CHMXChart::PointDetailsHandler PointDetailsFor(CDaoViewDoc& doc, std::int32_t re
             return;
         }
         if (!hooks.visitorList) return;
-        hooks.visitorList(BuildPointVisitorRows(store, visitors, nullptr, false), visitors, detail);
+        const Ipv6RecordFile ipv6(store.parent_path());
+        const AddressCountry country = [&doc, &ipv6](std::uint32_t address, std::uint16_t flags) {
+            std::string text;
+            FormatIpAddress(text, address, flags, &ipv6);
+            return doc.run.countries.FindZone(text, (flags & kIpv6AddressFlag) != 0);
+        };
+        hooks.visitorList(store, BuildPointVisitorRows(store, visitors, country, false), visitors, detail);
     };
 }
 
-void ShowDistributionChart(CDaoViewDoc& doc, const RowActionRequest& request, const ChartWindowHooks& hooks) {
+void ShowDistributionChart(CDaoViewDoc& doc, const RowActionRequest& request, const ChartWindowHooks& hooks,
+                           DateWindowReport* dateWindow) {
     if (request.rows.empty() || !request.rows.front()) return;
     const ListViewRow& row = *request.rows.front();
     const DocumentReportCatalogue catalogue(doc);
@@ -84,7 +98,7 @@ void ShowDistributionChart(CDaoViewDoc& doc, const RowActionRequest& request, co
         const RowClickPathFiles files = ViewClickPathFiles(ViewStorePathsOf(doc), request.shownReport);
         std::vector<std::int32_t> ids;
         CollectRowClickPathIds(request.shownReport, row.primaryKey, files.refsStore, ids,
-                               files.cumulativeRefs, std::string(row.Text(0)), nullptr);
+                               files.cumulativeRefs, std::string(row.Text(0)), dateWindow);
         const auto sample = ReadSessionDurations(files.clickPathStore, ids);
         if (!sample) return;
         if (const auto chart = MakeDurationChart(*sample)) ShowRowChart(*chart, picture, true, hooks);
@@ -93,6 +107,13 @@ void ShowDistributionChart(CDaoViewDoc& doc, const RowActionRequest& request, co
     const auto sample = ReadPagesSample(ReportListStore(doc, request.shownReport),
                                         PagesChartKey(request.shownReport, row.primaryKey));
     if (!sample) return;
+    // The quick date filter's own statistics of the row, totals included; none: an empty chart.
+    auto* window = dynamic_cast<QuickDateWindow*>(dateWindow);
+    if (window && DateWindowAnswersReport(request.shownReport) && window->ReportId() == request.shownReport) {
+        const KeyVisitorStats* found = window->KeyStatistics(row.Text(0));
+        ShowRowChart(MakeWindowPagesChart(found ? &found->pagesStats : nullptr), picture, false, hooks);
+        return;
+    }
     ShowRowChart(MakePagesChart(*sample), picture, false, hooks);
 }
 
@@ -138,7 +159,8 @@ void CreateResultIndex(CDaoViewDoc& doc, std::int32_t report, const ChartWindowH
     }
 }
 
-void ShowHistoricalChart(CDaoViewDoc& doc, const RowActionRequest& request, const ChartWindowHooks& hooks) {
+void ShowHistoricalChart(CDaoViewDoc& doc, const RowActionRequest& request, const ChartWindowHooks& hooks,
+                         DateWindowReport* dateWindow) {
     if (request.rows.empty() || !request.rows.front()) return;
     if (!doc.project.general.clickPath) {
         ShowMessage(kClickPathOptionMessage, MsgIcon::Information);
@@ -152,23 +174,64 @@ void ShowHistoricalChart(CDaoViewDoc& doc, const RowActionRequest& request, cons
     RowHistoryKey key;
     key.firstColumn = definition->columns.front().fieldCode;
     key.text = std::string(row.Text(0));
+    key.report = request.shownReport;
+    const bool unicode = CurrentSite().unicodeCharset;
     if (key.firstColumn == fieldcode::kPages)
-        ReadNumberedTexts(files.clickPathStore, kPagesTable, [&](std::int32_t number, std::string_view text) {
-            if (key.pageId == -1 && text == key.text) key.pageId = number;
-        });
-    const std::vector<RowHistorySeries> series = RowHistorySeriesOf(*definition);
+        key.pageId = FindNumberedText(files.clickPathStore, kPagesTable, key.text);
+    else if (key.firstColumn == fieldcode::kPhrase)
+        key.phraseId = FindNumberedText(files.clickPathStore, SearchPhrasesTable(unicode), key.text);
+    else if (key.firstColumn == fieldcode::kWordSet)
+        key.wordSetId = FindNumberedText(files.clickPathStore, WordSetsTable(unicode), key.text);
+    const std::vector<RowHistorySeries> series = RowHistorySeriesOf(*definition, &doc.run.goals);
     std::vector<std::int32_t> ids;
     CollectRowClickPathIds(request.shownReport, row.primaryKey, files.refsStore, ids, files.cumulativeRefs,
-                           key.text, nullptr);
+                           key.text, dateWindow);
+
+    // The goal checks read the visitors' cookies and registered users of the store.
+    const Ipv6RecordFile ipv6(files.clickPathStore.parent_path());
+    const DocumentGoalZones zones(doc);
+    std::unique_ptr<CookieManager> cookies;
+    std::unique_ptr<AuthUsersManager> users;
+    RowGoalChecks goals;
+    goals.context.ipv6 = &ipv6;
+    goals.context.zones = &zones;
+    const bool goalSeries = std::any_of(series.begin(), series.end(), [](const RowHistorySeries& s) {
+        return s.kind == RowSeriesKind::Goal;
+    });
+    const AddressCountry country = [&doc, &ipv6](std::uint32_t address, std::uint16_t flags) {
+        std::string text;
+        FormatIpAddress(text, address, flags, &ipv6);
+        return doc.run.countries.FindZone(text, (flags & kIpv6AddressFlag) != 0);
+    };
+    const bool byCountry = key.firstColumn == fieldcode::kCountry;
+    const bool byFile = key.firstColumn == fieldcode::kFiles;
+
     RowHistoryDays days;
     bool cancelled = false;
     const auto job = [&](JobHost& host) {
-        const auto sessions =
-            ReadRowHistorySessions(files.clickPathStore, ids, [&host] { return host.CancelRequested(); });
+        if (goalSeries) {
+            // The managers read the site's identity files: here on the worker, not the window's thread.
+            cookies = std::make_unique<CookieManager>(
+                CurrentSite().siteDomain, doc.GetDataFolder(), doc.project.general.cookieName,
+                doc.project.general.sessionCookieName, doc.project.general.alphanumCookie ? 1 : 0,
+                std::string_view());
+            users = std::make_unique<AuthUsersManager>(CurrentSite().siteDomain, doc.GetDataFolder());
+            DBInterface store;
+            if (store.openDatabase(files.clickPathStore) == 0) {
+                LoadCookieTable(*cookies, files.clickPathStore, store);
+                LoadRegisteredUsers(*users, files.clickPathStore, store);
+                store.closeDatabase(files.clickPathStore);
+            }
+            goals.context.cookies = cookies.get();
+            goals.context.users = users.get();
+        }
+        const auto sessions = ReadRowHistorySessions(
+            files.clickPathStore, ids, [&host] { return host.CancelRequested(); },
+            byCountry ? country : nullptr, byFile);
         cancelled = host.CancelRequested();
         if (!sessions || cancelled) return;
         for (const RowHistorySession& session : *sessions)
-            AddRowHistorySession(days, series, key, session);
+            AddRowHistorySession(days, series, key, session, &goals);
     };
     JobRequest jobRequest;
     jobRequest.jobText = "Computing the historical chart...";
@@ -233,28 +296,15 @@ void ShowPageHistoryChart(CDaoViewDoc& doc, const RowActionRequest& request, con
 
 void InstallChartWindows(CDaoListView& list, CDaoViewDoc& doc, ChartWindowHooks hooks) {
     RowActionHandlers& handlers = list.Handlers();
-    handlers.distributionChart = [&doc, hooks](const RowActionRequest& request) {
-        ShowDistributionChart(doc, request, hooks);
+    handlers.distributionChart = [&doc, &list, hooks](const RowActionRequest& request) {
+        ShowDistributionChart(doc, request, hooks, list.DateWindow());
     };
-    handlers.historicalChart = [&doc, hooks](const RowActionRequest& request) {
-        ShowHistoricalChart(doc, request, hooks);
+    handlers.historicalChart = [&doc, &list, hooks](const RowActionRequest& request) {
+        ShowHistoricalChart(doc, request, hooks, list.DateWindow());
     };
     handlers.referrerHistory = [&doc, hooks](const RowActionRequest& request) {
         ShowPageHistoryChart(doc, request, hooks);
     };
-    if (hooks.detailList) {
-        handlers.detailList = [&doc, &list, hooks](const RowActionRequest& request) {
-            if (request.rows.empty() || !request.rows.front() || !list.Model().Content()) return;
-            const ListViewRow& row = *request.rows.front();
-            DetailListRequest detail;
-            detail.report = request.shownReport;
-            detail.firstCell = std::string(row.Text(0));
-            detail.caption = "Detail for " + detail.firstCell;
-            detail.rows = CollectDetailRows(list.Model().Content()->rows, row.primaryKey);
-            detail.numericCells = doc.currentReportId == 12 || doc.currentReportId == 13;
-            hooks.detailList(detail);
-        };
-    }
     list.SetKeyHandler(KeyAction::PeriodChart,
                        [&doc, hooks] { CreateResultIndex(doc, doc.currentReportId, hooks); });
 }

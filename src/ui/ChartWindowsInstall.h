@@ -17,28 +17,18 @@ namespace quarn {
 
 class CDaoListView;
 class CDaoViewDoc;
+class DateWindowReport;
 
 inline constexpr const char* kIndexFailedMessage =
     "Sorry, Quarn failed to create the index on data. If your database is not empty and the problem persist, "
     "please contact the technical support.";
 
-// What the detail window of a grouped row is given.
-struct DetailListRequest {
-    std::int32_t report = -1;
-    std::string caption; // "Detail for " and the row's first cell
-    std::string firstCell;
-    DetailRows rows;
-    bool numericCells = false; // reports 12 and 13 read their second and third texts as numbers
-};
-
 struct ChartWindowHooks {
-    // The detail window of a grouped row (none: the action stays disabled).
-    std::function<void(const DetailListRequest&)> detailList;
     // The visitor windows behind a clicked point: one visitor's click path, or the visitor list
     // of several (their rows, the point's visitors, those without a record, the detail text).
     std::function<void(std::int32_t visitor, const std::filesystem::path& clickPathStore)> oneVisitor;
-    std::function<void(const PointVisitorRows& rows, const std::vector<std::int32_t>& visitors,
-                       const std::string& detail)>
+    std::function<void(const std::filesystem::path& clickPathStore, const PointVisitorRows& rows,
+                       const std::vector<std::int32_t>& visitors, const std::string& detail)>
         visitorList;
     // Runs a window modally; tests look at it instead.
     std::function<void(QDialog&)> run;
@@ -50,15 +40,18 @@ CHMXChart::PointDetailsHandler PointDetailsFor(CDaoViewDoc& doc, std::int32_t re
                                                const ChartWindowHooks& hooks);
 
 // A row's distribution chart (minutes per session for the average session time column, pages
-// per visitor for any other); nothing when the row's data cannot be read.
-void ShowDistributionChart(CDaoViewDoc& doc, const RowActionRequest& request, const ChartWindowHooks& hooks);
+// per visitor for any other); nothing when the row's data cannot be read. dateWindow: the quick
+// date filter's converter when it is on (the sessions and the pages statistics come from it).
+void ShowDistributionChart(CDaoViewDoc& doc, const RowActionRequest& request, const ChartWindowHooks& hooks,
+                           DateWindowReport* dateWindow = nullptr);
 // F8: the hourly chart of a report whose first column is the hour, the day-by-day history of
 // one keyed by day; other reports: nothing.
 void CreateResultIndex(CDaoViewDoc& doc, std::int32_t report, const ChartWindowHooks& hooks);
 
 // The row's measure columns day by day, computed again from its sessions on a worker behind
 // the progress dialog (Cancel: no chart); then the chart window.
-void ShowHistoricalChart(CDaoViewDoc& doc, const RowActionRequest& request, const ChartWindowHooks& hooks);
+void ShowHistoricalChart(CDaoViewDoc& doc, const RowActionRequest& request, const ChartWindowHooks& hooks,
+                         DateWindowReport* dateWindow = nullptr);
 
 // Report 6: the inbound and outbound clicks per day of the row's page (the real page behind an
 // alias); nothing when the page has no inbound history.

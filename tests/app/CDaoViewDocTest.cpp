@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"
+#include "clickpath/WebServices.h"
 #include "config/ConfSchema.h"
 #include "config/ProjectDatabase.h"
+#include "config/WebServiceAddresses.h"
 #include "platform/Ansi.h"
 #include "util/FileTypeClassifier.h"
 #include "util/SiteContext.h"
@@ -183,6 +187,25 @@ TEST_F(DocumentSettingsTest, AFreshDataFolderGetsAWorkingConfDatabase) {
 
     EXPECT_FALSE(doc.LoadOrganisations()) << "the installation ships no org.mdb";
     EXPECT_EQ(doc.OrganisationName(1), "");
+}
+
+TEST_F(DocumentSettingsTest, TheStoredWebServiceAddressesAreUsedFromStartUp) {
+    if (std::getenv("QUARN_WEB_SERVICE") || std::getenv("QUARN_SEARCH_ENGINE_PREFIX"))
+        GTEST_SKIP() << "the environment names the addresses";
+    const WebServiceSettings saved = CurrentWebServiceSettings();
+    {
+        CDaoViewDoc first(dir.path());
+        ASSERT_TRUE(first.LoadGlobalConfig());
+        EXPECT_TRUE(CurrentWebServiceSettings().serviceAddress.empty()) << "none ships";
+        EXPECT_EQ(CurrentWebServiceSettings().enginePrefix, "https://www.");
+        ASSERT_TRUE(
+            SaveWebServiceAddresses(*first.Database(), {"http://127.0.0.1:9", "http://127.0.0.1:9/www."}));
+    }
+    CDaoViewDoc doc(dir.path());
+    ASSERT_TRUE(doc.LoadGlobalConfig());
+    EXPECT_EQ(CurrentWebServiceSettings().serviceAddress, "http://127.0.0.1:9");
+    EXPECT_EQ(CurrentWebServiceSettings().enginePrefix, "http://127.0.0.1:9/www.");
+    SetWebServiceSettings(saved);
 }
 
 TEST_F(DocumentSettingsTest, AnOldConfDatabaseIsUpgradedAtStartUp) {

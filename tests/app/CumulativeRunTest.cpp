@@ -12,6 +12,7 @@
 #include "app/CDaoViewDoc.h"
 #include "app/LogScanRunner.h"
 #include "platform/Bytes.h"
+#include "reports/ResultTables.h"
 #include "store/DBInterface.h"
 
 namespace quarn {
@@ -19,28 +20,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One combined record; request: the method and the page.
+// One combined record.
 std::string Line(const std::string& address, std::time_t t, const std::string& request, int status, int bytes,
                  const std::string& referrer, const std::string& agent) {
-    const std::string::size_type space = request.find(' ');
-    return test::LogLine()
-               .Address(address)
-               .At(t)
-               .Method(request.substr(0, space))
-               .Url(request.substr(space + 1))
-               .Status(status)
-               .Bytes(bytes)
-               .Referrer(referrer)
-               .Agent(agent)
-               .Ncsa() +
-           "\n";
+    return test::CombinedRecord(address, t, request, status, bytes, referrer, agent);
 }
+
+// How the last two visitors of each day behave.
+enum class LateVisits {
+    None,         // there are none
+    OverMidnight, // they start late and may go on past midnight
+    PastMidnight, // they start at 23:58 and their second hit falls after midnight
+};
 
 // Ten days of May 2024 of a small site: visitors on pages, files, images and missing pages,
 // reached from search engines, other sites, inside links or nothing, with a few browsers and a
-// spider. With crossing, the last two visitors of each day go on past midnight, on pages they
-// have not seen yet. Each day's lines in time order.
-std::vector<std::string> Days(bool crossing) {
+// spider; the late visitors go on on pages they have not seen yet. Each day's lines in time
+// order.
+std::vector<std::string> Days(LateVisits lateVisits) {
     const char* agents[] = {"Mozilla/5.0 (Windows NT 10.0; Win64; x64) Firefox/120.0",
                             "Mozilla/5.0 (X11; Linux x86_64) Chrome/119.0 Safari/537.36",
                             "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15) Safari/605.1",
@@ -58,12 +55,13 @@ std::vector<std::string> Days(bool crossing) {
     for (int day = 1; day <= 10; ++day) {
         for (int v = 0; v < 12; ++v) {
             const std::string address = "10.1." + std::to_string(day) + "." + std::to_string(v + 1);
-            // The last visitors of a day start late and go on after midnight.
-            const bool late = crossing && v >= 10;
-            std::time_t t = test::Utc(2024, 5, day, 0) + (late ? 23 * 3600 + 50 * 60 : 3600 * (1 + next(20)));
+            const bool late = lateVisits != LateVisits::None && v >= 10;
+            const bool pastMidnight = late && lateVisits == LateVisits::PastMidnight;
+            std::time_t t = test::Utc(2024, 5, day, 0) +
+                            (late ? 23 * 3600 + (pastMidnight ? 58 : 50) * 60 : 3600 * (1 + next(20)));
             const std::string agent = agents[v == 9 ? 3 : next(3)];
             std::string referrer = referrers[next(5)];
-            const int hits = 1 + static_cast<int>(next(6));
+            const int hits = (pastMidnight ? 2 : 1) + static_cast<int>(next(6));
             for (int h = 0; h < hits; ++h) {
                 const int page = late ? h : static_cast<int>(next(6));
                 std::string request = "GET /p" + std::to_string(page) + ".html";
@@ -80,7 +78,8 @@ std::vector<std::string> Days(bool crossing) {
                 lines.emplace_back(t, Line(address, t, request, status, 1000 + static_cast<int>(next(5000)),
                                            referrer, agent));
                 referrer = "http://www.example.org/p" + std::to_string(page) + ".html";
-                t += 60 + static_cast<std::time_t>(next(600));
+                t += pastMidnight ? 180 + static_cast<std::time_t>(next(300))
+                                  : 60 + static_cast<std::time_t>(next(600));
             }
         }
     }
@@ -99,9 +98,10 @@ std::vector<std::string> Days(bool crossing) {
 using Rows = std::vector<std::string>;
 
 // A row as text, cell by cell (numbers as numbers, texts up to their end, other cells in hex),
-// without its row number; an owner link as its owner row's text.
+// without its row number; an owner link as its owner row's text; session numbers only with
+// sessionNumbers.
 std::string RowText(const FieldList& f, const unsigned char* r,
-                    const std::map<std::int32_t, std::string>& owners) {
+                    const std::map<std::int32_t, std::string>& owners, bool sessionNumbers) {
     std::string out;
     int off = 0;
     for (std::size_t k = 0; k < f.size(); ++k) {
@@ -110,6 +110,7 @@ std::string RowText(const FieldList& f, const unsigned char* r,
         off += w;
         // The 404 line ranges point into the raw lines of their own run.
         if (k == 0 || f[k].Name() == "F_HIDDEN_LONG") continue;
+        if (!sessionNumbers && f[k].Name() == "F_CLICKPATH") continue;
         if (f[k].Name() == "F_OWNER_PRIMARY_KEY")
             out += owners.count(le::GetI32(c)) ? owners.at(le::GetI32(c)) : "-";
         else if (f[k].type == FT_NUMERIC)
@@ -131,7 +132,7 @@ std::string RowText(const FieldList& f, const unsigned char* r,
 }
 
 // The rows of a table without their row numbers, in byte order.
-Rows TableRows(const fs::path& store, const std::string& table) {
+Rows TableRows(const fs::path& store, const std::string& table, bool sessionNumbers = true) {
     DBInterface db;
     if (db.openDatabase(store) != 0) return {"(no store)"};
     FieldList f;
@@ -141,9 +142,9 @@ Rows TableRows(const fs::path& store, const std::string& table) {
     Rows out;
     std::map<std::int32_t, std::string> owners;
     for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext())
-        owners[le::GetI32(rows.getCurrentRecord())] = RowText(f, rows.getCurrentRecord(), {});
+        owners[le::GetI32(rows.getCurrentRecord())] = RowText(f, rows.getCurrentRecord(), {}, sessionNumbers);
     for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext())
-        out.push_back(RowText(f, rows.getCurrentRecord(), owners));
+        out.push_back(RowText(f, rows.getCurrentRecord(), owners, sessionNumbers));
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -186,30 +187,47 @@ std::pair<std::string, std::string> Halves(const std::vector<std::string>& days)
     return {first, second};
 }
 
-// Visits cut by the end of the first run go on in the second (counted once, each hit on its day).
+// Visits cut by the end of the first run go on in the second: counted once, each hit on its day,
+// one row of the session list, one visit of its visitor.
 TEST_F(CumulativeRun, TwoHalvesOfAMonthHoldTheRowsOfOneRun) {
     struct Case {
         const char* name;
-        bool crossing;
+        LateVisits late;
         std::vector<int> reports;
+        // Each pass numbers its own sessions for the click-path store, the second half of a cut
+        // visit among them: the later sessions of the second run are numbered one further per
+        // cut visit than in one run.
+        bool sameSessionNumbers = true;
+        std::size_t cutVisits = 0; // rows of the second run that go on with a visit of the first
     } cases[] = {
-        {"visits cut at midnight", true, {2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 37, 43}},
-        // A visit cut by the runs stays two stored visits: the reports of stored visits (the
-        // session list and the unique visitors) are compared where no visit is cut.
-        {"no visit cut", false, {2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 36, 37, 38, 43}},
+        {"visits over midnight",
+         LateVisits::OverMidnight,
+         {2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 36, 37, 38, 43}},
+        // The pages report ends the first half at its last page (one more exit, no time on that
+        // page): the first run cannot know that the visit goes on.
+        {"visits cut by the runs",
+         LateVisits::PastMidnight,
+         {2, 3, 4, 5, 7, 8, 10, 11, 12, 13, 36, 37, 38, 43},
+         false,
+         2},
+        {"no late visit", LateVisits::None, {2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 36, 37, 38, 43}},
     };
     int project = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto [first, second] = Halves(Days(c.crossing));
+        const auto [first, second] = Halves(Days(c.late));
         const std::u16string n = std::u16string(1, static_cast<char16_t>(u'a' + project++));
         const fs::path whole = YearlyProject(u"whole" + n, {first + second});
         const fs::path halves = YearlyProject(u"halves" + n, {first, second});
+        DBInterface runStore;
+        const fs::path secondRun = halves.parent_path() / "tmpYearlCumul.db";
+        ASSERT_EQ(runStore.openDatabase(secondRun), 0);
+        EXPECT_EQ(ReadReportSums(runStore, secondRun, 36).size(), c.cutVisits);
         for (int id : c.reports) {
             const std::string table = "r_" + std::to_string(id);
-            const Rows expected = TableRows(whole, table);
+            const Rows expected = TableRows(whole, table, c.sameSessionNumbers);
             EXPECT_FALSE(expected.empty()) << table;
-            EXPECT_EQ(TableRows(halves, table), expected) << table;
+            EXPECT_EQ(TableRows(halves, table, c.sameSessionNumbers), expected) << table;
         }
     }
     EXPECT_TRUE(messages.shown().empty());

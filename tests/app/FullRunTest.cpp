@@ -132,6 +132,34 @@ TEST_F(FullRunTest, PaidClicksReachTheBrowserNumbersAndThePaidVisitorFiles) {
     EXPECT_NE(test::ReadFileBytes(data / "default/keywords_usrs").find("10.0.9.9"), std::string::npos);
 }
 
+// The settings page's debug mode is the scan's trace option: its file keeps the number of the
+// last line read. The file the page offers by default names a file of the data folder.
+TEST_F(FullRunTest, TheDebugModeOfTheSettingsTracesTheLinesRead) {
+    struct Case {
+        const char* typed;
+        fs::path (*file)(const fs::path& data);
+    } cases[] = {
+        {"c:\\debugQuarn.txt", [](const fs::path& data) { return data / "debugQuarn.txt"; }},
+        {nullptr, [](const fs::path& data) { return data / "logs" / "trace.txt"; }},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = c.file(data.path());
+        SCOPED_TRACE(file);
+        doc.debugMode = true;
+        doc.debugFile = c.typed ? std::string(c.typed) : file.string();
+        fs::create_directories(file.parent_path());
+        Analyse("a.log", Records(Utc(2024, 5, 1), 12, 45));
+        EXPECT_EQ(test::ReadFileBytes(file), "Last line processed with success is: 12\n");
+        fs::remove(file);
+    }
+    doc.debugMode = false; // no trace without the debug mode, whatever file was typed
+    Analyse("b.log", Records(Utc(2024, 5, 2), 5, 45));
+    EXPECT_FALSE(fs::exists(data / "logs" / "trace.txt"));
+    doc.debugMode = true;
+    doc.debugFile.clear();
+    EXPECT_TRUE(doc.TraceFilePath().empty());
+}
+
 // A visit cut by the end of a yearly project's run goes on in the next run: one visit, each hit
 // on its own day.
 TEST_F(FullRunTest, AVisitSpanningTwoYearlyRunsIsOneVisit) {

@@ -27,6 +27,26 @@ inline std::string CombinedLine(std::time_t t, int n) {
            "\n";
 }
 
+// One combined record of a request line ("GET /p.html") at calendar time t (UTC), with the
+// cookie field when cookie is not empty.
+inline std::string CombinedRecord(const std::string& address, std::time_t t, const std::string& request,
+                                  int status, int bytes, const std::string& referrer,
+                                  const std::string& agent, const std::string& cookie = {}) {
+    const std::string::size_type space = request.find(' ');
+    return LogLine()
+               .Address(address)
+               .At(t)
+               .Method(request.substr(0, space))
+               .Url(request.substr(space + 1))
+               .Status(status)
+               .Bytes(bytes)
+               .Referrer(referrer)
+               .Agent(agent)
+               .Cookie(cookie)
+               .Ncsa() +
+           "\n";
+}
+
 // The system's calendar seconds of a UTC time (what record times and "RepInfo.inf" hold).
 inline std::int32_t Calendar(std::time_t t) {
     std::tm tm{};

@@ -2,10 +2,13 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "WebFixture.h"
 #include "clickpath/ErrorReport.h"
 #include "clickpath/HttpExchanges.h"
+#include "clickpath/WebServices.h"
 #include "platform/Request.h"
 
 namespace quarn::test {
@@ -274,6 +277,42 @@ TEST_F(HttpExchanges, DisplayNetworkReply) {
     scores.clear();
     EXPECT_EQ(PostDisplayNetworkData("value=x", scores, "/display_nw.php"), -1);
     EXPECT_EQ(scores, cases[0].scores);
+}
+
+// The program's stored addresses are used unless the environment names its own (tests and
+// scripts point the look-ups at local servers that way); the exchanges' bounds stay.
+TEST(WebServiceSettings, StoredAddressesGiveWayToTheEnvironment) {
+    const WebServiceSettings saved = CurrentWebServiceSettings();
+    std::optional<std::string> env[2];
+    const char* names[] = {"QUARN_WEB_SERVICE", "QUARN_SEARCH_ENGINE_PREFIX"};
+    for (int i = 0; i < 2; ++i) {
+        if (const char* v = std::getenv(names[i])) env[i] = v;
+        unsetenv(names[i]);
+    }
+    WebServiceSettings bounded = saved;
+    bounded.page.cap = 7;
+    SetWebServiceSettings(bounded);
+
+    UseStoredWebServiceAddresses("http://stored.example", "");
+    WebServiceSettings now = CurrentWebServiceSettings();
+    EXPECT_EQ(now.serviceAddress, "http://stored.example");
+    EXPECT_EQ(now.enginePrefix, "https://www.");
+    EXPECT_EQ(now.page.cap, 7u);
+
+    setenv(names[0], "", 1); // set but empty: no service, whatever is stored
+    setenv(names[1], "http://127.0.0.1:9/www.", 1);
+    UseStoredWebServiceAddresses("http://stored.example", "http://stored.example/www.");
+    now = CurrentWebServiceSettings();
+    EXPECT_EQ(now.serviceAddress, "");
+    EXPECT_EQ(now.enginePrefix, "http://127.0.0.1:9/www.");
+
+    for (int i = 0; i < 2; ++i) {
+        if (env[i])
+            setenv(names[i], env[i]->c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
+    SetWebServiceSettings(saved);
 }
 
 } // namespace

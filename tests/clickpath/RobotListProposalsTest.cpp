@@ -9,7 +9,7 @@
 namespace quarn {
 namespace {
 
-using Ranges = std::vector<RobotRangeProposal>;
+using Ranges = std::vector<ProposedSpiderRange>;
 
 class RobotLists : public ::testing::Test {
   protected:

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "ProjectDatabaseFixture.h"
+#include "ReadOnlyDatabase.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "config/FieldDescriptionTables.h"
@@ -275,6 +277,89 @@ TEST(ReportDefinitionsTest, OnlyTheFirstHundredRowsAndTheFirstOfAnIdAreRead) {
     EXPECT_EQ(defs.at(1).name, "first");
     EXPECT_TRUE(defs.contains(99));
     EXPECT_FALSE(defs.contains(100));
+}
+
+// A project database as an older version made it: without the custom report 42 and its
+// column table.
+DatabaseSlot OpenWithoutCustomReport(const std::filesystem::path& path) {
+    DatabaseSlot slot = OpenFresh(path);
+    slot->Execute("DELETE FROM [BasicDef] WHERE ID = ?", {kCustomReportId});
+    slot->Execute(std::string("DROP TABLE [") + kCustomReportFieldTable + "]");
+    return slot;
+}
+
+// An older project database is completed in the database and in memory; the next load finds
+// the definition stored.
+TEST(ReportDefinitionsTest, AnOlderDatabaseIsCompletedWithTheStandardDefinitionsItLacks) {
+    TempDir dir;
+    ScriptedMessages messages;
+    const auto path = dir / "ReportsDef.mdb";
+    OpenWithoutCustomReport(path)->Execute("UPDATE [BasicDef] SET name = 'Mine' WHERE ID = 8");
+    const auto completeAndRead = [&](std::vector<std::int32_t>& added) {
+        DatabaseSlot slot;
+        EXPECT_TRUE(OpenReportsDef(slot, path));
+        ReportDefinitionMap defs;
+        EXPECT_TRUE(LoadReportDefinitions(slot, defs));
+        added = CompleteStandardDefinitions(*slot, defs);
+        EXPECT_TRUE(LoadPercentFields(slot, defs));
+        return defs;
+    };
+    std::vector<std::int32_t> added;
+    const ReportDefinitionMap defs = completeAndRead(added);
+    EXPECT_EQ(added, std::vector<std::int32_t>{kCustomReportId});
+    ASSERT_TRUE(defs.contains(kCustomReportId));
+    EXPECT_EQ(defs.at(kCustomReportId).FieldTableName(), kCustomReportFieldTable);
+    EXPECT_FALSE(defs.at(kCustomReportId).columns.empty());
+    EXPECT_EQ(defs.at(8).name, "Mine"); // the project's own definitions stay as they are
+    EXPECT_EQ(StoredOf(path, kCustomReportId, "field_table"), kCustomReportFieldTable);
+    const ReportDefinitionMap again = completeAndRead(added);
+    EXPECT_TRUE(added.empty());
+    EXPECT_EQ(again.size(), defs.size());
+    EXPECT_TRUE(messages.shown().empty());
+}
+
+// Rows beyond the first hundred are not read but are the project's: none is added twice. A
+// database that cannot be written still shows report 42, without columns to read.
+TEST(ReportDefinitionsTest, CompletingAddsNoRowTwiceAndWritesNothingToAReadOnlyDatabase) {
+    TempDir dir;
+    ScriptedMessages messages;
+    const auto path = dir / "ReportsDef.mdb";
+    {
+        DatabaseSlot slot = OpenWithoutCustomReport(path);
+        slot->Execute("DELETE FROM [BasicDef]");
+        slot->Execute("INSERT INTO [BasicDef] (ID, name, field_table) VALUES (?, 'Custom', '')",
+                      {kCustomReportId});
+        for (int id = 1000; id < 1100; ++id) // read first; report 42 comes after them
+            slot->Execute("INSERT INTO [BasicDef] (ID, name, field_table) VALUES (?, 'r', '')", {id});
+        slot->Execute("INSERT INTO [BasicDef] (ID, name, field_table) SELECT ID, name, field_table FROM "
+                      "[BasicDef] WHERE ID = ?",
+                      {kCustomReportId});
+        slot->Execute("DELETE FROM [BasicDef] WHERE ID = ? AND rowid = (SELECT MIN(rowid) FROM [BasicDef] "
+                      "WHERE ID = ?)",
+                      {kCustomReportId, kCustomReportId});
+    }
+    DatabaseSlot slot;
+    ASSERT_TRUE(OpenReportsDef(slot, path));
+    ReportDefinitionMap defs;
+    ASSERT_TRUE(LoadReportDefinitions(slot, defs));
+    ASSERT_FALSE(defs.contains(kCustomReportId));
+    const std::vector<std::int32_t> added = CompleteStandardDefinitions(*slot, defs);
+    EXPECT_EQ(std::count(added.begin(), added.end(), kCustomReportId), 0);
+    EXPECT_FALSE(defs.contains(kCustomReportId));
+    EXPECT_FALSE(added.empty()); // the other standard definitions
+    slot.reset();
+
+    const auto readOnly = dir / "old" / "ReportsDef.mdb";
+    OpenWithoutCustomReport(readOnly);
+    test::SetWriteVersion(readOnly, 3);
+    ASSERT_TRUE(OpenReportsDef(slot, readOnly));
+    defs.clear();
+    ASSERT_TRUE(LoadReportDefinitions(slot, defs));
+    EXPECT_EQ(CompleteStandardDefinitions(*slot, defs), std::vector<std::int32_t>{kCustomReportId});
+    EXPECT_FALSE(defs.at(kCustomReportId).HasFieldTable());
+    EXPECT_TRUE(LoadPercentFields(slot, defs)); // no missing table to fail on
+    EXPECT_EQ(StoredOf(readOnly, kCustomReportId, "name"), "<no row>");
+    EXPECT_TRUE(messages.shown().empty());
 }
 
 TEST(ReportDefinitionsTest, FailedSaveKeepsTheStoredDefinition) {

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "HeadlessMainWindow.h"
 #include "Screenshots.h"
 #include "TempDir.h"
 #include <QApplication>
@@ -157,13 +158,8 @@ namespace {
 TEST(ClickAbuseReportWindow, F6RunsTheCommandOnTheDisplayNetworkReport) {
     test::TempDir dir;
     test::ScriptedMessages messages;
-    RecentFiles recent{QString::fromStdString((dir / "profile.ini").string())};
-    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
-    StartupOptions options;
-    options.installMessageSink = false;
-    options.recentFiles = &recent;
-    QuarnStartup app(std::move(options));
-    ::unsetenv("XDG_DATA_HOME");
+    test::HeadlessMainWindow window(dir.path());
+    QuarnStartup& app = window.app();
     ASSERT_TRUE(app.ok());
     app.document()->currentReportId = kDisplayNetworkReportId;
     EXPECT_FALSE(app.frame()->List().HandleFunctionKey(6));

@@ -19,13 +19,17 @@
 #include <ctime>
 #include <fstream>
 
+#include "ReadOnlyDatabase.h"
 #include "Screenshots.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "VisitStoreFixture.h"
 #include "app/CDaoViewDoc.h"
+#include "app/GlobalConfig.h"
+#include "dialogs/AddBulkSpiders.h"
 #include "dialogs/CDetailedList.h"
 #include "dialogs/CDlgRawLogItems.h"
+#include "dialogs/CGlobalConfigChild3.h"
 #include "dialogs/CSelectClickPath.h"
 #include "dialogs/CTreeFetcher.h"
 #include "dialogs/ClickPathWindowsInstall.h"
@@ -33,7 +37,9 @@
 #include "reports/ClickPathRefs.h"
 #include "reports/ListViewRow.h"
 #include "reports/NotFoundReports.h"
+#include "reports/ReportListContent.h"
 #include "ui/CDaoListView.h"
+#include "ui/ReportListModel.h"
 #include "ui/ReportRowActions.h"
 #include "util/Calendar.h"
 
@@ -193,6 +199,38 @@ TEST_F(ClickPathWindows, FetchDnsOffTheWindowsThread) {
     }
 }
 
+TEST_F(ClickPathWindows, UserClickPathShowsTheVisitorsUserId) {
+    VisitStoreContent withUser = Store();
+    withUser.users = {{1, "alice"}};
+    withUser.visits[2].user = 1; // visit 7: cookie ck-two and registered user alice
+    const auto store = dir.path() / "users-clp.db";
+    test::WriteVisitStore(store, withUser);
+    const auto folder = dir.path() / "db";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "mp_cookiesUserIds") << "ck-one,U-17\nck-two,U-2\n";
+    std::ofstream(folder / "mp_authUsersUserIds") << "alice,U-1\n";
+    struct Case {
+        std::int32_t visit;
+        const char* userId; // "" : the line stays hidden
+    };
+    // The registered user's id comes before the cookie's; a visitor with neither has none.
+    const Case cases[] = {{5, "U-17"}, {7, "U-1"}, {11, ""}};
+    context.usersDetailsFolder = folder;
+    for (const Case& c : cases) {
+        CTreeFetcher window(context, c.visit, store, "");
+        const bool shown = *c.userId != '\0';
+        EXPECT_EQ(!window.Label("userId").isHidden(), shown) << c.visit;
+        EXPECT_EQ(!window.Label("userIdLabel").isHidden(), shown) << c.visit;
+        if (shown) {
+            EXPECT_EQ(window.Label("userId").text().toStdString(), c.userId) << c.visit;
+            if (c.visit == 7) SaveScreenshot(window, "user-click-path-user-id");
+        }
+    }
+    context.usersDetailsFolder.clear();
+    CTreeFetcher without(context, 5, store, "");
+    EXPECT_TRUE(without.Label("userId").isHidden());
+}
+
 CSelectClickPath::Source ListSource() {
     CSelectClickPath::Source s;
     s.lines = {
@@ -273,18 +311,18 @@ class FakeSpiderDialogs final : public VisitorSpiderDialogs {
         return agent;
     }
     bool AddSpider(const std::string& address, const std::string& pattern,
-                   const RobotRangeProposal* range) override {
+                   const ProposedSpiderRange* range) override {
         added.push_back(address + "|" + pattern + "|" + (range ? range->first + "-" + range->last : ""));
         return answer;
     }
-    bool AddBulkSpiders(const std::vector<RobotRangeProposal>& ranges) override {
+    bool AddBulkSpiders(const std::vector<ProposedSpiderRange>& ranges) override {
         bulk = ranges;
         return answer;
     }
     std::string agent;
     bool answer = true;
     std::vector<std::string> searched, added;
-    std::vector<RobotRangeProposal> bulk;
+    std::vector<ProposedSpiderRange> bulk;
 };
 
 TEST_F(ClickPathWindows, ClickPathSpiderCommandsFlagRows) {
@@ -314,6 +352,80 @@ TEST_F(ClickPathWindows, ClickPathSpiderCommandsFlagRows) {
     messages.Answer(MsgAnswer::Yes);
     window.Action(32849).trigger();
     EXPECT_TRUE(messages.Saw(kNoPatternText));
+}
+
+TEST_F(ClickPathWindows, SpiderCommandsSaveThroughTheSpiderDialogs) {
+    CDaoViewDoc doc{dir.path() / "data"};
+    ASSERT_TRUE(doc.OnNewDocument());
+    const std::size_t before = doc.Config().spiders.userSpiders.size();
+    std::ofstream(dir.path() / "p_robots") << "4 {(5,1.2.3.4)(8,1.2.3.40)}\n6 {(7,5.6.7.8)}\n";
+    CSelectClickPath window(context, ListSource());
+    DocumentSpiderDialogs spiders(doc, &window);
+    window.SetSpiderDialogs(&spiders, dir.path());
+    bool add = false;
+    std::vector<std::string> presets, titles;
+    SetClickPathWindowHook([&](QDialog& dialog) {
+        titles.push_back(dialog.windowTitle().toStdString());
+        if (auto* page = dynamic_cast<CGlobalConfigChild3*>(&dialog)) {
+            presets.push_back(page->firstEdit()->text().toStdString() + "-" +
+                              page->lastEdit()->text().toStdString());
+            if (!add) return;
+            page->nameEdit()->setText("ExampleCrawler");
+            page->OnAddSpider();
+        } else if (auto* bulk = dynamic_cast<AddBulkSpiders*>(&dialog)) {
+            if (add)
+                bulk->OnAdd();
+            else
+                bulk->reject();
+        }
+    });
+    const auto& model = window.Model();
+    auto flagRow = [&](int row) {
+        messages.Answer(MsgAnswer::No); // keep the address: no user-agent search
+        window.List().setCurrentIndex(model.index(row, 0));
+        window.Action(32849).trigger();
+    };
+    auto colour = [&](int row) {
+        return model.data(model.index(row, 0), Qt::ForegroundRole).value<QColor>();
+    };
+
+    flagRow(2); // 1.2.3.4 (visit 5): the robot list's range
+    flagRow(0); // 10.0.0.1 (visit 11): its address alone
+    EXPECT_EQ(presets, (std::vector<std::string>{"1.2.3.4-1.2.3.40", "10.0.0.1-10.0.0.1"}));
+    EXPECT_FALSE(messages.Saw(kSpiderAddedText)); // both closed without a spider
+    EXPECT_EQ(doc.Config().spiders.userSpiders.size(), before);
+    add = true;
+    presets.clear();
+    flagRow(0);
+    EXPECT_EQ(presets, (std::vector<std::string>{"10.0.0.1-10.0.0.1"}));
+    EXPECT_TRUE(messages.Saw(kSpiderAddedText));
+    ASSERT_EQ(doc.Config().spiders.userSpiders.size(), before + 1);
+    EXPECT_EQ(doc.Config().spiders.userSpiders.back().name, "ExampleCrawler");
+    EXPECT_EQ(doc.Config().spiders.userSpiders.back().ip1, "10.0.0.1");
+    EXPECT_EQ(colour(2), QColor(Qt::black)); // its dialog was closed without a spider
+
+    add = false;
+    window.Action(32859).trigger(); // cancelled: nothing saved, no marks
+    EXPECT_EQ(colour(1), QColor(255, 155, 0));
+    add = true;
+    window.Action(32859).trigger();
+    EXPECT_TRUE(messages.Saw(kBulkSpidersDoneMessage));
+    EXPECT_EQ(doc.Config().spiders.userSpiders.size(), before + 3);
+    EXPECT_EQ(colour(1), QColor(60, 250, 220));
+    EXPECT_EQ(colour(2), QColor(60, 250, 220));
+
+    // A spider that cannot be stored is no change done: the reason instead, no marks.
+    if (doc.Database()) doc.Database()->Close();
+    test::SetWriteVersion(doc.ConfPath(), 3);
+    messages.Clear();
+    flagRow(2);
+    EXPECT_FALSE(messages.Saw(kSpiderAddedText));
+    EXPECT_TRUE(messages.Saw(doc.ConfPath().string()));
+    EXPECT_EQ(doc.Config().spiders.userSpiders.size(), before + 3);
+    SetClickPathWindowHook(nullptr);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Adding a spider", "Adding a spider", "Adding a spider",
+                                                "Adding several spiders", "Adding several spiders",
+                                                "Adding a spider"}));
 }
 
 TEST_F(ClickPathWindows, ClickPathHintsFollowTheHeight) {
@@ -402,6 +514,77 @@ TEST_F(ClickPathWindows, DetailRegardingRowsCopiesAndRawLines) {
     visitors.List().selectRow(0);
     visitors.Action(kCmdFetchClickPath).trigger();
     EXPECT_EQ(fetched, (std::vector<std::int32_t>{15}));
+}
+
+TEST_F(ClickPathWindows, DetailRegardingOfAReportRow) {
+    ReportListContent list;
+    for (const auto& [caption, code] :
+         {std::pair<const char*, int>{"Page", 5}, {"Referrer", 4}, {"Nb\nHits", 0}}) {
+        ReportListColumn column;
+        column.caption = caption;
+        column.code = code;
+        column.cell = list.columns.size();
+        list.columns.push_back(column);
+    }
+    auto row = [&](std::int32_t key, std::int32_t owner, std::vector<std::string> cells) {
+        ListViewRow r(cells.size(), 0);
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            r.SetCell(cells[i], i);
+        r.primaryKey = key;
+        r.ownerKey = owner;
+        if (owner == 0) list.topRows.push_back(list.rows.size());
+        list.rows.push_back(std::move(r));
+    };
+    row(10, 0, {"/missing.htm", "", "13"});
+    row(11, 10, {"/missing.htm", "http://a.example/", "3"});
+    row(20, 0, {"/other.htm", "", "1"});
+    row(12, 10, {"/missing.htm", "http://b.example/", "3"}); // the same key as a.example
+    row(21, 20, {"/other.htm", "http://d.example/", "1"});
+    row(13, 10, {"/missing.htm", "http://c.example/", "7"});
+
+    const DetailListContent content = RowDetailContent(list, list.rows[0], 25);
+    EXPECT_EQ(content.title, "Detail for /missing.htm");
+    EXPECT_EQ(content.columnNames, (std::vector<std::string>{"Page", "Referrer", "Nb\\nHits"}));
+    EXPECT_EQ(content.columnTypes, (std::vector<std::int32_t>{5, 4, 0}));
+    EXPECT_FALSE(content.rawLineRows);
+    EXPECT_TRUE(RowDetailContent(list, list.rows[0], 12).rawLineRows);
+
+    // Highest key first; rows with equal keys both shown, each with its own record.
+    CDetailedList window(25, content);
+    std::vector<std::string> shown;
+    for (int r = 0; r < window.Model().rowCount(); ++r)
+        shown.push_back(window.Model().item(r, 0)->text().toStdString());
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"http://c.example/", "http://b.example/", "http://a.example/"}));
+    EXPECT_EQ(window.Model().horizontalHeaderItem(2)->text(), "NbHits");
+    std::vector<std::int32_t> fetched;
+    window.SetClickPath([&](std::int32_t data, const std::string&) { fetched.push_back(data); });
+    for (int r = 0; r < 3; ++r) {
+        window.List().selectRow(r);
+        window.Action(kCmdFetchClickPath).trigger();
+    }
+    EXPECT_EQ(fetched, (std::vector<std::int32_t>{13, 12, 11}));
+
+    // From the report list: a click on the row's link cell.
+    CDaoViewDoc doc{dir.path() / "data"};
+    doc.currentReportId = 25;
+    list.rows[0].hasDetail = true;
+    list.rows[0].AddLink(1);
+    CDaoListView view(doc);
+    InstallDetailList(view, doc);
+    view.Model().SetContent(std::move(list));
+    std::vector<std::string> opened;
+    SetClickPathWindowHook([&](QDialog& dialog) {
+        if (auto* detail = dynamic_cast<CDetailedList*>(&dialog))
+            for (int r = 0; r < detail->Model().rowCount(); ++r)
+                opened.push_back(detail->Model().item(r, 0)->text().toStdString());
+    });
+    const int missing = view.Model().RowAt(0)->primaryKey == 10 ? 0 : 1;
+    view.ClickCell(1 - missing, 1); // the other row has no link
+    EXPECT_TRUE(opened.empty());
+    view.ClickCell(missing, 1);
+    SetClickPathWindowHook(nullptr);
+    EXPECT_EQ(opened, shown);
 }
 
 TEST_F(ClickPathWindows, FetchClickPathOfAReportRow) {

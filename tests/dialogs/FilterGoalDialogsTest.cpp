@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include "HeadlessMainWindow.h"
 #include "ProjectDatabaseFixture.h"
 #include "ReadOnlyDatabase.h"
 #include "Screenshots.h"
@@ -520,13 +521,8 @@ TEST_F(FilterGoalDialogs, RoundTripThroughTheProject) {
 TEST(FilterGoalCommands, TheMainWindowOffersTheFiltersGoalsAndSearchEngineCommands) {
     TempDir dir;
     ScriptedMessages messages;
-    RecentFiles recent{QString::fromStdString((dir / "profile.ini").string())};
-    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
-    StartupOptions options;
-    options.installMessageSink = false;
-    options.recentFiles = &recent;
-    QuarnStartup app(std::move(options));
-    ::unsetenv("XDG_DATA_HOME");
+    test::HeadlessMainWindow window(dir.path());
+    QuarnStartup& app = window.app();
     ASSERT_TRUE(app.ok());
     QAction* filters = app.frame()->CommandAction(ViewCommand::GlobalFilters);
     QAction* goals = app.frame()->CommandAction(ViewCommand::GlobalActions);

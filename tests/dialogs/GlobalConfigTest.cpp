@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "HeadlessMainWindow.h"
 #include "ReadOnlyDatabase.h"
 #include "Screenshots.h"
 #include "ScriptedMessages.h"
@@ -584,13 +585,8 @@ TEST_F(GlobalConfig, OtherSourcesPageLocksTheTypeForFacebook) {
 TEST(GlobalConfigCommand, TheMenuCommandOpensTheDialogAndSaves) {
     TempDir dir;
     ScriptedMessages messages;
-    RecentFiles recent{QString::fromStdString((dir / "profile.ini").string())};
-    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
-    StartupOptions options;
-    options.installMessageSink = false;
-    options.recentFiles = &recent;
-    QuarnStartup app(std::move(options));
-    ::unsetenv("XDG_DATA_HOME");
+    test::HeadlessMainWindow window(dir.path());
+    QuarnStartup& app = window.app();
     ASSERT_TRUE(app.ok());
     QAction* command = app.frame()->CommandAction(ViewCommand::GlobalParameters);
     ASSERT_NE(command, nullptr);

@@ -185,27 +185,22 @@ TEST_F(PricePerClickDialog, ATextListedTwiceKeepsItsUpperRowAndCancelIsReported)
 } // namespace
 } // namespace quarn::test
 
+#include "HeadlessMainWindow.h"
 #include "app/CDaoViewDoc.h"
 #include "dialogs/KeywordDialogsInstall.h"
-#include "ui/QuarnApplication.h"
 
 namespace quarn::test {
 namespace {
 
 TEST(KeywordDialogsInstall, TheMenuOffersTheKeywordPriceImport) {
     TempDir home;
-    ::setenv("XDG_DATA_HOME", home.path().c_str(), 1);
-    {
-        ScriptedMessages messages;
-        StartupOptions options;
-        options.installMessageSink = false;
-        QuarnStartup app(options);
-        ASSERT_TRUE(app.ok());
-        EXPECT_FALSE(app.document()->Ui().CommandHandler(ViewCommand::ImportKeywordPrices));
-        OfferKeywordDialogs(app);
-        EXPECT_TRUE(app.document()->Ui().CommandHandler(ViewCommand::ImportKeywordPrices));
-    }
-    ::unsetenv("XDG_DATA_HOME");
+    ScriptedMessages messages;
+    HeadlessMainWindow window(home.path());
+    QuarnStartup& app = window.app();
+    ASSERT_TRUE(app.ok());
+    EXPECT_FALSE(app.document()->Ui().CommandHandler(ViewCommand::ImportKeywordPrices));
+    OfferKeywordDialogs(app);
+    EXPECT_TRUE(app.document()->Ui().CommandHandler(ViewCommand::ImportKeywordPrices));
 }
 
 } // namespace

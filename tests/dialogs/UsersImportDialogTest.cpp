@@ -29,6 +29,7 @@ class UsersImportDialog : public ::testing::Test {
         doc = std::make_unique<CDaoViewDoc>(data.path());
         ASSERT_TRUE(doc->OnNewDocument());
         doc->resultStorePath = data.path() / "project" / "results.db";
+        doc->runStorePath = doc->resultStorePath; // the click-path store is the run's
         fs::create_directories(doc->resultStorePath.parent_path());
         DBInterface store;
         ASSERT_EQ(store.createDatabase(ClickPathStoreOf(doc->resultStorePath)), 0);

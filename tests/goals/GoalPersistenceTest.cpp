@@ -6,6 +6,7 @@
 #include "goals/ActionClasses.h"
 #include "goals/ActionCombineActions.h"
 #include "goals/ActionComeFromZone.h"
+#include "goals/GoalEditor.h"
 #include "goals/GoalPersistence.h"
 #include "goals/GoalTables.h"
 
@@ -159,6 +160,51 @@ TEST_F(GoalStoreTest, GoalWithoutPeriodLoadsWithDefaults) {
     EXPECT_EQ(g.cost_type1, 0);
     EXPECT_FALSE(state.multiSession.contains(1));
     EXPECT_EQ(g.evaluator->OptionFlag(), 0);
+}
+
+// "Match a page or file N times to achieve conversion": a loaded goal with a first-visit scope
+// is reached at its nb_times-th match; without a scope the first match reaches it.
+TEST_F(GoalStoreTest, AGoalIsReachedAtTheNumberOfMatchesItsScopeAsks) {
+    struct Case {
+        std::int32_t id, date1, nbTimes, reachedAt;
+    } cases[] = {{1, 1000, 3, 3}, {2, 0, 3, 1}, {3, 1000, 1, 1}, {4, 1000, 0, 1}};
+    for (const Case& c : cases) {
+        ActionDef d = Goal(c.id, std::make_unique<ActionVisitPage>("/buy", c.id, -1), "/buy", "Buy");
+        d.date1 = c.date1;
+        d.date2 = c.date1 + 100;
+        d.nb_times = c.nbTimes;
+        Insert(d);
+    }
+    Insert(Goal(9, std::make_unique<ActionCombineActions>(9), "1", "Combined"));
+    ASSERT_EQ(LoadActions(project, state), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::unique_ptr<Action> clone = Loaded(c.id).evaluator->Clone();
+        clone->Evaluate("/other");
+        for (std::int32_t match = 1; match <= 3; ++match) {
+            clone->Evaluate("/buy");
+            EXPECT_EQ(clone->GetResult(), match >= c.reachedAt ? match : 0) << match;
+        }
+    }
+    // A combined goal's member counts as it does on its own.
+    const std::unique_ptr<Action> combined = Loaded(9).evaluator->Clone();
+    combined->Evaluate("/buy");
+    combined->Evaluate("/buy");
+    EXPECT_EQ(combined->GetResult(), 0);
+    combined->Evaluate("/buy");
+    EXPECT_GE(combined->GetResult(), 1);
+
+    // The scope dialog's values reach the prototype the goals dialog keeps.
+    ActionDef& edited = state.goals[1];
+    ScopeValues scope = ScopeOfGoal(edited);
+    scope.firstVisitStart = 1000;
+    scope.firstVisitEnd = 2000;
+    scope.matchCount = 2;
+    ApplyScopeToGoal(scope, edited);
+    EXPECT_EQ(edited.evaluator->RequiredMatches(), 2);
+    scope.firstVisitStart = scope.firstVisitEnd = -1; // back to the default scope
+    ApplyScopeToGoal(scope, edited);
+    EXPECT_EQ(edited.evaluator->RequiredMatches(), 1);
 }
 
 TEST_F(GoalStoreTest, UnknownTypeAndNullReportLoadWithoutPrototype) {

@@ -197,5 +197,22 @@ TEST(ChartLayout, NormalizeEdges) {
     }
 }
 
+TEST(ChartLayout, TitlesAreDecodedUnderTheUnicodeSwitch) {
+    struct Case {
+        std::string in;
+        bool decode;
+        std::string out;
+    } cases[] = {
+        {"Pages:/%e2%82%acuro%c5%a0", true, "Pages:/\x80uro\x8A"}, // to the 8-bit code page
+        {"Pages:/%e2%82%acuro%c5%a0", false, "Pages:/%e2%82%acuro%c5%a0"},
+        {"100%", true, "100%"},                               // a lone percent stays
+        {"a%00b", true, "a%00b"},                             // never a NUL
+        {std::string(600, 'x'), true, std::string(511, 'x')}, // the title's 512 bytes
+        {std::string(600, 'x'), false, std::string(600, 'x')},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChartTitleText(c.in, c.decode), c.out) << c.in;
+}
+
 } // namespace
 } // namespace quarn

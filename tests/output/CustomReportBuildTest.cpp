@@ -22,10 +22,6 @@ namespace {
 constexpr std::int32_t kDay = 86400;
 constexpr std::int32_t kBase = 500000000;
 
-struct Master {
-    std::int32_t session, cookie, user, firstDate;
-};
-
 class CustomReport : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -38,27 +34,17 @@ class CustomReport : public ::testing::Test {
                             {4, 1, kBase + 4 * kDay},
                             {5, 1, kBase + 5 * kDay},
                             {6, 2, kBase + 6 * kDay}});
-        DBInterface store;
-        ASSERT_EQ(store.openDatabase(clp), 0);
-        const FieldList fields = ClickPathMasterFields(9);
-        ASSERT_EQ(store.createTable(clp, kClickPathMasterTable, fields), 0);
         // Sessions 0-2: cookie 1 (u1); 3: cookie 2 (u2); 4: cookie 3 (u3) and the name alice (u2);
         // 5: cookie 3 (u3, without details); 6: a page that does not match.
-        const Master sessions[] = {{0, 1, 0, kBase},
-                                   {1, 1, 0, kBase + kDay},
-                                   {2, 1, 0, kBase + 2 * kDay},
-                                   {3, 2, 0, kBase + 3 * kDay},
-                                   {4, 3, 1, kBase + 4 * kDay},
-                                   {5, 3, 0, kBase + 5 * kDay},
-                                   {6, 2, 0, kBase + 6 * kDay}};
-        std::int32_t key = 1;
-        for (const Master& m : sessions) {
-            unsigned char rec[1 + 36] = {' '};
-            const std::int32_t v[] = {key++, m.session, 0, m.cookie, m.user, 0, 0, 0, m.firstDate};
-            for (int k = 0; k < 9; ++k)
-                le::PutI32(rec + 1 + 4 * k, v[k]);
-            ASSERT_EQ(store.insertRecord(clp, kClickPathMasterTable, rec, sizeof rec), 0);
-        }
+        WriteClickPathMasters(clp, {{0, 1, 0, kBase},
+                                    {1, 1, 0, kBase + kDay},
+                                    {2, 1, 0, kBase + 2 * kDay},
+                                    {3, 2, 0, kBase + 3 * kDay},
+                                    {4, 3, 1, kBase + 4 * kDay},
+                                    {5, 3, 0, kBase + 5 * kDay},
+                                    {6, 2, 0, kBase + 6 * kDay}});
+        DBInterface store;
+        ASSERT_EQ(store.openDatabase(clp), 0);
         const LookupTableLayout cookies{kCookiesTable, "NUM", "COOKIE_NAME", kIdentityTextWidth};
         ASSERT_EQ(AppendNumberedTexts(store, clp, cookies, {{1, "ck1"}, {2, "ck2"}, {3, "ck3"}}, 1), 0);
         ASSERT_EQ(AppendNumberedTexts(store, clp, kRegUsersTable, {{1, "alice"}}, 1), 0);

@@ -51,7 +51,7 @@ class HtmlExportJob : public ::testing::Test {
         source.pageTitles = &titles;
         source.context.siteDomain = "example.com";
         source.context.goals = &goals;
-        source.context.projectFolder = store.dir.path();
+        source.context.customReportStore = store.dir.path() / "cust_rep.db";
         source.jobAborted = &aborted;
         source.setDateTexts = [this](const std::string& f, const std::string& l) { dates = f + " " + l; };
     }

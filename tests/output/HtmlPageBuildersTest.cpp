@@ -28,7 +28,7 @@ class PageBuilders : public ::testing::Test {
     PageBuilders() {
         context.siteDomain = "example.com";
         context.goals = &goals;
-        context.projectFolder = store.dir.path();
+        context.customReportStore = store.dir.path() / "cust_rep.db";
     }
     std::optional<HtmlTable> Flat(const GlobalReportsDefinition& d, bool noCharts = true) {
         store.Close();

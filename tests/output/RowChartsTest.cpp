@@ -121,6 +121,13 @@ TEST(RowCharts, PagesChartOfARowKey) {
     for (int v : {2, 2, 3})
         stats.AddValue(v);
     EXPECT_EQ(MakePagesChart(stats, TotalsOf(stats)).subtitle, "with 7 pages for 3 different visitors");
+    // As the window hands them: averaged and ranged already; a row it lacks gives an empty chart.
+    stats.ComputeAverage(3);
+    stats.BuildRanges();
+    const ChartGif window = MakeWindowPagesChart(&stats);
+    EXPECT_EQ(window.subtitle, "with 7 pages for 3 different visitors");
+    EXPECT_EQ(window.labels, MakePagesChart(PagesSample{{2, 2}, {3, 1}}).labels);
+    EXPECT_EQ(MakeWindowPagesChart(nullptr).subtitle, "with 0 pages for 0 different visitors");
 }
 
 TEST(RowCharts, PictureWritingFailsWithTheFileNamed) {

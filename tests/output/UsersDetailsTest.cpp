@@ -163,8 +163,8 @@ class UsersImport : public ::testing::Test {
 TEST_F(UsersImport, MatchVisitorTakesTheFirstSessionOfTheAddressInItsWindow) {
     DBInterface store;
     ASSERT_EQ(store.openDatabase(clp), 0);
-    const fs::path index = dir.path() / "first-date-index";
-    ASSERT_EQ(store.createIndex(clp, kClickPathMasterTable, 8, true, false, index), 0);
+    VisitorStarts starts;
+    ASSERT_TRUE(starts.Load(store, clp));
     IPV6sorter ipv6(project, false);
     const std::int32_t t = At(2009, 3, 7, 18, 5, 9);
     struct Case {
@@ -185,7 +185,7 @@ TEST_F(UsersImport, MatchVisitorTakesTheFirstSessionOfTheAddressInItsWindow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.address) + " " + std::to_string(c.time - t));
         std::int32_t cookie = 0, user = 0;
-        EXPECT_EQ(MatchVisitor(store, clp, index, c.time, c.address, ipv6, cookie, user), c.found);
+        EXPECT_EQ(starts.MatchVisitor(c.time, c.address, ipv6, cookie, user), c.found);
         EXPECT_EQ(cookie, c.cookie);
         EXPECT_EQ(user, c.user);
     }
@@ -297,6 +297,20 @@ TEST_F(UsersImport, ARefusedImportChangesNoFile) {
     EXPECT_EQ(Files(), before);
     // A file without identity columns imports nothing and still completes.
     EXPECT_TRUE(Import(Request("z", "USER_ID\tSTRING\nu5\tx\n")).completed);
+}
+
+TEST_F(UsersImport, AFileThatCannotBeWrittenLeavesTheOtherThreeAsTheyWere) {
+    ASSERT_TRUE(Import(Request("a.txt", "USER_ID\tCOOKIE\nu1\tck-a\n")).completed);
+    const UsersDetailsFiles f(db);
+    const auto before = Files();
+    // The last of the four cannot be replaced: a folder stands where the main table goes.
+    fs::remove(f.MainTablePath());
+    fs::create_directories(f.MainTablePath() / "held");
+    EXPECT_FALSE(Import(Request("b.txt", "USER_ID\tCOOKIE\nu2\tck-b\n")).completed);
+    EXPECT_TRUE(messages.Saw("Cannot write the users' details files"));
+    EXPECT_EQ(Read(f.UserIdsPath()), before[0]);
+    EXPECT_EQ(Read(f.CookieUserIdsPath()), before[1]);
+    EXPECT_EQ(Read(f.AuthUserIdsPath()), before[2]);
 }
 
 } // namespace

@@ -172,5 +172,33 @@ TEST(ClickAbuseReport, HandedSectionsGoIntoTheirViewsAndAll) {
     }
 }
 
+// The sections write Windows-1252; the report holds UTF-8, each text converted exactly once.
+TEST(ClickAbuseReport, ViewsAreUtf8) {
+    Fixture f({{"10.0.0.1", "caf\xe9", 4, 100}});
+    ClickAbuseSectionBuilders b;
+    b.countries = [](ClickAbuseReport& r) {
+        r.View(ClickAbuseView::CountriesTop10) = {"Mus\xe9"
+                                                  "e",
+                                                  "", ""};
+    };
+    b.proxies = [](ClickAbuseReport& r) {
+        r.View(ClickAbuseView::Proxies).csv = "\xe0";
+        r.View(ClickAbuseView::All).text += "d\xe9j\xe0";
+    };
+    b.browsers = [](std::string& text, std::string&) { text = "na\xefve browsers"; };
+    const ClickAbuseReport report = f.Build(b);
+    const std::string& all = report.View(ClickAbuseView::All).text;
+    for (const char* text : {"caf\xC3\xA9",
+                             "Mus\xC3\xA9"
+                             "e",
+                             "d\xC3\xA9j\xC3\xA0", "na\xC3\xAFve"})
+        EXPECT_EQ(Count(all, text), std::string(text) == "caf\xC3\xA9" ? 8u : 1u) << text;
+    EXPECT_EQ(all.find("\xC3\x83"), std::string::npos); // nothing converted twice
+    EXPECT_EQ(report.View(ClickAbuseView::Proxies).csv, "\xC3\xA0");
+    EXPECT_EQ(Count(report.View(ClickAbuseView::Cookies).html, "caf\xC3\xA9"), 4u);
+    EXPECT_EQ(ClickAbuseFileBytes(report.View(ClickAbuseView::CountriesTop10), false), "Mus\xC3\xA9"
+                                                                                       "e");
+}
+
 } // namespace
 } // namespace quarn

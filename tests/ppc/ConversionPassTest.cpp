@@ -23,6 +23,7 @@ struct Hit {
     std::int32_t session, url;
     bool post = false;
     std::int32_t shortRef = -1;
+    bool referrer = false; // the trail's referrer row: its URL_ID numbers a referring page
 };
 struct Session {
     std::int32_t session, cookie, user = 0, pages = 1;
@@ -34,7 +35,8 @@ struct Session {
 // page 7 "http://www.site.test/form.html". Sessions 1 to 7:
 //   1 cookie 5: /index          2 cookie 5: /thanks (later session of 1's cookie)
 //   3 cookie 6: /thanks         4 cookie 6: /index (3's cookie again, later, no goal)
-//   5 no cookie: POST /shop/pay from the form, 4 pages   6 no cookie: /shop/cart
+//   5 no cookie: POST /shop/pay from the form, 4 pages   6 no cookie: /shop/cart, entered
+//     from the referring page numbered 3 (a referrer row, not the page /thanks)
 //   7 cookie 8, user 2, return flag: /index
 // File hits: session 6 downloads /dl/cat.pdf (hits 0 and 1); session 3's hits 2 and 3 begin
 // with an unknown page, which ends its files; the second files row carries a damaged count.
@@ -57,15 +59,16 @@ void WriteStore(const std::filesystem::path& path) {
                                  i("TIME_IN"), i("TIME_OUT"), s("EXT"), s("CODE"), i("QUERY_ID"),
                                  i("SHORT_REF_ID")}),
               0);
-    const Hit hits[] = {{1, 1},          {2, 3}, {3, 3}, {4, 1},  {5, 1},
-                        {5, 4, true, 7}, {6, 2}, {7, 1}, {99, 3}, {-4, 3}};
+    const Hit hits[] = {{1, 1}, {2, 3},          {3, 3}, {4, 1},
+                        {5, 1}, {5, 4, true, 7}, {6, 2}, {6, 3, false, -1, true},
+                        {7, 1}, {99, 3},         {-4, 3}};
     std::int32_t key = 1;
     for (const Hit& h : hits) {
         unsigned char rec[41] = {' '};
         le::PutI32(rec + 1, key++);
         le::PutI32(rec + 5, h.session);
         le::PutI32(rec + 17, h.url);
-        le::PutU16(rec + 29, h.post ? 0x8 : 0);
+        le::PutU16(rec + 29, static_cast<std::uint16_t>((h.post ? 0x8 : 0) | (h.referrer ? 0x1 : 0)));
         le::PutI32(rec + 33, -1);
         le::PutI32(rec + 37, h.shortRef);
         ASSERT_EQ(store.insertRecord(path, kClickPathDetailTable, rec, sizeof rec), 0);
@@ -161,7 +164,8 @@ TEST_F(ConversionPass, GoalTypes) {
         ConversionGoal goal;
         std::vector<std::int32_t> converted;
     } cases[] = {
-        // A later session of the cookie counts (1 through 2), an earlier one does not (4).
+        // A later session of the cookie counts (1 through 2), an earlier one does not (4); a
+        // referrer row is no visit of the page (6).
         {"page", Goal(kActionVisitPage, "/thanks.html"), {1, 2, 3}},
         {"directory", Goal(kActionVisitDirectory, "/shop/"), {5, 6}},
         // A download is looked for among the sessions' file hits.

@@ -138,5 +138,37 @@ TEST(VisitRows, LogTextsCannotBreakTheForms) {
     EXPECT_NE(byCookie.text.find("\t[NC?] 10.0.0.1\t"), std::string::npos);
 }
 
+// The rows are UTF-8; a Unicode project's text lines show its percent-escaped UTF-8 decoded,
+// while the CSV and HTML forms keep the escapes as logged.
+TEST(VisitRows, UnicodeProjectsDecodeTheTextLines) {
+    ClickAbuseRecord r;
+    r.address = "10.0.0.1";
+    r.cookie = "caf\xe9";
+    r.referrer = "http://www.search.test/search";
+    r.phrase = "%D0%96%D0%96+%D8%A7";
+    r.pageId = 4;
+    const auto page = [](std::int32_t) { return std::string("/%D0%96.html"); };
+    struct Case {
+        bool unicode;
+        const char* text; // what the text line holds
+        const char* absent;
+    } cases[] = {
+        {true, "\xD0\x96\xD0\x96+", "%D0%96"},
+        {true, "\t/\xD0\x96.html", "%D8%A7"},
+        {false, "?q=%D0%96%D0%96+%D8%A7\t/%D0%96.html", "\xD0\x96"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SectionTexts out;
+        WriteVisitRows({r}, {nullptr, nullptr, page, false, c.unicode}, out);
+        EXPECT_NE(out.text.find(c.text), std::string::npos) << out.text;
+        EXPECT_EQ(out.text.find(c.absent), std::string::npos) << out.text;
+        EXPECT_NE(out.text.find("caf\xC3\xA9"), std::string::npos);
+        EXPECT_NE(out.csv.find("'caf\xC3\xA9'"), std::string::npos);
+        EXPECT_NE(out.csv.find("?q=%D0%96%D0%96+%D8%A7"), std::string::npos);
+        EXPECT_NE(out.html.find("/%D0%96.html"), std::string::npos);
+    }
+}
+
 } // namespace
 } // namespace quarn

@@ -5,6 +5,7 @@
 #include "TempDir.h"
 #include "platform/Bytes.h"
 #include "reports/GlobalReports.h"
+#include "visitors/CookieManager.h"
 
 namespace quarn {
 namespace {
@@ -25,11 +26,13 @@ std::unique_ptr<PAGE_TREE> Node(std::int32_t page, std::int32_t time) {
 class ClickTrailRows : public ::testing::Test {
   protected:
     // One click-path pass over the sessions added by build; the detail rows as stored.
-    template <class Build> std::vector<Detail> Run(Build build, std::int32_t base = -1) {
+    template <class Build>
+    std::vector<Detail> Run(Build build, std::int32_t base = -1, CookieManager* cookies = nullptr) {
         test::ReportPass pass(day_);
         build(pass);
         auto setup = test::SetupFor(dir_ / "General.db", pass, base);
         setup.clickPathOption = true;
+        setup.cookies = cookies;
         {
             GlobalReports run(setup);
             EXPECT_TRUE(run.OpenStores());
@@ -192,6 +195,26 @@ TEST_F(ClickTrailRows, AnOlderStoreKeepsItsShorterSessionRows) {
         sessions.push_back(master.getLong(1));
     EXPECT_EQ(sessions, (std::vector<std::int32_t>{42, 43, 44}));
     EXPECT_EQ(GetLastSessionNo(cps), 44);
+}
+
+// A visitor's other visits are looked up by cookie number once the store has numbered a cookie;
+// the index then covers the visits of earlier passes too.
+TEST_F(ClickTrailRows, TheStoreIsIndexedOnCookieNumbersOnceItHasNumberedACookie) {
+    CookieManager cookies("shop.example", dir_.path(), "sid", 1, "");
+    const auto index =
+        DBInterface::indexFolderFor(ClickPathStoreFor(dir_ / "General.db")) / "CLPATH_MASTERi3";
+    Run([&](test::ReportPass& pass) { pass.Add({.start = 0, .address = "10.1.0.1", .trail = {5}}); }, -1,
+        &cookies);
+    EXPECT_FALSE(std::filesystem::exists(index)); // no cookie yet
+    Run([&](test::ReportPass& pass) { pass.Add({.start = 9, .cookie = "c1", .trail = {5}}); }, -1, &cookies);
+    EXPECT_TRUE(std::filesystem::exists(index));
+    DBInterface db;
+    const auto cps = ClickPathStoreFor(dir_ / "General.db");
+    ASSERT_EQ(db.openDatabase(cps), 0);
+    DBResultSet visits(ClickPathMasterFields());
+    const std::int32_t cookieNumber = cookies.NumberedCookies().Find("c1");
+    EXPECT_EQ(db.selectFromIndex(cps, kClickPathMasterTable, visits, &cookieNumber, 3, true, nullptr, index),
+              1);
 }
 
 } // namespace

@@ -160,6 +160,33 @@ TEST_F(CountriesReport, VisitLengthsAverageOverTheTimedSessions) {
     const ResultCell de = CellOf(t, out.rows[1], 83);
     EXPECT_EQ(de.text, " 1.50");
     EXPECT_EQ(de.count, 1);
+
+    // A cumulative project derives the cell again from the summed lengths and counts.
+    ASSERT_EQ(out.sums.at(1).size(), 4u);
+    EXPECT_EQ(out.sums.at(1)[2], 12000.0);
+    EXPECT_EQ(out.sums.at(1)[3], 2.0);
+    std::vector<double> merged = out.sums.at(1);
+    merged[2] += out.sums.at(2)[2];
+    merged[3] += out.sums.at(2)[3];
+    std::vector<unsigned char> row = out.rows[0];
+    DeriveCountriesCells(t, row, merged, 1);
+    const ResultCell both = CellOf(t, row, 83);
+    EXPECT_EQ(both.text, "67.17"); // 12,090 s over 3 visits
+    EXPECT_EQ(both.count, 3);
+}
+
+TEST_F(CountriesReport, AVisitGoingOnFromThePreviousRunAddsNoVisitLength) {
+    const ResultTable t = Table(8, {85, 81, 83});
+    Visit("10.0.0.1").timedLength = 60;
+    ReportSession& rest = Visit("10.0.0.1");
+    rest.timedLength = 600;
+    rest.continues = true;
+    const ReportOutput out =
+        BuildCountriesReport(t, definition_, Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 10)), Zones());
+    ASSERT_EQ(out.rows.size(), 1u);
+    const ResultCell fr = CellOf(t, out.rows[0], 83);
+    EXPECT_EQ(fr.text, " 1.00");
+    EXPECT_EQ(fr.count, 1);
 }
 
 TEST_F(CountriesReport, NamesComeFromTheCountryListOfTheImportedRanges) {

@@ -207,6 +207,9 @@ class MergeKinds : public ::testing::Test {
         const char* name;
     };
     using Values = std::vector<std::string>; // one text per cell after PRIMARY_KEY; numbers as digits
+    static bool IsShare(std::string_view name) {
+        return name == "F_RETURNING_VISITOR" || name == "F_PAID_SEARCH";
+    }
 
     void Write(const std::filesystem::path& store, const std::string& table, const std::vector<Cell>& cells,
                const std::vector<Values>& rows) {
@@ -231,11 +234,17 @@ class MergeKinds : public ::testing::Test {
                     le::PutI32(&r[off], std::stoi(v));
                 else if (cells[k].type == FT_DOUBLE)
                     le::PutF64(&r[off], std::stod(v));
-                else if (std::string(cells[k].name) == "F_RETURNING_VISITOR") {
+                else if (IsShare(cells[k].name)) {
                     // "share/divisor"
                     const auto slash = v.find('/');
                     std::memcpy(&r[off], v.data(), slash);
                     le::PutI32(&r[off + 7], std::stoi(v.substr(slash + 1)));
+                } else if (std::string(cells[k].name) == "F_AVG_NB_PAGES_PER_VIS") {
+                    // "average/pages/visitors"
+                    const auto slash = v.find('/'), second = v.find('/', slash + 1);
+                    std::memcpy(&r[off], v.data(), slash);
+                    le::PutI32(&r[off + 12], std::stoi(v.substr(slash + 1, second - slash - 1)));
+                    le::PutI32(&r[off + 16], std::stoi(v.substr(second + 1)));
                 } else
                     std::memcpy(&r[off], v.data(),
                                 std::min<std::size_t>(v.size(), static_cast<std::size_t>(cells[k].width)));
@@ -266,9 +275,13 @@ class MergeKinds : public ::testing::Test {
                     v.push_back(std::to_string(le::GetI32(c)));
                 else if (f[k].type == FT_DOUBLE)
                     v.push_back(std::to_string(le::GetF64(c)));
-                else if (f[k].Name() == "F_RETURNING_VISITOR")
+                else if (IsShare(f[k].Name()))
                     v.push_back(std::string(reinterpret_cast<const char*>(c)) + "/" +
                                 std::to_string(le::GetI32(c + 7)));
+                else if (f[k].Name() == "F_AVG_NB_PAGES_PER_VIS")
+                    v.push_back(std::string(reinterpret_cast<const char*>(c)) + "/" +
+                                std::to_string(le::GetI32(c + 12)) + "/" +
+                                std::to_string(le::GetI32(c + 16)));
                 else
                     v.push_back(std::string(reinterpret_cast<const char*>(c),
                                             ::strnlen(reinterpret_cast<const char*>(c),
@@ -317,6 +330,15 @@ TEST_F(MergeKinds, RowsMatchByKeyAndSubKeyAndKeepTheirSharesAndOwnersRight) {
           {"3", "/a", "y.example", "2", "4", "1"},
           {"4", "/b", "", "1", "0", "0"},
           {"5", "/b", "y.example", "1", "9", "4"}}},
+        {"the report engine's averages and shares from the summed counts",
+         16,
+         {{FT_TEXT, 20, "PAGE"},
+          {FT_NUMERIC, 4, "F_NB_VISITS"},
+          {FT_TEXT, 20, "F_AVG_NB_PAGES_PER_VIS"},
+          {FT_TEXT, 11, "F_PAID_SEARCH"}},
+         {{"/a", "2", "6.50/13/2", "50.00/2"}},
+         {{"/a", "2", "2.00/4/2", "0.00/2"}, {"/b", "1", "1.00/1/1", "100.00/1"}},
+         {{"1", "/a", "4", "4.25/17/4", "25.00/4"}, {"2", "/b", "1", "1.00/1/1", "100.00/1"}}},
         {"a table of texts only: every cell is the key",
          99,
          {{FT_TEXT, 8, "A"}, {FT_TEXT, 8, "B"}},
@@ -359,6 +381,44 @@ TEST_F(MergeKinds, ASessionListIsRankedAgainAndCutToItsLimit) {
                                    {"2", "ann", "5"},
                                    {"3", "cy", "3"},
                                    {"4", "3 estimated AOL America visitors", "4"}}));
+}
+
+// A row of the newer run marked as the rest of a visit of the older run joins the row of that
+// visit: the older row of the same visitor (identity and its kind) that began last before it.
+TEST_F(MergeKinds, AVisitGoingOnFromTheOlderRunJoinsItsFirstRow) {
+    GlobalReportsDefinition d;
+    d.columns.emplace_back(106, "Date/Time");
+    d.columns.emplace_back(102, "Visitor");
+    d.columns.emplace_back(0, "Pages");
+    d.columns.emplace_back(113, "Click Path");
+    d.defSortCol = 1; // the start
+    d.max_number_displayed = 1000;
+    const DefinitionLookup lookup = [&d](int id) { return id == 36 ? &d : nullptr; };
+    const std::vector<Cell> cells = {{FT_NUMERIC, 4, "F_DATE_TIME"},
+                                     {FT_TEXT, 35, "F_USER_ID_GEN"},
+                                     {FT_NUMERIC, 4, "NB_PAGES_ACCESSED"},
+                                     {FT_NUMERIC, 4, "F_CLICKPATH"}};
+    const auto run = dir_ / "run.db", cumulative = dir_ / "cum.db";
+    Write(cumulative, "r_36", cells,
+          {{"100", "10.0.0.1", "2", "1"}, {"500", "10.0.0.1", "3", "2"}, {"900", "10.0.0.2", "1", "3"}});
+    // Rows 1 and 3 go on with a visit of the older run; 10.0.0.9 began none there.
+    Write(run, "r_36", cells,
+          {{"1000", "10.0.0.1", "4", "4"}, {"1100", "10.0.0.2", "1", "5"}, {"1200", "10.0.0.9", "2", "6"}});
+    {
+        DBInterface db;
+        ASSERT_EQ(db.openDatabase(run), 0);
+        ASSERT_TRUE(WriteReportSums(db, run, 36, {{1, {1.0}}, {3, {1.0}}}));
+    }
+    std::string error;
+    ASSERT_TRUE(MergeIntoCumulative(run, cumulative, lookup, {}, &error)) << error;
+    EXPECT_EQ(Read(cumulative, "r_36"), (std::vector<Values>{{"1", "1200", "10.0.0.9", "2", "6"},
+                                                             {"2", "1100", "10.0.0.2", "1", "5"},
+                                                             {"3", "900", "10.0.0.2", "1", "3"},
+                                                             {"4", "500", "10.0.0.1", "7", "2"},
+                                                             {"5", "100", "10.0.0.1", "2", "1"}}));
+    DBInterface db;
+    ASSERT_EQ(db.openDatabase(cumulative), 0);
+    EXPECT_TRUE(ReadReportSums(db, cumulative, 36).empty()); // the merged rows continue nothing
 }
 
 // The cross table of pages and engines of one month: its engine columns named after that

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
+#include <set>
 
 #include "goals/ActionClasses.h"
 #include "reports/ReportListRows.h"
@@ -276,6 +278,54 @@ TEST(ReportListRows, MailFilterAndPaidMarksOfTheExternalReferrers) {
     other.mailFilter = 1;
     EXPECT_EQ(BuildReportListRows(4, Definition(), cols, records, other).topRows.size(), 3u)
         << "only report 21 filters";
+}
+
+// Large lists are built in parts side by side: the filtered rows keep the records' order, each
+// numeric key padded to the widest of the column; a build cancelled half-way holds only rows it
+// finished, every one whole.
+TEST(ReportListRows, PartsBuiltSideBySideKeepOrderAndStopWhole) {
+    class Shared final : public ListRecords {
+      public:
+        explicit Shared(std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i)
+                keys_.push_back((i % 2 ? "www.site" : "mail.host") + std::to_string(i));
+        }
+        std::size_t Count() const override { return keys_.size(); }
+        std::int32_t Key(std::size_t i) const override { return static_cast<std::int32_t>(i + 1); }
+        ResultCell Cell(std::size_t i, std::size_t c) const override {
+            return c == 0 ? quarn::Text(keys_[i]) : Num(static_cast<std::int64_t>(i));
+        }
+        bool ConcurrentReads() const override { return true; }
+        std::string_view Text(std::size_t i, std::size_t) const override { return keys_[i]; }
+
+      private:
+        std::vector<std::string> keys_;
+    };
+    const std::vector<ResultColumn> cols = {Col(4, CellKind::Text, 255, "Referer"),
+                                            Col(81, CellKind::Integer)};
+    const Shared records(30000); // above the rows built in one part
+    ReportListState state;
+    state.mailFilter = 1;
+    const ReportListContent all = BuildReportListRows(21, Definition(), cols, records, state);
+    ASSERT_EQ(all.topRows.size(), 15000u);
+    for (std::size_t r = 0; r < all.rows.size(); ++r) {
+        EXPECT_EQ(all.rows[r].primaryKey, static_cast<std::int32_t>(2 * r + 1));
+        EXPECT_EQ(all.rows[r].rowIndex, static_cast<std::int32_t>(r));
+        ASSERT_EQ(all.rows[r].cells[1].size(), all.rows.back().cells[1].size()) << r; // padded alike
+    }
+
+    std::atomic<int> asked{0};
+    const ReportListContent stopped =
+        BuildReportListRows(21, Definition(), cols, records, state, {}, nullptr, [&] { return ++asked > 6; });
+    EXPECT_LT(stopped.rows.size(), 15000u);
+    EXPECT_FALSE(stopped.rows.empty());
+    std::set<std::int32_t> keys;
+    for (const ListViewRow& row : stopped.rows) {
+        ASSERT_EQ(row.CellCount(), all.rows.front().CellCount());
+        EXPECT_EQ(row.Text(0).substr(0, 4), "mail");
+        EXPECT_TRUE(keys.insert(row.primaryKey).second);
+    }
+    EXPECT_EQ(stopped.topRows.size(), stopped.rows.size());
 }
 
 TEST(ReportListRows, AnOwnerKeyReportListsTopRowsWithViewDetail) {

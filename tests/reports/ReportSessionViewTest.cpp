@@ -11,13 +11,17 @@ using test::ReportPass;
 
 TEST(ReportSessionView, ViewsOfTheScanSessions) {
     ReportPass pass(test::Noon(2009, 3, 7));
-    pass.Add({.start = 0,
-              .hits = 3,
-              .pages = 2,
-              .kiloBytes = 4.5,
-              .address = "10.0.0.1",
-              .cookie = "c1",
-              .returning = true});
+    ClickPathSession& first = pass.Add({.start = 0,
+                                        .hits = 3,
+                                        .pages = 2,
+                                        .kiloBytes = 4.5,
+                                        .address = "10.0.0.1",
+                                        .cookie = "c1",
+                                        .returning = true});
+    // Its pages span from the first one's start to the last one's end.
+    first.pageHits.push_back(SessionPageHit{.time = first.firstHitTime});
+    first.pageHits.push_back(
+        SessionPageHit{.time = first.firstHitTime + 30, .leaveTime = first.firstHitTime + 95});
     ClickPathSession& b =
         pass.Add({.start = 60, .address = "10.0.0.2", .cookie = "-", .user = "ann", .spider = true});
     b.spiderName = "Google";
@@ -35,6 +39,7 @@ TEST(ReportSessionView, ViewsOfTheScanSessions) {
     EXPECT_EQ(a.hitCount, 3);
     EXPECT_EQ(a.netPages, 2);
     EXPECT_DOUBLE_EQ(a.kiloBytes, 4.5);
+    EXPECT_EQ(a.timedLength, 95); // the countries' length of a visit
     EXPECT_FALSE(a.spider || a.robot || a.aol || a.continues || a.filteredOut);
 
     const ReportSession& v = views.sessions[1];
@@ -44,6 +49,7 @@ TEST(ReportSessionView, ViewsOfTheScanSessions) {
     EXPECT_EQ(v.spiderName, "Google");
     ASSERT_EQ(v.hits.size(), 1u);
     EXPECT_EQ(v.hits[0].status, 304);
+    EXPECT_EQ(v.timedLength, -1); // no timed page
 
     const ReportSession& c = views.sessions[2];
     EXPECT_TRUE(c.robot && c.aol && c.continues);

@@ -1,5 +1,6 @@
 // A click-path store for the tests of the windows that read sessions back: TABLE_PAGES,
-// TABLE_QUERY_EXT and the CLPATH_DETAIL hits of the sessions, indexed by session.
+// TABLE_QUERY_EXT and the CLPATH_DETAIL hits of the sessions, indexed by session; the sessions'
+// CLPATH_MASTER rows with their cookie and user numbers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -43,6 +44,27 @@ inline void WriteClickPathHits(const std::filesystem::path& path, const std::vec
         ASSERT_EQ(store.insertRecord(path, kClickPathDetailTable, rec, sizeof rec), 0);
     }
     ASSERT_EQ(store.createIndex(path, kClickPathDetailTable, 1, true, false), 0);
+    store.closeDatabase(path);
+}
+
+struct FixtureMaster {
+    std::int32_t session, cookie, user, firstDate;
+};
+
+// Adds CLPATH_MASTER (nine fields) with one row per session to the store at path.
+inline void WriteClickPathMasters(const std::filesystem::path& path,
+                                  const std::vector<FixtureMaster>& sessions) {
+    DBInterface store;
+    ASSERT_EQ(store.openDatabase(path), 0);
+    ASSERT_EQ(store.createTable(path, kClickPathMasterTable, ClickPathMasterFields(9)), 0);
+    std::int32_t key = 1;
+    for (const FixtureMaster& m : sessions) {
+        unsigned char rec[1 + 36] = {' '};
+        const std::int32_t v[] = {key++, m.session, 0, m.cookie, m.user, 0, 0, 0, m.firstDate};
+        for (int k = 0; k < 9; ++k)
+            le::PutI32(rec + 1 + 4 * k, v[k]);
+        ASSERT_EQ(store.insertRecord(path, kClickPathMasterTable, rec, sizeof rec), 0);
+    }
     store.closeDatabase(path);
 }
 

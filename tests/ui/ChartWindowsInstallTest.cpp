@@ -272,13 +272,16 @@ TEST_F(Charts, HistoricalChartOfAPageRowFromItsSessions) {
     EXPECT_EQ(messages.shown().back().text, kAolVisitorsMessage);
     std::vector<std::vector<std::string>> rows;
     std::vector<std::int32_t> missing;
-    hooks.visitorList = [&](const PointVisitorRows& r, const std::vector<std::int32_t>&, const std::string&) {
+    hooks.visitorList = [&](const std::filesystem::path& at, const PointVisitorRows& r,
+                            const std::vector<std::int32_t>&, const std::string&) {
+        EXPECT_EQ(at, store);
         rows = r.rows;
         missing = r.missing;
     };
     PointDetailsFor(doc, 16, hooks)({31, 32, -1, 99}, "detail");
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"0.0.4.210", "2008/01/28 10:00:00", "2", "0", "", ""}));
+    EXPECT_EQ(rows[0],
+              (std::vector<std::string>{"0.0.4.210", "2008/01/28 10:00:00", "2", "0", "UNRESOLVED", ""}));
     EXPECT_EQ(rows[1][5], "Content Network (Google)");
     EXPECT_EQ(rows[2], (std::vector<std::string>{"Group of AOL users", "-", "-", "-"}));
     EXPECT_EQ(missing, (std::vector<std::int32_t>{99}));
@@ -287,6 +290,21 @@ TEST_F(Charts, HistoricalChartOfAPageRowFromItsSessions) {
     EXPECT_EQ(legends, (std::vector<std::string>{"Nb Hits(including images): max=3, min =0",
                                                  "Nb Visits: max=2, min =0",
                                                  "% returning visitors: max=100.00, min =0.00"}));
+
+    // Under the quick date filter the row's sessions are the window's: one day, no chart.
+    struct OneSession final : DateWindowReport {
+        std::int32_t ReportId() const override { return 16; }
+        std::unique_ptr<ListRecords> Rows(const std::vector<ResultColumn>&) override { return nullptr; }
+        void GetVisitorsForKey(std::string_view key, std::vector<std::int32_t>& ids) const override {
+            if (key == "/index.html") ids.push_back(31);
+        }
+    } window;
+    view.SetDateWindow(&window);
+    titles.clear();
+    view.Handlers().Run(request);
+    view.SetDateWindow(nullptr);
+    EXPECT_TRUE(titles.empty());
+    EXPECT_EQ(messages.shown().back().text, kTwoPointsNeededMessage);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "ui/CHMXChart.h"
 #include "ui/CHMXChart2.h"
 #include "ui/HistoryChartWindow.h"
+#include "util/SiteContext.h"
 
 namespace quarn {
 namespace {
@@ -225,6 +226,22 @@ TEST_F(Charts, InboundAndOutboundHistory) {
     EXPECT_EQ(noOutbound.Model().CurveCount(), 0);
     noOutbound.Render();
     EXPECT_TRUE(noOutbound.HotSpots().empty());
+}
+
+TEST_F(Charts, TitlesAreDecodedUnderTheUnicodeSwitch) {
+    const bool before = CurrentSite().unicodeCharset;
+    for (const bool unicode : {false, true}) {
+        CurrentSite().unicodeCharset = unicode;
+        const char* expected = unicode ? "Visits per Page:/\x80uro" : "Visits per Page:/%e2%82%acuro";
+        DailyHistoryChart chart = History(5, {"Nb Hits"});
+        chart.title = "Visits per Page:/%e2%82%acuro";
+        EXPECT_EQ(MakeHistoryChartWindow(chart, nullptr)->Model().title, expected);
+        CHMXChart2 window;
+        window.inboundTitle = "Inbound clicks to /%e2%82%acuro";
+        window.OnSelectDirection(0);
+        EXPECT_EQ(window.Model().title, unicode ? "Inbound clicks to /\x80uro" : window.inboundTitle);
+    }
+    CurrentSite().unicodeCharset = before;
 }
 
 TEST_F(Charts, ViewerStretchesRowChartPictures) {

@@ -8,10 +8,14 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "HttpTestServer.h"
+#include "ReportStoreFixture.h"
 #include "Screenshots.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
@@ -19,7 +23,9 @@
 #include "clickpath/SearchPosition.h"
 #include "clickpath/WebServices.h"
 #include "platform/Ansi.h"
+#include "store/ReportFieldCode.h"
 #include "ui/CDaoListView.h"
+#include "ui/ReportListModel.h"
 #include "ui/ReportRowActions.h"
 #include "ui/WebLookupsInstall.h"
 
@@ -104,6 +110,69 @@ TEST(WebLookupCommands, RowNamesArriveOnTheGuiThread) {
     EXPECT_EQ(names[1].text, "host-10.0.0.2");
     EXPECT_TRUE(onGuiThread);
     EXPECT_FALSE(controller.Busy());
+}
+
+std::vector<std::string> FirstColumn(const CDaoListView& list) {
+    std::vector<std::string> texts;
+    for (int r = 0; r < list.Model().rowCount(); ++r)
+        texts.push_back(list.Model().index(r, 0).data().toString().toStdString());
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+// Runs "Fetch the DNS" on every row of the list and waits for the names.
+void FetchEveryRowsDns(CDaoListView& list, RowDnsController& dns,
+                       const std::function<void()>& meanwhile = {}) {
+    QEventLoop loop;
+    const auto done = QObject::connect(&dns, &RowDnsController::NamesReady, &loop, &QEventLoop::quit);
+    list.selectAll();
+    list.RunMenuCommand(kCmdFetchDns);
+    if (meanwhile) meanwhile();
+    if (dns.Busy()) {
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QObject::disconnect(done);
+}
+
+TEST(WebLookupCommands, FetchTheDnsNamesTheListRowsAndStoresThem) {
+    test::TempDir data;
+    test::ScriptedMessages messages;
+    CDaoViewDoc doc{data.path()};
+    doc.SetProjectPaths();
+    ASSERT_TRUE(doc.LoadProjectDatabase());
+    const auto& columns = doc.project.reportDefinitions.at(kHostsReport).columns;
+    test::WriteReportRows(doc.resultStorePath, kHostsReport, columns,
+                          {{{fieldcode::kSpiderName, "10.0.0.1"}},
+                           {{fieldcode::kSpiderName, "Examplebot"}},
+                           {{fieldcode::kSpiderName, "10.0.0.3"}}});
+    CDaoListView list(doc);
+    std::atomic<int> lookups{0};
+    RowDnsController& dns = InstallRowDns(list, doc, 10s, [&lookups](const std::string& address) {
+        ++lookups;
+        return address == "10.0.0.3" ? std::string() : "host-" + address + ".example";
+    });
+    doc.currentReportId = kHostsReport;
+    list.ShowReport(kHostsReport);
+    ASSERT_EQ(list.Model().rowCount(), 3);
+
+    FetchEveryRowsDns(list, dns);
+    EXPECT_EQ(lookups.load(), 2);
+    EXPECT_TRUE(messages.Saw("Cannot resolve Examplebot since it is not an IP number"));
+    // No answer keeps the address; the names are in the list at once and in the store after.
+    const std::vector<std::string> named{"10.0.0.3", "Examplebot", "host-10.0.0.1.example"};
+    EXPECT_EQ(FirstColumn(list), named);
+    list.ShowReport(kHostsReport);
+    EXPECT_EQ(FirstColumn(list), named);
+
+    // Names that come back once the list shows something else are stored, never put into it.
+    test::WriteReportRows(doc.resultStorePath, kHostsReport, columns,
+                          {{{fieldcode::kSpiderName, "10.0.0.4"}}});
+    list.ShowReport(kHostsReport);
+    FetchEveryRowsDns(list, dns, [&list] { list.Clear(); });
+    EXPECT_EQ(list.Model().rowCount(), 0);
+    list.ShowReport(kHostsReport);
+    EXPECT_EQ(FirstColumn(list), (std::vector<std::string>{"host-10.0.0.4.example"}));
 }
 
 TEST(WebLookupCommands, LogLineSearchRunsBehindTheDialog) {

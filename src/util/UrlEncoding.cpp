@@ -1,4 +1,4 @@
-#include "clickpath/UrlEncoding.h"
+#include "util/UrlEncoding.h"
 
 namespace quarn {
 

@@ -1,0 +1,87 @@
+// Computations of the report run started ahead of their turn: worker threads take the tasks in
+// the order they were added, and the run's own thread takes each result when the run reaches
+// it (computing it there when no worker has started it yet). A task only reads what no step
+// before its turn changes; whatever a task writes to a store is written at its turn, by the
+// run's own thread, so the stores see the same writes in the same order as on one thread.
+#pragma once
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace quarn {
+
+// How many threads the report run may use; 1 computes every report at its turn on the run's
+// thread. 0 (the default): the machine's cores, at most 4.
+void SetReportThreads(int threads);
+int ReportThreads();
+
+template <typename Result> class AheadTasks {
+  public:
+    using Task = std::function<Result()>;
+
+    AheadTasks() = default;
+    AheadTasks(const AheadTasks&) = delete;
+    AheadTasks& operator=(const AheadTasks&) = delete;
+    // Waits for the workers: a task never outlives what it reads.
+    ~AheadTasks() {
+        for (std::thread& t : workers_)
+            t.join();
+    }
+
+    void Add(int key, Task task) {
+        auto e = std::make_unique<Entry>();
+        e->task = std::move(task);
+        e->result = e->done.get_future();
+        byKey_[key] = e.get();
+        entries_.push_back(std::move(e));
+    }
+    // Starts up to `workers` threads on the tasks added so far.
+    void Start(int workers) {
+        for (int i = 0; i < workers && static_cast<std::size_t>(i) < entries_.size(); ++i)
+            workers_.emplace_back([this] { Work(); });
+    }
+    bool Has(int key) const { return byKey_.count(key) != 0; }
+    // The task's result (once); its error is thrown here.
+    Result Take(int key) {
+        Entry& e = *byKey_.at(key);
+        byKey_.erase(key);
+        if (!e.claimed.exchange(true)) Run(e);
+        return e.result.get();
+    }
+
+  private:
+    struct Entry {
+        Task task;
+        std::atomic<bool> claimed{false};
+        std::promise<Result> done;
+        std::future<Result> result;
+    };
+    static void Run(Entry& e) {
+        try {
+            e.done.set_value(e.task());
+        } catch (...) {
+            e.done.set_exception(std::current_exception());
+        }
+    }
+    void Work() {
+        for (;;) {
+            const std::size_t i = next_.fetch_add(1);
+            if (i >= entries_.size()) return;
+            Entry& e = *entries_[i];
+            if (!e.claimed.exchange(true)) Run(e);
+        }
+    }
+
+    std::vector<std::unique_ptr<Entry>> entries_;
+    std::map<int, Entry*> byKey_;
+    std::atomic<std::size_t> next_{0};
+    std::vector<std::thread> workers_;
+};
+
+} // namespace quarn
