@@ -37,25 +37,6 @@ std::string_view TextDictionary::Keep(std::string_view text) {
     return {at + sizeof size, text.size()};
 }
 
-std::string_view TextDictionary::KeptText(const char* data) {
-    std::uint32_t size;
-    std::memcpy(&size, data - sizeof size, sizeof size);
-    return {data, size};
-}
-
-std::uint32_t TextDictionary::HashOf(std::string_view text) {
-    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
-}
-
-std::size_t TextDictionary::Probe(std::string_view text, std::uint32_t hash) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-        const Slot& s = slots_[at];
-        if (s.data == nullptr) return at;
-        if (s.hash == hash && KeptText(s.data) == text) return at;
-    }
-}
-
 void TextDictionary::Grow() {
     std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
     old.swap(slots_);
@@ -69,14 +50,7 @@ void TextDictionary::Grow() {
     }
 }
 
-bool TextDictionary::Full() const { return (count_ + 1) * 4 > slots_.size() * 3; }
-
-std::int32_t TextDictionary::Number(std::string_view text) {
-    // Room first, so that one probe finds the text or the place it goes to.
-    if (Full()) Grow();
-    const std::uint32_t hash = HashOf(text);
-    Slot& s = slots_[Probe(text, hash)];
-    if (s.data != nullptr) return s.number;
+std::int32_t TextDictionary::NumberNew(Slot& s, std::string_view text, std::uint32_t hash) {
     if (count_ >= maxTexts_ || next_ < 0 || next_ == kMaxNumber) return -1;
     const std::int32_t number = next_++;
     const std::string_view kept = Keep(text);
@@ -146,12 +120,7 @@ void TextDictionary::FileText(std::int32_t number, std::string_view kept) {
     farNumbers_.emplace(number, kept);
 }
 
-std::optional<std::string_view> TextDictionary::Text(std::int32_t number) const {
-    if (number >= 0 && static_cast<std::size_t>(number) < byNumber_.size()) {
-        const std::string_view text = byNumber_[static_cast<std::size_t>(number)];
-        if (text.data() != nullptr) return text;
-    }
-    if (farNumbers_.empty()) return std::nullopt;
+std::optional<std::string_view> TextDictionary::FarText(std::int32_t number) const {
     auto it = farNumbers_.find(number);
     if (it == farNumbers_.end()) return std::nullopt;
     return it->second;

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -32,7 +34,13 @@ class TextDictionary {
 
     // The text's number. An unknown text gets the next number (which then grows by one), or -1
     // when the dictionary is full.
-    std::int32_t Number(std::string_view text);
+    std::int32_t Number(std::string_view text) {
+        // Room first, so that one probe finds the text or the place it goes to.
+        if (Full()) Grow();
+        const std::uint32_t hash = HashOf(text);
+        Slot& s = slots_[Probe(text, hash)];
+        return s.data != nullptr ? s.number : NumberNew(s, text, hash);
+    }
     // Enters a stored row: a text keeps its first number and a number its first text; the next
     // number moves past number. Rows beyond the limit are entered too (they are numbered already).
     void Insert(std::string_view text, std::int32_t number);
@@ -44,7 +52,13 @@ class TextDictionary {
     // -1 when the text is unknown.
     std::int32_t Find(std::string_view text) const;
     // Empty when the number is unknown; the text lives as long as the dictionary is not cleared.
-    std::optional<std::string_view> Text(std::int32_t number) const;
+    std::optional<std::string_view> Text(std::int32_t number) const {
+        if (number >= 0 && static_cast<std::size_t>(number) < byNumber_.size()) {
+            const std::string_view text = byNumber_[static_cast<std::size_t>(number)];
+            if (text.data() != nullptr) return text;
+        }
+        return farNumbers_.empty() ? std::nullopt : FarText(number);
+    }
 
     std::int32_t NextNumber() const { return next_; }
     void SetNextNumber(std::int32_t next) { next_ = next; }
@@ -66,12 +80,28 @@ class TextDictionary {
         std::int32_t number = -1;
     };
 
-    static std::uint32_t HashOf(std::string_view text);
-    static std::string_view KeptText(const char* data);
+    static std::uint32_t HashOf(std::string_view text) {
+        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+    }
+    static std::string_view KeptText(const char* data) {
+        std::uint32_t size;
+        std::memcpy(&size, data - sizeof size, sizeof size);
+        return {data, size};
+    }
     // The place of text, or the free place where it belongs.
-    std::size_t Probe(std::string_view text, std::uint32_t hash) const;
+    std::size_t Probe(std::string_view text, std::uint32_t hash) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            const Slot& s = slots_[at];
+            if (s.data == nullptr) return at;
+            if (s.hash == hash && KeptText(s.data) == text) return at;
+        }
+    }
     // True when one more text would fill the table past three quarters.
-    bool Full() const;
+    bool Full() const { return (count_ + 1) * 4 > slots_.size() * 3; }
+    // Numbers text, which the free place s is waiting for.
+    std::int32_t NumberNew(Slot& s, std::string_view text, std::uint32_t hash);
+    std::optional<std::string_view> FarText(std::int32_t number) const;
     void Grow();
     // A lasting copy of text in the dictionary's own storage; never a null data pointer, so that
     // a numbered empty text differs from an unused number.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ProjectDatabaseFixture.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"
@@ -22,13 +23,6 @@ class NamedZones final : public ZoneManager {
     const std::string& FindZoneByNumber(std::uint32_t) const override { return Unresolved(); }
     std::size_t EntryCount() const override { return names_.size(); }
 };
-
-std::string GeneralText(const std::filesystem::path& db, const std::string& column) {
-    SettingsDatabase d;
-    d.Open(db);
-    DbRecordset rs(d, "SELECT " + column + " FROM [General]");
-    return rs.Ansi(0);
-}
 
 TEST(CDaoViewDocProjectTest, OpeningAProjectCreatesAndReadsItsDatabase) {
     TempDir data;
@@ -62,14 +56,14 @@ TEST(CDaoViewDocProjectTest, ProjectSavesNeverWriteIntoConfMdb) {
 
     doc.SaveClickPathMode(false);
     doc.SaveDiscardQueries(kKeepQueries);
-    EXPECT_EQ(GeneralText(data / "other.mdb", "clickpath"), "1");
-    EXPECT_EQ(GeneralText(doc.projectDatabasePath, "clickpath"), "0");
-    EXPECT_EQ(GeneralText(doc.projectDatabasePath, "iDiscardQueries"), "0");
+    EXPECT_EQ(test::StoredText(data / "other.mdb", "General", "clickpath"), "1");
+    EXPECT_EQ(test::StoredText(doc.projectDatabasePath, "General", "clickpath"), "0");
+    EXPECT_EQ(test::StoredText(doc.projectDatabasePath, "General", "iDiscardQueries"), "0");
     EXPECT_EQ(CurrentSite().queryPolicy, kKeepQueries);
 
     doc.project.general.cookieName = "visitor";
     EXPECT_TRUE(doc.SaveCookieSettings(true));
-    EXPECT_EQ(GeneralText(doc.projectDatabasePath, "cookieName"), "visitor");
+    EXPECT_EQ(test::StoredText(doc.projectDatabasePath, "General", "cookieName"), "visitor");
 }
 
 TEST(CDaoViewDocProjectTest, FtpPasswordIsKeptPerProjectOutsideTheDatabase) {

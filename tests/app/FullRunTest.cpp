@@ -5,6 +5,7 @@
 
 #include "../reports/StoredReport.h"
 #include "LogFixtures.h"
+#include "LogLines.h"
 #include "RunDocument.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
@@ -102,8 +103,14 @@ TEST_F(FullRunTest, AYearlyProjectMergesEachRunIntoItsCumulativeStore) {
 
 TEST_F(FullRunTest, ABrokenInternalLinkReachesTheMissingPagesReport) {
     Analyse("a.log", Records(Utc(2024, 5, 1), 10, 45) +
-                         "10.0.9.9 - - [01/May/2024:12:30:00 +0000] \"GET /gone.html HTTP/1.1\" 404 100 "
-                         "\"http://www.example.org/p1.html\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n");
+                         test::LogLine()
+                             .Address("10.0.9.9")
+                             .At(Utc(2024, 5, 1, 12, 30))
+                             .Url("/gone.html")
+                             .Status(404)
+                             .Referrer("http://www.example.org/p1.html")
+                             .Ncsa() +
+                         "\n");
     const test::StoredReport r13(data / "default/General.db", 13, &doc.project.reportDefinitions.at(13));
     ASSERT_GE(r13.size(), 1u);
     EXPECT_TRUE(r13.Reader().DefinitionMatches());
@@ -112,10 +119,15 @@ TEST_F(FullRunTest, ABrokenInternalLinkReachesTheMissingPagesReport) {
 }
 
 TEST_F(FullRunTest, PaidClicksReachTheBrowserNumbersAndThePaidVisitorFiles) {
-    Analyse("a.log",
-            Records(Utc(2024, 5, 1), 10, 45) +
-                "10.0.9.9 - - [01/May/2024:12:30:00 +0000] \"GET /p1.html?gclid=abc123 HTTP/1.1\" 200 100 "
-                "\"http://www.google.com/search?q=blue+shoes\" \"Mozilla/5.0 (X11; Linux x86_64) Paid\"\n");
+    Analyse("a.log", Records(Utc(2024, 5, 1), 10, 45) +
+                         test::LogLine()
+                             .Address("10.0.9.9")
+                             .At(Utc(2024, 5, 1, 12, 30))
+                             .Url("/p1.html?gclid=abc123")
+                             .Referrer("http://www.google.com/search?q=blue+shoes")
+                             .Agent("Mozilla/5.0 (X11; Linux x86_64) Paid")
+                             .Ncsa() +
+                         "\n");
     EXPECT_NE(test::ReadFileBytes(data / "default/long_browsers").find("Paid"), std::string::npos);
     EXPECT_NE(test::ReadFileBytes(data / "default/keywords_usrs").find("10.0.9.9"), std::string::npos);
 }
@@ -154,28 +166,23 @@ TEST_F(FullRunTest, AVisitSpanningTwoYearlyRunsIsOneVisit) {
     ASSERT_TRUE(doc.CreateProject(u"site", 2, "www.example.org", "", ""));
     doc.SetProjectName(u"site");
     ASSERT_TRUE(doc.ReloadProject(2));
-    const auto line = [](const char* address, const char* date, const char* page) {
-        return std::string(address) + " - - [" + date + " +0000] \"GET " + page +
-               " HTTP/1.1\" 200 100 \"-\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n";
+    const auto line = [](const char* address, std::time_t t, const char* page) {
+        return test::LogLine().Address(address).At(t).Url(page).Ncsa() + "\n";
     };
-    Analyse("1.log", line("10.0.0.1", "01/May/2024:12:00:00", "/a.html") +
-                         line("10.0.0.9", "01/May/2024:23:50:00", "/a.html") +
-                         line("10.0.0.9", "01/May/2024:23:55:00", "/b.html"));
-    Analyse("2.log", line("10.0.0.9", "02/May/2024:00:05:00", "/c.html") +
-                         line("10.0.0.2", "02/May/2024:09:00:00", "/a.html"));
-    DBInterface db;
-    const fs::path store = data / "Projects/site/YearlCumul.db";
-    ASSERT_EQ(db.openDatabase(store), 0);
-    FieldList f;
-    ASSERT_EQ(db.getFieldsFromTable(store, "r_4", f), 0);
-    DBResultSet rows(f);
-    ASSERT_GE(db.select(store, "r_4", rows.getRecordSize(), rows), 0);
-    std::map<std::string, std::pair<std::int32_t, std::int32_t>> days; // day -> visits, hits
-    for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext())
-        days[rows.getText(1)] = {rows.getLong(2), rows.getLong(3)};
-    EXPECT_EQ(days["2024/05/01"], std::make_pair(2, 3));
-    EXPECT_EQ(days["2024/05/02"], std::make_pair(1, 2));
-    EXPECT_EQ(days["Total"], std::make_pair(3, 5));
+    Analyse("1.log", line("10.0.0.1", Utc(2024, 5, 1, 12), "/a.html") +
+                         line("10.0.0.9", Utc(2024, 5, 1, 23, 50), "/a.html") +
+                         line("10.0.0.9", Utc(2024, 5, 1, 23, 55), "/b.html"));
+    Analyse("2.log", line("10.0.0.9", Utc(2024, 5, 2, 0, 5), "/c.html") +
+                         line("10.0.0.2", Utc(2024, 5, 2, 9), "/a.html"));
+    const test::StoredReport r4(data / "Projects/site/YearlCumul.db", 4,
+                                &doc.project.reportDefinitions.at(4));
+    std::map<std::string, std::pair<std::int64_t, std::int64_t>> days; // day -> visits, hits
+    for (std::size_t row = 0; row < r4.size(); ++row)
+        days[r4.Text(row, fieldcode::kDay)] = {r4.Number(row, fieldcode::kVisits),
+                                               r4.Number(row, fieldcode::kHits)};
+    EXPECT_EQ(days["2024/05/01"], std::make_pair(std::int64_t{2}, std::int64_t{3}));
+    EXPECT_EQ(days["2024/05/02"], std::make_pair(std::int64_t{1}, std::int64_t{2}));
+    EXPECT_EQ(days["Total"], std::make_pair(std::int64_t{3}, std::int64_t{5}));
 }
 
 // A zone goal (type 9) loaded with the project finds its zone through the document's managers:
@@ -211,16 +218,30 @@ TEST_F(FullRunTest, AZoneGoalOfTheProjectFindsItsZone) {
 
 // Real logs: a WebDAV request or a damaged line first does not refuse the log.
 TEST_F(FullRunTest, ALogWhoseFirstDataLineIsNotARecordOfItsFormatIsAnalysed) {
-    const std::string fields = "#Software: Microsoft Internet Information Services 8.5\n#Version: 1.0\n"
-                               "#Date: 2024-05-21 00:00:00\n#Fields: date time s-ip cs-method cs-uri-stem "
-                               "cs-uri-query s-port cs-username c-ip cs(User-Agent) cs(Referer) sc-status "
-                               "sc-substatus sc-win32-status time-taken\n";
-    const std::string iis = fields +
-                            "2024-05-21 08:00:00 10.0.0.2 OPTIONS / - 80 - 10.0.0.7 DavClnt - 200 0 0 15\n"
-                            "2024-05-21 08:00:05 10.0.0.2 GET /a.html - 80 - 10.0.0.7 "
-                            "Mozilla/5.0+(X11;+Linux+x86_64) - 200 0 0 31\n"
-                            "2024-05-21 08:01:00 10.0.0.2 GET /b.html - 80 - 10.0.0.8 "
-                            "Mozilla/5.0+(X11;+Linux+x86_64) - 200 0 0 31\n";
+    const std::vector<std::string> w3c = {"date",         "time",
+                                          "s-ip",         "cs-method",
+                                          "cs-uri-stem",  "cs-uri-query",
+                                          "s-port",       "cs-username",
+                                          "c-ip",         "cs(User-Agent)",
+                                          "cs(Referer)",  "sc-status",
+                                          "sc-substatus", "sc-win32-status",
+                                          "time-taken"};
+    const auto iisLine = [&](const char* method, const char* url, const char* client, const char* agent,
+                             int second) {
+        std::string line = test::LogLine()
+                               .Address(client)
+                               .At(Utc(2024, 5, 21, 8, second / 60, second % 60))
+                               .Method(method)
+                               .Url(url)
+                               .Agent(agent)
+                               .W3c(w3c);
+        return line + "\n";
+    };
+    const std::string iis = "#Software: Microsoft Internet Information Services 8.5\n#Version: 1.0\n"
+                            "#Date: 2024-05-21 00:00:00\n" +
+                            test::W3cFields(w3c) + iisLine("OPTIONS", "/", "10.0.0.7", "DavClnt", 0) +
+                            iisLine("GET", "/a.html", "10.0.0.7", "Mozilla/5.0 (X11; Linux x86_64)", 5) +
+                            iisLine("GET", "/b.html", "10.0.0.8", "Mozilla/5.0 (X11; Linux x86_64)", 60);
     const std::string damaged = "\x01\x02 not a record\n" + Records(Utc(2024, 5, 1), 3, 60);
     struct Case {
         const char* name;
@@ -268,16 +289,21 @@ TEST_F(FullRunTest, PageAliasesAreReadBeforeTheAliasSwitchIsSaved) {
 }
 
 TEST_F(FullRunTest, SearchReferrersFillTheEngineAndPhraseCounters) {
-    const auto line = [](const char* address, const char* time, const char* page, const char* referrer) {
-        return std::string(address) + " - - [01/May/2024:" + time + " +0000] \"GET " + page +
-               " HTTP/1.1\" 200 100 \"" + referrer + "\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n";
+    const auto line = [](const char* address, int minute, int second, const char* page,
+                         const char* referrer) {
+        return test::LogLine()
+                   .Address(address)
+                   .At(Utc(2024, 5, 1, 10, minute, second))
+                   .Url(page)
+                   .Referrer(referrer)
+                   .Ncsa() +
+               "\n";
     };
-    Analyse("a.log",
-            line("10.0.1.1", "10:00:00", "/shoes.html", "http://www.google.com/search?q=Blue+Shoes") +
-                line("10.0.1.1", "10:00:30", "/shoes.html", "http://www.google.com/search?q=blue+shoes") +
-                line("10.0.1.2", "10:01:00", "/hats.html", "http://www.google.com/search?q=red+hat") +
-                line("10.0.1.3", "10:02:00", "/hats.html", "http://other.example/links.html") +
-                line("10.0.1.4", "10:03:00", "/index.html", "-"));
+    Analyse("a.log", line("10.0.1.1", 0, 0, "/shoes.html", "http://www.google.com/search?q=Blue+Shoes") +
+                         line("10.0.1.1", 0, 30, "/shoes.html", "http://www.google.com/search?q=blue+shoes") +
+                         line("10.0.1.2", 1, 0, "/hats.html", "http://www.google.com/search?q=red+hat") +
+                         line("10.0.1.3", 2, 0, "/hats.html", "http://other.example/links.html") +
+                         line("10.0.1.4", 3, 0, "/index.html", "-"));
     ASSERT_NE(doc.run.referrers, nullptr);
     const RefererStatistics& stats = doc.run.referrers->Statistics();
     ASSERT_TRUE(stats.phrases.count("blue shoes"));

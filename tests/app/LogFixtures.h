@@ -11,23 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "LogLines.h"
 #include "util/Calendar.h"
 
 namespace quarn::test {
 
 // One combined record at calendar time t (UTC), page /p<n>.html.
 inline std::string CombinedLine(std::time_t t, int n) {
-    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[256];
-    std::snprintf(buf, sizeof buf,
-                  "10.0.%d.%d - - [%02d/%s/%d:%02d:%02d:%02d +0000] \"GET /p%d.html HTTP/1.1\" 200 100 "
-                  "\"http://www.example.org/\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n",
-                  (n / 250) % 250, n % 250 + 1, tm.tm_mday, months[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour,
-                  tm.tm_min, tm.tm_sec, n);
-    return buf;
+    return LogLine()
+               .Address("10.0." + std::to_string((n / 250) % 250) + "." + std::to_string(n % 250 + 1))
+               .At(t)
+               .Url("/p" + std::to_string(n) + ".html")
+               .Referrer("http://www.example.org/")
+               .Ncsa() +
+           "\n";
 }
 
 // One combined record of a request line ("GET /p.html") at calendar time t (UTC), with the
@@ -35,27 +32,19 @@ inline std::string CombinedLine(std::time_t t, int n) {
 inline std::string CombinedRecord(const std::string& address, std::time_t t, const std::string& request,
                                   int status, int bytes, const std::string& referrer,
                                   const std::string& agent, const std::string& cookie = {}) {
-    static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char date[64];
-    std::snprintf(date, sizeof date, "%02d/%s/%d:%02d:%02d:%02d +0000", tm.tm_mday, months[tm.tm_mon],
-                  tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    std::string line = address + " - - [" + date + "] \"" + request + " HTTP/1.1\" " +
-                       std::to_string(status) + " " + std::to_string(bytes) + " \"" + referrer + "\" \"" +
-                       agent + "\"";
-    if (!cookie.empty()) line += " \"" + cookie + "\"";
-    return line + "\n";
-}
-
-inline std::time_t Utc(int year, int month, int day, int hour = 12) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    return timegm(&tm);
+    const std::string::size_type space = request.find(' ');
+    return LogLine()
+               .Address(address)
+               .At(t)
+               .Method(request.substr(0, space))
+               .Url(request.substr(space + 1))
+               .Status(status)
+               .Bytes(bytes)
+               .Referrer(referrer)
+               .Agent(agent)
+               .Cookie(cookie)
+               .Ncsa() +
+           "\n";
 }
 
 // The system's calendar seconds of a UTC time (what record times and "RepInfo.inf" hold).

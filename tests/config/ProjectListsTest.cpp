@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ProjectDbFixture.h"
+#include "ProjectDatabaseFixture.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "ProjectDbFixture.h"
+#include "ProjectDatabaseFixture.h"
 #include "ReadOnlyDatabase.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"

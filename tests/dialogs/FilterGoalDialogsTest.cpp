@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "HeadlessMainWindow.h"
+#include "ProjectDatabaseFixture.h"
 #include "ReadOnlyDatabase.h"
 #include "Screenshots.h"
 #include "ScriptedMessages.h"
@@ -58,17 +59,7 @@ class FilterGoalDialogs : public ::testing::Test {
     }
     // Every row of a select on the project database, each column as UTF-8 text.
     std::vector<std::vector<std::string>> Rows(const std::string& sql) {
-        SettingsDatabase reader;
-        reader.Open(doc->projectDatabasePath);
-        std::vector<std::vector<std::string>> rows;
-        DbRecordset rs(reader, sql);
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            std::vector<std::string> row;
-            for (int c = 0; c < rs.ColumnCount(); ++c)
-                row.push_back(rs.Utf8(c));
-            rows.push_back(std::move(row));
-        }
-        return rows;
+        return test::StoredRows(doc->projectDatabasePath, sql);
     }
     void StoreFilters(int count) {
         GlobalFilterList list;

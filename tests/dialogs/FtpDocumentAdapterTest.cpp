@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LogLines.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"
@@ -14,9 +15,14 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Line(int day, int n) {
-    return "10.0.0." + std::to_string(n) + " - - [" + (day < 10 ? "0" : "") + std::to_string(day) +
-           "/Mar/2024:10:00:00 +0000] \"GET /f" + std::to_string(n) +
-           ".html HTTP/1.1\" 200 10 \"-\" \"Mozilla/5.0\"\n";
+    return test::LogLine()
+               .Address("10.0.0." + std::to_string(n))
+               .At(test::Utc(2024, 3, day, 10))
+               .Url("/f" + std::to_string(n) + ".html")
+               .Bytes(10)
+               .Agent("Mozilla/5.0")
+               .Ncsa() +
+           "\n";
 }
 
 TEST(FtpDocumentAdapter, EveryFetchedLogThatPassesDetectionIsListedInOrderAndAnalysed) {

@@ -13,6 +13,7 @@
 
 #include "../output/ReportStoreFixture.h"
 #include "HttpTestServer.h"
+#include "ProjectDatabaseFixture.h"
 #include "Screenshots.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
@@ -52,13 +53,6 @@ using test::TempDir;
 void WriteFile(const fs::path& p, const std::string& bytes) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string GeneralText(const fs::path& db, const std::string& column) {
-    SettingsDatabase d;
-    d.Open(db);
-    DbRecordset rs(d, "SELECT " + column + " FROM [General]");
-    return rs.Ansi(0);
 }
 
 // A document opened on a temporary data folder, as at start-up.
@@ -121,7 +115,7 @@ TEST_F(ProjectDialogsNewProject, CreatesTheProject) {
     VirtualHostMap hosts;
     ASSERT_TRUE(LoadVirtualHostsFrom(folder / "ReportsDef.mdb", hosts));
     EXPECT_EQ(hosts, (VirtualHostMap{{"blog.example.com", "/blog/"}}));
-    EXPECT_EQ(GeneralText(folder / "ReportsDef.mdb", "sub_domain"), "1");
+    EXPECT_EQ(test::StoredText(folder / "ReportsDef.mdb", "General", "sub_domain"), "1");
     // The source's definitions came along, and the project is open.
     EXPECT_TRUE(doc->project.reportDefinitions.contains(42));
     EXPECT_EQ(doc->GetProjectName(), u"shop");
@@ -216,7 +210,7 @@ TEST_F(ProjectDialogsSiteDomain, QueryChoiceStoresTheScanCodes) {
         SCOPED_TRACE(c.position);
         dlg.queryPolicy()->setCurrentIndex(c.position);
         dlg.OnQueryPolicyChanged(c.position);
-        EXPECT_EQ(GeneralText(doc->projectDatabasePath, "iDiscardQueries"), c.stored);
+        EXPECT_EQ(test::StoredText(doc->projectDatabasePath, "General", "iDiscardQueries"), c.stored);
         EXPECT_EQ(CurrentSite().queryPolicy, std::stoi(c.stored));
         CSelDomainName again(*doc);
         EXPECT_EQ(again.queryPolicy()->currentIndex(), c.position); // shows what was stored
@@ -230,10 +224,10 @@ TEST_F(ProjectDialogsSiteDomain, QueryChoiceStoresTheScanCodes) {
     });
     dlg.OnQueryPolicyChanged(2);
     EXPECT_TRUE(doc->project.queryLists.keep.empty());
-    EXPECT_EQ(GeneralText(doc->projectDatabasePath, "iDiscardQueries"), "2");
+    EXPECT_EQ(test::StoredText(doc->projectDatabasePath, "General", "iDiscardQueries"), "2");
     dlg.OnQueryPolicyChanged(1);
     EXPECT_TRUE(doc->project.queryLists.discard.empty());
-    EXPECT_EQ(GeneralText(doc->projectDatabasePath, "iDiscardQueries"), "0");
+    EXPECT_EQ(test::StoredText(doc->projectDatabasePath, "General", "iDiscardQueries"), "0");
 }
 
 TEST_F(ProjectDialogsSiteDomain, OkCleansTheDomainAndTheCloseBoxIsACancel) {

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ProjectDbFixture.h"
+#include "ProjectDatabaseFixture.h"
 #include "goals/FilterPersistence.h"
+#include "goals/GoalTables.h"
 
 namespace quarn::test {
 namespace {
@@ -38,7 +39,7 @@ class FilterStoreTest : public ::testing::Test {
         return fx.Rows(std::string("SELECT ") + column + " FROM [General] WHERE id = 1")[0][0];
     }
 
-    ProjectDbFixture fx;
+    ProjectDatabaseFixture fx{EnsureGoalTables};
     TempDir results;
     ProjectSettings settings;
     FilterProject project;

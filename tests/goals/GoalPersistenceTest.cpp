@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "ProjectDbFixture.h"
+#include "ProjectDatabaseFixture.h"
 #include "goals/ActionClasses.h"
 #include "goals/ActionCombineActions.h"
 #include "goals/ActionComeFromZone.h"
 #include "goals/GoalEditor.h"
 #include "goals/GoalPersistence.h"
+#include "goals/GoalTables.h"
 
 namespace quarn::test {
 namespace {
@@ -51,7 +52,7 @@ class GoalStoreTest : public ::testing::Test {
         fx.db().Execute("INSERT INTO [" + table + "] VALUES (1, ?, 'old')", {"ACTION_" + std::to_string(id)});
     }
 
-    ProjectDbFixture fx;
+    ProjectDatabaseFixture fx{EnsureGoalTables};
     ReportDefinitionMap reports;
     std::vector<SearchEngineDef> engines;
     GoalProject project;

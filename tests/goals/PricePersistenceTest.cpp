@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ProjectDbFixture.h"
+#include "ProjectDatabaseFixture.h"
 #include "goals/ActionClasses.h"
+#include "goals/GoalTables.h"
 #include "goals/PricePersistence.h"
 
 namespace quarn::test {
@@ -39,7 +40,7 @@ class PriceStoreTest : public ::testing::Test {
         return fx.Rows("SELECT * FROM [" + t + "] ORDER BY keywords");
     }
 
-    ProjectDbFixture fx;
+    ProjectDatabaseFixture fx{EnsureGoalTables};
     std::int32_t current = 19;
     ReportDefinitionMap reports;
     GoalProject goals;

@@ -22,14 +22,13 @@ class DomainUi final : public DocumentUi {
     }
 };
 
+// One combined record of 2024 at "hh:mm:ss".
 inline std::string Line(const char* address, int month, int day, const char* time, const char* page,
                         const char* referrer) {
-    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    char date[32];
-    std::snprintf(date, sizeof date, "%02d/%s/2024:%s", day, kMonths[(month - 1) % 12], time);
-    return std::string(address) + " - - [" + date + " +0000] \"GET " + page + " HTTP/1.1\" 200 100 \"" +
-           referrer + "\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n";
+    int h = 0, m = 0, s = 0;
+    std::sscanf(time, "%d:%d:%d", &h, &m, &s);
+    return LogLine().Address(address).At(Utc(2024, month, day, h, m, s)).Url(page).Referrer(referrer).Ncsa() +
+           "\n";
 }
 
 // One day of visits: two from a search for "blue shoes", one for "red hat", one from a site.

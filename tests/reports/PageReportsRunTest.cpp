@@ -6,11 +6,12 @@
 
 #include "ReportFixture.h"
 #include "ScriptedMessages.h"
+#include "StoredReport.h"
 #include "TempDir.h"
 #include "reports/NotFoundReports.h"
 #include "reports/PageHistory.h"
 #include "reports/PageReportsRun.h"
-#include "store/DBResultSet.h"
+#include "store/ReportFieldCode.h"
 #include "util/FileTypeClassifier.h"
 #include "visitors/Error404Manager.h"
 
@@ -20,19 +21,6 @@ namespace {
 class PageReportsRunTest : public ::testing::Test {
   protected:
     std::filesystem::path Store() const { return dir_ / "General.db"; }
-
-    // Every row of a table, field by field as texts or numbers.
-    std::vector<DBResultSet> Select(const char* table) {
-        std::vector<DBResultSet> out;
-        DBInterface db;
-        EXPECT_EQ(db.openDatabase(Store()), 0);
-        FieldList fields;
-        if (db.getFieldsFromTable(Store(), table, fields) != 0) return out;
-        DBResultSet rows(fields);
-        EXPECT_GE(db.select(Store(), table, rows.getRecordSize(), rows), 0);
-        out.push_back(std::move(rows));
-        return out;
-    }
 
     static void Page(ClickPathSession& s, std::int32_t page, std::int32_t referrer, std::int16_t kind) {
         SessionPageHit h;
@@ -107,36 +95,34 @@ TEST_F(PageReportsRunTest, ARunWritesThePageFileItemQueryAndMissingPageReportsAn
     };
     test::RunReports(setup, pass.Root(), defs_.Lookup(), options);
 
-    auto r6 = Select("r_6");
-    ASSERT_EQ(r6.size(), 1u);
-    std::map<std::string, std::int32_t> hitsByPage;
-    for (bool ok = r6[0].moveFirst(); ok; ok = r6[0].moveNext())
-        hitsByPage[r6[0].getText(1)] = r6[0].getLong(2);
-    EXPECT_EQ(hitsByPage, (std::map<std::string, std::int32_t>{{"/index.html", 1}, {"/news.html", 2}}));
+    const StoredReport r6(Store(), 6, &defs_[6]);
+    std::map<std::string, std::int64_t> hitsByPage;
+    for (std::size_t row = 0; row < r6.size(); ++row)
+        hitsByPage[r6.Text(row, fieldcode::kPages)] = r6.Number(row, fieldcode::kPagesAccessed);
+    EXPECT_EQ(hitsByPage, (std::map<std::string, std::int64_t>{{"/index.html", 1}, {"/news.html", 2}}));
 
-    auto r7 = Select("r_7");
+    const StoredReport r7(Store(), 7, &defs_[7]);
     ASSERT_EQ(r7.size(), 1u);
-    ASSERT_EQ(r7[0].getCount(), 1u);
-    r7[0].moveFirst();
-    EXPECT_EQ(r7[0].getText(1), "/get/tool.zip");
+    EXPECT_EQ(r7.Text(0, fieldcode::kFiles), "/get/tool.zip");
 
-    auto r37 = Select("r_37");
-    ASSERT_EQ(r37.size(), 1u);
-    EXPECT_EQ(r37[0].getCount(), 6u); // three items, each with its referrer page
+    const StoredReport r37(Store(), 37, &defs_[37]);
+    EXPECT_EQ(r37.size(), 6u); // three items, each with its referrer page
 
     // Report 13 then report 12: each referrer row's range selects its raw line after the old one.
-    std::vector<std::pair<std::string, std::vector<std::string>>> linesByTable;
-    for (const char* table : {"r_13", "r_12"}) {
-        auto rows = Select(table);
-        ASSERT_EQ(rows.size(), 1u);
-        ASSERT_EQ(rows[0].getCount(), 2u);
-        rows[0].moveFirst(); // the referrer row comes first
+    std::vector<std::pair<int, std::vector<std::string>>> linesByReport;
+    for (int id : {13, 12}) {
+        const StoredReport report(Store(), id, &defs_[id]);
+        ASSERT_TRUE(report.Reader().DefinitionMatches()) << id;
+        ASSERT_EQ(report.size(), 2u);
+        // The referrer row comes first; its two hidden columns are the first and the last line.
         std::vector<std::string> lines;
-        ASSERT_TRUE(ReadErr404Lines(dir_ / kErr404FileName, rows[0].getLong(4), rows[0].getLong(5), lines));
-        linesByTable.emplace_back(table, lines);
+        ASSERT_TRUE(ReadErr404Lines(
+            dir_ / kErr404FileName, static_cast<std::int32_t>(report.Number(0, fieldcode::kHiddenLong, 0)),
+            static_cast<std::int32_t>(report.Number(0, fieldcode::kHiddenLong, 1)), lines));
+        linesByReport.emplace_back(id, lines);
     }
-    EXPECT_EQ(linesByTable[0].second, (std::vector<std::string>{"10.0.0.1 GET /gone.html 404"}));
-    EXPECT_EQ(linesByTable[1].second, (std::vector<std::string>{"10.0.0.9 GET /lost.html 404"}));
+    EXPECT_EQ(linesByReport[0].second, (std::vector<std::string>{"10.0.0.1 GET /gone.html 404"}));
+    EXPECT_EQ(linesByReport[1].second, (std::vector<std::string>{"10.0.0.9 GET /lost.html 404"}));
     EXPECT_TRUE(errors.Counts().empty()); // the 404 store starts the next run empty
 
     // The inbound history went to the document's map and to the project folder.

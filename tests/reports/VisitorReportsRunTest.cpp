@@ -2,10 +2,13 @@
 
 #include "ReportFixture.h"
 #include "ScriptedMessages.h"
+#include "StoredReport.h"
 #include "TempDir.h"
 #include "platform/Bytes.h"
 #include "reports/ClickPathRefs.h"
+#include "reports/ResultReader.h"
 #include "reports/VisitorReportsRun.h"
+#include "store/ReportFieldCode.h"
 #include "util/FileTypeClassifier.h"
 
 namespace quarn {
@@ -31,10 +34,11 @@ class VisitorReportsRunTest : public ::testing::Test {
         }
     }
 
-    std::int32_t Rows(const char* table) {
-        DBInterface db;
-        EXPECT_EQ(db.openDatabase(Store()), 0);
-        return db.getNbRecords(Store(), table);
+    // The rows of report id; -1 when its table cannot be read.
+    std::int64_t Rows(int id) {
+        auto reader = ResultReader::Open(Store(), id, &defs_[id]);
+        EXPECT_TRUE(reader) << id << ": " << reader.failure().message;
+        return reader ? static_cast<std::int64_t>(reader->RowCount()) : -1;
     }
 
     test::ScriptedMessages messages_;
@@ -80,25 +84,18 @@ TEST_F(VisitorReportsRunTest, TheRunWritesEveryReportAndKeepsOneAolEstimate) {
     options.inspect = [&aolEstimate](GlobalReports& run) { aolEstimate = run.AolEstimate(); };
     test::RunReports(setup, pass.Root(), defs_.Lookup(), options);
 
-    EXPECT_EQ(Rows("r_4"), 2); // one day and the total
-    EXPECT_EQ(Rows("r_5"), 24);
-    EXPECT_EQ(Rows("r_43"), 7);
-    EXPECT_EQ(Rows("r_34"), 1); // the two 304 answers of /index.html
-    EXPECT_EQ(Rows("r_3"), 0);  // no spider catalogue, no tallies
-    EXPECT_EQ(Rows("r_8"), 2);  // every address unresolved; the AOL traffic on the United States
+    EXPECT_EQ(Rows(4), 2); // one day and the total
+    EXPECT_EQ(Rows(5), 24);
+    EXPECT_EQ(Rows(43), 7);
+    EXPECT_EQ(Rows(34), 1); // the two 304 answers of /index.html
+    EXPECT_EQ(Rows(3), 0);  // no spider catalogue, no tallies
+    EXPECT_EQ(Rows(8), 2);  // every address unresolved; the AOL traffic on the United States
     // Countries left the spider out (three sessions: estimate 1); the sessions report reuses it.
     EXPECT_EQ(aolEstimate, 1);
-    EXPECT_EQ(Rows("r_36"), 5); // four sessions and the AOL row
-    DBInterface db;
-    ASSERT_EQ(db.openDatabase(Store()), 0);
-    FieldList fields;
-    ASSERT_EQ(db.getFieldsFromTable(Store(), "r_36", fields), 0);
-    DBResultSet rows(fields);
-    ASSERT_GE(db.select(Store(), "r_36", rows.getRecordSize(), rows), 0);
-    std::string last;
-    for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext())
-        last = rows.getText(2);
-    EXPECT_EQ(last, "1 estimated AOL America visitors");
+    EXPECT_EQ(Rows(36), 5); // four sessions and the AOL row
+    const test::StoredReport r36(Store(), 36, &defs_[36]);
+    ASSERT_EQ(r36.size(), 5u);
+    EXPECT_EQ(r36.Text(4, fieldcode::kUserId), "1 estimated AOL America visitors");
     // The placeholder of the estimated visitors and the three people (the spider is excluded).
     EXPECT_EQ(ReadRowRefs(ClickPathRefsFile(Store()), 4, 1).size(), 4u);
 }

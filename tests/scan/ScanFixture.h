@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LogLines.h"
 #include "scan/ClickPathSession.h"
 #include "scan/ScanTables.h"
 #include "scan/SessionContext.h"
@@ -19,14 +20,17 @@ inline std::string NcsaLine(const std::string& address, int seconds, const std::
                             const std::string& user = "-", const std::string& cookie = "",
                             const std::string& agent = "Mozilla/5.0 (X11; Linux x86_64)",
                             const std::string& referrer = "-", int status = 200) {
-    const int total = 12 * 3600 + seconds;
-    char date[64];
-    std::snprintf(date, sizeof date, "%02d/Oct/2026:%02d:%02d:%02d +0000", 10 + total / 86400,
-                  total % 86400 / 3600, total % 3600 / 60, total % 60);
-    std::string line = address + " - " + user + " [" + date + "] \"GET " + url + " HTTP/1.1\" " +
-                       std::to_string(status) + " 1000 \"" + referrer + "\" \"" + agent + "\"";
-    if (!cookie.empty()) line += " \"" + cookie + "\"";
-    return line;
+    return LogLine()
+        .Address(address)
+        .At(Utc(2026, 10, 10) + seconds)
+        .User(user)
+        .Url(url)
+        .Status(status)
+        .Bytes(1000)
+        .Referrer(referrer)
+        .Agent(agent)
+        .Cookie(cookie)
+        .Ncsa();
 }
 
 // A memory reader on lines with the scan tables of one pass over it.

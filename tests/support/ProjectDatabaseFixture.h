@@ -1,11 +1,15 @@
-// Small builders for project-database tests: a fresh database from the template, an older
-// [General] row with only its first columns, and plain reads of stored values.
+// The project database ("ReportsDef.mdb") for tests: a fresh one from the template, opened as
+// the document opens it, in a temporary folder of its own or at a given path; an older [General]
+// row with only its first columns; plain reads of what is stored.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "ScriptedMessages.h"
+#include "TempDir.h"
 #include "config/ProjectDatabase.h"
 #include "platform/SettingsDatabase.h"
 
@@ -65,5 +69,46 @@ inline DatabaseSlot OpenFresh(const std::filesystem::path& path) {
     OpenReportsDef(slot, path);
     return slot;
 }
+
+// Every row of a select, each column as UTF-8 text.
+inline std::vector<std::vector<std::string>> StoredRows(const std::filesystem::path& path,
+                                                        const std::string& sql, const DbParams& params = {}) {
+    SettingsDatabase reader;
+    reader.Open(path);
+    std::vector<std::vector<std::string>> rows;
+    DbRecordset rs(reader, sql, params);
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        std::vector<std::string> row;
+        for (int c = 0; c < rs.ColumnCount(); ++c)
+            row.push_back(rs.Utf8(c));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// A fresh project database in a temporary folder, open in the document's database slot, with
+// the messages of the test scripted. prepare adds what a test needs beyond the template (the
+// goal tables, say).
+class ProjectDatabaseFixture {
+  public:
+    explicit ProjectDatabaseFixture(const std::function<void(SettingsDatabase&)>& prepare = {})
+        : path_(dir_ / "ReportsDef.mdb"), slot_(OpenFresh(path_)) {
+        if (prepare) prepare(*slot_);
+    }
+    DatabaseSlot& slot() { return slot_; }
+    SettingsDatabase& db() { return *slot_; }
+    const std::filesystem::path& path() const { return path_; }
+    ScriptedMessages& messages() { return messages_; }
+
+    std::vector<std::vector<std::string>> Rows(const std::string& sql, const DbParams& params = {}) const {
+        return StoredRows(path_, sql, params);
+    }
+
+  private:
+    ScriptedMessages messages_;
+    TempDir dir_;
+    std::filesystem::path path_;
+    DatabaseSlot slot_;
+};
 
 } // namespace quarn::test
