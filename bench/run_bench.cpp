@@ -158,6 +158,7 @@ int main(int argc, char** argv) {
     fs::path keywordOut;
     bool visitShape = false;
     fs::path writeLog;
+    int reportThreads = 0; // 0: the machine's cores, at most 4
     fs::path dumpFile;
     quarn::bench::UsersBenchOptions users;
     for (int i = 1; i < argc; ++i) {
@@ -186,7 +187,7 @@ int main(int argc, char** argv) {
         } else if (a == "--write-log" && i + 1 < argc) {
             writeLog = argv[++i];
         } else if (a == "--report-threads" && i + 1 < argc) {
-            quarn::SetReportThreads(std::atoi(argv[++i]));
+            reportThreads = std::atoi(argv[++i]);
         } else if (a == "--dump" && i + 1 < argc) {
             dumpFile = fs::absolute(argv[++i]);
         } else if (a == "--keyword-exclusion" && i + 1 < argc) {
@@ -268,6 +269,7 @@ int main(int argc, char** argv) {
     {
         quarn::CDaoViewDoc doc(data / "Quarn Data");
         doc.run.ui = &ui;
+        doc.run.reportThreads = reportThreads;
         if (!doc.OnNewDocument()) {
             rc = 1;
         } else {

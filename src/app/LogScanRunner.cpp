@@ -173,6 +173,7 @@ ScanPassOutcome RunScanPass(CDaoViewDoc& doc, const ScanPassPlan& plan, const Sc
     const std::unique_ptr<ScanReferrerHost> referrers = MakeScanReferrerHost(doc, referrerDocument);
     // The standard generators of every pass, with the document's own 404 store for report 13.
     GlobalReportsHost reports(referrers.get(), [&doc](ReportRunSetup setup) {
+        setup.reportThreads = doc.run.reportThreads;
         auto run = std::make_unique<GlobalReports>(std::move(setup));
         InstallVisitorReports(*run);
         PageReportsContext context;

@@ -4,15 +4,8 @@
 
 namespace quarn {
 
-namespace {
-std::atomic<int> gReportThreads{0};
-}
-
-void SetReportThreads(int threads) { gReportThreads = std::max(0, threads); }
-
-int ReportThreads() {
-    const int set = gReportThreads;
-    if (set > 0) return set;
+int ReportThreadsFor(int requested) {
+    if (requested > 0) return requested;
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(cores, 1, 4);
 }

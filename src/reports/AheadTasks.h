@@ -16,10 +16,9 @@
 
 namespace quarn {
 
-// How many threads the report run may use; 1 computes every report at its turn on the run's
-// thread. 0 (the default): the machine's cores, at most 4.
-void SetReportThreads(int threads);
-int ReportThreads();
+// The threads a report run uses for the count its setup asks: 1 computes every report at its
+// turn on the run's thread; 0 (the default) takes the machine's cores, at most 4.
+int ReportThreadsFor(int requested);
 
 template <typename Result> class AheadTasks {
   public:

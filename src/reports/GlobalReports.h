@@ -70,6 +70,8 @@ struct ReportRunSetup {
     std::string siteDomain = "xxx";
     bool subDomain = false;
     bool w3cLog = false; // a record of an IIS W3C extended log was read
+    // Threads of the report run: 1 every report at its turn, 0 the machine's cores (at most 4).
+    int reportThreads = 0;
 };
 
 // The click-path store of a result store: its file name with ".db" replaced by "clp.db" (the

@@ -132,7 +132,7 @@ ReportOutput BuildItemReport(int reportId, const ResultTable& table, const Globa
 void StartAhead(GlobalReports& run, PageReportsState& state, int after) {
     if (state.aheadStarted) return;
     state.aheadStarted = true;
-    const int threads = ReportThreads();
+    const int threads = ReportThreadsFor(run.Setup().reportThreads);
     if (threads < 2) return;
     state.ahead = std::make_unique<AheadTasks<ReportOutput>>();
     const std::shared_future<void> trails = state.trailsBuilt;

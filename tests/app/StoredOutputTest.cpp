@@ -25,7 +25,6 @@
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"
 #include "app/LogScanRunner.h"
-#include "reports/AheadTasks.h"
 #include "store/LookupCaches.h"
 #include "util/SiteContext.h"
 
@@ -195,14 +194,10 @@ TEST(StoredOutput, EveryResultTableEqualsTheStoredOne) {
                  {1, 4, "monthly.txt"},
                  {0, 1, "default.txt", test::LogPacking::Gzip},
                  {1, 4, "monthly.txt", test::LogPacking::Zip}};
-    struct RestoreThreads {
-        ~RestoreThreads() { SetReportThreads(0); }
-    } restore;
     const std::string log = SiteLog().Write(3000);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.expected) + " on " + std::to_string(c.threads) + " threads, packing " +
                      std::to_string(static_cast<int>(c.packing)));
-        SetReportThreads(c.threads);
         // The process keeps the text numbers and the site texts of earlier analyses (and
         // tests): start afresh.
         ClearLookupCaches();
@@ -211,6 +206,7 @@ TEST(StoredOutput, EveryResultTableEqualsTheStoredOne) {
         test::DomainUi ui;
         CDaoViewDoc run(folder.path());
         run.run.ui = &ui;
+        run.run.reportThreads = c.threads;
         ASSERT_TRUE(run.OnNewDocument());
         auto scan = MakeLogScanRunner();
         run.run.scanner = scan.get();
