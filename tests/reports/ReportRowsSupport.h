@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CalendarSeconds.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "config/GlobalReportsDefinition.h"
@@ -28,18 +29,6 @@
 #include "util/FileTypeClassifier.h"
 
 namespace quarn::test {
-
-// Calendar seconds of a date and time (month 1-12).
-inline std::int32_t At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-    std::tm d{};
-    d.tm_year = year - 1900;
-    d.tm_mon = month - 1;
-    d.tm_mday = day;
-    d.tm_hour = hour;
-    d.tm_min = minute;
-    d.tm_sec = second;
-    return DateToSeconds(d);
-}
 
 // A goal whose clones report a fixed result (1: converted).
 class FixedResultGoal : public Action {

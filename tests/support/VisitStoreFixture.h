@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CalendarSeconds.h"
 #include "platform/Bytes.h"
 #include "reports/GlobalReports.h"
 #include "store/DBInterface.h"
@@ -18,18 +19,6 @@
 #include "util/Calendar.h"
 
 namespace quarn::test {
-
-// Calendar seconds of a local date and time, for the visits of a fixture store.
-inline std::int32_t At(int year, int month, int day, int h, int m, int s) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = h;
-    t.tm_min = m;
-    t.tm_sec = s;
-    return DateToSeconds(t);
-}
 
 struct FixtureVisit {
     std::int32_t session = 0, cookie = 0, user = 0;
