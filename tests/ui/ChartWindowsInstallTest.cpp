@@ -156,30 +156,8 @@ struct MasterRecord {
 void AddMaster(const std::filesystem::path& path, const std::vector<MasterRecord>& records) {
     DBInterface db;
     ASSERT_EQ(db.openDatabase(path), 0);
-    const char* names[] = {"SESSION",
-                           "USER_ID",
-                           "COOKIE_NUM",
-                           "REGUSER_NUM",
-                           "IP",
-                           "FIRST_FILE_POSITION",
-                           "LAST_FILE_POSITION",
-                           "FIRST_DATE",
-                           "NB_PAGES",
-                           "IS_SPIDER",
-                           "ENGINE",
-                           "KEYWORDS_PHRASE",
-                           "KEYWORDS_WORDSET",
-                           "LANDING_PAGE",
-                           "EXTREF_SHORT",
-                           "EXTREF_SHORT2",
-                           "REVENUE_FROM_VARS_IN_URL",
-                           "NB_HITS",
-                           "NB_HITS_FILES",
-                           "FILLER_OS",
-                           "FILLER_TIN"};
-    FieldList fields{PrimaryKeyField()};
-    for (const char* name : names)
-        fields.push_back(FieldDescriptor(FT_NUMERIC, 4, name));
+    // The store's own layout: its 2-byte page and flag fields are what the charts must read.
+    const FieldList fields = ClickPathMasterFields();
     ASSERT_EQ(db.createTable(path, kClickPathMasterTable, fields), 0);
     DBResultSet set(fields);
     const std::vector<unsigned char> zero(static_cast<std::size_t>(set.getRecordSize()), 0);
@@ -191,7 +169,10 @@ void AddMaster(const std::filesystem::path& path, const std::vector<MasterRecord
         const std::int32_t values[] = {++key, r.session, 0,           r.cookie, 0,      1234,
                                        0,     0,         r.firstDate, r.pages,  r.flags};
         for (int f = 0; f < 11; ++f)
-            set.setLong(f, values[f]);
+            if (set.getFieldWidth(f) == 2)
+                set.setShort(f, static_cast<std::int16_t>(values[f]));
+            else
+                set.setLong(f, values[f]);
         set.setLong(16, r.session == 32 ? 7 : -1); // session 32 came through the display network
         set.moveNext();
     }
