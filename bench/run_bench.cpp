@@ -28,6 +28,8 @@
 // (the merges of a cumulative project among it); "resident after_scan_mb=..." the memory the
 // process holds at the end of each part.
 // --report-threads N: the threads of the report run (1: one; default: the cores, at most 4).
+// --steps prints "step s=... text=..." for every progress text of the analysis: the seconds until
+// the next text (the last one until the analysis ends), so each report step's time shows.
 // --dump FILE writes one digest line per table of every store written (and per work file), to
 // compare two builds' results on the same log.
 #include <sys/resource.h>
@@ -137,7 +139,8 @@ int Usage() {
         "usage: run_bench [LOG...] [--data DIR] [--project-type 0|1|2] [--lines N] "
         "[--export OUTDIR] [--keyword-exclusion OUTDIR] [--paid-visitors FILE [--conversion-page PAGE]]\n"
         "       [--shape site|visits] [--write-log FILE]\n"
-        "       [--click-abuse OUTDIR [--click-abuse-report 19|21|39]] [--dump FILE] [--report-threads N]\n"
+        "       [--click-abuse OUTDIR [--click-abuse-report 19|21|39]] [--dump FILE] [--report-threads N] "
+        "[--steps]\n"
         "       [--import-users FILE [--users-separator tab|;|,] [--generate-users N]]\n"
         "       [--custom-report 1-4 [--custom-value TEXT] [--custom-from Y/M/D] [--custom-to Y/M/D]]\n");
     return 2;
@@ -160,6 +163,7 @@ int main(int argc, char** argv) {
     fs::path writeLog;
     int reportThreads = 0; // 0: the machine's cores, at most 4
     fs::path dumpFile;
+    bool steps = false;
     quarn::bench::UsersBenchOptions users;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -188,6 +192,8 @@ int main(int argc, char** argv) {
             writeLog = argv[++i];
         } else if (a == "--report-threads" && i + 1 < argc) {
             reportThreads = std::atoi(argv[++i]);
+        } else if (a == "--steps") {
+            steps = true;
         } else if (a == "--dump" && i + 1 < argc) {
             dumpFile = fs::absolute(argv[++i]);
         } else if (a == "--keyword-exclusion" && i + 1 < argc) {
@@ -314,6 +320,22 @@ int main(int argc, char** argv) {
                 p.writeSeconds += (quarn::StoreWriteNanoseconds() - p.writesAtStart) / 1e9;
                 p.residentAtEndMb = std::max(p.residentAtEndMb, ResidentMb());
             };
+            std::string stepText;
+            Clock::time_point stepStart;
+            const auto endStep = [&stepText, &stepStart](Clock::time_point now) {
+                if (!stepText.empty())
+                    std::printf("step s=%.3f text=%s\n",
+                                std::chrono::duration<double>(now - stepStart).count(), stepText.c_str());
+                stepText.clear();
+            };
+            if (steps)
+                quarn::ProgressTextObserverHook() = [&stepText, &stepStart,
+                                                     &endStep](const std::string& text) {
+                    const auto now = Clock::now();
+                    endStep(now);
+                    stepText = text;
+                    stepStart = now;
+                };
             if (rc == 0) {
                 const std::int64_t writesBefore = quarn::StoreWriteNanoseconds();
                 const auto t0 = Clock::now();
@@ -322,6 +344,7 @@ int main(int argc, char** argv) {
                 passStart = t1;
                 doc.ParseLog();
                 const auto t2 = Clock::now();
+                endStep(t2);
                 const double run = std::chrono::duration<double>(t2 - t1).count();
                 const double open = std::chrono::duration<double>(t1 - t0).count();
                 const long long read = doc.run.recordsRead;
@@ -371,6 +394,7 @@ int main(int argc, char** argv) {
     }
     quarn::ReportEngineObserverHook() = {};
     quarn::ScanPhaseObserverHook() = {};
+    quarn::ProgressTextObserverHook() = {};
     quarn::SetMessageSink(nullptr);
     if (!dumpFile.empty())
         std::ofstream(dumpFile) << quarn::test::DigestLines(quarn::test::DumpStores(data / "Quarn Data"));

@@ -138,10 +138,12 @@ class DocumentForScan final : public ScanDocument {
     ScanPassPlan plan_;
 };
 
-// The job host of a headless pass: no window; the progress texts go nowhere.
+// The job host of a headless pass: no window; the progress texts go only to a benchmark's observer.
 class HeadlessHost final : public JobHost {
   public:
-    void SetProgressText(const std::string&) override {}
+    void SetProgressText(const std::string& text) override {
+        if (const ProgressTextObserver& observer = ProgressTextObserverHook()) observer(text);
+    }
     void DisableCancelButton() override {}
     void Finished() override {}
 };

@@ -18,6 +18,11 @@ ScanPhaseObserver& ScanPhaseObserverHook() {
     return observer;
 }
 
+ProgressTextObserver& ProgressTextObserverHook() {
+    static ProgressTextObserver observer;
+    return observer;
+}
+
 void JobHost::SetPercentage(int percent) {
     ScanProgressState& state = TheScanProgress();
     std::lock_guard<std::mutex> lock(state.logScanLock);

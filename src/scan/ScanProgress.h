@@ -112,6 +112,10 @@ JobProcedure DispatchJobs(JobProcedures procedures);
 enum class ScanPhase { Reading, VisitorPass, ReportRun };
 using ScanPhaseObserver = std::function<void(ScanPhase, bool starting)>;
 ScanPhaseObserver& ScanPhaseObserverHook();
+// Hears every progress text of a headless pass (the window's dialog shows them instead); empty
+// outside benchmarks, which time the report steps by it.
+using ProgressTextObserver = std::function<void(const std::string& text)>;
+ProgressTextObserver& ProgressTextObserverHook();
 
 inline constexpr char kReadingLogFileText[] = "Reading Log File:";
 inline constexpr char kGeneratingHtmlText[] = "Generating HTML Files";
