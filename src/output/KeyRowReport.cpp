@@ -66,13 +66,15 @@ struct GoalColumn {
 
 // The build of one key-row report: every row, distribution record, reference, visitor record
 // and dictionary entry is computed first; then they are written in one go.
-class KeyRowBuilder {
+class KeyRowBuilder final : public EngineTaskOutput {
   public:
-    KeyRowBuilder(ReportEngine& engine, const RefererStatMap& source, std::int32_t reportId,
-                  const GlobalReportsDefinition& definition)
-        : e_(engine), source_(source), id_(reportId), def_(definition), refs_(WritesReferences(reportId)) {}
+    KeyRowBuilder(ReportEngine& engine, const EngineTaskContext& task, const RefererStatMap& source,
+                  std::int32_t reportId, const GlobalReportsDefinition& definition)
+        : e_(engine), task_(task), source_(source), id_(reportId), def_(definition),
+          refs_(WritesReferences(reportId)) {}
 
     void Build();
+    void Write(ReportEngine&) override { Write(); }
     void Write();
 
   private:
@@ -84,6 +86,7 @@ class KeyRowBuilder {
     void PutPrice(unsigned char* cell, std::string_view key) const;
 
     ReportEngine& e_;
+    const EngineTaskContext task_;
     const RefererStatMap& source_;
     std::int32_t id_;
     const GlobalReportsDefinition& def_;
@@ -101,7 +104,7 @@ class KeyRowBuilder {
     std::int32_t rowStamp_ = 0;
     CellTexts texts_;
     // Dictionary rows this report adds and the numbers its sessions get.
-    TextDictionary localDictionary_;
+    std::unique_ptr<TextDictionary> localDictionary_;
     TextDictionary* dictionary_ = nullptr;
     std::vector<std::pair<std::int32_t, std::string>> dictionaryRows_;
     std::vector<std::pair<const SessionSet*, std::int32_t>> sessionNumbers_;
@@ -125,31 +128,21 @@ void KeyRowBuilder::SetUpGoals() {
         goals_.push_back(g);
         goalIds_.push_back(g.id);
     }
-    e_.hasActionColumns_ = !goals_.empty();
 }
 
 void KeyRowBuilder::SetUpDictionary() {
     if (id_ != 18 && id_ != 19) return;
     const bool wide = e_.doc_.WideText();
     dictionaryRoom_ = wide ? 508 : 254;
-    std::int32_t& counter = id_ == 19 ? e_.phraseCounter_ : e_.wordSetCounter_;
-    if (cookies_)
+    // The engine read the dictionary before the task started (PrepareDictionary).
+    if (cookies_) {
         dictionary_ = id_ == 19 ? &cookies_->SearchPhrases() : &cookies_->WordSets();
-    else
-        dictionary_ = &localDictionary_;
-    if (counter == -2) {
-        if (cookies_) {
-            counter = id_ == 19 ? LoadSearchPhrases(e_.clickPathStorePath_, *cookies_)
-                                : LoadWordSets(e_.clickPathStorePath_, *cookies_);
-        } else {
-            const LookupTableLayout layout = id_ == 19 ? SearchPhrasesTable(wide) : WordSetsTable(wide);
-            counter =
-                ReadNumberedTexts(e_.clickPathStorePath_, layout,
-                                  [&](std::int32_t n, std::string_view t) { localDictionary_.Insert(t, n); });
-        }
-        counter = std::max(counter, -1);
+    } else {
+        localDictionary_ = std::move(e_.localDictionaries_[id_ == 19 ? 1 : 0]);
+        if (!localDictionary_) localDictionary_ = std::make_unique<TextDictionary>();
+        dictionary_ = localDictionary_.get();
     }
-    counter_ = counter;
+    counter_ = id_ == 19 ? e_.phraseCounter_ : e_.wordSetCounter_;
 }
 
 std::int32_t KeyRowBuilder::DictionaryNumber(std::string_view key) {
@@ -220,7 +213,7 @@ void KeyRowBuilder::AddVisitorRecords(std::string_view key, const RefererStat& s
 }
 
 void KeyRowBuilder::Build() {
-    e_.BeginReport(id_, report_);
+    e_.BeginReport(task_, id_, report_);
     const int keyWidth = table_.keyWidth;
     cookies_ = e_.Cookies();
     SetUpDictionary();
@@ -240,7 +233,7 @@ void KeyRowBuilder::Build() {
         const std::int32_t last = e_.entryTable_ ? e_.entryTable_->GetLastEntryIndex() : -1;
         lastRowOfSession_.assign(static_cast<std::size_t>(last + 1), 0);
     }
-    const ReportFilterCondition* filter = e_.rowFilter_;
+    const ReportFilterCondition* filter = task_.rowFilter;
     const int goalCount = static_cast<int>(goals_.size());
     std::vector<std::int64_t> columnTotals(table_.columns.size(), 0);
     report_.writeReferences = refs_;
@@ -290,7 +283,7 @@ void KeyRowBuilder::Build() {
                 continue;
             }
             ++kept;
-            if (e_.hasAvgPagesColumn_) {
+            if (task_.hasAvgPagesColumn) {
                 keptPages += s->pages;
                 pages.AddValue(s->pages);
             }
@@ -316,7 +309,7 @@ void KeyRowBuilder::Build() {
                     if (clone && clone->Id() == g.id) goals.AddAction(k, *clone, &info);
             }
         }
-        if (e_.hasAvgPagesColumn_) {
+        if (task_.hasAvgPagesColumn) {
             // An excluded session counts with the row's mean page count, so that it weighs in
             // the distribution without its own (robot) pages.
             for (std::int32_t i = 0; i < excluded; ++i)
@@ -375,7 +368,7 @@ void KeyRowBuilder::Build() {
                 PutAverageTimeCell(cell, col.width, timeSum, timed);
                 break;
             case kCodeAvgPages:
-                if (e_.hasAvgPagesColumn_) {
+                if (task_.hasAvgPagesColumn) {
                     PutTextCell(cell, 10, texts_.Average(pages.total, pages.count));
                     le::PutI32(cell + 12, pages.total);
                     le::PutI32(cell + 16, pages.count);
@@ -391,6 +384,8 @@ void KeyRowBuilder::Build() {
     for (std::size_t c = 1; c < table_.columns.size(); ++c)
         if (table_.columns[c].code == kCodeVisits || table_.columns[c].code == kCodeSessions)
             report_.totals.push_back({table_.columns[c].field, false, columnTotals[c], 0.0});
+    // The file is written while the report computes; its turn only moves it in place.
+    if (converter_) converter_->PrepareRecordFile();
 }
 
 void KeyRowBuilder::Write() {
@@ -421,11 +416,13 @@ void KeyRowBuilder::Write() {
         (id_ == 19 ? e_.phraseCounter_ : e_.wordSetCounter_) = counter_;
         for (const auto& [sessions, n] : sessionNumbers_)
             for (std::int32_t s : *sessions)
-                if (ClickPathSession* session = SessionAt(e_.entryTable_, s))
-                    (id_ == 19 ? session->searchPhraseNumber : session->wordSetNumber) = n;
+                if (const SessionFacts* facts = e_.Facts(s))
+                    (id_ == 19 ? facts->entry->GetSession()->searchPhraseNumber
+                               : facts->entry->GetSession()->wordSetNumber) = n;
     }
     if (id_ == 19)
-        if (ReportKeywordOptimizer* optimizer = e_.doc_.KeywordOptimizer()) optimizer->SaveDb();
+        if (ReportKeywordOptimizer* optimizer = e_.doc_.KeywordOptimizer())
+            e_.WriteAside([optimizer] { optimizer->SaveDb(); });
     if (records) {
         e_.figures_.visitorRecords += records->CommittedRecords();
         if (!records->WriteRecordFile())
@@ -433,13 +430,13 @@ void KeyRowBuilder::Write() {
     }
 }
 
-void ReportEngine::doReport1(const RefererStatMap* source, std::int32_t reportId) {
+std::unique_ptr<EngineTaskOutput>
+ReportEngine::doReport1(const EngineTaskContext& task, const RefererStatMap* source, std::int32_t reportId) {
     const GlobalReportsDefinition* definition = doc_.ReportDefinition(reportId);
-    if (!definition || !source) return;
-    KeyRowBuilder builder(*this, *source, reportId, *definition);
-    builder.Build();
-    builder.Write();
-    hasAvgPagesColumn_ = false;
+    if (!definition || !source) return nullptr;
+    auto builder = std::make_unique<KeyRowBuilder>(*this, task, *source, reportId, *definition);
+    builder->Build();
+    return builder;
 }
 
 } // namespace quarn

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #include "goals/ActionResult.h"
 #include "output/EngineSessions.h"
@@ -125,7 +126,8 @@ void RecPerTimeConverter::FillValues(const EntryPage& entry, bool first) {
 }
 
 void RecPerTimeConverter::FillValues(const SessionFacts& s, bool first) {
-    const bool known = s.entry && s.entry->GetSession();
+    // Facts carry an entry only for an entry with a session.
+    const bool known = s.entry != nullptr;
     const bool excluded = known && s.excluded;
     char* record = &buffer_[current_];
     le::PutI32(record + 8, excluded ? kFlagExcluded : 0);
@@ -185,7 +187,9 @@ void RecPerTimeConverter::CommitRecord() {
     NewRecordBuffer();
 }
 
-bool RecPerTimeConverter::WriteRecordFile() {
+bool RecPerTimeConverter::WriteRecordFile() { return CommitRecordFile(); }
+
+void RecPerTimeConverter::PrepareRecordFile() {
     if (recordSize_ == 0) ComputeRecordSize();
     if (buffer_.empty()) buffer_.assign(kVisitorRecordFileHead, '\0');
     buffer_.resize(kVisitorRecordFileHead +
@@ -197,7 +201,6 @@ bool RecPerTimeConverter::WriteRecordFile() {
     // Records of another size were written for other columns and cannot be read with these.
     const bool keepOld = (projectType_ == 1 || projectType_ == 2) && ReadWholeFile(path, old) &&
                          RecordFileFits(old, oldCount, oldSize) && oldSize == recordSize_ && oldCount > 0;
-    bool ok;
     if (keepOld) {
         total += oldCount;
         std::string bytes;
@@ -207,12 +210,22 @@ bool RecPerTimeConverter::WriteRecordFile() {
         le::PutI32(bytes.data() + 4, recordSize_);
         bytes.append(old, kVisitorRecordFileHead, std::string::npos);
         bytes.append(buffer_, kVisitorRecordFileHead, std::string::npos);
-        ok = ReplaceFileContents(path, bytes);
+        replacement_.Set(WriteReplacement(path, bytes));
     } else {
         le::PutI32(buffer_.data(), total);
         le::PutI32(buffer_.data() + 4, recordSize_);
-        ok = ReplaceFileContents(path, buffer_);
+        replacement_.Set(WriteReplacement(path, buffer_));
     }
+    prepared_ = true;
+    std::string().swap(buffer_);
+}
+
+bool RecPerTimeConverter::CommitRecordFile() {
+    if (!prepared_) PrepareRecordFile();
+    prepared_ = false;
+    const std::filesystem::path written = replacement_.Take();
+    const std::filesystem::path path = FilePath();
+    const bool ok = !written.empty() && CommitReplacement(written, path);
     if (!ok)
         ShowMessage("The visitor records of report " + std::to_string(reportId_) + " cannot be written to " +
                     path.string() + ".");

@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "reports/ValueStats.h"
@@ -86,6 +88,12 @@ class RecPerTimeConverter {
     // (those of the current record size), through a temporary file renamed over the old one.
     // False (after a message) when the file cannot be written; the old file stays as it was.
     bool WriteRecordFile();
+    // WriteRecordFile in two steps, for a report that computes ahead of its turn: the records
+    // go to a flushed replacement and their buffer is freed; CommitRecordFile moves it over the
+    // file at the turn (false, after the same message, when either step failed). A prepared
+    // file that is never committed is removed.
+    void PrepareRecordFile();
+    bool CommitRecordFile();
 
     // ---- reading ----
     bool HasRecordFile(std::int32_t reportId) const;
@@ -107,6 +115,33 @@ class RecPerTimeConverter {
     const std::map<std::string, KeyVisitorStats, std::less<>>& Keys() const { return keys_; }
 
   private:
+    // A prepared replacement, removed unless it was taken (moving hands it on).
+    class PreparedFile {
+      public:
+        PreparedFile() = default;
+        PreparedFile(PreparedFile&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+        PreparedFile& operator=(PreparedFile&& other) noexcept {
+            if (this != &other) {
+                Remove();
+                path_ = std::exchange(other.path_, {});
+            }
+            return *this;
+        }
+        ~PreparedFile() { Remove(); }
+        void Set(std::filesystem::path path) {
+            Remove();
+            path_ = std::move(path);
+        }
+        std::filesystem::path Take() { return std::exchange(path_, {}); }
+
+      private:
+        void Remove() {
+            std::error_code ec;
+            if (!path_.empty()) std::filesystem::remove(path_, ec);
+        }
+        std::filesystem::path path_;
+    };
+
     std::filesystem::path folder_;
     int projectType_ = 0;
     std::int32_t reportId_ = -1;
@@ -122,6 +157,8 @@ class RecPerTimeConverter {
     std::string buffer_;
     std::size_t current_ = 0; // offset of the record being filled in buffer_
     std::int32_t visitorNumber_ = -1;
+    bool prepared_ = false;
+    PreparedFile replacement_; // empty when writing it failed
     std::map<std::string, KeyVisitorStats, std::less<>> keys_;
     std::int32_t windowFirst_ = 0, windowLast_ = 0;
 };

@@ -62,15 +62,16 @@ std::filesystem::path ReplacementName(const std::filesystem::path& file) {
 
 namespace {
 
-bool Replace(const std::filesystem::path& file, std::string_view bytes, bool ownerOnly) {
+std::filesystem::path WriteFlushed(const std::filesystem::path& file, std::string_view bytes,
+                                   bool ownerOnly) {
     std::filesystem::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = ReplacementName(file);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0644);
-        if (fd < 0 && errno != EEXIST) return false;
+        if (fd < 0 && errno != EEXIST) return {};
     }
-    if (fd < 0) return false;
+    if (fd < 0) return {};
     struct stat old {};
     if (ownerOnly)
         ::fchmod(fd, 0600);
@@ -80,12 +81,21 @@ bool Replace(const std::filesystem::path& file, std::string_view bytes, bool own
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
         ::unlink(temp.c_str());
-        return false;
+        return {};
     }
-    return MoveIntoPlace(temp, file);
+    return temp;
+}
+
+bool Replace(const std::filesystem::path& file, std::string_view bytes, bool ownerOnly) {
+    const std::filesystem::path temp = WriteFlushed(file, bytes, ownerOnly);
+    return !temp.empty() && MoveIntoPlace(temp, file);
 }
 
 } // namespace
+
+std::filesystem::path WriteReplacement(const std::filesystem::path& file, std::string_view bytes) {
+    return WriteFlushed(file, bytes, false);
+}
 
 bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes) {
     return Replace(file, bytes, false);

@@ -20,6 +20,11 @@ bool ReplacePrivateFileContents(const std::filesystem::path& file, std::string_v
 // replacement itself (a library that writes its own file, a writer that streams).
 std::filesystem::path ReplacementName(const std::filesystem::path& file);
 
+// The first half of ReplaceFileContents: the bytes in a flushed replacement beside file, for
+// CommitReplacement to move in place later (a writer that prepares its file ahead of its turn).
+// Empty (no stray file) when the bytes could not all be written.
+std::filesystem::path WriteReplacement(const std::filesystem::path& file, std::string_view bytes);
+
 // Moves a replacement that its writer has written and closed over file: flushed to disk,
 // renamed, the folder flushed. false (the replacement removed, file as it was) when it fails.
 bool CommitReplacement(const std::filesystem::path& written, const std::filesystem::path& file);
