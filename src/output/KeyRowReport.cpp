@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "config/GlobalReportsDefinition.h"
 #include "goals/Action.h"
@@ -60,6 +65,38 @@ struct GoalColumn {
     bool comingBack = false;
     bool windowed = false;
     std::int32_t from = -1, to = -1;
+};
+
+// A computation beside the caller's, joined by Finish (which throws its error) or on exit.
+class FeedOnExit {
+  public:
+    FeedOnExit() = default;
+    FeedOnExit(const FeedOnExit&) = delete;
+    FeedOnExit& operator=(const FeedOnExit&) = delete;
+    ~FeedOnExit() {
+        if (thread_.joinable()) thread_.join();
+    }
+    void Start(std::function<void()> work) {
+        try {
+            thread_ = std::thread([this, work] {
+                try {
+                    work();
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            work(); // no thread to be had: here and now
+        }
+    }
+    void Finish() {
+        if (thread_.joinable()) thread_.join();
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+  private:
+    std::thread thread_;
+    std::exception_ptr failure_;
 };
 
 } // namespace
@@ -217,10 +254,26 @@ void KeyRowBuilder::Build() {
     const int keyWidth = table_.keyWidth;
     cookies_ = e_.Cookies();
     SetUpDictionary();
-    ReportKeywordOptimizer* optimizer = id_ == 19 ? e_.doc_.KeywordOptimizer() : nullptr;
-    if (optimizer) {
-        optimizer->SetupConversionTarget(def_);
-        optimizer->SetSessionTable(e_.entryTable_);
+    std::vector<const RefererStatMap::value_type*> entries;
+    entries.reserve(source_.size());
+    for (const auto& entry : source_)
+        entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(),
+              [](const auto* a, const auto* b) { return a->first < b->first; });
+    // The keyword optimiser takes every phrase in key order and shares nothing with the rows:
+    // with threads to spare it is fed beside them.
+    FeedOnExit feeding;
+    if (ReportKeywordOptimizer* optimizer = id_ == 19 ? e_.doc_.KeywordOptimizer() : nullptr) {
+        const auto feed = [this, optimizer, &entries] {
+            optimizer->SetupConversionTarget(def_);
+            optimizer->SetSessionTable(e_.entryTable_);
+            for (const auto* entry : entries)
+                optimizer->AccumulateSession(entry->first, entry->second.sessions);
+        };
+        if (e_.threads_ > 1)
+            feeding.Start(feed);
+        else
+            feed();
     }
     SetUpGoals();
     if (refs_) {
@@ -241,13 +294,6 @@ void KeyRowBuilder::Build() {
     report_.writeTotals = true;
     report_.writeDistributionTotals = true;
 
-    std::vector<const RefererStatMap::value_type*> entries;
-    entries.reserve(source_.size());
-    for (const auto& entry : source_)
-        entries.push_back(&entry);
-    std::sort(entries.begin(), entries.end(),
-              [](const auto* a, const auto* b) { return a->first < b->first; });
-
     if (converter_) {
         std::size_t visits = 0;
         for (const auto* entry : entries)
@@ -259,7 +305,6 @@ void KeyRowBuilder::Build() {
     for (const auto* entry : entries) {
         const std::string& key = entry->first;
         const RefererStat& st = entry->second;
-        if (optimizer) optimizer->AccumulateSession(key, st.sessions);
         if (filter && (!filter->MatchesString(key) || !filter->MatchesInt(st.visitCount))) continue;
         if (converter_) AddVisitorRecords(key, st);
 
@@ -386,6 +431,7 @@ void KeyRowBuilder::Build() {
             report_.totals.push_back({table_.columns[c].field, false, columnTotals[c], 0.0});
     // The file is written while the report computes; its turn only moves it in place.
     if (converter_) converter_->PrepareRecordFile();
+    feeding.Finish();
 }
 
 void KeyRowBuilder::Write() {

@@ -5,6 +5,7 @@
 // fails leaves no table behind and the others still run.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -138,6 +139,7 @@ class ReportEngine final : public ReferrerReportEngine {
     // neither be found nor created (no report is written then); a task that fails ends with a
     // message and leaves nothing of its report in the store.
     void GenerateReports(JobHost* progress) override;
+    int ComputeThreads() const override { return std::max(1, doc_.ReportThreads()); }
 
     // The layout of "r_<id>" from the current task's column codes: PRIMARY_KEY, then one field
     // per code; the columns rangeFirst..rangeLast (-1: none) take the next of names and are

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <system_error>
+#include <thread>
 
 #include "platform/Messages.h"
 #include "util/PercentDecoding.h"
@@ -549,16 +552,63 @@ void RefererManager::BuildScanMaps(bool complete) const {
         stats_.referrerTypes.emplace(session, type);
 }
 
-void RefererManager::CompleteStatistics() {
-    BuildScanMaps(true);
+void RefererManager::CompleteStatistics(int threads) {
+    // Three parts that read the scan's tallies and each fill maps of their own: the scan's maps,
+    // the words, and the word sets with the pages by word set.
+    if (threads <= 1) {
+        BuildScanMaps(true);
+        BuildWordMap();
+        BuildWordSetMaps();
+        return;
+    }
+    std::exception_ptr failures[2];
+    const auto guarded = [](std::exception_ptr& failure, auto part) {
+        return [&failure, part] {
+            try {
+                part();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        };
+    };
+    std::vector<std::thread> parts;
+    const auto start = [&](std::function<void()> part) {
+        try {
+            parts.emplace_back(part);
+        } catch (const std::system_error&) {
+            part(); // no thread to be had: here and now
+        }
+    };
+    start(guarded(failures[0], [this] { BuildWordMap(); }));
+    if (threads > 2) start(guarded(failures[1], [this] { BuildWordSetMaps(); }));
+    std::exception_ptr own;
+    try {
+        BuildScanMaps(true);
+        if (threads <= 2) BuildWordSetMaps();
+    } catch (...) {
+        own = std::current_exception();
+    }
+    for (std::thread& t : parts)
+        t.join();
+    for (const std::exception_ptr& failure : {own, failures[0], failures[1]})
+        if (failure) std::rethrow_exception(failure);
+}
 
-    // Words and word sets by number, each phrase split once; a referral counts each of its
-    // phrase's words and word sets once.
-    const std::size_t phraseCount = phraseIds_.Size(), pageCount = pageIds_.Size();
-    TextDictionary wordIds, setIds;
-    std::vector<std::uint32_t> wordStart{0}, setStart{0};
-    std::vector<std::int32_t> wordsOf, setsOf;
-    std::vector<std::string> sets;
+void RefererManager::FinishDerived(RefererStat& stat) const {
+    stat.sessions.Reserve(stat.visits.size());
+    for (const RefererVisit& v : stat.visits)
+        stat.sessions.AppendUnordered(v.session);
+    stat.sessions.Normalize();
+    stat.cookieSessions = CookieSessions(stat.sessions);
+    SortVisitsByTime(stat.visits);
+}
+
+void RefererManager::BuildWordMap() {
+    // Words by number, each phrase split once; a referral counts each of its phrase's words once.
+    const std::size_t phraseCount = phraseIds_.Size();
+    TextDictionary wordIds;
+    std::vector<std::uint32_t> wordStart{0};
+    std::vector<std::int32_t> wordsOf;
     for (std::size_t p = 0; p < phraseCount; ++p) {
         const std::string_view phrase = *phraseIds_.Text(static_cast<std::int32_t>(p));
         words_.clear();
@@ -567,6 +617,43 @@ void RefererManager::CompleteStatistics() {
         for (const std::string& w : words_)
             wordsOf.push_back(wordIds.Number(w));
         wordStart.push_back(static_cast<std::uint32_t>(wordsOf.size()));
+    }
+    std::vector<RefererStat> words(wordIds.Size());
+    {
+        std::vector<std::uint32_t> wordN(words.size(), 0);
+        for (const OutsideVisit& v : outside_) {
+            if (v.engine < 0 || v.key < 0) continue;
+            const auto p = static_cast<std::size_t>(v.key);
+            for (std::uint32_t i = wordStart[p]; i < wordStart[p + 1]; ++i)
+                ++wordN[static_cast<std::size_t>(wordsOf[i])];
+        }
+        for (std::size_t i = 0; i < words.size(); ++i)
+            words[i].visits.reserve(wordN[i]);
+    }
+    for (const OutsideVisit& v : outside_) {
+        if (v.engine < 0 || v.key < 0) continue;
+        const auto p = static_cast<std::size_t>(v.key);
+        for (std::uint32_t i = wordStart[p]; i < wordStart[p + 1]; ++i)
+            words[static_cast<std::size_t>(wordsOf[i])].AddVisit(v.session, v.time);
+    }
+    stats_.words.clear();
+    stats_.words.reserve(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        FinishDerived(words[i]);
+        stats_.words.emplace(std::string(*wordIds.Text(static_cast<std::int32_t>(i))), std::move(words[i]));
+    }
+}
+
+void RefererManager::BuildWordSetMaps() {
+    // Word sets by number, each phrase split once; a referral counts each of its phrase's word
+    // sets once.
+    const std::size_t phraseCount = phraseIds_.Size(), pageCount = pageIds_.Size();
+    TextDictionary setIds;
+    std::vector<std::uint32_t> setStart{0};
+    std::vector<std::int32_t> setsOf;
+    std::vector<std::string> sets;
+    for (std::size_t p = 0; p < phraseCount; ++p) {
+        const std::string_view phrase = *phraseIds_.Text(static_cast<std::int32_t>(p));
         sets.clear();
         BuildWordSets(phrase, sets);
         Distinct(sets);
@@ -575,24 +662,20 @@ void RefererManager::CompleteStatistics() {
         setStart.push_back(static_cast<std::uint32_t>(setsOf.size()));
     }
 
-    std::vector<RefererStat> words(wordIds.Size()), wordSets(setIds.Size()), pageSets(pageCount);
+    std::vector<RefererStat> wordSets(setIds.Size()), pageSets(pageCount);
     std::vector<bool> pageHasSets(pageCount, false);
     std::vector<Triple> setPage;
     {
-        std::vector<std::uint32_t> wordN(words.size(), 0), setN(wordSets.size(), 0), pageN(pageCount, 0);
+        std::vector<std::uint32_t> setN(wordSets.size(), 0), pageN(pageCount, 0);
         std::size_t pairs = 0;
         for (const OutsideVisit& v : outside_) {
             if (v.engine < 0 || v.key < 0) continue;
             const auto p = static_cast<std::size_t>(v.key);
-            for (std::uint32_t i = wordStart[p]; i < wordStart[p + 1]; ++i)
-                ++wordN[static_cast<std::size_t>(wordsOf[i])];
             for (std::uint32_t i = setStart[p]; i < setStart[p + 1]; ++i)
                 ++setN[static_cast<std::size_t>(setsOf[i])];
             pairs += setStart[p + 1] - setStart[p];
             if (setStart[p] != setStart[p + 1]) ++pageN[static_cast<std::size_t>(v.page)];
         }
-        for (std::size_t i = 0; i < words.size(); ++i)
-            words[i].visits.reserve(wordN[i]);
         for (std::size_t i = 0; i < wordSets.size(); ++i)
             wordSets[i].visits.reserve(setN[i]);
         for (std::size_t i = 0; i < pageCount; ++i)
@@ -602,8 +685,6 @@ void RefererManager::CompleteStatistics() {
     for (const OutsideVisit& v : outside_) {
         if (v.engine < 0 || v.key < 0) continue;
         const auto p = static_cast<std::size_t>(v.key);
-        for (std::uint32_t i = wordStart[p]; i < wordStart[p + 1]; ++i)
-            words[static_cast<std::size_t>(wordsOf[i])].AddVisit(v.session, v.time);
         if (setStart[p] == setStart[p + 1]) continue;
         for (std::uint32_t i = setStart[p]; i < setStart[p + 1]; ++i) {
             wordSets[static_cast<std::size_t>(setsOf[i])].AddVisit(v.session, v.time);
@@ -634,24 +715,10 @@ void RefererManager::CompleteStatistics() {
                                                                      std::move(sub));
         });
 
-    const auto finish = [&](RefererStat& stat) {
-        stat.sessions.Reserve(stat.visits.size());
-        for (const RefererVisit& v : stat.visits)
-            stat.sessions.AppendUnordered(v.session);
-        stat.sessions.Normalize();
-        stat.cookieSessions = CookieSessions(stat.sessions);
-        SortVisitsByTime(stat.visits);
-    };
-    stats_.words.clear();
-    stats_.words.reserve(words.size());
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        finish(words[i]);
-        stats_.words.emplace(std::string(*wordIds.Text(static_cast<std::int32_t>(i))), std::move(words[i]));
-    }
     stats_.wordSets.clear();
     stats_.wordSets.reserve(wordSets.size());
     for (std::size_t i = 0; i < wordSets.size(); ++i) {
-        finish(wordSets[i]);
+        FinishDerived(wordSets[i]);
         const std::string_view set = *setIds.Text(static_cast<std::int32_t>(i));
         stats_.wordSetTexts.try_emplace(std::string(set), set);
         stats_.wordSets.emplace(std::string(set), std::move(wordSets[i]));
@@ -675,7 +742,7 @@ void RefererManager::PruneWordSets() {
 
 bool RefererManager::FinishScan() {
     FlushEngineStatistics();
-    CompleteStatistics();
+    CompleteStatistics(engine_ ? engine_->ComputeThreads() : 1);
     PruneWordSets();
     if (!engine_) return true;
     engine_->SetScanContext(&stats_.wordSetTexts);
