@@ -144,7 +144,8 @@ class KeyRowBuilder final : public EngineTaskOutput {
     std::unique_ptr<TextDictionary> localDictionary_;
     TextDictionary* dictionary_ = nullptr;
     std::vector<std::pair<std::int32_t, std::string>> dictionaryRows_;
-    std::vector<std::pair<const SessionSet*, std::int32_t>> sessionNumbers_;
+    // By session number: the number of the last row that holds the session (-1: none).
+    std::vector<std::int32_t> sessionNumbers_;
     std::int32_t counter_ = -1;
     std::size_t dictionaryRoom_ = 254;
 };
@@ -276,6 +277,10 @@ void KeyRowBuilder::Build() {
             feed();
     }
     SetUpGoals();
+    if (id_ == 18 || id_ == 19) {
+        const std::int32_t last = e_.entryTable_ ? e_.entryTable_->GetLastEntryIndex() : -1;
+        sessionNumbers_.assign(static_cast<std::size_t>(last + 1), -1);
+    }
     if (refs_) {
         converter_ = std::make_unique<RecPerTimeConverter>(e_.doc_.ResultFolder(), e_.doc_.ProjectType());
         converter_->SetFieldTypes(def_.columns);
@@ -373,7 +378,11 @@ void KeyRowBuilder::Build() {
 
         unsigned char* row = report_.NewRow(number);
         PutTextCell(row + table_.columns[0].offset, keyWidth, key);
-        if (id_ == 18 || id_ == 19) sessionNumbers_.emplace_back(&st.sessions, DictionaryNumber(key));
+        if (id_ == 18 || id_ == 19) {
+            const std::int32_t n = DictionaryNumber(key);
+            for (std::int32_t s : st.sessions)
+                if (e_.Facts(s)) sessionNumbers_[static_cast<std::size_t>(s)] = n;
+        }
         const std::int32_t sessions = static_cast<std::int32_t>(st.sessions.Size());
         std::size_t goal = 0;
         for (std::size_t c = 1; c < table_.columns.size(); ++c) {
@@ -460,11 +469,12 @@ void KeyRowBuilder::Write() {
                 throw QuarnError("The dictionary of " + table_.name + " could not be written.");
         }
         (id_ == 19 ? e_.phraseCounter_ : e_.wordSetCounter_) = counter_;
-        for (const auto& [sessions, n] : sessionNumbers_)
-            for (std::int32_t s : *sessions)
-                if (const SessionFacts* facts = e_.Facts(s))
-                    (id_ == 19 ? facts->entry->GetSession()->searchPhraseNumber
-                               : facts->entry->GetSession()->wordSetNumber) = n;
+        for (std::size_t s = 0; s < sessionNumbers_.size(); ++s) {
+            const std::int32_t n = sessionNumbers_[s];
+            if (n < 0) continue;
+            ClickPathSession& session = *e_.Facts(static_cast<std::int32_t>(s))->entry->GetSession();
+            (id_ == 19 ? session.searchPhraseNumber : session.wordSetNumber) = n;
+        }
     }
     if (id_ == 19)
         if (ReportKeywordOptimizer* optimizer = e_.doc_.KeywordOptimizer())

@@ -170,7 +170,9 @@ void ReportEngine::RunTasksAhead(int threads) {
             }
         }
         if (end == tasks_.size()) break;
-        JoinAsides();
+        // The files written aside belong to the reports that may run twice; the
+        // display-network report reads none of them.
+        if (tasks_[end].kind != kReportKindDisplayNetwork) JoinAsides();
         const ReportTask& task = tasks_[end];
         if (const GlobalReportsDefinition* definition = BeginTask(task))
             FinishTask(task, [&] {
