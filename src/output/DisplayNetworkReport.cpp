@@ -94,6 +94,7 @@ std::unique_ptr<EngineTaskOutput> ReportEngine::doReport7(const EngineTaskContex
     records.SetReport(reportId);
     records.SetManagers(Cookies(), authUsersManager_);
     records.NewRecordBuffer();
+    records.StreamRecordFile();
 
     const GlobalFilterList* filters = doc_.GlobalFilters();
     const bool hasFilters = filters && !filters->empty();

@@ -288,6 +288,7 @@ void KeyRowBuilder::Build() {
         converter_->SetManagers(cookies_, e_.authUsersManager_);
         converter_->ComputeRecordSize();
         converter_->NewRecordBuffer();
+        converter_->StreamRecordFile();
         const std::int32_t last = e_.entryTable_ ? e_.entryTable_->GetLastEntryIndex() : -1;
         lastRowOfSession_.assign(static_cast<std::size_t>(last + 1), 0);
     }

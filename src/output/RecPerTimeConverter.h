@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "reports/ValueStats.h"
 #include "store/DBInterface.h"
 #include "store/FieldReportsDefinition.h"
@@ -94,6 +96,9 @@ class RecPerTimeConverter {
     // file that is never committed is removed.
     void PrepareRecordFile();
     bool CommitRecordFile();
+    // Before the first record: the records go to the replacement in pieces as they are
+    // committed, so that a long report keeps a small buffer; PrepareRecordFile completes it.
+    void StreamRecordFile();
 
     // ---- reading ----
     bool HasRecordFile(std::int32_t reportId) const;
@@ -142,6 +147,10 @@ class RecPerTimeConverter {
         std::filesystem::path path_;
     };
 
+    // The file's earlier records that a cumulative project keeps (all of the current size).
+    bool KeepsOldRecords(std::string& old, std::int32_t& oldCount) const;
+    void FlushStream();
+
     std::filesystem::path folder_;
     int projectType_ = 0;
     std::int32_t reportId_ = -1;
@@ -158,7 +167,10 @@ class RecPerTimeConverter {
     std::size_t current_ = 0; // offset of the record being filled in buffer_
     std::int32_t visitorNumber_ = -1;
     bool prepared_ = false;
-    PreparedFile replacement_; // empty when writing it failed
+    std::unique_ptr<ReplacementWriter> stream_;
+    std::int32_t flushed_ = 0;     // records already handed to the stream
+    std::int32_t streamedOld_ = 0; // the file's earlier records the stream starts with
+    PreparedFile replacement_;     // empty when writing it failed
     std::map<std::string, KeyVisitorStats, std::less<>> keys_;
     std::int32_t windowFirst_ = 0, windowLast_ = 0;
 };
