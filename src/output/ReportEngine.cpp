@@ -104,14 +104,17 @@ void ReportEngine::GenerateReports(JobHost* progress) {
         RunTasksAhead(threads_);
         return;
     }
-    for (const ReportTask& task : tasks_) {
-        const GlobalReportsDefinition* definition = BeginTask(task);
-        if (!definition) continue;
-        FinishTask(task, [&] {
-            PrepareDictionary(task.reportId);
-            return ComputeTask(task, *definition);
-        });
-    }
+    for (const ReportTask& task : tasks_)
+        RunAtTurn(task);
+}
+
+void ReportEngine::RunAtTurn(const ReportTask& task) {
+    const GlobalReportsDefinition* definition = BeginTask(task);
+    if (!definition) return;
+    FinishTask(task, [&] {
+        PrepareDictionary(task.reportId);
+        return ComputeTask(task, *definition);
+    });
 }
 
 void ReportEngine::WriteAside(std::function<void()> write) {
@@ -173,12 +176,7 @@ void ReportEngine::RunTasksAhead(int threads) {
         // The files written aside belong to the reports that may run twice; the
         // display-network report reads none of them.
         if (tasks_[end].kind != kReportKindDisplayNetwork) JoinAsides();
-        const ReportTask& task = tasks_[end];
-        if (const GlobalReportsDefinition* definition = BeginTask(task))
-            FinishTask(task, [&] {
-                PrepareDictionary(task.reportId);
-                return ComputeTask(task, *definition);
-            });
+        RunAtTurn(tasks_[end]);
         first = end + 1;
     }
 }

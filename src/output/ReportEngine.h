@@ -210,6 +210,8 @@ class ReportEngine final : public ReferrerReportEngine {
     // output and throws the builder's errors.
     void FinishTask(const ReportTask& task,
                     const std::function<std::unique_ptr<EngineTaskOutput>()>& compute);
+    // The task computed and written at its turn, on the run's thread.
+    void RunAtTurn(const ReportTask& task);
     // The tasks in turn, computing up to `threads` of them at once; a task that changes what
     // others read computes alone.
     void RunTasksAhead(int threads);
