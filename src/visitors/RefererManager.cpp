@@ -5,6 +5,7 @@
 #include <functional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/Messages.h"
 #include "util/PercentDecoding.h"
@@ -242,6 +243,39 @@ void GroupTriples(const std::vector<Triple>& triples, std::size_t keyCount, Begi
         }
     }
 }
+
+// A part of the statistics computed on a thread of its own; Finish (or the end of its scope)
+// waits for it, and Finish throws what it threw.
+class Beside {
+  public:
+    Beside() = default;
+    Beside(const Beside&) = delete;
+    Beside& operator=(const Beside&) = delete;
+    ~Beside() {
+        if (thread_.joinable()) thread_.join();
+    }
+    void Start(std::function<void()> part) {
+        try {
+            thread_ = std::thread([this, part] {
+                try {
+                    part();
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            part(); // no thread to be had: here and now
+        }
+    }
+    void Finish() {
+        if (thread_.joinable()) thread_.join();
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+  private:
+    std::thread thread_;
+    std::exception_ptr failure_;
+};
 
 // Engines of one name share their entry: a second engine's sub-entry adds to the first's.
 void AddSub(SubStatMap& map, std::string key, SubStat&& sub) {
@@ -553,45 +587,27 @@ void RefererManager::BuildScanMaps(bool complete) const {
 }
 
 void RefererManager::CompleteStatistics(int threads) {
-    // Three parts that read the scan's tallies and each fill maps of their own: the scan's maps,
-    // the words, and the word sets with the pages by word set.
+    // Parts that read the scan's tallies and each fill maps of their own: the scan's maps, the
+    // words, the word sets and the pages by word set.
     if (threads <= 1) {
         BuildScanMaps(true);
         BuildWordMap();
-        BuildWordSetMaps();
+        BuildWordSetMaps(false);
         return;
     }
-    std::exception_ptr failures[2];
-    const auto guarded = [](std::exception_ptr& failure, auto part) {
-        return [&failure, part] {
-            try {
-                part();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        };
-    };
-    std::vector<std::thread> parts;
-    const auto start = [&](std::function<void()> part) {
-        try {
-            parts.emplace_back(part);
-        } catch (const std::system_error&) {
-            part(); // no thread to be had: here and now
-        }
-    };
-    start(guarded(failures[0], [this] { BuildWordMap(); }));
-    if (threads > 2) start(guarded(failures[1], [this] { BuildWordSetMaps(); }));
+    Beside words, sets;
+    words.Start([this] { BuildWordMap(); });
+    if (threads > 2) sets.Start([this, threads] { BuildWordSetMaps(threads > 3); });
     std::exception_ptr own;
     try {
         BuildScanMaps(true);
-        if (threads <= 2) BuildWordSetMaps();
+        if (threads <= 2) BuildWordSetMaps(false);
     } catch (...) {
         own = std::current_exception();
     }
-    for (std::thread& t : parts)
-        t.join();
-    for (const std::exception_ptr& failure : {own, failures[0], failures[1]})
-        if (failure) std::rethrow_exception(failure);
+    words.Finish();
+    sets.Finish();
+    if (own) std::rethrow_exception(own);
 }
 
 void RefererManager::FinishDerived(RefererStat& stat) const {
@@ -644,7 +660,7 @@ void RefererManager::BuildWordMap() {
     }
 }
 
-void RefererManager::BuildWordSetMaps() {
+void RefererManager::BuildWordSetMaps(bool pagesBeside) {
     // Word sets by number, each phrase split once; a referral counts each of its phrase's word
     // sets once.
     const std::size_t phraseCount = phraseIds_.Size(), pageCount = pageIds_.Size();
@@ -695,24 +711,40 @@ void RefererManager::BuildWordSetMaps() {
         bySet.sessions.AppendUnordered(v.session);
         pageHasSets[static_cast<std::size_t>(v.page)] = true;
     }
+    // Page by word set holds the same counts and sessions, seen from the page.
+    auto pageSide = [&, triples = setPage]() mutable {
+        for (Triple& t : triples)
+            std::swap(t.key, t.sub);
+        GroupTriples(
+            triples, pageCount,
+            [&](std::int32_t page, std::size_t n) {
+                pageSets[static_cast<std::size_t>(page)].phrases.reserve(n);
+            },
+            [&](std::int32_t page, std::int32_t s, SubStat&& sub) {
+                pageSets[static_cast<std::size_t>(page)].phrases.emplace(std::string(*setIds.Text(s)),
+                                                                         std::move(sub));
+            });
+        stats_.pageByWordSet.clear();
+        for (std::size_t i = 0; i < pageCount; ++i) {
+            if (!pageHasSets[i]) continue;
+            RefererStat& bySet = pageSets[i];
+            bySet.sessions.Normalize();
+            bySet.cookieSessions = CookieSessions(bySet.sessions);
+            stats_.pageByWordSet.emplace(std::string(*pageIds_.Text(static_cast<std::int32_t>(i))),
+                                         std::move(bySet));
+        }
+    };
+    Beside pages;
+    if (pagesBeside)
+        pages.Start(std::move(pageSide));
+    else
+        pageSide();
     GroupTriples(
         setPage, setIds.Size(),
         [&](std::int32_t s, std::size_t n) { wordSets[static_cast<std::size_t>(s)].pages.reserve(n); },
         [&](std::int32_t s, std::int32_t page, SubStat&& sub) {
             wordSets[static_cast<std::size_t>(s)].pages.emplace(std::string(*pageIds_.Text(page)),
                                                                 std::move(sub));
-        });
-    // Page by word set holds the same counts and sessions, seen from the page.
-    for (Triple& t : setPage)
-        std::swap(t.key, t.sub);
-    GroupTriples(
-        setPage, pageCount,
-        [&](std::int32_t page, std::size_t n) {
-            pageSets[static_cast<std::size_t>(page)].phrases.reserve(n);
-        },
-        [&](std::int32_t page, std::int32_t s, SubStat&& sub) {
-            pageSets[static_cast<std::size_t>(page)].phrases.emplace(std::string(*setIds.Text(s)),
-                                                                     std::move(sub));
         });
 
     stats_.wordSets.clear();
@@ -723,15 +755,7 @@ void RefererManager::BuildWordSetMaps() {
         stats_.wordSetTexts.try_emplace(std::string(set), set);
         stats_.wordSets.emplace(std::string(set), std::move(wordSets[i]));
     }
-    stats_.pageByWordSet.clear();
-    for (std::size_t i = 0; i < pageCount; ++i) {
-        if (!pageHasSets[i]) continue;
-        RefererStat& bySet = pageSets[i];
-        bySet.sessions.Normalize();
-        bySet.cookieSessions = CookieSessions(bySet.sessions);
-        stats_.pageByWordSet.emplace(std::string(*pageIds_.Text(static_cast<std::int32_t>(i))),
-                                     std::move(bySet));
-    }
+    pages.Finish();
 }
 
 void RefererManager::PruneWordSets() {

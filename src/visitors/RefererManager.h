@@ -170,7 +170,8 @@ class RefererManager {
     void BuildScanMaps(bool complete) const;
     // The words, and the word sets with the pages by word set, from the phrases.
     void BuildWordMap();
-    void BuildWordSetMaps();
+    // pagesBeside: the pages by word set on a thread of their own.
+    void BuildWordSetMaps(bool pagesBeside);
     // A derived entry's session set, cookie count and visits in time order, from its visits.
     void FinishDerived(RefererStat& stat) const;
     void NoteCookies(std::int32_t session, bool acceptsCookies);
