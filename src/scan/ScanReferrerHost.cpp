@@ -107,7 +107,9 @@ void ScanReferrerHost::FinishScan(JobHost& progress) {
     if (!manager_) return;
     manager_->SetProgressWindow(&progress);
     manager_->FinishScan();
-    // The scan's tables go with the pass; the statistics stay.
+    // The referrer reports are written: the statistics' maps go for the rest of the report run
+    // (the manager builds them again if asked). The scan's tables go with the pass.
+    manager_->ReleaseStatistics();
     manager_->SetEntryTable(nullptr);
     manager_->SetProgressWindow(nullptr);
     manager_->SetAuthUsersManager(nullptr);

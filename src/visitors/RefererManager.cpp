@@ -395,8 +395,25 @@ std::int32_t RefererManager::CookieSessions(const SessionSet& sessions) const {
 }
 
 const RefererStatistics& RefererManager::Statistics() const {
-    if (dirty_) BuildScanMaps(false);
+    if (released_) {
+        // The completion only rebuilds the mutable maps from the tallies the scan kept.
+        auto& self = const_cast<RefererManager&>(*this);
+        released_ = false;
+        self.CompleteStatistics();
+        self.PruneWordSets();
+    } else if (dirty_) {
+        BuildScanMaps(false);
+    }
     return stats_;
+}
+
+void RefererManager::ReleaseStatistics() {
+    // The type counters are counted during the scan, not rebuilt from the tallies.
+    const ReferrerTypeCounters counters = stats_.typeCounters;
+    stats_ = RefererStatistics{};
+    stats_.typeCounters = counters;
+    released_ = true;
+    dirty_ = false;
 }
 
 void RefererManager::BuildScanMaps(bool complete) const {

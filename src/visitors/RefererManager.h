@@ -131,6 +131,10 @@ class RefererManager {
 
     // The text-keyed maps are built from the scan's numbered tallies when they are asked for.
     const RefererStatistics& Statistics() const;
+    // Frees the text-keyed maps once the referrer reports are written: they are the largest
+    // part of the analysis and no later report reads them. Statistics() completes them again
+    // from the tallies when asked.
+    void ReleaseStatistics();
     ReferrerReportEngine* ReportEngine() const { return engine_.get(); }
 
   private:
@@ -194,7 +198,8 @@ class RefererManager {
     std::unique_ptr<ReferrerReportEngine> engine_;
 
     mutable RefererStatistics stats_;
-    mutable bool dirty_ = false; // tallies newer than the maps
+    mutable bool dirty_ = false;    // tallies newer than the maps
+    mutable bool released_ = false; // the maps were freed after the reports: complete them again
 
     TextDictionary pageIds_, phraseIds_, siteIds_, detailIds_, hostIds_;
     std::vector<OutsideVisit> outside_;
