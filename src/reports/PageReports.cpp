@@ -612,6 +612,8 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
     }
     std::vector<std::int32_t> referrerIds;
     std::int32_t row = 1;
+    // Most rows fill one of the two wide text cells, with a short text: packed they take a tenth.
+    out.packedRows = PackedRecords(table.recordSize);
     for (const std::int32_t slot : itemSlots.SlotsByAscendingId()) {
         ItemTally& item = items[static_cast<std::size_t>(slot)];
         // An id the page table lacks (or an empty address) gives no row; the report goes on.
@@ -622,7 +624,7 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         std::vector<unsigned char> r = table.NewRow(itemRow);
         PutTextCell(r.data() + table.columns[0].offset, table.columns[0].width, *text);
         cells(r, item);
-        out.rows.push_back(std::move(r));
+        out.packedRows.Add(r.data());
         referrerIds.clear();
         for (const std::int32_t p : item.referrers)
             referrerIds.push_back(pairs[static_cast<std::size_t>(p)].referrer);
@@ -637,7 +639,7 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
             PutTextCell(sr.data() + table.columns[1].offset, table.columns[1].width, *refText);
             cells(sr, sub);
             if (owner) le::PutI32(sr.data() + owner->offset, itemRow);
-            out.rows.push_back(std::move(sr));
+            out.packedRows.Add(sr.data());
         }
     }
     out.totals = totals.Take();
