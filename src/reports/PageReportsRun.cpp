@@ -26,7 +26,6 @@ struct PageReportsState {
     PageReportsContext context;
     SessionViews views;
     std::vector<ItemReportSession> sessions;
-    std::vector<std::vector<ItemRequest>> items;
     bool viewsTaken = false;
     std::int32_t nextErr404Line = 0;
     PageHistoryMap ownInbounds;
@@ -186,7 +185,6 @@ void ReleaseViews(PageReportsState& state) {
     state.in = ItemReportInputs{};
     state.runIn = ReportRunInputs{};
     std::vector<ItemReportSession>().swap(state.sessions);
-    std::vector<std::vector<ItemRequest>>().swap(state.items);
     state.views = SessionViews{};
     state.viewsTaken = false;
 }
@@ -221,7 +219,7 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
 
     if (!state.viewsTaken) {
         state.views = ViewsOfEntries(entries, setup.filters, setup.zones);
-        state.sessions = ItemViewsOfEntries(entries, state.views.sessions, state.items);
+        state.sessions = ItemViewsOfEntries(entries, state.views.sessions);
         state.viewsTaken = true;
         TakeInputs(run, state);
     }

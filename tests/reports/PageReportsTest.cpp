@@ -31,7 +31,6 @@ class ItemReportsTest : public ReportRowsTest {
     struct Lists {
         std::vector<SessionPageHit> pages;
         std::vector<SessionHitRecord> hits;
-        std::vector<ItemRequest> items;
         std::vector<std::string> searches;
         std::map<std::string, ResourceReferralStats> resources;
     };
@@ -66,8 +65,8 @@ class ItemReportsTest : public ReportRowsTest {
         h.status = status;
         h.kiloBytes = kb;
         h.kind = kind;
+        h.referrerPageId = referrer;
         L(v).hits.push_back(h);
-        L(v).items.push_back(ItemRequest{item, referrer, time, status, kb});
     }
 
     ItemReportInputs Inputs() {
@@ -82,7 +81,7 @@ class ItemReportsTest : public ReportRowsTest {
             ItemReportSession s;
             s.common = &viewVector_[k];
             s.pages = lists_[k].pages;
-            s.items = lists_[k].items;
+            s.items = lists_[k].hits;
             s.searches = lists_[k].searches;
             s.resources = &lists_[k].resources;
             sessions_.push_back(s);
