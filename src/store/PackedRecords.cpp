@@ -1,5 +1,6 @@
 #include "store/PackedRecords.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quarn {
@@ -8,6 +9,7 @@ namespace {
 
 // Zero runs shorter than this stay in the literal bytes: each run costs two lengths.
 constexpr std::size_t kShortestRun = 8;
+constexpr std::size_t kChunkBytes = 1 << 20;
 
 void PutLength(std::vector<unsigned char>& out, std::size_t n) {
     while (n >= 0x80) {
@@ -37,7 +39,8 @@ std::size_t ZerosFrom(const unsigned char* r, std::size_t at, std::size_t size) 
 
 // A record is a list of (zero-run length, literal length, literal bytes) up to its size.
 void PackedRecords::Add(const unsigned char* record) {
-    starts_.push_back(bytes_.size());
+    std::vector<unsigned char>& bytes = scratch_;
+    bytes.clear();
     const auto size = static_cast<std::size_t>(recordSize_);
     std::size_t at = 0;
     while (at < size) {
@@ -53,18 +56,25 @@ void PackedRecords::Add(const unsigned char* record) {
             if (run >= kShortestRun || end + run == size) break;
             end += run;
         }
-        PutLength(bytes_, zeros);
-        PutLength(bytes_, end - at);
-        bytes_.insert(bytes_.end(), record + at, record + end);
+        PutLength(bytes, zeros);
+        PutLength(bytes, end - at);
+        bytes.insert(bytes.end(), record + at, record + end);
         at = end;
     }
+    if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < bytes.size())
+        chunks_.emplace_back().reserve(std::max(kChunkBytes, bytes.size()));
+    std::vector<unsigned char>& chunk = chunks_.back();
+    starts_.push_back(
+        {static_cast<std::uint32_t>(chunks_.size() - 1), static_cast<std::uint32_t>(chunk.size())});
+    chunk.insert(chunk.end(), bytes.begin(), bytes.end());
+    packedBytes_ += bytes.size();
 }
 
 void PackedRecords::Unpack(std::size_t i, unsigned char* out) const {
     const auto size = static_cast<std::size_t>(recordSize_);
     if (size == 0) return;
     std::memset(out, 0, size);
-    const unsigned char* p = bytes_.data() + starts_[i];
+    const unsigned char* p = chunks_[starts_[i].chunk].data() + starts_[i].offset;
     std::size_t at = 0;
     while (at < size) {
         at += GetLength(p);

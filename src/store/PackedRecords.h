@@ -23,12 +23,21 @@ class PackedRecords {
     std::size_t Size() const { return starts_.size(); }
     bool Empty() const { return starts_.empty(); }
     // The bytes the packed records take, without the per-record starts.
-    std::size_t PackedBytes() const { return bytes_.size(); }
+    std::size_t PackedBytes() const { return packedBytes_; }
 
   private:
+    // Where a record's bytes start: its chunk and the offset in it.
+    struct Start {
+        std::uint32_t chunk, offset;
+    };
+
     int recordSize_;
-    std::vector<unsigned char> bytes_;
-    std::vector<std::size_t> starts_;
+    // The bytes in chunks that never move: growing one buffer by doubling would hold the old and
+    // the new copy at once and leave up to half of it unused.
+    std::vector<std::vector<unsigned char>> chunks_;
+    std::vector<Start> starts_;
+    std::vector<unsigned char> scratch_;
+    std::size_t packedBytes_ = 0;
 };
 
 } // namespace quarn
