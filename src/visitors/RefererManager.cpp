@@ -407,13 +407,14 @@ const RefererStatistics& RefererManager::Statistics() const {
     return stats_;
 }
 
-void RefererManager::ReleaseStatistics() {
-    // The type counters are counted during the scan, not rebuilt from the tallies.
-    const ReferrerTypeCounters counters = stats_.typeCounters;
+RefererStatistics RefererManager::ReleaseStatistics() {
+    RefererStatistics released = std::move(stats_);
     stats_ = RefererStatistics{};
-    stats_.typeCounters = counters;
+    // The type counters are counted during the scan, not rebuilt from the tallies.
+    stats_.typeCounters = released.typeCounters;
     released_ = true;
     dirty_ = false;
+    return released;
 }
 
 void RefererManager::BuildScanMaps(bool complete) const {

@@ -131,10 +131,10 @@ class RefererManager {
 
     // The text-keyed maps are built from the scan's numbered tallies when they are asked for.
     const RefererStatistics& Statistics() const;
-    // Frees the text-keyed maps once the referrer reports are written: they are the largest
-    // part of the analysis and no later report reads them. Statistics() completes them again
-    // from the tallies when asked.
-    void ReleaseStatistics();
+    // Gives up the text-keyed maps once the referrer reports are written: they are the largest
+    // part of the analysis and no later report reads them. The caller frees what it is handed
+    // (where that costs the run no time); Statistics() completes the maps again when asked.
+    RefererStatistics ReleaseStatistics();
     ReferrerReportEngine* ReportEngine() const { return engine_.get(); }
 
   private:
