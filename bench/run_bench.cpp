@@ -29,21 +29,28 @@
 // process holds at the end of each part.
 // --report-threads N: the threads of the report run (1: one; default: the cores, at most 4).
 // --steps prints "step s=... text=..." for every progress text of the analysis: the seconds until
-// the next text (the last one until the analysis ends), so each report step's time shows.
+// the next text (the last one until the analysis ends), so each report step's time shows, and
+// the most memory resident during the step and at its end and the most the heap handed out
+// during it ("peak_mb=... end_mb=... heap_peak_mb=..."), sampled by a thread of the benchmark
+// (ResidentSampler, which can also have jemalloc write heap profiles).
 // --dump FILE writes one digest line per table of every store written (and per work file), to
 // compare two builds' results on the same log.
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../tests/support/StoreDump.h"
@@ -126,6 +133,66 @@ double ResidentMb() {
     }
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
+
+// Samples the resident memory and, under jemalloc, the bytes the heap hands out, every few
+// milliseconds while it lives. With env QUARN_PROF_DUMP=1 (and MALLOC_CONF="prof:true,...") it
+// has jemalloc write a heap profile each time the resident memory grew by 25 MB, so the last
+// one shows what the peak holds; with QUARN_PROF_DUMP=steps one at the end of every step.
+class ResidentSampler {
+  public:
+    using Mallctl = int (*)(const char*, void*, std::size_t*, void*, std::size_t);
+    ResidentSampler() : mallctl_(reinterpret_cast<Mallctl>(dlsym(RTLD_DEFAULT, "mallctl"))) {
+        const char* dump = std::getenv("QUARN_PROF_DUMP");
+        dumps_ = !mallctl_ || !dump             ? Dumps::None
+                 : std::string(dump) == "steps" ? Dumps::Steps
+                                                : Dumps::Growth;
+        thread_ = std::thread([this] { Sample(); });
+    }
+    ~ResidentSampler() {
+        stop_ = true;
+        thread_.join();
+    }
+    // The most seen since the last call: resident, and handed out by the heap (0 without jemalloc).
+    double TakePeak() { return std::max(peak_.exchange(ResidentMb()), ResidentMb()); }
+    double TakeHeapPeak() { return heapPeak_.exchange(0); }
+    void StepEnded() {
+        if (dumps_ == Dumps::Steps) mallctl_("prof.dump", nullptr, nullptr, nullptr, 0);
+    }
+
+  private:
+    enum class Dumps { None, Growth, Steps };
+    static void Raise(std::atomic<double>& top, double value) {
+        double seen = top.load();
+        while (value > seen && !top.compare_exchange_weak(seen, value)) {
+        }
+    }
+    void Sample() {
+        double dumpedAt = 0;
+        while (!stop_.load()) {
+            const double now = ResidentMb();
+            Raise(peak_, now);
+            if (mallctl_) {
+                std::uint64_t epoch = 1;
+                std::size_t allocated = 0, size = sizeof allocated;
+                mallctl_("epoch", nullptr, nullptr, &epoch, sizeof epoch);
+                if (mallctl_("stats.allocated", &allocated, &size, nullptr, 0) == 0)
+                    Raise(heapPeak_, static_cast<double>(allocated) / (1024.0 * 1024.0));
+            }
+            if (dumps_ == Dumps::Growth && now > dumpedAt + 25) {
+                dumpedAt = now;
+                mallctl_("prof.dump", nullptr, nullptr, nullptr, 0);
+                std::fprintf(stderr, "prof_dump resident_mb=%.0f\n", now);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    Mallctl mallctl_;
+    Dumps dumps_ = Dumps::None;
+    std::atomic<bool> stop_{false};
+    std::atomic<double> peak_{0}, heapPeak_{0};
+    std::thread thread_;
+};
 
 long PeakRssMb() {
     rusage u{};
@@ -322,10 +389,16 @@ int main(int argc, char** argv) {
             };
             std::string stepText;
             Clock::time_point stepStart;
-            const auto endStep = [&stepText, &stepStart](Clock::time_point now) {
+            std::optional<ResidentSampler> sampler;
+            if (steps) sampler.emplace();
+            const auto endStep = [&stepText, &stepStart, &sampler](Clock::time_point now) {
+                const double peak = sampler ? sampler->TakePeak() : 0.0;
+                const double heap = sampler ? sampler->TakeHeapPeak() : 0.0;
+                if (sampler) sampler->StepEnded();
                 if (!stepText.empty())
-                    std::printf("step s=%.3f text=%s\n",
-                                std::chrono::duration<double>(now - stepStart).count(), stepText.c_str());
+                    std::printf("step s=%.3f text=%s peak_mb=%.0f end_mb=%.0f heap_peak_mb=%.0f\n",
+                                std::chrono::duration<double>(now - stepStart).count(), stepText.c_str(),
+                                peak, ResidentMb(), heap);
                 stepText.clear();
             };
             if (steps)

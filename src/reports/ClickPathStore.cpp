@@ -405,6 +405,7 @@ void GlobalReports::GenerateClickPath() {
         } else {
             s->BuildClickTrail();
             WriteTrailDetails(st, -1, s->ClickTrail(), -1, true);
+            s->ReleaseClickTrail();
         }
         const auto& fileHits = s->FileHits();
         if (!fileHits.empty()) {

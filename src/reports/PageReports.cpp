@@ -151,11 +151,8 @@ bool HasCumulativeGoalColumn(const ResultTable& table) {
     return false;
 }
 
-std::vector<ItemReportSession> ItemViewsOfEntries(EntryPage* root, std::span<const ReportSession> views,
-                                                  std::vector<std::vector<ItemRequest>>& items) {
+std::vector<ItemReportSession> ItemViewsOfEntries(EntryPage* root, std::span<const ReportSession> views) {
     std::vector<ItemReportSession> out;
-    items.clear();
-    items.resize(views.size());
     out.reserve(views.size());
     for (std::size_t k = 0; k < views.size(); ++k) {
         ItemReportSession& v = out.emplace_back();
@@ -166,9 +163,7 @@ std::vector<ItemReportSession> ItemViewsOfEntries(EntryPage* root, std::span<con
         v.pages = s->PageHits();
         v.searches = s->InternalSearchPhrases();
         v.resources = &s->ResourcesByExternalReferrer();
-        for (const SessionHitRecord& h : s->Hits())
-            items[k].push_back(ItemRequest{h.pageId, h.referrerPageId, h.time, h.status, h.kiloBytes});
-        v.items = items[k];
+        v.items = s->Hits();
     }
     return out;
 }
@@ -482,9 +477,9 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         std::int32_t referrer = -1;
         RowSessions sessions;
     };
-    auto start = [](Visit& t, const ItemRequest& q, bool answered) {
+    auto start = [](Visit& t, const SessionHitRecord& q, bool answered) {
         t.lastTime = q.time;
-        t.size = q.size;
+        t.size = q.kiloBytes;
         t.fetches = t.hits = 1;
         t.answers = answered ? 1 : 0;
     };
@@ -505,7 +500,7 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
     std::vector<ItemTally> items;
     PairSlots pairSlots; // item slot and referrer -> slot in pairs
     std::vector<ReferrerTally> pairs;
-    const auto pairOf = [&](std::int32_t itemSlot, const ItemRequest& q) -> ReferrerTally& {
+    const auto pairOf = [&](std::int32_t itemSlot, const SessionHitRecord& q) -> ReferrerTally& {
         const PairSlots::Found f = pairSlots.Find(static_cast<std::uint32_t>(itemSlot),
                                                   static_cast<std::uint32_t>(q.referrerPageId));
         if (f.fresh) {
@@ -521,9 +516,9 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         if (!Selected(s, d)) continue;
         touchedItems.clear();
         touchedPairs.clear();
-        for (const ItemRequest& q : s.items) {
+        for (const SessionHitRecord& q : s.items) {
             const bool answer = q.status == 200 || q.status == 304;
-            const IdSlots::Found f = itemSlots.Find(q.itemId);
+            const IdSlots::Found f = itemSlots.Find(q.pageId);
             if (f.fresh) items.emplace_back();
             ReferrerTally& sub = pairOf(f.slot, q);
             ItemTally& item = items[static_cast<std::size_t>(f.slot)];
@@ -546,14 +541,14 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
                 start(sub.now, q, counted && answer);
             } else {
                 sub.now.lastTime = q.time;
-                sub.now.size += q.size;
+                sub.now.size += q.kiloBytes;
                 ++sub.now.hits;
                 if (counted) {
                     ++sub.now.fetches;
                     if (answer) ++sub.now.answers;
                 }
             }
-            item.now.size += q.size;
+            item.now.size += q.kiloBytes;
             ++item.now.hits;
             if (counted) {
                 ++item.now.fetches;
@@ -612,6 +607,8 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
     }
     std::vector<std::int32_t> referrerIds;
     std::int32_t row = 1;
+    // Most rows fill one of the two wide text cells, with a short text: packed they take a tenth.
+    out.packedRows = PackedRecords(table.recordSize);
     for (const std::int32_t slot : itemSlots.SlotsByAscendingId()) {
         ItemTally& item = items[static_cast<std::size_t>(slot)];
         // An id the page table lacks (or an empty address) gives no row; the report goes on.
@@ -622,7 +619,7 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         std::vector<unsigned char> r = table.NewRow(itemRow);
         PutTextCell(r.data() + table.columns[0].offset, table.columns[0].width, *text);
         cells(r, item);
-        out.rows.push_back(std::move(r));
+        out.packedRows.Add(r.data());
         referrerIds.clear();
         for (const std::int32_t p : item.referrers)
             referrerIds.push_back(pairs[static_cast<std::size_t>(p)].referrer);
@@ -637,7 +634,7 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
             PutTextCell(sr.data() + table.columns[1].offset, table.columns[1].width, *refText);
             cells(sr, sub);
             if (owner) le::PutI32(sr.data() + owner->offset, itemRow);
-            out.rows.push_back(std::move(sr));
+            out.packedRows.Add(sr.data());
         }
     }
     out.totals = totals.Take();

@@ -22,21 +22,12 @@ namespace quarn {
 class ActionResult;
 class DurationElement;
 
-// One request of the item-request list.
-struct ItemRequest {
-    std::int32_t itemId = -1;
-    std::int32_t referrerPageId = -1;
-    std::int32_t time = 0;
-    std::int32_t status = 0;
-    float size = 0.0f;
-};
-
 // What the item reports read of one session beside its common view.
 struct ItemReportSession {
-    const ReportSession* common = nullptr; // selection flags, goals, request list (hits)
-    std::span<const SessionPageHit> pages; // the page list
-    std::span<const ItemRequest> items;    // the item-request list
-    std::span<const std::string> searches; // the internal-search list
+    const ReportSession* common = nullptr;   // selection flags, goals, request list (hits)
+    std::span<const SessionPageHit> pages;   // the page list
+    std::span<const SessionHitRecord> items; // the item requests: the session's hits, read in place
+    std::span<const std::string> searches;   // the internal-search list
     const std::map<std::string, ResourceReferralStats>* resources = nullptr;
 };
 
@@ -49,10 +40,9 @@ struct ItemReportInputs {
     bool arabic = false;                          // the project's Arabic character set (report 40)
 };
 
-// The session lists of the views, for the entries of root (views from ViewsOfEntries); items
-// receives the item-request lists the result points into.
-std::vector<ItemReportSession> ItemViewsOfEntries(EntryPage* root, std::span<const ReportSession> views,
-                                                  std::vector<std::vector<ItemRequest>>& items);
+// The session lists of the views, for the entries of root (views from ViewsOfEntries); they
+// point into the sessions' own lists.
+std::vector<ItemReportSession> ItemViewsOfEntries(EntryPage* root, std::span<const ReportSession> views);
 
 using PageDurations = std::map<std::int32_t, DurationElement>;
 

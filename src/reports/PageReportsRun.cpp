@@ -26,7 +26,6 @@ struct PageReportsState {
     PageReportsContext context;
     SessionViews views;
     std::vector<ItemReportSession> sessions;
-    std::vector<std::vector<ItemRequest>> items;
     bool viewsTaken = false;
     std::int32_t nextErr404Line = 0;
     PageHistoryMap ownInbounds;
@@ -163,6 +162,33 @@ struct TrailsBuilt {
     }
 };
 
+// The page reports that read the session views, in the order the run dispatches them.
+constexpr int kViewReaders[] = {6, 7, 11, 37, 40};
+
+// Whether reportId is planned and no planned report after it reads the views.
+bool LastViewReader(const GlobalReports& run, int reportId) {
+    if (!run.PlannedDefinition(reportId)) return false;
+    bool after = false;
+    for (const int id : kViewReaders) {
+        if (id == reportId)
+            after = true;
+        else if (after && run.PlannedDefinition(id))
+            return false;
+    }
+    return after;
+}
+
+// The views are among the largest things of the report run and no later step reads them: they
+// go with the last report that does (a report run out of plan would take them afresh).
+void ReleaseViews(PageReportsState& state) {
+    state.ahead.reset(); // every task computed ahead was taken at its turn, before this one
+    state.in = ItemReportInputs{};
+    state.runIn = ReportRunInputs{};
+    std::vector<ItemReportSession>().swap(state.sessions);
+    state.views = SessionViews{};
+    state.viewsTaken = false;
+}
+
 void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
                    const GlobalReportsDefinition& d) {
     const ReportRunSetup& setup = run.Setup();
@@ -193,7 +219,7 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
 
     if (!state.viewsTaken) {
         state.views = ViewsOfEntries(entries, setup.filters, setup.zones);
-        state.sessions = ItemViewsOfEntries(entries, state.views.sessions, state.items);
+        state.sessions = ItemViewsOfEntries(entries, state.views.sessions);
         state.viewsTaken = true;
         TakeInputs(run, state);
     }
@@ -232,6 +258,7 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
         return;
     }
     Write(run, table, reportId, out);
+    if (LastViewReader(run, reportId)) ReleaseViews(state);
 }
 
 void WriteHistory(GlobalReports& run, const PageHistoryMap& history, const char* name, std::int32_t day) {

@@ -135,6 +135,7 @@ bool WriteReportOutput(DBInterface& store, const StorePath& path, const ResultTa
             records.push_back(r.data());
         ok = store.insertRecords(path, table.name, records, table.recordSize) == 0;
     }
+    if (ok && !out.packedRows.Empty()) ok = store.insertRecords(path, table.name, out.packedRows) == 0;
     // A sort column beyond the table's fields has nothing to index.
     if (ok && out.indexField >= 1 && out.indexField < static_cast<std::int32_t>(table.fields.size()))
         ok = store.createIndex(path, table.name, out.indexField, true, false) == 0;

@@ -17,6 +17,7 @@
 #include "reports/ResultTables.h"
 #include "scan/SessionRecords.h"
 #include "store/DBInterface.h"
+#include "store/PackedRecords.h"
 
 namespace quarn {
 
@@ -75,6 +76,9 @@ ReportRunInputs RunInputsOf(GlobalReports& run, std::span<const ReportSession> s
 // One report's result, complete before anything is written.
 struct ReportOutput {
     std::vector<std::vector<unsigned char>> rows;
+    // Rows kept packed (store/PackedRecords.h), for reports of very many rows whose wide text
+    // cells are mostly empty; written after `rows`.
+    PackedRecords packedRows;
     RefRows references;
     bool hasReferenceBlock = false; // a block is written (also when it holds no row)
     bool writeTotals = false;       // a TABLES_TOTAL row is written (also without totals)

@@ -72,6 +72,9 @@ class ClickPathSession {
 
     // False when the trail could not be built (a message was shown).
     bool BuildClickTrail();
+    // Frees the trail once its last reader (the click path store) has written it; it stays
+    // built, so nothing numbers its texts or shows its messages again.
+    void ReleaseClickTrail() { std::vector<std::unique_ptr<PAGE_TREE>>().swap(clickTrail); }
     void AddPageDurations(PageDurationTable& table);
     std::int32_t GetTextId(std::string_view text, bool external);
 

@@ -51,7 +51,9 @@ ReportTask ToReportTask(const ReferrerReportTask& task, const ReportDefinitionMa
 ScanReferrerHost::ScanReferrerHost(RefererDocument& document, ScanReferrerSettings settings)
     : document_(document), settings_(std::move(settings)) {}
 
-ScanReferrerHost::~ScanReferrerHost() = default;
+ScanReferrerHost::~ScanReferrerHost() {
+    if (freeing_.joinable()) freeing_.join();
+}
 
 void ScanReferrerHost::SetupReferrerReports(const std::vector<ReferrerReportTask>& tasks, EntryPage& root,
                                             const std::filesystem::path& clickPathStore) {
@@ -107,7 +109,11 @@ void ScanReferrerHost::FinishScan(JobHost& progress) {
     if (!manager_) return;
     manager_->SetProgressWindow(&progress);
     manager_->FinishScan();
-    // The scan's tables go with the pass; the statistics stay.
+    // The referrer reports are written: the statistics' maps go for the rest of the report run
+    // (the manager builds them again if asked). The scan's tables go with the pass.
+    // Their millions of nodes are freed beside the report run, on a thread of their own.
+    if (freeing_.joinable()) freeing_.join();
+    freeing_ = std::thread([released = manager_->ReleaseStatistics()]() mutable { released = {}; });
     manager_->SetEntryTable(nullptr);
     manager_->SetProgressWindow(nullptr);
     manager_->SetAuthUsersManager(nullptr);

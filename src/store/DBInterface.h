@@ -29,6 +29,7 @@ class StoreError : public QuarnError {
 
 class DBFile;    // one open store file (store/DBFile.h)
 class IndexFile; // one loaded index file (store/StoreIndex.h)
+class PackedRecords;
 
 // A path of a store file; an empty path means the handle's current file.
 using StorePath = std::filesystem::path;
@@ -104,6 +105,8 @@ class DBInterface {
     // Every record of a result set (its record size), in set order; count -1 = all.
     int insertRecords(const StorePath& path, std::string_view table, const DBResultSet& records,
                       int count = -1);
+    // Every packed record (its record size), unpacked one at a time, in list order.
+    int insertRecords(const StorePath& path, std::string_view table, const PackedRecords& records);
     // count records laid out one after the other, recordSize bytes each.
     int insertRecordBlock(const StorePath& path, std::string_view table, const unsigned char* data,
                           std::size_t count, int recordSize);

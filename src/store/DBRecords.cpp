@@ -6,6 +6,7 @@
 #include "platform/Messages.h"
 #include "store/DBFile.h"
 #include "store/DBInterface.h"
+#include "store/PackedRecords.h"
 #include "store/StoreWriteClock.h"
 
 namespace quarn {
@@ -108,6 +109,19 @@ int DBInterface::insertRecords(const StorePath& path, std::string_view table, co
         count < 0 ? records.getCount() : std::min(records.getCount(), static_cast<std::size_t>(count));
     return InsertWith(current_, table, n, records.getRecordSize(),
                       [&](std::size_t i) { return records.getRecord(i); });
+}
+
+int DBInterface::insertRecords(const StorePath& path, std::string_view table, const PackedRecords& records) {
+    const StoreWriteTimer timer;
+    if (!path.empty() && !selectFile(path)) {
+        std::fputs("database not opened!\n", stderr);
+        throw StoreError("insertRecords failed: the store file is not open");
+    }
+    std::vector<unsigned char> record(static_cast<std::size_t>(records.RecordSize()));
+    return InsertWith(current_, table, records.Size(), records.RecordSize(), [&](std::size_t i) {
+        records.Unpack(i, record.data());
+        return static_cast<const unsigned char*>(record.data());
+    });
 }
 
 int DBInterface::insertRecordBlock(const StorePath& path, std::string_view table, const unsigned char* data,

@@ -432,8 +432,26 @@ std::int32_t RefererManager::CookieSessions(const SessionSet& sessions) const {
 }
 
 const RefererStatistics& RefererManager::Statistics() const {
-    if (dirty_) BuildScanMaps(false);
+    if (released_) {
+        // The completion only rebuilds the mutable maps from the tallies the scan kept.
+        auto& self = const_cast<RefererManager&>(*this);
+        released_ = false;
+        self.CompleteStatistics();
+        self.PruneWordSets();
+    } else if (dirty_) {
+        BuildScanMaps(false);
+    }
     return stats_;
+}
+
+RefererStatistics RefererManager::ReleaseStatistics() {
+    RefererStatistics released = std::move(stats_);
+    stats_ = RefererStatistics{};
+    // The type counters are counted during the scan, not rebuilt from the tallies.
+    stats_.typeCounters = released.typeCounters;
+    released_ = true;
+    dirty_ = false;
+    return released;
 }
 
 void RefererManager::BuildScanMaps(bool complete) const {

@@ -131,6 +131,10 @@ class RefererManager {
 
     // The text-keyed maps are built from the scan's numbered tallies when they are asked for.
     const RefererStatistics& Statistics() const;
+    // Gives up the text-keyed maps once the referrer reports are written: they are the largest
+    // part of the analysis and no later report reads them. The caller frees what it is handed
+    // (where that costs the run no time); Statistics() completes the maps again when asked.
+    RefererStatistics ReleaseStatistics();
     ReferrerReportEngine* ReportEngine() const { return engine_.get(); }
 
   private:
@@ -199,7 +203,8 @@ class RefererManager {
     std::unique_ptr<ReferrerReportEngine> engine_;
 
     mutable RefererStatistics stats_;
-    mutable bool dirty_ = false; // tallies newer than the maps
+    mutable bool dirty_ = false;    // tallies newer than the maps
+    mutable bool released_ = false; // the maps were freed after the reports: complete them again
 
     TextDictionary pageIds_, phraseIds_, siteIds_, detailIds_, hostIds_;
     std::vector<OutsideVisit> outside_;

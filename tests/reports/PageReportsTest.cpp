@@ -18,12 +18,19 @@ namespace {
 
 constexpr int kGoal7 = 0x2000 + 7;
 
+// Every record of an output in the order it is written: the plain rows, then the packed ones.
+std::vector<std::vector<unsigned char>> AllRows(const ReportOutput& out) {
+    std::vector<std::vector<unsigned char>> rows = out.rows;
+    for (std::size_t i = 0; i < out.packedRows.Size(); ++i)
+        rows.push_back(out.packedRows.Record(i));
+    return rows;
+}
+
 class ItemReportsTest : public ReportRowsTest {
   protected:
     struct Lists {
         std::vector<SessionPageHit> pages;
         std::vector<SessionHitRecord> hits;
-        std::vector<ItemRequest> items;
         std::vector<std::string> searches;
         std::map<std::string, ResourceReferralStats> resources;
     };
@@ -58,8 +65,8 @@ class ItemReportsTest : public ReportRowsTest {
         h.status = status;
         h.kiloBytes = kb;
         h.kind = kind;
+        h.referrerPageId = referrer;
         L(v).hits.push_back(h);
-        L(v).items.push_back(ItemRequest{item, referrer, time, status, kb});
     }
 
     ItemReportInputs Inputs() {
@@ -74,7 +81,7 @@ class ItemReportsTest : public ReportRowsTest {
             ItemReportSession s;
             s.common = &viewVector_[k];
             s.pages = lists_[k].pages;
-            s.items = lists_[k].items;
+            s.items = lists_[k].hits;
             s.searches = lists_[k].searches;
             s.resources = &lists_[k].resources;
             sessions_.push_back(s);
@@ -282,15 +289,16 @@ TEST_F(ItemReportsTest, RequestedItemsGiveItemRowsAndReferrerSubRowsWithOwnersAn
         for (auto [at, status] : c.requests)
             Hit(s, 10, at, status);
         const ResultTable t = Table(37, {2, 2, 79, 109, 112, 81, 78, 74});
-        const ReportOutput out = BuildRequestedItemsReport(t, definition_, Inputs());
-        ASSERT_EQ(out.rows.size(), 2u);
-        for (const auto& r : out.rows) {
+        const std::vector<std::vector<unsigned char>> rows =
+            AllRows(BuildRequestedItemsReport(t, definition_, Inputs()));
+        ASSERT_EQ(rows.size(), 2u);
+        for (const auto& r : rows) {
             EXPECT_EQ(Int(t, r, 79), c.hits);
             EXPECT_EQ(Int(t, r, 109), c.fetches);
             EXPECT_EQ(Int(t, r, 112), c.answers);
             EXPECT_EQ(Int(t, r, 81), 1);
         }
-        EXPECT_EQ(Int(t, out.rows[1], 74), 1);
+        EXPECT_EQ(Int(t, rows[1], 74), 1);
     }
 
     Reset();
@@ -304,9 +312,10 @@ TEST_F(ItemReportsTest, RequestedItemsGiveItemRowsAndReferrerSubRowsWithOwnersAn
     Hit(b, 99, 0, 200, 1.0f, 1, 50); // an item the page table lacks: no row
     const ResultTable t = Table(37, {2, 2, 79, 81, 78, kGoal7, 74});
     const ReportOutput out = BuildRequestedItemsReport(t, definition_, Inputs());
-    ASSERT_EQ(out.rows.size(), 5u);
+    const std::vector<std::vector<unsigned char>> records = AllRows(out);
+    ASSERT_EQ(records.size(), 5u);
     std::vector<std::tuple<std::int32_t, std::string, std::string, std::int32_t, std::int32_t>> rows;
-    for (const auto& r : out.rows)
+    for (const auto& r : records)
         rows.emplace_back(le::GetI32(r.data()), TextAt(t, r, 0), TextAt(t, r, 1), Int(t, r, 81),
                           Int(t, r, 74));
     using Row = std::tuple<std::int32_t, std::string, std::string, std::int32_t, std::int32_t>;
@@ -315,8 +324,8 @@ TEST_F(ItemReportsTest, RequestedItemsGiveItemRowsAndReferrerSubRowsWithOwnersAn
                                       {3, "", "http://b.example/", 1, 1},
                                       {4, "/get/tool.zip", "", 1, 0},
                                       {5, "", "http://a.example/", 1, 4}}));
-    EXPECT_EQ(Real(t, out.rows[0], 78), 11.0);
-    EXPECT_EQ(Goal(t, out.rows[0], kGoal7), std::make_pair(std::string(" 50.00"), 2));
+    EXPECT_EQ(Real(t, records[0], 78), 11.0);
+    EXPECT_EQ(Goal(t, records[0], kGoal7), std::make_pair(std::string(" 50.00"), 2));
     // Only sub-rows open a visitor list.
     EXPECT_EQ(out.references.size(), 3u);
     EXPECT_EQ(out.references.at(2), (std::vector<std::int32_t>{101, 102}));

@@ -2,11 +2,13 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <numeric>
 #include <set>
 
 #include "StoreFixture.h"
+#include "store/PackedRecords.h"
 
 namespace quarn::test {
 namespace {
@@ -144,6 +146,36 @@ TEST_F(StoreRecords, ContiguousAndListSelectsAgree) {
     for (; a && b; a = list.moveNext(), b = flat.moveNext())
         ASSERT_EQ(std::memcmp(list.getCurrentRecord(), flat.getCurrentRecord(), 8), 0);
     EXPECT_EQ(a, b);
+}
+
+// Packed records land in the table as the same records written one after the other.
+TEST_F(StoreRecords, PackedRecordsAreStoredAsTheirBytes) {
+    const FieldList fields = {PrimaryKeyField(), FieldDescriptor(FT_TEXT, 200, "TEXT"),
+                              FieldDescriptor(FT_NUMERIC, 4, "N")};
+    const int size = 4 + 200 + 4;
+    ASSERT_EQ(db.createTable(path, "PLAIN", fields), 0);
+    ASSERT_EQ(db.createTable(path, "PACKED", fields), 0);
+    std::vector<unsigned char> block;
+    PackedRecords packed(size);
+    for (std::uint32_t k = 0; k < 3000; ++k) {
+        std::vector<unsigned char> r(static_cast<std::size_t>(size), 0);
+        le::PutU32(r.data(), k);
+        const std::string text = "/page" + std::to_string(k * 7) + ".html";
+        std::copy(text.begin(), text.end(), r.begin() + 4 + (k % 3) * 50);
+        le::PutU32(r.data() + 204, k % 5 == 0 ? 0 : k);
+        block.insert(block.end(), r.begin(), r.end());
+        packed.Add(r.data());
+    }
+    ASSERT_EQ(db.insertRecordBlock(path, "PLAIN", block.data(), 3000, size), 0);
+    ASSERT_EQ(db.insertRecords(path, "PACKED", packed), 0);
+    Reopen();
+    DBResultSet plain(size), fromPacked(size);
+    ASSERT_EQ(db.select(path, "PLAIN", size, plain), 0);
+    ASSERT_EQ(db.select(path, "PACKED", size, fromPacked), 0);
+    ASSERT_EQ(fromPacked.getCount(), 3000u);
+    for (std::size_t i = 0; i < 3000; ++i)
+        ASSERT_EQ(std::memcmp(plain.getRecord(i), fromPacked.getRecord(i), static_cast<std::size_t>(size)), 0)
+            << i;
 }
 
 TEST_F(StoreRecords, FreedPagesAreReusedBeforeTheFileGrows) {

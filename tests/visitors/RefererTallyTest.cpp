@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "config/ConfSchema.h"
@@ -150,6 +151,27 @@ TEST_F(RefererTallyTest, StatisticsDerivedSideBySideAreThoseDerivedInTurn) {
           &RefererStatistics::externalReferrers})
         EXPECT_EQ(text(b.*member), text(a.*member));
     EXPECT_EQ(b.wordSetTexts, a.wordSetTexts);
+}
+
+TEST_F(RefererTallyTest, ReleasedMapsComeBackCompleteWhenReadAgain) {
+    Analyse("http://www.google.com/search?q=red+lamp", 0, true, "/a", 50);
+    Analyse("http://www.bing.com/search?q=red+lamp", 1, true, "/b", 40);
+    Analyse("http://links.example.org/x", 2, true, "/a", 45);
+    Analyse("-", 3, true, "/c", 46, false);
+    ASSERT_TRUE(manager_.FinishScan());
+    const auto facts = [](const RefererStatistics& s) {
+        return std::make_tuple(s.words.at("lamp").visits, s.wordSets.at("red lamp").sessions.Numbers(),
+                               s.pageByWordSet.at("/a").phrases.at("red lamp").count,
+                               s.pages.at("/a").sessions.Numbers(), s.pages.at("/b").engineVisits.at("Bing"),
+                               s.externalReferrers.at("www.links.example.org").details.size(),
+                               s.entryNoReferrer.at("/c").count, SortedSessionTypes(s.referrerTypes),
+                               s.typeCounters, s.wordSetTexts.size());
+    };
+    const auto before = facts(manager_.Statistics());
+
+    manager_.ReleaseStatistics();
+    EXPECT_EQ(facts(manager_.Statistics()), before);
+    EXPECT_EQ(facts(manager_.Statistics()), before); // built once, read twice
 }
 
 } // namespace

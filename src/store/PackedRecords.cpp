@@ -1,0 +1,94 @@
+#include "store/PackedRecords.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quarn {
+
+namespace {
+
+// Zero runs shorter than this stay in the literal bytes: each run costs two lengths.
+constexpr std::size_t kShortestRun = 8;
+constexpr std::size_t kChunkBytes = 1 << 20;
+
+void PutLength(std::vector<unsigned char>& out, std::size_t n) {
+    while (n >= 0x80) {
+        out.push_back(static_cast<unsigned char>(n | 0x80));
+        n >>= 7;
+    }
+    out.push_back(static_cast<unsigned char>(n));
+}
+
+std::size_t GetLength(const unsigned char*& p) {
+    std::size_t n = 0;
+    for (int shift = 0;; shift += 7) {
+        const unsigned char b = *p++;
+        n |= static_cast<std::size_t>(b & 0x7f) << shift;
+        if (!(b & 0x80)) return n;
+    }
+}
+
+std::size_t ZerosFrom(const unsigned char* r, std::size_t at, std::size_t size) {
+    std::size_t end = at;
+    while (end < size && r[end] == 0)
+        ++end;
+    return end - at;
+}
+
+} // namespace
+
+// A record is a list of (zero-run length, literal length, literal bytes) up to its size.
+void PackedRecords::Add(const unsigned char* record) {
+    std::vector<unsigned char>& bytes = scratch_;
+    bytes.clear();
+    const auto size = static_cast<std::size_t>(recordSize_);
+    std::size_t at = 0;
+    while (at < size) {
+        const std::size_t zeros = ZerosFrom(record, at, size);
+        at += zeros;
+        std::size_t end = at;
+        while (end < size) {
+            if (record[end] != 0) {
+                ++end;
+                continue;
+            }
+            const std::size_t run = ZerosFrom(record, end, size);
+            if (run >= kShortestRun || end + run == size) break;
+            end += run;
+        }
+        PutLength(bytes, zeros);
+        PutLength(bytes, end - at);
+        bytes.insert(bytes.end(), record + at, record + end);
+        at = end;
+    }
+    if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < bytes.size())
+        chunks_.emplace_back().reserve(std::max(kChunkBytes, bytes.size()));
+    std::vector<unsigned char>& chunk = chunks_.back();
+    starts_.push_back(
+        {static_cast<std::uint32_t>(chunks_.size() - 1), static_cast<std::uint32_t>(chunk.size())});
+    chunk.insert(chunk.end(), bytes.begin(), bytes.end());
+    packedBytes_ += bytes.size();
+}
+
+void PackedRecords::Unpack(std::size_t i, unsigned char* out) const {
+    const auto size = static_cast<std::size_t>(recordSize_);
+    if (size == 0) return;
+    std::memset(out, 0, size);
+    const unsigned char* p = chunks_[starts_[i].chunk].data() + starts_[i].offset;
+    std::size_t at = 0;
+    while (at < size) {
+        at += GetLength(p);
+        const std::size_t literal = GetLength(p);
+        std::memcpy(out + at, p, literal);
+        p += literal;
+        at += literal;
+    }
+}
+
+std::vector<unsigned char> PackedRecords::Record(std::size_t i) const {
+    std::vector<unsigned char> out(static_cast<std::size_t>(recordSize_));
+    Unpack(i, out.data());
+    return out;
+}
+
+} // namespace quarn

@@ -1,0 +1,66 @@
+// Packed records come back byte for byte, whatever their runs of zero bytes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "store/PackedRecords.h"
+
+namespace quarn {
+namespace {
+
+std::vector<unsigned char> Bytes(std::size_t size,
+                                 std::initializer_list<std::pair<std::size_t, std::string>> at) {
+    std::vector<unsigned char> r(size, 0);
+    for (const auto& [offset, text] : at)
+        for (std::size_t k = 0; k < text.size(); ++k)
+            r[offset + k] = static_cast<unsigned char>(text[k]);
+    return r;
+}
+
+TEST(PackedRecordsTest, EveryRecordComesBackAsItWasAdded) {
+    const std::size_t size = 300;
+    std::vector<unsigned char> dense(size);
+    for (std::size_t k = 0; k < size; ++k)
+        dense[k] = static_cast<unsigned char>(k % 7 + 1);
+    std::vector<unsigned char> bytesOfEveryValue(size);
+    for (std::size_t k = 0; k < size; ++k)
+        bytesOfEveryValue[k] = static_cast<unsigned char>(k * 37);
+    const std::vector<std::vector<unsigned char>> records = {
+        Bytes(size, {}),   // all zeros
+        dense,             // no zero at all
+        bytesOfEveryValue, // zeros and 0x80 bytes here and there
+        Bytes(size, {{0, "\x01"}, {4, "/news.html"}, {290, "\x07\x01"}}), // text, long gap, numbers
+        Bytes(size, {{5, "x"}, {9, "y"}, {12, "z"}}),                     // short gaps stay literal
+        Bytes(size, {{299, "\xff"}}),                                     // only the last byte
+        Bytes(size, {{0, "\xff"}}),                                       // only the first byte
+    };
+    PackedRecords packed(static_cast<int>(size));
+    for (const auto& r : records)
+        packed.Add(r.data());
+    ASSERT_EQ(packed.Size(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(packed.Record(i), records[i]);
+    }
+    // The mostly empty records take a few bytes each.
+    PackedRecords sparse(static_cast<int>(size));
+    sparse.Add(records[3].data());
+    EXPECT_LT(sparse.PackedBytes(), 30u);
+}
+
+TEST(PackedRecordsTest, LargeRecordsAndEmptyRecordSizes) {
+    // Runs longer than one length byte holds.
+    const std::vector<unsigned char> wide = Bytes(70000, {{3, "a"}, {40000, "b"}, {69999, "c"}});
+    PackedRecords packed(70000);
+    packed.Add(wide.data());
+    EXPECT_EQ(packed.Record(0), wide);
+
+    PackedRecords none(0);
+    none.Add(nullptr);
+    EXPECT_EQ(none.Size(), 1u);
+    EXPECT_TRUE(none.Record(0).empty());
+}
+
+} // namespace
+} // namespace quarn
