@@ -36,9 +36,6 @@ struct PageReportsState {
     // The item reports computed ahead of their turn; last, so that its workers are done before
     // anything they read goes.
     bool aheadStarted = false;
-    std::promise<void> trails; // set once report 6 built the click trails, or when it will not
-    std::shared_future<void> trailsBuilt = trails.get_future().share();
-    bool trailsMarked = false;
     std::unique_ptr<AheadTasks<ReportOutput>> ahead;
 
     PageHistoryMap& Inbounds() { return context.pageInbounds ? *context.pageInbounds : ownInbounds; }
@@ -127,7 +124,7 @@ ReportOutput BuildItemReport(int reportId, const ResultTable& table, const Globa
 // Starts the item reports planned after `after` on worker threads. They read the session views,
 // the goal clones and the text tables; only the click trails change any of that before their
 // turn (they add texts), and those are built by report 6 (or by the click path after them). So a
-// task waits for `trails` before it reads a text (report 37 tallies its requests meanwhile) or,
+// task waits for the run's TrailsBuilt before it reads a text (report 37 tallies its requests meanwhile) or,
 // for the reports that read the page lists, before it starts.
 void StartAhead(GlobalReports& run, PageReportsState& state, int after) {
     if (state.aheadStarted) return;
@@ -135,7 +132,7 @@ void StartAhead(GlobalReports& run, PageReportsState& state, int after) {
     const int threads = ReportThreadsFor(run.Setup().reportThreads);
     if (threads < 2) return;
     state.ahead = std::make_unique<AheadTasks<ReportOutput>>();
-    const std::shared_future<void> trails = state.trailsBuilt;
+    const std::shared_future<void> trails = run.TrailsBuilt();
     int count = 0;
     for (const int id : {37, 7, 40}) {
         const GlobalReportsDefinition* d = run.PlannedDefinition(id);
@@ -154,13 +151,8 @@ void StartAhead(GlobalReports& run, PageReportsState& state, int after) {
 
 // Marks the click trails built when it goes, also when building them failed.
 struct TrailsBuilt {
-    PageReportsState& state;
-    ~TrailsBuilt() {
-        if (!state.trailsMarked) {
-            state.trailsMarked = true;
-            state.trails.set_value();
-        }
-    }
+    GlobalReports& run;
+    ~TrailsBuilt() { run.MarkTrailsBuilt(); }
 };
 
 void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
@@ -205,7 +197,7 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
         // Every session's timed page views count, before any exclusion.
         PageDurationTable& durations = run.PageDurations();
         {
-            const TrailsBuilt built{state};
+            const TrailsBuilt built{run};
             StartAhead(run, state, reportId);
             if (entries)
                 for (std::int32_t i = 0; i <= entries->GetLastEntryIndex(); ++i)
@@ -222,7 +214,7 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
     case 7:
     case 37:
     case 40: {
-        const TrailsBuilt built{state};
+        const TrailsBuilt built{run};
     } // report 6 did not run: no trail is built before the click path
         StartAhead(run, state, reportId);
         out = state.ahead && state.ahead->Has(reportId) ? state.ahead->Take(reportId)
