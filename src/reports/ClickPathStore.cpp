@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <future>
+#include <system_error>
 
 #include "platform/Bytes.h"
+#include "reports/AheadTasks.h"
 #include "reports/GlobalReports.h"
 #include "reports/PageHistory.h"
 #include "reports/ResultTables.h"
@@ -449,7 +452,16 @@ void GlobalReports::GenerateClickPath() {
         masters.push_back(MasterRow(masterKey++, v));
     }
     closeFilesRow();
-    AddPageDayKeys(st.outbounds, pageOutbounds_);
+    // The outbound history is counted beside the store writes when the run allows a thread.
+    std::future<void> outboundsDone;
+    if (ReportThreadsFor(setup_.reportThreads) >= 2) {
+        try {
+            outboundsDone =
+                std::async(std::launch::async, [this, &st] { AddPageDayKeys(st.outbounds, pageOutbounds_); });
+        } catch (const std::system_error&) {
+        }
+    }
+    if (!outboundsDone.valid()) AddPageDayKeys(st.outbounds, pageOutbounds_);
 
     auto insert = [&](const char* table, auto& rows, int size) {
         std::vector<const unsigned char*> ptrs;
@@ -492,6 +504,7 @@ void GlobalReports::GenerateClickPath() {
     if (!users.Empty())
         store.createIndex(path, kClickPathMasterTable, 4, true, false, folder / "CLPATH_MASTERi4");
     ipv6.Flush();
+    if (outboundsDone.valid()) outboundsDone.get();
     clickPathWritten_ = true;
 }
 

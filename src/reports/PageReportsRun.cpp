@@ -104,6 +104,7 @@ void TakeInputs(GlobalReports& run, PageReportsState& state) {
             return file;
         };
     in.arabic = state.context.arabic;
+    in.parallel = ReportThreadsFor(run.Setup().reportThreads) >= 2;
 }
 
 // The item report of reportId over the state's inputs.

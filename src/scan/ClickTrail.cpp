@@ -112,7 +112,12 @@ bool ClickPathSession::TrailForReferredSession() {
             previous = &h;
             continue;
         }
-        if (h.referrerClass == kInternalReferrer) {
+        // The referring page of an internal referrer met before in this pass is known.
+        std::vector<std::int32_t>& memo = ctx_.trailReferringPages;
+        const bool remembered = h.referrerClass == kInternalReferrer && h.referrerId >= 0 &&
+                                static_cast<std::size_t>(h.referrerId) < memo.size() &&
+                                memo[static_cast<std::size_t>(h.referrerId)] != -1;
+        if (h.referrerClass == kInternalReferrer && !remembered) {
             const auto text = caches.pages.Text(h.referrerId);
             if (!text) {
                 ShowTrailError(
@@ -152,23 +157,36 @@ bool ClickPathSession::TrailForReferredSession() {
             node->timeIn = h.time;
             node->timeOut = h.leaveTime;
 
-            std::string referringPage;
-            std::size_t at = domain.empty() ? std::string::npos : referrer.find(domain);
-            if (at != std::string::npos) {
-                referringPage = referrer.substr(at + domain.size());
+            std::int32_t referringId = -1;
+            if (remembered) {
+                referringId = memo[static_cast<std::size_t>(h.referrerId)];
             } else {
-                if (referrer == "http://" || referrer == "http://-") referrer = "-";
-                if (!lineMessageShown || referrer.size() > 1) {
-                    ShowMessage("Exception-4 for referer " + referrer + " and localURL " + domain +
-                                " for ip " + clientAddress +
-                                "; A line associated with this IP could be corrupted in your log file\n");
-                    lineMessageShown = true;
+                std::string referringPage;
+                std::size_t at = domain.empty() ? std::string::npos : referrer.find(domain);
+                const bool onSite = at != std::string::npos;
+                if (onSite) {
+                    referringPage = referrer.substr(at + domain.size());
+                } else {
+                    if (referrer == "http://" || referrer == "http://-") referrer = "-";
+                    if (!lineMessageShown || referrer.size() > 1) {
+                        ShowMessage("Exception-4 for referer " + referrer + " and localURL " + domain +
+                                    " for ip " + clientAddress +
+                                    "; A line associated with this IP could be corrupted in your log file\n");
+                        lineMessageShown = true;
+                    }
+                    if (referrer.size() > 1) return false;
                 }
-                if (referrer.size() > 1) return false;
+                if (referringPage.empty()) referringPage = "/";
+                NormalizeDefaultPage(referringPage, true, ctx_.settings.siteDefaultPage);
+                referringId = GetTextId(referringPage, false);
+                // Only a referrer on the site resolves the same way every time: the others
+                // show their message per session.
+                if (onSite && h.referrerId >= 0) {
+                    if (memo.size() <= static_cast<std::size_t>(h.referrerId))
+                        memo.resize(static_cast<std::size_t>(h.referrerId) + 1, -1);
+                    memo[static_cast<std::size_t>(h.referrerId)] = referringId;
+                }
             }
-            if (referringPage.empty()) referringPage = "/";
-            NormalizeDefaultPage(referringPage, true, ctx_.settings.siteDefaultPage);
-            const std::int32_t referringId = GetTextId(referringPage, false);
             if (referringId == h.pageId && previous && previous->pageId == h.pageId && current &&
                 current->timeIn == -1) {
                 current->timeIn = current->timeOut;
