@@ -352,6 +352,16 @@ void GlobalReports::GenerateClickPath() {
         RobotDetection robots(candidates, path.parent_path());
     }
 
+    {
+        // A trail has at most two nodes per page view: room for them (and as many pages left)
+        // at once spares copying the lists as they grow.
+        std::size_t views = 0;
+        for (std::int32_t i = 0; i <= lastIndex; ++i)
+            if (const ClickPathSession* s = entryTable_->GetEntryAt(i)->GetSession())
+                views += s->PageHits().size();
+        st.rows.reserve(2 * views);
+        st.outbounds.reserve(2 * views);
+    }
     IPV6sorter ipv6(setup_.ipv6Folder.empty() ? resultStorePath_.parent_path() : setup_.ipv6Folder);
     std::vector<std::vector<unsigned char>> masters;
     std::vector<std::vector<unsigned char>> filesRows;

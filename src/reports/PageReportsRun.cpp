@@ -1,7 +1,9 @@
 #include "reports/PageReportsRun.h"
 
+#include <functional>
 #include <future>
 #include <memory>
+#include <system_error>
 
 #include "config/GlobalReportsDefinition.h"
 #include "platform/Error.h"
@@ -22,6 +24,11 @@ namespace quarn {
 
 namespace {
 
+struct HistoryWrite {
+    bool written = false;
+    bool damaged = false;
+};
+
 struct PageReportsState {
     PageReportsContext context;
     SessionViews views;
@@ -30,6 +37,9 @@ struct PageReportsState {
     bool viewsTaken = false;
     std::int32_t nextErr404Line = 0;
     PageHistoryMap ownInbounds;
+    // The outbound history file written beside the inbound one, for outboundDay.
+    std::future<HistoryWrite> outboundAhead;
+    std::int32_t outboundDay = -1;
     // What the item reports read, the same for each of them once the views are taken.
     ReportRunInputs runIn;
     ItemReportInputs in;
@@ -227,14 +237,24 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
     Write(run, table, reportId, out);
 }
 
-void WriteHistory(GlobalReports& run, const PageHistoryMap& history, const char* name, std::int32_t day) {
+HistoryWrite WriteHistoryFile(const std::filesystem::path& file, const PageHistoryMap& history,
+                              std::int32_t day) {
+    HistoryWrite w;
+    w.written = WritePageHistoryFile(file, history, day, &w.damaged);
+    return w;
+}
+
+// The history's file written now, or taken from `ahead` when it was written beside the one
+// before; the messages come here, in their turn.
+void WriteHistory(GlobalReports& run, const PageHistoryMap& history, const char* name, std::int32_t day,
+                  std::future<HistoryWrite>* ahead = nullptr) {
     if (run.Setup().progress) run.Setup().progress->SetProgressText("Generating Report:History - Pages");
     const std::filesystem::path file = run.Setup().projectFolder / name;
-    bool damaged = false;
-    if (!WritePageHistoryFile(file, history, day, &damaged))
+    const HistoryWrite w = ahead && ahead->valid() ? ahead->get() : WriteHistoryFile(file, history, day);
+    if (!w.written)
         throw QuarnError("the page history file " + file.string() +
                          " could not be written; the stored history is kept");
-    if (damaged)
+    if (w.damaged)
         ShowMessage("The page history file " + file.string() +
                     " was damaged; the days that could be read are kept with this run's.");
 }
@@ -249,12 +269,25 @@ void InstallPageReports(GlobalReports& run, PageReportsContext context) {
             RunPageReport(r, *state, id, d);
         });
     }
+    // The outbound file follows the inbound one and is complete by then (the click path came
+    // before): with threads it is written beside the inbound one.
     run.SetPageHistoryWriters(
         [state](GlobalReports& r, std::int32_t day) {
+            if (ReportThreadsFor(r.Setup().reportThreads) >= 2) {
+                try {
+                    state->outboundDay = day;
+                    state->outboundAhead = std::async(std::launch::async, WriteHistoryFile,
+                                                      r.Setup().projectFolder / kPagesOutboundsFileName,
+                                                      std::cref(r.PageOutbounds()), day);
+                } catch (const std::system_error&) {
+                }
+            }
             WriteHistory(r, state->Inbounds(), kPagesInboundsFileName, day);
         },
         [state](GlobalReports& r, std::int32_t day) {
-            WriteHistory(r, r.PageOutbounds(), kPagesOutboundsFileName, day);
+            std::future<HistoryWrite> ahead = std::move(state->outboundAhead);
+            if (ahead.valid() && state->outboundDay != day) ahead.get(); // written for another day: again
+            WriteHistory(r, r.PageOutbounds(), kPagesOutboundsFileName, day, &ahead);
         });
 }
 
