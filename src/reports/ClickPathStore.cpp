@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <future>
+#include <system_error>
 
 #include "platform/Bytes.h"
+#include "reports/AheadTasks.h"
 #include "reports/GlobalReports.h"
 #include "reports/PageHistory.h"
 #include "reports/ResultTables.h"
@@ -349,6 +352,16 @@ void GlobalReports::GenerateClickPath() {
         RobotDetection robots(candidates, path.parent_path());
     }
 
+    {
+        // A trail has at most two nodes per page view: room for them (and as many pages left)
+        // at once spares copying the lists as they grow.
+        std::size_t views = 0;
+        for (std::int32_t i = 0; i <= lastIndex; ++i)
+            if (const ClickPathSession* s = entryTable_->GetEntryAt(i)->GetSession())
+                views += s->PageHits().size();
+        st.rows.reserve(2 * views);
+        st.outbounds.reserve(2 * views);
+    }
     IPV6sorter ipv6(setup_.ipv6Folder.empty() ? resultStorePath_.parent_path() : setup_.ipv6Folder);
     std::vector<std::vector<unsigned char>> masters;
     std::vector<std::vector<unsigned char>> filesRows;
@@ -450,7 +463,16 @@ void GlobalReports::GenerateClickPath() {
         masters.push_back(MasterRow(masterKey++, v));
     }
     closeFilesRow();
-    AddPageDayKeys(st.outbounds, pageOutbounds_);
+    // The outbound history is counted beside the store writes when the run allows a thread.
+    std::future<void> outboundsDone;
+    if (ReportThreadsFor(setup_.reportThreads) >= 2) {
+        try {
+            outboundsDone =
+                std::async(std::launch::async, [this, &st] { AddPageDayKeys(st.outbounds, pageOutbounds_); });
+        } catch (const std::system_error&) {
+        }
+    }
+    if (!outboundsDone.valid()) AddPageDayKeys(st.outbounds, pageOutbounds_);
 
     auto insert = [&](const char* table, auto& rows, int size) {
         std::vector<const unsigned char*> ptrs;
@@ -493,6 +515,7 @@ void GlobalReports::GenerateClickPath() {
     if (!users.Empty())
         store.createIndex(path, kClickPathMasterTable, 4, true, false, folder / "CLPATH_MASTERi4");
     ipv6.Flush();
+    if (outboundsDone.valid()) outboundsDone.get();
     clickPathWritten_ = true;
 }
 

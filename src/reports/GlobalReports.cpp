@@ -7,6 +7,8 @@
 #include "platform/Messages.h"
 #include "reports/ResultTables.h"
 #include "scan/ClickPathSession.h"
+#include "scan/DeferredRelease.h"
+#include "scan/ReportRunOrder.h"
 #include "scan/ScanProgress.h"
 #include "scan/ScanTables.h"
 #include "visitors/IdentityQueries.h"
@@ -36,6 +38,7 @@ GlobalReports::GlobalReports(ReportRunSetup setup)
 }
 
 GlobalReports::~GlobalReports() {
+    MarkTrailsBuilt(); // no computation ahead waits for ever
     // The readers of these stores start once the run object is gone: every path ends with
     // both stores indexed and closed.
     try {
@@ -49,6 +52,23 @@ GlobalReports::~GlobalReports() {
     }
     resultStore_.closeDatabase(resultStorePath_);
     if (!SharedStore()) clickPathStore_.closeDatabase(clickPathStorePath_);
+    // The generators' working state and the page history go on a thread of their own.
+    struct Held {
+        std::map<int, GeneratorFunction> generators;
+        PageHistoryMap outbounds;
+        PageDurationTable durations;
+    };
+    auto held = std::make_shared<Held>(
+        Held{std::move(generators_), std::move(pageOutbounds_), std::move(pageDurations_)});
+    ReleaseLater([held] {
+        held->generators.clear();
+        held->outbounds.clear();
+        held->durations.clear();
+    });
+}
+
+bool GlobalReports::PlannedAfter(int reportId, int after) {
+    return ReportStepPosition(reportId) > ReportStepPosition(after);
 }
 
 bool GlobalReports::OpenStores() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -166,6 +167,18 @@ class GlobalReports {
         const auto it = planned_.find(reportId);
         return it == planned_.end() ? nullptr : it->second;
     }
+    // True when the report's turn comes after that of `after` in the run's fixed order.
+    static bool PlannedAfter(int reportId, int after);
+
+    // Set on the run's thread once report 6 built the click trails, or once it will not (the
+    // turn of a report after it, the end of the run). Computations ahead of their turn wait
+    // for it before they read what building the trails changes (texts, page lists).
+    std::shared_future<void> TrailsBuilt() const { return trailsBuilt_; }
+    void MarkTrailsBuilt() {
+        if (trailsMarked_) return;
+        trailsMarked_ = true;
+        trails_.set_value();
+    }
 
     // Working values shared by the generators.
     std::int32_t& AolEstimateRef() { return aolEstimate_; }
@@ -223,6 +236,9 @@ class GlobalReports {
     PageDurationTable pageDurations_;
     std::int32_t passBase_ = -1;
     bool clickPathWritten_ = false;
+    std::promise<void> trails_;
+    std::shared_future<void> trailsBuilt_ = trails_.get_future().share();
+    bool trailsMarked_ = false;
 };
 
 } // namespace quarn

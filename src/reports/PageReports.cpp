@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <optional>
+#include <system_error>
 
 #include "config/GlobalReportsDefinition.h"
 #include "goals/Action.h"
@@ -193,7 +196,30 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
     for (const ResultTable::Column& c : table.columns)
         returningTally |= c.code == fieldcode::kReturningVisitor;
 
-    std::vector<PageDayKey> inboundCounts; // added to the inbound history after the sessions
+    // The inbound history: the included sessions' page requests by day and referrer key, counted
+    // beside the rows when the run allows a thread for it.
+    const auto countInbound = [&in, &d](PageHistoryMap& history) {
+        std::vector<PageDayKey> counts;
+        for (const ItemReportSession& s : in.sessions) {
+            if (!Selected(s, d)) continue;
+            for (const SessionPageHit& hit : s.pages) {
+                std::int32_t key = hit.referrerId;
+                if (hit.referrerClass == kExternalReferrer)
+                    key = static_cast<std::int32_t>(static_cast<std::uint32_t>(key) | kOutsideReferrerKeyBit);
+                counts.push_back({hit.pageId, hit.day, key});
+            }
+        }
+        AddPageDayKeys(counts, history);
+    };
+    std::future<void> inboundDone;
+    if (inbound && in.parallel) {
+        try {
+            inboundDone = std::async(std::launch::async, countInbound, std::ref(*inbound));
+        } catch (const std::system_error&) {
+        }
+    }
+    if (inbound && !inboundDone.valid()) countInbound(*inbound);
+
     std::int32_t session = 0;
     for (const ItemReportSession& s : in.sessions) {
         ++session;
@@ -208,12 +234,6 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
             t.lastSession = session;
             t.sessions.Add(v.entryIndex);
             if (cumulative && !v.returning) t.newSessions.Add(v.entryIndex);
-            if (inbound) {
-                std::int32_t key = hit.referrerId;
-                if (hit.referrerClass == kExternalReferrer)
-                    key = static_cast<std::int32_t>(static_cast<std::uint32_t>(key) | kOutsideReferrerKeyBit);
-                inboundCounts.push_back({hit.pageId, hit.day, key});
-            }
             if (returningTally && first) ++(v.returning ? t.returning.returning : t.returning.fresh);
             ++t.hits;
             if (p == n) ++t.exits;
@@ -224,7 +244,6 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
             }
         }
     }
-    if (inbound) AddPageDayKeys(inboundCounts, *inbound);
     // Pages timed by the duration pass but requested by no included session still get a row.
     for (const auto& [id, element] : durations)
         pageOf(id);
@@ -293,6 +312,7 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
         ++row;
     }
     out.totals = totals.Take();
+    if (inboundDone.valid()) inboundDone.get();
     return out;
 }
 

@@ -38,6 +38,7 @@ struct ItemReportInputs {
     PageTextLookup referrerPageText;              // referrer pages of report 37
     std::function<bool(std::string_view)> isFile; // the address has an extension of the FILE set
     bool arabic = false;                          // the project's Arabic character set (report 40)
+    bool parallel = false; // a report may count a part of its work on a thread of its own
 };
 
 // The session lists of the views, for the entries of root (views from ViewsOfEntries); they

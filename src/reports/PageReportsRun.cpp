@@ -1,7 +1,9 @@
 #include "reports/PageReportsRun.h"
 
+#include <functional>
 #include <future>
 #include <memory>
+#include <system_error>
 
 #include "config/GlobalReportsDefinition.h"
 #include "platform/Error.h"
@@ -22,6 +24,11 @@ namespace quarn {
 
 namespace {
 
+struct HistoryWrite {
+    bool written = false;
+    bool damaged = false;
+};
+
 struct PageReportsState {
     PageReportsContext context;
     SessionViews views;
@@ -29,15 +36,15 @@ struct PageReportsState {
     bool viewsTaken = false;
     std::int32_t nextErr404Line = 0;
     PageHistoryMap ownInbounds;
+    // The outbound history file written beside the inbound one, for outboundDay.
+    std::future<HistoryWrite> outboundAhead;
+    std::int32_t outboundDay = -1;
     // What the item reports read, the same for each of them once the views are taken.
     ReportRunInputs runIn;
     ItemReportInputs in;
     // The item reports computed ahead of their turn; last, so that its workers are done before
     // anything they read goes.
     bool aheadStarted = false;
-    std::promise<void> trails; // set once report 6 built the click trails, or when it will not
-    std::shared_future<void> trailsBuilt = trails.get_future().share();
-    bool trailsMarked = false;
     std::unique_ptr<AheadTasks<ReportOutput>> ahead;
 
     PageHistoryMap& Inbounds() { return context.pageInbounds ? *context.pageInbounds : ownInbounds; }
@@ -106,6 +113,7 @@ void TakeInputs(GlobalReports& run, PageReportsState& state) {
             return file;
         };
     in.arabic = state.context.arabic;
+    in.parallel = ReportThreadsFor(run.Setup().reportThreads) >= 2;
 }
 
 // The item report of reportId over the state's inputs.
@@ -126,7 +134,7 @@ ReportOutput BuildItemReport(int reportId, const ResultTable& table, const Globa
 // Starts the item reports planned after `after` on worker threads. They read the session views,
 // the goal clones and the text tables; only the click trails change any of that before their
 // turn (they add texts), and those are built by report 6 (or by the click path after them). So a
-// task waits for `trails` before it reads a text (report 37 tallies its requests meanwhile) or,
+// task waits for the run's TrailsBuilt before it reads a text (report 37 tallies its requests meanwhile) or,
 // for the reports that read the page lists, before it starts.
 void StartAhead(GlobalReports& run, PageReportsState& state, int after) {
     if (state.aheadStarted) return;
@@ -134,7 +142,7 @@ void StartAhead(GlobalReports& run, PageReportsState& state, int after) {
     const int threads = ReportThreadsFor(run.Setup().reportThreads);
     if (threads < 2) return;
     state.ahead = std::make_unique<AheadTasks<ReportOutput>>();
-    const std::shared_future<void> trails = state.trailsBuilt;
+    const std::shared_future<void> trails = run.TrailsBuilt();
     int count = 0;
     for (const int id : {37, 7, 40}) {
         const GlobalReportsDefinition* d = run.PlannedDefinition(id);
@@ -153,13 +161,8 @@ void StartAhead(GlobalReports& run, PageReportsState& state, int after) {
 
 // Marks the click trails built when it goes, also when building them failed.
 struct TrailsBuilt {
-    PageReportsState& state;
-    ~TrailsBuilt() {
-        if (!state.trailsMarked) {
-            state.trailsMarked = true;
-            state.trails.set_value();
-        }
-    }
+    GlobalReports& run;
+    ~TrailsBuilt() { run.MarkTrailsBuilt(); }
 };
 
 // The page reports that read the session views, in the order the run dispatches them.
@@ -231,7 +234,7 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
         // Every session's timed page views count, before any exclusion.
         PageDurationTable& durations = run.PageDurations();
         {
-            const TrailsBuilt built{state};
+            const TrailsBuilt built{run};
             StartAhead(run, state, reportId);
             if (entries)
                 for (std::int32_t i = 0; i <= entries->GetLastEntryIndex(); ++i)
@@ -248,7 +251,7 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
     case 7:
     case 37:
     case 40: {
-        const TrailsBuilt built{state};
+        const TrailsBuilt built{run};
     } // report 6 did not run: no trail is built before the click path
         StartAhead(run, state, reportId);
         out = state.ahead && state.ahead->Has(reportId) ? state.ahead->Take(reportId)
@@ -261,14 +264,24 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
     if (LastViewReader(run, reportId)) ReleaseViews(state);
 }
 
-void WriteHistory(GlobalReports& run, const PageHistoryMap& history, const char* name, std::int32_t day) {
+HistoryWrite WriteHistoryFile(const std::filesystem::path& file, const PageHistoryMap& history,
+                              std::int32_t day) {
+    HistoryWrite w;
+    w.written = WritePageHistoryFile(file, history, day, &w.damaged);
+    return w;
+}
+
+// The history's file written now, or taken from `ahead` when it was written beside the one
+// before; the messages come here, in their turn.
+void WriteHistory(GlobalReports& run, const PageHistoryMap& history, const char* name, std::int32_t day,
+                  std::future<HistoryWrite>* ahead = nullptr) {
     if (run.Setup().progress) run.Setup().progress->SetProgressText("Generating Report:History - Pages");
     const std::filesystem::path file = run.Setup().projectFolder / name;
-    bool damaged = false;
-    if (!WritePageHistoryFile(file, history, day, &damaged))
+    const HistoryWrite w = ahead && ahead->valid() ? ahead->get() : WriteHistoryFile(file, history, day);
+    if (!w.written)
         throw QuarnError("the page history file " + file.string() +
                          " could not be written; the stored history is kept");
-    if (damaged)
+    if (w.damaged)
         ShowMessage("The page history file " + file.string() +
                     " was damaged; the days that could be read are kept with this run's.");
 }
@@ -283,12 +296,25 @@ void InstallPageReports(GlobalReports& run, PageReportsContext context) {
             RunPageReport(r, *state, id, d);
         });
     }
+    // The outbound file follows the inbound one and is complete by then (the click path came
+    // before): with threads it is written beside the inbound one.
     run.SetPageHistoryWriters(
         [state](GlobalReports& r, std::int32_t day) {
+            if (ReportThreadsFor(r.Setup().reportThreads) >= 2) {
+                try {
+                    state->outboundDay = day;
+                    state->outboundAhead = std::async(std::launch::async, WriteHistoryFile,
+                                                      r.Setup().projectFolder / kPagesOutboundsFileName,
+                                                      std::cref(r.PageOutbounds()), day);
+                } catch (const std::system_error&) {
+                }
+            }
             WriteHistory(r, state->Inbounds(), kPagesInboundsFileName, day);
         },
         [state](GlobalReports& r, std::int32_t day) {
-            WriteHistory(r, r.PageOutbounds(), kPagesOutboundsFileName, day);
+            std::future<HistoryWrite> ahead = std::move(state->outboundAhead);
+            if (ahead.valid() && state->outboundDay != day) ahead.get(); // written for another day: again
+            WriteHistory(r, r.PageOutbounds(), kPagesOutboundsFileName, day, &ahead);
         });
 }
 

@@ -350,9 +350,7 @@ ReportOutput BuildHourlyReport(const ResultTable& table, const GlobalReportsDefi
         bool first = true;
         std::int32_t pages = 0;
         for (const SessionHitRecord& h : s.hits) {
-            std::tm t;
-            CalendarDate(h.time, t);
-            Bucket& b = hours[static_cast<std::size_t>(t.tm_hour)];
+            Bucket& b = hours[static_cast<std::size_t>(CalendarHour(h.time))];
             if (first) {
                 first = false;
                 if (!s.aol && !s.continues) {

@@ -4,6 +4,7 @@
 
 #include "config/GlobalReportsDefinition.h"
 #include "platform/Error.h"
+#include "reports/AheadTasks.h"
 #include "reports/BrowsersReport.h"
 #include "reports/CountriesReport.h"
 #include "reports/SessionsReport.h"
@@ -19,6 +20,81 @@
 
 namespace quarn {
 
+namespace {
+
+// The report of reportId over the views; reads the run's setup and the views only, so it can
+// be computed ahead of its turn.
+ReportOutput ComputeVisitorReport(const GlobalReports& run, const VisitorReportsState& state, int reportId,
+                                  const ResultTable& table, const GlobalReportsDefinition& definition) {
+    const ReportRunSetup& setup = run.Setup();
+    const ReportRunInputs& in = state.in;
+    switch (reportId) {
+    case 3: {
+        static const std::map<std::string, SpiderInfo> kNoTallies;
+        return BuildSpiderReport(table, definition, in,
+                                 setup.spiders ? setup.spiders->GetTallies() : kNoTallies);
+    }
+    case 4:
+        return BuildDailyReport(table, definition, in);
+    case 5:
+        return BuildHourlyReport(table, definition, in);
+    case 43:
+        return BuildWeekdayReport(table, definition, in);
+    case 8: {
+        const ZoneManager* zones = setup.zones;
+        return BuildCountriesReport(table, definition, in, [zones](const ReportSession& s) {
+            return zones ? zones->FindZone(s.clientAddress, s.ipv6) : std::string("UNRESOLVED");
+        });
+    }
+    case 10:
+        return BuildBrowsersReport(table, in, state.w3cLog);
+    case 34: {
+        LookupCaches* caches = setup.caches ? setup.caches : &TheLookupCaches();
+        return BuildStatusReport(table, definition, in,
+                                 [caches](std::int32_t id) -> std::optional<std::string_view> {
+                                     const auto text = caches->pages.Text(id);
+                                     if (!text) return std::nullopt;
+                                     return *text;
+                                 });
+    }
+    case 36:
+        return BuildSessionsReport(table, definition, in, setup.cookies ? setup.cookies->CookieName() : "");
+    default:
+        return {};
+    }
+}
+
+// Starts the reports planned after `after` on a worker thread. They read the session views
+// (taken before), the hits and goal clones of the sessions and the run's setup; of these only
+// building the click trails (report 6) changes anything before their turn (page texts, session
+// values the views point at), so each of them but the hourly report, which comes before report
+// 6, waits for the trails. One worker takes them in their order, so the countries report sets
+// the run's AOL estimate before the sessions report reads it, as at their turns.
+void StartAhead(GlobalReports& run, VisitorReportsState& state, int after) {
+    if (state.aheadStarted) return;
+    state.aheadStarted = true;
+    if (ReportThreadsFor(run.Setup().reportThreads) < 2) return;
+    state.ahead = std::make_unique<AheadTasks<ReportOutput>>();
+    const std::shared_future<void> trails = run.TrailsBuilt();
+    const bool trailsAhead = run.PlannedDefinition(6) != nullptr;
+    int count = 0;
+    for (const int id : {5, 8, 10, 4, 43, 34, 36}) {
+        const GlobalReportsDefinition* d = run.PlannedDefinition(id);
+        if (!d || !run.PlannedAfter(id, after)) continue;
+        ResultTable table;
+        if (!ResultTableLayout(id, d->columns, table, run.Setup().unicode)) continue;
+        const bool wait = id != 5 && trailsAhead;
+        state.ahead->Add(id, [id, table, d, &run, &state, trails, wait] {
+            if (wait) trails.wait();
+            return ComputeVisitorReport(run, state, id, table, *d);
+        });
+        ++count;
+    }
+    state.ahead->Start(std::min(count, 1));
+}
+
+} // namespace
+
 void RunVisitorReport(GlobalReports& run, VisitorReportsState& state, int reportId,
                       const GlobalReportsDefinition& definition) {
     const ReportRunSetup& setup = run.Setup();
@@ -32,58 +108,20 @@ void RunVisitorReport(GlobalReports& run, VisitorReportsState& state, int report
                 if (const ClickPathSession* s = entries->GetEntryAt(i)->GetSession(); s && s->w3cLog)
                     state.w3cLog = true;
         }
+        state.in = RunInputsOf(run, state.views.sessions);
         state.viewsTaken = true;
     }
+    StartAhead(run, state, reportId);
     ResultTable table;
     if (!CreateResultTable(run.ResultStore(), run.ResultStorePath(), reportId, definition.columns, table,
                            setup.unicode))
         throw QuarnError("r_" + std::to_string(reportId) + " cannot be created");
 
-    ReportRunInputs in = RunInputsOf(run, state.views.sessions);
-
-    ReportOutput out;
-    switch (reportId) {
-    case 3: {
-        static const std::map<std::string, SpiderInfo> kNoTallies;
-        out = BuildSpiderReport(table, definition, in,
-                                setup.spiders ? setup.spiders->GetTallies() : kNoTallies);
-        break;
-    }
-    case 4:
-        out = BuildDailyReport(table, definition, in);
-        break;
-    case 5:
-        out = BuildHourlyReport(table, definition, in);
-        break;
-    case 43:
-        out = BuildWeekdayReport(table, definition, in);
-        break;
-    case 8: {
-        const ZoneManager* zones = setup.zones;
-        out = BuildCountriesReport(table, definition, in, [zones](const ReportSession& s) {
-            return zones ? zones->FindZone(s.clientAddress, s.ipv6) : std::string("UNRESOLVED");
-        });
-        break;
-    }
-    case 10:
-        out = BuildBrowsersReport(table, in, state.w3cLog);
-        break;
-    case 34: {
-        LookupCaches* caches = setup.caches ? setup.caches : &TheLookupCaches();
-        out = BuildStatusReport(table, definition, in,
-                                [caches](std::int32_t id) -> std::optional<std::string_view> {
-                                    const auto text = caches->pages.Text(id);
-                                    if (!text) return std::nullopt;
-                                    return *text;
-                                });
-        break;
-    }
-    case 36:
-        out = BuildSessionsReport(table, definition, in, setup.cookies ? setup.cookies->CookieName() : "");
-        break;
-    default:
-        return;
-    }
+    // A report after report 6: the trails are built (or will not be) by now.
+    if (run.PlannedAfter(reportId, 6)) run.MarkTrailsBuilt();
+    const ReportOutput out = state.ahead && state.ahead->Has(reportId)
+                                 ? state.ahead->Take(reportId)
+                                 : ComputeVisitorReport(run, state, reportId, table, definition);
     if (!WriteReportOutput(run.ResultStore(), run.ResultStorePath(), table, reportId, out, run.RefsFile()))
         throw QuarnError("the rows of r_" + std::to_string(reportId) + " could not be written");
 }

@@ -3,6 +3,9 @@
 // generators of other files.
 #pragma once
 
+#include <memory>
+
+#include "reports/AheadTasks.h"
 #include "reports/GlobalReports.h"
 #include "reports/ReportSessionView.h"
 
@@ -13,8 +16,13 @@ class EntryPage;
 // What the generators keep across one pass: the session views, taken at the first of them.
 struct VisitorReportsState {
     SessionViews views;
+    ReportRunInputs in; // over the views
     bool viewsTaken = false;
     bool w3cLog = false; // some session came from a W3C extended log
+    // The reports computed ahead of their turn; last, so that its worker is done before
+    // anything it reads goes.
+    bool aheadStarted = false;
+    std::unique_ptr<AheadTasks<ReportOutput>> ahead;
 };
 
 // One generator on the run's stores: creates "r_<id>", computes the rows and writes them with

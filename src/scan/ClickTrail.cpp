@@ -1,6 +1,9 @@
 // The click trail of a session (pages under the page or outside site that referred to them)
 // and the time spent on each page.
+#include <algorithm>
 #include <cstdio>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/Messages.h"
 #include "scan/ClickPathSession.h"
@@ -35,6 +38,67 @@ template <typename F> void ForEachNode(std::vector<std::unique_ptr<PAGE_TREE>>& 
         ForEachNode(n->children, f);
     }
 }
+
+// Where a long trail's nodes are by page and query. A look-up that finds one candidate or none
+// needs no walk over the trail; with several, the walk picks the one in trail order as before.
+class TrailIndex {
+  public:
+    using Nodes = std::vector<PAGE_TREE*>;
+    // Counts a node of the trail (and files it once the index is built).
+    void Add(PAGE_TREE& n) {
+        ++nodes_;
+        if (built_) Insert(n);
+    }
+    // Builds the index once the trail is long enough; true when it is built.
+    bool Ready(std::vector<std::unique_ptr<PAGE_TREE>>& trail) {
+        if (!built_ && nodes_ >= kFrom) {
+            built_ = true;
+            ForEachNode(trail, [this](PAGE_TREE& n) { Insert(n); });
+        }
+        return built_;
+    }
+    // The trail's nodes (not outside referrers) of a page and query; of a page, the placeholders.
+    const Nodes& WithKey(std::int32_t page, std::int32_t query) const {
+        return Find(byKey_, Key(page, query));
+    }
+    const Nodes& Placeholders(std::int32_t page) const {
+        return Find(placeholders_, static_cast<std::uint32_t>(page));
+    }
+    // A placeholder taken for a page view: no placeholder any more, filed under its new query.
+    void Reused(PAGE_TREE& n, std::int32_t oldQuery) {
+        if (!built_) return;
+        Remove(placeholders_, static_cast<std::uint32_t>(n.pageId), &n);
+        Remove(byKey_, Key(n.pageId, oldQuery), &n);
+        byKey_[Key(n.pageId, n.queryId)].push_back(&n);
+    }
+
+  private:
+    using Map = std::unordered_map<std::uint64_t, Nodes>;
+    static constexpr std::size_t kFrom = 48; // shorter trails are walked
+    static std::uint64_t Key(std::int32_t page, std::int32_t query) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(page)) << 32 |
+               static_cast<std::uint32_t>(query);
+    }
+    static const Nodes& Find(const Map& map, std::uint64_t key) {
+        static const Nodes kNone;
+        const auto it = map.find(key);
+        return it == map.end() ? kNone : it->second;
+    }
+    static void Remove(Map& map, std::uint64_t key, PAGE_TREE* n) {
+        Nodes& list = map[key];
+        const auto at = std::find(list.begin(), list.end(), n);
+        if (at != list.end()) list.erase(at);
+    }
+    void Insert(PAGE_TREE& n) {
+        if (n.fromReferrer) return;
+        byKey_[Key(n.pageId, n.queryId)].push_back(&n);
+        if (n.cached) placeholders_[static_cast<std::uint32_t>(n.pageId)].push_back(&n);
+    }
+
+    std::size_t nodes_ = 0;
+    bool built_ = false;
+    Map byKey_, placeholders_;
+};
 
 void ShowTrailError(const char* format, long id) {
     char text[256];
@@ -83,6 +147,7 @@ bool ClickPathSession::TrailForReferredSession() {
     const SessionPageHit* previous = nullptr;
     bool placeholders = false;
     bool lineMessageShown = false;
+    TrailIndex index;
     for (const SessionPageHit& h : pageHits) {
         if (!caches.pages.Text(h.pageId)) {
             ShowTrailError(
@@ -108,11 +173,18 @@ bool ClickPathSession::TrailForReferredSession() {
             root->timeIn = -1;
             root->timeOut = h.time;
             current = root->AddChild(PageNode(h));
+            index.Add(*root);
+            index.Add(*current);
             clickTrail.push_back(std::move(root));
             previous = &h;
             continue;
         }
-        if (h.referrerClass == kInternalReferrer) {
+        // The referring page of an internal referrer met before in this pass is known.
+        std::vector<std::int32_t>& memo = ctx_.trailReferringPages;
+        const bool remembered = h.referrerClass == kInternalReferrer && h.referrerId >= 0 &&
+                                static_cast<std::size_t>(h.referrerId) < memo.size() &&
+                                memo[static_cast<std::size_t>(h.referrerId)] != -1;
+        if (h.referrerClass == kInternalReferrer && !remembered) {
             const auto text = caches.pages.Text(h.referrerId);
             if (!text) {
                 ShowTrailError(
@@ -127,16 +199,23 @@ bool ClickPathSession::TrailForReferredSession() {
         PAGE_TREE* node = nullptr;
         if (h.referrerClass == kInternalReferrer) {
             if (placeholders) {
-                PAGE_TREE* sameQuery = nullptr;
-                PAGE_TREE* first = nullptr;
-                ForEachNode(clickTrail, [&](PAGE_TREE& n) {
-                    if (!n.cached || n.fromReferrer || n.pageId != h.pageId) return;
-                    if (!first) first = &n;
-                    if (!sameQuery && n.queryId == h.queryId) sameQuery = &n;
-                });
-                node = sameQuery ? sameQuery : first;
+                const TrailIndex::Nodes* found =
+                    index.Ready(clickTrail) ? &index.Placeholders(h.pageId) : nullptr;
+                if (found && found->size() <= 1) {
+                    node = found->empty() ? nullptr : found->front(); // first and of the same query alike
+                } else {
+                    PAGE_TREE* sameQuery = nullptr;
+                    PAGE_TREE* first = nullptr;
+                    ForEachNode(clickTrail, [&](PAGE_TREE& n) {
+                        if (!n.cached || n.fromReferrer || n.pageId != h.pageId) return;
+                        if (!first) first = &n;
+                        if (!sameQuery && n.queryId == h.queryId) sameQuery = &n;
+                    });
+                    node = sameQuery ? sameQuery : first;
+                }
             }
             const bool reused = node != nullptr;
+            const std::int32_t reusedQuery = reused ? node->queryId : -1;
             if (reused) {
                 node->cached = 0;
             } else {
@@ -151,24 +230,38 @@ bool ClickPathSession::TrailForReferredSession() {
             node->code = static_cast<std::int16_t>(h.status);
             node->timeIn = h.time;
             node->timeOut = h.leaveTime;
+            if (reused) index.Reused(*node, reusedQuery);
 
-            std::string referringPage;
-            std::size_t at = domain.empty() ? std::string::npos : referrer.find(domain);
-            if (at != std::string::npos) {
-                referringPage = referrer.substr(at + domain.size());
+            std::int32_t referringId = -1;
+            if (remembered) {
+                referringId = memo[static_cast<std::size_t>(h.referrerId)];
             } else {
-                if (referrer == "http://" || referrer == "http://-") referrer = "-";
-                if (!lineMessageShown || referrer.size() > 1) {
-                    ShowMessage("Exception-4 for referer " + referrer + " and localURL " + domain +
-                                " for ip " + clientAddress +
-                                "; A line associated with this IP could be corrupted in your log file\n");
-                    lineMessageShown = true;
+                std::string referringPage;
+                std::size_t at = domain.empty() ? std::string::npos : referrer.find(domain);
+                const bool onSite = at != std::string::npos;
+                if (onSite) {
+                    referringPage = referrer.substr(at + domain.size());
+                } else {
+                    if (referrer == "http://" || referrer == "http://-") referrer = "-";
+                    if (!lineMessageShown || referrer.size() > 1) {
+                        ShowMessage("Exception-4 for referer " + referrer + " and localURL " + domain +
+                                    " for ip " + clientAddress +
+                                    "; A line associated with this IP could be corrupted in your log file\n");
+                        lineMessageShown = true;
+                    }
+                    if (referrer.size() > 1) return false;
                 }
-                if (referrer.size() > 1) return false;
+                if (referringPage.empty()) referringPage = "/";
+                NormalizeDefaultPage(referringPage, true, ctx_.settings.siteDefaultPage);
+                referringId = GetTextId(referringPage, false);
+                // Only a referrer on the site resolves the same way every time: the others
+                // show their message per session.
+                if (onSite && h.referrerId >= 0) {
+                    if (memo.size() <= static_cast<std::size_t>(h.referrerId))
+                        memo.resize(static_cast<std::size_t>(h.referrerId) + 1, -1);
+                    memo[static_cast<std::size_t>(h.referrerId)] = referringId;
+                }
             }
-            if (referringPage.empty()) referringPage = "/";
-            NormalizeDefaultPage(referringPage, true, ctx_.settings.siteDefaultPage);
-            const std::int32_t referringId = GetTextId(referringPage, false);
             if (referringId == h.pageId && previous && previous->pageId == h.pageId && current &&
                 current->timeIn == -1) {
                 current->timeIn = current->timeOut;
@@ -176,12 +269,18 @@ bool ClickPathSession::TrailForReferredSession() {
             }
             if (!reused) {
                 PAGE_TREE* parent = nullptr;
-                ForEachNode(clickTrail, [&](PAGE_TREE& n) {
-                    if (!n.fromReferrer && n.pageId == referringId && n.queryId == h.referrerQueryId)
-                        parent = &n;
-                });
+                const TrailIndex::Nodes* found =
+                    index.Ready(clickTrail) ? &index.WithKey(referringId, h.referrerQueryId) : nullptr;
+                if (found && found->size() <= 1) {
+                    parent = found->empty() ? nullptr : found->front();
+                } else {
+                    ForEachNode(clickTrail, [&](PAGE_TREE& n) {
+                        if (!n.fromReferrer && n.pageId == referringId && n.queryId == h.referrerQueryId)
+                            parent = &n;
+                    });
+                }
                 if (parent) {
-                    parent->AddChild(std::move(made));
+                    index.Add(*parent->AddChild(std::move(made)));
                     RaiseTimeOut(*parent, h.time);
                 } else {
                     auto root = std::make_unique<PAGE_TREE>();
@@ -194,7 +293,8 @@ bool ClickPathSession::TrailForReferredSession() {
                     root->headMethod = h.head;
                     root->postMethod = h.post;
                     root->shortRefId = h.shortReferrerId;
-                    root->AddChild(std::move(made));
+                    index.Add(*root->AddChild(std::move(made)));
+                    index.Add(*root);
                     clickTrail.push_back(std::move(root));
                     placeholders = true;
                 }
@@ -202,6 +302,7 @@ bool ClickPathSession::TrailForReferredSession() {
         } else {
             made = PageNode(h);
             node = made.get();
+            index.Add(*node);
             clickTrail.push_back(std::move(made));
         }
         if (current) RaiseTimeOut(*current, h.time);

@@ -36,7 +36,7 @@ static void AddLandings(const std::vector<LandingItem>& items, bool recordTimes,
     }
     const std::string wwwPrefix = "http://www." + std::string(domain);
     const std::string plainPrefix = "http://" + std::string(domain);
-    auto lastWithKey = [&](const std::string& key) -> LandingEntry* {
+    auto lastWithKey = [&](std::string_view key) -> LandingEntry* {
         auto range = table.equal_range(key);
         if (range.first == range.second) return nullptr;
         return &std::prev(range.second)->second;
@@ -47,8 +47,8 @@ static void AddLandings(const std::vector<LandingItem>& items, bool recordTimes,
         if (hit.referrerPageId < 0 || hit.kind != 3 || hit.status < 200 || hit.status > 399) continue;
         const auto referring = caches.pages.Text(hit.referrerPageId);
         if (!referring) continue;
-        std::string text(*referring);
-        std::string key = text;
+        const std::string_view text = *referring;
+        std::string_view key = text;
         if (text.size() >= wwwPrefix.size() && text.starts_with(wwwPrefix) &&
             table.count(text.substr(wwwPrefix.size())))
             key = text.substr(wwwPrefix.size());

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "goals/Action.h"
@@ -14,6 +15,7 @@
 #include "platform/Messages.h"
 #include "platform/TraceFile.h"
 #include "scan/ClickPathSession.h"
+#include "scan/DeferredRelease.h"
 #include "scan/ReportRunHost.h"
 #include "scan/ReportRunOrder.h"
 #include "scan/ScanDocument.h"
@@ -137,6 +139,7 @@ class LogScan {
     }
 
     bool Prepare() {
+        WaitForDeferredReleases(); // the last pass's tables
         values_ = ScanValues{};
         doc_.SetScanAborted(false);
         doc_.ResetSearchEngineCounters();
@@ -462,6 +465,32 @@ class LogScan {
         tasks_.clear();
     }
 
+    // The same at the end of a pass, freed on threads of their own while the run goes on.
+    void FreeTablesLater() {
+        struct Tables {
+            std::unique_ptr<TableOfTables> visitors;
+            std::unique_ptr<TableVectorOfFields> prototype;
+            std::unique_ptr<EntryPage> root;
+        };
+        auto tables =
+            std::make_shared<Tables>(Tables{std::move(visitors_), std::move(prototype_), std::move(root_)});
+        tasks_.clear();
+        ReleaseLater([tables] {
+            tables->visitors.reset();
+            const std::size_t threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+            if (tables->prototype) {
+                auto visitorTables = tables->prototype->TakeTables();
+                ReleaseInParallel(visitorTables, threads);
+            }
+            tables->prototype.reset();
+            if (tables->root) {
+                auto entries = tables->root->TakeEntries();
+                ReleaseInParallel(entries, threads);
+            }
+            tables->root.reset();
+        });
+    }
+
     void CancelledWhileReading() {
         host_.SetPercentage(0);
         FreeTables();
@@ -732,7 +761,7 @@ class LogScan {
             if (!choices.acceptOverlap) reports_.WriteUnclosedSessions(last, doc_.SessionTimeout());
         }
         doc_.ClearPageHistory();
-        FreeTables();
+        FreeTablesLater();
         if (!pass_.periodEnded) {
             ctx_.reader = nullptr;
             doc_.ReplaceReader(nullptr);

@@ -1,10 +1,45 @@
 #include "scan/ReportRunOrder.h"
 
+#include <iterator>
 #include <vector>
 
 #include "config/GlobalReportsDefinition.h"
 
 namespace quarn {
+
+namespace {
+
+struct Step {
+    ReportGenerator generator;
+    int reportId;
+    bool always;
+};
+static constexpr Step kSteps[] = {
+    {ReportGenerator::GenerateReport3, 3, false},
+    {ReportGenerator::ReportHourlyActivity, 5, true},
+    {ReportGenerator::CollectPaidClickVisits, 39, false},
+    {ReportGenerator::GenerateReport6, 6, false},
+    {ReportGenerator::GenerateReport7, 7, false},
+    {ReportGenerator::GenerateReport8, 8, false},
+    {ReportGenerator::GenerateReport10, 10, false},
+    {ReportGenerator::GenerateReport11, 11, false},
+    {ReportGenerator::ReportPerDay, 4, false},
+    {ReportGenerator::ReportDayOfWeek, 43, false},
+    {ReportGenerator::GenerateReport13, 13, false},
+    {ReportGenerator::GenerateReport12, 12, false},
+    {ReportGenerator::GenerateReport37, 37, false},
+    {ReportGenerator::GenerateHttpStatusReport, 34, false},
+    {ReportGenerator::GenerateReport36, 36, false},
+    {ReportGenerator::GenerateReport40, 40, false},
+};
+
+} // namespace
+
+int ReportStepPosition(int reportId) {
+    for (std::size_t i = 0; i < std::size(kSteps); ++i)
+        if (kSteps[i].reportId == reportId) return static_cast<int>(i);
+    return -1;
+}
 
 bool RunReportSteps(ReportStepsHost& host, const ReportRunPlan& plan, EntryPage& root) {
     const auto definition = [&plan](int id) { return plan.definitions ? plan.definitions(id) : nullptr; };
@@ -13,29 +48,6 @@ bool RunReportSteps(ReportStepsHost& host, const ReportRunPlan& plan, EntryPage&
                                  root);
     if (!host.BeginReports(plan.values)) return false;
 
-    struct Step {
-        ReportGenerator generator;
-        int reportId;
-        bool always;
-    };
-    static constexpr Step kSteps[] = {
-        {ReportGenerator::GenerateReport3, 3, false},
-        {ReportGenerator::ReportHourlyActivity, 5, true},
-        {ReportGenerator::CollectPaidClickVisits, 39, false},
-        {ReportGenerator::GenerateReport6, 6, false},
-        {ReportGenerator::GenerateReport7, 7, false},
-        {ReportGenerator::GenerateReport8, 8, false},
-        {ReportGenerator::GenerateReport10, 10, false},
-        {ReportGenerator::GenerateReport11, 11, false},
-        {ReportGenerator::ReportPerDay, 4, false},
-        {ReportGenerator::ReportDayOfWeek, 43, false},
-        {ReportGenerator::GenerateReport13, 13, false},
-        {ReportGenerator::GenerateReport12, 12, false},
-        {ReportGenerator::GenerateReport37, 37, false},
-        {ReportGenerator::GenerateHttpStatusReport, 34, false},
-        {ReportGenerator::GenerateReport36, 36, false},
-        {ReportGenerator::GenerateReport40, 40, false},
-    };
     std::vector<PlannedReport> planned;
     for (const Step& step : kSteps) {
         const GlobalReportsDefinition* def = definition(step.reportId);

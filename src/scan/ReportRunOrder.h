@@ -33,4 +33,8 @@ struct ReportRunPlan {
 // date range. False when BeginReports refused (no generator ran). The caller closes the run.
 bool RunReportSteps(ReportStepsHost& host, const ReportRunPlan& plan, EntryPage& root);
 
+// The place of a gated report among the generators RunReportSteps calls in turn; -1 for an id
+// that is not one of them.
+int ReportStepPosition(int reportId);
+
 } // namespace quarn

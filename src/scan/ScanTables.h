@@ -100,6 +100,8 @@ class EntryPage : public StringSimpleField {
     std::int32_t LastHitTime() const { return lastHitTime_; }
     // Deletes every session entry (the cancel and end paths).
     void DeleteEntries();
+    // Hands the session entries over to whoever frees them.
+    std::vector<std::unique_ptr<EntryPage>> TakeEntries() { return std::move(entries_); }
 
   private:
     ScanTableContext& ctx_;
@@ -141,6 +143,8 @@ class TableVectorOfFields : public Table {
     std::size_t TableCount() const { return tables_.size(); }
     // Deletes every visitor table (the cancel and end paths).
     void DeleteTables();
+    // Hands the visitor tables over to whoever frees them.
+    std::vector<std::unique_ptr<TableVectorOfFields>> TakeTables() { return std::move(tables_); }
 
   private:
     bool KeyTime(long& t) const;

@@ -84,6 +84,9 @@ struct SessionScanContext {
     std::int64_t resourceTotal = 0;
     std::unordered_set<std::string> claimedTagValues;
     std::unordered_set<std::string> claimedRecordKeywords;
+    // The report run's click trails: the page number each internal referrer (by its page
+    // number) refers from, once found (-1 before); a referrer is resolved once per pass.
+    std::vector<std::int32_t> trailReferringPages;
 
     // Midnight of the record's date, computed again whenever the date changes.
     std::int32_t MidnightOf(const std::tm& date);

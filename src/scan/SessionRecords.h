@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -99,6 +100,6 @@ struct LandingEntry {
     std::vector<std::string> resources;
     std::int32_t unreferredRequests = 0;
 };
-using LandingTable = std::multimap<std::string, LandingEntry>;
+using LandingTable = std::multimap<std::string, LandingEntry, std::less<>>;
 
 } // namespace quarn

@@ -31,6 +31,10 @@ std::int32_t DateToSeconds(const std::tm& date);
 // Writes the same six fields only. False (fields set to 1992-01-01 00:00:00) for a time outside
 // the calendar, kUnknownTime included.
 bool SecondsToDate(std::int32_t seconds, std::tm& date);
+// The tm_hour SecondsToDate gives, without the date (every year and month starts at midnight).
+inline int CalendarHour(std::int32_t seconds) {
+    return seconds < 0 || seconds > LastCalendarSecond() ? 0 : seconds % 86400 / 3600;
+}
 
 // "YYYY/MM/DD hh:mm:ss" as report rows show it (the year read as 2000 + its last three digits).
 std::int32_t ParseLogDateTime(std::string_view text);

@@ -250,5 +250,19 @@ TEST(Calendar, GetDateRange) {
     EXPECT_TRUE(messages.shown().empty());
 }
 
+TEST(Calendar, TheHourAloneIsTheHourOfTheWholeDate) {
+    // Every hour of the forty years (an odd step reaches every hour of every day in turn), the
+    // ends of the range and times outside it.
+    std::vector<std::int32_t> times = {
+        -1, kUnknownTime, 0, 3599, 3600, LastCalendarSecond(), LastCalendarSecond() - 3600, INT32_MAX};
+    for (std::int64_t t = 0; t <= LastCalendarSecond(); t += 3599)
+        times.push_back(static_cast<std::int32_t>(t));
+    for (const std::int32_t t : times) {
+        std::tm date{};
+        SecondsToDate(t, date);
+        ASSERT_EQ(CalendarHour(t), date.tm_hour) << t;
+    }
+}
+
 } // namespace
 } // namespace quarn
