@@ -187,6 +187,10 @@ std::vector<std::string> ScanSteps(const fs::path& path, bool ahead, std::size_t
         steps.push_back(ParseStep(log, r, messages));
         if (r == kParseEnd) break;
         log.ClassifyHitUrl();
+        if (n % 5 == 0) log.ClassifyHitUrl(); // again, on the URL as the first one left it
+        steps.push_back(log.Hit().url + "|" + log.Hit().pagePath + "|" + log.Hit().fileExtension + "|" +
+                        std::to_string(log.Hit().hitKind) + std::to_string(log.Hit().trackingImage) +
+                        log.Hit().trackingImageUrl);
         log.MutableHit().url += "#seen";
         log.MutableHit().referrer = "changed";
         const bool again = pushedBack;
@@ -224,7 +228,8 @@ TEST(LogReaderTest, ParsingAheadGivesWhatParsingInTurnGives) {
         std::string line = client + " - " + (i % 13 == 0 ? "user" + std::to_string(i % 5) : "-") + " [1" +
                            std::to_string(i % 9) + "/" + month + "/2011:" + std::to_string(10 + i % 12) +
                            ":00:0" + std::to_string(i % 10) + " +0000] \"" + (i % 17 == 0 ? "HEAD" : "GET") +
-                           " /p" + std::to_string(i % 300) + (i % 4 ? ".html" : ".gif") + " HTTP/1.1\" 200 " +
+                           " /p" + std::to_string(i % 300) + (i % 4 ? "/index.html" : ".gif") +
+                           (i % 7 == 0 ? "/quarntim.gif?x=" + std::to_string(i) : "") + " HTTP/1.1\" 200 " +
                            std::to_string(i) + " \"http://r" + std::to_string(i % 11) +
                            ".example/\" \"agent " + std::to_string(i % 23) + "\" \"" + cookie + "\"";
         if (i % 1000 == 999)
