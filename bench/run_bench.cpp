@@ -26,7 +26,8 @@
 // reading the logs (parsing and sessions), the visitor pass and the report run over all passes,
 // each without its store writes, which are shown on their own, and what the run spent besides
 // (the merges of a cumulative project among it); "resident after_scan_mb=..." the memory the
-// process holds at the end of each part.
+// process holds at the end of each part; "phases_cpu scan_thread_s=... visitor_pass_thread_s=...":
+// the CPU time of the scan's own thread in reading and in the visitor pass.
 // --report-threads N: the threads of the report run (1: one; default: the cores, at most 4).
 // --steps prints "step s=... text=..." for every progress text of the analysis: the seconds until
 // the next text (the last one until the analysis ends), so each report step's time shows, and
@@ -46,6 +47,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -121,6 +123,13 @@ int RunKeywordExclusion(quarn::CDaoViewDoc& doc, const fs::path& out) {
                 kw.Keywords().size(), kw.Ranking().size(), kw.CandidateCount(), kw.ReportedWordCount(), wall);
     kw.Reset();
     return written == 0 ? 0 : 1;
+}
+
+// CPU seconds of the calling thread.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 // The memory the process holds now (resident), from /proc: the heap's own counters see one arena
@@ -373,7 +382,8 @@ int main(int argc, char** argv) {
                 double seconds = 0, writeSeconds = 0;
                 Clock::time_point start;
                 std::int64_t writesAtStart = 0;
-                double residentAtEndMb = 0; // the largest of the passes
+                double residentAtEndMb = 0;          // the largest of the passes
+                double cpuSeconds = 0, cpuStart = 0; // the scan thread's own time, less shaken by load
             };
             PhaseClock phases[3];
             quarn::ScanPhaseObserverHook() = [&phases](quarn::ScanPhase phase, bool starting) {
@@ -381,8 +391,10 @@ int main(int argc, char** argv) {
                 if (starting) {
                     p.start = Clock::now();
                     p.writesAtStart = quarn::StoreWriteNanoseconds();
+                    p.cpuStart = ThreadCpuSeconds();
                     return;
                 }
+                p.cpuSeconds += ThreadCpuSeconds() - p.cpuStart;
                 p.seconds += std::chrono::duration<double>(Clock::now() - p.start).count();
                 p.writeSeconds += (quarn::StoreWriteNanoseconds() - p.writesAtStart) / 1e9;
                 p.residentAtEndMb = std::max(p.residentAtEndMb, ResidentMb());
@@ -441,6 +453,8 @@ int main(int argc, char** argv) {
                             other - (writes - reading.writeSeconds - visitorPass.writeSeconds -
                                      reportRun.writeSeconds),
                             read > 0 ? PeakRssMb() * 1e6 / static_cast<double>(read) : 0.0);
+                std::printf("phases_cpu scan_thread_s=%.3f visitor_pass_thread_s=%.3f\n", reading.cpuSeconds,
+                            visitorPass.cpuSeconds);
                 std::printf(
                     "resident after_scan_mb=%.1f after_visitor_pass_mb=%.1f after_report_run_mb=%.1f\n",
                     reading.residentAtEndMb, visitorPass.residentAtEndMb, reportRun.residentAtEndMb);

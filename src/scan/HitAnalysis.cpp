@@ -338,7 +338,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
 
     // 24. Page numbering.
     const std::int32_t pageId = caches.pages.Number(url);
-    if (ctx_.pageIds && (key || kind == 2)) ctx_.pageIds->insert(pageId);
+    if (key || kind == 2) ctx_.NotePageId(pageId);
     if (paid.pending) {
         AddPaidClickRecord(PaidClickRecord{t, std::move(paid.sourceSite), std::move(paid.keyword), pageId,
                                            static_cast<std::int16_t>(status), static_cast<std::uint8_t>(kind),
@@ -432,7 +432,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
         NormalizeDefaultPage(referrerPage, w3cLog, s.siteDefaultPage);
         std::int32_t known = caches.pages.Find(referrerPage);
         referrerId = known >= 0 ? known : caches.pages.Number(referrerPage);
-        if (known < 0 && ctx_.pageIds && numbered) ctx_.pageIds->insert(referrerId);
+        if (known < 0 && numbered) ctx_.NotePageId(referrerId);
         if (!numbered) {
             hits.back().referrerPageId = referrerId;
             return true;

@@ -366,6 +366,8 @@ class LogScan {
             doc_.DateConflicts().skipProcessed && Mode() != 0 && doc_.LastProcessedTime() != 0;
         const std::int32_t lastProcessed = doc_.LastProcessedTime();
         const bool trace = doc_.TraceOn();
+        // The session analysis below takes most of a record's time: the parse runs beside it.
+        reader.StartParsingAhead();
         while (true) {
             if (pass_.halfLimit && !pass_.stopOffset &&
                 static_cast<std::uint64_t>(reader.BytesConsumed()) > pass_.halfLimit)

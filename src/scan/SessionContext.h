@@ -3,6 +3,7 @@
 // (midnight of the current day, claimed paid-click keys, the visitor pass's totals).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -65,6 +66,20 @@ struct SessionScanContext {
     // Scan-wide caches and managers (not owned; null ones are skipped).
     LookupCaches* caches = &TheLookupCaches();
     PageIdSet* pageIds = nullptr;
+    // Files a page number in pageIds. The numbers this scan filed are marked, so that the many hits
+    // on a known page skip the set.
+    void NotePageId(std::int32_t id) {
+        if (!pageIds) return;
+        const auto at = static_cast<std::size_t>(id);
+        if (id >= 0 && at < kNotedPageLimit) {
+            if (at < pageIdsNoted.size() && pageIdsNoted[at]) return;
+            if (at >= pageIdsNoted.size()) pageIdsNoted.resize(std::max(at + 1, 2 * pageIdsNoted.size()));
+            pageIdsNoted[at] = true;
+        }
+        pageIds->insert(id);
+    }
+    static constexpr std::size_t kNotedPageLimit = std::size_t{1} << 26;
+    std::vector<bool> pageIdsNoted;
     TextDictionary* shortReferers = nullptr;
     CookieManager* cookies = nullptr;
     AuthUsersManager* users = nullptr;

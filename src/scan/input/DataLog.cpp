@@ -84,11 +84,6 @@ void DataLog::OpenSource() {
     encoding_ = static_cast<ReaderEncoding>(source_->Encoding());
 }
 
-std::int64_t DataLog::FileSize() const {
-    if (!source_) return 0;
-    return std::max(source_->Size(), bytesConsumed_);
-}
-
 bool DataLog::InputDamaged() const { return source_ && source_->Damaged(); }
 
 // ---- reading ---------------------------------------------------------------------------------
@@ -99,10 +94,13 @@ bool DataLog::ReadLine(std::string_view& line) {
         line = currentRaw_;
         return true;
     }
-    if (!source_) return false;
+    LineSource* input = Input();
+    if (!input) return false;
     std::int64_t raw = 0;
-    if (!source_->Next(line, raw, kReadLimit - 1)) {
-        std::string damage = source_->TakeDamageMessage();
+    if (!input->Next(line, raw, kReadLimit - 1)) {
+        // A shadow leaves the end, and the damage text, to its main reader.
+        if (shadow_) return false;
+        std::string damage = input->TakeDamageMessage();
         if (!damage.empty())
             ShowMessage("The log file " + AnsiToUtf8(PathText(path_)) + " is damaged (" + damage +
                         "). Reading stopped after line " + std::to_string(lineNumber_) +
@@ -134,6 +132,7 @@ void DataLog::TakeLine(std::string_view raw) {
 }
 
 int DataLog::Rewind() {
+    StopParsingAhead();
     replay_ = false;
     if (source_) source_->Restart();
     bytesConsumed_ = 0;
@@ -151,6 +150,7 @@ int DataLog::Rewind() {
 // The next read returns the current line again; the counts and the time go back to what they
 // were before the line was read, so the line counts once when it is read again.
 bool DataLog::PushBackRecord() {
+    if (ahead_ && PushBackAheadRecord()) return true;
     if (lineNumber_ == 0 || replay_ || !source_) return true;
     replay_ = true;
     lineNumber_ -= 1;
@@ -209,6 +209,11 @@ std::uint16_t DataLog::ReadLastRecordMonth(std::int64_t fileSize) {
 }
 
 int DataLog::ParseNextRecord(bool& complete) {
+    if (ahead_) return ParseAheadRecord(complete);
+    return ParseInTurn(complete);
+}
+
+int DataLog::ParseInTurn(bool& complete) {
     complete = true;
     if (w3c_) return ParseIISLine(complete);
     int r = ParseNCSALine(complete);

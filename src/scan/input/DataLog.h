@@ -115,6 +115,12 @@ class DataLog : public LogFieldSource {
     // ParseNextRecord past the lines that hold no record (a damaged first line, a request the
     // format detection passed over): kParseRecord, or kParseEnd when the file holds none.
     int ParseFirstRecord(bool& complete);
+    // From here on ParseNextRecord takes NCSA records a thread of its own parsed a few blocks
+    // ahead (other formats stay as they are). The caller sees what parsing in turn gives: a line
+    // that needs more than the plain parse (a question or message for the user, a field-by-field
+    // fallback, the end of the input) is parsed on the caller's thread, in its turn. Rewind and
+    // the reader's end stop the thread.
+    void StartParsingAhead();
     bool ParseDateText(std::string_view text, std::tm& t);
     void ParseTimeText(std::string_view text, std::tm& t);
     void ParseRequestLine(std::string_view request);
@@ -185,6 +191,21 @@ class DataLog : public LogFieldSource {
     const LogReaderSettings& Settings() const { return settings_; }
 
   private:
+    class Ahead;
+    struct AheadDeleter {
+        void operator()(Ahead* ahead) const;
+    };
+    struct ShadowTag {};
+    // The reader the thread parses with: it shares main's input and shows and asks nothing.
+    DataLog(ShadowTag, const DataLog& main);
+    int ParseInTurn(bool& complete); // ParseNextRecord on this thread
+    int ParseAheadRecord(bool& complete);
+    bool PushBackAheadRecord(); // false: the current record was parsed on this thread
+    void GiveStateTo(DataLog& shadow);
+    void TakeStateFrom(const DataLog& shadow);
+    void StopParsingAhead();
+    LineSource* Input() const { return borrowed_ ? borrowed_ : source_.get(); }
+
     void Init();
     void OpenSource();
     bool NextLine(std::string_view& line); // ReadLine, counting the line
@@ -239,6 +260,9 @@ class DataLog : public LogFieldSource {
     std::string_view currentRaw_;
     std::int64_t currentRawBytes_ = 0;
     std::string scratch_; // reused working text of the parsers
+    bool shadow_ = false;
+    LineSource* borrowed_ = nullptr;             // a shadow's view of its main reader's input
+    std::unique_ptr<Ahead, AheadDeleter> ahead_; // after source_: stopped before the input closes
 };
 
 } // namespace quarn

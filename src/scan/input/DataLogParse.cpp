@@ -122,6 +122,7 @@ bool DataLog::ParseDateText(std::string_view text, std::tm& t) {
         mon = MonthIndex(month);
         if (mon < 0 && month.size() >= 4) mon = MonthIndex(month.substr(0, 3));
         if (mon < 0) {
+            if (shadow_) return false; // the main reader parses the line again and asks
             ScanQuestionState& q = QuestionState();
             if (!q.unknownMonthAsked) {
                 q.unknownMonthAsked = true;
@@ -140,6 +141,7 @@ bool DataLog::ParseDateText(std::string_view text, std::tm& t) {
         mon = CAtoi(month) - 1;
     }
     if (mon > 11) {
+        if (shadow_) return false;
         ScanQuestionState& q = QuestionState();
         if (!q.monthAbove11Shown) {
             q.monthAbove11Shown = true;

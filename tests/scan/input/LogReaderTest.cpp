@@ -150,6 +150,104 @@ TEST(LogReaderTest, ReadingAheadGivesWhatReadingInTurnGives) {
     }
 }
 
+// What the scan reads after each ParseNextRecord: the result, every field the parsers write, the
+// reader's counts and cookie state, and how many messages the user has seen by then.
+std::string ParseStep(DataLog& log, int r, const ScriptedMessages& messages) {
+    const LogHit& h = log.Hit();
+    return std::to_string(r) + "|" + test::RecordSummary(h) + "|" + h.lineText + "|" + h.virtualHost + "|" +
+           h.dateText + "|" + h.identityCookie + "|" + h.sessionCookie + "|" + std::to_string(h.newVisitor) +
+           std::to_string(h.hasCookie) + std::to_string(h.sessionCookieSeen) + std::to_string(h.head) +
+           std::to_string(h.post) + std::to_string(h.aol) + std::to_string(h.ipv6) + "|" + h.pagePath + "|" +
+           std::to_string(log.LineNumber()) + "|" + std::to_string(log.BytesConsumed()) + "|" +
+           std::to_string(log.FileSize()) + "|" + std::to_string(log.FirstRecordTime()) + "|" +
+           std::to_string(log.AlphanumericCookie()) + log.CookieNameInUse() + "|" +
+           std::to_string(log.CrLf()) + "|" + std::to_string(messages.shown().size());
+}
+
+// Reads the log as the scan does (the hit's URL classified and changed in place), with pushes
+// back at a few records and a rewind at one of them; parsed ahead or in turn.
+std::vector<std::string> ScanSteps(const fs::path& path, bool ahead, std::size_t rewindAt) {
+    ScriptedMessages messages;
+    messages.Answer(MsgAnswer::Yes); // the unknown month: skip the line and go on
+    ReaderCookieNames names;
+    names.cookieName = "uid";
+    names.secondCookieName = "sid";
+    names.secondCookieEnabled = true;
+    DataLog log(path, {});
+    log.SetScanLinks(&names, nullptr);
+    int order = -1;
+    EXPECT_TRUE(log.DetectLogFormat(order, -1));
+    std::vector<std::string> steps;
+    bool rewound = false;
+    bool pushedBack = false;
+    for (std::size_t n = 0;; ++n) {
+        if (ahead) log.StartParsingAhead();
+        bool complete = true;
+        const int r = log.ParseNextRecord(complete);
+        steps.push_back(ParseStep(log, r, messages));
+        if (r == kParseEnd) break;
+        log.ClassifyHitUrl();
+        if (n % 5 == 0) log.ClassifyHitUrl(); // again, on the URL as the first one left it
+        steps.push_back(log.Hit().url + "|" + log.Hit().pagePath + "|" + log.Hit().fileExtension + "|" +
+                        std::to_string(log.Hit().hitKind) + std::to_string(log.Hit().trackingImage) +
+                        log.Hit().trackingImageUrl);
+        log.MutableHit().url += "#seen";
+        log.MutableHit().referrer = "changed";
+        const bool again = pushedBack;
+        pushedBack = false;
+        if (!again && (n % 1500 == 700 || n == 3 || steps.back().find("/fallback") != std::string::npos)) {
+            pushedBack = true;
+            log.PushBackRecord();
+            steps.push_back(ParseStep(log, -2, messages));
+        }
+        if (n == rewindAt && !rewound) {
+            rewound = true;
+            log.Rewind();
+        }
+    }
+    return steps;
+}
+
+// Parsing ahead on a thread of its own gives the scan what parsing in turn gives, record by record:
+// fields, counts, cookie state and the messages the user sees at each line, with the lines the
+// plain parse does not take (a question, a message, a fallback record, short lines, the damaged
+// end of a gzip file) among thousands of records, pushes back and a rewind.
+TEST(LogReaderTest, ParsingAheadGivesWhatParsingInTurnGives) {
+    TempDir dir;
+    std::string content;
+    for (int i = 0; i < 9000; ++i) {
+        const std::string client =
+            i % 500 == 3 ? "proxy.aol.com" : "10.0." + std::to_string(i % 7) + "." + std::to_string(i % 250);
+        std::string cookie = i % 3 == 0 ? "uid=" + std::to_string(i / 40) + "; sid=s" + std::to_string(i / 9)
+                             : i % 3 == 1 ? "sid=only" + std::to_string(i / 11)
+                                          : "-";
+        if (i == 0) cookie = "uid=abc; sid=first"; // the first cookie checked is not a number
+        std::string month = "Oct";
+        if (i == 2500) month = "Okt";
+        if (i == 2600) month = "13";
+        std::string line = client + " - " + (i % 13 == 0 ? "user" + std::to_string(i % 5) : "-") + " [1" +
+                           std::to_string(i % 9) + "/" + month + "/2011:" + std::to_string(10 + i % 12) +
+                           ":00:0" + std::to_string(i % 10) + " +0000] \"" + (i % 17 == 0 ? "HEAD" : "GET") +
+                           " /p" + std::to_string(i % 300) + (i % 4 ? "/index.html" : ".gif") +
+                           (i % 7 == 0 ? "/quarntim.gif?x=" + std::to_string(i) : "") + " HTTP/1.1\" 200 " +
+                           std::to_string(i) + " \"http://r" + std::to_string(i % 11) +
+                           ".example/\" \"agent " + std::to_string(i % 23) + "\" \"" + cookie + "\"";
+        if (i % 1000 == 999)
+            line = "10.1.1.1 [10/Oct/2011:10:00:00 +0000] \"GET /fallback" + std::to_string(i) + "\" 200 5";
+        if (i % 2000 == 1500) line = "x";
+        content += line + (i % 2 ? "\r\n" : "\n");
+    }
+    WriteGzip(dir / "a.log.gz", content);
+    dir.Write("cut.log.gz",
+              test::ReadFileBytes(dir / "a.log.gz").substr(0, fs::file_size(dir / "a.log.gz") * 3 / 4));
+    for (const fs::path& path : {dir.Write("a.log", content), dir / "a.log.gz", dir / "cut.log.gz"}) {
+        SCOPED_TRACE(path.filename().string());
+        const auto inTurn = ScanSteps(path, false, 6000);
+        ASSERT_GT(inTurn.size(), 9000u);
+        EXPECT_EQ(ScanSteps(path, true, 6000), inTurn);
+    }
+}
+
 TEST(LogReaderTest, LongLineIsSplitAlikeInEveryContainer) {
     TempDir dir;
     const std::string longLine(10000, 'x');
