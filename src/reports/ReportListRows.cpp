@@ -541,12 +541,22 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
     for (std::size_t p = 0; p < parts; ++p)
         firstOf[p + 1] += firstOf[p];
     out.rows.resize(firstOf[parts]);
+    // Every numeric key of a column is padded to its widest value (at least its own width), so
+    // that a byte-wise sort puts 1,000,000,000 after 999,999,999. Rows are built padded to the
+    // columns' own widths; a column with wider values is padded again once they are known.
+    std::vector<std::size_t> ownWidths(static_cast<std::size_t>(plan.cellCount), 0);
+    for (const Format& f : plan.formats)
+        if (f.makesCell && f.padWidth > 0) ownWidths[f.cell] = static_cast<std::size_t>(f.padWidth);
     std::vector<RowBatch> batches(parts);
     ForEachPart(end, parts, [&](std::size_t from, std::size_t to, std::size_t part) {
         RowBatch& batch = batches[part];
         batch.widest.assign(static_cast<std::size_t>(plan.cellCount), 0);
         std::size_t slot = firstOf[part];
-        std::string key;
+        // A row's cell texts side by side and where each ends: the row takes them in one piece,
+        // its numbers already padded to their column's own width.
+        std::string key, text, texts;
+        std::vector<std::uint32_t> ends;
+        ends.reserve(static_cast<std::size_t>(plan.cellCount));
         for (std::size_t k = from; k < to; ++k) {
             if (cancelled && (k - from) % 1000 == 0 && cancelled()) break;
             const std::size_t i = recordAt(k);
@@ -554,6 +564,8 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
             if (HiddenByMailFilter(reportId, state.mailFilter, key)) continue;
             ListViewRow& row = out.rows[slot++];
             row = ListViewRow(static_cast<std::size_t>(plan.cellCount), 0);
+            texts.clear();
+            ends.clear();
             row.primaryKey = records.Key(i);
             row.hasDetail = plan.detail;
 
@@ -571,7 +583,7 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
                     f.kind == kPercentVert || f.kind == kPercentHoriz || f.kind == kEmpty || plainText
                         ? ResultCell{}
                         : records.Cell(i, f.column);
-                std::string text;
+                text.clear();
                 switch (f.kind) {
                 case kInt:
                     text = Unsigned(cell.number);
@@ -592,7 +604,7 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
                     else if (f.column == 0)
                         text = key;
                     else
-                        text = std::string(records.Text(i, f.column));
+                        text.assign(records.Text(i, f.column));
                     if (f.code == kPagesAndErrors && text.size() > 3) text.resize(text.size() - 3);
                     break;
                 case kPercentVert: {
@@ -608,7 +620,8 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
                     break;
                 case kOwnerKey:
                     row.ownerKey = static_cast<std::int32_t>(cell.number);
-                    if (row.cells.empty() || row.cells[0].empty()) row.hasDetail = false;
+                    // Without a first cell text (none yet, or an empty one) there is no detail.
+                    if (ends.empty() || ends[0] == 0) row.hasDetail = false;
                     batch.ownerKeys.insert(row.ownerKey);
                     break;
                 case kShort:
@@ -645,9 +658,10 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
                     const DecodedText decoded = DecodePercentUtf8(text);
                     row.SetShownText(Utf16ToUtf8(decoded.units), f.cell);
                 }
-                row.SetCell(std::move(text), f.cell);
+                texts += text;
+                ends.push_back(static_cast<std::uint32_t>(texts.size()));
             }
-            row.links.reserve(out.linkColumns.size());
+            row.SetCells(texts, ends.data(), ownWidths.data());
             for (const std::int32_t c : out.linkColumns)
                 row.AddLink(c);
             if (reportId == 21 && state.paidReferrers && state.paidReferrers->count(key)) row.paidMark = true;
@@ -668,6 +682,23 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
         out.ownerKeys.insert(b.ownerKeys.begin(), b.ownerKeys.end());
         complete = complete && b.built == firstOf[p + 1] - firstOf[p];
     }
+    std::vector<std::size_t> wider; // cells whose column holds values beyond its own width
+    for (std::size_t c = 0; c < widest.size(); ++c)
+        if (ownWidths[c] > 0 && widest[c] > ownWidths[c]) wider.push_back(c);
+    if (!wider.empty())
+        ForEachPart(parts, parts, [&](std::size_t part, std::size_t, std::size_t) {
+            std::string padded;
+            for (std::size_t r = firstOf[part]; r < firstOf[part] + batches[part].built; ++r) {
+                ListViewRow& row = out.rows[r];
+                for (const std::size_t c : wider) {
+                    const std::string_view t = row.Text(c);
+                    if (t.size() >= widest[c]) continue;
+                    padded.assign(widest[c] - t.size(), ' ');
+                    padded += t;
+                    row.SetPaddedCell(padded, widest[c] - t.size(), c);
+                }
+            }
+        });
     if (!complete) {
         // Cancelled: only the rows each part built before it stopped.
         std::vector<ListViewRow> built;
@@ -676,6 +707,7 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
                 built.push_back(std::move(out.rows[firstOf[p] + r]));
         out.rows = std::move(built);
     }
+    batches.clear();
     std::int32_t topCount = 0;
     for (std::size_t r = 0; r < out.rows.size(); ++r) {
         ListViewRow& row = out.rows[r];
@@ -685,24 +717,6 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
             ++topCount;
         }
     }
-
-    // Pad every numeric key of a column to its widest value (at least its own width), so that
-    // a byte-wise sort puts 1,000,000,000 after 999,999,999.
-    ForEachPart(out.rows.size(), parts, [&](std::size_t from, std::size_t to, std::size_t) {
-        for (const Format& f : plan.formats) {
-            if (!f.makesCell || f.padWidth == 0) continue;
-            const std::size_t width =
-                std::max<std::size_t>(static_cast<std::size_t>(f.padWidth), widest[f.cell]);
-            for (std::size_t r = from; r < to; ++r) {
-                ListViewRow& row = out.rows[r];
-                std::string& text = row.cells[f.cell];
-                if (text.size() >= width) continue;
-                const std::size_t pad = width - text.size();
-                text.insert(0, pad, ' ');
-                row.SetPaddedCell(std::move(text), pad, f.cell);
-            }
-        }
-    });
     return out;
 }
 
@@ -713,7 +727,7 @@ void LimitTopRows(ReportListContent& content, std::size_t limit) {
     std::vector<std::size_t> top = content.topRows;
     auto key = [&](std::size_t r) -> std::string_view {
         const ListViewRow& row = content.rows[r];
-        return cell < row.cells.size() ? std::string_view(row.cells[cell]) : std::string_view();
+        return row.SortKey(cell);
     };
     if (content.sortAscending)
         std::stable_sort(top.begin(), top.end(), [&](auto a, auto b) { return key(a) < key(b); });

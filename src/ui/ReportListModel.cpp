@@ -89,27 +89,31 @@ void ReportListModel::SortColumn(int column, bool ascending) {
         std::uint64_t prefix;
         std::string_view key;
         std::uint32_t item;
+        std::uint32_t place; // the row's place before the sort: equal keys keep their order
     };
     std::vector<Entry> entries(order_.size());
     for (std::size_t r = 0; r < order_.size(); ++r) {
         const ListViewRow& row = rows[top[order_[r]]];
-        const std::string_view key =
-            cell < row.cells.size() ? std::string_view(row.cells[cell]) : std::string_view();
+        const std::string_view key = row.SortKey(cell);
         std::uint64_t prefix = 0;
         for (std::size_t b = 0; b < 8; ++b)
             prefix = (prefix << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
-        entries[r] = {prefix, key, order_[r]};
+        entries[r] = {prefix, key, order_[r], static_cast<std::uint32_t>(r)};
     }
-    // Bytes compare as unsigned, as the keys were padded for.
-    auto less = [](const Entry& a, const Entry& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        return a.key < b.key;
-    };
+    // Bytes compare as unsigned, as the keys were padded for. The place breaks ties, so an
+    // in-place sort gives the order of a stable one without its buffer.
     if (ascending)
-        std::stable_sort(entries.begin(), entries.end(), less);
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            if (a.prefix != b.prefix) return a.prefix < b.prefix;
+            if (const int c = a.key.compare(b.key); c != 0) return c < 0;
+            return a.place < b.place;
+        });
     else
-        std::stable_sort(entries.begin(), entries.end(),
-                         [&](const Entry& a, const Entry& b) { return less(b, a); });
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            if (a.prefix != b.prefix) return a.prefix > b.prefix;
+            if (const int c = a.key.compare(b.key); c != 0) return c > 0;
+            return a.place < b.place;
+        });
     for (std::size_t r = 0; r < entries.size(); ++r)
         order_[r] = entries[r].item;
     if (!persistent.isEmpty()) {
@@ -149,10 +153,10 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const {
         return row->paidMark;
     case DetailRowRole:
         return row->hasDetail;
-    case SortKeyRole:
-        return col.cell < row->cells.size() ? QByteArray(row->cells[col.cell].data(),
-                                                         static_cast<qsizetype>(row->cells[col.cell].size()))
-                                            : QByteArray();
+    case SortKeyRole: {
+        const std::string_view key = row->SortKey(col.cell);
+        return QByteArray(key.data(), static_cast<qsizetype>(key.size()));
+    }
     default:
         return {};
     }

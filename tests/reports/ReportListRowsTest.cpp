@@ -89,7 +89,7 @@ std::vector<std::string> ShownColumn(const ReportListContent& content, std::size
 std::vector<std::string> KeyColumn(const ReportListContent& content, std::size_t column) {
     std::vector<std::string> out;
     for (std::size_t r : content.topRows)
-        out.push_back(content.rows[r].cells[content.columns[column].cell]);
+        out.emplace_back(content.rows[r].SortKey(content.columns[column].cell));
     return out;
 }
 using Texts = std::vector<std::string>;
@@ -311,7 +311,7 @@ TEST(ReportListRows, PartsBuiltSideBySideKeepOrderAndStopWhole) {
     for (std::size_t r = 0; r < all.rows.size(); ++r) {
         EXPECT_EQ(all.rows[r].primaryKey, static_cast<std::int32_t>(2 * r + 1));
         EXPECT_EQ(all.rows[r].rowIndex, static_cast<std::int32_t>(r));
-        ASSERT_EQ(all.rows[r].cells[1].size(), all.rows.back().cells[1].size()) << r; // padded alike
+        ASSERT_EQ(all.rows[r].SortKey(1).size(), all.rows.back().SortKey(1).size()) << r; // padded alike
     }
 
     std::atomic<int> asked{0};
@@ -344,7 +344,7 @@ TEST(ReportListRows, AnOwnerKeyReportListsTopRowsWithViewDetail) {
     EXPECT_EQ(c.rows[1].ownerKey, 1);
     EXPECT_EQ(c.ownerKeys, (std::set<std::int32_t>{0, 1}));
     EXPECT_EQ(c.linkColumns, (std::vector<std::int32_t>{1}));
-    EXPECT_EQ(c.rows[0].cells.size(), 3u);
+    EXPECT_EQ(c.rows[0].CellCount(), 3u);
     EXPECT_EQ(c.rows[0].Text(2), "11");
     EXPECT_TRUE(c.pageColumnFlag);
 }
