@@ -91,28 +91,37 @@ void ReportListModel::SortColumn(int column, bool ascending) {
         std::uint32_t item;
         std::uint32_t place; // the row's place before the sort: equal keys keep their order
     };
+    // The rows are read in the order they lie in memory, not in the shown one: with the place
+    // deciding ties the sort does not depend on the entries' first order.
+    std::vector<std::uint32_t> place(order_.size());
+    for (std::size_t r = 0; r < order_.size(); ++r)
+        place[order_[r]] = static_cast<std::uint32_t>(r);
     std::vector<Entry> entries(order_.size());
-    for (std::size_t r = 0; r < order_.size(); ++r) {
-        const ListViewRow& row = rows[top[order_[r]]];
-        const std::string_view key = row.SortKey(cell);
+    for (std::size_t t = 0; t < entries.size(); ++t) {
+        const std::string_view key = rows[top[t]].SortKey(cell);
         std::uint64_t prefix = 0;
         for (std::size_t b = 0; b < 8; ++b)
             prefix = (prefix << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
-        entries[r] = {prefix, key, order_[r], static_cast<std::uint32_t>(r)};
+        entries[t] = {prefix, key, static_cast<std::uint32_t>(t), place[t]};
     }
-    // Bytes compare as unsigned, as the keys were padded for. The place breaks ties, so an
-    // in-place sort gives the order of a stable one without its buffer.
+    // Bytes compare as unsigned, as the keys were padded for. Under equal first bytes a key of
+    // at most eight bytes is the start of the other one, so the lengths decide without reaching
+    // into the rows. The place breaks ties, so an in-place sort gives the order of a stable one
+    // without its buffer.
+    auto compare = [](const Entry& a, const Entry& b) -> int {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+        if (a.key.size() > 8 && b.key.size() > 8) return a.key.substr(8).compare(b.key.substr(8));
+        return a.key.size() < b.key.size() ? -1 : a.key.size() > b.key.size() ? 1 : 0;
+    };
     if (ascending)
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-            if (a.prefix != b.prefix) return a.prefix < b.prefix;
-            if (const int c = a.key.compare(b.key); c != 0) return c < 0;
-            return a.place < b.place;
+        std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+            const int c = compare(a, b);
+            return c != 0 ? c < 0 : a.place < b.place;
         });
     else
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-            if (a.prefix != b.prefix) return a.prefix > b.prefix;
-            if (const int c = a.key.compare(b.key); c != 0) return c > 0;
-            return a.place < b.place;
+        std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+            const int c = compare(a, b);
+            return c != 0 ? c > 0 : a.place < b.place;
         });
     for (std::size_t r = 0; r < entries.size(); ++r)
         order_[r] = entries[r].item;
