@@ -95,7 +95,7 @@ std::string VisitorListRows::CopyText(const std::vector<std::size_t>& rows) cons
             text += ShownText(r, i);
         }
         text += '\t';
-        text += AnsiToUtf8(row.key);
+        text += AnsiToUtf8(row.Key());
         text += "\r\n";
     }
     return text;

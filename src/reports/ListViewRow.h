@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,11 @@ struct ListViewRow {
     ListViewRow() = default;
     // n empty cells; index: the number of top rows before this one.
     ListViewRow(std::size_t n, std::int32_t index);
+    ListViewRow(const ListViewRow& other);
+    ListViewRow& operator=(const ListViewRow& other);
+    ListViewRow(ListViewRow&&) noexcept = default;
+    ListViewRow& operator=(ListViewRow&&) noexcept = default;
+    ~ListViewRow();
 
     // Cell i's sort key and shown text are the 8-bit text (cells beyond n are ignored).
     void SetCell(std::string_view text, std::size_t i) { SetPaddedCell(text, 0, i); }
@@ -31,13 +37,17 @@ struct ListViewRow {
     // Cell i's sort key: numbers padded so that bytes sort by value (empty beyond the cells).
     std::string_view SortKey(std::size_t i) const;
 
-    void SetKey(std::string text) { key = std::move(text); }
+    // The row's key text (the visitor list's identity of a line); empty unless set.
+    void SetKey(std::string text);
+    const std::string& Key() const;
     void AddLink(std::int32_t column);
     bool HasLinkInColumn(std::int32_t column) const;
     std::size_t CellCount() const { return cellCount_; }
 
-    std::string key;
     std::int32_t rowIndex = 0;
+    std::int32_t primaryKey = 0;
+    std::int32_t ownerKey = 0; // 0 for a top row
+    std::int32_t visitNumber = 0;
     bool hasDetail = false;
     bool hasLinks = false;
     bool paidMark = false; // report 21: the key is a marked (paid) referrer
@@ -45,23 +55,29 @@ struct ListViewRow {
     std::uint8_t marked = 0;
     std::uint8_t possibleSpider = 0;
     std::uint8_t flaggedSpider = 0;
-    std::int32_t primaryKey = 0;
-    std::int32_t ownerKey = 0; // 0 for a top row
-    std::int32_t visitNumber = 0;
 
   private:
-    // A list holds 100,000 of these, so the cells share one block: per cell the offset where
-    // its key ends (4 bytes) and its bytes of sort padding (1 byte, at most 255), then the keys
-    // side by side. Empty while every cell is empty.
-    std::string block_;
-    std::uint32_t cellCount_ = 0;
-    std::uint64_t linkBits_ = 0;                               // list columns 0-63 of the row's link cells
-    std::vector<std::int32_t> moreLinks_;                      // link columns from 64 on
-    std::vector<std::pair<std::uint32_t, std::string>> shown_; // cells with a text of their own
+    // What few rows have.
+    struct Extras {
+        std::string key;
+        std::vector<std::pair<std::uint32_t, std::string>> shown; // cells with a text of their own
+        std::vector<std::int32_t> moreLinks;                      // link columns from 64 on
+    };
 
-    std::size_t HeaderBytes() const { return cellCount_ * 5u; }
+    // A list holds 100,000 of these, so a row is small and its cells share one block: per cell
+    // the offset where its key ends (4 bytes) and its bytes of sort padding (1 byte, at most
+    // 255), then the keys side by side. None while every cell is empty.
+    std::unique_ptr<char[]> block_;
+    std::uint32_t blockSize_ = 0;
+    std::uint32_t cellCount_ = 0;
+    std::uint64_t linkBits_ = 0; // list columns 0-63 of the row's link cells
+    std::unique_ptr<Extras> extras_;
+
+    Extras& MutableExtras();
+    std::string_view Block() const { return {block_.get(), blockSize_}; }
     std::uint32_t EndOf(std::size_t i) const;
     std::size_t PadOf(std::size_t i) const;
+    std::size_t HeaderBytes() const { return cellCount_ * 5u; }
 };
 
 } // namespace quarn

@@ -350,9 +350,20 @@ void KeyTextOf(const ListRecords& records, std::size_t i, const std::vector<Resu
         key.assign(records.Text(i, 0));
 }
 
-bool HiddenByMailFilter(std::int32_t reportId, int mailFilter, const std::string& key) {
-    if (reportId != 21 || mailFilter == 0) return false;
-    const bool mail = key.find("mail") != std::string::npos;
+// The same without a copy; valid until the next call on the records.
+std::string_view KeyTextOf(const ListRecords& records, std::size_t i,
+                           const std::vector<ResultColumn>& columns) {
+    if (columns.empty() || (columns[0].kind != CellKind::Text && columns[0].kind != CellKind::CountedText))
+        return {};
+    return records.Text(i, 0);
+}
+
+// Whether the mail filter hides any row of the report.
+bool HidesRows(std::int32_t reportId, int mailFilter) { return reportId == 21 && mailFilter != 0; }
+
+bool HiddenByMailFilter(std::int32_t reportId, int mailFilter, std::string_view key) {
+    if (!HidesRows(reportId, mailFilter)) return false;
+    const bool mail = key.find("mail") != std::string_view::npos;
     return mailFilter == 1 ? !mail : mail;
 }
 
@@ -499,14 +510,14 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
     std::size_t end = n;
     if (n > kRowsBeforeQuestion) {
         std::size_t at = n;
-        if (reportId != 21 && !plan.hasOwnerKey) {
+        if (!HidesRows(reportId, state.mailFilter) && !plan.hasOwnerKey) {
             at = kRowsBeforeQuestion - 1; // every record is a listed top row
         } else {
             std::size_t tops = 0;
             for (std::size_t k = 0; k < n && at == n; ++k) {
                 const std::size_t i = recordAt(k);
-                KeyTextOf(records, i, columns, key);
-                if (HiddenByMailFilter(reportId, state.mailFilter, key) || OwnerKeyOf(plan, records, i) != 0)
+                if (HiddenByMailFilter(reportId, state.mailFilter, KeyTextOf(records, i, columns)) ||
+                    OwnerKeyOf(plan, records, i) != 0)
                     continue;
                 if (++tops == kRowsBeforeQuestion) at = k;
             }
@@ -525,19 +536,19 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
     // Each part builds its rows in place: where they go is known once the rows the mail filter
     // hides are counted. Building them into lists of their own and moving them together after
     // cost a fifth of a large list's opening.
-    const bool mailFilter = reportId == 21 && state.mailFilter != 0;
     std::vector<std::size_t> firstOf(parts + 1, 0); // where each part's rows start
-    ForEachPart(end, parts, [&](std::size_t from, std::size_t to, std::size_t part) {
-        std::size_t kept = to - from;
-        if (mailFilter) {
-            std::string key;
-            for (std::size_t k = from; k < to; ++k) {
-                KeyTextOf(records, recordAt(k), columns, key);
-                if (HiddenByMailFilter(reportId, state.mailFilter, key)) --kept;
-            }
-        }
-        firstOf[part + 1] = kept;
-    });
+    if (HidesRows(reportId, state.mailFilter)) {
+        ForEachPart(end, parts, [&](std::size_t from, std::size_t to, std::size_t part) {
+            std::size_t kept = to - from;
+            for (std::size_t k = from; k < to; ++k)
+                if (HiddenByMailFilter(reportId, state.mailFilter, KeyTextOf(records, recordAt(k), columns)))
+                    --kept;
+            firstOf[part + 1] = kept;
+        });
+    } else {
+        for (std::size_t p = 0; p < parts; ++p)
+            firstOf[p + 1] = end * (p + 1) / parts - end * p / parts;
+    }
     for (std::size_t p = 0; p < parts; ++p)
         firstOf[p + 1] += firstOf[p];
     out.rows.resize(firstOf[parts]);
@@ -760,7 +771,7 @@ std::string CopyRowsText(const std::vector<const ListViewRow*>& rows, const std:
         }
         if (withKey) {
             out += '\t';
-            out += AnsiToUtf8(row->key);
+            out += AnsiToUtf8(row->Key());
         }
         out += "\r\n";
     }
