@@ -5,8 +5,12 @@
 #include <ctime>
 #include <set>
 
+#include "TempDir.h"
 #include "goals/ActionClasses.h"
+#include "platform/Bytes.h"
 #include "reports/ReportListRows.h"
+#include "reports/ReportSessionView.h"
+#include "reports/ResultTables.h"
 #include "util/Calendar.h"
 
 namespace quarn {
@@ -326,6 +330,64 @@ TEST(ReportListRows, PartsBuiltSideBySideKeepOrderAndStopWhole) {
         EXPECT_TRUE(keys.insert(row.primaryKey).second);
     }
     EXPECT_EQ(stopped.topRows.size(), stopped.rows.size());
+}
+
+// The list built block by block as the store is read is the list built over every record: the
+// same rows in the same order, and a ten-digit count in the last block pads its column in all.
+TEST(ReportListRows, BuiltAsTheStoreIsReadEqualsBuiltOverEveryRecord) {
+    const test::TempDir dir;
+    const auto store = dir / "General.db";
+    GlobalReportsDefinition d = Definition();
+    d.ID = 21;
+    d.columns = {{4, "Referer"}, {0, "Hits"}, {81, "Visits"}};
+    {
+        DBInterface db;
+        ASSERT_EQ(db.createDatabase(store), 0);
+        ASSERT_EQ(db.openDatabase(store), 0);
+        ResultTable t;
+        ASSERT_TRUE(CreateResultTable(db, store, 21, d.columns, t));
+        std::vector<std::vector<unsigned char>> records;
+        for (int i = 0; i < 35000; ++i) { // three blocks
+            records.push_back(t.NewRow(i + 1));
+            unsigned char* r = records.back().data();
+            PutTextCell(r + t.columns[0].offset, t.columns[0].width,
+                        (i % 2 ? "www.site" : "mail.host") + std::to_string(i) + ".example");
+            le::PutI32(r + t.columns[1].offset, (i * 7919) % 100003);
+            le::PutI32(r + t.columns[2].offset, i == 34000 ? 1000000000 : i);
+        }
+        std::vector<const unsigned char*> ptrs;
+        for (const auto& r : records)
+            ptrs.push_back(r.data());
+        ASSERT_EQ(db.insertRecords(store, t.name, ptrs, t.recordSize), 0);
+        db.closeDatabase(store);
+    }
+    auto reader = ResultReader::Open(store, 21, &d);
+    ASSERT_TRUE(reader);
+    auto all = reader->ReadAllRows();
+    ASSERT_TRUE(all);
+    for (const int mailFilter : {0, 1}) {
+        ReportListState state;
+        state.mailFilter = mailFilter;
+        const auto blocks = BuildReportListRows(21, d, *reader, state);
+        ASSERT_TRUE(blocks);
+        const ReportListContent whole =
+            BuildReportListRows(21, d, reader->Columns(), ResultRowsRecords(*all), state);
+        ASSERT_EQ(blocks->rows.size(), mailFilter ? 17500u : 35000u);
+        ASSERT_EQ(blocks->rows.size(), whole.rows.size());
+        EXPECT_EQ(blocks->topRows, whole.topRows);
+        for (std::size_t r = 0; r < whole.rows.size(); ++r) {
+            const ListViewRow& a = blocks->rows[r];
+            const ListViewRow& b = whole.rows[r];
+            ASSERT_EQ(a.primaryKey, b.primaryKey) << r;
+            ASSERT_EQ(a.rowIndex, b.rowIndex) << r;
+            ASSERT_EQ(a.CellCount(), b.CellCount()) << r;
+            for (std::size_t c = 0; c < b.CellCount(); ++c) {
+                ASSERT_EQ(a.SortKey(c), b.SortKey(c)) << r << " " << c;
+                ASSERT_EQ(a.Shown(c), b.Shown(c)) << r << " " << c;
+            }
+        }
+        EXPECT_EQ(whole.rows.front().SortKey(2), "         0"); // padded to the ten digits
+    }
 }
 
 TEST(ReportListRows, AnOwnerKeyReportListsTopRowsWithViewDetail) {

@@ -172,6 +172,38 @@ TEST_F(ResultReading, ReadsOnlyTheRowsAskedForAcrossPages) {
     }
 }
 
+TEST_F(ResultReading, BlocksHandEveryRowInOrderAndStopWhenAsked) {
+    const GlobalReportsDefinition d = Definition({fieldcode::kPages, fieldcode::kHits});
+    Write(7, d, 1000, [](const ResultTable& t, std::vector<unsigned char>& row, int i) {
+        PutTextCell(row.data() + t.columns[0].offset, 255, "/p" + std::to_string(i));
+        le::PutI32(row.data() + t.columns[1].offset, i * 3);
+    });
+    auto reader = Open(7, &d);
+    ASSERT_TRUE(reader);
+    for (const std::size_t stopAfter : {std::size_t{9}, std::size_t{2}}) {
+        std::vector<std::pair<std::size_t, std::size_t>> blocks; // first, size
+        auto handed = reader->ReadRowBlocks(300, [&](const ResultRows& rows) {
+            blocks.emplace_back(rows.First(), rows.size());
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const std::size_t n = rows.First() + i;
+                EXPECT_EQ(rows.Key(i), static_cast<std::int32_t>(n + 1));
+                EXPECT_EQ(rows.Text(i, 0), "/p" + std::to_string(n));
+                EXPECT_EQ(rows.Number(i, 1), static_cast<std::int64_t>(n * 3));
+            }
+            return blocks.size() < stopAfter;
+        });
+        ASSERT_TRUE(handed);
+        using Blocks = std::vector<std::pair<std::size_t, std::size_t>>;
+        if (stopAfter == 9) {
+            EXPECT_EQ(*handed, 1000u);
+            EXPECT_EQ(blocks, (Blocks{{0, 300}, {300, 300}, {600, 300}, {900, 100}}));
+        } else {
+            EXPECT_EQ(*handed, 600u);
+            EXPECT_EQ(blocks, (Blocks{{0, 300}, {300, 300}}));
+        }
+    }
+}
+
 TEST_F(ResultReading, ADefinitionChangedAfterTheRunStillReadsTheStoredCells) {
     const GlobalReportsDefinition written =
         Definition({fieldcode::kCountry, fieldcode::kHits, fieldcode::kVisits});
