@@ -102,8 +102,8 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
                                       const std::function<bool()>& cancelled = {});
 
 // The same from every row of the reader, built block by block as they are read so that the
-// records are never all in memory (reports whose percentages or filtered question need every
-// record first are read whole). The 40,000 question is asked before the read.
+// records are never all in memory (a report with percentages is read whole: they need every
+// record first). The 40,000 question is asked before the rows are built.
 ReadResult<ReportListContent> BuildReportListRows(std::int32_t reportId,
                                                   const GlobalReportsDefinition& definition,
                                                   ResultReader& reader, const ReportListState& state,

@@ -333,13 +333,15 @@ TEST(ReportListRows, PartsBuiltSideBySideKeepOrderAndStopWhole) {
 }
 
 // The list built block by block as the store is read is the list built over every record: the
-// same rows in the same order, and a ten-digit count in the last block pads its column in all.
+// same question at the same row, the same rows in the same order, and a ten-digit count in the
+// last block pads its column in all.
 TEST(ReportListRows, BuiltAsTheStoreIsReadEqualsBuiltOverEveryRecord) {
     const test::TempDir dir;
     const auto store = dir / "General.db";
     GlobalReportsDefinition d = Definition();
     d.ID = 21;
     d.columns = {{4, "Referer"}, {0, "Hits"}, {81, "Visits"}};
+    constexpr int kRecords = 45000; // three blocks; every tenth referrer is a mail one
     {
         DBInterface db;
         ASSERT_EQ(db.createDatabase(store), 0);
@@ -347,13 +349,13 @@ TEST(ReportListRows, BuiltAsTheStoreIsReadEqualsBuiltOverEveryRecord) {
         ResultTable t;
         ASSERT_TRUE(CreateResultTable(db, store, 21, d.columns, t));
         std::vector<std::vector<unsigned char>> records;
-        for (int i = 0; i < 35000; ++i) { // three blocks
+        for (int i = 0; i < kRecords; ++i) {
             records.push_back(t.NewRow(i + 1));
             unsigned char* r = records.back().data();
             PutTextCell(r + t.columns[0].offset, t.columns[0].width,
-                        (i % 2 ? "www.site" : "mail.host") + std::to_string(i) + ".example");
+                        (i % 10 ? "www.site" : "mail.host") + std::to_string(i) + ".example");
             le::PutI32(r + t.columns[1].offset, (i * 7919) % 100003);
-            le::PutI32(r + t.columns[2].offset, i == 34000 ? 1000000000 : i);
+            le::PutI32(r + t.columns[2].offset, i == 44901 ? 1000000000 : i);
         }
         std::vector<const unsigned char*> ptrs;
         for (const auto& r : records)
@@ -365,15 +367,29 @@ TEST(ReportListRows, BuiltAsTheStoreIsReadEqualsBuiltOverEveryRecord) {
     ASSERT_TRUE(reader);
     auto all = reader->ReadAllRows();
     ASSERT_TRUE(all);
-    for (const int mailFilter : {0, 1}) {
+    struct Case {
+        int mailFilter;
+        bool answer; // to the 40,000 question
+        std::size_t rows;
+        int asked;
+    } cases[] = {{0, false, 40000, 1}, {2, false, 40000, 1}, {2, true, 40500, 1}, {1, false, 4500, 0}};
+    for (const Case& c : cases) {
         ReportListState state;
-        state.mailFilter = mailFilter;
-        const auto blocks = BuildReportListRows(21, d, *reader, state);
+        state.mailFilter = c.mailFilter;
+        int asked = 0;
+        const auto answer = [&] {
+            ++asked;
+            return c.answer;
+        };
+        const auto blocks = BuildReportListRows(21, d, *reader, state, answer);
         ASSERT_TRUE(blocks);
+        EXPECT_EQ(asked, c.asked) << c.mailFilter;
         const ReportListContent whole =
-            BuildReportListRows(21, d, reader->Columns(), ResultRowsRecords(*all), state);
-        ASSERT_EQ(blocks->rows.size(), mailFilter ? 17500u : 35000u);
+            BuildReportListRows(21, d, reader->Columns(), ResultRowsRecords(*all), state, answer);
+        EXPECT_EQ(asked, 2 * c.asked) << c.mailFilter;
+        ASSERT_EQ(blocks->rows.size(), c.rows) << c.mailFilter;
         ASSERT_EQ(blocks->rows.size(), whole.rows.size());
+        EXPECT_EQ(blocks->stoppedAtQuestion, whole.stoppedAtQuestion);
         EXPECT_EQ(blocks->topRows, whole.topRows);
         for (std::size_t r = 0; r < whole.rows.size(); ++r) {
             const ListViewRow& a = blocks->rows[r];
@@ -381,12 +397,12 @@ TEST(ReportListRows, BuiltAsTheStoreIsReadEqualsBuiltOverEveryRecord) {
             ASSERT_EQ(a.primaryKey, b.primaryKey) << r;
             ASSERT_EQ(a.rowIndex, b.rowIndex) << r;
             ASSERT_EQ(a.CellCount(), b.CellCount()) << r;
-            for (std::size_t c = 0; c < b.CellCount(); ++c) {
-                ASSERT_EQ(a.SortKey(c), b.SortKey(c)) << r << " " << c;
-                ASSERT_EQ(a.Shown(c), b.Shown(c)) << r << " " << c;
+            for (std::size_t k = 0; k < b.CellCount(); ++k) {
+                ASSERT_EQ(a.SortKey(k), b.SortKey(k)) << r << " " << k;
+                ASSERT_EQ(a.Shown(k), b.Shown(k)) << r << " " << k;
             }
         }
-        EXPECT_EQ(whole.rows.front().SortKey(2), "         0"); // padded to the ten digits
+        if (c.answer) EXPECT_EQ(whole.rows.front().SortKey(2), "         1"); // padded to ten digits
     }
 }
 
