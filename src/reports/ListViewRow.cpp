@@ -12,127 +12,124 @@ namespace {
 constexpr std::size_t kMaxPad = 255;
 constexpr std::size_t kLinkBits = 64;
 
-} // namespace
-
-ListViewRow::ListViewRow(std::size_t n, std::int32_t index)
-    : rowIndex(index), cellCount_(static_cast<std::uint32_t>(n)) {}
-
-ListViewRow::ListViewRow(const ListViewRow& other) { *this = other; }
-
-ListViewRow& ListViewRow::operator=(const ListViewRow& other) {
-    if (this == &other) return *this;
-    rowIndex = other.rowIndex;
-    primaryKey = other.primaryKey;
-    ownerKey = other.ownerKey;
-    visitNumber = other.visitNumber;
-    hasDetail = other.hasDetail;
-    hasLinks = other.hasLinks;
-    paidMark = other.paidMark;
-    marked = other.marked;
-    possibleSpider = other.possibleSpider;
-    flaggedSpider = other.flaggedSpider;
-    cellCount_ = other.cellCount_;
-    linkBits_ = other.linkBits_;
-    blockSize_ = other.blockSize_;
-    block_.reset();
-    if (other.block_) {
-        block_ = std::make_unique_for_overwrite<char[]>(blockSize_);
-        std::memcpy(block_.get(), other.block_.get(), blockSize_);
-    }
-    extras_ = other.extras_ ? std::make_unique<Extras>(*other.extras_) : nullptr;
-    return *this;
-}
-
-ListViewRow::~ListViewRow() = default;
-
-ListViewRow::Extras& ListViewRow::MutableExtras() {
-    if (!extras_) extras_ = std::make_unique<Extras>();
-    return *extras_;
-}
-
-std::uint32_t ListViewRow::EndOf(std::size_t i) const {
+// Where cell i's key ends, from a block's header.
+std::uint32_t EndIn(const char* block, std::size_t i) {
     std::uint32_t end = 0;
-    std::memcpy(&end, block_.get() + 4 * i, sizeof end);
+    std::memcpy(&end, block + 4 * i, sizeof end);
     return end;
 }
 
+} // namespace
+
+ListViewRow::CellBlock::CellBlock(const CellBlock& other) { *this = other; }
+
+ListViewRow::CellBlock& ListViewRow::CellBlock::operator=(const CellBlock& other) {
+    if (this == &other) return *this;
+    bytes.reset();
+    if (other.bytes) {
+        bytes = std::make_unique_for_overwrite<char[]>(other.size);
+        std::memcpy(bytes.get(), other.bytes.get(), other.size);
+    }
+    size = other.size;
+    cells = other.cells;
+    return *this;
+}
+
+ListViewRow::ExtrasPtr::ExtrasPtr(const ExtrasPtr& other)
+    : p(other.p ? std::make_unique<Extras>(*other.p) : nullptr) {}
+
+ListViewRow::ExtrasPtr& ListViewRow::ExtrasPtr::operator=(const ExtrasPtr& other) {
+    if (this != &other) p = other.p ? std::make_unique<Extras>(*other.p) : nullptr;
+    return *this;
+}
+
+ListViewRow::ListViewRow(std::size_t n, std::int32_t index) : rowIndex(index), block_(n) {}
+
+ListViewRow::Extras& ListViewRow::MutableExtras() {
+    if (!extras_.p) extras_.p = std::make_unique<Extras>();
+    return *extras_.p;
+}
+
+char* ListViewRow::NewBlock(std::size_t size) {
+    block_.bytes = std::make_unique_for_overwrite<char[]>(size);
+    block_.size = static_cast<std::uint32_t>(size);
+    return block_.bytes.get();
+}
+
+std::uint32_t ListViewRow::EndOf(std::size_t i) const { return EndIn(block_.bytes.get(), i); }
+
 std::size_t ListViewRow::PadOf(std::size_t i) const {
-    return static_cast<unsigned char>(block_[4 * cellCount_ + i]);
+    return static_cast<unsigned char>(block_.bytes[4 * block_.cells + i]);
 }
 
 std::string_view ListViewRow::SortKey(std::size_t i) const {
-    if (i >= cellCount_ || !block_) return {};
+    if (i >= block_.cells || !block_.bytes) return {};
     const std::uint32_t from = i == 0 ? 0 : EndOf(i - 1);
     return Block().substr(HeaderBytes() + from, EndOf(i) - from);
 }
 
 std::string_view ListViewRow::Text(std::size_t i) const {
-    if (i >= cellCount_ || !block_) return {};
+    if (i >= block_.cells || !block_.bytes) return {};
     return SortKey(i).substr(PadOf(i));
 }
 
 void ListViewRow::SetPaddedCell(std::string_view text, std::size_t pad, std::size_t i) {
-    if (i >= cellCount_) return;
+    if (i >= block_.cells) return;
     const std::size_t header = HeaderBytes();
-    const std::string_view old = block_ ? Block() : std::string_view();
-    const std::size_t from = block_ && i > 0 ? EndOf(i - 1) : 0;
-    const std::size_t to = block_ ? EndOf(i) : 0;
-    const std::size_t keys = (block_ ? blockSize_ - header : 0) - (to - from) + text.size();
-    auto block = std::make_unique_for_overwrite<char[]>(header + keys);
-    char* out = block.get();
-    if (block_) {
-        std::memcpy(out, old.data(), header);
-        std::memcpy(out + header, old.data() + header, from);
-        std::memcpy(out + header + from + text.size(), old.data() + header + to, old.size() - header - to);
+    CellBlock old = std::move(block_);
+    block_.cells = old.cells;
+    const std::string_view was(old.bytes.get(), old.size);
+    const std::size_t from = old.bytes && i > 0 ? EndIn(was.data(), i - 1) : 0;
+    const std::size_t to = old.bytes ? EndIn(was.data(), i) : 0;
+    const std::size_t keys = (old.bytes ? old.size - header : 0) - (to - from) + text.size();
+    char* out = NewBlock(header + keys);
+    if (old.bytes) {
+        std::memcpy(out, was.data(), header + from);
+        std::memcpy(out + header + from + text.size(), was.data() + header + to, was.size() - header - to);
     } else {
         std::memset(out, 0, header);
     }
     std::memcpy(out + header + from, text.data(), text.size());
     const auto shift = static_cast<std::int64_t>(text.size()) - static_cast<std::int64_t>(to - from);
-    for (std::size_t c = i; c < cellCount_; ++c) {
-        std::uint32_t end = 0;
-        std::memcpy(&end, out + 4 * c, sizeof end);
-        end = static_cast<std::uint32_t>(end + shift);
+    for (std::size_t c = i; c < block_.cells; ++c) {
+        const auto end = static_cast<std::uint32_t>(EndOf(c) + shift);
         std::memcpy(out + 4 * c, &end, sizeof end);
     }
-    out[4 * cellCount_ + i] = static_cast<char>(std::min({pad, text.size(), kMaxPad}));
-    block_ = std::move(block);
-    blockSize_ = static_cast<std::uint32_t>(header + keys);
+    out[4 * block_.cells + i] = static_cast<char>(std::min({pad, text.size(), kMaxPad}));
 }
 
 void ListViewRow::SetCells(std::string_view texts, const std::uint32_t* ends, const std::size_t* widths) {
     std::size_t total = 0;
-    for (std::size_t c = 0, from = 0; c < cellCount_; from = ends[c++])
+    for (std::size_t c = 0, from = 0; c < block_.cells; from = ends[c++])
         total += std::max<std::size_t>(ends[c] - from, widths[c]);
-    blockSize_ = static_cast<std::uint32_t>(HeaderBytes() + total);
-    block_ = std::make_unique_for_overwrite<char[]>(blockSize_);
-    char* out = block_.get();
+    char* out = NewBlock(HeaderBytes() + total);
     char* keys = out + HeaderBytes();
     std::uint32_t at = 0;
-    for (std::size_t c = 0, from = 0; c < cellCount_; from = ends[c++]) {
+    for (std::size_t c = 0, from = 0; c < block_.cells; from = ends[c++]) {
         const std::size_t length = ends[c] - from;
         const std::size_t pad = widths[c] > length ? widths[c] - length : 0;
         std::memset(keys + at, ' ', pad);
         std::memcpy(keys + at + pad, texts.data() + from, length);
         at += static_cast<std::uint32_t>(pad + length);
         std::memcpy(out + 4 * c, &at, sizeof at);
-        out[4 * cellCount_ + c] = static_cast<char>(std::min(pad, kMaxPad));
+        out[4 * block_.cells + c] = static_cast<char>(std::min(pad, kMaxPad));
     }
 }
 
 void ListViewRow::SetShownText(std::string utf8, std::size_t i) {
-    if (i >= cellCount_) return;
-    for (auto& [cell, text] : MutableExtras().shown)
+    if (i >= block_.cells) return;
+    auto& shown = MutableExtras().shown;
+    for (auto& [cell, text] : shown)
         if (cell == i) {
             text = std::move(utf8);
             return;
         }
-    extras_->shown.emplace_back(static_cast<std::uint32_t>(i), std::move(utf8));
+    shown.emplace_back(static_cast<std::uint32_t>(i), std::move(utf8));
 }
 
 std::string ListViewRow::Shown(std::size_t i) const {
-    if (extras_)
-        for (const auto& [cell, text] : extras_->shown)
+    if (extras_.p)
+        for (const auto& [cell, text] : extras_.p->shown)
             if (cell == i) return text;
     const std::string_view t = Text(i);
     if (std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
@@ -144,7 +141,7 @@ void ListViewRow::SetKey(std::string text) { MutableExtras().key = std::move(tex
 
 const std::string& ListViewRow::Key() const {
     static const std::string none;
-    return extras_ ? extras_->key : none;
+    return extras_.p ? extras_.p->key : none;
 }
 
 void ListViewRow::AddLink(std::int32_t column) {
@@ -158,8 +155,9 @@ void ListViewRow::AddLink(std::int32_t column) {
 bool ListViewRow::HasLinkInColumn(std::int32_t column) const {
     if (!hasLinks) return false;
     if (column >= 0 && static_cast<std::size_t>(column) < kLinkBits) return (linkBits_ >> column) & 1u;
-    return extras_ && std::find(extras_->moreLinks.begin(), extras_->moreLinks.end(), column) !=
-                          extras_->moreLinks.end();
+    const auto* extras = extras_.p.get();
+    return extras &&
+           std::find(extras->moreLinks.begin(), extras->moreLinks.end(), column) != extras->moreLinks.end();
 }
 
 } // namespace quarn

@@ -15,11 +15,6 @@ struct ListViewRow {
     ListViewRow() = default;
     // n empty cells; index: the number of top rows before this one.
     ListViewRow(std::size_t n, std::int32_t index);
-    ListViewRow(const ListViewRow& other);
-    ListViewRow& operator=(const ListViewRow& other);
-    ListViewRow(ListViewRow&&) noexcept = default;
-    ListViewRow& operator=(ListViewRow&&) noexcept = default;
-    ~ListViewRow();
 
     // Cell i's sort key and shown text are the 8-bit text (cells beyond n are ignored).
     void SetCell(std::string_view text, std::size_t i) { SetPaddedCell(text, 0, i); }
@@ -42,7 +37,7 @@ struct ListViewRow {
     const std::string& Key() const;
     void AddLink(std::int32_t column);
     bool HasLinkInColumn(std::int32_t column) const;
-    std::size_t CellCount() const { return cellCount_; }
+    std::size_t CellCount() const { return block_.cells; }
 
     std::int32_t rowIndex = 0;
     std::int32_t primaryKey = 0;
@@ -63,21 +58,41 @@ struct ListViewRow {
         std::vector<std::pair<std::uint32_t, std::string>> shown; // cells with a text of their own
         std::vector<std::int32_t> moreLinks;                      // link columns from 64 on
     };
-
     // A list holds 100,000 of these, so a row is small and its cells share one block: per cell
     // the offset where its key ends (4 bytes) and its bytes of sort padding (1 byte, at most
-    // 255), then the keys side by side. None while every cell is empty.
-    std::unique_ptr<char[]> block_;
-    std::uint32_t blockSize_ = 0;
-    std::uint32_t cellCount_ = 0;
+    // 255), then the keys side by side. No bytes while every cell is empty.
+    struct CellBlock {
+        CellBlock() = default;
+        explicit CellBlock(std::size_t n) : cells(static_cast<std::uint32_t>(n)) {}
+        CellBlock(const CellBlock& other);
+        CellBlock& operator=(const CellBlock& other);
+        CellBlock(CellBlock&&) noexcept = default;
+        CellBlock& operator=(CellBlock&&) noexcept = default;
+        std::unique_ptr<char[]> bytes;
+        std::uint32_t size = 0;  // of bytes
+        std::uint32_t cells = 0; // cells of the row
+    };
+    // The extras, copied with the row.
+    struct ExtrasPtr {
+        ExtrasPtr() = default;
+        ExtrasPtr(const ExtrasPtr& other);
+        ExtrasPtr& operator=(const ExtrasPtr& other);
+        ExtrasPtr(ExtrasPtr&&) noexcept = default;
+        ExtrasPtr& operator=(ExtrasPtr&&) noexcept = default;
+        std::unique_ptr<Extras> p;
+    };
+
+    CellBlock block_;
     std::uint64_t linkBits_ = 0; // list columns 0-63 of the row's link cells
-    std::unique_ptr<Extras> extras_;
+    ExtrasPtr extras_;
 
     Extras& MutableExtras();
-    std::string_view Block() const { return {block_.get(), blockSize_}; }
+    std::string_view Block() const { return {block_.bytes.get(), block_.size}; }
+    // Puts fresh bytes of the given size in place of the block's.
+    char* NewBlock(std::size_t size);
     std::uint32_t EndOf(std::size_t i) const;
     std::size_t PadOf(std::size_t i) const;
-    std::size_t HeaderBytes() const { return cellCount_ * 5u; }
+    std::size_t HeaderBytes() const { return block_.cells * 5u; }
 };
 
 } // namespace quarn
