@@ -113,6 +113,10 @@ ReportListLoad LoadReportList(CDaoViewDoc& doc, std::int32_t reportId, const Rep
         content = BuildReportListRows(reportId, definition, columns, *rows, state, goOn, nullptr,
                                       options.cancelled);
         if (limited) LimitTopRows(content, static_cast<std::size_t>(max));
+    } else if (!limited || static_cast<std::size_t>(max) >= reader->RowCount()) {
+        auto built = BuildReportListRows(reportId, definition, *reader, state, goOn, options.cancelled);
+        if (!built) return Cleared(built.failure().message);
+        content = std::move(*built);
     } else {
         auto rows = reader->ReadAllRows();
         if (!rows) return Cleared(rows.failure().message);

@@ -72,12 +72,8 @@ std::vector<std::size_t> VisitorListRows::SortedOrder(const std::vector<std::siz
     std::vector<std::size_t> order = rows;
     if (column >= 10) ascending = false;
     const auto c = static_cast<std::size_t>(std::max(column, 0));
-    auto cell = [&](std::size_t r) -> const std::string& {
-        static const std::string empty;
-        const ListViewRow& row = *rows_[r];
-        return c < row.cells.size() ? row.cells[c] : empty;
-    };
-    auto less = [](const std::string& a, const std::string& b) {
+    auto cell = [&](std::size_t r) { return rows_[r]->SortKey(c); };
+    auto less = [](std::string_view a, std::string_view b) {
         return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
             return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
         });
@@ -99,7 +95,7 @@ std::string VisitorListRows::CopyText(const std::vector<std::size_t>& rows) cons
             text += ShownText(r, i);
         }
         text += '\t';
-        text += AnsiToUtf8(row.key);
+        text += AnsiToUtf8(row.Key());
         text += "\r\n";
     }
     return text;

@@ -319,7 +319,7 @@ void CSelectClickPath::OnClickVisitor(int row) {
         return;
     }
     if (!logLineSearch_ || !AskYesNo(kNothingToDisplayQuestion)) return;
-    const std::string address = kept.key;
+    const std::string address = kept.Key();
     const std::int32_t time = ParseLogDateTime(kept.Text(1));
     if (auto line = logLineSearch_(address, time, false)) {
         ShowMessage(std::string(kLineFound) + *line, MsgIcon::Information);

@@ -350,9 +350,20 @@ void KeyTextOf(const ListRecords& records, std::size_t i, const std::vector<Resu
         key.assign(records.Text(i, 0));
 }
 
-bool HiddenByMailFilter(std::int32_t reportId, int mailFilter, const std::string& key) {
-    if (reportId != 21 || mailFilter == 0) return false;
-    const bool mail = key.find("mail") != std::string::npos;
+// The same without a copy; valid until the next call on the records.
+std::string_view KeyTextOf(const ListRecords& records, std::size_t i,
+                           const std::vector<ResultColumn>& columns) {
+    if (columns.empty() || (columns[0].kind != CellKind::Text && columns[0].kind != CellKind::CountedText))
+        return {};
+    return records.Text(i, 0);
+}
+
+// Whether the mail filter hides any row of the report.
+bool HidesRows(std::int32_t reportId, int mailFilter) { return reportId == 21 && mailFilter != 0; }
+
+bool HiddenByMailFilter(std::int32_t reportId, int mailFilter, std::string_view key) {
+    if (!HidesRows(reportId, mailFilter)) return false;
+    const bool mail = key.find("mail") != std::string_view::npos;
     return mailFilter == 1 ? !mail : mail;
 }
 
@@ -418,6 +429,9 @@ struct RowBatch {
 
 constexpr std::size_t kParallelRows = 20000;
 constexpr std::size_t kMaxBuildThreads = 4;
+// Records read at a time when a list is built as it is read: their buffer is used again block
+// after block instead of holding the whole table.
+constexpr std::size_t kRowsPerBlock = 16384;
 
 // f(from, to, part) over `parts` even slices of [0, count), the first on this thread.
 template <class F> void ForEachPart(std::size_t count, std::size_t parts, F f) {
@@ -428,6 +442,237 @@ template <class F> void ForEachPart(std::size_t count, std::size_t parts, F f) {
     for (std::thread& t : threads)
         t.join();
 }
+
+// Builds the rows of a report's records into a list, one run of records after another.
+class RowBuild {
+  public:
+    RowBuild(std::int32_t reportId, const std::vector<ResultColumn>& columns, const ReportListState& state,
+             Plan& plan, ReportListContent& out, const std::function<bool()>& cancelled, std::size_t parts)
+        : reportId(reportId), columns(columns), state(state), plan(plan), out(out), cancelled(cancelled),
+          parts(parts), widest(static_cast<std::size_t>(plan.cellCount), 0) {
+        // Every numeric key of a column is padded to its widest value (at least its own width), so
+        // that a byte-wise sort puts 1,000,000,000 after 999,999,999. Rows are built padded to the
+        // columns' own widths; a column with wider values is padded again once they are known.
+        ownWidths.assign(static_cast<std::size_t>(plan.cellCount), 0);
+        for (const Format& f : plan.formats)
+            if (f.makesCell && f.padWidth > 0) ownWidths[f.cell] = static_cast<std::size_t>(f.padWidth);
+    }
+
+    // Adds the rows of records [0, end) (in order's order when there is one) after the rows
+    // built so far; false when cancelled (only whole rows were added).
+    bool Add(const ListRecords& records, std::size_t end, const std::vector<std::size_t>* order) {
+        auto recordAt = [&](std::size_t k) { return order ? (*order)[k] : k; };
+        // Each part builds its rows in place: where they go is known once the rows the mail filter
+        // hides are counted. Building them into lists of their own and moving them together after
+        // cost a fifth of a large list's opening.
+        std::vector<std::size_t> firstOf(parts + 1, 0); // where each part's rows start
+        const std::size_t base = out.rows.size();
+        if (HidesRows(reportId, state.mailFilter)) {
+            ForEachPart(end, parts, [&](std::size_t from, std::size_t to, std::size_t part) {
+                std::size_t kept = to - from;
+                for (std::size_t k = from; k < to; ++k)
+                    if (HiddenByMailFilter(reportId, state.mailFilter,
+                                           KeyTextOf(records, recordAt(k), columns)))
+                        --kept;
+                firstOf[part + 1] = kept;
+            });
+        } else {
+            for (std::size_t p = 0; p < parts; ++p)
+                firstOf[p + 1] = end * (p + 1) / parts - end * p / parts;
+        }
+        for (std::size_t p = 0; p < parts; ++p)
+            firstOf[p + 1] += firstOf[p];
+        for (std::size_t p = 0; p <= parts; ++p)
+            firstOf[p] += base;
+        out.rows.resize(firstOf[parts]);
+        std::vector<RowBatch> batches(parts);
+        ForEachPart(end, parts, [&](std::size_t from, std::size_t to, std::size_t part) {
+            RowBatch& batch = batches[part];
+            batch.widest.assign(static_cast<std::size_t>(plan.cellCount), 0);
+            std::size_t slot = firstOf[part];
+            // A row's cell texts side by side and where each ends: the row takes them in one piece,
+            // its numbers already padded to their column's own width.
+            std::string key, text, texts;
+            std::vector<std::uint32_t> ends;
+            ends.reserve(static_cast<std::size_t>(plan.cellCount));
+            for (std::size_t k = from; k < to; ++k) {
+                if (cancelled && (k - from) % 1000 == 0 && cancelled()) break;
+                const std::size_t i = recordAt(k);
+                KeyTextOf(records, i, columns, key);
+                if (HiddenByMailFilter(reportId, state.mailFilter, key)) continue;
+                ListViewRow& row = out.rows[slot++];
+                row = ListViewRow(static_cast<std::size_t>(plan.cellCount), 0);
+                texts.clear();
+                ends.clear();
+                row.primaryKey = records.Key(i);
+                row.hasDetail = plan.detail;
+
+                double horizTotal = 0;
+                if (plan.hasHorizTotal)
+                    for (const Format& f : plan.formats)
+                        if (f.kind == kPercentHoriz && f.horizSource >= 0)
+                            horizTotal += ValueOf(records.Cell(
+                                i, plan.formats[static_cast<std::size_t>(f.horizSource)].column));
+
+                double last = 0, clickCount = 0;
+                for (const Format& f : plan.formats) {
+                    const bool plainText = f.kind == kText && !f.goal;
+                    const ResultCell cell =
+                        f.kind == kPercentVert || f.kind == kPercentHoriz || f.kind == kEmpty || plainText
+                            ? ResultCell{}
+                            : records.Cell(i, f.column);
+                    text.clear();
+                    switch (f.kind) {
+                    case kInt:
+                        text = Unsigned(cell.number);
+                        last = static_cast<double>(cell.number);
+                        if (f.code == kPagesAccessed) clickCount = last;
+                        break;
+                    case kHidden:
+                    case kClickPathCell:
+                        text = Unsigned(cell.number);
+                        break;
+                    case kReal:
+                        text = Printf("%5.2f", cell.real);
+                        last = cell.real;
+                        break;
+                    case kText:
+                        if (f.goal)
+                            text = GoalText(f, cell, state, out.goalSubtractMode, key, clickCount);
+                        else if (f.column == 0)
+                            text = key;
+                        else
+                            text.assign(records.Text(i, f.column));
+                        if (f.code == kPagesAndErrors && text.size() > 3) text.resize(text.size() - 3);
+                        break;
+                    case kPercentVert: {
+                        const double sum = plan.sums[static_cast<std::size_t>(f.sum)];
+                        text = sum == 0 ? "0.00" : Printf("%3.2f", last / sum * 100.0);
+                        break;
+                    }
+                    case kPercentHoriz:
+                        text = horizTotal == 0 ? "0.00" : Printf("%3.2f", last / horizTotal * 100.0);
+                        break;
+                    case kHorizTotal:
+                        text = Unsigned(static_cast<std::int64_t>(horizTotal));
+                        break;
+                    case kOwnerKey:
+                        row.ownerKey = static_cast<std::int32_t>(cell.number);
+                        // Without a first cell text (none yet, or an empty one) there is no detail.
+                        if (ends.empty() || ends[0] == 0) row.hasDetail = false;
+                        batch.ownerKeys.insert(row.ownerKey);
+                        break;
+                    case kShort:
+                        text = cell.number == 0 || cell.number == -1 ? "   ?"
+                               : cell.number == -2                   ? " N/A "
+                                                   : Printf("%d", static_cast<int>(cell.number));
+                        break;
+                    case kVisitorKind:
+                        text = cell.number == 0 ? "Person" : cell.number == 1 ? "Spider" : "Robot?";
+                        break;
+                    case kDate:
+                        text = DateText(static_cast<std::int32_t>(cell.number));
+                        break;
+                    case kIdentityType:
+                        text = cell.number == 0   ? "Cookie"
+                               : cell.number == 1 ? "Auth. User"
+                               : cell.number == 2 ? "Sess Cookie"
+                                                  : "IP";
+                        break;
+                    default:
+                        break;
+                    }
+                    if (!f.makesCell) continue;
+                    if (f.code == kAvgTimePerVisit || f.code == kAvgTimeReferred)
+                        text.resize(std::min<std::size_t>(text.size(), 6));
+                    if (f.padWidth > 0) batch.widest[f.cell] = std::max(batch.widest[f.cell], text.size());
+                    if (f.kind == kClickPathCell) row.SetShownText("View Detail", f.cell);
+                    if ((f.code == kPages || f.code == kEntryPages) && state.aliasMode && state.aliases) {
+                        bool found = false;
+                        std::string alias = AliasOf(*state.aliases, text, found);
+                        if (found) row.SetShownText(std::move(alias), f.cell);
+                    }
+                    if (state.arabic && (f.code == kPhrase || f.code == kWords || f.code == kWordSet)) {
+                        const DecodedText decoded = DecodePercentUtf8(text);
+                        row.SetShownText(Utf16ToUtf8(decoded.units), f.cell);
+                    }
+                    texts += text;
+                    ends.push_back(static_cast<std::uint32_t>(texts.size()));
+                }
+                row.SetCells(texts, ends.data(), ownWidths.data());
+                for (const std::int32_t c : out.linkColumns)
+                    row.AddLink(c);
+                if (reportId == 21 && state.paidReferrers && state.paidReferrers->count(key))
+                    row.paidMark = true;
+                if (row.ownerKey == 0 && plan.hasOwnerKey && out.columns.size() > 1) {
+                    row.SetShownText("View Detail", out.columns[1].cell);
+                    row.hasDetail = true;
+                }
+            }
+            batch.built = slot - firstOf[part];
+        });
+
+        bool complete = true;
+        for (std::size_t p = 0; p < parts; ++p) {
+            const RowBatch& b = batches[p];
+            for (std::size_t c = 0; c < widest.size(); ++c)
+                widest[c] = std::max(widest[c], b.widest[c]);
+            out.ownerKeys.insert(b.ownerKeys.begin(), b.ownerKeys.end());
+            complete = complete && b.built == firstOf[p + 1] - firstOf[p];
+        }
+        if (!complete) {
+            // Cancelled: only the rows each part built before it stopped.
+            std::size_t kept = base;
+            for (std::size_t p = 0; p < parts; ++p)
+                for (std::size_t r = 0; r < batches[p].built; ++r, ++kept)
+                    if (kept != firstOf[p] + r) out.rows[kept] = std::move(out.rows[firstOf[p] + r]);
+            out.rows.resize(kept);
+        }
+        return complete;
+    }
+
+    // Pads the columns with wider values and lists the top rows.
+    void Finish() {
+        std::vector<std::size_t> wider; // cells whose column holds values beyond its own width
+        for (std::size_t c = 0; c < widest.size(); ++c)
+            if (ownWidths[c] > 0 && widest[c] > ownWidths[c]) wider.push_back(c);
+        if (!wider.empty())
+            ForEachPart(parts, parts, [&](std::size_t part, std::size_t, std::size_t) {
+                std::string padded;
+                for (std::size_t r = out.rows.size() * part / parts; r < out.rows.size() * (part + 1) / parts;
+                     ++r) {
+                    ListViewRow& row = out.rows[r];
+                    for (const std::size_t c : wider) {
+                        const std::string_view t = row.Text(c);
+                        if (t.size() >= widest[c]) continue;
+                        padded.assign(widest[c] - t.size(), ' ');
+                        padded += t;
+                        row.SetPaddedCell(padded, widest[c] - t.size(), c);
+                    }
+                }
+            });
+        std::int32_t topCount = 0;
+        for (std::size_t r = 0; r < out.rows.size(); ++r) {
+            ListViewRow& row = out.rows[r];
+            row.rowIndex = topCount;
+            if (row.ownerKey == 0) {
+                out.topRows.push_back(r);
+                ++topCount;
+            }
+        }
+    }
+
+  private:
+    const std::int32_t reportId;
+    const std::vector<ResultColumn>& columns;
+    const ReportListState& state;
+    Plan& plan;
+    ReportListContent& out;
+    const std::function<bool()>& cancelled;
+    const std::size_t parts;
+    std::vector<std::size_t> ownWidths;
+    std::vector<std::size_t> widest;
+};
 
 } // namespace
 
@@ -499,14 +744,14 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
     std::size_t end = n;
     if (n > kRowsBeforeQuestion) {
         std::size_t at = n;
-        if (reportId != 21 && !plan.hasOwnerKey) {
+        if (!HidesRows(reportId, state.mailFilter) && !plan.hasOwnerKey) {
             at = kRowsBeforeQuestion - 1; // every record is a listed top row
         } else {
             std::size_t tops = 0;
             for (std::size_t k = 0; k < n && at == n; ++k) {
                 const std::size_t i = recordAt(k);
-                KeyTextOf(records, i, columns, key);
-                if (HiddenByMailFilter(reportId, state.mailFilter, key) || OwnerKeyOf(plan, records, i) != 0)
+                if (HiddenByMailFilter(reportId, state.mailFilter, KeyTextOf(records, i, columns)) ||
+                    OwnerKeyOf(plan, records, i) != 0)
                     continue;
                 if (++tops == kRowsBeforeQuestion) at = k;
             }
@@ -522,187 +767,49 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
         records.ConcurrentReads() && end >= kParallelRows
             ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxBuildThreads)
             : 1;
-    // Each part builds its rows in place: where they go is known once the rows the mail filter
-    // hides are counted. Building them into lists of their own and moving them together after
-    // cost a fifth of a large list's opening.
-    const bool mailFilter = reportId == 21 && state.mailFilter != 0;
-    std::vector<std::size_t> firstOf(parts + 1, 0); // where each part's rows start
-    ForEachPart(end, parts, [&](std::size_t from, std::size_t to, std::size_t part) {
-        std::size_t kept = to - from;
-        if (mailFilter) {
-            std::string key;
-            for (std::size_t k = from; k < to; ++k) {
-                KeyTextOf(records, recordAt(k), columns, key);
-                if (HiddenByMailFilter(reportId, state.mailFilter, key)) --kept;
-            }
-        }
-        firstOf[part + 1] = kept;
-    });
-    for (std::size_t p = 0; p < parts; ++p)
-        firstOf[p + 1] += firstOf[p];
-    out.rows.resize(firstOf[parts]);
-    std::vector<RowBatch> batches(parts);
-    ForEachPart(end, parts, [&](std::size_t from, std::size_t to, std::size_t part) {
-        RowBatch& batch = batches[part];
-        batch.widest.assign(static_cast<std::size_t>(plan.cellCount), 0);
-        std::size_t slot = firstOf[part];
-        std::string key;
-        for (std::size_t k = from; k < to; ++k) {
-            if (cancelled && (k - from) % 1000 == 0 && cancelled()) break;
-            const std::size_t i = recordAt(k);
-            KeyTextOf(records, i, columns, key);
-            if (HiddenByMailFilter(reportId, state.mailFilter, key)) continue;
-            ListViewRow& row = out.rows[slot++];
-            row = ListViewRow(static_cast<std::size_t>(plan.cellCount), 0);
-            row.primaryKey = records.Key(i);
-            row.hasDetail = plan.detail;
+    RowBuild build(reportId, columns, state, plan, out, cancelled, parts);
+    build.Add(records, end, order);
+    build.Finish();
+    return out;
+}
 
-            double horizTotal = 0;
-            if (plan.hasHorizTotal)
-                for (const Format& f : plan.formats)
-                    if (f.kind == kPercentHoriz && f.horizSource >= 0)
-                        horizTotal += ValueOf(
-                            records.Cell(i, plan.formats[static_cast<std::size_t>(f.horizSource)].column));
-
-            double last = 0, clickCount = 0;
-            for (const Format& f : plan.formats) {
-                const bool plainText = f.kind == kText && !f.goal;
-                const ResultCell cell =
-                    f.kind == kPercentVert || f.kind == kPercentHoriz || f.kind == kEmpty || plainText
-                        ? ResultCell{}
-                        : records.Cell(i, f.column);
-                std::string text;
-                switch (f.kind) {
-                case kInt:
-                    text = Unsigned(cell.number);
-                    last = static_cast<double>(cell.number);
-                    if (f.code == kPagesAccessed) clickCount = last;
-                    break;
-                case kHidden:
-                case kClickPathCell:
-                    text = Unsigned(cell.number);
-                    break;
-                case kReal:
-                    text = Printf("%5.2f", cell.real);
-                    last = cell.real;
-                    break;
-                case kText:
-                    if (f.goal)
-                        text = GoalText(f, cell, state, out.goalSubtractMode, key, clickCount);
-                    else if (f.column == 0)
-                        text = key;
-                    else
-                        text = std::string(records.Text(i, f.column));
-                    if (f.code == kPagesAndErrors && text.size() > 3) text.resize(text.size() - 3);
-                    break;
-                case kPercentVert: {
-                    const double sum = plan.sums[static_cast<std::size_t>(f.sum)];
-                    text = sum == 0 ? "0.00" : Printf("%3.2f", last / sum * 100.0);
-                    break;
-                }
-                case kPercentHoriz:
-                    text = horizTotal == 0 ? "0.00" : Printf("%3.2f", last / horizTotal * 100.0);
-                    break;
-                case kHorizTotal:
-                    text = Unsigned(static_cast<std::int64_t>(horizTotal));
-                    break;
-                case kOwnerKey:
-                    row.ownerKey = static_cast<std::int32_t>(cell.number);
-                    if (row.cells.empty() || row.cells[0].empty()) row.hasDetail = false;
-                    batch.ownerKeys.insert(row.ownerKey);
-                    break;
-                case kShort:
-                    text = cell.number == 0 || cell.number == -1 ? "   ?"
-                           : cell.number == -2                   ? " N/A "
-                                               : Printf("%d", static_cast<int>(cell.number));
-                    break;
-                case kVisitorKind:
-                    text = cell.number == 0 ? "Person" : cell.number == 1 ? "Spider" : "Robot?";
-                    break;
-                case kDate:
-                    text = DateText(static_cast<std::int32_t>(cell.number));
-                    break;
-                case kIdentityType:
-                    text = cell.number == 0   ? "Cookie"
-                           : cell.number == 1 ? "Auth. User"
-                           : cell.number == 2 ? "Sess Cookie"
-                                              : "IP";
-                    break;
-                default:
-                    break;
-                }
-                if (!f.makesCell) continue;
-                if (f.code == kAvgTimePerVisit || f.code == kAvgTimeReferred)
-                    text.resize(std::min<std::size_t>(text.size(), 6));
-                if (f.padWidth > 0) batch.widest[f.cell] = std::max(batch.widest[f.cell], text.size());
-                if (f.kind == kClickPathCell) row.SetShownText("View Detail", f.cell);
-                if ((f.code == kPages || f.code == kEntryPages) && state.aliasMode && state.aliases) {
-                    bool found = false;
-                    std::string alias = AliasOf(*state.aliases, text, found);
-                    if (found) row.SetShownText(std::move(alias), f.cell);
-                }
-                if (state.arabic && (f.code == kPhrase || f.code == kWords || f.code == kWordSet)) {
-                    const DecodedText decoded = DecodePercentUtf8(text);
-                    row.SetShownText(Utf16ToUtf8(decoded.units), f.cell);
-                }
-                row.SetCell(std::move(text), f.cell);
-            }
-            row.links.reserve(out.linkColumns.size());
-            for (const std::int32_t c : out.linkColumns)
-                row.AddLink(c);
-            if (reportId == 21 && state.paidReferrers && state.paidReferrers->count(key)) row.paidMark = true;
-            if (row.ownerKey == 0 && plan.hasOwnerKey && out.columns.size() > 1) {
-                row.SetShownText("View Detail", out.columns[1].cell);
-                row.hasDetail = true;
-            }
-        }
-        batch.built = slot - firstOf[part];
-    });
-
-    std::vector<std::size_t> widest(static_cast<std::size_t>(plan.cellCount), 0);
-    bool complete = true;
-    for (std::size_t p = 0; p < parts; ++p) {
-        const RowBatch& b = batches[p];
-        for (std::size_t c = 0; c < widest.size(); ++c)
-            widest[c] = std::max(widest[c], b.widest[c]);
-        out.ownerKeys.insert(b.ownerKeys.begin(), b.ownerKeys.end());
-        complete = complete && b.built == firstOf[p + 1] - firstOf[p];
+ReadResult<ReportListContent> BuildReportListRows(std::int32_t reportId,
+                                                  const GlobalReportsDefinition& definition,
+                                                  ResultReader& reader, const ReportListState& state,
+                                                  const std::function<bool()>& goOn,
+                                                  const std::function<bool()>& cancelled) {
+    const std::vector<ResultColumn>& columns = reader.Columns();
+    ReportListContent out;
+    out.reportId = reportId;
+    Plan plan = MakePlan(reportId, definition, columns, state, out);
+    const std::size_t n = reader.RowCount();
+    // Column sums and the 40,000th top row of a filtered list need every record first.
+    if (!plan.sums.empty() ||
+        (n > kRowsBeforeQuestion && (HidesRows(reportId, state.mailFilter) || plan.hasOwnerKey))) {
+        auto rows = reader.ReadAllRows();
+        if (!rows) return rows.failure();
+        return BuildReportListRows(reportId, definition, columns, ResultRowsRecords(*rows), state, goOn,
+                                   nullptr, cancelled);
     }
-    if (!complete) {
-        // Cancelled: only the rows each part built before it stopped.
-        std::vector<ListViewRow> built;
-        for (std::size_t p = 0; p < parts; ++p)
-            for (std::size_t r = 0; r < batches[p].built; ++r)
-                built.push_back(std::move(out.rows[firstOf[p] + r]));
-        out.rows = std::move(built);
+    // Every record is a listed top row: the question comes before the read.
+    std::size_t end = n;
+    if (n > kRowsBeforeQuestion && goOn && !goOn()) {
+        end = kRowsBeforeQuestion;
+        out.stoppedAtQuestion = true;
     }
-    std::int32_t topCount = 0;
-    for (std::size_t r = 0; r < out.rows.size(); ++r) {
-        ListViewRow& row = out.rows[r];
-        row.rowIndex = topCount;
-        if (row.ownerKey == 0) {
-            out.topRows.push_back(r);
-            ++topCount;
-        }
-    }
-
-    // Pad every numeric key of a column to its widest value (at least its own width), so that
-    // a byte-wise sort puts 1,000,000,000 after 999,999,999.
-    ForEachPart(out.rows.size(), parts, [&](std::size_t from, std::size_t to, std::size_t) {
-        for (const Format& f : plan.formats) {
-            if (!f.makesCell || f.padWidth == 0) continue;
-            const std::size_t width =
-                std::max<std::size_t>(static_cast<std::size_t>(f.padWidth), widest[f.cell]);
-            for (std::size_t r = from; r < to; ++r) {
-                ListViewRow& row = out.rows[r];
-                std::string& text = row.cells[f.cell];
-                if (text.size() >= width) continue;
-                const std::size_t pad = width - text.size();
-                text.insert(0, pad, ' ');
-                row.SetPaddedCell(std::move(text), pad, f.cell);
-            }
-        }
+    const std::size_t parts =
+        end >= kParallelRows
+            ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxBuildThreads)
+            : 1;
+    out.rows.reserve(end);
+    RowBuild build(reportId, columns, state, plan, out, cancelled, parts);
+    auto read = reader.ReadRowBlocks(kRowsPerBlock, [&](const ResultRows& block) {
+        const std::size_t take = std::min(block.size(), end - std::min(end, block.First()));
+        const bool whole = build.Add(ResultRowsRecords(block), take, nullptr);
+        return whole && block.First() + block.size() < end;
     });
+    if (!read) return read.failure();
+    build.Finish();
     return out;
 }
 
@@ -713,7 +820,7 @@ void LimitTopRows(ReportListContent& content, std::size_t limit) {
     std::vector<std::size_t> top = content.topRows;
     auto key = [&](std::size_t r) -> std::string_view {
         const ListViewRow& row = content.rows[r];
-        return cell < row.cells.size() ? std::string_view(row.cells[cell]) : std::string_view();
+        return row.SortKey(cell);
     };
     if (content.sortAscending)
         std::stable_sort(top.begin(), top.end(), [&](auto a, auto b) { return key(a) < key(b); });
@@ -746,7 +853,7 @@ std::string CopyRowsText(const std::vector<const ListViewRow*>& rows, const std:
         }
         if (withKey) {
             out += '\t';
-            out += AnsiToUtf8(row->key);
+            out += AnsiToUtf8(row->Key());
         }
         out += "\r\n";
     }

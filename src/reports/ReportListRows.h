@@ -101,6 +101,15 @@ ReportListContent BuildReportListRows(std::int32_t reportId, const GlobalReports
                                       const std::vector<std::size_t>* order = nullptr,
                                       const std::function<bool()>& cancelled = {});
 
+// The same from every row of the reader, built block by block as they are read so that the
+// records are never all in memory (a report with percentages is read whole: they need every
+// record first). The 40,000 question is asked before the rows are built.
+ReadResult<ReportListContent> BuildReportListRows(std::int32_t reportId,
+                                                  const GlobalReportsDefinition& definition,
+                                                  ResultReader& reader, const ReportListState& state,
+                                                  const std::function<bool()>& goOn = {},
+                                                  const std::function<bool()>& cancelled = {});
+
 // Keeps the first `limit` top rows in the content's first sort (and the detail rows of those);
 // used when rows come from a date window rather than a read through the sort field.
 void LimitTopRows(ReportListContent& content, std::size_t limit);

@@ -392,6 +392,32 @@ ReadResult<ResultRows> ResultReader::ReadRows(std::size_t first, std::size_t cou
     });
 }
 
+ReadResult<std::size_t> ResultReader::ReadRowBlocks(std::size_t blockRows,
+                                                    const std::function<bool(const ResultRows&)>& each) {
+    State& s = *state_;
+    return Guarded<std::size_t>([&](MessageCapture& capture) -> ReadResult<std::size_t> {
+        ResultRows rows;
+        rows.layout_ = s.layout;
+        if (s.rowCount == 0 || blockRows == 0) return std::size_t{0};
+        rows.set_ = std::make_unique<DBResultSet>(s.fields);
+        DBResultSet& set = *rows.set_;
+        set.setContiguous(std::min(blockRows, s.rowCount));
+        std::size_t handed = 0;
+        const int rc = s.db.selectBlocks(s.store, s.table, blockRows, set, [&] {
+            rows.first_ = handed;
+            rows.count_ = set.getCount();
+            handed += rows.count_;
+            const bool more = each(rows);
+            rows.count_ = 0;
+            return more;
+        });
+        if (rc != 0)
+            return Failure(ReadError::Damaged,
+                           MessageOr(capture, "The rows of " + s.table + " cannot be read."));
+        return handed;
+    });
+}
+
 ReadResult<std::vector<ResultTotal>> ResultReader::Totals() {
     State& s = *state_;
     return Guarded<std::vector<ResultTotal>>(

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -171,6 +172,11 @@ class ResultReader {
     // read. Damaged when a page on the way cannot be read.
     ReadResult<ResultRows> ReadRows(std::size_t first, std::size_t count);
     ReadResult<ResultRows> ReadAllRows() { return ReadRows(0, RowCount()); }
+    // Every row in blocks of up to blockRows, one block in memory at a time: `each` gets the
+    // rows of each block in turn (valid during the call) and returns false to stop. The rows
+    // handed; Damaged when a page on the way cannot be read.
+    ReadResult<std::size_t> ReadRowBlocks(std::size_t blockRows,
+                                          const std::function<bool(const ResultRows&)>& each);
     // The report's newest totals row; Absent when the store holds none for it. Totals of a
     // field the columns no longer show are left out.
     ReadResult<std::vector<ResultTotal>> Totals();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -122,6 +123,11 @@ class DBInterface {
     // not exist or a page on the way is damaged (reported).
     int selectRange(const StorePath& path, std::string_view table, std::size_t first, std::size_t count,
                     DBResultSet& out);
+    // Walks the live records in page order in blocks: out holds the next blockRecords of them
+    // (fewer in the last block) each time `block` is called, and is emptied after it; block
+    // returns false to stop the walk. 0; -1 as selectRange.
+    int selectBlocks(const StorePath& path, std::string_view table, std::size_t blockRecords,
+                     DBResultSet& out, const std::function<bool()>& block);
     int getNbRecords(const StorePath& path, std::string_view table); // -1 when missing
     // Appends the record written last: 1; 0 when the table is empty; -1 when missing.
     int getLastRecord(const StorePath& path, std::string_view table, DBResultSet& out);

@@ -197,6 +197,35 @@ int DBInterface::selectRange(const StorePath& path, std::string_view table, std:
     return ok ? 0 : -1;
 }
 
+int DBInterface::selectBlocks(const StorePath& path, std::string_view table, std::size_t blockRecords,
+                              DBResultSet& out, const std::function<bool()>& block) {
+    DBFile& f = requireFile(path, "select", table);
+    TableDef* t = f.find(table);
+    if (!t) return -1;
+    if (t->head.firstDataPage == 0 || blockRecords == 0) return 0;
+    const int L = t->recordLength;
+    const int rs = t->recordSize();
+    std::vector<unsigned char> tmp;
+    bool more = true;
+    const bool ok = f.walkPages(*t, [&](PageView& v, bool&) {
+        for (std::int32_t o = kDataPageFirstRecord; o + L <= v.recordsEnd; o += L) {
+            const unsigned char* r = v.bytes + o;
+            if (r[0] == kDeletedFlag) continue;
+            AppendData(out, r + 1, rs, tmp);
+            if (out.getCount() < blockRecords) continue;
+            more = block();
+            out.emptyKeepingRoom();
+            if (!more) return false;
+        }
+        return true;
+    });
+    if (ok && more && out.getCount() > 0) {
+        block();
+        out.emptyKeepingRoom();
+    }
+    return ok ? 0 : -1;
+}
+
 int DBInterface::getNbRecords(const StorePath& path, std::string_view table) {
     DBFile& f = requireFile(path, "getNbRecords", table);
     TableDef* t = f.find(table);

@@ -241,6 +241,13 @@ bool DBResultSet::setText(int n, std::string_view v) {
     return true;
 }
 
+void DBResultSet::emptyKeepingRoom() {
+    list_.clear();
+    listCursor_ = 0;
+    count_ = 0;
+    offset_ = 0;
+}
+
 void DBResultSet::clearRecords() {
     list_.clear();
     listCursor_ = 0;

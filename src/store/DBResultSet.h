@@ -73,6 +73,8 @@ class DBResultSet {
     bool setText(int n, std::string_view v);
 
     void clearRecords();
+    // Drops the records but keeps a contiguous buffer for the next ones.
+    void emptyKeepingRoom();
 
   private:
     void reserveContiguous(std::size_t more);

@@ -229,16 +229,16 @@ TEST(VisitorListRows, FillSortAndCopy) {
     rows.Fill({&lines, &visits, &flags, &marked, &keys, true});
     ASSERT_EQ(rows.Size(), 4u);
     EXPECT_EQ(rows.VisibleCells(), 6u);
-    EXPECT_EQ(rows.Row(0).cells[2], "   7");
-    EXPECT_EQ(rows.Row(0).cells[6], "-"); // a missing city
-    EXPECT_EQ(rows.Row(0).cells[7], "0"); // the hidden row number
+    EXPECT_EQ(rows.Row(0).SortKey(2), "   7");
+    EXPECT_EQ(rows.Row(0).SortKey(6), "-"); // a missing city
+    EXPECT_EQ(rows.Row(0).SortKey(7), "0"); // the hidden row number
     EXPECT_EQ(rows.Row(1).visitNumber, -1);
-    EXPECT_EQ(rows.Row(1).key, "AOL");
+    EXPECT_EQ(rows.Row(1).Key(), "AOL");
     EXPECT_EQ(rows.Row(2).visitNumber, 3); // the AOL row consumes no visit number
     EXPECT_EQ(rows.Row(2).possibleSpider, 1);
     EXPECT_EQ(rows.Row(3).marked, 1);
-    EXPECT_EQ(rows.Row(3).cells[7], "3"); // an over-long row is trimmed to the list's cells
-    EXPECT_EQ(rows.Row(3).key, "k3");
+    EXPECT_EQ(rows.Row(3).SortKey(7), "3"); // an over-long row is trimmed to the list's cells
+    EXPECT_EQ(rows.Row(3).Key(), "k3");
 
     const std::vector<std::size_t> all = {0, 2, 3};
     EXPECT_EQ(rows.SortedOrder(all, 2, false), (std::vector<std::size_t>{3, 2, 0}));

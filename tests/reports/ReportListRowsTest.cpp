@@ -5,8 +5,12 @@
 #include <ctime>
 #include <set>
 
+#include "TempDir.h"
 #include "goals/ActionClasses.h"
+#include "platform/Bytes.h"
 #include "reports/ReportListRows.h"
+#include "reports/ReportSessionView.h"
+#include "reports/ResultTables.h"
 #include "util/Calendar.h"
 
 namespace quarn {
@@ -89,7 +93,7 @@ std::vector<std::string> ShownColumn(const ReportListContent& content, std::size
 std::vector<std::string> KeyColumn(const ReportListContent& content, std::size_t column) {
     std::vector<std::string> out;
     for (std::size_t r : content.topRows)
-        out.push_back(content.rows[r].cells[content.columns[column].cell]);
+        out.emplace_back(content.rows[r].SortKey(content.columns[column].cell));
     return out;
 }
 using Texts = std::vector<std::string>;
@@ -311,7 +315,7 @@ TEST(ReportListRows, PartsBuiltSideBySideKeepOrderAndStopWhole) {
     for (std::size_t r = 0; r < all.rows.size(); ++r) {
         EXPECT_EQ(all.rows[r].primaryKey, static_cast<std::int32_t>(2 * r + 1));
         EXPECT_EQ(all.rows[r].rowIndex, static_cast<std::int32_t>(r));
-        ASSERT_EQ(all.rows[r].cells[1].size(), all.rows.back().cells[1].size()) << r; // padded alike
+        ASSERT_EQ(all.rows[r].SortKey(1).size(), all.rows.back().SortKey(1).size()) << r; // padded alike
     }
 
     std::atomic<int> asked{0};
@@ -326,6 +330,80 @@ TEST(ReportListRows, PartsBuiltSideBySideKeepOrderAndStopWhole) {
         EXPECT_TRUE(keys.insert(row.primaryKey).second);
     }
     EXPECT_EQ(stopped.topRows.size(), stopped.rows.size());
+}
+
+// The list built block by block as the store is read is the list built over every record: the
+// same question at the same row, the same rows in the same order, and a ten-digit count in the
+// last block pads its column in all.
+TEST(ReportListRows, BuiltAsTheStoreIsReadEqualsBuiltOverEveryRecord) {
+    const test::TempDir dir;
+    const auto store = dir / "General.db";
+    GlobalReportsDefinition d = Definition();
+    d.ID = 21;
+    d.columns = {{4, "Referer"}, {0, "Hits"}, {81, "Visits"}};
+    constexpr int kRecords = 45000; // three blocks; every tenth referrer is a mail one
+    {
+        DBInterface db;
+        ASSERT_EQ(db.createDatabase(store), 0);
+        ASSERT_EQ(db.openDatabase(store), 0);
+        ResultTable t;
+        ASSERT_TRUE(CreateResultTable(db, store, 21, d.columns, t));
+        std::vector<std::vector<unsigned char>> records;
+        for (int i = 0; i < kRecords; ++i) {
+            records.push_back(t.NewRow(i + 1));
+            unsigned char* r = records.back().data();
+            PutTextCell(r + t.columns[0].offset, t.columns[0].width,
+                        (i % 10 ? "www.site" : "mail.host") + std::to_string(i) + ".example");
+            le::PutI32(r + t.columns[1].offset, (i * 7919) % 100003);
+            le::PutI32(r + t.columns[2].offset, i == 44901 ? 1000000000 : i);
+        }
+        std::vector<const unsigned char*> ptrs;
+        for (const auto& r : records)
+            ptrs.push_back(r.data());
+        ASSERT_EQ(db.insertRecords(store, t.name, ptrs, t.recordSize), 0);
+        db.closeDatabase(store);
+    }
+    auto reader = ResultReader::Open(store, 21, &d);
+    ASSERT_TRUE(reader);
+    auto all = reader->ReadAllRows();
+    ASSERT_TRUE(all);
+    struct Case {
+        int mailFilter;
+        bool answer; // to the 40,000 question
+        std::size_t rows;
+        int asked;
+    } cases[] = {{0, false, 40000, 1}, {2, false, 40000, 1}, {2, true, 40500, 1}, {1, false, 4500, 0}};
+    for (const Case& c : cases) {
+        ReportListState state;
+        state.mailFilter = c.mailFilter;
+        int asked = 0;
+        const auto answer = [&] {
+            ++asked;
+            return c.answer;
+        };
+        const auto blocks = BuildReportListRows(21, d, *reader, state, answer);
+        ASSERT_TRUE(blocks);
+        EXPECT_EQ(asked, c.asked) << c.mailFilter;
+        const ReportListContent whole =
+            BuildReportListRows(21, d, reader->Columns(), ResultRowsRecords(*all), state, answer);
+        EXPECT_EQ(asked, 2 * c.asked) << c.mailFilter;
+        ASSERT_EQ(blocks->rows.size(), c.rows) << c.mailFilter;
+        ASSERT_EQ(blocks->rows.size(), whole.rows.size());
+        EXPECT_EQ(blocks->stoppedAtQuestion, whole.stoppedAtQuestion);
+        EXPECT_EQ(blocks->topRows, whole.topRows);
+        for (std::size_t r = 0; r < whole.rows.size(); ++r) {
+            const ListViewRow& a = blocks->rows[r];
+            const ListViewRow& b = whole.rows[r];
+            ASSERT_EQ(a.primaryKey, b.primaryKey) << r;
+            ASSERT_EQ(a.rowIndex, b.rowIndex) << r;
+            ASSERT_EQ(a.CellCount(), b.CellCount()) << r;
+            for (std::size_t k = 0; k < b.CellCount(); ++k) {
+                ASSERT_EQ(a.SortKey(k), b.SortKey(k)) << r << " " << k;
+                ASSERT_EQ(a.Shown(k), b.Shown(k)) << r << " " << k;
+            }
+        }
+        if (c.answer) EXPECT_EQ(whole.rows.front().SortKey(2), "         1"); // padded to ten digits
+    }
 }
 
 TEST(ReportListRows, AnOwnerKeyReportListsTopRowsWithViewDetail) {
@@ -344,7 +422,7 @@ TEST(ReportListRows, AnOwnerKeyReportListsTopRowsWithViewDetail) {
     EXPECT_EQ(c.rows[1].ownerKey, 1);
     EXPECT_EQ(c.ownerKeys, (std::set<std::int32_t>{0, 1}));
     EXPECT_EQ(c.linkColumns, (std::vector<std::int32_t>{1}));
-    EXPECT_EQ(c.rows[0].cells.size(), 3u);
+    EXPECT_EQ(c.rows[0].CellCount(), 3u);
     EXPECT_EQ(c.rows[0].Text(2), "11");
     EXPECT_TRUE(c.pageColumnFlag);
 }

@@ -97,10 +97,27 @@ class ResultReading : public ::testing::Test {
         return ResultReader::Open(store_, id, d);
     }
 
+    // Table 7 of 1000 rows: row n holds the page "/p<n>" and n * 3 hits. Records of 263 bytes:
+    // a data page holds 124, so the rows lie on nine pages.
+    ReadResult<ResultReader> OpenNumberedPages() {
+        pages_ = Definition({fieldcode::kPages, fieldcode::kHits});
+        Write(7, pages_, 1000, [](const ResultTable& t, std::vector<unsigned char>& row, int i) {
+            PutTextCell(row.data() + t.columns[0].offset, 255, "/p" + std::to_string(i));
+            le::PutI32(row.data() + t.columns[1].offset, i * 3);
+        });
+        return Open(7, &pages_);
+    }
+    static void ExpectNumberedPage(const ResultRows& rows, std::size_t i, std::size_t n) {
+        EXPECT_EQ(rows.Key(i), static_cast<std::int32_t>(n + 1));
+        EXPECT_EQ(rows.Text(i, 0), "/p" + std::to_string(n));
+        EXPECT_EQ(rows.Number(i, 1), static_cast<std::int64_t>(n * 3));
+    }
+
     ScriptedMessages messages_;
     TempDir dir_;
     std::filesystem::path store_;
     DBInterface db_;
+    GlobalReportsDefinition pages_;
 };
 
 TEST_F(ResultReading, EveryCellKindReadsBackAsTheWriterPutIt) {
@@ -147,13 +164,7 @@ TEST_F(ResultReading, EveryCellKindReadsBackAsTheWriterPutIt) {
 }
 
 TEST_F(ResultReading, ReadsOnlyTheRowsAskedForAcrossPages) {
-    // Records of 263 bytes: a data page holds 124, so 1000 rows lie on nine pages.
-    const GlobalReportsDefinition d = Definition({fieldcode::kPages, fieldcode::kHits});
-    Write(7, d, 1000, [](const ResultTable& t, std::vector<unsigned char>& row, int i) {
-        PutTextCell(row.data() + t.columns[0].offset, 255, "/p" + std::to_string(i));
-        le::PutI32(row.data() + t.columns[1].offset, i * 3);
-    });
-    auto reader = Open(7, &d);
+    auto reader = OpenNumberedPages();
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->RowCount(), 1000u);
     struct Range {
@@ -163,11 +174,30 @@ TEST_F(ResultReading, ReadsOnlyTheRowsAskedForAcrossPages) {
         auto rows = reader->ReadRows(r.first, r.count);
         ASSERT_TRUE(rows) << r.first;
         ASSERT_EQ(rows->size(), r.expected) << r.first;
-        for (std::size_t i = 0; i < rows->size(); ++i) {
-            const std::size_t n = r.first + i;
-            EXPECT_EQ(rows->Key(i), static_cast<std::int32_t>(n + 1));
-            EXPECT_EQ(rows->Text(i, 0), "/p" + std::to_string(n));
-            EXPECT_EQ(rows->Number(i, 1), static_cast<std::int64_t>(n * 3));
+        for (std::size_t i = 0; i < rows->size(); ++i)
+            ExpectNumberedPage(*rows, i, r.first + i);
+    }
+}
+
+TEST_F(ResultReading, BlocksHandEveryRowInOrderAndStopWhenAsked) {
+    auto reader = OpenNumberedPages();
+    ASSERT_TRUE(reader);
+    for (const std::size_t stopAfter : {std::size_t{9}, std::size_t{2}}) {
+        std::vector<std::pair<std::size_t, std::size_t>> blocks; // first, size
+        auto handed = reader->ReadRowBlocks(300, [&](const ResultRows& rows) {
+            blocks.emplace_back(rows.First(), rows.size());
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                ExpectNumberedPage(rows, i, rows.First() + i);
+            return blocks.size() < stopAfter;
+        });
+        ASSERT_TRUE(handed);
+        using Blocks = std::vector<std::pair<std::size_t, std::size_t>>;
+        if (stopAfter == 9) {
+            EXPECT_EQ(*handed, 1000u);
+            EXPECT_EQ(blocks, (Blocks{{0, 300}, {300, 300}, {600, 300}, {900, 100}}));
+        } else {
+            EXPECT_EQ(*handed, 600u);
+            EXPECT_EQ(blocks, (Blocks{{0, 300}, {300, 300}}));
         }
     }
 }

@@ -8,6 +8,9 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <numeric>
+
 #include "ClickPathStoreFixture.h"
 #include "ReportStoreFixture.h"
 #include "Screenshots.h"
@@ -365,6 +368,45 @@ TEST_F(ReportList, ASessionWithoutVisitsOffersTheRawLogLineTwice) {
 
 namespace quarn {
 namespace {
+
+// Every sort equals a stable byte-wise sort of the shown order, whatever its keys: padded
+// numbers of one length with many equal ones, and texts of any length with shared starts.
+TEST(ReportListModelSort, HeaderSortsAreStableByteOrderOfTheShownRows) {
+    ReportListContent content;
+    content.columns.resize(2);
+    content.columns[1].cell = 1;
+    for (int i = 0; i < 3000; ++i) {
+        ListViewRow row(2, i);
+        std::string count = std::to_string((i * 37) % 101);
+        row.SetPaddedCell(std::string(8 - count.size(), ' ') + count, 8 - count.size(), 0);
+        row.SetCell("www.same-start.example/" + std::string(static_cast<std::size_t>(i % 7), '\xe9') +
+                        std::to_string(i % 13),
+                    1);
+        content.rows.push_back(row);
+        content.topRows.push_back(static_cast<std::size_t>(i));
+    }
+    content.sorted = false;
+    ReportListModel model;
+    model.SetContent(std::move(content));
+    std::vector<int> shown(3000); // the record of each model row
+    std::iota(shown.begin(), shown.end(), 0);
+    const struct {
+        int column;
+        bool ascending;
+    } sorts[] = {{0, false}, {1, true}, {0, true}, {1, false}, {0, false}};
+    for (const auto& s : sorts) {
+        auto key = [&](int record) {
+            return std::string(model.Content()->rows[static_cast<std::size_t>(record)].SortKey(
+                static_cast<std::size_t>(s.column)));
+        };
+        std::stable_sort(shown.begin(), shown.end(),
+                         [&](int a, int b) { return s.ascending ? key(a) < key(b) : key(b) < key(a); });
+        model.SortColumn(s.column, s.ascending);
+        for (int r = 0; r < 3000; ++r)
+            ASSERT_EQ(model.RowAt(r)->rowIndex, shown[static_cast<std::size_t>(r)])
+                << "column " << s.column << " row " << r;
+    }
+}
 
 TEST(ReportListModelText, CellsAndGoalTooltipsNeverRenderMarkup) {
     ReportListContent content;
