@@ -1,6 +1,7 @@
 #include "ppc/ClickFraudEngine.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "config/GlobalReportsDefinition.h"
 #include "goals/Action.h"
@@ -10,6 +11,36 @@
 #include "reports/ResultReader.h"
 
 namespace quarn {
+
+namespace {
+
+// The numbers ascending, each once. Session numbers are dense, so a bit per number of their span
+// orders them in one pass where a sort would compare them n log n times.
+std::vector<std::int32_t> SortedUnique(std::vector<std::int32_t> numbers) {
+    if (numbers.empty()) return numbers;
+    const auto [low, high] = std::minmax_element(numbers.begin(), numbers.end());
+    const std::int32_t first = *low;
+    const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(*high) - first) + 1;
+    if (span / 64 > numbers.size()) {
+        std::sort(numbers.begin(), numbers.end());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+        return numbers;
+    }
+    std::vector<std::uint64_t> bits(static_cast<std::size_t>(span / 64 + 1));
+    for (const std::int32_t n : numbers) {
+        const auto offset = static_cast<std::uint64_t>(static_cast<std::int64_t>(n) - first);
+        bits[offset / 64] |= std::uint64_t{1} << (offset % 64);
+    }
+    numbers.clear();
+    for (std::size_t w = 0; w < bits.size(); ++w)
+        for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
+            numbers.push_back(static_cast<std::int32_t>(static_cast<std::int64_t>(first) +
+                                                        static_cast<std::int64_t>(w * 64) +
+                                                        std::countr_zero(word)));
+    return numbers;
+}
+
+} // namespace
 
 const char* NoImageFileName(int reportId) {
     if (reportId == kDisplayNetworkReportId) return kAdwordsNoImagesFileName;
@@ -79,30 +110,55 @@ bool ClickFraudEngine::LoadDetailAndReferrers() {
     std::size_t textColumn = reader->Columns().size();
     for (std::size_t c = 0; c < reader->Columns().size(); ++c)
         if (reader->Columns()[c].field == 1) textColumn = c;
-    // The report's block is read once into a map: a walk of the file per row would cost the
-    // rows times the file.
-    std::optional<RefRows> refs =
-        ReadRefBlock(ClickPathRefsFileFor(sources_.resultStore, sources_.reportId, sources_.cumulativeRefs),
-                     sources_.reportId);
+    // The report's block is read once and indexed by row: a walk of the file per row would
+    // cost the rows times the file, and a map of vectors a node and a copy per row.
+    const std::optional<std::vector<std::int32_t>> block = ReadRefBlockWords(
+        ClickPathRefsFileFor(sources_.resultStore, sources_.reportId, sources_.cumulativeRefs),
+        sources_.reportId);
+    struct RowRefs {
+        std::int32_t row;
+        std::uint32_t offset; // into *block
+        std::uint32_t count;
+        bool taken;
+    };
+    std::vector<RowRefs> index;
+    if (block) {
+        const std::int32_t* words = block->data();
+        ForEachRefRow(words, words + block->size(),
+                      [&](std::int32_t row, const std::int32_t* refs, std::size_t n) {
+                          index.push_back({row, static_cast<std::uint32_t>(refs - words),
+                                           static_cast<std::uint32_t>(n), false});
+                      });
+        // The first row of a number in the block is the one that counts.
+        const auto byRow = [](const RowRefs& a, const RowRefs& b) { return a.row < b.row; };
+        if (!std::is_sorted(index.begin(), index.end(), byRow))
+            std::stable_sort(index.begin(), index.end(), byRow);
+        index.erase(std::unique(index.begin(), index.end(),
+                                [](const RowRefs& a, const RowRefs& b) { return a.row == b.row; }),
+                    index.end());
+    }
     const std::size_t count = rows->size();
     std::vector<std::int32_t> all;
+    if (block) all.reserve(block->size());
     rowSessions_.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         if ((i + 1) % 200 == 0)
             Status("Loading detail and referers, line num:" + std::to_string(i + 1) + " of " +
                    std::to_string(count));
         std::vector<std::int32_t> sessions;
-        if (refs) {
-            const auto found = refs->find(rows->Key(i));
-            if (found != refs->end()) sessions = std::move(found->second);
+        const std::int32_t key = rows->Key(i);
+        const auto found = std::lower_bound(index.begin(), index.end(), key,
+                                            [](const RowRefs& r, std::int32_t k) { return r.row < k; });
+        // A row's references go to the first report row of its number.
+        if (found != index.end() && found->row == key && !found->taken) {
+            found->taken = true;
+            const std::int32_t* refs = block->data() + found->offset;
+            sessions.assign(refs, refs + found->count);
+            all.insert(all.end(), refs, refs + found->count);
         }
-        all.insert(all.end(), sessions.begin(), sessions.end());
         rowSessions_.emplace_back(std::string(rows->Text(i, textColumn)), std::move(sessions));
     }
-    // Sorted first, the set is built in one pass rather than by a search per session.
-    std::sort(all.begin(), all.end());
-    all.erase(std::unique(all.begin(), all.end()), all.end());
-    reportSessions_.insert(all.begin(), all.end());
+    reportSessions_ = SortedUnique(std::move(all));
     return true;
 }
 
