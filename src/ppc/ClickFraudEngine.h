@@ -111,7 +111,9 @@ class ClickFraudEngine {
 
   private:
     void Status(const std::string& text) const;
-    bool LoadDetailAndReferrers();
+    struct ReportDetail;
+    static ReportDetail ReadReportDetail(const ClickAbuseSources& sources);
+    bool LoadDetailAndReferrers(ReportDetail& detail);
     void LoadCountryPageCounts();
 
     ClickAbuseSources sources_;
