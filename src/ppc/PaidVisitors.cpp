@@ -91,8 +91,8 @@ PaidVisitorData LoadPaidVisitors(const std::filesystem::path& file, int reportId
         PpcUserSession user;
         user.session = line.sessionNumber;
         user.marked = line.marked;
-        user.address = line.clientAddress;
-        user.cookie = line.visitorCookie.empty() ? "-" : line.visitorCookie;
+        user.address = std::move(line.clientAddress);
+        user.cookie = line.visitorCookie.empty() ? std::string("-") : std::move(line.visitorCookie);
         user.spiderFlag = line.spiderMark;
         user.isIpv6 = line.ipv6Mark;
         user.browserId = line.browserNumber;
@@ -134,7 +134,8 @@ PaidVisitorData LoadPaidVisitors(const std::filesystem::path& file, int reportId
             click.phrase = std::move(phrase);
             user.clicks.push_back(std::move(click));
         }
-        data.paidSessions.try_emplace(user.session, std::move(user));
+        // The file lists the sessions in order: each goes after the last one without a search.
+        data.paidSessions.try_emplace(data.paidSessions.end(), user.session, std::move(user));
     });
     // Each click counted for a phrase is one of its sessions' clicks: the totals come from those
     // counts in key order, without a second look-up per click.
