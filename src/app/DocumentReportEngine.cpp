@@ -1,6 +1,7 @@
 #include "app/DocumentReportEngine.h"
 
 #include "app/CDaoViewDoc.h"
+#include "reports/AheadTasks.h"
 #include "store/LookupCaches.h"
 #include "util/SiteContext.h"
 
@@ -39,5 +40,7 @@ const ZoneManager* DocumentReportEngine::FilterZones() const { return &doc_.run.
 
 // With the other pay-per-click files, where their readers look.
 std::filesystem::path DocumentReportEngine::PaidVisitorFolder() const { return doc_.WorkFileFolder(); }
+
+int DocumentReportEngine::ReportThreads() const { return ReportThreadsFor(doc_.run.reportThreads); }
 
 } // namespace quarn

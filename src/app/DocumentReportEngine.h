@@ -25,6 +25,7 @@ class DocumentReportEngine final : public ReportEngineDocument {
     const GlobalFilterList* GlobalFilters() const override;
     const ZoneManager* FilterZones() const override;
     std::filesystem::path PaidVisitorFolder() const override;
+    int ReportThreads() const override;
     ReportKeywordOptimizer* KeywordOptimizer() override { return &keywords_; }
 
   private:

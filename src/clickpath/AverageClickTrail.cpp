@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/AsciiText.h"
 #include "reports/GlobalReports.h"
@@ -17,7 +19,10 @@ namespace quarn {
 
 namespace {
 
-bool Timed(const PAGE_TREE& n) { return n.timeOut != -1 && n.timeIn != -1 && n.timeIn <= n.timeOut; }
+bool Timed(std::int32_t timeIn, std::int32_t timeOut) {
+    return timeOut != -1 && timeIn != -1 && timeIn <= timeOut;
+}
+bool Timed(const PAGE_TREE& n) { return Timed(n.timeIn, n.timeOut); }
 
 void AddTime(PAGE_TREE2& into, const PAGE_TREE2& from) {
     if (!Timed(from)) return;
@@ -31,8 +36,8 @@ const std::string* Find(const std::map<std::int32_t, std::string>& table, std::i
     return it == table.end() ? nullptr : &it->second;
 }
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
 }
 
 std::string Upper(std::string s) {
@@ -58,81 +63,25 @@ void FillTrailTexts(PAGE_TREE2& node, const VisitTables& tables) {
     }
 }
 
-std::unique_ptr<PAGE_TREE2> MakeNode(const VisitDetailRow& row) {
-    auto node = std::make_unique<PAGE_TREE2>();
-    node->pageId = row.urlId;
-    node->queryId = row.queryId;
-    node->timeIn = row.timeIn;
-    node->timeOut = row.timeOut;
-    node->code = row.code;
-    node->fromReferrer = row.ext & 1;
-    node->cached = (row.ext >> 1) & 1;
-    node->headMethod = (row.ext >> 2) & 1;
-    node->postMethod = 0;
-    node->visitCount = 1;
-    if (Timed(*node)) {
-        node->totalTime = node->timeOut - node->timeIn;
-        node->timedCount = 1;
-    }
-    return node;
-}
-
-// The visit's trail as average-trail nodes: each row used once, depth capped.
-std::vector<PAGE_TREE2*> BuildTrail(const VisitDetailRows& rows) {
-    std::multimap<std::int16_t, const VisitDetailRow*> byParent;
-    for (const auto& [id, row] : rows)
-        byParent.emplace(row.parent, &row);
-    std::unordered_set<std::int16_t> used;
-    used.reserve(rows.size());
-    auto take = [&](std::int16_t id) { return used.insert(id).second; };
-    std::vector<PAGE_TREE2*> roots;
-    struct Pending {
-        PAGE_TREE2* node;
-        std::int16_t id;
-        int depth;
-    };
-    std::vector<Pending> pending;
-    for (const auto& [id, row] : rows) {
-        if (row.parent != -1 || !take(id)) continue;
-        PAGE_TREE2* root = MakeNode(row).release();
-        roots.push_back(root);
-        pending.push_back({root, id, 1});
-        while (!pending.empty()) {
-            Pending p = pending.back();
-            pending.pop_back();
-            if (p.depth >= kMaxAverageTrailDepth) continue;
-            auto [from, to] = byParent.equal_range(p.id);
-            for (auto it = from; it != to; ++it) {
-                if (!take(it->second->subId)) continue;
-                PAGE_TREE2* child = MakeNode(*it->second).release();
-                p.node->trailChildren.push_back(child);
-                p.node->childCount = static_cast<std::int32_t>(p.node->trailChildren.size());
-                pending.push_back({child, it->second->subId, p.depth + 1});
-            }
-        }
-    }
-    return roots;
-}
-
-} // namespace
-
-std::vector<PAGE_TREE2*> SelectEntryNodes(const std::vector<PAGE_TREE2*>& roots, const EntryNodeRules& rules,
-                                          const VisitTables& tables) {
+// The entry nodes of a visit's roots for the list's report row, over either kind of trail:
+// Trail names its nodes by Trail::Node, tells each node's page, flags, query and children, and
+// gives the store's texts by number (nothing when the number is unknown).
+template <class Trail>
+std::vector<typename Trail::Node> EntryNodesOf(const Trail& trail,
+                                               const std::vector<typename Trail::Node>& roots,
+                                               const EntryNodeRules& rules) {
+    using Node = typename Trail::Node;
     const std::int32_t f = rules.report;
-    std::vector<PAGE_TREE2*> picked;
-    std::vector<PAGE_TREE2*> selected;
-    auto describe = [&](PAGE_TREE2& n) {
-        const std::string* d = Find(tables.pages, n.pageId);
-        if (d) n.pageText = *d;
-        return d;
-    };
+    std::vector<Node> picked;
+    std::vector<Node> selected;
     static constexpr std::int32_t kRuled[] = {16, 18, 19, 21, 24, 27, 30, 31, 39};
     const bool ruled = std::find(std::begin(kRuled), std::end(kRuled), f) != std::end(kRuled);
     if (ruled) {
         const bool engineReport = f == 18 || f == 19 || f == 24 || f == 27 || f == 31;
-        for (PAGE_TREE2* r : roots) {
-            if (engineReport || (f == 16 && r->fromReferrer)) {
-                const std::string* ref = Find(tables.refererPages, r->pageId);
+        for (Node r : roots) {
+            const bool fromReferrer = trail.FromReferrer(r);
+            if (engineReport || (f == 16 && fromReferrer)) {
+                const auto ref = trail.Referrer(trail.PageId(r));
                 if (!ref) continue;
                 const bool engine = std::any_of(rules.enginePatterns.begin(), rules.enginePatterns.end(),
                                                 [&](const std::string& p) { return Contains(*ref, p); });
@@ -160,47 +109,185 @@ std::vector<PAGE_TREE2*> SelectEntryNodes(const std::vector<PAGE_TREE2*>& roots,
                 } else {
                     selected.push_back(r);
                 }
-            } else if (r->fromReferrer && (f == 21 || f == 30 || f == 39)) {
-                const std::string* ref = Find(tables.refererPages, r->pageId);
+            } else if (fromReferrer && (f == 21 || f == 30 || f == 39)) {
+                const auto ref = trail.Referrer(trail.PageId(r));
                 if (!ref) continue;
                 const std::string& key = rules.rowKey;
                 if (f == 39) {
-                    if (Contains(*ref, std::string(kServiceTexts.adNetworkHosts[0])) ||
-                        Contains(*ref, std::string(kServiceTexts.displaySecondHost)) || Contains(*ref, key))
+                    if (Contains(*ref, kServiceTexts.adNetworkHosts[0]) ||
+                        Contains(*ref, kServiceTexts.displaySecondHost) || Contains(*ref, key))
                         selected.push_back(r);
                 } else if (Contains(*ref, key) ||
                            (key.size() >= 5 && key.compare(0, 4, "www.") == 0 &&
-                            Contains(*ref, key.substr(4))) ||
+                            Contains(*ref, std::string_view(key).substr(4))) ||
                            Contains(key, *ref)) {
                     selected.push_back(r);
                 }
-            } else if (!r->fromReferrer && f == 39) {
-                if (r->queryId == -1) continue;
-                const std::string* q = Find(tables.queries, r->queryId);
-                if (q && Contains(*q, "gclid") && describe(*r)) picked.push_back(r);
+            } else if (!fromReferrer && f == 39) {
+                if (trail.QueryId(r) == -1) continue;
+                const auto q = trail.Query(trail.QueryId(r));
+                if (q && Contains(*q, "gclid") && trail.Page(trail.PageId(r))) picked.push_back(r);
             }
         }
-        for (PAGE_TREE2* r : selected) {
-            for (PAGE_TREE2* c : r->trailChildren) {
-                if (c->fromReferrer) continue;
-                const std::string* d = Find(tables.pages, c->pageId);
+        for (Node r : selected) {
+            for (Node c : trail.Children(r)) {
+                if (trail.FromReferrer(c)) continue;
+                const auto d = trail.Page(trail.PageId(c));
                 if (!d) continue;
                 if ((f == 16 || f == 24 || f == 27) && *d != rules.rowKey) continue;
-                c->pageText = *d;
                 picked.push_back(c);
             }
         }
         return picked;
     }
-    for (PAGE_TREE2* r : roots) {
-        if (r->fromReferrer)
+    for (Node r : roots) {
+        if (trail.FromReferrer(r))
             selected.push_back(r);
-        else if (describe(*r))
+        else if (trail.Page(trail.PageId(r)))
             picked.push_back(r);
     }
-    for (PAGE_TREE2* r : selected)
-        for (PAGE_TREE2* c : r->trailChildren)
-            if (!c->fromReferrer && describe(*c)) picked.push_back(c);
+    for (Node r : selected)
+        for (Node c : trail.Children(r))
+            if (!trail.FromReferrer(c) && trail.Page(trail.PageId(c))) picked.push_back(c);
+    return picked;
+}
+
+// A trail of PAGE_TREE2 nodes with the texts of VisitTables.
+struct NodeTrail {
+    using Node = PAGE_TREE2*;
+    const VisitTables& tables;
+
+    static std::optional<std::string_view> In(const std::map<std::int32_t, std::string>& m, std::int32_t id) {
+        const std::string* t = Find(m, id);
+        return t ? std::optional<std::string_view>(*t) : std::nullopt;
+    }
+    std::int32_t PageId(Node n) const { return n->pageId; }
+    bool FromReferrer(Node n) const { return n->fromReferrer; }
+    std::int32_t QueryId(Node n) const { return n->queryId; }
+    const std::vector<PAGE_TREE2*>& Children(Node n) const { return n->trailChildren; }
+    std::optional<std::string_view> Page(std::int32_t id) const { return In(tables.pages, id); }
+    std::optional<std::string_view> Referrer(std::int32_t id) const { return In(tables.refererPages, id); }
+    std::optional<std::string_view> Query(std::int32_t id) const { return In(tables.queries, id); }
+};
+
+// One visit's trail rebuilt from its detail rows as numbered nodes, the rows' values only:
+// the build reads tens of thousands of visits, and a visit's nodes are only looked at.
+class VisitTrail {
+  public:
+    using Node = std::uint32_t;
+    struct Item {
+        std::int32_t pageId = 0;
+        std::int32_t queryId = -1;
+        std::int32_t timeIn = -1;
+        std::int32_t timeOut = -1;
+        std::uint16_t ext = 0;
+        std::uint32_t childBegin = 0, childEnd = 0; // in children_
+    };
+
+    VisitTrail(const TextDictionary& pages, const TextDictionary& referrers, const TextDictionary& queries)
+        : pages_(pages), referrers_(referrers), queries_(queries) {}
+
+    // The trail of rows as read: one root per row whose PARENT is -1, in SUB_ID order, the rows
+    // whose PARENT names a node as its children; of two rows with one SUB_ID the first read
+    // counts; each row used once and the depth capped, so cycles and unreachable rows drop out.
+    void Build(const std::vector<VisitDetailRow>& rows);
+
+    const std::vector<Node>& Roots() const { return roots_; }
+    const Item& At(Node n) const { return items_[n]; }
+    std::int32_t PageId(Node n) const { return items_[n].pageId; }
+    bool FromReferrer(Node n) const { return items_[n].ext & 1; }
+    std::int32_t QueryId(Node n) const { return items_[n].queryId; }
+    std::span<const Node> Children(Node n) const {
+        return {children_.data() + items_[n].childBegin, items_[n].childEnd - items_[n].childBegin};
+    }
+    std::optional<std::string_view> Page(std::int32_t id) const { return pages_.Text(id); }
+    std::optional<std::string_view> Referrer(std::int32_t id) const { return referrers_.Text(id); }
+    std::optional<std::string_view> Query(std::int32_t id) const { return queries_.Text(id); }
+
+  private:
+    // A signed 16-bit number as an unsigned key of the same order, above a row's place.
+    static std::uint64_t Key(std::int16_t id, std::size_t place) {
+        return (std::uint64_t{static_cast<std::uint16_t>(id) ^ 0x8000u} << 32) | place;
+    }
+    Node Add(const VisitDetailRow& row) {
+        Item item;
+        item.pageId = row.urlId;
+        item.queryId = row.queryId;
+        item.timeIn = row.timeIn;
+        item.timeOut = row.timeOut;
+        item.ext = row.ext;
+        items_.push_back(item);
+        return static_cast<Node>(items_.size() - 1);
+    }
+
+    const TextDictionary& pages_;
+    const TextDictionary& referrers_;
+    const TextDictionary& queries_;
+    std::vector<Item> items_;
+    std::vector<Node> children_;
+    std::vector<Node> roots_;
+    // Scratch of Build.
+    std::vector<std::uint64_t> order_, byParent_;
+    std::vector<VisitDetailRow> rows_;
+    std::vector<char> used_;
+    struct Pending {
+        Node node;
+        std::int16_t id;
+        int depth;
+    };
+    std::vector<Pending> pending_;
+};
+
+void VisitTrail::Build(const std::vector<VisitDetailRow>& rows) {
+    items_.clear();
+    children_.clear();
+    roots_.clear();
+    order_.clear();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        order_.push_back(Key(rows[i].subId, i));
+    std::sort(order_.begin(), order_.end());
+    rows_.clear();
+    for (std::size_t i = 0; i < order_.size(); ++i)
+        if (i == 0 || (order_[i] >> 32) != (order_[i - 1] >> 32))
+            rows_.push_back(rows[order_[i] & 0xffffffffu]);
+    byParent_.clear();
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        byParent_.push_back(Key(rows_[i].parent, i));
+    std::sort(byParent_.begin(), byParent_.end());
+    used_.assign(rows_.size(), 0);
+    for (std::size_t place = 0; place < rows_.size(); ++place) {
+        if (rows_[place].parent != -1 || used_[place]) continue;
+        used_[place] = 1;
+        const Node root = Add(rows_[place]);
+        roots_.push_back(root);
+        pending_.push_back({root, rows_[place].subId, 1});
+        while (!pending_.empty()) {
+            const Pending p = pending_.back();
+            pending_.pop_back();
+            if (p.depth >= kMaxAverageTrailDepth) continue;
+            items_[p.node].childBegin = static_cast<std::uint32_t>(children_.size());
+            const std::uint64_t parent = Key(p.id, 0) >> 32;
+            for (auto it = std::lower_bound(byParent_.begin(), byParent_.end(), Key(p.id, 0));
+                 it != byParent_.end() && (*it >> 32) == parent; ++it) {
+                const std::size_t at = *it & 0xffffffffu;
+                if (used_[at]) continue;
+                used_[at] = 1;
+                const Node child = Add(rows_[at]);
+                children_.push_back(child);
+                pending_.push_back({child, rows_[at].subId, p.depth + 1});
+            }
+            items_[p.node].childEnd = static_cast<std::uint32_t>(children_.size());
+        }
+    }
+}
+
+} // namespace
+
+std::vector<PAGE_TREE2*> SelectEntryNodes(const std::vector<PAGE_TREE2*>& roots, const EntryNodeRules& rules,
+                                          const VisitTables& tables) {
+    std::vector<PAGE_TREE2*> picked = EntryNodesOf(NodeTrail{tables}, roots, rules);
+    for (PAGE_TREE2* n : picked)
+        n->pageText = *Find(tables.pages, n->pageId);
     return picked;
 }
 
@@ -231,12 +318,150 @@ void MergeTrailNodes(const std::vector<PAGE_TREE2*>& source, std::vector<PAGE_TR
     }
 }
 
+// The average trail while visits are merged into it, by the rules of MergeTrailNodes: nodes are
+// made straight from a visit's numbered trail nodes, each with its page text once, and the
+// children of wide nodes are found by page through an index.
+class AverageClickTrail::Merge {
+  public:
+    Merge(const TextDictionary& pages, std::vector<PAGE_TREE2*>& roots) : pages_(pages), roots_(roots) {}
+
+    // The visit's picked entry nodes, as the build's result list absorbs them.
+    void AddEntryNodes(const VisitTrail& trail, const std::vector<VisitTrail::Node>& picked) {
+        for (VisitTrail::Node r : picked) {
+            // A root is added only for a page no root has, so one root per page.
+            const VisitTrail::Item& item = trail.At(r);
+            auto found = rootByPage_.find(item.pageId);
+            if (found != rootByPage_.end()) {
+                PAGE_TREE2* p = found->second;
+                ++p->visitCount;
+                AddTime(*p, item);
+                MergeChildren(trail, trail.Children(r), p);
+                continue;
+            }
+            PAGE_TREE2* root = NewNode(item);
+            root->shared = 1;
+            roots_.push_back(root);
+            MergeChildren(trail, trail.Children(r), root);
+            rootByPage_.emplace(item.pageId, root);
+        }
+    }
+
+  private:
+    static constexpr std::size_t kWide = 16;
+    static constexpr std::uint32_t kNone = 0xffffffffu;
+    // The children of a wide node by page: the first and last child of each page, and each
+    // child's next child of the same page.
+    struct ChildIndex {
+        std::unordered_map<std::int32_t, std::pair<std::uint32_t, std::uint32_t>> byPage;
+        std::vector<std::uint32_t> samePage;
+
+        void Add(std::int32_t page, std::uint32_t place) {
+            samePage.push_back(kNone);
+            auto [it, added] = byPage.try_emplace(page, place, place);
+            if (added) return;
+            samePage[it->second.second] = place;
+            it->second.second = place;
+        }
+    };
+
+    static void AddTime(PAGE_TREE2& into, const VisitTrail::Item& from) {
+        if (!Timed(from.timeIn, from.timeOut)) return;
+        if (into.timedCount == 0) into.totalTime = 0;
+        into.totalTime += from.timeOut - from.timeIn;
+        ++into.timedCount;
+    }
+
+    // A node as PAGE_TREE2::CopyFrom and FillTrailTexts leave the copy of a visit's node.
+    PAGE_TREE2* NewNode(const VisitTrail::Item& item) const {
+        auto* n = new PAGE_TREE2;
+        n->pageId = item.pageId;
+        n->queryId = item.queryId;
+        n->timeIn = item.timeIn;
+        n->timeOut = item.timeOut;
+        n->fromReferrer = item.ext & 1;
+        n->cached = (item.ext >> 1) & 1;
+        n->headMethod = (item.ext >> 2) & 1;
+        n->postMethod = 0;
+        n->visitCount = 1;
+        if (Timed(item.timeIn, item.timeOut)) {
+            n->totalTime = item.timeOut - item.timeIn;
+            n->timedCount = 1;
+        }
+        if (!n->fromReferrer)
+            if (const auto text = pages_.Text(n->pageId)) n->pageText = *text;
+        return n;
+    }
+
+    void AppendChild(PAGE_TREE2* parent, PAGE_TREE2* child) {
+        std::vector<PAGE_TREE2*>& list = parent->trailChildren;
+        list.push_back(child);
+        parent->childCount = static_cast<std::int32_t>(list.size());
+        const auto place = static_cast<std::uint32_t>(list.size() - 1);
+        if (list.size() > kWide) {
+            wide_[parent].Add(child->pageId, place);
+        } else if (list.size() == kWide) {
+            ChildIndex& index = wide_[parent];
+            for (std::uint32_t k = 0; k < list.size(); ++k)
+                index.Add(list[k]->pageId, k);
+        }
+    }
+
+    // A copy of the trail node and its subtree.
+    PAGE_TREE2* Copy(const VisitTrail& trail, VisitTrail::Node s) {
+        PAGE_TREE2* copy = NewNode(trail.At(s));
+        for (VisitTrail::Node c : trail.Children(s))
+            AppendChild(copy, Copy(trail, c));
+        return copy;
+    }
+
+    // Every child of into on a source node's page absorbs it; a source node no child matched
+    // is copied in as a new child.
+    void MergeChildren(const VisitTrail& trail, std::span<const VisitTrail::Node> source, PAGE_TREE2* into) {
+        for (VisitTrail::Node s : source) {
+            const VisitTrail::Item& item = trail.At(s);
+            bool matched = false;
+            auto absorb = [&](PAGE_TREE2* d) {
+                matched = true;
+                ++d->visitCount;
+                AddTime(*d, item);
+                MergeChildren(trail, trail.Children(s), d);
+            };
+            const std::vector<PAGE_TREE2*>& list = into->trailChildren;
+            if (list.size() >= kWide) {
+                const ChildIndex& index = wide_.find(into)->second;
+                auto it = index.byPage.find(item.pageId);
+                if (it != index.byPage.end())
+                    for (std::uint32_t k = it->second.first; k != kNone; k = index.samePage[k])
+                        absorb(list[k]);
+            } else {
+                for (PAGE_TREE2* d : list)
+                    if (d->pageId == item.pageId) absorb(d);
+            }
+            if (!matched) AppendChild(into, Copy(trail, s));
+        }
+    }
+
+    const TextDictionary& pages_;
+    std::vector<PAGE_TREE2*>& roots_;
+    std::unordered_map<std::int32_t, PAGE_TREE2*> rootByPage_;
+    std::unordered_map<const PAGE_TREE2*, ChildIndex> wide_;
+};
+
 AverageClickTrail::~AverageClickTrail() { Clear(); }
 
 void AverageClickTrail::Clear() {
     for (PAGE_TREE2* r : roots_)
         delete r;
     roots_.clear();
+}
+
+bool AverageClickTrail::ReadTexts(DBInterface& store, const std::filesystem::path& path,
+                                  const LookupTableLayout& layout, TextDictionary& texts) {
+    if (!texts.Empty()) return true;
+    if (store.getTableStatus(path, layout.table) != 0) return false;
+    store.selectDatabase(path);
+    ReadNumberedTexts(store, layout, [&](std::int32_t n, std::string_view t) { texts.Insert(t, n); });
+    return true;
 }
 
 bool AverageClickTrail::Build(const std::filesystem::path& path, const std::vector<std::int32_t>& visits,
@@ -246,56 +471,43 @@ bool AverageClickTrail::Build(const std::filesystem::path& path, const std::vect
     DBInterface store;
     if (store.openDatabase(path) != 0) return false;
     StoreCloser closer{store, path};
-    auto read = [&](const LookupTableLayout& layout, std::map<std::int32_t, std::string>& out) {
-        if (!out.empty()) return true;
-        if (store.getTableStatus(path, layout.table) != 0) return false;
-        store.selectDatabase(path);
-        ReadNumberedTexts(store, layout,
-                          [&](std::int32_t n, std::string_view t) { out.emplace(n, std::string(t)); });
-        return true;
-    };
-    read(kQueryExtTable, tables_.queries);
-    if (!read(kPagesTable, tables_.pages) || tables_.pages.empty()) return false;
-    if (!read(kRefererPagesTable, tables_.refererPages)) return false;
+    ReadTexts(store, path, kQueryExtTable, queries_);
+    if (!ReadTexts(store, path, kPagesTable, pages_) || pages_.Empty()) return false;
+    if (!ReadTexts(store, path, kRefererPagesTable, refererPages_)) return false;
     FieldList fields;
     if (store.getFieldsFromTable(path, kClickPathDetailTable, fields) != 0) return false;
 
-    std::unordered_map<std::int32_t, PAGE_TREE2*> rootByPage;
-    for (std::int32_t visit : visits) {
-        if (cancelled && (sessions_ % 256) == 0 && cancelled()) {
-            Clear();
-            return false;
-        }
-        ++sessions_;
+    // The visits' rows are read a batch at a time, each batch in one pass over the store.
+    constexpr std::size_t kBatch = 4096;
+    Merge merge(pages_, roots_);
+    VisitTrail trail(pages_, refererPages_, queries_);
+    std::vector<VisitDetailRow> rows;
+    std::vector<std::int32_t> counts;
+    bool readable = true;
+    for (std::size_t first = 0; first < visits.size(); first += kBatch) {
+        const std::size_t n = std::min(kBatch, visits.size() - first);
         DBResultSet hits(fields);
-        if (store.selectFromIndex(path, kClickPathDetailTable, hits, &visit, 1, true) <= 0) continue;
-        const VisitDetailRows rows = ReadVisitDetailRows(hits);
-        std::vector<PAGE_TREE2*> trail = BuildTrail(rows);
-        for (PAGE_TREE2* r : SelectEntryNodes(trail, rules, tables_)) {
-            // A root is added only for a page no root has, so one root per page.
-            auto found = rootByPage.find(r->pageId);
-            if (found != rootByPage.end()) {
-                PAGE_TREE2* p = found->second;
-                ++p->visitCount;
-                AddTime(*p, *r);
-                MergeTrailNodes(r->trailChildren, p->trailChildren, tables_);
-                p->childCount = static_cast<std::int32_t>(p->trailChildren.size());
-                continue;
+        if (readable && store.selectFromIndexForKeys(path, kClickPathDetailTable, hits,
+                                                     std::span<const std::int32_t>(visits.data() + first, n),
+                                                     1, counts) < 0)
+            readable = false;
+        if (!readable) counts.assign(n, 0);
+        hits.moveFirst();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (cancelled && (sessions_ % 256) == 0 && cancelled()) {
+                Clear();
+                return false;
             }
-            PAGE_TREE2* node = PAGE_TREE2::CopyFrom(*r);
-            node->pageText = r->pageText;
-            node->shared = 1;
-            FillTrailTexts(*node, tables_);
-            for (PAGE_TREE2* c : node->trailChildren)
-                delete c;
-            node->trailChildren.clear();
-            MergeTrailNodes(r->trailChildren, node->trailChildren, tables_);
-            node->childCount = static_cast<std::int32_t>(node->trailChildren.size());
-            roots_.push_back(node);
-            rootByPage.emplace(node->pageId, node);
+            ++sessions_;
+            if (counts[i] <= 0) continue;
+            rows.clear();
+            for (std::int32_t k = 0; k < counts[i]; ++k) {
+                rows.push_back(ReadVisitDetailRow(hits));
+                hits.moveNext();
+            }
+            trail.Build(rows);
+            merge.AddEntryNodes(trail, EntryNodesOf(trail, trail.Roots(), rules));
         }
-        for (PAGE_TREE2* r : trail)
-            delete r;
     }
     return true;
 }

@@ -11,8 +11,12 @@
 
 #include "clickpath/VisitLoader.h"
 #include "scan/PageTree.h"
+#include "store/TextDictionary.h"
 
 namespace quarn {
+
+class DBInterface;
+struct LookupTableLayout;
 
 inline constexpr const char* kAverageTrailTitle = "Relevant entry pages (nb times, aver. time)";
 // Trails deeper than the scan ever writes come only from a damaged store; their deeper rows
@@ -51,9 +55,14 @@ class AverageClickTrail {
     std::size_t SessionsRead() const { return sessions_; }
 
   private:
+    class Merge;
     void Clear();
+    // Reads a dictionary table into texts when it is empty; false when the table is missing.
+    bool ReadTexts(DBInterface& store, const std::filesystem::path& path, const LookupTableLayout& layout,
+                   TextDictionary& texts);
 
-    VisitTables tables_;
+    // The store's texts by number, read once.
+    TextDictionary pages_, refererPages_, queries_;
     std::vector<PAGE_TREE2*> roots_;
     std::size_t sessions_ = 0;
 };

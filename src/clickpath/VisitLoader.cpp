@@ -75,18 +75,23 @@ void FillNode(PAGE_TREE& node, const VisitDetailRow& row) {
 
 StoreCloser::~StoreCloser() { store.closeDatabase(path); }
 
+VisitDetailRow ReadVisitDetailRow(const DBResultSet& records) {
+    VisitDetailRow r;
+    r.subId = static_cast<std::int16_t>(records.getLong(2));
+    r.parent = static_cast<std::int16_t>(records.getLong(3));
+    r.urlId = records.getLong(4);
+    r.timeIn = records.getLong(5);
+    r.timeOut = records.getLong(6);
+    r.ext = static_cast<std::uint16_t>(records.getShort(7));
+    r.code = records.getShort(8);
+    r.queryId = records.getLong(9);
+    return r;
+}
+
 VisitDetailRows ReadVisitDetailRows(DBResultSet& records) {
     VisitDetailRows rows;
     for (bool more = records.moveFirst(); more; more = records.moveNext()) {
-        VisitDetailRow r;
-        r.subId = static_cast<std::int16_t>(records.getLong(2));
-        r.parent = static_cast<std::int16_t>(records.getLong(3));
-        r.urlId = records.getLong(4);
-        r.timeIn = records.getLong(5);
-        r.timeOut = records.getLong(6);
-        r.ext = static_cast<std::uint16_t>(records.getShort(7));
-        r.code = records.getShort(8);
-        r.queryId = records.getLong(9);
+        const VisitDetailRow r = ReadVisitDetailRow(records);
         rows.emplace(r.subId, r);
     }
     return rows;

@@ -45,6 +45,8 @@ struct VisitDetailRow {
 // Detail rows by SUB_ID (of two rows with one SUB_ID the first read stays).
 using VisitDetailRows = std::map<std::int16_t, VisitDetailRow>;
 
+// The detail row at the cursor of a result set of CLPATH_DETAIL records.
+VisitDetailRow ReadVisitDetailRow(const DBResultSet& records);
 // The detail rows of a result set of CLPATH_DETAIL records.
 VisitDetailRows ReadVisitDetailRows(DBResultSet& records);
 

@@ -65,11 +65,23 @@ std::string FormatDisplayNetworkLine(const DisplayNetworkVisitor& v, std::size_t
     return line;
 }
 
-void ReportEngine::doReport7(EntryPage* root, const GlobalReportsDefinition& definition) {
-    const std::int32_t reportId = definition.ID;
-    if (progress_) progress_->SetProgressText("Generating Report:" + definition.title);
+// The report and then the paid-visitor file.
+class DisplayNetworkOutput final : public EngineTaskOutput {
+  public:
     EngineReport report;
-    BeginReport(reportId, report);
+    std::vector<DisplayNetworkVisitor> visitors;
+    void Write(ReportEngine& engine) override {
+        engine.WriteReport(report);
+        engine.WritePaidVisitorFile(visitors);
+    }
+};
+
+std::unique_ptr<EngineTaskOutput> ReportEngine::doReport7(const EngineTaskContext& task, EntryPage* root,
+                                                          const GlobalReportsDefinition& definition) {
+    const std::int32_t reportId = definition.ID;
+    auto output = std::make_unique<DisplayNetworkOutput>();
+    EngineReport& report = output->report;
+    BeginReport(task, reportId, report);
     const ResultTable& table = report.table;
     const std::vector<std::int32_t>& goalIds = table.goalIds;
     report.writeReferences = true;
@@ -82,11 +94,12 @@ void ReportEngine::doReport7(EntryPage* root, const GlobalReportsDefinition& def
     records.SetReport(reportId);
     records.SetManagers(Cookies(), authUsersManager_);
     records.NewRecordBuffer();
+    records.StreamRecordFile();
 
     const GlobalFilterList* filters = doc_.GlobalFilters();
     const bool hasFilters = filters && !filters->empty();
     const std::int32_t last = root ? root->GetLastEntryIndex() : -1;
-    std::vector<DisplayNetworkVisitor> visitors;
+    std::vector<DisplayNetworkVisitor>& visitors = output->visitors;
     std::map<std::string, ReferrerClicks, std::less<>> referrers;
     for (std::int32_t j = 0; j <= last; ++j) {
         EntryPage* entry = root->GetEntryAt(j);
@@ -223,8 +236,8 @@ void ReportEngine::doReport7(EntryPage* root, const GlobalReportsDefinition& def
     for (std::size_t c = 1; c < table.columns.size(); ++c)
         if (table.columns[c].code == kCodeVisits || table.columns[c].code == kCodeSessions)
             report.totals.push_back({table.columns[c].field, false, columnTotals[c], 0.0});
-    WriteReport(report);
-    WritePaidVisitorFile(visitors);
+    records.PrepareRecordFile();
+    return output;
 }
 
 bool ReportEngine::WritePaidVisitorFile(const std::vector<DisplayNetworkVisitor>& visitors) {

@@ -24,11 +24,13 @@ struct PageEntries {
 
 } // namespace
 
-void ReportEngine::doReport4(const RefererStatMap* pages, const RefererStatMap* externalReferrers,
-                             const EntryPageMap* noReferrer, const EntryPageMap* internal,
-                             std::int32_t reportId, std::int32_t defSortCol) {
-    EngineReport report;
-    BeginReport(reportId, report);
+std::unique_ptr<EngineTaskOutput>
+ReportEngine::doReport4(const EngineTaskContext& task, const RefererStatMap* pages,
+                        const RefererStatMap* externalReferrers, const EntryPageMap* noReferrer,
+                        const EntryPageMap* internal, std::int32_t reportId, std::int32_t defSortCol) const {
+    auto output = std::make_unique<EngineReportOutput>();
+    EngineReport& report = output->report;
+    BeginReport(task, reportId, report);
     const ResultTable& table = report.table;
 
     std::map<std::string, PageEntries, std::less<>> byPage;
@@ -84,7 +86,7 @@ void ReportEngine::doReport4(const RefererStatMap* pages, const RefererStatMap* 
         for (std::size_t c = 1; c < table.columns.size() && c <= 5; ++c)
             report.totals.push_back({table.columns[c].field, false, totals[c - 1], 0.0});
     }
-    WriteReport(report);
+    return output;
 }
 
 } // namespace quarn

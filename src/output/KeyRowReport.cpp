@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "config/GlobalReportsDefinition.h"
 #include "goals/Action.h"
@@ -62,17 +67,51 @@ struct GoalColumn {
     std::int32_t from = -1, to = -1;
 };
 
+// A computation beside the caller's, joined by Finish (which throws its error) or on exit.
+class FeedOnExit {
+  public:
+    FeedOnExit() = default;
+    FeedOnExit(const FeedOnExit&) = delete;
+    FeedOnExit& operator=(const FeedOnExit&) = delete;
+    ~FeedOnExit() {
+        if (thread_.joinable()) thread_.join();
+    }
+    void Start(std::function<void()> work) {
+        try {
+            thread_ = std::thread([this, work] {
+                try {
+                    work();
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            work(); // no thread to be had: here and now
+        }
+    }
+    void Finish() {
+        if (thread_.joinable()) thread_.join();
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+  private:
+    std::thread thread_;
+    std::exception_ptr failure_;
+};
+
 } // namespace
 
 // The build of one key-row report: every row, distribution record, reference, visitor record
 // and dictionary entry is computed first; then they are written in one go.
-class KeyRowBuilder {
+class KeyRowBuilder final : public EngineTaskOutput {
   public:
-    KeyRowBuilder(ReportEngine& engine, const RefererStatMap& source, std::int32_t reportId,
-                  const GlobalReportsDefinition& definition)
-        : e_(engine), source_(source), id_(reportId), def_(definition), refs_(WritesReferences(reportId)) {}
+    KeyRowBuilder(ReportEngine& engine, const EngineTaskContext& task, const RefererStatMap& source,
+                  std::int32_t reportId, const GlobalReportsDefinition& definition)
+        : e_(engine), task_(task), source_(source), id_(reportId), def_(definition),
+          refs_(WritesReferences(reportId)) {}
 
     void Build();
+    void Write(ReportEngine&) override { Write(); }
     void Write();
 
   private:
@@ -84,6 +123,7 @@ class KeyRowBuilder {
     void PutPrice(unsigned char* cell, std::string_view key) const;
 
     ReportEngine& e_;
+    const EngineTaskContext task_;
     const RefererStatMap& source_;
     std::int32_t id_;
     const GlobalReportsDefinition& def_;
@@ -101,10 +141,11 @@ class KeyRowBuilder {
     std::int32_t rowStamp_ = 0;
     CellTexts texts_;
     // Dictionary rows this report adds and the numbers its sessions get.
-    TextDictionary localDictionary_;
+    std::unique_ptr<TextDictionary> localDictionary_;
     TextDictionary* dictionary_ = nullptr;
     std::vector<std::pair<std::int32_t, std::string>> dictionaryRows_;
-    std::vector<std::pair<const SessionSet*, std::int32_t>> sessionNumbers_;
+    // By session number: the number of the last row that holds the session (-1: none).
+    std::vector<std::int32_t> sessionNumbers_;
     std::int32_t counter_ = -1;
     std::size_t dictionaryRoom_ = 254;
 };
@@ -125,31 +166,21 @@ void KeyRowBuilder::SetUpGoals() {
         goals_.push_back(g);
         goalIds_.push_back(g.id);
     }
-    e_.hasActionColumns_ = !goals_.empty();
 }
 
 void KeyRowBuilder::SetUpDictionary() {
     if (id_ != 18 && id_ != 19) return;
     const bool wide = e_.doc_.WideText();
     dictionaryRoom_ = wide ? 508 : 254;
-    std::int32_t& counter = id_ == 19 ? e_.phraseCounter_ : e_.wordSetCounter_;
-    if (cookies_)
+    // The engine read the dictionary before the task started (PrepareDictionary).
+    if (cookies_) {
         dictionary_ = id_ == 19 ? &cookies_->SearchPhrases() : &cookies_->WordSets();
-    else
-        dictionary_ = &localDictionary_;
-    if (counter == -2) {
-        if (cookies_) {
-            counter = id_ == 19 ? LoadSearchPhrases(e_.clickPathStorePath_, *cookies_)
-                                : LoadWordSets(e_.clickPathStorePath_, *cookies_);
-        } else {
-            const LookupTableLayout layout = id_ == 19 ? SearchPhrasesTable(wide) : WordSetsTable(wide);
-            counter =
-                ReadNumberedTexts(e_.clickPathStorePath_, layout,
-                                  [&](std::int32_t n, std::string_view t) { localDictionary_.Insert(t, n); });
-        }
-        counter = std::max(counter, -1);
+    } else {
+        localDictionary_ = std::move(e_.localDictionaries_[id_ == 19 ? 1 : 0]);
+        if (!localDictionary_) localDictionary_ = std::make_unique<TextDictionary>();
+        dictionary_ = localDictionary_.get();
     }
-    counter_ = counter;
+    counter_ = id_ == 19 ? e_.phraseCounter_ : e_.wordSetCounter_;
 }
 
 std::int32_t KeyRowBuilder::DictionaryNumber(std::string_view key) {
@@ -220,16 +251,36 @@ void KeyRowBuilder::AddVisitorRecords(std::string_view key, const RefererStat& s
 }
 
 void KeyRowBuilder::Build() {
-    e_.BeginReport(id_, report_);
+    e_.BeginReport(task_, id_, report_);
     const int keyWidth = table_.keyWidth;
     cookies_ = e_.Cookies();
     SetUpDictionary();
-    ReportKeywordOptimizer* optimizer = id_ == 19 ? e_.doc_.KeywordOptimizer() : nullptr;
-    if (optimizer) {
-        optimizer->SetupConversionTarget(def_);
-        optimizer->SetSessionTable(e_.entryTable_);
+    std::vector<const RefererStatMap::value_type*> entries;
+    entries.reserve(source_.size());
+    for (const auto& entry : source_)
+        entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(),
+              [](const auto* a, const auto* b) { return a->first < b->first; });
+    // The keyword optimiser takes every phrase in key order and shares nothing with the rows:
+    // with threads to spare it is fed beside them.
+    FeedOnExit feeding;
+    if (ReportKeywordOptimizer* optimizer = id_ == 19 ? e_.doc_.KeywordOptimizer() : nullptr) {
+        const auto feed = [this, optimizer, &entries] {
+            optimizer->SetupConversionTarget(def_);
+            optimizer->SetSessionTable(e_.entryTable_);
+            for (const auto* entry : entries)
+                optimizer->AccumulateSession(entry->first, entry->second.sessions);
+        };
+        if (e_.threads_ > 1)
+            feeding.Start(feed);
+        else
+            feed();
     }
     SetUpGoals();
+    if (id_ == 18 || id_ == 19) {
+        const std::int32_t last = e_.entryTable_ ? e_.entryTable_->GetLastEntryIndex() : -1;
+        sessionNumbers_.assign(static_cast<std::size_t>(last + 1), -1);
+    }
     if (refs_) {
         converter_ = std::make_unique<RecPerTimeConverter>(e_.doc_.ResultFolder(), e_.doc_.ProjectType());
         converter_->SetFieldTypes(def_.columns);
@@ -237,23 +288,17 @@ void KeyRowBuilder::Build() {
         converter_->SetManagers(cookies_, e_.authUsersManager_);
         converter_->ComputeRecordSize();
         converter_->NewRecordBuffer();
+        converter_->StreamRecordFile();
         const std::int32_t last = e_.entryTable_ ? e_.entryTable_->GetLastEntryIndex() : -1;
         lastRowOfSession_.assign(static_cast<std::size_t>(last + 1), 0);
     }
-    const ReportFilterCondition* filter = e_.rowFilter_;
+    const ReportFilterCondition* filter = task_.rowFilter;
     const int goalCount = static_cast<int>(goals_.size());
     std::vector<std::int64_t> columnTotals(table_.columns.size(), 0);
     report_.writeReferences = refs_;
     report_.referencesId = id_;
     report_.writeTotals = true;
     report_.writeDistributionTotals = true;
-
-    std::vector<const RefererStatMap::value_type*> entries;
-    entries.reserve(source_.size());
-    for (const auto& entry : source_)
-        entries.push_back(&entry);
-    std::sort(entries.begin(), entries.end(),
-              [](const auto* a, const auto* b) { return a->first < b->first; });
 
     if (converter_) {
         std::size_t visits = 0;
@@ -266,7 +311,6 @@ void KeyRowBuilder::Build() {
     for (const auto* entry : entries) {
         const std::string& key = entry->first;
         const RefererStat& st = entry->second;
-        if (optimizer) optimizer->AccumulateSession(key, st.sessions);
         if (filter && (!filter->MatchesString(key) || !filter->MatchesInt(st.visitCount))) continue;
         if (converter_) AddVisitorRecords(key, st);
 
@@ -290,7 +334,7 @@ void KeyRowBuilder::Build() {
                 continue;
             }
             ++kept;
-            if (e_.hasAvgPagesColumn_) {
+            if (task_.hasAvgPagesColumn) {
                 keptPages += s->pages;
                 pages.AddValue(s->pages);
             }
@@ -316,7 +360,7 @@ void KeyRowBuilder::Build() {
                     if (clone && clone->Id() == g.id) goals.AddAction(k, *clone, &info);
             }
         }
-        if (e_.hasAvgPagesColumn_) {
+        if (task_.hasAvgPagesColumn) {
             // An excluded session counts with the row's mean page count, so that it weighs in
             // the distribution without its own (robot) pages.
             for (std::int32_t i = 0; i < excluded; ++i)
@@ -335,7 +379,11 @@ void KeyRowBuilder::Build() {
 
         unsigned char* row = report_.NewRow(number);
         PutTextCell(row + table_.columns[0].offset, keyWidth, key);
-        if (id_ == 18 || id_ == 19) sessionNumbers_.emplace_back(&st.sessions, DictionaryNumber(key));
+        if (id_ == 18 || id_ == 19) {
+            const std::int32_t n = DictionaryNumber(key);
+            for (std::int32_t s : st.sessions)
+                if (e_.Facts(s)) sessionNumbers_[static_cast<std::size_t>(s)] = n;
+        }
         const std::int32_t sessions = static_cast<std::int32_t>(st.sessions.Size());
         std::size_t goal = 0;
         for (std::size_t c = 1; c < table_.columns.size(); ++c) {
@@ -375,7 +423,7 @@ void KeyRowBuilder::Build() {
                 PutAverageTimeCell(cell, col.width, timeSum, timed);
                 break;
             case kCodeAvgPages:
-                if (e_.hasAvgPagesColumn_) {
+                if (task_.hasAvgPagesColumn) {
                     PutTextCell(cell, 10, texts_.Average(pages.total, pages.count));
                     le::PutI32(cell + 12, pages.total);
                     le::PutI32(cell + 16, pages.count);
@@ -391,6 +439,9 @@ void KeyRowBuilder::Build() {
     for (std::size_t c = 1; c < table_.columns.size(); ++c)
         if (table_.columns[c].code == kCodeVisits || table_.columns[c].code == kCodeSessions)
             report_.totals.push_back({table_.columns[c].field, false, columnTotals[c], 0.0});
+    // The file is written while the report computes; its turn only moves it in place.
+    if (converter_) converter_->PrepareRecordFile();
+    feeding.Finish();
 }
 
 void KeyRowBuilder::Write() {
@@ -419,13 +470,16 @@ void KeyRowBuilder::Write() {
                 throw QuarnError("The dictionary of " + table_.name + " could not be written.");
         }
         (id_ == 19 ? e_.phraseCounter_ : e_.wordSetCounter_) = counter_;
-        for (const auto& [sessions, n] : sessionNumbers_)
-            for (std::int32_t s : *sessions)
-                if (ClickPathSession* session = SessionAt(e_.entryTable_, s))
-                    (id_ == 19 ? session->searchPhraseNumber : session->wordSetNumber) = n;
+        for (std::size_t s = 0; s < sessionNumbers_.size(); ++s) {
+            const std::int32_t n = sessionNumbers_[s];
+            if (n < 0) continue;
+            ClickPathSession& session = *e_.Facts(static_cast<std::int32_t>(s))->entry->GetSession();
+            (id_ == 19 ? session.searchPhraseNumber : session.wordSetNumber) = n;
+        }
     }
     if (id_ == 19)
-        if (ReportKeywordOptimizer* optimizer = e_.doc_.KeywordOptimizer()) optimizer->SaveDb();
+        if (ReportKeywordOptimizer* optimizer = e_.doc_.KeywordOptimizer())
+            e_.WriteAside([optimizer] { optimizer->SaveDb(); });
     if (records) {
         e_.figures_.visitorRecords += records->CommittedRecords();
         if (!records->WriteRecordFile())
@@ -433,13 +487,13 @@ void KeyRowBuilder::Write() {
     }
 }
 
-void ReportEngine::doReport1(const RefererStatMap* source, std::int32_t reportId) {
+std::unique_ptr<EngineTaskOutput>
+ReportEngine::doReport1(const EngineTaskContext& task, const RefererStatMap* source, std::int32_t reportId) {
     const GlobalReportsDefinition* definition = doc_.ReportDefinition(reportId);
-    if (!definition || !source) return;
-    KeyRowBuilder builder(*this, *source, reportId, *definition);
-    builder.Build();
-    builder.Write();
-    hasAvgPagesColumn_ = false;
+    if (!definition || !source) return nullptr;
+    auto builder = std::make_unique<KeyRowBuilder>(*this, task, *source, reportId, *definition);
+    builder->Build();
+    return builder;
 }
 
 } // namespace quarn

@@ -20,8 +20,10 @@ constexpr int kCodeTotal = 76;  // F_TOTAL
 
 } // namespace
 
-void ReportEngine::doReport6(const RefererStatMap* engines, const RefererStatMap* pages,
-                             std::int32_t reportId, std::int32_t defSortCol) {
+std::unique_ptr<EngineTaskOutput> ReportEngine::doReport6(const EngineTaskContext& task,
+                                                          const RefererStatMap* engines,
+                                                          const RefererStatMap* pages, std::int32_t reportId,
+                                                          std::int32_t defSortCol) const {
     // The engines by visits, largest first; among equal counts the later name first.
     std::vector<std::pair<std::int32_t, std::string>> ranked;
     if (engines)
@@ -34,9 +36,10 @@ void ReportEngine::doReport6(const RefererStatMap* engines, const RefererStatMap
     for (std::size_t i = 0; i < ranked.size() && i < kTopEngines; ++i)
         names.push_back(ranked[i].second);
 
-    EngineReport report;
+    auto output = std::make_unique<EngineReportOutput>();
+    EngineReport& report = output->report;
     const int top = static_cast<int>(names.size());
-    BeginReport(reportId, report, 1, top > 0 ? 1 : -1, top, names);
+    BeginReport(task, reportId, report, 1, top > 0 ? 1 : -1, top, names);
     const ResultTable& table = report.table;
     // Others and Total follow all of the definition's engine columns, also with fewer engines.
     int others = -1, total = -1;
@@ -70,7 +73,7 @@ void ReportEngine::doReport6(const RefererStatMap* engines, const RefererStatMap
             if (total >= 0) le::PutI32(row + total, static_cast<std::int32_t>(sum));
         }
     }
-    WriteReport(report);
+    return output;
 }
 
 } // namespace quarn

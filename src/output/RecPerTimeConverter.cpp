@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #include "goals/ActionResult.h"
 #include "output/EngineSessions.h"
@@ -54,6 +55,41 @@ RecPerTimeConverter::RecPerTimeConverter(std::filesystem::path folder, int proje
 
 RecPerTimeConverter::~RecPerTimeConverter() = default;
 
+namespace {
+
+// Records are handed to a streamed file in pieces of about this many bytes.
+constexpr std::size_t kStreamPiece = 2 << 20;
+
+} // namespace
+
+bool RecPerTimeConverter::KeepsOldRecords(std::string& old, std::int32_t& oldCount) const {
+    std::int32_t oldSize = 0;
+    // Records of another size were written for other columns and cannot be read with these.
+    return (projectType_ == 1 || projectType_ == 2) && ReadWholeFile(FilePath(), old) &&
+           RecordFileFits(old, oldCount, oldSize) && oldSize == recordSize_ && oldCount > 0;
+}
+
+void RecPerTimeConverter::StreamRecordFile() {
+    if (recordSize_ == 0) ComputeRecordSize();
+    stream_ = std::make_unique<ReplacementWriter>();
+    std::string old;
+    std::int32_t oldCount = 0;
+    const bool keepOld = KeepsOldRecords(old, oldCount);
+    streamedOld_ = keepOld ? oldCount : 0;
+    const char head[kVisitorRecordFileHead] = {}; // the counts are written when the file is complete
+    // A failed step leaves the stream failed: PrepareRecordFile then has no file to give.
+    if (stream_->Open(FilePath()) && stream_->Append(std::string_view(head, sizeof head)) && keepOld)
+        stream_->Append(std::string_view(old).substr(kVisitorRecordFileHead));
+}
+
+void RecPerTimeConverter::FlushStream() {
+    const std::size_t bytes =
+        static_cast<std::size_t>(recordIndex_ - flushed_) * static_cast<std::size_t>(recordSize_);
+    stream_->Append(std::string_view(buffer_).substr(kVisitorRecordFileHead, bytes));
+    flushed_ = recordIndex_;
+    buffer_.resize(kVisitorRecordFileHead);
+}
+
 std::filesystem::path RecPerTimeConverter::FilePath(std::int32_t reportId) const {
     return folder_ / ("rUsrsRec_" + std::to_string(reportId) + ".db");
 }
@@ -83,7 +119,7 @@ void RecPerTimeConverter::NewRecordBuffer() {
     if (recordSize_ == 0) ComputeRecordSize();
     if (buffer_.empty()) buffer_.assign(kVisitorRecordFileHead, '\0');
     current_ = kVisitorRecordFileHead +
-               static_cast<std::size_t>(recordIndex_) * static_cast<std::size_t>(recordSize_);
+               static_cast<std::size_t>(recordIndex_ - flushed_) * static_cast<std::size_t>(recordSize_);
     buffer_.resize(current_);
     buffer_.resize(current_ + static_cast<std::size_t>(recordSize_), '\0');
     writeOffset_ = kVisitorRecordHead;
@@ -91,6 +127,7 @@ void RecPerTimeConverter::NewRecordBuffer() {
 
 void RecPerTimeConverter::ReserveRecords(std::size_t count) {
     if (recordSize_ == 0) ComputeRecordSize();
+    if (stream_) count = std::min(count, kStreamPiece / static_cast<std::size_t>(recordSize_) + 1);
     buffer_.reserve(buffer_.size() + (count + 1) * static_cast<std::size_t>(recordSize_));
 }
 
@@ -125,7 +162,8 @@ void RecPerTimeConverter::FillValues(const EntryPage& entry, bool first) {
 }
 
 void RecPerTimeConverter::FillValues(const SessionFacts& s, bool first) {
-    const bool known = s.entry && s.entry->GetSession();
+    // Facts carry an entry only for an entry with a session.
+    const bool known = s.entry != nullptr;
     const bool excluded = known && s.excluded;
     char* record = &buffer_[current_];
     le::PutI32(record + 8, excluded ? kFlagExcluded : 0);
@@ -182,23 +220,37 @@ void RecPerTimeConverter::FillValues(const SessionFacts& s, bool first) {
 void RecPerTimeConverter::CommitRecord() {
     ++recordIndex_;
     std::fill(goalResults_.begin(), goalResults_.end(), 0);
+    if (stream_ &&
+        static_cast<std::size_t>(recordIndex_ - flushed_) * static_cast<std::size_t>(recordSize_) >=
+            kStreamPiece)
+        FlushStream();
     NewRecordBuffer();
 }
 
-bool RecPerTimeConverter::WriteRecordFile() {
+bool RecPerTimeConverter::WriteRecordFile() { return CommitRecordFile(); }
+
+void RecPerTimeConverter::PrepareRecordFile() {
     if (recordSize_ == 0) ComputeRecordSize();
     if (buffer_.empty()) buffer_.assign(kVisitorRecordFileHead, '\0');
     buffer_.resize(kVisitorRecordFileHead +
-                   static_cast<std::size_t>(recordIndex_) * static_cast<std::size_t>(recordSize_));
+                   static_cast<std::size_t>(recordIndex_ - flushed_) * static_cast<std::size_t>(recordSize_));
+    prepared_ = true;
+    if (stream_) {
+        FlushStream();
+        char head[kVisitorRecordFileHead];
+        le::PutI32(head, streamedOld_ + recordIndex_);
+        le::PutI32(head + 4, recordSize_);
+        stream_->Overwrite(0, std::string_view(head, sizeof head));
+        replacement_.Set(stream_->Finish());
+        stream_.reset();
+        std::string().swap(buffer_);
+        return;
+    }
     const std::filesystem::path path = FilePath();
     std::int32_t total = recordIndex_;
     std::string old;
-    std::int32_t oldCount = 0, oldSize = 0;
-    // Records of another size were written for other columns and cannot be read with these.
-    const bool keepOld = (projectType_ == 1 || projectType_ == 2) && ReadWholeFile(path, old) &&
-                         RecordFileFits(old, oldCount, oldSize) && oldSize == recordSize_ && oldCount > 0;
-    bool ok;
-    if (keepOld) {
+    std::int32_t oldCount = 0;
+    if (KeepsOldRecords(old, oldCount)) {
         total += oldCount;
         std::string bytes;
         bytes.reserve(old.size() + buffer_.size() - kVisitorRecordFileHead);
@@ -207,12 +259,21 @@ bool RecPerTimeConverter::WriteRecordFile() {
         le::PutI32(bytes.data() + 4, recordSize_);
         bytes.append(old, kVisitorRecordFileHead, std::string::npos);
         bytes.append(buffer_, kVisitorRecordFileHead, std::string::npos);
-        ok = ReplaceFileContents(path, bytes);
+        replacement_.Set(WriteReplacement(path, bytes));
     } else {
         le::PutI32(buffer_.data(), total);
         le::PutI32(buffer_.data() + 4, recordSize_);
-        ok = ReplaceFileContents(path, buffer_);
+        replacement_.Set(WriteReplacement(path, buffer_));
     }
+    std::string().swap(buffer_);
+}
+
+bool RecPerTimeConverter::CommitRecordFile() {
+    if (!prepared_) PrepareRecordFile();
+    prepared_ = false;
+    const std::filesystem::path written = replacement_.Take();
+    const std::filesystem::path path = FilePath();
+    const bool ok = !written.empty() && CommitReplacement(written, path);
     if (!ok)
         ShowMessage("The visitor records of report " + std::to_string(reportId_) + " cannot be written to " +
                     path.string() + ".");

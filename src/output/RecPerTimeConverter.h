@@ -6,11 +6,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "reports/ValueStats.h"
 #include "store/DBInterface.h"
 #include "store/FieldReportsDefinition.h"
@@ -86,6 +90,15 @@ class RecPerTimeConverter {
     // (those of the current record size), through a temporary file renamed over the old one.
     // False (after a message) when the file cannot be written; the old file stays as it was.
     bool WriteRecordFile();
+    // WriteRecordFile in two steps, for a report that computes ahead of its turn: the records
+    // go to a flushed replacement and their buffer is freed; CommitRecordFile moves it over the
+    // file at the turn (false, after the same message, when either step failed). A prepared
+    // file that is never committed is removed.
+    void PrepareRecordFile();
+    bool CommitRecordFile();
+    // Before the first record: the records go to the replacement in pieces as they are
+    // committed, so that a long report keeps a small buffer; PrepareRecordFile completes it.
+    void StreamRecordFile();
 
     // ---- reading ----
     bool HasRecordFile(std::int32_t reportId) const;
@@ -107,6 +120,37 @@ class RecPerTimeConverter {
     const std::map<std::string, KeyVisitorStats, std::less<>>& Keys() const { return keys_; }
 
   private:
+    // A prepared replacement, removed unless it was taken (moving hands it on).
+    class PreparedFile {
+      public:
+        PreparedFile() = default;
+        PreparedFile(PreparedFile&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+        PreparedFile& operator=(PreparedFile&& other) noexcept {
+            if (this != &other) {
+                Remove();
+                path_ = std::exchange(other.path_, {});
+            }
+            return *this;
+        }
+        ~PreparedFile() { Remove(); }
+        void Set(std::filesystem::path path) {
+            Remove();
+            path_ = std::move(path);
+        }
+        std::filesystem::path Take() { return std::exchange(path_, {}); }
+
+      private:
+        void Remove() {
+            std::error_code ec;
+            if (!path_.empty()) std::filesystem::remove(path_, ec);
+        }
+        std::filesystem::path path_;
+    };
+
+    // The file's earlier records that a cumulative project keeps (all of the current size).
+    bool KeepsOldRecords(std::string& old, std::int32_t& oldCount) const;
+    void FlushStream();
+
     std::filesystem::path folder_;
     int projectType_ = 0;
     std::int32_t reportId_ = -1;
@@ -122,6 +166,11 @@ class RecPerTimeConverter {
     std::string buffer_;
     std::size_t current_ = 0; // offset of the record being filled in buffer_
     std::int32_t visitorNumber_ = -1;
+    bool prepared_ = false;
+    std::unique_ptr<ReplacementWriter> stream_;
+    std::int32_t flushed_ = 0;     // records already handed to the stream
+    std::int32_t streamedOld_ = 0; // the file's earlier records the stream starts with
+    PreparedFile replacement_;     // empty when writing it failed
     std::map<std::string, KeyVisitorStats, std::less<>> keys_;
     std::int32_t windowFirst_ = 0, windowLast_ = 0;
 };

@@ -15,9 +15,12 @@
 
 namespace quarn {
 
-void ReportEngine::doReport3(const ReferrerTypeCounters* counters, std::int32_t reportId) {
-    EngineReport report;
-    BeginReport(reportId, report);
+std::unique_ptr<EngineTaskOutput> ReportEngine::doReport3(const EngineTaskContext& task,
+                                                          const ReferrerTypeCounters* counters,
+                                                          std::int32_t reportId) const {
+    auto output = std::make_unique<EngineReportOutput>();
+    EngineReport& report = output->report;
+    BeginReport(task, reportId, report);
     const ResultTable& table = report.table;
     const std::vector<std::int32_t>& goalIds = table.goalIds;
 
@@ -80,7 +83,7 @@ void ReportEngine::doReport3(const ReferrerTypeCounters* counters, std::int32_t 
         t.sessions.Normalize();
         AddReferences(report, type + 1, t.sessions);
     }
-    WriteReport(report);
+    return output;
 }
 
 } // namespace quarn

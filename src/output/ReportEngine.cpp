@@ -13,12 +13,16 @@
 #include "platform/Bytes.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
+#include "reports/AheadTasks.h"
 #include "reports/ClickPathRefs.h"
 #include "scan/ClickPathSession.h"
 #include "scan/ScanProgress.h"
 #include "scan/ScanTables.h"
+#include "store/LookupCaches.h"
 #include "store/ReportFieldCode.h"
+#include "store/TextDictionary.h"
 #include "visitors/CookieManager.h"
+#include "visitors/RunDictionaryLoads.h"
 
 namespace quarn {
 
@@ -51,17 +55,12 @@ ReportEngine::ReportEngine(std::unique_ptr<ReportEngineDocument> document, std::
     ownedDoc_ = std::move(document);
 }
 
-ReportEngine::~ReportEngine() = default;
+ReportEngine::~ReportEngine() { JoinAsides(); }
 
 std::unique_ptr<ReferrerReportEngine> MakeReportEngine(std::unique_ptr<ReportEngineDocument> document,
                                                        std::string_view caption,
                                                        const std::filesystem::path& storePath) {
     return std::make_unique<ReportEngine>(std::move(document), caption, storePath);
-}
-
-CookieManager* ReportEngine::Cookies() {
-    if (!cookieManager_) cookieManager_ = doc_.Cookies();
-    return cookieManager_;
 }
 
 ReportEngineObserver& ReportEngineObserverHook() {
@@ -83,6 +82,7 @@ void ReportEngine::GenerateReports(JobHost* progress) {
         }
     } report{*this, started};
     progress_ = progress;
+    cookieManager_ = doc_.Cookies();
     sessionBase_ = doc_.SessionNumberBase(clickPathStorePath_);
     facts_.Build(entryTable_);
     std::error_code ec;
@@ -95,68 +95,143 @@ void ReportEngine::GenerateReports(JobHost* progress) {
         const std::filesystem::path& path;
         ~CloseOnExit() { store.closeDatabase(path); }
     } close{store_, storePath_};
-    for (std::size_t i = 0; i < tasks_.size(); ++i)
-        RunTask(tasks_[i], i);
+    threads_ = std::max(1, doc_.ReportThreads());
+    struct JoinOnExit {
+        ReportEngine& e;
+        ~JoinOnExit() { e.JoinAsides(); }
+    } join{*this};
+    if (threads_ > 1 && tasks_.size() > 1) {
+        RunTasksAhead(threads_);
+        return;
+    }
+    for (const ReportTask& task : tasks_)
+        RunAtTurn(task);
 }
 
-void ReportEngine::RunTask(const ReportTask& task, std::size_t) {
-    const GlobalReportsDefinition* definition = doc_.ReportDefinition(task.reportId);
-    if (!definition || definition->IsOff()) return;
-    if (progress_) progress_->SetProgressText("Generating Report:" + task.shortTitle);
-    const std::vector<std::int32_t> codes = TaskCodes(task, *definition);
-    rowFilter_ = task.rowFilter;
-    fieldCodes_ = &codes;
-    hasAvgPagesColumn_ = false;
-    hasActionColumns_ = false;
-    struct ResetOnExit {
-        ReportEngine& e;
-        ~ResetOnExit() {
-            e.rowFilter_ = nullptr;
-            e.fieldCodes_ = nullptr;
-            e.hasAvgPagesColumn_ = false;
-            e.wordSetMode_ = false;
+void ReportEngine::RunAtTurn(const ReportTask& task) {
+    const GlobalReportsDefinition* definition = BeginTask(task);
+    if (!definition) return;
+    FinishTask(task, [&] {
+        PrepareDictionary(task.reportId);
+        return ComputeTask(task, *definition);
+    });
+}
+
+void ReportEngine::WriteAside(std::function<void()> write) {
+    if (threads_ <= 1) {
+        write();
+        return;
+    }
+    try {
+        asides_.emplace_back(write);
+    } catch (const std::system_error&) {
+        write(); // no thread to be had: at once
+    }
+}
+
+void ReportEngine::JoinAsides() {
+    for (std::thread& t : asides_)
+        t.join();
+    asides_.clear();
+}
+
+bool ReportEngine::ComputesAlone(std::size_t index) const {
+    const ReportTask& task = tasks_[index];
+    // The display-network report consolidates the sessions' paid clicks as it reads them.
+    if (task.kind == kReportKindDisplayNetwork) return true;
+    // A second task of a report takes the dictionary numbers the first one writes.
+    for (std::size_t i = 0; i < index; ++i)
+        if (tasks_[i].reportId == task.reportId) return true;
+    return false;
+}
+
+void ReportEngine::RunTasksAhead(int threads) {
+    std::size_t first = 0;
+    while (first < tasks_.size()) {
+        std::size_t end = first;
+        while (end < tasks_.size() && !ComputesAlone(end))
+            ++end;
+        {
+            // The tasks up to the next one that computes alone, started ahead of their turn:
+            // each reads only what no task writes, and every write is made here at its turn.
+            AheadTasks<std::unique_ptr<EngineTaskOutput>> ahead;
+            std::vector<const GlobalReportsDefinition*> definitions(end - first, nullptr);
+            for (std::size_t i = first; i < end; ++i) {
+                const ReportTask& task = tasks_[i];
+                const GlobalReportsDefinition* definition = doc_.ReportDefinition(task.reportId);
+                if (!definition || definition->IsOff()) continue;
+                definitions[i - first] = definition;
+                PrepareDictionary(task.reportId);
+                ahead.Add(static_cast<int>(i),
+                          [this, &task, definition] { return ComputeTask(task, *definition); });
+            }
+            ahead.Start(threads - 1);
+            for (std::size_t i = first; i < end; ++i) {
+                if (!definitions[i - first]) continue;
+                BeginTask(tasks_[i]);
+                FinishTask(tasks_[i], [&] { return ahead.Take(static_cast<int>(i)); });
+            }
         }
-    } reset{*this};
+        if (end == tasks_.size()) break;
+        // The files written aside belong to the reports that may run twice; the
+        // display-network report reads none of them.
+        if (tasks_[end].kind != kReportKindDisplayNetwork) JoinAsides();
+        RunAtTurn(tasks_[end]);
+        first = end + 1;
+    }
+}
+
+const GlobalReportsDefinition* ReportEngine::BeginTask(const ReportTask& task) {
+    const GlobalReportsDefinition* definition = doc_.ReportDefinition(task.reportId);
+    if (!definition || definition->IsOff()) return nullptr;
+    if (progress_) {
+        progress_->SetProgressText("Generating Report:" + task.shortTitle);
+        if (task.kind == kReportKindDisplayNetwork)
+            progress_->SetProgressText("Generating Report:" + definition->title);
+    }
+    return definition;
+}
+
+std::unique_ptr<EngineTaskOutput> ReportEngine::ComputeTask(const ReportTask& task,
+                                                            const GlobalReportsDefinition& definition) {
+    EngineTaskContext context;
+    context.codes = TaskCodes(task, definition);
+    context.rowFilter = task.rowFilter;
+    const std::vector<std::int32_t>& codes = context.codes;
+    switch (task.kind) {
+    case kReportKindEngines:
+        return doReport0(context, searchEngines_, searchEngineCount_, task.reportId);
+    case kReportKindReferrerTypes:
+        for (std::int32_t code : codes)
+            if (code == kCodeAvgPages) context.hasAvgPagesColumn = true;
+        return doReport3(context, task.source3Counters, task.reportId);
+    case kReportKindEntryPages:
+        return doReport4(context, task.source1, task.source2, task.source3EntryNoReferrer,
+                         task.source3EntryInternal, task.reportId, task.defSortCol);
+    case kReportKindTwoLevel: {
+        const std::int32_t c0 = codes.size() > 0 ? codes[0] : -1, c1 = codes.size() > 1 ? codes[1] : -1;
+        context.wordSetMode = c0 == 3 || c1 == 3;
+        return doReport5(context, task.source1, TwoLevelMode(c0, c1), task.reportId, task.defSortCol);
+    }
+    case kReportKindPagesByEngine:
+        return doReport6(context, task.source1, task.source2, task.reportId, task.defSortCol);
+    case kReportKindDisplayNetwork:
+        return doReport7(context, entryTable_, definition);
+    case kReportKindKeyRowsPages:
+    case kReportKindKeyRows:
+        for (std::int32_t code : codes)
+            if (code == kCodeAvgPages) context.hasAvgPagesColumn = true;
+        return task.source1 ? doReport1(context, task.source1, task.reportId) : nullptr;
+    default:
+        return nullptr; // kinds without a builder write nothing
+    }
+}
+
+void ReportEngine::FinishTask(const ReportTask& task,
+                              const std::function<std::unique_ptr<EngineTaskOutput>()>& compute) {
     std::string failure;
     try {
-        switch (task.kind) {
-        case kReportKindEngines:
-            doReport0(searchEngines_, searchEngineCount_, task.reportId);
-            break;
-        case kReportKindReferrerTypes:
-            for (std::int32_t code : codes) {
-                if (code == kCodeAvgPages) hasAvgPagesColumn_ = true;
-                if (IsGoalFieldCode(code)) hasActionColumns_ = true;
-            }
-            doReport3(task.source3Counters, task.reportId);
-            break;
-        case kReportKindEntryPages:
-            doReport4(task.source1, task.source2, task.source3EntryNoReferrer, task.source3EntryInternal,
-                      task.reportId, task.defSortCol);
-            break;
-        case kReportKindTwoLevel: {
-            const std::int32_t c0 = codes.size() > 0 ? codes[0] : -1, c1 = codes.size() > 1 ? codes[1] : -1;
-            wordSetMode_ = c0 == 3 || c1 == 3;
-            doReport5(task.source1, TwoLevelMode(c0, c1), task.reportId, task.defSortCol);
-            break;
-        }
-        case kReportKindPagesByEngine:
-            doReport6(task.source1, task.source2, task.reportId, task.defSortCol);
-            break;
-        case kReportKindDisplayNetwork:
-            doReport7(entryTable_, *definition);
-            break;
-        case kReportKindKeyRowsPages:
-        case kReportKindKeyRows:
-            for (std::int32_t code : codes) {
-                if (code == kCodeAvgPages) hasAvgPagesColumn_ = true;
-                if (IsGoalFieldCode(code)) hasActionColumns_ = true;
-            }
-            if (task.source1) doReport1(task.source1, task.reportId);
-            break;
-        default:
-            break; // kinds without a builder write nothing
-        }
+        if (std::unique_ptr<EngineTaskOutput> output = compute()) output->Write(*this);
         return;
     } catch (const std::bad_alloc&) {
         failure = "not enough memory";
@@ -263,13 +338,14 @@ FieldList DistributionFields() {
 
 } // namespace
 
-const GlobalReportsDefinition& ReportEngine::BeginReport(std::int32_t reportId, EngineReport& report,
-                                                         std::size_t columns, int rangeFirst, int rangeLast,
-                                                         const std::vector<std::string>& names) {
+const GlobalReportsDefinition& ReportEngine::BeginReport(const EngineTaskContext& task, std::int32_t reportId,
+                                                         EngineReport& report, std::size_t columns,
+                                                         int rangeFirst, int rangeLast,
+                                                         const std::vector<std::string>& names) const {
     const GlobalReportsDefinition* definition = doc_.ReportDefinition(reportId);
     if (!definition)
         throw QuarnError("The definition of report " + std::to_string(reportId) + " is missing.");
-    report.table = LayoutReportTable(reportId, rangeFirst, rangeLast, names);
+    report.table = LayoutReportTable(reportId, task.codes, rangeFirst, rangeLast, names);
     if (report.table.columns.size() < columns) throw QuarnError("The report has too few columns.");
     return *definition;
 }
@@ -282,8 +358,7 @@ void ReportEngine::AddDistribution(EngineReport& report, std::int32_t reportId, 
                   static_cast<long>(row), 0);
     const std::size_t keyLength = std::min<std::size_t>(std::strlen(key), kDistributionKeyWidth - 1);
     for (const auto& [value, users] : pages.Frequencies()) {
-        char record[kDistributionRecord] = {};
-        le::PutI32(record, ++distributionCounter_);
+        char record[kDistributionRecord] = {}; // its PRIMARY_KEY is given when it is written
         std::memcpy(record + 4, key, keyLength);
         le::PutI32(record + 20, value);
         le::PutI32(record + 24, users);
@@ -293,8 +368,15 @@ void ReportEngine::AddDistribution(EngineReport& report, std::int32_t reportId, 
     }
 }
 
+void EngineReportOutput::Write(ReportEngine& engine) { engine.WriteReport(report); }
+
 void ReportEngine::WriteReport(EngineReport& report) {
     const ResultTable& table = report.table;
+    // The records are numbered in the order the reports are written, as if each had numbered
+    // them on from the counter while it computed.
+    for (std::size_t at = 0; at + kDistributionRecord <= report.distribution.size();
+         at += kDistributionRecord)
+        le::PutI32(report.distribution.data() + at, ++distributionCounter_);
     if (StoreHasTable(store_, storePath_, table.name) &&
         (store_.selectDatabase(storePath_) != 0 || store_.dropTable(table.name) != 0))
         throw QuarnError("The table " + table.name + " cannot be replaced.");
@@ -376,7 +458,8 @@ void ReportEngine::PutRowGoalCell(unsigned char* cell, const ActionResult& goals
         PutGoalCell(cell, rate < 0 ? 0.0 : rate, false, goals.GetDenominator(k));
 }
 
-ActionResult ReportEngine::GoalsOver(const SessionSet& sessions, const std::vector<std::int32_t>& goalIds) {
+ActionResult ReportEngine::GoalsOver(const SessionSet& sessions,
+                                     const std::vector<std::int32_t>& goalIds) const {
     ActionResult goals(static_cast<int>(goalIds.size()));
     if (goalIds.empty()) return goals;
     goals.SetManagers(Cookies(), authUsersManager_);
@@ -391,6 +474,28 @@ ActionResult ReportEngine::GoalsOver(const SessionSet& sessions, const std::vect
         for (int k = 0; k < goals.ColumnCount(); ++k)
             goals.SetDenominator(k, counted);
     return goals;
+}
+
+} // namespace quarn
+
+namespace quarn {
+
+void ReportEngine::PrepareDictionary(std::int32_t reportId) {
+    if (reportId != 18 && reportId != 19) return;
+    std::int32_t& counter = reportId == 19 ? phraseCounter_ : wordSetCounter_;
+    if (counter != -2) return;
+    if (CookieManager* cookies = Cookies()) {
+        counter = reportId == 19 ? LoadSearchPhrases(clickPathStorePath_, *cookies)
+                                 : LoadWordSets(clickPathStorePath_, *cookies);
+    } else {
+        auto local = std::make_unique<TextDictionary>();
+        const bool wide = doc_.WideText();
+        const LookupTableLayout layout = reportId == 19 ? SearchPhrasesTable(wide) : WordSetsTable(wide);
+        counter = ReadNumberedTexts(clickPathStorePath_, layout,
+                                    [&](std::int32_t n, std::string_view t) { local->Insert(t, n); });
+        localDictionaries_[reportId == 19 ? 1 : 0] = std::move(local);
+    }
+    counter = std::max(counter, -1);
 }
 
 } // namespace quarn

@@ -5,12 +5,14 @@
 // fails leaves no table behind and the others still run.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "output/EngineReport.h"
@@ -25,6 +27,9 @@ namespace quarn {
 class ActionResult;
 class ClickPathSession;
 class CookieManager;
+class ReportEngine;
+class ReportFilterCondition;
+class TextDictionary;
 
 inline constexpr const char* kDistributionTable = "F_AVG_NB_PAGES_PER_VIS_VALUES";
 inline constexpr int kDistributionKeyWidth = 16;
@@ -78,6 +83,30 @@ struct ReportEngineFigures {
 using ReportEngineObserver = std::function<void(const ReportEngineFigures&, bool starting)>;
 ReportEngineObserver& ReportEngineObserverHook();
 
+// What one task computed, complete before anything is written; its Write stores it at the
+// task's turn, on the run's thread.
+class EngineTaskOutput {
+  public:
+    virtual ~EngineTaskOutput() = default;
+    virtual void Write(ReportEngine& engine) = 0;
+};
+
+// The output of a builder whose report is all it writes.
+class EngineReportOutput final : public EngineTaskOutput {
+  public:
+    EngineReport report;
+    void Write(ReportEngine& engine) override;
+};
+
+// What a builder reads of its task while it computes: each task has its own, so that tasks can
+// compute side by side.
+struct EngineTaskContext {
+    std::vector<std::int32_t> codes; // the task's column codes
+    const ReportFilterCondition* rowFilter = nullptr;
+    bool hasAvgPagesColumn = false;
+    bool wordSetMode = false;
+};
+
 class ReportEngine final : public ReferrerReportEngine {
   public:
     // caption is not used (the run passes "Reports on Referers"); storePath: the run's store.
@@ -110,6 +139,7 @@ class ReportEngine final : public ReferrerReportEngine {
     // neither be found nor created (no report is written then); a task that fails ends with a
     // message and leaves nothing of its report in the store.
     void GenerateReports(JobHost* progress) override;
+    int ComputeThreads() const override { return std::max(1, doc_.ReportThreads()); }
 
     // The layout of "r_<id>" from the current task's column codes: PRIMARY_KEY, then one field
     // per code; the columns rangeFirst..rangeLast (-1: none) take the next of names and are
@@ -139,17 +169,27 @@ class ReportEngine final : public ReferrerReportEngine {
     // A session's reference in the click-path store: -1 for an excluded session.
     std::int32_t SessionReference(std::int32_t session) const { return session + sessionBase_ + 1; }
 
-    // The builders; each computes its whole report before it writes anything.
-    void doReport0(SearchEngineDef* engines, int count, std::int32_t reportId);
-    void doReport1(const RefererStatMap* source, std::int32_t reportId);
-    void doReport3(const ReferrerTypeCounters* counters, std::int32_t reportId);
-    void doReport4(const RefererStatMap* pages, const RefererStatMap* externalReferrers,
-                   const EntryPageMap* noReferrer, const EntryPageMap* internal, std::int32_t reportId,
-                   std::int32_t defSortCol);
-    void doReport5(const RefererStatMap* source, int mode, std::int32_t reportId, std::int32_t defSortCol);
-    void doReport6(const RefererStatMap* engines, const RefererStatMap* pages, std::int32_t reportId,
-                   std::int32_t defSortCol);
-    void doReport7(EntryPage* root, const GlobalReportsDefinition& definition);
+    // The builders; each computes its whole report and writes nothing: the output it returns
+    // is written at the task's turn.
+    std::unique_ptr<EngineTaskOutput> doReport0(const EngineTaskContext& task, SearchEngineDef* engines,
+                                                int count, std::int32_t reportId) const;
+    std::unique_ptr<EngineTaskOutput> doReport1(const EngineTaskContext& task, const RefererStatMap* source,
+                                                std::int32_t reportId);
+    std::unique_ptr<EngineTaskOutput> doReport3(const EngineTaskContext& task,
+                                                const ReferrerTypeCounters* counters,
+                                                std::int32_t reportId) const;
+    std::unique_ptr<EngineTaskOutput> doReport4(const EngineTaskContext& task, const RefererStatMap* pages,
+                                                const RefererStatMap* externalReferrers,
+                                                const EntryPageMap* noReferrer, const EntryPageMap* internal,
+                                                std::int32_t reportId, std::int32_t defSortCol) const;
+    std::unique_ptr<EngineTaskOutput> doReport5(const EngineTaskContext& task, const RefererStatMap* source,
+                                                int mode, std::int32_t reportId,
+                                                std::int32_t defSortCol) const;
+    std::unique_ptr<EngineTaskOutput> doReport6(const EngineTaskContext& task, const RefererStatMap* engines,
+                                                const RefererStatMap* pages, std::int32_t reportId,
+                                                std::int32_t defSortCol) const;
+    std::unique_ptr<EngineTaskOutput> doReport7(const EngineTaskContext& task, EntryPage* root,
+                                                const GlobalReportsDefinition& definition);
     // Appends the visitors to the paid-visitor file; false (after a message) when it failed.
     bool WritePaidVisitorFile(const std::vector<DisplayNetworkVisitor>& visitors);
 
@@ -159,23 +199,48 @@ class ReportEngine final : public ReferrerReportEngine {
 
   private:
     friend class KeyRowBuilder;
-    void RunTask(const ReportTask& task, std::size_t index);
+    friend class EngineReportOutput;
+    friend class DisplayNetworkOutput;
+    // The task's definition when it is on, with its progress texts shown; null: the task is off.
+    const GlobalReportsDefinition* BeginTask(const ReportTask& task);
+    // Computes the task's report (the builder's errors are thrown).
+    std::unique_ptr<EngineTaskOutput> ComputeTask(const ReportTask& task,
+                                                  const GlobalReportsDefinition& definition);
+    // Writes what the task computed, or shows why it could not be generated; compute gives the
+    // output and throws the builder's errors.
+    void FinishTask(const ReportTask& task,
+                    const std::function<std::unique_ptr<EngineTaskOutput>()>& compute);
+    // The task computed and written at its turn, on the run's thread.
+    void RunAtTurn(const ReportTask& task);
+    // The tasks in turn, computing up to `threads` of them at once; a task that changes what
+    // others read computes alone.
+    void RunTasksAhead(int threads);
+    // The task must compute while no other task does (it changes the sessions others read, or
+    // reads what an earlier task of its report writes).
+    bool ComputesAlone(std::size_t index) const;
+    // Runs a file write no later step reads and that shows no message: beside the run when
+    // tasks compute ahead (JoinAsides waits for it), else at once.
+    void WriteAside(std::function<void()> write);
+    void JoinAsides();
+    // Reads the click-path store's dictionary of a task numbering its rows there (18, 19), on
+    // the run's thread before the task computes.
+    void PrepareDictionary(std::int32_t reportId);
     // The goal ids of the definition's goal columns, in column order.
     static std::vector<std::int32_t> GoalColumnIds(const GlobalReportsDefinition& definition);
-    CookieManager* Cookies();
+    CookieManager* Cookies() const { return cookieManager_; }
     // The report's definition (QuarnError when it is missing) and the layout of its table from
-    // the current codes, at least `columns` of them (QuarnError with fewer); the named range
+    // the task's codes, at least `columns` of them (QuarnError with fewer); the named range
     // as LayoutReportTable takes it.
-    const GlobalReportsDefinition& BeginReport(std::int32_t reportId, EngineReport& report,
-                                               std::size_t columns = 1, int rangeFirst = -1,
-                                               int rangeLast = -1,
-                                               const std::vector<std::string>& names = {});
+    const GlobalReportsDefinition& BeginReport(const EngineTaskContext& task, std::int32_t reportId,
+                                               EngineReport& report, std::size_t columns = 1,
+                                               int rangeFirst = -1, int rangeLast = -1,
+                                               const std::vector<std::string>& names = {}) const;
     // Drops the named table again after a failed write, so that no half report stays.
     void DropTable(const std::string& name);
     // The distribution records of a row (its pages values in ascending order) under the row's
-    // key, numbered on from the run's counter.
-    void AddDistribution(EngineReport& report, std::int32_t reportId, std::int32_t row,
-                         const ValueStats& pages);
+    // key; WriteReport numbers them on from the run's counter.
+    static void AddDistribution(EngineReport& report, std::int32_t reportId, std::int32_t row,
+                                const ValueStats& pages);
     // Writes a computed report: the table and its rows, the distribution records, the index,
     // the totals (the table is dropped again and QuarnError thrown when the store refuses any
     // of them), then the references and the visitor records.
@@ -188,7 +253,7 @@ class ReportEngine final : public ReferrerReportEngine {
     static void PutRowGoalCell(unsigned char* cell, const ActionResult& goals, int k);
     // The row's result over the sessions that are not excluded: every goal clone of a session
     // that matches a column counts; the denominators are those sessions.
-    ActionResult GoalsOver(const SessionSet& sessions, const std::vector<std::int32_t>& goalIds);
+    ActionResult GoalsOver(const SessionSet& sessions, const std::vector<std::int32_t>& goalIds) const;
 
     std::unique_ptr<ReportEngineDocument> ownedDoc_;
     ReportEngineDocument& doc_;
@@ -204,13 +269,9 @@ class ReportEngine final : public ReferrerReportEngine {
     SearchEngineDef* searchEngines_ = nullptr;
     int searchEngineCount_ = 0;
     EntryPage* entryTable_ = nullptr;
-    bool hasAvgPagesColumn_ = false;
     const ReferrerTypeMap* sessionReferrerTypes_ = nullptr;
-    const ReportFilterCondition* rowFilter_ = nullptr;
-    bool hasActionColumns_ = false;
     const std::vector<std::int32_t>* fieldCodes_ = nullptr;
     std::string dateFromText_, dateToText_;
-    bool wordSetMode_ = false;
     JobHost* progress_ = nullptr;
     std::vector<ReportTask> tasks_;
     std::filesystem::path storePath_;
@@ -221,6 +282,11 @@ class ReportEngine final : public ReferrerReportEngine {
     // (-2 until the dictionary was read).
     std::int32_t phraseCounter_ = -2;
     std::int32_t wordSetCounter_ = -2;
+    // Without a cookie manager: the dictionary read for the word sets [0] and phrases [1],
+    // until their task takes it.
+    std::unique_ptr<TextDictionary> localDictionaries_[2];
+    int threads_ = 1;
+    std::vector<std::thread> asides_;
 };
 
 // The engine a run's referrer manager asks its document for.

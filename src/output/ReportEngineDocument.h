@@ -59,6 +59,8 @@ class ReportEngineDocument {
     virtual const ZoneManager* FilterZones() const { return nullptr; }
     // The folder of the paid-visitor file "adwords_usrs", the scan's work-file folder.
     virtual std::filesystem::path PaidVisitorFolder() const { return ResultFolder(); }
+    // How many of the engine's reports may compute at once (1: each at its turn).
+    virtual int ReportThreads() const { return 1; }
 };
 
 } // namespace quarn

@@ -18,13 +18,17 @@
 
 namespace quarn {
 
-void ReportEngine::doReport0(SearchEngineDef* engines, int count, std::int32_t reportId) {
-    EngineReport report;
-    BeginReport(reportId, report);
+std::unique_ptr<EngineTaskOutput> ReportEngine::doReport0(const EngineTaskContext& task,
+                                                          SearchEngineDef* engines, int count,
+                                                          std::int32_t reportId) const {
+    auto output = std::make_unique<EngineReportOutput>();
+    EngineReport& report = output->report;
+    BeginReport(task, reportId, report);
+    const ReportFilterCondition* rowFilter = task.rowFilter;
     const ResultTable& table = report.table;
     const std::vector<std::int32_t>& goalIds = table.goalIds;
     const int goalCount = static_cast<int>(goalIds.size());
-    const bool keyConditions = rowFilter_ && rowFilter_->HasKeyConditions();
+    const bool keyConditions = rowFilter && rowFilter->HasKeyConditions();
     CookieManager* cookies = goalCount > 0 ? Cookies() : nullptr;
 
     std::multimap<std::int64_t, std::vector<unsigned char>> rows; // equal counts keep list order
@@ -42,9 +46,9 @@ void ReportEngine::doReport0(SearchEngineDef* engines, int count, std::int32_t r
         if (keyConditions) {
             visits = 0;
             for (const auto& [host, n] : engine.texts)
-                if (rowFilter_->MatchesKey(host)) visits += n;
+                if (rowFilter->MatchesKey(host)) visits += n;
         }
-        if (visits == 0 || (rowFilter_ && !rowFilter_->MatchesString(engine.name))) continue;
+        if (visits == 0 || (rowFilter && !rowFilter->MatchesString(engine.name))) continue;
 
         std::vector<unsigned char> row = table.NewRow(number);
         PutTextCell(row.data() + table.columns[0].offset, table.keyWidth, engine.name);
@@ -93,7 +97,7 @@ void ReportEngine::doReport0(SearchEngineDef* engines, int count, std::int32_t r
         std::memcpy(report.NewRow(0), it->second.data(), it->second.size());
     report.writeTotals = true;
     report.totals = {TableTotal{totalField, false, total, 0.0}};
-    WriteReport(report);
+    return output;
 }
 
 } // namespace quarn

@@ -29,16 +29,20 @@ const SubStatMap& SubMapOf(const RefererStat& st, int mode) {
 
 } // namespace
 
-void ReportEngine::doReport5(const RefererStatMap* source, int mode, std::int32_t reportId,
-                             std::int32_t defSortCol) {
-    EngineReport report;
-    BeginReport(reportId, report, 2);
+std::unique_ptr<EngineTaskOutput> ReportEngine::doReport5(const EngineTaskContext& task,
+                                                          const RefererStatMap* source, int mode,
+                                                          std::int32_t reportId,
+                                                          std::int32_t defSortCol) const {
+    auto output = std::make_unique<EngineReportOutput>();
+    EngineReport& report = output->report;
+    BeginReport(task, reportId, report, 2);
+    const ReportFilterCondition* rowFilter = task.rowFilter;
     const ResultTable& table = report.table;
     const std::vector<std::int32_t>& goalIds = table.goalIds;
     report.writeReferences = true;
     report.referencesId = reportId;
     report.indexField = defSortCol > 0 ? defSortCol : 2;
-    const bool wordSetDetails = wordSetMode_ && table.columns[1].code == 3;
+    const bool wordSetDetails = task.wordSetMode && table.columns[1].code == 3;
     const ResultTable::Column* owner = nullptr;
     std::size_t valuesEnd = table.columns.size();
     for (std::size_t c = 2; c < table.columns.size(); ++c)
@@ -108,7 +112,7 @@ void ReportEngine::doReport5(const RefererStatMap* source, int mode, std::int32_
         unsigned char* row = report.NewRow(top);
         PutTextCell(row + table.columns[0].offset, table.keyWidth, key);
         const bool passes =
-            !rowFilter_ || (rowFilter_->MatchesString(key) && rowFilter_->MatchesInt(st.visitCount));
+            !rowFilter || (rowFilter->MatchesString(key) && rowFilter->MatchesInt(st.visitCount));
         const ActionResult goals = GoalsOver(passes ? st.sessions : SessionSet{}, goalIds);
         std::size_t goal = 0;
         for (std::size_t c = 2; c < valuesEnd; ++c) {
@@ -124,7 +128,7 @@ void ReportEngine::doReport5(const RefererStatMap* source, int mode, std::int32_
                 texts.PutShare(cell, groupPaid, groupSessions);
         }
     }
-    WriteReport(report);
+    return output;
 }
 
 } // namespace quarn

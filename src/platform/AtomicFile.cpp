@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <string>
+#include <utility>
 
 namespace quarn {
 
@@ -62,15 +63,16 @@ std::filesystem::path ReplacementName(const std::filesystem::path& file) {
 
 namespace {
 
-bool Replace(const std::filesystem::path& file, std::string_view bytes, bool ownerOnly) {
+std::filesystem::path WriteFlushed(const std::filesystem::path& file, std::string_view bytes,
+                                   bool ownerOnly) {
     std::filesystem::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = ReplacementName(file);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0644);
-        if (fd < 0 && errno != EEXIST) return false;
+        if (fd < 0 && errno != EEXIST) return {};
     }
-    if (fd < 0) return false;
+    if (fd < 0) return {};
     struct stat old {};
     if (ownerOnly)
         ::fchmod(fd, 0600);
@@ -80,12 +82,86 @@ bool Replace(const std::filesystem::path& file, std::string_view bytes, bool own
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
         ::unlink(temp.c_str());
-        return false;
+        return {};
     }
-    return MoveIntoPlace(temp, file);
+    return temp;
+}
+
+bool Replace(const std::filesystem::path& file, std::string_view bytes, bool ownerOnly) {
+    const std::filesystem::path temp = WriteFlushed(file, bytes, ownerOnly);
+    return !temp.empty() && MoveIntoPlace(temp, file);
 }
 
 } // namespace
+
+std::filesystem::path WriteReplacement(const std::filesystem::path& file, std::string_view bytes) {
+    return WriteFlushed(file, bytes, false);
+}
+
+ReplacementWriter::~ReplacementWriter() { Fail(); }
+
+void ReplacementWriter::Fail() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!path_.empty()) ::unlink(path_.c_str());
+    path_.clear();
+    failed_ = true;
+}
+
+bool ReplacementWriter::Open(const std::filesystem::path& file) {
+    Fail();
+    failed_ = false;
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        path_ = ReplacementName(file);
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) {
+        path_.clear();
+        Fail();
+        return false;
+    }
+    struct stat old {};
+    if (::stat(file.c_str(), &old) == 0) ::fchmod(fd_, old.st_mode & 07777);
+    return true;
+}
+
+bool ReplacementWriter::Append(std::string_view bytes) {
+    if (failed_ || fd_ < 0) return false;
+    if (!WriteAll(fd_, bytes.data(), bytes.size())) Fail();
+    return !failed_;
+}
+
+bool ReplacementWriter::Overwrite(std::size_t offset, std::string_view bytes) {
+    if (failed_ || fd_ < 0) return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t w =
+            ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            Fail();
+            return false;
+        }
+        done += static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+std::filesystem::path ReplacementWriter::Finish() {
+    if (failed_ || fd_ < 0) {
+        Fail();
+        return {};
+    }
+    bool ok = Sync(fd_);
+    ok = ::close(fd_) == 0 && ok;
+    fd_ = -1;
+    if (!ok) {
+        Fail();
+        return {};
+    }
+    return std::exchange(path_, {});
+}
 
 bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes) {
     return Replace(file, bytes, false);

@@ -20,6 +20,35 @@ bool ReplacePrivateFileContents(const std::filesystem::path& file, std::string_v
 // replacement itself (a library that writes its own file, a writer that streams).
 std::filesystem::path ReplacementName(const std::filesystem::path& file);
 
+// The first half of ReplaceFileContents: the bytes in a flushed replacement beside file, for
+// CommitReplacement to move in place later (a writer that prepares its file ahead of its turn).
+// Empty (no stray file) when the bytes could not all be written.
+std::filesystem::path WriteReplacement(const std::filesystem::path& file, std::string_view bytes);
+
+// A replacement written in pieces, for CommitReplacement to move in place: Open makes it beside
+// file with the permissions of the file it replaces, Append adds bytes, Overwrite changes bytes
+// already written, Finish flushes it to disk and gives its path. A failed step makes the writer
+// fail from then on; a writer not finished, or failed, removes its replacement.
+class ReplacementWriter {
+  public:
+    ReplacementWriter() = default;
+    ~ReplacementWriter();
+    ReplacementWriter(const ReplacementWriter&) = delete;
+    ReplacementWriter& operator=(const ReplacementWriter&) = delete;
+
+    bool Open(const std::filesystem::path& file);
+    bool Append(std::string_view bytes);
+    bool Overwrite(std::size_t offset, std::string_view bytes);
+    // Empty when any step failed.
+    std::filesystem::path Finish();
+
+  private:
+    void Fail();
+    int fd_ = -1;
+    bool failed_ = false;
+    std::filesystem::path path_;
+};
+
 // Moves a replacement that its writer has written and closed over file: flushed to disk,
 // renamed, the folder flushed. false (the replacement removed, file as it was) when it fails.
 bool CommitReplacement(const std::filesystem::path& written, const std::filesystem::path& file);

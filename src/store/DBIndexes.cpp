@@ -261,6 +261,89 @@ int DBInterface::selectFromIndex(const StorePath& path, std::string_view table, 
     return count;
 }
 
+namespace {
+
+// Reads records of one file in rising offsets through a block of the file kept in memory, so
+// that neighbouring records cost one read.
+class BlockReader {
+  public:
+    explicit BlockReader(StoreFile& file) : file_(file) {}
+
+    // The n bytes at offset, as StoreFile::readAt reads them.
+    bool read(std::int64_t offset, unsigned char* out, std::size_t n) {
+        const auto len = static_cast<std::int64_t>(n);
+        if (!file_.holds(offset, len)) return false;
+        if (offset < start_ || offset >= start_ + static_cast<std::int64_t>(block_.size())) {
+            const std::int64_t start = offset - offset % kBlock;
+            block_.resize(static_cast<std::size_t>(std::min<std::int64_t>(kBlock, file_.size() - start)));
+            if (!file_.readAt(start, block_.data(), block_.size())) {
+                block_.clear();
+                return file_.readAt(offset, out, n);
+            }
+            start_ = start;
+        }
+        // A record across the end of the block is read on its own.
+        if (offset + len > start_ + static_cast<std::int64_t>(block_.size()))
+            return file_.readAt(offset, out, n);
+        std::memcpy(out, block_.data() + (offset - start_), n);
+        return true;
+    }
+
+  private:
+    static constexpr std::int64_t kBlock = 256 * 1024;
+    StoreFile& file_;
+    std::vector<unsigned char> block_;
+    std::int64_t start_ = 0;
+};
+
+} // namespace
+
+int DBInterface::selectFromIndexForKeys(const StorePath& path, std::string_view table, DBResultSet& out,
+                                        std::span<const std::int32_t> keys, int field,
+                                        std::vector<std::int32_t>& counts) {
+    counts.assign(keys.size(), 0);
+    DBFile& f = requireFile(path, "select from index", table);
+    IndexReadState st;
+    const int r = openIndexForRead(f, table, field, {}, true, st);
+    if (r <= 0) return r;
+    const IndexDescriptor& d = *st.desc;
+    // The slots of every key, in key order.
+    std::vector<std::int32_t> offsets;
+    std::vector<std::uint32_t> keyOf;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        const std::vector<unsigned char> key = MakeSearchKey(st.kind, &keys[k], d.keyWidth);
+        for (std::int32_t i = st.index->lowerBound(d, st.kind, key.data()); i < d.count; ++i) {
+            if (CompareIndexKeys(st.kind, st.index->key(d, i), key.data(), d.keyWidth) != 0) break;
+            offsets.push_back(st.index->recordOffset(d, i));
+            keyOf.push_back(static_cast<std::uint32_t>(k));
+        }
+    }
+    const std::size_t n = offsets.size();
+    std::vector<std::uint32_t> byOffset(n);
+    std::iota(byOffset.begin(), byOffset.end(), 0u);
+    std::sort(byOffset.begin(), byOffset.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return offsets[a] < offsets[b]; });
+    const auto length = static_cast<std::size_t>(st.table->recordLength);
+    std::vector<unsigned char> records(n * length);
+    std::vector<char> live(n, 0);
+    BlockReader reader(f.file());
+    for (std::uint32_t slot : byOffset) {
+        unsigned char* rec = records.data() + slot * length;
+        if (offsets[slot] >= kHeaderBlockSize && reader.read(offsets[slot], rec, length))
+            live[slot] = rec[0] != kDeletedFlag;
+    }
+    if (out.getCount() == 0) out.setContiguous(n);
+    std::vector<unsigned char> tmp;
+    int count = 0;
+    for (std::size_t slot = 0; slot < n; ++slot) {
+        if (!live[slot]) continue;
+        AppendRecordData(out, records.data() + slot * length + 1, st.table->recordSize(), tmp);
+        ++counts[keyOf[slot]];
+        ++count;
+    }
+    return count;
+}
+
 int DBInterface::selectFromIndexRange(const StorePath& path, std::string_view table, DBResultSet& out,
                                       const void* key, int field, bool backToFirst, std::int32_t* offset,
                                       std::int64_t upperBound, int boundOffset, const StorePath& indexFile) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -158,6 +159,14 @@ class DBInterface {
     int selectFromIndex(const StorePath& path, std::string_view table, DBResultSet& out, const void* key,
                         int field, bool backToFirst, std::int32_t* offset = nullptr,
                         const StorePath& indexFile = {});
+    // The records selectFromIndex finds for each of keys (32-bit numbers), appended key after key
+    // in the order of keys; counts[i] gets the number of records of keys[i]. The index is looked
+    // up once and the file is read block by block in offset order, not record by record. The
+    // records in all; 0 when there is no usable index on the field; -1 when the table does not
+    // exist or the index file cannot be read (reported once).
+    int selectFromIndexForKeys(const StorePath& path, std::string_view table, DBResultSet& out,
+                               std::span<const std::int32_t> keys, int field,
+                               std::vector<std::int32_t>& counts);
     // From the first key not below key on, while the unsigned 32-bit value at boundOffset of the
     // record data is not above upperBound (-1 for either: no bound).
     int selectFromIndexRange(const StorePath& path, std::string_view table, DBResultSet& out, const void* key,

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "platform/Messages.h"
 #include "util/PercentDecoding.h"
@@ -239,6 +243,39 @@ void GroupTriples(const std::vector<Triple>& triples, std::size_t keyCount, Begi
         }
     }
 }
+
+// A part of the statistics computed on a thread of its own; Finish (or the end of its scope)
+// waits for it, and Finish throws what it threw.
+class Beside {
+  public:
+    Beside() = default;
+    Beside(const Beside&) = delete;
+    Beside& operator=(const Beside&) = delete;
+    ~Beside() {
+        if (thread_.joinable()) thread_.join();
+    }
+    void Start(std::function<void()> part) {
+        try {
+            thread_ = std::thread([this, part] {
+                try {
+                    part();
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            part(); // no thread to be had: here and now
+        }
+    }
+    void Finish() {
+        if (thread_.joinable()) thread_.join();
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+  private:
+    std::thread thread_;
+    std::exception_ptr failure_;
+};
 
 // Engines of one name share their entry: a second engine's sub-entry adds to the first's.
 void AddSub(SubStatMap& map, std::string key, SubStat&& sub) {
@@ -549,16 +586,45 @@ void RefererManager::BuildScanMaps(bool complete) const {
         stats_.referrerTypes.emplace(session, type);
 }
 
-void RefererManager::CompleteStatistics() {
-    BuildScanMaps(true);
+void RefererManager::CompleteStatistics(int threads) {
+    // Parts that read the scan's tallies and each fill maps of their own: the scan's maps, the
+    // words, the word sets and the pages by word set.
+    if (threads <= 1) {
+        BuildScanMaps(true);
+        BuildWordMap();
+        BuildWordSetMaps(false);
+        return;
+    }
+    Beside words, sets;
+    words.Start([this] { BuildWordMap(); });
+    if (threads > 2) sets.Start([this, threads] { BuildWordSetMaps(threads > 3); });
+    std::exception_ptr own;
+    try {
+        BuildScanMaps(true);
+        if (threads <= 2) BuildWordSetMaps(false);
+    } catch (...) {
+        own = std::current_exception();
+    }
+    words.Finish();
+    sets.Finish();
+    if (own) std::rethrow_exception(own);
+}
 
-    // Words and word sets by number, each phrase split once; a referral counts each of its
-    // phrase's words and word sets once.
-    const std::size_t phraseCount = phraseIds_.Size(), pageCount = pageIds_.Size();
-    TextDictionary wordIds, setIds;
-    std::vector<std::uint32_t> wordStart{0}, setStart{0};
-    std::vector<std::int32_t> wordsOf, setsOf;
-    std::vector<std::string> sets;
+void RefererManager::FinishDerived(RefererStat& stat) const {
+    stat.sessions.Reserve(stat.visits.size());
+    for (const RefererVisit& v : stat.visits)
+        stat.sessions.AppendUnordered(v.session);
+    stat.sessions.Normalize();
+    stat.cookieSessions = CookieSessions(stat.sessions);
+    SortVisitsByTime(stat.visits);
+}
+
+void RefererManager::BuildWordMap() {
+    // Words by number, each phrase split once; a referral counts each of its phrase's words once.
+    const std::size_t phraseCount = phraseIds_.Size();
+    TextDictionary wordIds;
+    std::vector<std::uint32_t> wordStart{0};
+    std::vector<std::int32_t> wordsOf;
     for (std::size_t p = 0; p < phraseCount; ++p) {
         const std::string_view phrase = *phraseIds_.Text(static_cast<std::int32_t>(p));
         words_.clear();
@@ -567,6 +633,43 @@ void RefererManager::CompleteStatistics() {
         for (const std::string& w : words_)
             wordsOf.push_back(wordIds.Number(w));
         wordStart.push_back(static_cast<std::uint32_t>(wordsOf.size()));
+    }
+    std::vector<RefererStat> words(wordIds.Size());
+    {
+        std::vector<std::uint32_t> wordN(words.size(), 0);
+        for (const OutsideVisit& v : outside_) {
+            if (v.engine < 0 || v.key < 0) continue;
+            const auto p = static_cast<std::size_t>(v.key);
+            for (std::uint32_t i = wordStart[p]; i < wordStart[p + 1]; ++i)
+                ++wordN[static_cast<std::size_t>(wordsOf[i])];
+        }
+        for (std::size_t i = 0; i < words.size(); ++i)
+            words[i].visits.reserve(wordN[i]);
+    }
+    for (const OutsideVisit& v : outside_) {
+        if (v.engine < 0 || v.key < 0) continue;
+        const auto p = static_cast<std::size_t>(v.key);
+        for (std::uint32_t i = wordStart[p]; i < wordStart[p + 1]; ++i)
+            words[static_cast<std::size_t>(wordsOf[i])].AddVisit(v.session, v.time);
+    }
+    stats_.words.clear();
+    stats_.words.reserve(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        FinishDerived(words[i]);
+        stats_.words.emplace(std::string(*wordIds.Text(static_cast<std::int32_t>(i))), std::move(words[i]));
+    }
+}
+
+void RefererManager::BuildWordSetMaps(bool pagesBeside) {
+    // Word sets by number, each phrase split once; a referral counts each of its phrase's word
+    // sets once.
+    const std::size_t phraseCount = phraseIds_.Size(), pageCount = pageIds_.Size();
+    TextDictionary setIds;
+    std::vector<std::uint32_t> setStart{0};
+    std::vector<std::int32_t> setsOf;
+    std::vector<std::string> sets;
+    for (std::size_t p = 0; p < phraseCount; ++p) {
+        const std::string_view phrase = *phraseIds_.Text(static_cast<std::int32_t>(p));
         sets.clear();
         BuildWordSets(phrase, sets);
         Distinct(sets);
@@ -575,24 +678,20 @@ void RefererManager::CompleteStatistics() {
         setStart.push_back(static_cast<std::uint32_t>(setsOf.size()));
     }
 
-    std::vector<RefererStat> words(wordIds.Size()), wordSets(setIds.Size()), pageSets(pageCount);
+    std::vector<RefererStat> wordSets(setIds.Size()), pageSets(pageCount);
     std::vector<bool> pageHasSets(pageCount, false);
     std::vector<Triple> setPage;
     {
-        std::vector<std::uint32_t> wordN(words.size(), 0), setN(wordSets.size(), 0), pageN(pageCount, 0);
+        std::vector<std::uint32_t> setN(wordSets.size(), 0), pageN(pageCount, 0);
         std::size_t pairs = 0;
         for (const OutsideVisit& v : outside_) {
             if (v.engine < 0 || v.key < 0) continue;
             const auto p = static_cast<std::size_t>(v.key);
-            for (std::uint32_t i = wordStart[p]; i < wordStart[p + 1]; ++i)
-                ++wordN[static_cast<std::size_t>(wordsOf[i])];
             for (std::uint32_t i = setStart[p]; i < setStart[p + 1]; ++i)
                 ++setN[static_cast<std::size_t>(setsOf[i])];
             pairs += setStart[p + 1] - setStart[p];
             if (setStart[p] != setStart[p + 1]) ++pageN[static_cast<std::size_t>(v.page)];
         }
-        for (std::size_t i = 0; i < words.size(); ++i)
-            words[i].visits.reserve(wordN[i]);
         for (std::size_t i = 0; i < wordSets.size(); ++i)
             wordSets[i].visits.reserve(setN[i]);
         for (std::size_t i = 0; i < pageCount; ++i)
@@ -602,8 +701,6 @@ void RefererManager::CompleteStatistics() {
     for (const OutsideVisit& v : outside_) {
         if (v.engine < 0 || v.key < 0) continue;
         const auto p = static_cast<std::size_t>(v.key);
-        for (std::uint32_t i = wordStart[p]; i < wordStart[p + 1]; ++i)
-            words[static_cast<std::size_t>(wordsOf[i])].AddVisit(v.session, v.time);
         if (setStart[p] == setStart[p + 1]) continue;
         for (std::uint32_t i = setStart[p]; i < setStart[p + 1]; ++i) {
             wordSets[static_cast<std::size_t>(setsOf[i])].AddVisit(v.session, v.time);
@@ -614,6 +711,34 @@ void RefererManager::CompleteStatistics() {
         bySet.sessions.AppendUnordered(v.session);
         pageHasSets[static_cast<std::size_t>(v.page)] = true;
     }
+    // Page by word set holds the same counts and sessions, seen from the page.
+    auto pageSide = [&, triples = setPage]() mutable {
+        for (Triple& t : triples)
+            std::swap(t.key, t.sub);
+        GroupTriples(
+            triples, pageCount,
+            [&](std::int32_t page, std::size_t n) {
+                pageSets[static_cast<std::size_t>(page)].phrases.reserve(n);
+            },
+            [&](std::int32_t page, std::int32_t s, SubStat&& sub) {
+                pageSets[static_cast<std::size_t>(page)].phrases.emplace(std::string(*setIds.Text(s)),
+                                                                         std::move(sub));
+            });
+        stats_.pageByWordSet.clear();
+        for (std::size_t i = 0; i < pageCount; ++i) {
+            if (!pageHasSets[i]) continue;
+            RefererStat& bySet = pageSets[i];
+            bySet.sessions.Normalize();
+            bySet.cookieSessions = CookieSessions(bySet.sessions);
+            stats_.pageByWordSet.emplace(std::string(*pageIds_.Text(static_cast<std::int32_t>(i))),
+                                         std::move(bySet));
+        }
+    };
+    Beside pages;
+    if (pagesBeside)
+        pages.Start(std::move(pageSide));
+    else
+        pageSide();
     GroupTriples(
         setPage, setIds.Size(),
         [&](std::int32_t s, std::size_t n) { wordSets[static_cast<std::size_t>(s)].pages.reserve(n); },
@@ -621,50 +746,16 @@ void RefererManager::CompleteStatistics() {
             wordSets[static_cast<std::size_t>(s)].pages.emplace(std::string(*pageIds_.Text(page)),
                                                                 std::move(sub));
         });
-    // Page by word set holds the same counts and sessions, seen from the page.
-    for (Triple& t : setPage)
-        std::swap(t.key, t.sub);
-    GroupTriples(
-        setPage, pageCount,
-        [&](std::int32_t page, std::size_t n) {
-            pageSets[static_cast<std::size_t>(page)].phrases.reserve(n);
-        },
-        [&](std::int32_t page, std::int32_t s, SubStat&& sub) {
-            pageSets[static_cast<std::size_t>(page)].phrases.emplace(std::string(*setIds.Text(s)),
-                                                                     std::move(sub));
-        });
 
-    const auto finish = [&](RefererStat& stat) {
-        stat.sessions.Reserve(stat.visits.size());
-        for (const RefererVisit& v : stat.visits)
-            stat.sessions.AppendUnordered(v.session);
-        stat.sessions.Normalize();
-        stat.cookieSessions = CookieSessions(stat.sessions);
-        SortVisitsByTime(stat.visits);
-    };
-    stats_.words.clear();
-    stats_.words.reserve(words.size());
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        finish(words[i]);
-        stats_.words.emplace(std::string(*wordIds.Text(static_cast<std::int32_t>(i))), std::move(words[i]));
-    }
     stats_.wordSets.clear();
     stats_.wordSets.reserve(wordSets.size());
     for (std::size_t i = 0; i < wordSets.size(); ++i) {
-        finish(wordSets[i]);
+        FinishDerived(wordSets[i]);
         const std::string_view set = *setIds.Text(static_cast<std::int32_t>(i));
         stats_.wordSetTexts.try_emplace(std::string(set), set);
         stats_.wordSets.emplace(std::string(set), std::move(wordSets[i]));
     }
-    stats_.pageByWordSet.clear();
-    for (std::size_t i = 0; i < pageCount; ++i) {
-        if (!pageHasSets[i]) continue;
-        RefererStat& bySet = pageSets[i];
-        bySet.sessions.Normalize();
-        bySet.cookieSessions = CookieSessions(bySet.sessions);
-        stats_.pageByWordSet.emplace(std::string(*pageIds_.Text(static_cast<std::int32_t>(i))),
-                                     std::move(bySet));
-    }
+    pages.Finish();
 }
 
 void RefererManager::PruneWordSets() {
@@ -675,7 +766,7 @@ void RefererManager::PruneWordSets() {
 
 bool RefererManager::FinishScan() {
     FlushEngineStatistics();
-    CompleteStatistics();
+    CompleteStatistics(engine_ ? engine_->ComputeThreads() : 1);
     PruneWordSets();
     if (!engine_) return true;
     engine_->SetScanContext(&stats_.wordSetTexts);

@@ -124,8 +124,8 @@ class RefererManager {
     bool FinishScan();
     // Completes the session sets and cookie counts from the visits and derives the word,
     // word-set and page-by-word-set statistics from the phrases (FinishScan does it); each call
-    // starts them afresh.
-    void CompleteStatistics();
+    // starts them afresh. With more than one thread its independent parts run side by side.
+    void CompleteStatistics(int threads = 1);
     // Adds this scan's engine counts, sessions and hosts to the engine list; idempotent.
     void FlushEngineStatistics();
 
@@ -168,7 +168,12 @@ class RefererManager {
     // Rebuilds the maps the scan fills from the tallies; complete adds the session sets, cookie
     // counts and the page side of the engine and phrase maps.
     void BuildScanMaps(bool complete) const;
-    void BuildWordMaps();
+    // The words, and the word sets with the pages by word set, from the phrases.
+    void BuildWordMap();
+    // pagesBeside: the pages by word set on a thread of their own.
+    void BuildWordSetMaps(bool pagesBeside);
+    // A derived entry's session set, cookie count and visits in time order, from its visits.
+    void FinishDerived(RefererStat& stat) const;
     void NoteCookies(std::int32_t session, bool acceptsCookies);
     std::int32_t CookieSessions(const SessionSet& sessions) const;
 

@@ -58,6 +58,8 @@ class ReferrerReportEngine {
     virtual void SetAuthUsersManager(AuthUsersManager* users) = 0;
     // Computes every task's report into the store; may throw a short text.
     virtual void GenerateReports(JobHost* progress) = 0;
+    // How many threads the engine's run may compute on (the statistics it reads as well).
+    virtual int ComputeThreads() const { return 1; }
 };
 
 } // namespace quarn

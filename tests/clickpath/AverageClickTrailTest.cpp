@@ -67,6 +67,54 @@ TEST(AverageClickTrail, MergesVisitsPageByPage) {
     EXPECT_EQ(PAGE_TREE2::LiveCount(), live);
 }
 
+// A copied subtree keeps a page twice under one node, and a later visit's node on that page is
+// absorbed by both, also where the node has so many children that they are found by page; the
+// list's visits count in its order (not the store's), over more visits than are read at once.
+TEST(AverageClickTrail, EveryNodeOnThePageAbsorbsAVisitsNode) {
+    std::vector<std::string> names;
+    for (int page = 10; page < 30; ++page)
+        names.push_back("/p" + std::to_string(page));
+    std::vector<FixtureDetail> details = {{1, 1, -1, 1, kT, -1}, {1, 2, 1, 2, kT, -1}};
+    for (int page = 10; page < 30; ++page)
+        details.push_back({1, page - 7, 2, page, kT, -1});
+    details.push_back({1, 23, 2, 15, kT, kT + 6}); // /p15 twice under /b
+    details.insert(details.end(), {{2, 1, -1, 1, kT, -1},
+                                   {2, 2, 1, 2, kT, -1},
+                                   {2, 3, 2, 15, kT, kT + 4},
+                                   {2, 4, 2, 29, kT, -1},
+                                   {3, 1, -1, 1, kT, -1},
+                                   {3, 2, 1, 2, kT, -1},
+                                   {3, 3, 2, 15, kT, -1},
+                                   {3, 4, 3, 3, kT, -1}});
+    std::vector<std::int32_t> visits = {1, 3, 2};
+    for (std::int32_t v = 10; v < 4510; ++v) {
+        details.push_back({v, 1, -1, 3, kT, kT + 2});
+        visits.push_back(v);
+    }
+    VisitStoreContent content = TrailStore(details);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        content.pages.push_back({static_cast<std::int32_t>(10 + i), names[i]});
+    TempDir dir;
+    const auto path = dir.path() / "clp.db";
+    test::WriteVisitStore(path, content);
+
+    AverageClickTrail trail;
+    ASSERT_TRUE(trail.Build(path, visits, {5, "", {}}));
+    EXPECT_EQ(trail.SessionsRead(), visits.size());
+    // Visit 1 came first: its /b was copied with both of its /p15.
+    std::string expected = "/c (4500 times, 2 sec)\n/a (3 times)\n./b (3 times)\n";
+    for (int page = 10; page < 30; ++page) {
+        if (page == 15)
+            expected += "../p15 (3 times, 4 sec)\n.../c (1 time)\n";
+        else if (page == 29)
+            expected += "../p29 (2 times)\n";
+        else
+            expected += "../p" + std::to_string(page) + " (1 time)\n";
+    }
+    expected += "../p15 (3 times, 5 sec)\n.../c (1 time)\n";
+    EXPECT_EQ(Dump(OrderTrailRoots(trail.Roots())), expected);
+}
+
 TEST(AverageClickTrail, ItemTextTimes) {
     struct Case {
         std::int32_t visits, total, timed;

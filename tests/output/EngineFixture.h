@@ -52,6 +52,7 @@ class EngineDocument final : public ReportEngineDocument {
     std::int32_t SessionNumberBase(const std::filesystem::path&) const override { return base; }
     const RunPriceMap* NetworkPrices() const override { return &networkPrices; }
     const GlobalFilterList* GlobalFilters() const override { return &filters; }
+    int ReportThreads() const override { return threads; }
 
     // A goal column of the definition and the goal behind it (type: its evaluator's type).
     void AddGoal(std::int32_t reportId, std::int32_t goalId, int type = kActionVisitPage,
@@ -81,6 +82,7 @@ class EngineDocument final : public ReportEngineDocument {
     std::unique_ptr<CookieManager> cookies;
     int projectType = 0;
     std::int32_t base = -1;
+    int threads = 1;
 };
 
 // The task of a definition as the scan builds it.

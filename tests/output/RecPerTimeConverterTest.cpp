@@ -54,6 +54,49 @@ class RecPerTimeConverter_ : public ::testing::Test {
 };
 using RecPerTimeConverter = RecPerTimeConverter_;
 
+// Records streamed to the file in pieces while a report computes give the file that writing
+// them in one go gives, after the earlier records a cumulative project keeps; a prepared file
+// that is never committed leaves nothing behind.
+TEST_F(RecPerTimeConverter, StreamedRecordsGiveTheFileThatOneWriteGives) {
+    pass.Add({.start = 0, .duration = 125, .pages = 3, .goals = {{10, 1}}}).lastTrackingTime = T(125);
+    pass.Add({.start = 10, .spider = true});
+    const auto writeAll = [&](quarn::RecPerTimeConverter& w) {
+        for (int i = 0; i < 20000; ++i) // about 6 MB: several pieces
+            Record(w, i % 2, T(i), i % 3 ? "shoes" : "hats", i < 2);
+    };
+    std::string once[2], streamed[2];
+    for (int round = 0; round < 2; ++round) { // the second round keeps the first's records
+        auto w = Writer(1);
+        writeAll(w);
+        ASSERT_TRUE(w.WriteRecordFile());
+        once[round] = ReadFileBytes(w.FilePath());
+    }
+    std::filesystem::remove(Writer().FilePath());
+    for (int round = 0; round < 2; ++round) {
+        auto w = Writer(1);
+        w.StreamRecordFile();
+        writeAll(w);
+        w.PrepareRecordFile();
+        ASSERT_TRUE(w.CommitRecordFile());
+        streamed[round] = ReadFileBytes(w.FilePath());
+    }
+    ASSERT_EQ(once[1].size(), 2 * once[0].size() - kVisitorRecordFileHead);
+    EXPECT_TRUE(once[0] == streamed[0]);
+    EXPECT_TRUE(once[1] == streamed[1]);
+    {
+        auto w = Writer(1);
+        w.StreamRecordFile();
+        writeAll(w);
+        w.PrepareRecordFile();
+    }
+    EXPECT_TRUE(ReadFileBytes(Writer().FilePath()) == streamed[1]) << "an uncommitted file changes nothing";
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        ++files;
+    EXPECT_EQ(files, 1u) << "no replacement left behind";
+    EXPECT_TRUE(messages.shown().empty());
+}
+
 TEST_F(RecPerTimeConverter, OneVisitorCountsOnceAndItsVisitsEachTime) {
     pass.Add({.start = 0, .duration = 125, .pages = 3, .goals = {{10, 1}}}).lastTrackingTime = T(125);
     pass.Add({.start = 10, .spider = true, .goals = {{10, 1}}});

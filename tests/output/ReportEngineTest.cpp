@@ -48,6 +48,64 @@ TEST_F(ReportEngine, AFailingBuilderEndsItsReportAloneAndTheStoreCloses) {
     EXPECT_FALSE(engine->Store().isOpen(Store()));
 }
 
+// Tasks computed ahead on several threads leave what one thread leaves: the same tables and
+// distribution numbers, dictionaries, visitor records and messages in the same order, also
+// with failing tasks and a report that runs twice.
+TEST_F(ReportEngine, TasksComputedAheadLeaveWhatOneThreadLeaves) {
+    for (std::int32_t i = 1; i < 8; ++i)
+        AddSession({.start = 60 * i, .pages = 1 + i % 3, .spider = i == 5});
+    const std::int32_t t = pass.FirstTime();
+    phrases.emplace("blue shoes", StatOf({{1, t + 60}, {2, t + 120}, {2, t + 130}, {6, t + 360}}));
+    phrases.emplace("green hat", StatOf({{3, t + 180}, {5, t + 300}}));
+    RefererStatMap words, pages;
+    words.emplace("shoes", StatOf({{0, t}, {1, t + 60}, {2, t + 120}, {6, t + 360}}));
+    words.emplace("hat", StatOf({{3, t + 180}, {4, t + 240}, {5, t + 300}}));
+    pages.emplace("/index.html", StatOf({{0, t}, {4, t + 240}, {7, t + 420}}));
+    struct Left {
+        std::map<std::string, std::vector<std::vector<unsigned char>>> tables;
+        std::map<std::string, std::string> files;
+        std::vector<std::string> messages;
+    };
+    const auto runOn = [&](int threads) {
+        TempDir folder;
+        EngineDocument document(folder.path());
+        document.threads = threads;
+        document.definitions.at(21).columns.clear(); // cannot be built
+        const auto task = [&](int id, int kind, const RefererStatMap* source) {
+            return TaskOf(document.definitions.at(id), kind, source, &noFilter);
+        };
+        const std::filesystem::path store = folder / "General.db";
+        quarn::ReportEngine engine(document, "", store);
+        engine.SetClickPathStore(ClickPathStoreFor(store));
+        engine.SetOutputFolder(folder.path());
+        engine.SetEntryTable(&pass.Root());
+        engine.SetReportTasks({task(16, kReportKindKeyRowsPages, &pages),
+                               task(21, kReportKindKeyRows, &words), task(19, kReportKindKeyRows, &phrases),
+                               task(18, kReportKindKeyRows, &words), task(20, kReportKindKeyRows, &words),
+                               task(19, kReportKindKeyRows, &words)});
+        messages.Clear();
+        engine.GenerateReports(nullptr);
+        Left left;
+        for (const std::string table : {"r_16", "r_18", "r_19", "r_20", "r_21", kDistributionTable})
+            left.tables[table] = StoredRows(store, table);
+        for (const std::string table : {"TABLE_SEARCH_PHRASES", "TABLE_WORD_SETS"})
+            left.tables[table] = StoredRows(ClickPathStoreFor(store), table);
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            if (entry.path().filename().string().rfind("rUsrsRec_", 0) == 0)
+                left.files[entry.path().filename().string()] = ReadFileBytes(entry.path());
+        for (const auto& m : messages.shown())
+            left.messages.push_back(m.text);
+        return left;
+    };
+    const Left one = runOn(1), four = runOn(4);
+    ASSERT_FALSE(one.tables.at(kDistributionTable).empty());
+    ASSERT_EQ(one.messages.size(), 1u);
+    EXPECT_EQ(one.files.size(), 3u) << "16, 18 and 19 keep visitor records";
+    EXPECT_EQ(four.tables, one.tables);
+    EXPECT_EQ(four.files, one.files);
+    EXPECT_EQ(four.messages, one.messages);
+}
+
 TEST_F(ReportEngine, AStoreThatCannotBeCreatedStopsTheRunWithAClearError) {
     auto engine = std::make_unique<quarn::ReportEngine>(doc, "", dir / "missing" / "folder" / "General.db");
     engine->SetReportTasks({Phrases()});

@@ -85,6 +85,37 @@ TEST(AtomicFile, AReplacementKeepsThePermissionsAndAWrittenFileMovesInPlace) {
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"private"});
 }
 
+TEST(AtomicFile, AReplacementWrittenInPiecesMovesInPlaceOnlyWhenFinished) {
+    test::TempDir dir;
+    const auto file = dir.Write("records", "old");
+    ::chmod(file.c_str(), 0640);
+    {
+        ReplacementWriter w;
+        ASSERT_TRUE(w.Open(file));
+        ASSERT_TRUE(w.Append("....tail"));
+        ASSERT_TRUE(w.Overwrite(0, "head"));
+        const auto written = w.Finish();
+        ASSERT_FALSE(written.empty());
+        EXPECT_EQ(test::ReadFileBytes(file), "old") << "in place only when committed";
+        ASSERT_TRUE(CommitReplacement(written, file));
+    }
+    EXPECT_EQ(test::ReadFileBytes(file), "headtail");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    {
+        ReplacementWriter abandoned;
+        ASSERT_TRUE(abandoned.Open(file));
+        abandoned.Append("never finished");
+    }
+    ReplacementWriter nowhere;
+    EXPECT_FALSE(nowhere.Open(dir / "no-such-folder" / "f"));
+    EXPECT_FALSE(nowhere.Append("x"));
+    EXPECT_TRUE(nowhere.Finish().empty());
+    EXPECT_EQ(test::ReadFileBytes(file), "headtail");
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"records"}) << "no stray replacement";
+}
+
 TEST(AtomicFile, APrivateReplacementIsTheOwnersOnlyWhateverTheOldFileAllowed) {
     test::TempDir dir;
     const auto shared = dir.Write("shared", "old");

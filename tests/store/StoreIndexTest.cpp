@@ -119,6 +119,45 @@ TEST_F(StoreIndex, EqualKeysInPageOrder) {
     EXPECT_EQ(Lookup(9, 1), std::vector<std::uint32_t>{4});
 }
 
+// Many keys at once read what one look-up per key reads, key after key, also across the blocks
+// the file is read in, for repeated, missing and deleted keys.
+TEST_F(StoreIndex, ManyKeysAtOnceAgreeWithOneLookUpEach) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> rows;
+    for (std::uint32_t i = 0; i < 60000; ++i)
+        rows.emplace_back(i, (i * 7919) % 20011); // about three records a value, far apart
+    InsertPairs(rows);
+    const std::int32_t page = le::GetI32(Bytes().data() + 1024 + 72);
+    ASSERT_EQ(db.UpdateRecords(path, "T", {OffsetWrite{page + 4 + 9 * 5, {'*'}}}, 1, true), 0);
+    ASSERT_EQ(db.createIndex(path, "T", 1, true, false), 0);
+    std::vector<std::int32_t> keys = {(5 * 7919) % 20011, 19999, 3, 3, 20011, 0, 12345};
+    for (std::int32_t k = 20010; k >= 0; k -= 97)
+        keys.push_back(k);
+    DBResultSet all(KeyValueFields());
+    std::vector<std::int32_t> counts;
+    const int n = db.selectFromIndexForKeys(path, "T", all, keys, 1, counts);
+    ASSERT_EQ(n, static_cast<int>(all.getCount()));
+    ASSERT_EQ(counts.size(), keys.size());
+    std::vector<std::uint32_t> expected;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto one = Lookup(static_cast<std::uint32_t>(keys[i]), 1);
+        EXPECT_EQ(counts[i], static_cast<std::int32_t>(one.size())) << keys[i];
+        expected.insert(expected.end(), one.begin(), one.end());
+    }
+    EXPECT_EQ(KeysOf(all), expected);
+    EXPECT_EQ(counts[4], 0); // no such value
+    EXPECT_EQ(counts[0], 2); // one of its three records deleted
+
+    // Without an index on the field nothing is read; without an index file it is reported once.
+    DBResultSet none(KeyValueFields());
+    EXPECT_EQ(db.selectFromIndexForKeys(path, "T", none, keys, 0, counts), 0);
+    ASSERT_EQ(db.deleteIndex(path, "T"), 0);
+    messages.Clear();
+    EXPECT_EQ(db.selectFromIndexForKeys(path, "T", none, keys, 1, counts), -1);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_TRUE(messages.Saw("Error, cannot open index file"));
+    EXPECT_EQ(counts, std::vector<std::int32_t>(keys.size(), 0));
+}
+
 TEST_F(StoreIndex, RangeReadsFromTheFirstKeyNotBelowUpToTheBound) {
     InsertPairs({{1, 30}, {2, 10}, {3, 20}});
     ASSERT_EQ(db.createIndex(path, "T", 1, true, false), 0);
@@ -316,6 +355,9 @@ TEST_F(StoreIndex, DamagedIndexFilesGiveNoRecords) {
         EXPECT_LE(db.selectFromIndex(path, "T", rs, &key, 0, true), 0) << c.what;
         EXPECT_LE(db.selectFromIndexRange(path, "T", rs, &key, 0, true, nullptr, -1, -1), 0) << c.what;
         EXPECT_LE(db.readFromIndex(path, "T", rs, -1, 0, 0), 0) << c.what;
+        std::vector<std::int32_t> counts;
+        EXPECT_LE(db.selectFromIndexForKeys(path, "T", rs, std::vector<std::int32_t>{20, 10}, 0, counts), 0)
+            << c.what;
         EXPECT_EQ(rs.getCount(), 0u) << c.what;
         db.hasIndex(path, "T", 0);
     }

@@ -2,6 +2,7 @@
 // they are read: the maps follow every referral, whenever and however often they are built.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,52 @@ TEST_F(RefererTallyTest, MapsFollowReferralsAnalysedAfterTheyWereBuilt) {
     EXPECT_EQ(stats.pages.at("/a").sessions.Numbers(), (std::vector<std::int32_t>{0, 1}));
     EXPECT_EQ(stats.pages.at("/b").engineVisits.at("Bing"), 1);
     EXPECT_EQ(stats.externalReferrers.at("www.links.example.org").details.size(), 1u);
+}
+
+// The statistics derived on several threads are those derived on one.
+TEST_F(RefererTallyTest, StatisticsDerivedSideBySideAreThoseDerivedInTurn) {
+    const auto analyse = [&](RefererManager& m) {
+        const char* referrers[] = {"http://www.google.com/search?q=red+lamp+shade",
+                                   "http://www.bing.com/search?q=lamp", "http://links.example.org/x",
+                                   "http://www.google.com/search?q=blue+lamp", "-"};
+        for (std::int32_t i = 0; i < 60; ++i) {
+            m.SetCurrentPageText(i % 3 ? "/a" : "/b");
+            m.AnalyseReferrer(0, referrers[i % 5], session_, i / 2, i % 2 == 0,
+                              ReferrerPageHit{1, 1000 - i, false}, 0, 1, i % 5 != 4, false);
+        }
+    };
+    // Every entry as text: counts, sessions, visits and sub-entries.
+    const auto text = [](const RefererStatMap& map) {
+        std::map<std::string, std::string> out;
+        for (const auto& [key, st] : map) {
+            std::string& t = out[key];
+            t = std::to_string(st.visitCount) + "/" + std::to_string(st.cookieSessions) + ":";
+            for (std::int32_t n : st.sessions)
+                t += std::to_string(n) + ",";
+            for (const RefererVisit& v : st.visits)
+                t += std::to_string(v.time) + "@" + std::to_string(v.session) + ",";
+            for (const SubStatMap* subs : {&st.pages, &st.phrases, &st.details})
+                for (const auto& [sub, stat] : std::map<std::string, SubStat>(subs->begin(), subs->end()))
+                    t += "|" + sub + "=" + std::to_string(stat.count) + "x" +
+                         std::to_string(stat.sessions.Size());
+        }
+        return out;
+    };
+    RefererManager four{"/p", definitions_, "/data", document_};
+    four.SetSearchEngines(engines_);
+    analyse(manager_);
+    analyse(four);
+    manager_.CompleteStatistics(1);
+    four.CompleteStatistics(4);
+    const RefererStatistics &a = manager_.Statistics(), &b = four.Statistics();
+    ASSERT_FALSE(a.wordSets.empty());
+    ASSERT_FALSE(a.pageByWordSet.empty());
+    for (const auto member :
+         {&RefererStatistics::phrases, &RefererStatistics::pages, &RefererStatistics::words,
+          &RefererStatistics::wordSets, &RefererStatistics::pageByWordSet, &RefererStatistics::engineByPage,
+          &RefererStatistics::externalReferrers})
+        EXPECT_EQ(text(b.*member), text(a.*member));
+    EXPECT_EQ(b.wordSetTexts, a.wordSetTexts);
 }
 
 } // namespace
