@@ -79,9 +79,9 @@ class ClickFraudEngine {
     // The paid visitors and their counts.
     const PaidVisitorData& Visitors() const { return visitors_; }
     PaidVisitorData& Visitors() { return visitors_; }
-    // Rows of the report with their sessions, and every session of all rows.
+    // Rows of the report with their sessions, and every session of all rows (ascending, each once).
     const ReportRowSessions& RowSessions() const { return rowSessions_; }
-    const std::set<std::int32_t>& ReportSessions() const { return reportSessions_; }
+    const std::vector<std::int32_t>& ReportSessions() const { return reportSessions_; }
     // The conversion column: type -1 when none was chosen.
     std::int32_t ConversionGoalType() const { return conversion_.type; }
     const std::string& ConversionTarget() const { return conversion_.target; }
@@ -111,7 +111,9 @@ class ClickFraudEngine {
 
   private:
     void Status(const std::string& text) const;
-    bool LoadDetailAndReferrers();
+    struct ReportDetail;
+    static ReportDetail ReadReportDetail(const ClickAbuseSources& sources);
+    bool LoadDetailAndReferrers(ReportDetail& detail);
     void LoadCountryPageCounts();
 
     ClickAbuseSources sources_;
@@ -123,7 +125,7 @@ class ClickFraudEngine {
     std::map<std::int32_t, std::string> browserNames_;
     PaidVisitorData visitors_;
     ReportRowSessions rowSessions_;
-    std::set<std::int32_t> reportSessions_;
+    std::vector<std::int32_t> reportSessions_;
     ConversionGoal conversion_;
     std::unique_ptr<Action> conversionGoal_; // a copy of the chosen goal, for types 50 and 11
     std::map<std::string, std::int64_t> countryPageCounts_;

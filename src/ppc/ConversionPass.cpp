@@ -189,16 +189,17 @@ int FindConversions(const std::filesystem::path& path, const ConversionGoal& goa
 
     if (type != kActionComingBack) {
         if (store.getFieldsFromTable(path, kClickPathDetailTable, detailFields) != 0) return -1;
-        DBResultSet detail(detailFields);
-        if (store.select(path, kClickPathDetailTable, detail.getRecordSize(), detail) != 0) return -1;
-        const std::size_t rows = detail.getCount();
+        // A hit too short for the fields read here belongs to no layout the pass knows.
+        if (DBResultSet(detailFields).getRecordSize() < kDetailShortRef + 4) return -1;
+        const int stored = store.getNbRecords(path, kClickPathDetailTable);
+        const std::size_t rows = stored > 0 ? static_cast<std::size_t>(stored) : 0;
         const char* step = "Computing conversion rates, please wait: step 1, reading pages hits:";
         std::size_t done = 0;
-        for (bool ok = detail.moveFirst(); ok; ok = detail.moveNext(), ++done) {
-            if (done % 5000 == 0) Progress(status, step, done, rows);
-            const unsigned char* p = detail.getCurrentRecord();
+        // The hits go by as the pages are read: the pass holds the sessions, never the hits.
+        const auto visit = [&](const unsigned char* p) {
+            if (done++ % 5000 == 0) Progress(status, step, done - 1, rows);
             const std::int32_t s = le::GetI32(p + kDetailSession);
-            if (!inRange(s)) continue;
+            if (!inRange(s)) return;
             const std::uint16_t ext = le::GetU16(p + kDetailExt);
             // A referrer row's URL_ID numbers a referring page, not a page of the site.
             const std::int32_t url = (ext & kReferrerRowFlag) != 0 ? -1 : le::GetI32(p + kDetailUrl);
@@ -235,7 +236,8 @@ int FindConversions(const std::filesystem::path& path, const ConversionGoal& goa
             default:
                 break;
             }
-        }
+        };
+        if (store.forEachRecord(path, kClickPathDetailTable, visit) != 0) return -1;
     }
 
     DBResultSet master(masterFields);

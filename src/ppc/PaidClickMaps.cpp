@@ -10,13 +10,13 @@ bool HasQuickClicks(const std::vector<PpcUserClick>& clicks) {
 }
 
 PaidClickMaps BuildClickMaps(const std::string& rowText, const ReportRowSessions& rows,
-                             const std::set<std::int32_t>& reportSessions,
+                             const std::vector<std::int32_t>& reportSessions,
                              std::map<std::int32_t, PpcUserSession>& paidSessions,
                              const std::map<std::int32_t, std::string>& clickReferrers, int reportId,
                              const CountryLookup& country) {
     std::vector<std::int32_t> sessions;
     if (rowText == kAllRowsText) {
-        sessions.assign(reportSessions.begin(), reportSessions.end());
+        sessions = reportSessions;
     } else {
         for (const auto& [text, list] : rows)
             if (text == rowText) {

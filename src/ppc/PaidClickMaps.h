@@ -50,11 +50,11 @@ using ReportRowSessions = std::vector<std::pair<std::string, std::vector<std::in
 inline constexpr const char* kAllRowsText = "All";
 
 // Files the paid clicks of the sessions of rowText (kAllRowsText: every session of
-// reportSessions, ascending) into new maps; sessions without a paid visitor are passed over.
+// reportSessions, ascending and each once) into new maps; sessions without a paid visitor are passed over.
 // For the paid-search report a session with three clicks less than 60 s after the one
 // before gets marked in paidSessions.
 PaidClickMaps BuildClickMaps(const std::string& rowText, const ReportRowSessions& rows,
-                             const std::set<std::int32_t>& reportSessions,
+                             const std::vector<std::int32_t>& reportSessions,
                              std::map<std::int32_t, PpcUserSession>& paidSessions,
                              const std::map<std::int32_t, std::string>& clickReferrers, int reportId,
                              const CountryLookup& country);

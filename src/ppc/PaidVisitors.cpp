@@ -1,6 +1,7 @@
 #include "ppc/PaidVisitors.h"
 
 #include <cctype>
+#include <unordered_map>
 
 #include "output/ReportEngine.h"
 #include "platform/Messages.h"
@@ -72,7 +73,7 @@ PaidVisitorData LoadPaidVisitors(const std::filesystem::path& file, int reportId
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return data;
     const bool search = reportId == kPaidSearchReportId;
-    std::map<std::string, std::int32_t> referrerIds;
+    std::unordered_map<std::string, std::int32_t> referrerIds;
     std::string content;
     ReadWorkFile(file, content);
     std::int32_t lineNumber = 0;
@@ -90,8 +91,8 @@ PaidVisitorData LoadPaidVisitors(const std::filesystem::path& file, int reportId
         PpcUserSession user;
         user.session = line.sessionNumber;
         user.marked = line.marked;
-        user.address = line.clientAddress;
-        user.cookie = line.visitorCookie.empty() ? "-" : line.visitorCookie;
+        user.address = std::move(line.clientAddress);
+        user.cookie = line.visitorCookie.empty() ? std::string("-") : std::move(line.visitorCookie);
         user.spiderFlag = line.spiderMark;
         user.isIpv6 = line.ipv6Mark;
         user.browserId = line.browserNumber;
@@ -121,7 +122,6 @@ PaidVisitorData LoadPaidVisitors(const std::filesystem::path& file, int reportId
                 auto& perSession = data.keywordAddressHits[phrase];
                 auto [hit, added] = perSession.try_emplace(user.session, user.address, 0);
                 ++hit->second.second;
-                ++data.keywordHits[phrase];
             }
             if (!search) {
                 phrase.clear();
@@ -134,8 +134,17 @@ PaidVisitorData LoadPaidVisitors(const std::filesystem::path& file, int reportId
             click.phrase = std::move(phrase);
             user.clicks.push_back(std::move(click));
         }
-        data.paidSessions.try_emplace(user.session, std::move(user));
+        // The file lists the sessions in order: each goes after the last one without a search.
+        data.paidSessions.try_emplace(data.paidSessions.end(), user.session, std::move(user));
     });
+    // Each click counted for a phrase is one of its sessions' clicks: the totals come from those
+    // counts in key order, without a second look-up per click.
+    for (const auto& [phrase, sessions] : data.keywordAddressHits) {
+        std::int32_t clicks = 0;
+        for (const auto& [session, hit] : sessions)
+            clicks += hit.second;
+        data.keywordHits.emplace_hint(data.keywordHits.end(), phrase, clicks);
+    }
     if (data.damagedLines > 0)
         ShowMessage(std::to_string(data.damagedLines) + " damaged line(s) of the paid-visitor file " +
                     file.string() + " were skipped");

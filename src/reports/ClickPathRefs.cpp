@@ -11,17 +11,27 @@ namespace quarn {
 
 namespace {
 
+// Words at a word position of an open file; false when the file ends first.
+bool ReadWordsAt(std::ifstream& in, std::size_t position, std::size_t count,
+                 std::vector<std::int32_t>& words) {
+    std::vector<char> bytes(count * 4);
+    in.seekg(static_cast<std::streamoff>(position * 4));
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return false;
+    words.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        words[i] = le::GetI32(bytes.data() + 4 * i);
+    return true;
+}
+
 bool ReadWords(const std::filesystem::path& file, std::vector<std::int32_t>& words) {
     words.clear();
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return true;
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    words.reserve(bytes.size() / 4);
-    for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4)
-        words.push_back(le::GetI32(bytes.data() + i));
-    return true;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec) return false;
+    return ReadWordsAt(in, 0, static_cast<std::size_t>(size / 4), words);
 }
 
 std::vector<char> ToBytes(const std::vector<std::int32_t>& words) {
@@ -43,18 +53,14 @@ template <class F> void ForEachBlock(const std::vector<std::int32_t>& w, F f) {
     }
 }
 
-RefRows RowsOf(const std::vector<std::int32_t>& w, std::size_t begin, std::size_t end) {
+// The rows of a block's words without its head.
+RefRows RowsOf(const std::vector<std::int32_t>& w) {
     RefRows rows;
-    std::size_t p = begin + 2;
-    while (p + 2 <= end) {
-        const std::int32_t row = w[p];
-        const std::int64_t n = w[p + 1];
-        if (n < 0 || p + 2 + static_cast<std::size_t>(n) > end) break;
-        // The first row of a number in a block is the one the list view shows.
-        rows.emplace(row, std::vector<std::int32_t>(w.begin() + static_cast<std::ptrdiff_t>(p + 2),
-                                                    w.begin() + static_cast<std::ptrdiff_t>(p + 2 + n)));
-        p += 2 + static_cast<std::size_t>(n);
-    }
+    ForEachRefRow(w.data(), w.data() + w.size(),
+                  [&rows](std::int32_t row, const std::int32_t* refs, std::size_t n) {
+                      // The first row of a number in a block is the one the list view shows.
+                      rows.emplace(row, std::vector<std::int32_t>(refs, refs + n));
+                  });
     return rows;
 }
 
@@ -103,15 +109,40 @@ bool ClickPathRefBlock::Close() {
     return AppendWords(file_, words_);
 }
 
-std::optional<RefRows> ReadRefBlock(const std::filesystem::path& file, std::int32_t reportId) {
-    std::vector<std::int32_t> w;
-    if (!ReadWords(file, w)) return std::nullopt;
-    std::optional<RefRows> found;
+std::optional<std::vector<std::int32_t>> ReadRefBlockWords(const std::filesystem::path& file,
+                                                           std::int32_t reportId) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return std::nullopt;
+    const auto size = std::filesystem::file_size(file, ec);
+    std::ifstream in(file, std::ios::binary);
+    if (ec || !in) return std::nullopt;
+    // Unbuffered: only the block heads and the one block are read, not the whole file.
+    in.rdbuf()->pubsetbuf(nullptr, 0);
+    const std::size_t total = static_cast<std::size_t>(size / 4);
     // Later runs append their blocks: the newest block of the report holds its current rows.
-    ForEachBlock(w, [&](std::int32_t id, std::size_t b, std::size_t e) {
-        if (id == reportId) found = RowsOf(w, b, e);
-    });
-    return found;
+    std::optional<std::size_t> newest;
+    std::size_t newestLength = 0;
+    std::vector<std::int32_t> head;
+    for (std::size_t pos = 0; pos + 2 <= total;) {
+        if (!ReadWordsAt(in, pos, 2, head)) return std::nullopt;
+        const std::int64_t len = head[1];
+        if (len < 0 || pos + 2 + static_cast<std::size_t>(len) > total) break;
+        if (head[0] == reportId) {
+            newest = pos + 2;
+            newestLength = static_cast<std::size_t>(len);
+        }
+        pos += 2 + static_cast<std::size_t>(len);
+    }
+    if (!newest) return std::nullopt;
+    std::vector<std::int32_t> words;
+    if (!ReadWordsAt(in, *newest, newestLength, words)) return std::nullopt;
+    return words;
+}
+
+std::optional<RefRows> ReadRefBlock(const std::filesystem::path& file, std::int32_t reportId) {
+    auto words = ReadRefBlockWords(file, reportId);
+    if (!words) return std::nullopt;
+    return RowsOf(*words);
 }
 
 std::vector<std::int32_t> ReadRowRefs(const std::filesystem::path& file, std::int32_t reportId,

@@ -43,6 +43,22 @@ class ClickPathRefBlock {
 // The rows of the newest block of the report; nullopt when the file holds none (or is missing).
 // A damaged tail (a block longer than the file) ends the walk.
 std::optional<RefRows> ReadRefBlock(const std::filesystem::path& file, std::int32_t reportId);
+// The same block as it is stored, without its head: row, count, that many references, row
+// after row (a row number may come twice; the first is the one shown). Only the block heads
+// and that block are read.
+std::optional<std::vector<std::int32_t>> ReadRefBlockWords(const std::filesystem::path& file,
+                                                           std::int32_t reportId);
+// Calls f(row, references, count) for each whole row of a block's words, in block order; a row
+// longer than the words ends the walk.
+template <class F> void ForEachRefRow(const std::int32_t* begin, const std::int32_t* end, F&& f) {
+    const std::int32_t* p = begin;
+    while (end - p >= 2) {
+        const std::int64_t n = p[1];
+        if (n < 0 || n > end - p - 2) break;
+        f(p[0], p + 2, static_cast<std::size_t>(n));
+        p += 2 + n;
+    }
+}
 // The references of one row of the newest block; empty when the row or block is missing.
 std::vector<std::int32_t> ReadRowRefs(const std::filesystem::path& file, std::int32_t reportId,
                                       std::int32_t row);

@@ -59,20 +59,25 @@ std::string EscapeFieldText(std::string_view text, std::string_view separators) 
 }
 
 std::string UnescapeWorkFileText(std::string_view text) {
+    std::size_t slash = text.find('\\');
+    if (slash == std::string_view::npos) return std::string(text);
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 2 < text.size()) {
-            const int hi = HexValue(text[i + 1]);
-            const int lo = HexValue(text[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out += static_cast<char>(hi * 16 + lo);
-                i += 2;
-                continue;
-            }
+    std::size_t from = 0;
+    // The plain runs between escapes are copied whole.
+    for (; slash != std::string_view::npos; slash = text.find('\\', from)) {
+        out.append(text.substr(from, slash - from));
+        const int hi = slash + 2 < text.size() ? HexValue(text[slash + 1]) : -1;
+        const int lo = hi >= 0 ? HexValue(text[slash + 2]) : -1;
+        if (lo >= 0) {
+            out += static_cast<char>(hi * 16 + lo);
+            from = slash + 3;
+        } else {
+            out += '\\';
+            from = slash + 1;
         }
-        out += text[i];
     }
+    out.append(text.substr(from));
     return out;
 }
 
@@ -101,7 +106,14 @@ bool ReadWorkFile(const std::filesystem::path& path, std::string& text) {
     if (!std::filesystem::is_regular_file(path, ec)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // One read of the size the file has, then whatever it grew by meanwhile.
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > 0) {
+        text.resize(static_cast<std::size_t>(size));
+        in.read(text.data(), static_cast<std::streamsize>(size));
+        text.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    if (in) text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
 }
 

@@ -118,6 +118,11 @@ class DBInterface {
     // received a record or its pages are damaged (reported).
     int select(const StorePath& path, std::string_view table, int recordSize, DBResultSet& out,
                bool contiguous = false);
+    // Hands each live record (its recordSize() bytes after the flag byte, valid during the call)
+    // to visit in page order, holding one stretch of pages at a time rather than the table: 0;
+    // -1 as select, possibly after some records were visited.
+    int forEachRecord(const StorePath& path, std::string_view table,
+                      const std::function<void(const unsigned char* record)>& visit);
     // Appends the live records first .. first + count - 1 (0-based, in page order) and reads no
     // page after the last of them: 0 (also when the table holds fewer); -1 when the table does
     // not exist or a page on the way is damaged (reported).

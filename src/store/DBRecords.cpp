@@ -174,6 +174,20 @@ int DBInterface::select(const StorePath& path, std::string_view table, int recor
     return ok ? 0 : -1;
 }
 
+int DBInterface::forEachRecord(const StorePath& path, std::string_view table,
+                               const std::function<void(const unsigned char* record)>& visit) {
+    DBFile& f = requireFile(path, "select", table);
+    TableDef* t = f.find(table);
+    if (!t || t->head.firstDataPage == 0) return -1;
+    const int L = t->recordLength;
+    const bool ok = f.walkPages(*t, [&](PageView& v, bool&) {
+        for (std::int32_t o = kDataPageFirstRecord; o + L <= v.recordsEnd; o += L)
+            if (v.bytes[o] != kDeletedFlag) visit(v.bytes + o + 1);
+        return true;
+    });
+    return ok ? 0 : -1;
+}
+
 int DBInterface::selectRange(const StorePath& path, std::string_view table, std::size_t first,
                              std::size_t count, DBResultSet& out) {
     DBFile& f = requireFile(path, "select", table);

@@ -83,7 +83,7 @@ TEST_F(ClickFraudEngineTest, LoadsRowsVisitorsAndReferenceData) {
     ASSERT_EQ(engine.RowSessions().size(), 2u);
     EXPECT_EQ(engine.RowSessions()[0].first, "alpha.test");
     EXPECT_EQ(engine.RowSessions()[0].second, (std::vector<std::int32_t>{11, 13}));
-    EXPECT_EQ(engine.ReportSessions(), (std::set<std::int32_t>{11, 12, 13}));
+    EXPECT_EQ(engine.ReportSessions(), (std::vector<std::int32_t>{11, 12, 13}));
     EXPECT_EQ(engine.Visitors().paidVisitorCount, 3);
     EXPECT_EQ(engine.Proxies().count("10.0.0.2"), 1u);
     EXPECT_NE(std::find(status.begin(), status.end(), "Loading proxies, please wait"), status.end());
@@ -96,6 +96,22 @@ TEST_F(ClickFraudEngineTest, LoadsRowsVisitorsAndReferenceData) {
     // The click-path store is missing: the pass stops and nobody is converted.
     ScriptedMessages messages;
     EXPECT_EQ(engine.FindConversions(), -1);
+}
+
+// A later run's block replaces the earlier one; in it a row number met twice keeps its first
+// references, rows may come in any order, and a session may be -1 (an excluded robot) or far from
+// the others.
+TEST_F(ClickFraudEngineTest, RowsTakeTheFirstReferencesOfTheirNumberInTheNewestBlock) {
+    ClickPathRefBlock block(ClickPathRefsFile(store), 21);
+    block.AddRow(2, {12, -1, 2000000000});
+    block.AddRow(1, {13, 11});
+    block.AddRow(1, {7});
+    ASSERT_TRUE(block.Close());
+    ClickFraudEngine engine(Sources(), {});
+    ASSERT_EQ(engine.RowSessions().size(), 2u);
+    EXPECT_EQ(engine.RowSessions()[0].second, (std::vector<std::int32_t>{13, 11}));
+    EXPECT_EQ(engine.RowSessions()[1].second, (std::vector<std::int32_t>{12, -1, 2000000000}));
+    EXPECT_EQ(engine.ReportSessions(), (std::vector<std::int32_t>{-1, 11, 12, 13, 2000000000}));
 }
 
 TEST_F(ClickFraudEngineTest, CancelAndNone) {

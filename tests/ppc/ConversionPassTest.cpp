@@ -215,6 +215,31 @@ TEST_F(ConversionPass, StopsEarlyWithEveryFlagCleared) {
     EXPECT_EQ(FindConversions(dir / "none.db", Goal(kActionComingBack, "30"), sessions), -1);
     EXPECT_TRUE(messages.Saw("cannot open database"));
 
+    // Hits too short for the fields the pass reads: it stops rather than read past them.
+    const auto shortHits = dir / "short.db";
+    {
+        DBInterface store;
+        ASSERT_EQ(store.createDatabase(shortHits), 0);
+        ASSERT_EQ(store.openDatabase(shortHits), 0);
+        ASSERT_EQ(AppendNumberedTexts(store, shortHits, kPagesTable, {{3, "/thanks.html"}}, 1), 0);
+        ASSERT_EQ(store.createTable(shortHits, kClickPathDetailTable,
+                                    {PrimaryKeyField(), FieldDescriptor(FT_NUMERIC, 4, "SESSION")}),
+                  0);
+        unsigned char hit[9] = {' '};
+        le::PutI32(hit + 1, 1);
+        le::PutI32(hit + 5, 3);
+        ASSERT_EQ(store.insertRecord(shortHits, kClickPathDetailTable, hit, sizeof hit), 0);
+        ASSERT_EQ(store.createTable(shortHits, kClickPathMasterTable, ClickPathMasterFields(11)), 0);
+        unsigned char master[41] = {' '};
+        le::PutI32(master + 1, 3);
+        le::PutI32(master + 5, 3);
+        ASSERT_EQ(store.insertRecord(shortHits, kClickPathMasterTable, master, sizeof master), 0);
+        ASSERT_EQ(store.createIndex(shortHits, kClickPathMasterTable, 1, true, false), 0);
+        store.closeDatabase(shortHits);
+    }
+    EXPECT_EQ(FindConversions(shortHits, Goal(kActionVisitPage, "/thanks.html"), sessions), -1);
+    EXPECT_TRUE(Converted(sessions).empty());
+
     // The index of the sessions cannot be read: the pass ends with -1, the program goes on.
     const auto index = DBInterface::indexFileFor(path, kClickPathMasterTable);
     ASSERT_TRUE(std::filesystem::exists(index)) << index;

@@ -48,6 +48,8 @@ TEST(ClickPathRefs, TheNewestBlockOfAReportWinsOverTwoRuns) {
     }
     EXPECT_EQ(ReadRowRefs(file, 2, 1), (std::vector<std::int32_t>{100}));
     EXPECT_EQ(ReadRowRefs(file, 38, 1), (std::vector<std::int32_t>{101}));
+    EXPECT_EQ(ReadRefBlockWords(file, 2), (std::vector<std::int32_t>{1, 1, 100}));
+    EXPECT_FALSE(ReadRefBlockWords(file, 3));
 
     ASSERT_TRUE(ReplaceRefBlock(file, 38, {{1, {7}}, {2, {8, 9}}}));
     EXPECT_EQ(ReadRowRefs(file, 38, 2), (std::vector<std::int32_t>{8, 9}));
@@ -64,6 +66,7 @@ TEST(ClickPathRefs, ADamagedTailEndsTheWalkWithoutReadingPastTheFile) {
     le::PutI32(tail.data() + 4, 1000000); // a length far past the end
     dir.Write(kClickPathRefsName, bytes + tail);
     EXPECT_EQ(ReadRowRefs(file, 5, 1), (std::vector<std::int32_t>{3}));
+    EXPECT_EQ(ReadRefBlockWords(file, 5), (std::vector<std::int32_t>{1, 1, 3}));
     EXPECT_FALSE(ReadRefBlock(dir / "missing", 5));
 }
 

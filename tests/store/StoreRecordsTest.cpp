@@ -130,6 +130,31 @@ TEST_F(StoreRecords, EmptyAndMissingTables) {
     EXPECT_EQ(db.getNbRecords(path, "NONE"), -1);
     EXPECT_EQ(db.getLastRecord(path, "NONE", rs), -1);
     EXPECT_EQ(rs.getCount(), 0u);
+    int visited = 0;
+    EXPECT_EQ(db.forEachRecord(path, "EMPTY", [&](const unsigned char*) { ++visited; }), -1);
+    EXPECT_EQ(db.forEachRecord(path, "NONE", [&](const unsigned char*) { ++visited; }), -1);
+    EXPECT_EQ(visited, 0);
+}
+
+// Over two pages with a deleted record between, the visit hands over the bytes select copies, in
+// the same order.
+TEST_F(StoreRecords, ForEachRecordVisitsWhatSelectReturns) {
+    ASSERT_EQ(db.createTable(path, "T", KeyValueFields()), 0);
+    InsertKeys("T", Range(1, 8000));
+    const std::int32_t page = FirstDataPage(Bytes(), 1024);
+    ASSERT_EQ(db.UpdateRecords(path, "T", {OffsetWrite{page + 4 + 9, {'*'}}}, 1, true), 0);
+    DBResultSet set(KeyValueFields());
+    ASSERT_EQ(db.select(path, "T", 8, set), 0);
+    ASSERT_EQ(set.getCount(), 7999u);
+    std::vector<std::string> visited;
+    ASSERT_EQ(db.forEachRecord(
+                  path, "T",
+                  [&](const unsigned char* r) { visited.emplace_back(reinterpret_cast<const char*>(r), 8); }),
+              0);
+    ASSERT_EQ(visited.size(), set.getCount());
+    std::size_t i = 0;
+    for (bool ok = set.moveFirst(); ok; ok = set.moveNext(), ++i)
+        ASSERT_EQ(visited[i], std::string(reinterpret_cast<const char*>(set.getCurrentRecord()), 8)) << i;
 }
 
 TEST_F(StoreRecords, ContiguousAndListSelectsAgree) {
@@ -354,6 +379,7 @@ TEST_F(StoreRecords, DamagedDataPagesFailTheSelect) {
         ASSERT_EQ(other.openDatabase(p), 0) << c.what;
         DBResultSet rs(KeyValueFields());
         EXPECT_EQ(other.select(p, "T", 8, rs), -1) << c.what;
+        EXPECT_EQ(other.forEachRecord(p, "T", [](const unsigned char*) {}), -1) << c.what;
         EXPECT_TRUE(messages.Saw("is damaged")) << c.what;
         EXPECT_EQ(ReadFileBytes(p), b) << c.what;
     }
