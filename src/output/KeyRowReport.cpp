@@ -33,6 +33,7 @@
 #include "store/LookupCaches.h"
 #include "store/ReportFieldCode.h"
 #include "util/PhraseWords.h"
+#include "util/WorkBeside.h"
 #include "visitors/CookieManager.h"
 #include "visitors/RunDictionaryLoads.h"
 
@@ -65,38 +66,6 @@ struct GoalColumn {
     bool comingBack = false;
     bool windowed = false;
     std::int32_t from = -1, to = -1;
-};
-
-// A computation beside the caller's, joined by Finish (which throws its error) or on exit.
-class FeedOnExit {
-  public:
-    FeedOnExit() = default;
-    FeedOnExit(const FeedOnExit&) = delete;
-    FeedOnExit& operator=(const FeedOnExit&) = delete;
-    ~FeedOnExit() {
-        if (thread_.joinable()) thread_.join();
-    }
-    void Start(std::function<void()> work) {
-        try {
-            thread_ = std::thread([this, work] {
-                try {
-                    work();
-                } catch (...) {
-                    failure_ = std::current_exception();
-                }
-            });
-        } catch (const std::system_error&) {
-            work(); // no thread to be had: here and now
-        }
-    }
-    void Finish() {
-        if (thread_.joinable()) thread_.join();
-        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
-    }
-
-  private:
-    std::thread thread_;
-    std::exception_ptr failure_;
 };
 
 } // namespace
@@ -263,7 +232,7 @@ void KeyRowBuilder::Build() {
               [](const auto* a, const auto* b) { return a->first < b->first; });
     // The keyword optimiser takes every phrase in key order and shares nothing with the rows:
     // with threads to spare it is fed beside them.
-    FeedOnExit feeding;
+    WorkBeside feeding;
     if (ReportKeywordOptimizer* optimizer = id_ == 19 ? e_.doc_.KeywordOptimizer() : nullptr) {
         const auto feed = [this, optimizer, &entries] {
             optimizer->SetupConversionTarget(def_);

@@ -12,6 +12,7 @@
 #include "util/PhraseWords.h"
 #include "util/SiteContext.h"
 #include "util/UrlFunctions.h"
+#include "util/WorkBeside.h"
 #include "visitors/ShortReferrer.h"
 
 namespace quarn {
@@ -243,39 +244,6 @@ void GroupTriples(const std::vector<Triple>& triples, std::size_t keyCount, Begi
         }
     }
 }
-
-// A part of the statistics computed on a thread of its own; Finish (or the end of its scope)
-// waits for it, and Finish throws what it threw.
-class Beside {
-  public:
-    Beside() = default;
-    Beside(const Beside&) = delete;
-    Beside& operator=(const Beside&) = delete;
-    ~Beside() {
-        if (thread_.joinable()) thread_.join();
-    }
-    void Start(std::function<void()> part) {
-        try {
-            thread_ = std::thread([this, part] {
-                try {
-                    part();
-                } catch (...) {
-                    failure_ = std::current_exception();
-                }
-            });
-        } catch (const std::system_error&) {
-            part(); // no thread to be had: here and now
-        }
-    }
-    void Finish() {
-        if (thread_.joinable()) thread_.join();
-        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
-    }
-
-  private:
-    std::thread thread_;
-    std::exception_ptr failure_;
-};
 
 // Engines of one name share their entry: a second engine's sub-entry adds to the first's.
 void AddSub(SubStatMap& map, std::string key, SubStat&& sub) {
@@ -613,7 +581,7 @@ void RefererManager::CompleteStatistics(int threads) {
         BuildWordSetMaps(false);
         return;
     }
-    Beside words, sets;
+    WorkBeside words, sets;
     words.Start([this] { BuildWordMap(); });
     if (threads > 2) sets.Start([this, threads] { BuildWordSetMaps(threads > 3); });
     std::exception_ptr own;
@@ -752,7 +720,7 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside) {
                                          std::move(bySet));
         }
     };
-    Beside pages;
+    WorkBeside pages;
     if (pagesBeside)
         pages.Start(std::move(pageSide));
     else

@@ -1,0 +1,45 @@
+// One piece of work computed on a thread of its own beside the caller's.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+namespace quarn {
+
+// Finish (or the end of its scope) waits for the work, and Finish throws what the work threw.
+// When no thread can be had the work runs at Start, on the caller's thread.
+class WorkBeside {
+  public:
+    WorkBeside() = default;
+    WorkBeside(const WorkBeside&) = delete;
+    WorkBeside& operator=(const WorkBeside&) = delete;
+    ~WorkBeside() {
+        if (thread_.joinable()) thread_.join();
+    }
+    void Start(std::function<void()> work) {
+        try {
+            thread_ = std::thread([this, work] {
+                try {
+                    work();
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            work(); // no thread to be had: here and now
+        }
+    }
+    void Finish() {
+        if (thread_.joinable()) thread_.join();
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+  private:
+    std::thread thread_;
+    std::exception_ptr failure_;
+};
+
+} // namespace quarn
