@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QPixmap>
 #include <QWidget>
+#include <Qt>
 
 namespace quarn::test {
 
@@ -17,10 +18,11 @@ std::string ScreenshotFolder() {
 bool SaveScreenshot(QWidget& widget, const std::string& name) {
     const std::string folder = ScreenshotFolder();
     if (folder.empty()) return true;
-    // A window the test shows keeps the size it has; one shown here is laid out first.
+    // A window the test shows keeps the size it has; one shown here is laid out first, unless
+    // it sized itself (as the user then sees it).
     if (!widget.isVisible()) {
         widget.show();
-        widget.adjustSize();
+        if (!widget.testAttribute(Qt::WA_Resized)) widget.adjustSize();
     }
     QApplication::processEvents();
     const QString path = QDir(QString::fromStdString(folder)).filePath(QString::fromStdString(name) + ".png");
