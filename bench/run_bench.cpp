@@ -430,6 +430,7 @@ int main(int argc, char** argv) {
                 doc.ParseLog();
                 const auto t2 = Clock::now();
                 endStep(t2);
+                quarn::ProgressTextObserverHook() = {}; // it refers to this scope's step clock
                 const double run = std::chrono::duration<double>(t2 - t1).count();
                 const double open = std::chrono::duration<double>(t1 - t0).count();
                 const long long read = doc.run.recordsRead;
