@@ -249,13 +249,10 @@ void DBResultSet::emptyKeepingRoom() {
 }
 
 void DBResultSet::clearRecords() {
-    list_.clear();
-    listCursor_ = 0;
+    emptyKeepingRoom();
     buffer_.reset();
     contiguous_ = false;
     capacity_ = 0;
-    count_ = 0;
-    offset_ = 0;
 }
 
 } // namespace quarn

@@ -118,8 +118,8 @@ class DataLog : public LogFieldSource {
     // From here on ParseNextRecord takes NCSA records a thread of its own parsed a few blocks
     // ahead (other formats stay as they are). The caller sees what parsing in turn gives: a line
     // that needs more than the plain parse (a question or message for the user, a field-by-field
-    // fallback, the end of the input) is parsed on the caller's thread, in its turn. Rewind and
-    // the reader's end stop the thread.
+    // fallback, the end of the input) is parsed on the caller's thread, in its turn. Rewind, format
+    // detection and the reader's end stop the thread.
     void StartParsingAhead();
     bool ParseDateText(std::string_view text, std::tm& t);
     void ParseTimeText(std::string_view text, std::tm& t);

@@ -175,14 +175,16 @@ class DataLog::Ahead {
             // Whether this record's cookie is the first one checked, and what the check found.
             const bool checkedBefore = s.firstCookieChecked_;
             if (!checkedBefore) s.alphanumCookie_ = false;
+            const std::int64_t linesBefore = s.lineNumber_;
             try {
                 r = s.ParseNCSALine(complete);
             } catch (...) {
                 r = kParseSkip; // the main reader parses the line again and meets the fault itself
             }
             if (r != kParseRecord) {
-                // The line goes back: the main reader parses it in its turn.
-                if (r != kParseEnd) {
+                // The line goes back: the main reader parses it in its turn. A fault before the
+                // read leaves no line to give back.
+                if (r != kParseEnd && s.lineNumber_ > linesBefore) {
                     s.replay_ = true;
                     s.lineNumber_ -= 1;
                 }

@@ -53,6 +53,8 @@ bool IsFieldDelimiter(char c) {
 } // namespace
 
 bool DataLog::DetectLogFormat(int& dateOrder, int preselectedOrder, const std::string* sample) {
+    // The input restarts and the format may change: a shadow parsing ahead has to let go of both.
+    StopParsingAhead();
     ncsa_ = w3c_ = false;
     columns_.clear();
     bool referrerColumn = false;

@@ -248,6 +248,26 @@ TEST(LogReaderTest, ParsingAheadGivesWhatParsingInTurnGives) {
     }
 }
 
+// Detecting the format again restarts the input: a reader that was parsing ahead reads from the
+// first line on, not on from the records its thread had parsed before.
+TEST(LogReaderTest, DetectingAgainWhileParsingAheadStartsOver) {
+    TempDir dir;
+    std::string content;
+    for (int i = 0; i < 3000; ++i)
+        content += "10.0.0.1 - - [10/Oct/2011:10:00:00 +0000] \"GET /p" + std::to_string(i) +
+                   " HTTP/1.1\" 200 " + std::to_string(i) + " \"-\" \"agent\"\n";
+    DataLog log(dir.Write("a.log", content), {});
+    int order = -1;
+    ASSERT_TRUE(log.DetectLogFormat(order, -1));
+    log.StartParsingAhead();
+    bool complete = true;
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(log.ParseNextRecord(complete), kParseRecord);
+    ASSERT_TRUE(log.DetectLogFormat(order, -1));
+    ASSERT_EQ(log.ParseNextRecord(complete), kParseRecord);
+    EXPECT_EQ(log.Hit().url, "/p0");
+}
+
 TEST(LogReaderTest, LongLineIsSplitAlikeInEveryContainer) {
     TempDir dir;
     const std::string longLine(10000, 'x');
