@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <functional>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "platform/Messages.h"
