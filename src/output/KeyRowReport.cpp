@@ -6,10 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <functional>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "config/GlobalReportsDefinition.h"

@@ -123,7 +123,14 @@ void ReportEngine::WriteAside(std::function<void()> write) {
         return;
     }
     try {
-        asides_.emplace_back(write);
+        asides_.emplace_back([write] {
+            // An error escaping the thread would end the program; the write is then left undone,
+            // as a write that fails leaves its file as it was.
+            try {
+                write();
+            } catch (...) {
+            }
+        });
     } catch (const std::system_error&) {
         write(); // no thread to be had: at once
     }

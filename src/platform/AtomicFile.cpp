@@ -63,21 +63,32 @@ std::filesystem::path ReplacementName(const std::filesystem::path& file) {
 
 namespace {
 
-std::filesystem::path WriteFlushed(const std::filesystem::path& file, std::string_view bytes,
-                                   bool ownerOnly) {
-    std::filesystem::path temp;
+// A new replacement beside file, open for writing (its name in temp), with the permissions of
+// the file it replaces or the owner's alone; -1 (temp empty) when none can be made.
+int CreateReplacement(const std::filesystem::path& file, bool ownerOnly, std::filesystem::path& temp) {
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = ReplacementName(file);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0644);
-        if (fd < 0 && errno != EEXIST) return {};
+        if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) return {};
+    if (fd < 0) {
+        temp.clear();
+        return -1;
+    }
     struct stat old {};
     if (ownerOnly)
         ::fchmod(fd, 0600);
     else if (::stat(file.c_str(), &old) == 0)
         ::fchmod(fd, old.st_mode & 07777);
+    return fd;
+}
+
+std::filesystem::path WriteFlushed(const std::filesystem::path& file, std::string_view bytes,
+                                   bool ownerOnly) {
+    std::filesystem::path temp;
+    const int fd = CreateReplacement(file, ownerOnly, temp);
+    if (fd < 0) return {};
     bool ok = WriteAll(fd, bytes.data(), bytes.size()) && Sync(fd);
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
@@ -110,20 +121,9 @@ void ReplacementWriter::Fail() {
 
 bool ReplacementWriter::Open(const std::filesystem::path& file) {
     Fail();
-    failed_ = false;
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        path_ = ReplacementName(file);
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd_ < 0 && errno != EEXIST) break;
-    }
-    if (fd_ < 0) {
-        path_.clear();
-        Fail();
-        return false;
-    }
-    struct stat old {};
-    if (::stat(file.c_str(), &old) == 0) ::fchmod(fd_, old.st_mode & 07777);
-    return true;
+    fd_ = CreateReplacement(file, false, path_);
+    failed_ = fd_ < 0;
+    return !failed_;
 }
 
 bool ReplacementWriter::Append(std::string_view bytes) {

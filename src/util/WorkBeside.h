@@ -19,17 +19,19 @@ class WorkBeside {
     ~WorkBeside() {
         if (thread_.joinable()) thread_.join();
     }
+    // The work is kept here rather than copied into the thread (it may hold large state).
     void Start(std::function<void()> work) {
+        work_ = std::move(work);
         try {
-            thread_ = std::thread([this, work] {
+            thread_ = std::thread([this] {
                 try {
-                    work();
+                    work_();
                 } catch (...) {
                     failure_ = std::current_exception();
                 }
             });
         } catch (const std::system_error&) {
-            work(); // no thread to be had: here and now
+            work_(); // no thread to be had: here and now
         }
     }
     void Finish() {
@@ -38,6 +40,7 @@ class WorkBeside {
     }
 
   private:
+    std::function<void()> work_;
     std::thread thread_;
     std::exception_ptr failure_;
 };

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <functional>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "platform/Messages.h"
@@ -698,7 +695,7 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside) {
         pageHasSets[static_cast<std::size_t>(v.page)] = true;
     }
     // Page by word set holds the same counts and sessions, seen from the page.
-    auto pageSide = [&, triples = setPage]() mutable {
+    auto pageSide = [&](std::vector<Triple>& triples) {
         for (Triple& t : triples)
             std::swap(t.key, t.sub);
         GroupTriples(
@@ -720,11 +717,9 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside) {
                                          std::move(bySet));
         }
     };
+    // Beside the word sets it needs a copy of the triples; in turn it turns them round in place.
     WorkBeside pages;
-    if (pagesBeside)
-        pages.Start(std::move(pageSide));
-    else
-        pageSide();
+    if (pagesBeside) pages.Start([&pageSide, triples = setPage]() mutable { pageSide(triples); });
     GroupTriples(
         setPage, setIds.Size(),
         [&](std::int32_t s, std::size_t n) { wordSets[static_cast<std::size_t>(s)].pages.reserve(n); },
@@ -732,6 +727,7 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside) {
             wordSets[static_cast<std::size_t>(s)].pages.emplace(std::string(*pageIds_.Text(page)),
                                                                 std::move(sub));
         });
+    if (!pagesBeside) pageSide(setPage);
 
     stats_.wordSets.clear();
     stats_.wordSets.reserve(wordSets.size());

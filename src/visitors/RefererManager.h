@@ -172,9 +172,10 @@ class RefererManager {
     // Rebuilds the maps the scan fills from the tallies; complete adds the session sets, cookie
     // counts and the page side of the engine and phrase maps.
     void BuildScanMaps(bool complete) const;
-    // The words, and the word sets with the pages by word set, from the phrases.
+    // The words from the phrases.
     void BuildWordMap();
-    // pagesBeside: the pages by word set on a thread of their own.
+    // The word sets with the pages by word set, from the phrases; pagesBeside: the pages by word
+    // set on a thread of their own.
     void BuildWordSetMaps(bool pagesBeside);
     // A derived entry's session set, cookie count and visits in time order, from its visits.
     void FinishDerived(RefererStat& stat) const;
