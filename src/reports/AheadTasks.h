@@ -11,6 +11,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -40,10 +41,14 @@ template <typename Result> class AheadTasks {
         byKey_[key] = e.get();
         entries_.push_back(std::move(e));
     }
-    // Starts up to `workers` threads on the tasks added so far.
+    // Starts up to `workers` threads on the tasks added so far. When no more threads can be had,
+    // the tasks left are computed at their turn.
     void Start(int workers) {
-        for (int i = 0; i < workers && static_cast<std::size_t>(i) < entries_.size(); ++i)
-            workers_.emplace_back([this] { Work(); });
+        try {
+            for (int i = 0; i < workers && static_cast<std::size_t>(i) < entries_.size(); ++i)
+                workers_.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+        }
     }
     bool Has(int key) const { return byKey_.count(key) != 0; }
     // The task's result (once); its error is thrown here.
