@@ -2,6 +2,7 @@
 
 #include "goals/ReportFilterCondition.h"
 #include "scan/ClickPathSession.h"
+#include "scan/DeferredRelease.h"
 #include "scan/ScanTables.h"
 #include "visitors/RefererManager.h"
 
@@ -51,9 +52,7 @@ ReportTask ToReportTask(const ReferrerReportTask& task, const ReportDefinitionMa
 ScanReferrerHost::ScanReferrerHost(RefererDocument& document, ScanReferrerSettings settings)
     : document_(document), settings_(std::move(settings)) {}
 
-ScanReferrerHost::~ScanReferrerHost() {
-    if (freeing_.joinable()) freeing_.join();
-}
+ScanReferrerHost::~ScanReferrerHost() = default;
 
 void ScanReferrerHost::SetupReferrerReports(const std::vector<ReferrerReportTask>& tasks, EntryPage& root,
                                             const std::filesystem::path& clickPathStore) {
@@ -112,8 +111,8 @@ void ScanReferrerHost::FinishScan(JobHost& progress) {
     // The referrer reports are written: the statistics' maps go for the rest of the report run
     // (the manager builds them again if asked). The scan's tables go with the pass.
     // Their millions of nodes are freed beside the report run, on a thread of their own.
-    if (freeing_.joinable()) freeing_.join();
-    freeing_ = std::thread([released = manager_->ReleaseStatistics()]() mutable { released = {}; });
+    auto released = std::make_shared<RefererStatistics>(manager_->ReleaseStatistics());
+    ReleaseLater([released] { *released = {}; });
     manager_->SetEntryTable(nullptr);
     manager_->SetProgressWindow(nullptr);
     manager_->SetAuthUsersManager(nullptr);

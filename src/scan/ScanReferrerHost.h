@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "config/GlobalReportsDefinition.h"
@@ -52,7 +51,6 @@ class ScanReferrerHost final : public ReferrerAnalysisHost {
     ScanReferrerSettings settings_;
     std::shared_ptr<RefererManager> manager_;
     std::vector<ReportTask> tasks_; // the report engine is handed these by reference
-    std::thread freeing_;           // frees the statistics' maps after the referrer reports
 };
 
 // The manager's task of one scan task: its field codes without the closing -1 kept as given,
