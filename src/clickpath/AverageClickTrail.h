@@ -33,11 +33,6 @@ struct EntryNodeRules {
 std::vector<PAGE_TREE2*> SelectEntryNodes(const std::vector<PAGE_TREE2*>& roots, const EntryNodeRules& rules,
                                           const VisitTables& tables);
 
-// Merges source nodes into destination (same page: counts and times added, children merged;
-// else a copy of the node with its subtree is appended).
-void MergeTrailNodes(const std::vector<PAGE_TREE2*>& source, std::vector<PAGE_TREE2*>& destination,
-                     const VisitTables& tables);
-
 class AverageClickTrail {
   public:
     AverageClickTrail() = default;
