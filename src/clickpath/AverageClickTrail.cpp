@@ -255,6 +255,16 @@ void VisitTrail::Build(const std::vector<VisitDetailRow>& rows) {
     }
 }
 
+// Reads a dictionary table into texts when it is empty; false when the table is missing.
+bool ReadTexts(DBInterface& store, const std::filesystem::path& path, const LookupTableLayout& layout,
+               TextDictionary& texts) {
+    if (!texts.Empty()) return true;
+    if (store.getTableStatus(path, layout.table) != 0) return false;
+    store.selectDatabase(path);
+    ReadNumberedTexts(store, layout, [&](std::int32_t n, std::string_view t) { texts.Insert(t, n); });
+    return true;
+}
+
 } // namespace
 
 std::vector<PAGE_TREE2*> SelectEntryNodes(const std::vector<PAGE_TREE2*>& roots, const EntryNodeRules& rules,
@@ -402,15 +412,6 @@ void AverageClickTrail::Clear() {
     for (PAGE_TREE2* r : roots_)
         delete r;
     roots_.clear();
-}
-
-bool AverageClickTrail::ReadTexts(DBInterface& store, const std::filesystem::path& path,
-                                  const LookupTableLayout& layout, TextDictionary& texts) {
-    if (!texts.Empty()) return true;
-    if (store.getTableStatus(path, layout.table) != 0) return false;
-    store.selectDatabase(path);
-    ReadNumberedTexts(store, layout, [&](std::int32_t n, std::string_view t) { texts.Insert(t, n); });
-    return true;
 }
 
 bool AverageClickTrail::Build(const std::filesystem::path& path, const std::vector<std::int32_t>& visits,

@@ -15,9 +15,6 @@
 
 namespace quarn {
 
-class DBInterface;
-struct LookupTableLayout;
-
 inline constexpr const char* kAverageTrailTitle = "Relevant entry pages (nb times, aver. time)";
 // Trails deeper than the scan ever writes come only from a damaged store; their deeper rows
 // are left out of the average.
@@ -52,9 +49,6 @@ class AverageClickTrail {
   private:
     class Merge;
     void Clear();
-    // Reads a dictionary table into texts when it is empty; false when the table is missing.
-    bool ReadTexts(DBInterface& store, const std::filesystem::path& path, const LookupTableLayout& layout,
-                   TextDictionary& texts);
 
     // The store's texts by number, read once.
     TextDictionary pages_, refererPages_, queries_;
