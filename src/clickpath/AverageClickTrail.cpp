@@ -22,15 +22,6 @@ namespace {
 bool Timed(std::int32_t timeIn, std::int32_t timeOut) {
     return timeOut != -1 && timeIn != -1 && timeIn <= timeOut;
 }
-bool Timed(const PAGE_TREE& n) { return Timed(n.timeIn, n.timeOut); }
-
-void AddTime(PAGE_TREE2& into, const PAGE_TREE2& from) {
-    if (!Timed(from)) return;
-    if (into.timedCount == 0) into.totalTime = 0;
-    into.totalTime += from.timeOut - from.timeIn;
-    ++into.timedCount;
-}
-
 const std::string* Find(const std::map<std::int32_t, std::string>& table, std::int32_t id) {
     auto it = table.find(id);
     return it == table.end() ? nullptr : &it->second;
@@ -44,23 +35,6 @@ std::string Upper(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     return s;
-}
-
-void FillTrailTexts(PAGE_TREE2& node, const VisitTables& tables) {
-    node.visitCount = 1;
-    if (!node.fromReferrer && node.pageText.empty())
-        if (const std::string* d = Find(tables.pages, node.pageId)) node.pageText = *d;
-    for (PAGE_TREE2* child : node.trailChildren) {
-        child->visitCount = 1;
-        if (!child->fromReferrer && child->pageText.empty()) {
-            if (const std::string* d = Find(tables.pages, child->pageId)) child->pageText = *d;
-            if (Timed(*child)) {
-                child->totalTime = child->timeOut - child->timeIn;
-                child->timedCount = 1;
-            }
-        }
-        if (!child->trailChildren.empty()) FillTrailTexts(*child, tables);
-    }
 }
 
 // The entry nodes of a visit's roots for the list's report row, over either kind of trail:
@@ -281,6 +255,16 @@ void VisitTrail::Build(const std::vector<VisitDetailRow>& rows) {
     }
 }
 
+// Reads a dictionary table into texts when it is empty; false when the table is missing.
+bool ReadTexts(DBInterface& store, const std::filesystem::path& path, const LookupTableLayout& layout,
+               TextDictionary& texts) {
+    if (!texts.Empty()) return true;
+    if (store.getTableStatus(path, layout.table) != 0) return false;
+    store.selectDatabase(path);
+    ReadNumberedTexts(store, layout, [&](std::int32_t n, std::string_view t) { texts.Insert(t, n); });
+    return true;
+}
+
 } // namespace
 
 std::vector<PAGE_TREE2*> SelectEntryNodes(const std::vector<PAGE_TREE2*>& roots, const EntryNodeRules& rules,
@@ -291,36 +275,10 @@ std::vector<PAGE_TREE2*> SelectEntryNodes(const std::vector<PAGE_TREE2*>& roots,
     return picked;
 }
 
-void MergeTrailNodes(const std::vector<PAGE_TREE2*>& source, std::vector<PAGE_TREE2*>& destination,
-                     const VisitTables& tables) {
-    for (PAGE_TREE2* s : source) {
-        bool matched = false;
-        // The destination grows below: walk only the nodes it had.
-        const std::size_t before = destination.size();
-        for (std::size_t k = 0; k < before; ++k) {
-            PAGE_TREE2* d = destination[k];
-            if (d->pageId != s->pageId) continue;
-            matched = true;
-            ++d->visitCount;
-            AddTime(*d, *s);
-            MergeTrailNodes(s->trailChildren, d->trailChildren, tables);
-            d->childCount = static_cast<std::int32_t>(d->trailChildren.size());
-        }
-        if (matched) continue;
-        if (!s->fromReferrer)
-            if (const std::string* t = Find(tables.pages, s->pageId)) s->pageText = *t;
-        PAGE_TREE2* copy = PAGE_TREE2::CopyFrom(*s);
-        copy->pageText = s->pageText;
-        copy->shared = 0;
-        FillTrailTexts(*copy, tables);
-        copy->visitCount = 1;
-        destination.push_back(copy);
-    }
-}
-
-// The average trail while visits are merged into it, by the rules of MergeTrailNodes: nodes are
-// made straight from a visit's numbered trail nodes, each with its page text once, and the
-// children of wide nodes are found by page through an index.
+// The average trail while visits are merged into it (a node on the page of one of the trail's
+// adds its count and time there and merges its children; any other is copied in with its
+// subtree): nodes are made straight from a visit's numbered trail nodes, each with its page
+// text once, and the children of wide nodes are found by page through an index.
 class AverageClickTrail::Merge {
   public:
     Merge(const TextDictionary& pages, std::vector<PAGE_TREE2*>& roots) : pages_(pages), roots_(roots) {}
@@ -371,7 +329,8 @@ class AverageClickTrail::Merge {
         ++into.timedCount;
     }
 
-    // A node as PAGE_TREE2::CopyFrom and FillTrailTexts leave the copy of a visit's node.
+    // The copy of a visit's node: a count and time of its own, and its page's text unless it is a
+    // referrer.
     PAGE_TREE2* NewNode(const VisitTrail::Item& item) const {
         auto* n = new PAGE_TREE2;
         n->pageId = item.pageId;
@@ -453,15 +412,6 @@ void AverageClickTrail::Clear() {
     for (PAGE_TREE2* r : roots_)
         delete r;
     roots_.clear();
-}
-
-bool AverageClickTrail::ReadTexts(DBInterface& store, const std::filesystem::path& path,
-                                  const LookupTableLayout& layout, TextDictionary& texts) {
-    if (!texts.Empty()) return true;
-    if (store.getTableStatus(path, layout.table) != 0) return false;
-    store.selectDatabase(path);
-    ReadNumberedTexts(store, layout, [&](std::int32_t n, std::string_view t) { texts.Insert(t, n); });
-    return true;
 }
 
 bool AverageClickTrail::Build(const std::filesystem::path& path, const std::vector<std::int32_t>& visits,

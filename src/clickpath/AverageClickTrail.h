@@ -15,9 +15,6 @@
 
 namespace quarn {
 
-class DBInterface;
-struct LookupTableLayout;
-
 inline constexpr const char* kAverageTrailTitle = "Relevant entry pages (nb times, aver. time)";
 // Trails deeper than the scan ever writes come only from a damaged store; their deeper rows
 // are left out of the average.
@@ -32,11 +29,6 @@ struct EntryNodeRules {
 // The entry nodes of one visit's roots (pointers into the trail); their pageText is set.
 std::vector<PAGE_TREE2*> SelectEntryNodes(const std::vector<PAGE_TREE2*>& roots, const EntryNodeRules& rules,
                                           const VisitTables& tables);
-
-// Merges source nodes into destination (same page: counts and times added, children merged;
-// else a copy of the node with its subtree is appended).
-void MergeTrailNodes(const std::vector<PAGE_TREE2*>& source, std::vector<PAGE_TREE2*>& destination,
-                     const VisitTables& tables);
 
 class AverageClickTrail {
   public:
@@ -57,9 +49,6 @@ class AverageClickTrail {
   private:
     class Merge;
     void Clear();
-    // Reads a dictionary table into texts when it is empty; false when the table is missing.
-    bool ReadTexts(DBInterface& store, const std::filesystem::path& path, const LookupTableLayout& layout,
-                   TextDictionary& texts);
 
     // The store's texts by number, read once.
     TextDictionary pages_, refererPages_, queries_;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <numeric>
+#include <system_error>
 #include <thread>
 
 #include "platform/Ansi.h"
@@ -433,14 +434,19 @@ constexpr std::size_t kMaxBuildThreads = 4;
 // after block instead of holding the whole table.
 constexpr std::size_t kRowsPerBlock = 16384;
 
-// f(from, to, part) over `parts` even slices of [0, count), the first on this thread.
+// f(from, to, part) over `parts` even slices of [0, count), the first on this thread. A slice
+// that gets no thread runs here too; the threads are joined whichever way this returns.
 template <class F> void ForEachPart(std::size_t count, std::size_t parts, F f) {
-    std::vector<std::thread> threads;
-    for (std::size_t p = 1; p < parts; ++p)
-        threads.emplace_back([&, p] { f(count * p / parts, count * (p + 1) / parts, p); });
+    std::vector<std::jthread> threads;
+    for (std::size_t p = 1; p < parts; ++p) {
+        const auto slice = [&, p] { f(count * p / parts, count * (p + 1) / parts, p); };
+        try {
+            threads.emplace_back(slice);
+        } catch (const std::system_error&) {
+            slice();
+        }
+    }
     f(0, count / parts, 0);
-    for (std::thread& t : threads)
-        t.join();
 }
 
 // Builds the rows of a report's records into a list, one run of records after another.
@@ -637,10 +643,9 @@ class RowBuild {
         for (std::size_t c = 0; c < widest.size(); ++c)
             if (ownWidths[c] > 0 && widest[c] > ownWidths[c]) wider.push_back(c);
         if (!wider.empty())
-            ForEachPart(parts, parts, [&](std::size_t part, std::size_t, std::size_t) {
+            ForEachPart(out.rows.size(), parts, [&](std::size_t from, std::size_t to, std::size_t) {
                 std::string padded;
-                for (std::size_t r = out.rows.size() * part / parts; r < out.rows.size() * (part + 1) / parts;
-                     ++r) {
+                for (std::size_t r = from; r < to; ++r) {
                     ListViewRow& row = out.rows[r];
                     for (const std::size_t c : wider) {
                         const std::string_view t = row.Text(c);
