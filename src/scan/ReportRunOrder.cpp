@@ -41,13 +41,9 @@ int ReportStepPosition(int reportId) {
     return -1;
 }
 
-bool RunReportSteps(ReportStepsHost& host, const ReportRunPlan& plan, EntryPage& root) {
+bool RunReportSteps(ReportStepsHost& host, const ReportRunPlan& plan, EntryPage& root,
+                    const std::function<void()>& referrerReports) {
     const auto definition = [&plan](int id) { return plan.definitions ? plan.definitions(id) : nullptr; };
-    if (plan.paidClicks)
-        host.NumberSessionsByKey(plan.clickPathStore, plan.values.firstRecordTime, plan.values.lastRecordTime,
-                                 root);
-    if (!host.BeginReports(plan.values)) return false;
-
     std::vector<PlannedReport> planned;
     for (const Step& step : kSteps) {
         const GlobalReportsDefinition* def = definition(step.reportId);
@@ -55,6 +51,14 @@ bool RunReportSteps(ReportStepsHost& host, const ReportRunPlan& plan, EntryPage&
         if (step.generator == ReportGenerator::GenerateReport40 && !plan.internalSearchHasLocation) continue;
         planned.push_back({step.generator, step.reportId, def});
     }
+    if (referrerReports) {
+        host.StartReportsAhead(plan.values, planned, root);
+        referrerReports();
+    }
+    if (plan.paidClicks)
+        host.NumberSessionsByKey(plan.clickPathStore, plan.values.firstRecordTime, plan.values.lastRecordTime,
+                                 root);
+    if (!host.BeginReports(plan.values)) return false;
     host.PlanReports(planned);
     for (const PlannedReport& step : planned)
         host.Generate(step.generator, step.definition, root);
