@@ -179,11 +179,10 @@ class GlobalReports {
     // Of the planned ids, the one whose turn comes first; 0 when none is planned.
     int FirstPlanned(std::initializer_list<int> reportIds) const;
 
-    // Work a generator may start while the referrer reports are still being computed and
-    // written, before the stores are open: its session views taken (on the run's thread) and
-    // the reports computed ahead that read only those views, the hits and the goal clones,
-    // which the referrer reports do not change. StartEarly runs each once (after
-    // SetPlannedReports and SetEntryTable).
+    // Work a generator may start before the referrer reports are computed and written, before
+    // the stores are open: its session views taken and the reports computed ahead that read only
+    // those views, the hits and the goal clones, which the referrer reports do not change.
+    // StartEarly runs each once (after SetPlannedReports and SetEntryTable).
     using EarlyStart = std::function<void(GlobalReports&)>;
     void AddEarlyStart(EarlyStart start) { earlyStarts_.push_back(std::move(start)); }
     void StartEarly();

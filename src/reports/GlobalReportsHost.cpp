@@ -50,6 +50,8 @@ GlobalReportsHost::~GlobalReportsHost() { DropRun(); }
 
 void GlobalReportsHost::JoinEarlyStart() {
     if (earlyStart_.joinable()) earlyStart_.join();
+    if (earlyRoot_) WaitForSessionReaders(earlyRoot_); // done by now: only its mark goes
+    earlyRoot_ = nullptr;
     if (!earlyStartFailed_) return;
     earlyStartFailed_ = false;
     DropRun(); // not enough memory for the views: the run starts at its turn
@@ -100,6 +102,7 @@ void GlobalReportsHost::StartReportsAhead(const ReportRunValues& values,
     // referrer reports wait for them before they read the sessions.
     auto done = std::make_shared<std::promise<void>>();
     AddSessionReader(&root, done->get_future().share());
+    earlyRoot_ = &root;
     GlobalReports* run = run_.get();
     const auto start = [this, run, done] {
         try {
@@ -167,6 +170,8 @@ void GlobalReportsHost::InstallPaidClickSteps(const ReportRunValues& values) {
         CollectPaidClickVisits(d, paid);
     });
 }
+
+void GlobalReportsHost::StopReportsAhead() { DropRun(); }
 
 bool GlobalReportsHost::BeginReports(const ReportRunValues& values) {
     JoinEarlyStart();

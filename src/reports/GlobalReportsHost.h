@@ -37,6 +37,7 @@ class GlobalReportsHost : public ReportRunHost {
     // clones; BeginReports then makes and opens the stores of that run.
     void StartReportsAhead(const ReportRunValues& values, const std::vector<PlannedReport>& reports,
                            EntryPage& root) override;
+    void StopReportsAhead() override;
     bool BeginReports(const ReportRunValues& values) override;
     void PlanReports(const std::vector<PlannedReport>& reports) override;
     void NumberSessionsByKey(const std::filesystem::path& clickPathStore, std::int32_t first,
@@ -71,6 +72,7 @@ class GlobalReportsHost : public ReportRunHost {
     std::unique_ptr<GlobalReports> run_;
     bool startedAhead_ = false; // run_ was built by StartReportsAhead
     std::thread earlyStart_;    // takes the views and starts the reports ahead
+    const EntryPage* earlyRoot_ = nullptr;
     bool earlyStartFailed_ = false;
     std::int32_t* sessionNumberBase_ = nullptr;
 };

@@ -128,6 +128,9 @@ class ReportStepsHost {
     // that reads nothing those reports change. NumberSessionsByKey and BeginReports follow.
     virtual void StartReportsAhead(const ReportRunValues& values, const std::vector<PlannedReport>& reports,
                                    EntryPage& root) {}
+    // The run ends by an error before its last step: work started ahead of its turn stops
+    // before the sessions it reads go.
+    virtual void StopReportsAhead() {}
     // After BeginReports: the gated generators the run will call, in their order, so that the
     // host may compute some ahead of their turn.
     virtual void PlanReports(const std::vector<PlannedReport>& reports) {}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "ReportFixture.h"
 #include "ScriptedMessages.h"
 #include "StoreDump.h"
@@ -125,7 +127,8 @@ TEST(GlobalReportsHost, ARunStartedAheadThatNeverBeginsStopsItsWorkers) {
     struct Case {
         const char* name;
         bool storeMissing; // the run's stores cannot be made when it begins
-    } cases[] = {{"referrer reports fail", false}, {"store cannot be made", true}};
+        bool throwing;     // the referrer reports end by an error inside the report run
+    } cases[] = {{"host goes", false, false}, {"store cannot be made", true, false}, {"error", false, true}};
     for (const Case& c : cases) {
         test::TempDir dir;
         test::ReportPass pass(test::Noon(2026, 4, 2));
@@ -141,6 +144,16 @@ TEST(GlobalReportsHost, ARunStartedAheadThatNeverBeginsStopsItsWorkers) {
                                             {ReportGenerator::GenerateReport8, 8},
                                             {ReportGenerator::GenerateReport37, 37}})
             planned.push_back({generator, id, &defs[id]});
+        if (c.throwing) {
+            GlobalReportsHost host;
+            ReportRunPlan plan;
+            plan.values = values;
+            plan.definitions = defs.Lookup();
+            const auto fail = [] { throw std::runtime_error("referrer reports"); };
+            EXPECT_THROW(RunReportSteps(host, plan, pass.Root(), fail), std::runtime_error);
+            EXPECT_EQ(host.Run(), nullptr) << c.name; // stopped before the error goes on
+            continue;
+        }
         {
             GlobalReportsHost host;
             host.StartReportsAhead(values, planned, pass.Root());
