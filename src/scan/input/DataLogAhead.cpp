@@ -94,6 +94,11 @@ void Prefetch(const AheadBlock& b, std::size_t next) {
         for (const std::string* t : {&h.url, &h.referrer, &h.userAgent})
             for (std::size_t at = 0; at < t->size(); at += 64)
                 PrefetchLine(t->data() + at);
+        // Short texts too: a buffer that once held a long one stays on the heap as it goes round
+        // the blocks (the record's own line when the text is held inside it).
+        for (const std::string* t :
+             {&h.clientAddress, &h.identityCookie, &h.sessionCookie, &h.userName, &h.status})
+            PrefetchLine(t->data());
     }
     if (next + 1 < b.count) {
         const char* p = reinterpret_cast<const char*>(&b.records[next + 1]);
