@@ -99,7 +99,15 @@ double GzipDc(const fs::path& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::int64_t lines = argc > 1 ? std::atoll(argv[1]) : 1000000;
+    std::int64_t lines = 1000000;
+    if (argc > 1) {
+        char* end = nullptr;
+        lines = std::strtoll(argv[1], &end, 10);
+        if (end == argv[1] || *end != '\0' || lines <= 0) {
+            std::fprintf(stderr, "usage: parse_bench [LINES]   (LINES a positive number, default 1000000)\n");
+            return 2;
+        }
+    }
     fs::path dir = fs::temp_directory_path() / ("quarn-parse-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     for (const char* format : {"ncsa", "w3c", "site"}) {
@@ -112,6 +120,7 @@ int main(int argc, char** argv) {
             site ? gen.WriteSiteLog(plain.string(), lines) : gen.WriteLog(plain.string(), w3c, lines);
         if (bytes < 0 || !Gzip(plain, gz)) {
             std::fprintf(stderr, "cannot write the logs in %s\n", dir.c_str());
+            fs::remove_all(dir);
             return 1;
         }
         const double mb = static_cast<double>(bytes) / 1e6;
