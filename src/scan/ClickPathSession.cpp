@@ -91,7 +91,7 @@ std::int32_t ClickPathSession::GetDuration() {
 
 int ClickPathSession::OsCodeOf(std::string_view name) { return OperatingSystemCode(name); }
 
-int ClickPathSession::GetOsCode() const { return OsCodeOf(operatingSystem); }
+int ClickPathSession::GetOsCode() const { return OsCodeOf(OperatingSystem()); }
 
 void ClickPathSession::ClassifySpider() {
     SessionClassifySpider(*this, spiders_, ctx_.scanRobotsTxt && *ctx_.scanRobotsTxt, ctx_.filters,

@@ -16,6 +16,7 @@
 #include "scan/PageTree.h"
 #include "scan/SessionContext.h"
 #include "scan/SessionRecords.h"
+#include "scan/SessionTextPool.h"
 
 namespace quarn {
 
@@ -52,7 +53,7 @@ class ClickPathSession {
     std::int32_t GetNetHitCount();
     std::int32_t GetDuration();
     bool IsReturningVisitor() const { return returningVisitor || returningInScan; }
-    bool HasIdentityText() const { return !userName.empty() && userName != "-"; }
+    bool HasIdentityText() const { return !UserName().empty() && UserName() != "-"; }
     int GetOsCode() const;
     static int OsCodeOf(std::string_view name);
     std::int32_t GetPageSpan() const;
@@ -102,6 +103,28 @@ class ClickPathSession {
     std::string_view UserAgent() const { return AgentText(userAgentId_); }
     std::string_view LongestUserAgent() const { return AgentText(longestUserAgentId_); }
 
+    // ---- the session's texts (kept once per pass in the scan's text pool) --------------------
+    std::string_view FirstReferrer() const { return firstReferrer_.View(); }
+    std::string_view EntryPageText() const { return entryPage_.View(); }
+    std::string_view LandingReferrer() const { return landingReferrer_.View(); }
+    std::string_view FirstExternalReferrer() const { return firstExternalReferrer_.View(); }
+    std::string_view ClientAddress() const { return clientAddress_.View(); }
+    std::string_view IdentityCookie() const { return identityCookie_.View(); }
+    std::string_view SpiderName() const { return spiderName_.View(); }
+    std::string_view SpecialCookie() const { return specialCookie_.View(); }
+    std::string_view UserName() const { return userName_.View(); }
+    std::string_view OperatingSystem() const { return operatingSystem_.View(); }
+    void SetFirstReferrer(std::string_view text) { Assign(firstReferrer_, text); }
+    void SetEntryPageText(std::string_view text) { Assign(entryPage_, text); }
+    void SetLandingReferrer(std::string_view text) { Assign(landingReferrer_, text); }
+    void SetFirstExternalReferrer(std::string_view text) { Assign(firstExternalReferrer_, text); }
+    void SetClientAddress(std::string_view text) { Assign(clientAddress_, text); }
+    void SetIdentityCookie(std::string_view text) { Assign(identityCookie_, text); }
+    void SetSpiderName(std::string_view text) { Assign(spiderName_, text); }
+    void SetSpecialCookie(std::string_view text) { Assign(specialCookie_, text); }
+    void SetUserName(std::string_view text) { Assign(userName_, text); }
+    void SetOperatingSystem(std::string_view text) { Assign(operatingSystem_, text); }
+
     // ---- fields read by the scan and the report generators --------------------------------
     std::int16_t repeatedReferrerCount = 0;
     std::int32_t previousHitTime = 0;
@@ -132,19 +155,8 @@ class ClickPathSession {
     std::int32_t wordSetNumber = -1;
     double kiloBytes = 0.0;
 
-    std::string firstReferrer = "-";
-    std::string entryPage;
-    std::string landingReferrer = "-";
-    std::string firstExternalReferrer = "-";
-    std::string clientAddress;
-    std::string entryReferrerPath;
     std::int32_t lastRedirectPageId = -1;    // the page of the last hit answered 301
     std::int32_t lastNotModifiedPageId = -1; // the page of the last hit answered 304
-    std::string identityCookie;
-    std::string spiderName;
-    std::string specialCookie;
-    std::string userName;
-    std::string operatingSystem;
 
     bool scamMarker : 1 = false;
     bool keywordPaidClick : 1 = false;
@@ -218,6 +230,10 @@ class ClickPathSession {
     const Extras& XR() const { return extras_ ? *extras_ : EmptyExtras(); }
 
     std::string_view AgentText(std::int32_t id) const;
+    // Texts that do not change keep their handle: the hits of a session mostly repeat them.
+    void Assign(SessionText& slot, std::string_view text) {
+        if (slot.View() != text) slot = ctx_.texts.Keep(text);
+    }
     // Frees the rarely needed lists again once they are all empty.
     void TrimExtras();
     void RecognisePaidClick(DataLog& reader, std::string& referrer, const std::string& url,
@@ -231,6 +247,16 @@ class ClickPathSession {
     DataLog* const* currentReaderRef_ = nullptr;
     DataLog* reader_ = nullptr; // the reader of the last hit
     std::unique_ptr<Extras> extras_;
+    SessionText firstReferrer_ = SessionText::Dash();
+    SessionText entryPage_;
+    SessionText landingReferrer_ = SessionText::Dash();
+    SessionText firstExternalReferrer_ = SessionText::Dash();
+    SessionText clientAddress_;
+    SessionText identityCookie_;
+    SessionText spiderName_;
+    SessionText specialCookie_;
+    SessionText userName_;
+    SessionText operatingSystem_;
     std::int32_t userAgentId_ = -1;
     std::int32_t longestUserAgentId_ = -1;
     std::uint16_t userAgentLength_ = 0;

@@ -245,7 +245,7 @@ bool ClickPathSession::TrailForReferredSession() {
                     if (referrer == "http://" || referrer == "http://-") referrer = "-";
                     if (!lineMessageShown || referrer.size() > 1) {
                         ShowMessage("Exception-4 for referer " + referrer + " and localURL " + domain +
-                                    " for ip " + clientAddress +
+                                    " for ip " + std::string(ClientAddress()) +
                                     "; A line associated with this IP could be corrupted in your log file\n");
                         lineMessageShown = true;
                     }
@@ -313,7 +313,7 @@ bool ClickPathSession::TrailForReferredSession() {
 }
 
 void ClickPathSession::AddPageDurations(PageDurationTable& table) {
-    if ((spider && landingReferrer.size() < 2) || proxyOnlyVisitor || durationsAdded) return;
+    if ((spider && LandingReferrer().size() < 2) || proxyOnlyVisitor || durationsAdded) return;
     if (!clickTrailBuilt) BuildClickTrail();
     const bool flagged = externalFirstPage;
     auto add = [&](std::int32_t pageId, std::int64_t stay) {

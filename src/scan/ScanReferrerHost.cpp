@@ -15,7 +15,7 @@ class SessionForReferrers final : public ReferrerSession {
   public:
     explicit SessionForReferrers(ClickPathSession& session) : session_(session) {}
     bool AcceptsCookies() const override {
-        return !session_.identityCookie.empty() && session_.identityCookie != "-";
+        return !session_.IdentityCookie().empty() && session_.IdentityCookie() != "-";
     }
     void AddSearchReferral(EngineReferral r) override {
         SearchReferral kept;

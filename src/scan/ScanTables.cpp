@@ -96,7 +96,7 @@ bool EntryPage::ProcessHit() {
         goal->Evaluate();
     if (value_ == "=") {
         if (keepFirst_) {
-            if (keyFlag && value.empty()) value = session_ ? session_->entryPage : key;
+            if (keyFlag && value.empty()) value = session_ ? session_->EntryPageText() : key;
         } else if (!key.empty()) {
             value = key;
         }

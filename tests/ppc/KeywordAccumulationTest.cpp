@@ -260,7 +260,7 @@ TEST(KeywordEntryTable, ReferralsGiveTheirPaidFlagAndHitIndexAndTheCookieCountsA
         referral.numbers[1] = 2; // the third page hit
         s.SearchReferrals().push_back(referral);
         s.cookieRecorded = true;
-        s.identityCookie = "same-visitor";
+        s.SetIdentityCookie("same-visitor");
         s.proxyOnlyVisitor = n == 1;
     }
     FakeProject project;

@@ -135,7 +135,7 @@ TEST_F(ClickTrailRows, ATrailDeeperThanFiveHundredLevelsStopsBelowThem) {
 TEST_F(ClickTrailRows, ASpiderWithoutReferrerGetsItsPagesAsAFlatList) {
     const auto rows = Run([&](test::ReportPass& pass) {
         ClickPathSession& s = pass.Add({.spider = true, .trail = {99}});
-        s.landingReferrer = "-";
+        s.SetLandingReferrer("-");
         for (std::int32_t i = 0; i < 3; ++i) {
             SessionPageHit h;
             h.pageId = 40 + i;
