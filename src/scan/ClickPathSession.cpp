@@ -10,9 +10,8 @@
 
 namespace quarn {
 
-ClickPathSession::ClickPathSession(SessionScanContext& ctx, SpiderCatalog* spiders, EntryPage* entry,
-                                   DataLog* const* currentReader, std::int32_t number)
-    : sessionNumber(number), ctx_(ctx), spiders_(spiders), entry_(entry), currentReaderRef_(currentReader) {}
+ClickPathSession::ClickPathSession(SessionScanContext& ctx, SpiderCatalog* spiders, std::int32_t number)
+    : sessionNumber(number), ctx_(ctx), spiders_(spiders) {}
 
 ClickPathSession::~ClickPathSession() = default;
 
@@ -51,6 +50,16 @@ const std::vector<std::string>& ClickPathSession::ResourceInternalReferrers() co
 }
 std::vector<SearchReferral>& ClickPathSession::SearchReferrals() { return X().searchReferrals; }
 
+const ClickTrailNodes& ClickPathSession::ClickTrail() const {
+    static const ClickTrailNodes none;
+    return clickTrail_ ? *clickTrail_ : none;
+}
+
+ClickTrailNodes& ClickPathSession::Trail() {
+    if (!clickTrail_) clickTrail_ = std::make_unique<ClickTrailNodes>();
+    return *clickTrail_;
+}
+
 std::string_view ClickPathSession::AgentText(std::int32_t id) const {
     const std::optional<std::string_view> text = id < 0 ? std::nullopt : ctx_.agents.Text(id);
     return text ? *text : std::string_view();
@@ -64,11 +73,6 @@ void ClickPathSession::TrimExtras() {
         x.resourcesByExternalReferrer.empty() && x.resourceInternalReferrers.empty() &&
         x.searchReferrals.empty())
         extras_.reset();
-}
-
-DataLog* ClickPathSession::Reader() const {
-    if (currentReaderRef_ && *currentReaderRef_) return *currentReaderRef_;
-    return reader_;
 }
 
 std::int32_t ClickPathSession::GetNetHitCount() {

@@ -116,7 +116,6 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     // 1. Preparation.
     if (referrer.empty()) referrer = "-";
     const std::int32_t t = reader.GetRecordTime();
-    reader_ = &reader;
     MakeLowerBeforeQuery(referrer);
     ++ctx_.analysedHits;
 
@@ -206,7 +205,6 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     const bool tracking = hit.trackingImage;
     if (tracking) {
         url = hit.trackingImageUrl;
-        if (firstTrackingTime == -1 || t < firstTrackingTime) firstTrackingTime = t;
         if (t > lastTrackingTime) lastTrackingTime = t;
     }
     if (!headRequest && hit.head) headRequest = true;
@@ -386,7 +384,6 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
             ++externallyReferredResources;
         } else {
             X().resourceInternalReferrers.push_back(referrer);
-            ++resourceInternalReferrerCount;
         }
     }
 
@@ -474,7 +471,6 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
                 file.referrerQueryId = referrerQueryId;
                 file.paid = paid.paid;
                 X().fileHits.push_back(file);
-                ++externalFileCount;
                 ++fileCountC;
             }
         }
@@ -521,7 +517,6 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     if (!key) return true;
     if (status < 400 && extras_ && !extras_->resourceInternalReferrers.empty()) {
         std::vector<std::string>().swap(extras_->resourceInternalReferrers);
-        resourceInternalReferrerCount = 0;
         TrimExtras();
     }
     std::int16_t referrerClass;
@@ -570,7 +565,6 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
                                : -1;
     page.paid = paid.paid;
     Append(pageHits, std::move(page));
-    if (firstPageId == -1) firstPageId = pageId;
     ++pageCount;
     return true;
 }

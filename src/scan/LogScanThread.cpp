@@ -576,7 +576,6 @@ class LogScan {
                                               : 100);
             }
             ClickPathSession& s = SessionAt(i);
-            s.SetCurrentReader(&ctx_.reader);
             const bool robot = s.IsRobotByBehaviour();
             if (robot && excludeAbnormal_) continue;
             if (s.spider && excludeSpider_) continue;

@@ -64,9 +64,7 @@ EntryPage::EntryPage(ScanTableContext& ctx, SpiderCatalog* spiders, int fieldTyp
                      std::string op, std::int32_t entryIndex)
     : StringSimpleField(&ctx.reader, fieldType, std::move(name), std::move(op)), ctx_(ctx),
       entryIndex_(entryIndex), spiders_(spiders) {
-    if (ctx_.sessions)
-        session_ =
-            std::make_unique<ClickPathSession>(*ctx_.sessions, spiders_, this, &ctx_.reader, entryIndex_);
+    if (ctx_.sessions) session_ = std::make_unique<ClickPathSession>(*ctx_.sessions, spiders_, entryIndex_);
 }
 
 EntryPage::~EntryPage() {

@@ -1,6 +1,7 @@
 #include "scan/SessionTextPool.h"
 
 #include <functional>
+#include <stdexcept>
 
 namespace quarn {
 
@@ -12,30 +13,29 @@ std::size_t HashOf(std::string_view text) { return std::hash<std::string_view>{}
 
 } // namespace
 
-SessionText SessionText::Dash() {
-    static constexpr char kDash[] = {1, 0, 0, 0, '-'};
-    static_assert(sizeof(std::uint32_t) == 4);
-    return SessionText(kDash + 4);
+SessionTextPool::SessionTextPool() : pages_(std::make_unique<std::unique_ptr<const char*[]>[]>(kPages)) {
+    Add("");
+    Add("-");
 }
 
 std::size_t SessionTextPool::Size() const {
     std::lock_guard lock(mutex_);
-    return count_;
+    return next_;
 }
 
 std::size_t SessionTextPool::Probe(std::string_view text, std::size_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-        const char* kept = slots_[at];
-        if (kept == nullptr || SessionText(kept).View() == text) return at;
+        const SessionTextId id = slots_[at];
+        if (id == kEmpty || View(id) == text) return at;
     }
 }
 
 void SessionTextPool::Grow() {
-    std::vector<const char*> old(slots_.empty() ? 1024 : slots_.size() * 2, nullptr);
+    std::vector<SessionTextId> old(slots_.empty() ? 1024 : slots_.size() * 2, kEmpty);
     old.swap(slots_);
-    for (const char* kept : old)
-        if (kept != nullptr) slots_[Probe(SessionText(kept).View(), HashOf(SessionText(kept).View()))] = kept;
+    for (const SessionTextId id : old)
+        if (id != kEmpty) slots_[Probe(View(id), HashOf(View(id)))] = id;
 }
 
 const char* SessionTextPool::Copy(std::string_view text) {
@@ -60,18 +60,23 @@ const char* SessionTextPool::Copy(std::string_view text) {
     return at + sizeof size;
 }
 
-SessionText SessionTextPool::Keep(std::string_view text) {
-    if (text.empty()) return SessionText();
-    if (text == "-") return SessionText::Dash();
+SessionTextId SessionTextPool::Add(std::string_view text) {
+    const std::size_t page = next_ >> kPageBits;
+    if (page >= kPages || text.size() > UINT32_MAX) throw std::length_error("session text pool full");
+    if (pages_[page] == nullptr) pages_[page] = std::make_unique<const char*[]>(std::size_t{1} << kPageBits);
+    pages_[page][next_ & kPageMask] = Copy(text);
+    return next_++;
+}
+
+SessionTextId SessionTextPool::Keep(std::string_view text) {
+    if (text.empty()) return kEmpty;
+    if (text == "-") return kDash;
     const std::size_t hash = HashOf(text);
     std::lock_guard lock(mutex_);
-    if ((count_ + 1) * 2 > slots_.size()) Grow();
-    const char*& slot = slots_[Probe(text, hash)];
-    if (slot == nullptr) {
-        slot = Copy(text);
-        ++count_;
-    }
-    return SessionText(slot);
+    if ((static_cast<std::size_t>(next_) + 1) * 2 > slots_.size()) Grow();
+    SessionTextId& slot = slots_[Probe(text, hash)];
+    if (slot == kEmpty) slot = Add(text);
+    return slot;
 }
 
 } // namespace quarn

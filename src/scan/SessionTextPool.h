@@ -1,6 +1,6 @@
 // The texts of a pass's sessions (referrers, entry pages, addresses, identities, spider and
 // system names), each kept once for the whole pass. Most of them repeat across sessions, and a
-// session holds an 8-byte handle per text instead of a string of its own.
+// session holds a 4-byte number per text instead of a string of its own.
 #pragma once
 
 #include <cstddef>
@@ -13,44 +13,47 @@
 
 namespace quarn {
 
-// A kept text: reading it needs neither the pool nor a lock, so report threads read the
-// sessions' texts while another thread adds to the pool. Valid as long as the pool that made it.
-class SessionText {
-  public:
-    constexpr SessionText() = default;
-    std::string_view View() const {
-        if (data_ == nullptr) return {};
-        std::uint32_t size;
-        std::memcpy(&size, data_ - sizeof size, sizeof size);
-        return {data_, size};
-    }
-    // "-", the texts' usual stand-in for "none", kept outside any pool.
-    static SessionText Dash();
-
-  private:
-    friend class SessionTextPool;
-    explicit constexpr SessionText(const char* data) : data_(data) {}
-    const char* data_ = nullptr; // the text, its 32-bit length in front; null: the empty text
-};
+// A kept text's number in its pool; valid as long as the pool that gave it.
+using SessionTextId = std::uint32_t;
 
 class SessionTextPool {
   public:
-    SessionTextPool() = default;
+    static constexpr SessionTextId kEmpty = 0;
+    static constexpr SessionTextId kDash = 1; // "-", the texts' usual stand-in for "none"
+
+    SessionTextPool();
     SessionTextPool(const SessionTextPool&) = delete;
     SessionTextPool& operator=(const SessionTextPool&) = delete;
 
-    // The kept copy of text (the same handle for equal texts); safe from any thread.
-    SessionText Keep(std::string_view text);
+    // The number of text (the same for equal texts); safe from any thread.
+    SessionTextId Keep(std::string_view text);
+    // Reading needs no lock: report threads read the sessions' texts while another thread
+    // adds to the pool (a number's place is filled before the number is handed out and never
+    // moves).
+    std::string_view View(SessionTextId id) const {
+        const char* data = pages_[id >> kPageBits][id & kPageMask];
+        std::uint32_t size;
+        std::memcpy(&size, data - sizeof size, sizeof size);
+        return {data, size};
+    }
+    // The number of texts kept, "" and "-" included.
     std::size_t Size() const;
 
   private:
+    static constexpr unsigned kPageBits = 16;
+    static constexpr SessionTextId kPageMask = (SessionTextId{1} << kPageBits) - 1;
+    static constexpr std::size_t kPages = std::size_t{1} << 15;
+
     std::size_t Probe(std::string_view text, std::size_t hash) const;
     void Grow();
     const char* Copy(std::string_view text);
+    SessionTextId Add(std::string_view text);
 
     mutable std::mutex mutex_;
-    std::vector<const char*> slots_; // open addressing, a power of two, at most half full
-    std::size_t count_ = 0;
+    // Texts by number: kPages fixed places, each a page of 2^kPageBits texts made when needed.
+    std::unique_ptr<std::unique_ptr<const char*[]>[]> pages_;
+    SessionTextId next_ = 0;
+    std::vector<SessionTextId> slots_; // open addressing by text, a power of two, at most half full
     std::vector<std::unique_ptr<char[]>> chunks_;
     char* free_ = nullptr;
     std::size_t freeSize_ = 0;

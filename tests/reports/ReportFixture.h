@@ -98,7 +98,7 @@ class ReportPass {
             node->pageId = page;
             node->timeIn = t++;
             node->code = 200;
-            s.clickTrail.push_back(std::move(node));
+            s.AddClickTrailRoot(std::move(node));
         }
         s.clickTrailBuilt = true;
         first_ = first_ == -1 ? s.firstHitTime : std::min(first_, s.firstHitTime);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,26 +23,27 @@ TEST(SessionTextPool, EqualTextsShareOneCopyThatOutlivesTheCallersText) {
         {"long referrer", "http://www.search.example/results?q=" + std::string(300, 'x')},
         {"larger than a storage chunk", std::string(100000, 'p')},
     };
-    std::vector<SessionText> kept;
+    std::vector<SessionTextId> kept;
     for (const Case& c : cases) {
         std::string copy = c.text;
         kept.push_back(pool.Keep(copy));
         copy.assign(copy.size(), '#'); // the caller's text changes: the kept one must not
-        EXPECT_EQ(kept.back().View(), c.text) << c.what;
-        EXPECT_EQ(pool.Keep(c.text).View().data(), kept.back().View().data()) << c.what;
+        EXPECT_EQ(pool.View(kept.back()), c.text) << c.what;
+        EXPECT_EQ(pool.Keep(c.text), kept.back()) << c.what;
     }
-    // Neither the empty text nor "-" takes room in the pool.
-    EXPECT_EQ(pool.Size(), std::size(cases) - 2);
-    EXPECT_TRUE(SessionText().View().empty());
-    EXPECT_EQ(SessionText::Dash().View(), "-");
+    EXPECT_EQ(pool.Size(), std::size(cases)); // "" and "-" are there from the start
+    EXPECT_EQ(pool.Keep(""), SessionTextPool::kEmpty);
+    EXPECT_EQ(pool.View(SessionTextPool::kDash), "-");
+    std::set<SessionTextId> distinct(kept.begin(), kept.end());
+    EXPECT_EQ(distinct.size(), std::size(cases));
 }
 
 TEST(SessionTextPool, HandlesStayValidWhileThePoolGrowsFromSeveralThreads) {
     SessionTextPool pool;
-    const SessionText first = pool.Keep("first-text");
+    const SessionTextId first = pool.Keep("first-text");
     constexpr int kThreads = 4;
-    constexpr int kTexts = 20000; // enough to grow the table and fill many storage chunks
-    std::vector<std::vector<SessionText>> kept(kThreads);
+    constexpr int kTexts = 70000; // more than a page of numbers; grows the table, fills many chunks
+    std::vector<std::vector<SessionTextId>> kept(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
@@ -51,12 +53,12 @@ TEST(SessionTextPool, HandlesStayValidWhileThePoolGrowsFromSeveralThreads) {
         });
     for (std::thread& th : threads)
         th.join();
-    EXPECT_EQ(pool.Size(), kTexts + 1u);
-    EXPECT_EQ(first.View(), "first-text");
+    EXPECT_EQ(pool.Size(), kTexts + 3u);
+    EXPECT_EQ(pool.View(first), "first-text");
     for (int i = 0; i < kTexts; ++i) {
-        ASSERT_EQ(kept[0][i].View(), "address-" + std::to_string(i));
+        ASSERT_EQ(pool.View(kept[0][i]), "address-" + std::to_string(i));
         for (int t = 1; t < kThreads; ++t)
-            ASSERT_EQ(kept[t][i].View().data(), kept[0][i].View().data());
+            ASSERT_EQ(kept[t][i], kept[0][i]);
     }
 }
 
