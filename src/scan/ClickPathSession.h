@@ -225,6 +225,8 @@ class ClickPathSession {
     const Extras& XR() const { return extras_ ? *extras_ : EmptyExtras(); }
 
     std::string_view AgentText(std::int32_t id) const;
+    // The page views of ConsolidatePageHits.
+    void ConsolidatePages();
     ClickTrailNodes& Trail();
     // Texts that do not change keep their handle: the hits of a session mostly repeat them.
     void Assign(SessionTextId& slot, std::string_view text) {
