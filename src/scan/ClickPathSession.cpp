@@ -48,7 +48,15 @@ const std::map<std::string, ResourceReferralStats>& ClickPathSession::ResourcesB
 const std::vector<std::string>& ClickPathSession::ResourceInternalReferrers() const {
     return XR().resourceInternalReferrers;
 }
-std::vector<SearchReferral>& ClickPathSession::SearchReferrals() { return X().searchReferrals; }
+const std::vector<SearchReferral>& ClickPathSession::SearchReferrals() const {
+    static const std::vector<SearchReferral> none;
+    return searchReferrals_ ? *searchReferrals_ : none;
+}
+
+void ClickPathSession::AddSearchReferral(const SearchReferral& referral) {
+    if (!searchReferrals_) searchReferrals_ = std::make_unique<std::vector<SearchReferral>>();
+    searchReferrals_->push_back(referral);
+}
 
 const ClickTrailNodes& ClickPathSession::ClickTrail() const {
     static const ClickTrailNodes none;
@@ -70,8 +78,7 @@ void ClickPathSession::TrimExtras() {
     const Extras& x = *extras_;
     if (x.fileHits.empty() && x.internalSearchPhrases.empty() && x.markedReferrerHits.empty() &&
         x.paidClickHits.empty() && x.paidClickRecords.empty() && x.paidClickTagValues.empty() &&
-        x.resourcesByExternalReferrer.empty() && x.resourceInternalReferrers.empty() &&
-        x.searchReferrals.empty())
+        x.resourcesByExternalReferrer.empty() && x.resourceInternalReferrers.empty())
         extras_.reset();
 }
 

@@ -94,7 +94,10 @@ class ClickPathSession {
     const std::set<std::string>& PaidClickTagValues() const;
     const std::map<std::string, ResourceReferralStats>& ResourcesByExternalReferrer() const;
     const std::vector<std::string>& ResourceInternalReferrers() const;
-    std::vector<SearchReferral>& SearchReferrals();
+    const std::vector<SearchReferral>& SearchReferrals() const;
+    void AddSearchReferral(const SearchReferral& referral);
+    // A lasting copy of text, kept in the pass's text pool (as long as the session).
+    std::string_view KeepText(std::string_view text) { return ctx_.texts.View(ctx_.texts.Keep(text)); }
     const ClickTrailNodes& ClickTrail() const;
     // Appends a root of the trail (the trail's builder, and tests that give a session a trail).
     void AddClickTrailRoot(std::unique_ptr<PAGE_TREE> root) { Trail().push_back(std::move(root)); }
@@ -218,7 +221,6 @@ class ClickPathSession {
         std::set<std::string> paidClickTagValues;
         std::map<std::string, ResourceReferralStats> resourcesByExternalReferrer;
         std::vector<std::string> resourceInternalReferrers;
-        std::vector<SearchReferral> searchReferrals;
     };
     Extras& X();
     static const Extras& EmptyExtras();
@@ -243,6 +245,9 @@ class ClickPathSession {
     std::unique_ptr<Extras> extras_;
     // Made by the click path's report and freed once the click path store wrote it.
     std::unique_ptr<ClickTrailNodes> clickTrail_;
+    // Half the sessions of a site come from search engines: their referrals have a list of
+    // their own rather than the rarely needed lists.
+    std::unique_ptr<std::vector<SearchReferral>> searchReferrals_;
     std::int32_t userAgentId_ = -1;
     std::int32_t longestUserAgentId_ = -1;
     SessionTextId firstReferrer_ = SessionTextPool::kDash;

@@ -258,7 +258,7 @@ TEST(KeywordEntryTable, ReferralsGiveTheirPaidFlagAndHitIndexAndTheCookieCountsA
         referral.phrase = "red+shoes";
         referral.numbers[0] = 1; // paid
         referral.numbers[1] = 2; // the third page hit
-        s.SearchReferrals().push_back(referral);
+        s.AddSearchReferral(referral);
         s.cookieRecorded = true;
         s.SetIdentityCookie("same-visitor");
         s.proxyOnlyVisitor = n == 1;
