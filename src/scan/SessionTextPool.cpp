@@ -9,7 +9,9 @@ namespace {
 
 constexpr std::size_t kChunkSize = 64 * 1024;
 
-std::size_t HashOf(std::string_view text) { return std::hash<std::string_view>{}(text); }
+std::uint32_t HashOf(std::string_view text) {
+    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+}
 
 } // namespace
 
@@ -23,19 +25,25 @@ std::size_t SessionTextPool::Size() const {
     return next_;
 }
 
-std::size_t SessionTextPool::Probe(std::string_view text, std::size_t hash) const {
+std::size_t SessionTextPool::Probe(std::string_view text, std::uint32_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-        const SessionTextId id = slots_[at];
-        if (id == kEmpty || View(id) == text) return at;
+        const Slot& s = slots_[at];
+        if (s.id == kEmpty || (s.hash == hash && View(s.id) == text)) return at;
     }
 }
 
 void SessionTextPool::Grow() {
-    std::vector<SessionTextId> old(slots_.empty() ? 1024 : slots_.size() * 2, kEmpty);
+    std::vector<Slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
     old.swap(slots_);
-    for (const SessionTextId id : old)
-        if (id != kEmpty) slots_[Probe(View(id), HashOf(View(id)))] = id;
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+        if (s.id == kEmpty) continue;
+        std::size_t at = s.hash & mask;
+        while (slots_[at].id != kEmpty)
+            at = (at + 1) & mask;
+        slots_[at] = s;
+    }
 }
 
 const char* SessionTextPool::Copy(std::string_view text) {
@@ -71,12 +79,12 @@ SessionTextId SessionTextPool::Add(std::string_view text) {
 SessionTextId SessionTextPool::Keep(std::string_view text) {
     if (text.empty()) return kEmpty;
     if (text == "-") return kDash;
-    const std::size_t hash = HashOf(text);
+    const std::uint32_t hash = HashOf(text);
     std::lock_guard lock(mutex_);
     if ((static_cast<std::size_t>(next_) + 1) * 2 > slots_.size()) Grow();
-    SessionTextId& slot = slots_[Probe(text, hash)];
-    if (slot == kEmpty) slot = Add(text);
-    return slot;
+    Slot& slot = slots_[Probe(text, hash)];
+    if (slot.id == kEmpty) slot = Slot{hash, Add(text)};
+    return slot.id;
 }
 
 } // namespace quarn

@@ -44,7 +44,13 @@ class SessionTextPool {
     static constexpr SessionTextId kPageMask = (SessionTextId{1} << kPageBits) - 1;
     static constexpr std::size_t kPages = std::size_t{1} << 15;
 
-    std::size_t Probe(std::string_view text, std::size_t hash) const;
+    // One place of the table by text: a text's hash beside its number, so that a probe passing
+    // other texts reads no text.
+    struct Slot {
+        std::uint32_t hash = 0;
+        SessionTextId id = kEmpty; // kEmpty: a free place
+    };
+    std::size_t Probe(std::string_view text, std::uint32_t hash) const;
     void Grow();
     const char* Copy(std::string_view text);
     SessionTextId Add(std::string_view text);
@@ -53,7 +59,7 @@ class SessionTextPool {
     // Texts by number: kPages fixed places, each a page of 2^kPageBits texts made when needed.
     std::unique_ptr<std::unique_ptr<const char*[]>[]> pages_;
     SessionTextId next_ = 0;
-    std::vector<SessionTextId> slots_; // open addressing by text, a power of two, at most half full
+    std::vector<Slot> slots_; // open addressing by text, a power of two, at most half full
     std::vector<std::unique_ptr<char[]>> chunks_;
     char* free_ = nullptr;
     std::size_t freeSize_ = 0;
