@@ -29,7 +29,7 @@ std::size_t SessionTextPool::Probe(std::string_view text, std::uint32_t hash) co
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const Slot& s = slots_[at];
-        if (s.id == kEmpty || (s.hash == hash && View(s.id) == text)) return at;
+        if (s.id == kEmpty || (s.hash == hash && KeptText(s.data) == text)) return at;
     }
 }
 
@@ -81,9 +81,12 @@ SessionTextId SessionTextPool::Keep(std::string_view text) {
     if (text == "-") return kDash;
     const std::uint32_t hash = HashOf(text);
     std::lock_guard lock(mutex_);
-    if ((static_cast<std::size_t>(next_) + 1) * 2 > slots_.size()) Grow();
+    if ((static_cast<std::size_t>(next_) + 1) * 4 > slots_.size() * 3) Grow();
     Slot& slot = slots_[Probe(text, hash)];
-    if (slot.id == kEmpty) slot = Slot{hash, Add(text)};
+    if (slot.id == kEmpty) {
+        const SessionTextId id = Add(text);
+        slot = Slot{View(id).data(), hash, id};
+    }
     return slot.id;
 }
 

@@ -31,10 +31,7 @@ class SessionTextPool {
     // adds to the pool (a number's place is filled before the number is handed out and never
     // moves).
     std::string_view View(SessionTextId id) const {
-        const char* data = pages_[id >> kPageBits][id & kPageMask];
-        std::uint32_t size;
-        std::memcpy(&size, data - sizeof size, sizeof size);
-        return {data, size};
+        return KeptText(pages_[id >> kPageBits][id & kPageMask]);
     }
     // The number of texts kept, "" and "-" included.
     std::size_t Size() const;
@@ -44,12 +41,18 @@ class SessionTextPool {
     static constexpr SessionTextId kPageMask = (SessionTextId{1} << kPageBits) - 1;
     static constexpr std::size_t kPages = std::size_t{1} << 15;
 
-    // One place of the table by text: a text's hash beside its number, so that a probe passing
-    // other texts reads no text.
+    // One place of the table by text: the text's hash and where it is kept beside its number,
+    // so that a probe passing other texts reads no text and a found one only its own.
     struct Slot {
+        const char* data = nullptr;
         std::uint32_t hash = 0;
         SessionTextId id = kEmpty; // kEmpty: a free place
     };
+    static std::string_view KeptText(const char* data) {
+        std::uint32_t size;
+        std::memcpy(&size, data - sizeof size, sizeof size);
+        return {data, size};
+    }
     std::size_t Probe(std::string_view text, std::uint32_t hash) const;
     void Grow();
     const char* Copy(std::string_view text);
@@ -59,7 +62,7 @@ class SessionTextPool {
     // Texts by number: kPages fixed places, each a page of 2^kPageBits texts made when needed.
     std::unique_ptr<std::unique_ptr<const char*[]>[]> pages_;
     SessionTextId next_ = 0;
-    std::vector<Slot> slots_; // open addressing by text, a power of two, at most half full
+    std::vector<Slot> slots_; // open addressing by text, a power of two, at most 3/4 full
     std::vector<std::unique_ptr<char[]>> chunks_;
     char* free_ = nullptr;
     std::size_t freeSize_ = 0;
