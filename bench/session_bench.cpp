@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
     for (const GenHit& g : gen) {
         Slot& slot = slots[g.session];
         if (!slot.session) {
-            slot.session = std::make_unique<ClickPathSession>(ctx, &catalog, nullptr, &current, g.session);
+            slot.session = std::make_unique<ClickPathSession>(ctx, &catalog, g.session);
             for (const auto& p : prototypes) {
                 if (!withGoals) break;
                 slot.goals.push_back(p->Clone());

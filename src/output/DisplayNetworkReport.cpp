@@ -116,8 +116,8 @@ std::unique_ptr<EngineTaskOutput> ReportEngine::doReport7(const EngineTaskContex
         const std::int32_t duration = s->GetDuration();
         DisplayNetworkVisitor v;
         v.reference = excluded ? -1 : SessionReference(j);
-        v.address = s->clientAddress;
-        v.cookie = SessionAcceptsCookies(*s) ? s->identityCookie : std::string();
+        v.address = s->ClientAddress();
+        v.cookie = SessionAcceptsCookies(*s) ? std::string(s->IdentityCookie()) : std::string();
         v.browserNumber = s->browserNumber;
         v.spider = s->spider;
         v.ipv6 = s->ipv6Client;

@@ -8,7 +8,7 @@ namespace quarn {
 bool IsExcludedSession(const ClickPathSession& s) { return s.spider || s.behaviourRobot; }
 
 bool SessionAcceptsCookies(const ClickPathSession& s) {
-    return s.cookieRecorded && !s.identityCookie.empty() && s.identityCookie != "-";
+    return s.cookieRecorded && !s.IdentityCookie().empty() && s.IdentityCookie() != "-";
 }
 
 bool SessionPaidClick(const ClickPathSession& s) { return s.paidClick; }

@@ -310,8 +310,8 @@ void KeyRowBuilder::Build() {
             if (goalCount == 0) continue;
             const ClickPathSession& session = *s->entry->GetSession();
             GoalSessionInfo info;
-            if (session.cookieRecorded) info.identityCookie = session.identityCookie;
-            info.userName = session.userName;
+            if (session.cookieRecorded) info.identityCookie = session.IdentityCookie();
+            info.userName = session.UserName();
             info.firstHitTime = s->firstHit;
             for (int k = 0; k < goalCount; ++k) {
                 const GoalColumn& g = goals_[static_cast<std::size_t>(k)];

@@ -73,9 +73,9 @@ bool EntryPageSessions::Session(std::int32_t number, KeywordSessionView& out) {
     out.referrals = s->SearchReferrals();
     out.hits = s->Hits();
     out.requests = s->FileHits();
-    if (s->cookieRecorded && !s->identityCookie.empty() && s->identityCookie != "-")
-        out.cookie = s->identityCookie;
-    if (s->HasIdentityText()) out.userName = s->userName;
+    if (s->cookieRecorded && !s->IdentityCookie().empty() && s->IdentityCookie() != "-")
+        out.cookie = s->IdentityCookie();
+    if (s->HasIdentityText()) out.userName = s->UserName();
     return true;
 }
 

@@ -35,7 +35,7 @@ struct KeywordSessionView {
 // The search entry of a referral as the referrer analysis stores it: numbers[0] is the paid
 // flag, numbers[1] the index of the referring page hit (the order of EngineReferral).
 inline KeywordEntry EntryOfReferral(const SearchReferral& r) {
-    return KeywordEntry{r.phrase, r.numbers[0] != 0 || r.hit.paid, r.numbers[1]};
+    return KeywordEntry{r.phrase, r.numbers[0] != 0 || r.paidHit, r.numbers[1]};
 }
 
 class KeywordSessionSource {

@@ -15,8 +15,8 @@ bool ClickPathPaidSession::IsSpider() const { return session_.spider; }
 bool ClickPathPaidSession::IsRobotByBehaviour() { return session_.IsRobotByBehaviour(); }
 bool ClickPathPaidSession::IsAolProxy() const { return session_.proxyOnlyVisitor; }
 bool ClickPathPaidSession::IsIpv6Client() const { return session_.ipv6Client; }
-const std::string& ClickPathPaidSession::ClientAddress() const { return session_.clientAddress; }
-const std::string& ClickPathPaidSession::VisitorCookie() const { return session_.identityCookie; }
+std::string_view ClickPathPaidSession::ClientAddress() const { return session_.ClientAddress(); }
+std::string_view ClickPathPaidSession::VisitorCookie() const { return session_.IdentityCookie(); }
 std::string_view ClickPathPaidSession::BrowserText() const { return session_.LongestUserAgent(); }
 std::int32_t ClickPathPaidSession::BrowserNumber() const { return session_.browserNumber; }
 void ClickPathPaidSession::SetBrowserNumber(std::int32_t number) { session_.browserNumber = number; }

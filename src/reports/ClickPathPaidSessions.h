@@ -30,8 +30,8 @@ class ClickPathPaidSession final : public PaidClickSession {
     bool IsRobotByBehaviour() override;
     bool IsAolProxy() const override;
     bool IsIpv6Client() const override;
-    const std::string& ClientAddress() const override;
-    const std::string& VisitorCookie() const override;
+    std::string_view ClientAddress() const override;
+    std::string_view VisitorCookie() const override;
     std::string_view BrowserText() const override;
     std::int32_t BrowserNumber() const override;
     void SetBrowserNumber(std::int32_t number) override;

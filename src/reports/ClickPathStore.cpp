@@ -134,7 +134,7 @@ std::int16_t SessionFlags(ClickPathSession& s, bool ipv6) {
     if (s.spider) f |= 1;
     if (s.IsReturningVisitor()) f |= 2;
     if (ipv6) f |= 512;
-    if (s.firstReferrer.find(".google.") != std::string::npos) f |= 1024;
+    if (s.FirstReferrer().find(".google.") != std::string_view::npos) f |= 1024;
     if (s.doubleClickMarker) f |= 2048;
     if (!s.spider && s.IsRobotByBehaviour()) f |= 4096;
     if (s.nextSessionOfAddress != -1) f |= 8192;
@@ -143,7 +143,7 @@ std::int16_t SessionFlags(ClickPathSession& s, bool ipv6) {
 }
 
 bool HasCookie(const ClickPathSession& s) {
-    return s.cookieRecorded && !s.identityCookie.empty() && s.identityCookie != "-";
+    return s.cookieRecorded && !s.IdentityCookie().empty() && s.IdentityCookie() != "-";
 }
 
 // The number of the session's identity cookie, cut to its stored width first (the next run
@@ -151,7 +151,7 @@ bool HasCookie(const ClickPathSession& s) {
 std::int32_t NumberCookie(CookieManager& cookies, const ClickPathSession& s,
                           std::vector<std::string>& newCookies) {
     TextDictionary& numbered = cookies.NumberedCookies();
-    const std::string_view text = StoredIdentityText(s.identityCookie);
+    const std::string_view text = StoredIdentityText(s.IdentityCookie());
     std::int32_t number = numbered.Find(text);
     if (number < 0) {
         number = numbered.Number(text);
@@ -267,13 +267,13 @@ void GlobalReports::BuildReturningUsers() {
         v.session = SessionNumber(i);
         bool ok = false;
         std::string v6;
-        v.ip = static_cast<std::int32_t>(ParseIpAddress(s->clientAddress, ok, v6));
+        v.ip = static_cast<std::int32_t>(ParseIpAddress(s->ClientAddress(), ok, v6));
         if (!v6.empty()) v.ip = static_cast<std::int32_t>(ipv6.GetOrAddNumber(v6));
         v.firstDate = s->firstHitTime;
         v.pages = static_cast<std::int16_t>(std::min<std::int32_t>(s->GetNetHitCount(), INT16_MAX));
         v.flags = SessionFlags(*s, !v6.empty());
         if (!setup_.monthlyProject && setup_.cookies)
-            v.extref = GetShortReferrerId(s->firstReferrer, &setup_.cookies->ShortReferers(),
+            v.extref = GetShortReferrerId(s->FirstReferrer(), &setup_.cookies->ShortReferers(),
                                           setup_.siteDomain, setup_.subDomain);
         v.hits = s->hitCount;
         v.files = static_cast<std::int32_t>(s->FileHits().size());
@@ -343,7 +343,7 @@ void GlobalReports::GenerateClickPath() {
             if (!s) continue;
             RobotCandidate c;
             c.visitNumber = SessionNumber(i);
-            c.clientAddress = s->clientAddress;
+            c.clientAddress = s->ClientAddress();
             c.userAgent = std::string(s->LongestUserAgent().empty() ? s->UserAgent() : s->LongestUserAgent());
             c.spider = s->spider;
             c.robotByBehaviour = !s->spider && s->IsRobotByBehaviour();
@@ -382,7 +382,7 @@ void GlobalReports::GenerateClickPath() {
         if (setup_.cookies && HasCookie(*s)) v.cookie = NumberCookie(*setup_.cookies, *s, newCookies);
         if (FilteredOut(*s)) continue;
         if (s->HasIdentityText()) {
-            const std::string_view name = StoredIdentityText(s->userName);
+            const std::string_view name = StoredIdentityText(s->UserName());
             v.user = users.Find(name);
             if (v.user < 0) {
                 v.user = users.Number(name);
@@ -395,7 +395,7 @@ void GlobalReports::GenerateClickPath() {
         st.firstKnown = -1;
         st.fromCache = false;
         st.day = DayOf(s->firstHitTime);
-        const bool flat = s->spider && s->landingReferrer.size() < 2;
+        const bool flat = s->spider && s->LandingReferrer().size() < 2;
         if (flat) {
             for (const SessionPageHit& h : s->PageHits()) {
                 std::array<unsigned char, kDetailRecord> r{};
@@ -444,7 +444,7 @@ void GlobalReports::GenerateClickPath() {
             v.firstDate = st.firstKnown;
         bool ok = false;
         std::string v6;
-        v.ip = static_cast<std::int32_t>(ParseIpAddress(s->clientAddress, ok, v6));
+        v.ip = static_cast<std::int32_t>(ParseIpAddress(s->ClientAddress(), ok, v6));
         if (!v6.empty()) v.ip = static_cast<std::int32_t>(ipv6.GetOrAddNumber(v6));
         v.pages = static_cast<std::int16_t>(std::min<std::int32_t>(s->GetNetHitCount(), INT16_MAX));
         int flags = static_cast<std::uint16_t>(SessionFlags(*s, !v6.empty()));
@@ -452,7 +452,8 @@ void GlobalReports::GenerateClickPath() {
         if (!flat) flags |= 32 * std::clamp<int>(s->repeatedReferrerCount, 0, 15);
         v.flags = static_cast<std::int16_t>(flags);
         if (setup_.cookies) {
-            const std::string& ref = s->firstReferrer == "-" ? s->firstExternalReferrer : s->firstReferrer;
+            const std::string_view ref =
+                s->FirstReferrer() == "-" ? s->FirstExternalReferrer() : s->FirstReferrer();
             v.extref = GetShortReferrerId(ref, &setup_.cookies->ShortReferers(), setup_.siteDomain,
                                           setup_.subDomain);
         }

@@ -52,8 +52,8 @@ class PaidClickSession {
     virtual bool IsRobotByBehaviour() = 0;
     virtual bool IsAolProxy() const = 0;
     virtual bool IsIpv6Client() const = 0;
-    virtual const std::string& ClientAddress() const = 0;
-    virtual const std::string& VisitorCookie() const = 0; // empty when none
+    virtual std::string_view ClientAddress() const = 0;
+    virtual std::string_view VisitorCookie() const = 0; // empty when none
     // The longest user agent of the session's hits.
     virtual std::string_view BrowserText() const = 0;
     virtual std::int32_t BrowserNumber() const = 0; // -1 until numbered
@@ -95,8 +95,8 @@ struct PaidClickSessionData final : PaidClickSession {
     bool IsRobotByBehaviour() override { return robot; }
     bool IsAolProxy() const override { return aolProxy; }
     bool IsIpv6Client() const override { return ipv6; }
-    const std::string& ClientAddress() const override { return clientAddress; }
-    const std::string& VisitorCookie() const override { return visitorCookie; }
+    std::string_view ClientAddress() const override { return clientAddress; }
+    std::string_view VisitorCookie() const override { return visitorCookie; }
     std::string_view BrowserText() const override { return browserText; }
     std::int32_t BrowserNumber() const override { return browserNumber; }
     void SetBrowserNumber(std::int32_t number) override { browserNumber = number; }

@@ -43,12 +43,12 @@ SessionViews ViewsOfEntries(EntryPage* root, const GlobalFilterList* filters, co
         v.timedLength = s->GetPageSpan();
         v.kiloBytes = s->kiloBytes;
         v.hits = s->Hits();
-        v.clientAddress = s->clientAddress;
-        if (s->cookieRecorded && !s->identityCookie.empty() && s->identityCookie != "-")
-            v.cookie = s->identityCookie;
-        if (s->HasIdentityText()) v.userName = s->userName;
-        if (s->specialCookieRecorded) v.specialCookie = s->specialCookie;
-        v.spiderName = s->spiderName;
+        v.clientAddress = s->ClientAddress();
+        if (s->cookieRecorded && !s->IdentityCookie().empty() && s->IdentityCookie() != "-")
+            v.cookie = s->IdentityCookie();
+        if (s->HasIdentityText()) v.userName = s->UserName();
+        if (s->specialCookieRecorded) v.specialCookie = s->SpecialCookie();
+        v.spiderName = s->SpiderName();
         v.userAgent = s->UserAgent();
         out.sessions.push_back(v);
     }

@@ -264,8 +264,8 @@ void AttachSessionGoals(ActionResult& row, const EntryPage& entry, const std::ve
                         bool everyMatch) {
     GoalSessionInfo info;
     if (const ClickPathSession* s = entry.GetSession()) {
-        if (s->cookieRecorded) info.identityCookie = s->identityCookie;
-        info.userName = s->userName;
+        if (s->cookieRecorded) info.identityCookie = s->IdentityCookie();
+        info.userName = s->UserName();
         info.firstHitTime = s->firstHitTime;
     }
     const auto& clones = entry.GoalClones();

@@ -200,27 +200,27 @@ void GlobalReports::WriteUnclosedSessions(std::int32_t lastRecordTime, std::int3
         const std::int32_t end = std::max(s->lastHitTime, s->latestTime);
         if (static_cast<std::uint32_t>(lastRecordTime - end) >= static_cast<std::uint32_t>(sessionTimeout))
             continue;
-        const std::string* identity = nullptr;
+        std::string_view identity;
         int kind = 0;
-        if (s->cookieRecorded && !s->identityCookie.empty() && s->identityCookie != "-")
-            identity = &s->identityCookie;
+        if (s->cookieRecorded && !s->IdentityCookie().empty() && s->IdentityCookie() != "-")
+            identity = s->IdentityCookie();
         else if (s->HasIdentityText())
-            identity = &s->userName, kind = 1;
-        else if (s->specialCookieRecorded && !s->specialCookie.empty())
-            identity = &s->specialCookie, kind = 2;
+            identity = s->UserName(), kind = 1;
+        else if (s->specialCookieRecorded && !s->SpecialCookie().empty())
+            identity = s->SpecialCookie(), kind = 2;
         else if (!s->proxyOnlyVisitor)
-            identity = &s->clientAddress, kind = 3;
-        if (!identity || identity->empty()) continue;
+            identity = s->ClientAddress(), kind = 3;
+        if (identity.empty()) continue;
         std::snprintf(head, sizeof head, "%lu\t",
                       static_cast<unsigned long>(static_cast<std::uint32_t>(end)));
         text += head;
         // A tab or a line break in a text would cut the line elsewhere: escaped, the identity
         // continues next run like any other.
-        text += EscapeFieldText(*identity, "\t");
+        text += EscapeFieldText(identity, "\t");
         text += '\t';
         text += std::to_string(kind);
         text += '\t';
-        text += EscapeFieldText(s->clientAddress, "\t");
+        text += EscapeFieldText(s->ClientAddress(), "\t");
         text += '\n';
     }
     if (!WriteFileAtomically(setup_.projectFolder / kUnclosedSessionsName, text))

@@ -10,9 +10,8 @@
 
 namespace quarn {
 
-ClickPathSession::ClickPathSession(SessionScanContext& ctx, SpiderCatalog* spiders, EntryPage* entry,
-                                   DataLog* const* currentReader, std::int32_t number)
-    : sessionNumber(number), ctx_(ctx), spiders_(spiders), entry_(entry), currentReaderRef_(currentReader) {}
+ClickPathSession::ClickPathSession(SessionScanContext& ctx, SpiderCatalog* spiders, std::int32_t number)
+    : sessionNumber(number), ctx_(ctx), spiders_(spiders) {}
 
 ClickPathSession::~ClickPathSession() = default;
 
@@ -49,7 +48,25 @@ const std::map<std::string, ResourceReferralStats>& ClickPathSession::ResourcesB
 const std::vector<std::string>& ClickPathSession::ResourceInternalReferrers() const {
     return XR().resourceInternalReferrers;
 }
-std::vector<SearchReferral>& ClickPathSession::SearchReferrals() { return X().searchReferrals; }
+const std::vector<SearchReferral>& ClickPathSession::SearchReferrals() const {
+    static const std::vector<SearchReferral> none;
+    return searchReferrals_ ? *searchReferrals_ : none;
+}
+
+void ClickPathSession::AddSearchReferral(const SearchReferral& referral) {
+    if (!searchReferrals_) searchReferrals_ = std::make_unique<std::vector<SearchReferral>>();
+    searchReferrals_->push_back(referral);
+}
+
+const ClickTrailNodes& ClickPathSession::ClickTrail() const {
+    static const ClickTrailNodes none;
+    return clickTrail_ ? *clickTrail_ : none;
+}
+
+ClickTrailNodes& ClickPathSession::Trail() {
+    if (!clickTrail_) clickTrail_ = std::make_unique<ClickTrailNodes>();
+    return *clickTrail_;
+}
 
 std::string_view ClickPathSession::AgentText(std::int32_t id) const {
     const std::optional<std::string_view> text = id < 0 ? std::nullopt : ctx_.agents.Text(id);
@@ -61,14 +78,8 @@ void ClickPathSession::TrimExtras() {
     const Extras& x = *extras_;
     if (x.fileHits.empty() && x.internalSearchPhrases.empty() && x.markedReferrerHits.empty() &&
         x.paidClickHits.empty() && x.paidClickRecords.empty() && x.paidClickTagValues.empty() &&
-        x.resourcesByExternalReferrer.empty() && x.resourceInternalReferrers.empty() &&
-        x.searchReferrals.empty())
+        x.resourcesByExternalReferrer.empty() && x.resourceInternalReferrers.empty())
         extras_.reset();
-}
-
-DataLog* ClickPathSession::Reader() const {
-    if (currentReaderRef_ && *currentReaderRef_) return *currentReaderRef_;
-    return reader_;
 }
 
 std::int32_t ClickPathSession::GetNetHitCount() {
@@ -91,7 +102,7 @@ std::int32_t ClickPathSession::GetDuration() {
 
 int ClickPathSession::OsCodeOf(std::string_view name) { return OperatingSystemCode(name); }
 
-int ClickPathSession::GetOsCode() const { return OsCodeOf(operatingSystem); }
+int ClickPathSession::GetOsCode() const { return OsCodeOf(OperatingSystem()); }
 
 void ClickPathSession::ClassifySpider() {
     SessionClassifySpider(*this, spiders_, ctx_.scanRobotsTxt && *ctx_.scanRobotsTxt, ctx_.filters,

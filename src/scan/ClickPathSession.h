@@ -16,6 +16,7 @@
 #include "scan/PageTree.h"
 #include "scan/SessionContext.h"
 #include "scan/SessionRecords.h"
+#include "scan/SessionTextPool.h"
 
 namespace quarn {
 
@@ -25,22 +26,20 @@ class EntryPage;
 class SpiderCatalog;
 class ZoneManager;
 
+// The roots of a session's click trail.
+using ClickTrailNodes = std::vector<std::unique_ptr<PAGE_TREE>>;
 // Page id -> durations of a report (AddPageDurations).
 using PageDurationTable = std::map<std::int32_t, DurationElement>;
 
 class ClickPathSession {
   public:
-    // ctx outlives the session; currentReader points to the scan's shared current-reader
-    // pointer (may be null when every hit brings its reader).
-    ClickPathSession(SessionScanContext& ctx, SpiderCatalog* spiders, EntryPage* entry,
-                     DataLog* const* currentReader, std::int32_t sessionNumber);
+    // ctx outlives the session.
+    ClickPathSession(SessionScanContext& ctx, SpiderCatalog* spiders, std::int32_t sessionNumber);
     ~ClickPathSession();
     ClickPathSession(const ClickPathSession&) = delete;
     ClickPathSession& operator=(const ClickPathSession&) = delete;
 
     void SetSpiderCatalog(SpiderCatalog* spiders) { spiders_ = spiders; }
-    void SetOwningEntry(EntryPage* entry) { entry_ = entry; }
-    void SetCurrentReader(DataLog* const* reader) { currentReaderRef_ = reader; }
 
     // ---- per hit -------------------------------------------------------------------------
     // Analyses the reader's current record (URL and referrer are cleaned in place).
@@ -52,7 +51,7 @@ class ClickPathSession {
     std::int32_t GetNetHitCount();
     std::int32_t GetDuration();
     bool IsReturningVisitor() const { return returningVisitor || returningInScan; }
-    bool HasIdentityText() const { return !userName.empty() && userName != "-"; }
+    bool HasIdentityText() const { return !UserName().empty() && UserName() != "-"; }
     int GetOsCode() const;
     static int OsCodeOf(std::string_view name);
     std::int32_t GetPageSpan() const;
@@ -74,7 +73,7 @@ class ClickPathSession {
     bool BuildClickTrail();
     // Frees the trail once its last reader (the click path store) has written it; it stays
     // built, so nothing numbers its texts or shows its messages again.
-    void ReleaseClickTrail() { std::vector<std::unique_ptr<PAGE_TREE>>().swap(clickTrail); }
+    void ReleaseClickTrail() { clickTrail_.reset(); }
     void AddPageDurations(PageDurationTable& table);
     std::int32_t GetTextId(std::string_view text, bool external);
 
@@ -95,15 +94,46 @@ class ClickPathSession {
     const std::set<std::string>& PaidClickTagValues() const;
     const std::map<std::string, ResourceReferralStats>& ResourcesByExternalReferrer() const;
     const std::vector<std::string>& ResourceInternalReferrers() const;
-    std::vector<SearchReferral>& SearchReferrals();
-    const std::vector<std::unique_ptr<PAGE_TREE>>& ClickTrail() const { return clickTrail; }
+    const std::vector<SearchReferral>& SearchReferrals() const;
+    void AddSearchReferral(const SearchReferral& referral);
+    // A lasting copy of text, kept in the pass's text pool (as long as the session).
+    std::string_view KeepText(std::string_view text) { return ctx_.texts.View(ctx_.texts.Keep(text)); }
+    const ClickTrailNodes& ClickTrail() const;
+    // Appends a root of the trail (the trail's builder, and tests that give a session a trail).
+    void AddClickTrailRoot(std::unique_ptr<PAGE_TREE> root) { Trail().push_back(std::move(root)); }
     // The session's user agent (at most 190 characters) and the longest agent seen (kept while
     // the scan keeps paid-click records); both live in the scan's agent dictionary.
     std::string_view UserAgent() const { return AgentText(userAgentId_); }
     std::string_view LongestUserAgent() const { return AgentText(longestUserAgentId_); }
 
+    // ---- the session's texts (kept once per pass in the scan's text pool) --------------------
+    std::string_view FirstReferrer() const { return ctx_.texts.View(firstReferrer_); }
+    std::string_view EntryPageText() const { return ctx_.texts.View(entryPage_); }
+    std::string_view LandingReferrer() const { return ctx_.texts.View(landingReferrer_); }
+    std::string_view FirstExternalReferrer() const { return ctx_.texts.View(firstExternalReferrer_); }
+    std::string_view ClientAddress() const { return ctx_.texts.View(clientAddress_); }
+    std::string_view IdentityCookie() const { return ctx_.texts.View(identityCookie_); }
+    std::string_view SpiderName() const { return ctx_.texts.View(spiderName_); }
+    std::string_view SpecialCookie() const { return ctx_.texts.View(specialCookie_); }
+    std::string_view UserName() const { return ctx_.texts.View(userName_); }
+    std::string_view OperatingSystem() const { return ctx_.texts.View(operatingSystem_); }
+    void SetFirstReferrer(std::string_view text) { Assign(firstReferrer_, text); }
+    void SetEntryPageText(std::string_view text) { Assign(entryPage_, text); }
+    void SetLandingReferrer(std::string_view text) { Assign(landingReferrer_, text); }
+    void SetFirstExternalReferrer(std::string_view text) { Assign(firstExternalReferrer_, text); }
+    void SetClientAddress(std::string_view text) { Assign(clientAddress_, text); }
+    void SetIdentityCookie(std::string_view text) { Assign(identityCookie_, text); }
+    void SetSpiderName(std::string_view text) { Assign(spiderName_, text); }
+    void SetSpecialCookie(std::string_view text) { Assign(specialCookie_, text); }
+    void SetUserName(std::string_view text) { Assign(userName_, text); }
+    void SetOperatingSystem(std::string_view text) { Assign(operatingSystem_, text); }
+
     // ---- fields read by the scan and the report generators --------------------------------
-    std::int16_t repeatedReferrerCount = 0;
+    // (widest first, so that a session of a million-line scan takes no padding)
+    std::vector<SessionHitRecord> hits;
+    std::vector<SessionPageHit> pageHits;
+    double kiloBytes = 0.0;
+
     std::int32_t previousHitTime = 0;
     std::int32_t pageCount = 0;
     std::int32_t resourceCount = 0;
@@ -112,13 +142,9 @@ class ClickPathSession {
     std::int32_t fileCountA = 0;
     std::int32_t fileCountB = 0;
     std::int32_t fileCountC = 0;
-    std::int32_t externalFileCount = 0;
-    std::int32_t firstTrackingTime = -1;
     std::int32_t lastTrackingTime = -1;
     std::int32_t nextSessionOfAddress = -1;
     std::int32_t externallyReferredResources = 0;
-    std::int32_t resourceInternalReferrerCount = 0;
-    std::int32_t firstPageId = -1;
     std::int32_t firstHitTime = 0;
     std::int32_t lastHitTime = 0;
     std::int32_t latestTime = -1;
@@ -130,22 +156,11 @@ class ClickPathSession {
     // click-path store's dictionaries; -1 none.
     std::int32_t searchPhraseNumber = -1;
     std::int32_t wordSetNumber = -1;
-    double kiloBytes = 0.0;
-
-    std::string firstReferrer = "-";
-    std::string entryPage;
-    std::string landingReferrer = "-";
-    std::string firstExternalReferrer = "-";
-    std::string clientAddress;
-    std::string entryReferrerPath;
     std::int32_t lastRedirectPageId = -1;    // the page of the last hit answered 301
     std::int32_t lastNotModifiedPageId = -1; // the page of the last hit answered 304
-    std::string identityCookie;
-    std::string spiderName;
-    std::string specialCookie;
-    std::string userName;
-    std::string operatingSystem;
+    std::int16_t repeatedReferrerCount = 0;
 
+    bool kindSeen[3] = {false, false, false};
     bool scamMarker : 1 = false;
     bool keywordPaidClick : 1 = false;
     bool noDisplayNetwork : 1 = true;
@@ -183,7 +198,6 @@ class ClickPathSession {
     bool searchPaidClick : 1 = false;
     bool hasPaidClickRecords : 1 = false;
     bool spiderClassified : 1 = false;
-    bool kindSeen[3] = {false, false, false};
     bool internalEntryReferrer : 1 = false;
     bool externalFirstPage : 1 = false;
     bool headRequest : 1 = false;
@@ -192,10 +206,6 @@ class ClickPathSession {
     bool paidHitsConsolidated : 1 = false;
     bool markedHitsConsolidated : 1 = false;
     bool paidRecordsConsolidated : 1 = false;
-
-    std::vector<SessionHitRecord> hits;
-    std::vector<SessionPageHit> pageHits;
-    std::vector<std::unique_ptr<PAGE_TREE>> clickTrail;
 
     // Working values of the hit in analysis (paid-click recognition).
     struct PaidWork;
@@ -211,28 +221,45 @@ class ClickPathSession {
         std::set<std::string> paidClickTagValues;
         std::map<std::string, ResourceReferralStats> resourcesByExternalReferrer;
         std::vector<std::string> resourceInternalReferrers;
-        std::vector<SearchReferral> searchReferrals;
     };
     Extras& X();
     static const Extras& EmptyExtras();
     const Extras& XR() const { return extras_ ? *extras_ : EmptyExtras(); }
 
     std::string_view AgentText(std::int32_t id) const;
+    // The page views of ConsolidatePageHits.
+    void ConsolidatePages();
+    ClickTrailNodes& Trail();
+    // Texts that do not change keep their handle: the hits of a session mostly repeat them.
+    void Assign(SessionTextId& slot, std::string_view text) {
+        if (ctx_.texts.View(slot) != text) slot = ctx_.texts.Keep(text);
+    }
     // Frees the rarely needed lists again once they are all empty.
     void TrimExtras();
     void RecognisePaidClick(DataLog& reader, std::string& referrer, const std::string& url,
                             const std::string& query, PaidWork& work);
     bool TrailForReferredSession();
-    DataLog* Reader() const;
 
     SessionScanContext& ctx_;
     SpiderCatalog* spiders_ = nullptr;
-    EntryPage* entry_ = nullptr;
-    DataLog* const* currentReaderRef_ = nullptr;
-    DataLog* reader_ = nullptr; // the reader of the last hit
     std::unique_ptr<Extras> extras_;
+    // Made by the click path's report and freed once the click path store wrote it.
+    std::unique_ptr<ClickTrailNodes> clickTrail_;
+    // Half the sessions of a site come from search engines: their referrals have a list of
+    // their own rather than the rarely needed lists.
+    std::unique_ptr<std::vector<SearchReferral>> searchReferrals_;
     std::int32_t userAgentId_ = -1;
     std::int32_t longestUserAgentId_ = -1;
+    SessionTextId firstReferrer_ = SessionTextPool::kDash;
+    SessionTextId entryPage_ = SessionTextPool::kEmpty;
+    SessionTextId landingReferrer_ = SessionTextPool::kDash;
+    SessionTextId firstExternalReferrer_ = SessionTextPool::kDash;
+    SessionTextId clientAddress_ = SessionTextPool::kEmpty;
+    SessionTextId identityCookie_ = SessionTextPool::kEmpty;
+    SessionTextId spiderName_ = SessionTextPool::kEmpty;
+    SessionTextId specialCookie_ = SessionTextPool::kEmpty;
+    SessionTextId userName_ = SessionTextPool::kEmpty;
+    SessionTextId operatingSystem_ = SessionTextPool::kEmpty;
     std::uint16_t userAgentLength_ = 0;
     std::uint16_t longestUserAgentLength_ = 0;
 };

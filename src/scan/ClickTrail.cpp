@@ -124,13 +124,14 @@ bool ClickPathSession::BuildClickTrail() {
     if (pageHits.empty() || (hasReferrer && pageHits.size() >= 2000)) return true;
     bool ok = true;
     if (!hasReferrer) {
+        ClickTrailNodes& trail = Trail();
         PAGE_TREE* previous = nullptr;
         for (const SessionPageHit& h : pageHits) {
             auto node = PageNode(h);
             node->timeOut = -1;
             if (previous) previous->timeOut = node->timeIn;
             previous = node.get();
-            clickTrail.push_back(std::move(node));
+            trail.push_back(std::move(node));
         }
     } else {
         ok = TrailForReferredSession();
@@ -148,6 +149,7 @@ bool ClickPathSession::TrailForReferredSession() {
     bool placeholders = false;
     bool lineMessageShown = false;
     TrailIndex index;
+    ClickTrailNodes& trail = Trail();
     for (const SessionPageHit& h : pageHits) {
         if (!caches.pages.Text(h.pageId)) {
             ShowTrailError(
@@ -175,7 +177,7 @@ bool ClickPathSession::TrailForReferredSession() {
             current = root->AddChild(PageNode(h));
             index.Add(*root);
             index.Add(*current);
-            clickTrail.push_back(std::move(root));
+            trail.push_back(std::move(root));
             previous = &h;
             continue;
         }
@@ -199,14 +201,13 @@ bool ClickPathSession::TrailForReferredSession() {
         PAGE_TREE* node = nullptr;
         if (h.referrerClass == kInternalReferrer) {
             if (placeholders) {
-                const TrailIndex::Nodes* found =
-                    index.Ready(clickTrail) ? &index.Placeholders(h.pageId) : nullptr;
+                const TrailIndex::Nodes* found = index.Ready(trail) ? &index.Placeholders(h.pageId) : nullptr;
                 if (found && found->size() <= 1) {
                     node = found->empty() ? nullptr : found->front(); // first and of the same query alike
                 } else {
                     PAGE_TREE* sameQuery = nullptr;
                     PAGE_TREE* first = nullptr;
-                    ForEachNode(clickTrail, [&](PAGE_TREE& n) {
+                    ForEachNode(trail, [&](PAGE_TREE& n) {
                         if (!n.cached || n.fromReferrer || n.pageId != h.pageId) return;
                         if (!first) first = &n;
                         if (!sameQuery && n.queryId == h.queryId) sameQuery = &n;
@@ -245,7 +246,7 @@ bool ClickPathSession::TrailForReferredSession() {
                     if (referrer == "http://" || referrer == "http://-") referrer = "-";
                     if (!lineMessageShown || referrer.size() > 1) {
                         ShowMessage("Exception-4 for referer " + referrer + " and localURL " + domain +
-                                    " for ip " + clientAddress +
+                                    " for ip " + std::string(ClientAddress()) +
                                     "; A line associated with this IP could be corrupted in your log file\n");
                         lineMessageShown = true;
                     }
@@ -270,11 +271,11 @@ bool ClickPathSession::TrailForReferredSession() {
             if (!reused) {
                 PAGE_TREE* parent = nullptr;
                 const TrailIndex::Nodes* found =
-                    index.Ready(clickTrail) ? &index.WithKey(referringId, h.referrerQueryId) : nullptr;
+                    index.Ready(trail) ? &index.WithKey(referringId, h.referrerQueryId) : nullptr;
                 if (found && found->size() <= 1) {
                     parent = found->empty() ? nullptr : found->front();
                 } else {
-                    ForEachNode(clickTrail, [&](PAGE_TREE& n) {
+                    ForEachNode(trail, [&](PAGE_TREE& n) {
                         if (!n.fromReferrer && n.pageId == referringId && n.queryId == h.referrerQueryId)
                             parent = &n;
                     });
@@ -295,7 +296,7 @@ bool ClickPathSession::TrailForReferredSession() {
                     root->shortRefId = h.shortReferrerId;
                     index.Add(*root->AddChild(std::move(made)));
                     index.Add(*root);
-                    clickTrail.push_back(std::move(root));
+                    trail.push_back(std::move(root));
                     placeholders = true;
                 }
             }
@@ -303,7 +304,7 @@ bool ClickPathSession::TrailForReferredSession() {
             made = PageNode(h);
             node = made.get();
             index.Add(*node);
-            clickTrail.push_back(std::move(made));
+            trail.push_back(std::move(made));
         }
         if (current) RaiseTimeOut(*current, h.time);
         current = node;
@@ -313,7 +314,7 @@ bool ClickPathSession::TrailForReferredSession() {
 }
 
 void ClickPathSession::AddPageDurations(PageDurationTable& table) {
-    if ((spider && landingReferrer.size() < 2) || proxyOnlyVisitor || durationsAdded) return;
+    if ((spider && LandingReferrer().size() < 2) || proxyOnlyVisitor || durationsAdded) return;
     if (!clickTrailBuilt) BuildClickTrail();
     const bool flagged = externalFirstPage;
     auto add = [&](std::int32_t pageId, std::int64_t stay) {
@@ -351,8 +352,9 @@ void ClickPathSession::AddPageDurations(PageDurationTable& table) {
         for (auto& c : n.children)
             self(self, *c, true);
     };
-    for (auto& root : clickTrail)
-        visit(visit, *root, false);
+    if (clickTrail_)
+        for (auto& root : *clickTrail_)
+            visit(visit, *root, false);
     if (cur) {
         if (lastTrackingTime != -1) {
             const std::int32_t greatest = latest ? latest->timeOut : -1;

@@ -116,17 +116,17 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     // 1. Preparation.
     if (referrer.empty()) referrer = "-";
     const std::int32_t t = reader.GetRecordTime();
-    reader_ = &reader;
     MakeLowerBeforeQuery(referrer);
     ++ctx_.analysedHits;
 
     // 2. First referrer and referrer change.
     if (!referrerChanged && referrer.size() > 1) {
+        const std::string_view firstReferrer = FirstReferrer();
         if (firstReferrer == "-") {
-            firstReferrer = referrer;
+            SetFirstReferrer(referrer);
         } else if (firstReferrer != referrer) {
             if (firstReferrer.size() >= 8 && firstReferrer.starts_with("http://") && referrer[0] != 'h') {
-                if (std::string_view(firstReferrer).substr(7) != referrer) referrerChanged = true;
+                if (firstReferrer.substr(7) != referrer) referrerChanged = true;
             } else {
                 referrerChanged = true;
             }
@@ -184,7 +184,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     }
 
     // 7. User name; 8. session number.
-    if (hit.userName.size() > 1 && userName.size() < 2) userName = hit.userName;
+    if (hit.userName.size() > 1 && UserName().size() < 2) SetUserName(hit.userName);
     sessionNumber = number;
 
     // 9. Long referrers of search engine 2 lose their tracking parameter.
@@ -205,19 +205,18 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     const bool tracking = hit.trackingImage;
     if (tracking) {
         url = hit.trackingImageUrl;
-        if (firstTrackingTime == -1 || t < firstTrackingTime) firstTrackingTime = t;
         if (t > lastTrackingTime) lastTrackingTime = t;
     }
     if (!headRequest && hit.head) headRequest = true;
     if (hit.hasCookie && !cookieRecorded) {
-        identityCookie = hit.identityCookie;
+        SetIdentityCookie(hit.identityCookie);
         cookieRecorded = true;
         if (TestReturningVisitor(reader, t, false)) returningVisitor = true;
     } else if (!tracking && hit.sessionCookieSeen && !specialCookieRecorded) {
-        specialCookie = hit.sessionCookie;
+        SetSpecialCookie(hit.sessionCookie);
         specialCookieRecorded = true;
     }
-    if (!tracking && !returningVisitor && userName.size() >= 2 && !userTested) {
+    if (!tracking && !returningVisitor && UserName().size() >= 2 && !userTested) {
         userTested = true;
         if (TestReturningVisitor(reader, t, true)) returningVisitor = true;
     }
@@ -231,14 +230,14 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
         } else {
             if (cookieRecorded) {
                 // identityCookie already holds the cookie
-            } else if (userName.size() >= 2) {
-                identityCookie = userName;
+            } else if (UserName().size() >= 2) {
+                SetIdentityCookie(UserName());
             } else if (specialCookieRecorded) {
-                identityCookie = specialCookie;
+                SetIdentityCookie(SpecialCookie());
             } else {
-                identityCookie = hit.clientAddress;
+                SetIdentityCookie(hit.clientAddress);
             }
-            auto seen = cw.lastHitTimes.find(identityCookie);
+            auto seen = cw.lastHitTimes.find(std::string(IdentityCookie()));
             if (seen != cw.lastHitTimes.end() && static_cast<std::int64_t>(t) - seen->second < cw.length)
                 recentVisit = true;
         }
@@ -267,8 +266,8 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     if (t > lastHitTime) lastHitTime = t;
     ++hitCount;
     kiloBytes += kb;
-    if (clientAddress.empty()) {
-        clientAddress = hit.clientAddress;
+    if (ClientAddress().empty()) {
+        SetClientAddress(hit.clientAddress);
         w3cLog = reader.IsW3c();
     }
     ipv6Client = hit.ipv6 != 0;
@@ -277,7 +276,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     // 17. User agent, operating system and spider test.
     std::string& agent = hit.userAgent;
     if (agent.size() > userAgentLength_) {
-        if (operatingSystem.empty() && !spider) operatingSystem = OperatingSystemOf(agent, s.osGoal);
+        if (OperatingSystem().empty() && !spider) SetOperatingSystem(OperatingSystemOf(agent, s.osGoal));
         if (userAgentId_ >= 0 && agentTested && !spider) agentTested = false;
         if (s.keepPaidRecords && longestUserAgentLength_ < agent.size()) {
             longestUserAgentId_ = ctx_.agents.Number(agent);
@@ -295,7 +294,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
             if (spiders_->CheckSpiderHit(hit.clientAddress, agent, url, 0, robots)) spider = true;
             if (robots) robotsTxtRequested = true;
         }
-        if (spider) spiderName = spiders_->GetLastSpiderName();
+        if (spider) SetSpiderName(spiders_->GetLastSpiderName());
         agentTested = true;
     }
 
@@ -374,7 +373,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     }
 
     // 26. Externally referred resources.
-    if (kind == 3 && !key && !proxyOnlyVisitor && entryPage.empty()) {
+    if (kind == 3 && !key && !proxyOnlyVisitor && EntryPageText().empty()) {
         if (external) {
             ResourceReferralStats& stats = X().resourcesByExternalReferrer[url];
             auto& one = stats.referrers[referrer];
@@ -385,7 +384,6 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
             ++externallyReferredResources;
         } else {
             X().resourceInternalReferrers.push_back(referrer);
-            ++resourceInternalReferrerCount;
         }
     }
 
@@ -403,8 +401,8 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     std::int32_t referrerQueryId = -1;
     if (external) {
         // 29. External referrer.
-        if (!key && kind != 3 && landingReferrer.size() < 2 && firstExternalReferrer == "-")
-            firstExternalReferrer = referrer;
+        if (!key && kind != 3 && LandingReferrer().size() < 2 && FirstExternalReferrer() == "-")
+            SetFirstExternalReferrer(referrer);
         if (!s.markedReferrers.empty() && status >= 200 && status <= 399) {
             ctx_.paidClickFlag = true;
             std::string host;
@@ -473,11 +471,10 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
                 file.referrerQueryId = referrerQueryId;
                 file.paid = paid.paid;
                 X().fileHits.push_back(file);
-                ++externalFileCount;
                 ++fileCountC;
             }
         }
-        if (!entryPage.empty()) return true;
+        if (!EntryPageText().empty()) return true;
     }
 
     // 32. Status.
@@ -520,7 +517,6 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     if (!key) return true;
     if (status < 400 && extras_ && !extras_->resourceInternalReferrers.empty()) {
         std::vector<std::string>().swap(extras_->resourceInternalReferrers);
-        resourceInternalReferrerCount = 0;
         TrimExtras();
     }
     std::int16_t referrerClass;
@@ -531,24 +527,18 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
         referrerClass = kNoReferrer;
     } else {
         referrerClass = kInternalReferrer;
-        if (entryPage.empty()) {
-            std::size_t slashes = referrer.find("//");
-            std::size_t from = slashes == std::string::npos ? 0 : slashes + 2;
-            std::size_t path = referrer.find_first_of("/?", from);
-            entryReferrerPath = path == std::string::npos ? std::string() : referrer.substr(path);
-            internalEntryReferrer = true;
-        }
+        if (EntryPageText().empty()) internalEntryReferrer = true;
     }
-    if (entryPage.empty()) {
-        if (landingReferrer == "-" && referrer != "-" && !referrer.empty()) {
+    if (EntryPageText().empty()) {
+        if (LandingReferrer() == "-" && referrer != "-" && !referrer.empty()) {
             std::string_view lr = referrer;
             if (lr.size() >= 8 && lr.starts_with("http://")) lr.remove_prefix(7);
             if (lr.size() < 5)
-                landingReferrer = "-";
+                SetLandingReferrer("-");
             else
-                landingReferrer = std::string(lr.starts_with("www.") ? lr.substr(4) : lr);
+                SetLandingReferrer(lr.starts_with("www.") ? lr.substr(4) : lr);
         }
-        entryPage = url;
+        SetEntryPageText(url);
     }
     if (status == 206 || (status >= 301 && status <= 304)) partialAnswers = true;
     if (extras_ && !extras_->resourcesByExternalReferrer.empty()) {
@@ -575,7 +565,6 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
                                : -1;
     page.paid = paid.paid;
     Append(pageHits, std::move(page));
-    if (firstPageId == -1) firstPageId = pageId;
     ++pageCount;
     return true;
 }

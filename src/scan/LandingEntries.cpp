@@ -28,9 +28,9 @@ static void AddLandings(const std::vector<LandingItem>& items, bool recordTimes,
         LandingEntry e;
         e.time = session.firstHitTime;
         if (recordTimes && item.time > e.time) e.time = item.time;
-        e.clientAddress = session.clientAddress;
+        e.clientAddress = session.ClientAddress();
         e.source = *item.source;
-        e.identity = session.identityCookie;
+        e.identity = session.IdentityCookie();
         e.items = static_cast<std::int16_t>(std::min<std::size_t>(items.size(), INT16_MAX));
         table.emplace(std::string(*page), std::move(e));
     }

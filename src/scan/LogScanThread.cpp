@@ -550,10 +550,10 @@ class LogScan {
         byAddress.reserve(static_cast<std::size_t>(last_ + 1) / 4);
         for (std::int32_t i = 0; i <= last_; ++i) {
             ClickPathSession& s = SessionAt(i);
-            if (cookies) cookies->AddScanCookieVisitor(s.identityCookie, i);
-            users_->AddScanUserVisitor(s.userName, i);
-            if (!IsEmptyOrDash(s.identityCookie) || !IsEmptyOrDash(s.userName)) continue;
-            const auto [it, added] = byAddress.try_emplace(std::string_view(s.clientAddress), i);
+            if (cookies) cookies->AddScanCookieVisitor(s.IdentityCookie(), i);
+            users_->AddScanUserVisitor(s.UserName(), i);
+            if (!IsEmptyOrDash(s.IdentityCookie()) || !IsEmptyOrDash(s.UserName())) continue;
+            const auto [it, added] = byAddress.try_emplace(s.ClientAddress(), i);
             if (!added) {
                 s.returningInScan = true;
                 SessionAt(it->second).nextSessionOfAddress = i;
@@ -576,7 +576,6 @@ class LogScan {
                                               : 100);
             }
             ClickPathSession& s = SessionAt(i);
-            s.SetCurrentReader(&ctx_.reader);
             const bool robot = s.IsRobotByBehaviour();
             if (robot && excludeAbnormal_) continue;
             if (s.spider && excludeSpider_) continue;

@@ -7,8 +7,24 @@
 
 namespace quarn {
 
+namespace {
+
+// A list grown by doubling is up to half empty; once the scan has read the session's last hit
+// nothing adds to it, so it keeps only what it holds.
+template <typename T> void ShrinkToContents(std::vector<T>& list) {
+    if (list.capacity() != list.size()) list.shrink_to_fit();
+}
+
+} // namespace
+
 void ClickPathSession::ConsolidatePageHits() {
     if (pagesConsolidated || proxyOnlyVisitor) return;
+    ConsolidatePages();
+    ShrinkToContents(pageHits);
+    ShrinkToContents(hits);
+}
+
+void ClickPathSession::ConsolidatePages() {
     if (!partialAnswers) {
         AddResourceReferrerPage();
         pagesConsolidated = true;

@@ -34,18 +34,19 @@ class PAGE_TREE {
         return children.back().get();
     }
 
+    // (ordered so that a node takes 64 bytes: a visit's trail has a node per page view)
+    std::vector<std::unique_ptr<PAGE_TREE>> children;
     std::int32_t pageId = -1;  // page number; for a fromReferrer node a referrer number
     std::int32_t queryId = -1; // -1: no query string
     std::int32_t timeIn = -1;  // calendar seconds, -1 unknown
     std::int32_t timeOut = -1; // calendar seconds, -1 unknown
-    std::int16_t code = 0;     // HTTP status, 0 none recorded
-    std::vector<std::unique_ptr<PAGE_TREE>> children;
     std::int32_t childCount = 0;
+    std::int32_t shortRefId = -1;  // the short (host) form of an outside referrer, -1 none
+    std::int16_t code = 0;         // HTTP status, 0 none recorded
     std::uint8_t cached = 0;       // shown from a cache; a placeholder root of the scan's trail
     std::uint8_t fromReferrer = 0; // the node stands for the outside referrer of the visit
     std::uint8_t headMethod = 0;
     std::uint8_t postMethod = 0;
-    std::int32_t shortRefId = -1; // the short (host) form of an outside referrer, -1 none
 
     // The flags of a stored EXT word: bit 0 fromReferrer, 1 cached, 2 HEAD, 3 POST.
     void SetFlagsFromExt(std::uint16_t ext) {

@@ -15,20 +15,18 @@ class SessionForReferrers final : public ReferrerSession {
   public:
     explicit SessionForReferrers(ClickPathSession& session) : session_(session) {}
     bool AcceptsCookies() const override {
-        return !session_.identityCookie.empty() && session_.identityCookie != "-";
+        return !session_.IdentityCookie().empty() && session_.IdentityCookie() != "-";
     }
     void AddSearchReferral(EngineReferral r) override {
         SearchReferral kept;
-        kept.phrase = std::move(r.phrase);
-        kept.referrer = std::move(r.referrer);
-        kept.engine = std::move(r.engineName);
+        kept.phrase = session_.KeepText(r.phrase);
         const auto& hits = session_.pageHits;
         if (r.pageIndex >= 0 && static_cast<std::size_t>(r.pageIndex) < hits.size())
-            kept.hit = hits[static_cast<std::size_t>(r.pageIndex)];
+            kept.paidHit = hits[static_cast<std::size_t>(r.pageIndex)].paid;
         kept.numbers[0] = r.paid;
         kept.numbers[1] = r.pageIndex;
         kept.numbers[2] = r.engineIndex;
-        session_.SearchReferrals().push_back(std::move(kept));
+        session_.AddSearchReferral(kept);
     }
 
   private:

@@ -64,9 +64,7 @@ EntryPage::EntryPage(ScanTableContext& ctx, SpiderCatalog* spiders, int fieldTyp
                      std::string op, std::int32_t entryIndex)
     : StringSimpleField(&ctx.reader, fieldType, std::move(name), std::move(op)), ctx_(ctx),
       entryIndex_(entryIndex), spiders_(spiders) {
-    if (ctx_.sessions)
-        session_ =
-            std::make_unique<ClickPathSession>(*ctx_.sessions, spiders_, this, &ctx_.reader, entryIndex_);
+    if (ctx_.sessions) session_ = std::make_unique<ClickPathSession>(*ctx_.sessions, spiders_, entryIndex_);
 }
 
 EntryPage::~EntryPage() {
@@ -96,7 +94,7 @@ bool EntryPage::ProcessHit() {
         goal->Evaluate();
     if (value_ == "=") {
         if (keepFirst_) {
-            if (keyFlag && value.empty()) value = session_ ? session_->entryPage : key;
+            if (keyFlag && value.empty()) value = session_ ? session_->EntryPageText() : key;
         } else if (!key.empty()) {
             value = key;
         }

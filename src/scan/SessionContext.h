@@ -18,6 +18,7 @@
 #include "config/SearchEngineDef.h"
 #include "goals/FilterPersistence.h"
 #include "goals/GlobalFilter.h"
+#include "scan/SessionTextPool.h"
 #include "store/LookupCaches.h"
 #include "util/External404Pages.h"
 
@@ -91,6 +92,7 @@ struct SessionScanContext {
     const bool* scanRobotsTxt = nullptr;                 // some hit of the scan requested "/robots.txt"
     ContinuationWindow continuation;
     TextDictionary agents; // the user agents of the sessions, each kept once
+    SessionTextPool texts; // the sessions' other texts, each kept once
 
     // Running values of the scan.
     std::int64_t analysedHits = 0;

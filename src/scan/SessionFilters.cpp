@@ -32,14 +32,14 @@ bool SessionMatchesFilters(ClickPathSession& s, const GlobalFilterList* filters,
             }
         }
         VisitorFilterSubject subject;
-        subject.entryPage = s.entryPage;
+        subject.entryPage = s.EntryPageText();
         subject.w3cLog = s.w3cLog;
-        subject.clientAddress = s.clientAddress;
-        subject.landingReferrer = s.landingReferrer;
-        subject.firstExternalReferrer = s.firstExternalReferrer;
+        subject.clientAddress = s.ClientAddress();
+        subject.landingReferrer = s.LandingReferrer();
+        subject.firstExternalReferrer = s.FirstExternalReferrer();
         subject.userAgent = s.UserAgent();
-        subject.userName = s.userName;
-        subject.osName = s.operatingSystem;
+        subject.userName = s.UserName();
+        subject.osName = s.OperatingSystem();
         subject.spider = s.spider;
         subject.cookieRecorded = s.cookieRecorded;
         subject.returningVisitor = s.returningVisitor;
@@ -74,13 +74,13 @@ void SessionClassifySpider(ClickPathSession& s, SpiderCatalog* catalogue, bool s
     SpiderClassSubject subject;
     subject.scamMarker = s.scamMarker;
     subject.spider = s.spider;
-    subject.spiderName = s.spiderName;
+    subject.spiderName = s.SpiderName();
     subject.classified = s.spiderClassified;
     subject.requestedRobotsTxt = s.robotsTxtRequested;
     subject.hasReferrer = s.hasReferrer;
     subject.pageCount = s.pageCount;
     subject.userAgent = s.UserAgent();
-    subject.clientAddress = s.clientAddress;
+    subject.clientAddress = s.ClientAddress();
     subject.kilobytes = s.kiloBytes;
     subject.hitCount = s.hitCount;
     subject.sessionNumber = s.sessionNumber;
@@ -89,7 +89,7 @@ void SessionClassifySpider(ClickPathSession& s, SpiderCatalog* catalogue, bool s
     subject.evaluateFilters = [&] { return SessionMatchesFilters(s, filters, nullptr, context, false); };
     ClassifySessionSpider(subject, *catalogue, scanRobotsTxt);
     s.spider = subject.spider;
-    s.spiderName = std::move(subject.spiderName);
+    s.SetSpiderName(subject.spiderName);
     s.spiderClassified = subject.classified;
 }
 

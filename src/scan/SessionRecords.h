@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -80,13 +81,12 @@ struct ResourceReferralStats {
     double totalKiloBytes = 0.0;
 };
 
-// One search-engine referral that yielded a phrase; the referrer analysis fills it.
+// One search-engine referral that yielded a phrase; the referrer analysis fills it, the keyword
+// optimiser reads it. The phrase lives as long as the session (in the pass's text pool).
 struct SearchReferral {
-    std::string phrase;
-    std::string referrer;
-    std::string engine;
-    SessionPageHit hit;
-    std::int32_t numbers[3] = {0, 0, 0};
+    std::string_view phrase;
+    std::int32_t numbers[3] = {0, 0, 0}; // paid flag, index of the referring page hit, engine index
+    bool paidHit = false;                // the referring page hit was a paid click
 };
 
 // One row of the paid-visit landing table, keyed by the landing page's text.

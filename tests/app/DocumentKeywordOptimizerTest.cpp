@@ -25,7 +25,7 @@ TEST(DocumentKeywordOptimizer, TheReportEnginesCallsFillAndSaveTheDocumentsOptim
     SearchReferral referral;
     referral.phrase = "red+shoes";
     referral.numbers[0] = 1;
-    s.SearchReferrals().push_back(referral);
+    s.AddSearchReferral(referral);
 
     DocumentReportEngine face(doc);
     ReportKeywordOptimizer* kw = face.KeywordOptimizer();

@@ -258,9 +258,9 @@ TEST(KeywordEntryTable, ReferralsGiveTheirPaidFlagAndHitIndexAndTheCookieCountsA
         referral.phrase = "red+shoes";
         referral.numbers[0] = 1; // paid
         referral.numbers[1] = 2; // the third page hit
-        s.SearchReferrals().push_back(referral);
+        s.AddSearchReferral(referral);
         s.cookieRecorded = true;
-        s.identityCookie = "same-visitor";
+        s.SetIdentityCookie("same-visitor");
         s.proxyOnlyVisitor = n == 1;
     }
     FakeProject project;

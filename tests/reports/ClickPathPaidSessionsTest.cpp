@@ -60,7 +60,7 @@ TEST(ClickPathPaidSessions, ScannedSessionsReachTheFilesThroughTheView) {
     const auto searchLines = ReadPaidVisitorFile(dir / kPaidSearchUsersFileName);
     ASSERT_EQ(searchLines.size(), 1u);
     EXPECT_EQ(searchLines[0].sessionNumber, 10);
-    EXPECT_EQ(searchLines[0].visitorCookie, search.Session().identityCookie);
+    EXPECT_EQ(searchLines[0].visitorCookie, search.Session().IdentityCookie());
     EXPECT_EQ(searchLines[0].browserNumber, 1);
     ASSERT_EQ(searchLines[0].visits.size(), search.Session().PaidClickHits().size());
     EXPECT_EQ(searchLines[0].visits[0].text,

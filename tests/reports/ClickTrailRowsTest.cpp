@@ -75,7 +75,7 @@ TEST_F(ClickTrailRows, ATreeIsWrittenDepthFirstWithItsParentsAndNextSteps) {
         auto root = Node(10, day_);
         root->AddChild(Node(11, day_ + 5));
         root->AddChild(Node(12, day_ + 9));
-        s.clickTrail.push_back(std::move(root));
+        s.AddClickTrailRoot(std::move(root));
         pass.Add({.start = 100, .address = "10.0.0.2", .trail = {20}});
     });
     ASSERT_EQ(rows.size(), 4u);
@@ -96,13 +96,13 @@ TEST_F(ClickTrailRows, ATreeIsWrittenDepthFirstWithItsParentsAndNextSteps) {
 TEST_F(ClickTrailRows, FlagsOfUnknownTimesCacheAndMethods) {
     const auto rows = Run([&](test::ReportPass& pass) {
         ClickPathSession& s = pass.Add({});
-        s.clickTrail.push_back(Node(30, -1)); // unknown time: 2, no next step
+        s.AddClickTrailRoot(Node(30, -1)); // unknown time: 2, no next step
         auto cachedReferrer = Node(31, day_);
         cachedReferrer->fromReferrer = cachedReferrer->cached = 1; // 1 + 2
-        s.clickTrail.push_back(std::move(cachedReferrer));
+        s.AddClickTrailRoot(std::move(cachedReferrer));
         auto post = Node(32, day_ + 1);
         post->headMethod = post->postMethod = 1; // 4 + 8
-        s.clickTrail.push_back(std::move(post));
+        s.AddClickTrailRoot(std::move(post));
     });
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].ext, 2);
@@ -126,7 +126,7 @@ TEST_F(ClickTrailRows, ATrailDeeperThanFiveHundredLevelsStopsBelowThem) {
         PAGE_TREE* at = root.get();
         for (int depth = 1; depth < 600; ++depth)
             at = at->AddChild(Node(1 + depth, day_ + depth));
-        s.clickTrail.push_back(std::move(root));
+        s.AddClickTrailRoot(std::move(root));
     });
     EXPECT_EQ(rows.size(), 500u);
     EXPECT_EQ(rows.back().parent, 499);
@@ -135,7 +135,7 @@ TEST_F(ClickTrailRows, ATrailDeeperThanFiveHundredLevelsStopsBelowThem) {
 TEST_F(ClickTrailRows, ASpiderWithoutReferrerGetsItsPagesAsAFlatList) {
     const auto rows = Run([&](test::ReportPass& pass) {
         ClickPathSession& s = pass.Add({.spider = true, .trail = {99}});
-        s.landingReferrer = "-";
+        s.SetLandingReferrer("-");
         for (std::int32_t i = 0; i < 3; ++i) {
             SessionPageHit h;
             h.pageId = 40 + i;

@@ -77,12 +77,12 @@ class ReportPass {
         s.hitCount = f.hits;
         s.pageCount = f.pages;
         s.kiloBytes = f.kiloBytes;
-        s.clientAddress = f.address;
+        s.SetClientAddress(f.address);
         if (!f.cookie.empty()) {
             s.cookieRecorded = true;
-            s.identityCookie = f.cookie;
+            s.SetIdentityCookie(f.cookie);
         }
-        s.userName = f.user;
+        s.SetUserName(f.user);
         s.spider = f.spider;
         s.spiderClassified = true;
         s.pagesConsolidated = true;
@@ -91,14 +91,14 @@ class ReportPass {
         s.proxyOnlyVisitor = f.aol;
         s.returningVisitor = f.returning;
         s.recentVisit = f.continues;
-        s.landingReferrer = "http://www.referrer.example/";
+        s.SetLandingReferrer("http://www.referrer.example/");
         std::int32_t t = s.firstHitTime;
         for (std::int32_t page : f.trail) {
             auto node = std::make_unique<PAGE_TREE>();
             node->pageId = page;
             node->timeIn = t++;
             node->code = 200;
-            s.clickTrail.push_back(std::move(node));
+            s.AddClickTrailRoot(std::move(node));
         }
         s.clickTrailBuilt = true;
         first_ = first_ == -1 ? s.firstHitTime : std::min(first_, s.firstHitTime);

@@ -24,7 +24,7 @@ TEST(ReportSessionView, ViewsOfTheScanSessions) {
         SessionPageHit{.time = first.firstHitTime + 30, .leaveTime = first.firstHitTime + 95});
     ClickPathSession& b =
         pass.Add({.start = 60, .address = "10.0.0.2", .cookie = "-", .user = "ann", .spider = true});
-    b.spiderName = "Google";
+    b.SetSpiderName("Google");
     b.hits.push_back(SessionHitRecord{b.firstHitTime, 2.0f, 5, -1, -1, 304, 1, true});
     pass.Add({.start = 120, .address = "10.0.0.3", .robot = true, .aol = true, .continues = true});
 

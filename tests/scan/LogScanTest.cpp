@@ -74,8 +74,8 @@ TEST_F(LogScanTest, KnownVisitorsOfASmallLog) {
     std::set<std::string> robots;
     std::set<std::string> robotsSpiders;
     reports.onSession = [&](ClickPathSession& s) {
-        if (s.spider) robotsSpiders.insert(s.clientAddress); // classified by the visitor pass
-        if (s.IsRobotByBehaviour()) robots.insert(s.clientAddress);
+        if (s.spider) robotsSpiders.emplace(s.ClientAddress()); // classified by the visitor pass
+        if (s.IsRobotByBehaviour()) robots.emplace(s.ClientAddress());
     };
     ASSERT_TRUE(doc.OpenFirst());
     RunLogScan(doc, host, reports);

@@ -188,7 +188,8 @@ class RecordingReports : public ReportRunHost {
         if (g != ReportGenerator::ReportHourlyActivity) return;
         for (std::int32_t i = 0; i <= root.GetLastEntryIndex(); ++i) {
             ClickPathSession& s = *root.GetEntryAt(i)->GetSession();
-            sessions.push_back({s.clientAddress, s.userName, s.identityCookie, s.entryPage, s.hitCount,
+            sessions.push_back({std::string(s.ClientAddress()), std::string(s.UserName()),
+                                std::string(s.IdentityCookie()), std::string(s.EntryPageText()), s.hitCount,
                                 s.spider, s.returningInScan, s.nextSessionOfAddress});
             if (onSession) onSession(s);
         }

@@ -54,6 +54,26 @@ TEST(PageConsolidation, ResourcesOnlyGiveTheReferringPage) {
     EXPECT_EQ(s.pageHits[0].day, -1);
 }
 
+TEST(PageConsolidation, ListsKeepTheirHitsAndNoUnusedRoomAfterwards) {
+    for (const char* status : {"200", "206"}) { // plain pages, and pages rebuilt from partial answers
+        SessionFixture f;
+        for (int i = 0; i < 37; ++i) {
+            const std::string url = "/p" + std::to_string(i % 9) + ".html";
+            f.Feed({.second = 2 * i, .url = url.c_str(), .status = status});
+            f.Feed({.second = 2 * i + 1, .url = "/logo.png", .kind = 3, .key = false});
+        }
+        ClickPathSession& s = f.Session();
+        const std::vector<SessionHitRecord> hitsBefore = s.Hits();
+        s.ConsolidatePageHits();
+        ASSERT_EQ(s.Hits().size(), hitsBefore.size()) << status;
+        for (std::size_t i = 0; i < hitsBefore.size(); ++i)
+            EXPECT_EQ(s.Hits()[i].time, hitsBefore[i].time) << status;
+        EXPECT_EQ(s.hits.capacity(), s.hits.size()) << status;
+        EXPECT_EQ(s.pageHits.capacity(), s.pageHits.size()) << status;
+        EXPECT_EQ(s.GetNetHitCount(), std::string_view(status) == "200" ? 37 : 9) << status;
+    }
+}
+
 // A session described by its pages' gaps, referrers and extra hits.
 struct Visit {
     std::vector<int> gaps; // seconds between consecutive pages (the first page at 0)

@@ -52,7 +52,7 @@ class SessionFixture {
     }
 
     ClickPathSession& Session() {
-        if (!session_) session_ = std::make_unique<ClickPathSession>(ctx, &catalog_, nullptr, nullptr, 0);
+        if (!session_) session_ = std::make_unique<ClickPathSession>(ctx, &catalog_, 0);
         return *session_;
     }
     // A new session on the same context (the scan-wide values stay).

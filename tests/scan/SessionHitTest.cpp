@@ -52,9 +52,9 @@ TEST(SessionAnswers, OperatingSystemCodes) {
 
 TEST(SessionAnswers, UserNameDashIsNoIdentity) {
     SessionFixture f;
-    f.Session().userName = "-";
+    f.Session().SetUserName("-");
     EXPECT_FALSE(f.Session().HasIdentityText());
-    f.Session().userName = "anna";
+    f.Session().SetUserName("anna");
     EXPECT_TRUE(f.Session().HasIdentityText());
 }
 
@@ -62,7 +62,7 @@ TEST(PerHit, EmptyReferrerCountsAsNone) {
     SessionFixture f;
     f.Feed({.referrer = ""});
     EXPECT_FALSE(f.Session().hasReferrer);
-    EXPECT_EQ(f.Session().firstReferrer, "-");
+    EXPECT_EQ(f.Session().FirstReferrer(), "-");
     ASSERT_EQ(f.Session().pageHits.size(), 1u);
     EXPECT_EQ(f.Session().pageHits[0].referrerClass, kNoReferrer);
 }
@@ -104,7 +104,7 @@ TEST(PerHit, OperatingSystemFromTheAgent) {
         SessionFixture f;
         f.ctx.settings.osGoal = c.osGoal;
         f.Feed({.agent = c.agent});
-        EXPECT_EQ(f.Session().operatingSystem, c.os) << c.agent;
+        EXPECT_EQ(f.Session().OperatingSystem(), c.os) << c.agent;
     }
 }
 
@@ -159,8 +159,8 @@ TEST(PerHit, PagesFilesAndResourcesAreCountedApart) {
     EXPECT_EQ(s.fileCountC, 2);
     EXPECT_EQ(s.hitCount, 6);
     EXPECT_EQ(s.hits.size(), 6u);
-    EXPECT_EQ(s.entryPage, "/home.html");
-    EXPECT_EQ(s.landingReferrer, "other-site.example/links");
+    EXPECT_EQ(s.EntryPageText(), "/home.html");
+    EXPECT_EQ(s.LandingReferrer(), "other-site.example/links");
     EXPECT_TRUE(s.externalFirstPage);
     ASSERT_EQ(s.pageHits.size(), 2u);
     EXPECT_EQ(s.pageHits[0].referrerClass, kExternalReferrer);
@@ -284,7 +284,7 @@ TEST(PerHit, SpiderAgentNamesTheSession) {
     SessionFixture f;
     f.Feed({.agent = "Mozilla/5.0 (compatible; Slurp)"});
     EXPECT_TRUE(f.Session().spider);
-    EXPECT_EQ(f.Session().spiderName, "Inktomi");
+    EXPECT_EQ(f.Session().SpiderName(), "Inktomi");
     SessionFixture g;
     g.Feed({.url = "/robots.txt", .kind = 2, .key = false, .agent = "x"});
     EXPECT_FALSE(g.Session().spider);

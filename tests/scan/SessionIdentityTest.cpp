@@ -37,7 +37,7 @@ TEST(PerHitIdentity, ReturningVisitorByCookie) {
         }
         f.Feed({.second = 3600, .cookie = c.cookie});
         EXPECT_EQ(f.Session().returningVisitor, c.returning) << c.name;
-        EXPECT_EQ(f.Session().identityCookie, c.cookie) << c.name;
+        EXPECT_EQ(f.Session().IdentityCookie(), c.cookie) << c.name;
         EXPECT_TRUE(f.Session().IsReturningVisitor() == c.returning) << c.name;
     }
 }
@@ -49,7 +49,7 @@ TEST(PerHitIdentity, ReturningVisitorByUserName) {
     f.ctx.users = &users;
     f.Feed({.second = 0, .user = "anna"});
     EXPECT_FALSE(f.Session().returningVisitor);
-    EXPECT_EQ(f.Session().userName, "anna");
+    EXPECT_EQ(f.Session().UserName(), "anna");
     f.NextSession();
     f.Feed({.second = 3600, .user = "anna"});
     EXPECT_TRUE(f.Session().returningVisitor);
@@ -77,7 +77,7 @@ TEST(PerHitIdentity, RecentVisitWithinTheWindow) {
         f.Feed({.second = c.second, .address = "10.0.0.7"});
         EXPECT_EQ(f.Session().recentVisit, c.recent) << c.name;
         EXPECT_EQ(w.active, c.windowOpen) << c.name;
-        if (c.windowOpen) EXPECT_EQ(f.Session().identityCookie, "10.0.0.7") << c.name;
+        if (c.windowOpen) EXPECT_EQ(f.Session().IdentityCookie(), "10.0.0.7") << c.name;
     }
 }
 
