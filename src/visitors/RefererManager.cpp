@@ -259,14 +259,13 @@ void SortVisitsByTime(std::vector<RefererVisit>& visits) {
 
 } // namespace
 
-void RefererManager::AnalyseReferrer(std::int32_t /*referrerId*/, std::string_view referrer,
+void RefererManager::AnalyseReferrer(std::int32_t referrerId, std::string_view referrer,
                                      ReferrerSession& session, std::int32_t sessionIndex, bool firstPage,
                                      const ReferrerPageHit& hit, std::int32_t pageIndex,
                                      std::int32_t /*mode*/, bool external, bool /*hasPaidClickRecords*/) {
-    keyText_.clear();
+    keyText_ = {};
     hostText_.clear();
     lastEngine_ = -1;
-    phrase_.clear();
     dirty_ = true;
 
     NoteCookies(sessionIndex, session.AcceptsCookies());
@@ -277,14 +276,13 @@ void RefererManager::AnalyseReferrer(std::int32_t /*referrerId*/, std::string_vi
     } else if (!external) {
         type = kReferrerInternal;
     } else {
-        const ReferrerParts parts = SplitReferrer(referrer);
-        const int engine = matcher_.Match(referrer, parts);
-        if (engine >= 0) {
+        const OutsideReferrer& analysis = OutsideAnalysis(referrerId, referrer);
+        if (analysis.engine >= 0) {
             type = kReferrerSearchEngine;
-            AnalyseSearchReferral(engine, referrer, parts, session, sessionIndex, hit, pageIndex);
+            AnalyseSearchReferral(analysis, referrer, session, sessionIndex, hit, pageIndex);
         } else {
             type = kReferrerExternal;
-            AnalyseExternalSite(referrer, session, sessionIndex, hit);
+            AnalyseExternalSite(analysis, sessionIndex, hit);
         }
     }
 
@@ -294,9 +292,74 @@ void RefererManager::AnalyseReferrer(std::int32_t /*referrerId*/, std::string_vi
         firstEntries_.push_back({PageId(), sessionIndex, type == kReferrerInternal});
 }
 
+namespace {
+
+// Numbers beyond these (from a damaged store) are analysed afresh instead of growing the tables.
+constexpr std::int32_t kNumberedLimit = 1 << 24;
+
+template <class T> T* NumberedSlot(std::vector<T>& table, std::int32_t number, const T& fresh) {
+    if (number < 0 || number >= kNumberedLimit) return nullptr;
+    const auto i = static_cast<std::size_t>(number);
+    if (i >= table.size()) table.resize(std::max(i + 1, table.size() * 2), fresh);
+    return &table[i];
+}
+
+} // namespace
+
 std::int32_t RefererManager::PageId() {
-    if (pageId_ < 0) pageId_ = pageIds_.Number(page_);
+    if (pageId_ >= 0) return pageId_;
+    std::int32_t* known = NumberedSlot(pageNumbers_, pageKey_, std::int32_t{-1});
+    if (known && *known >= 0) return pageId_ = *known;
+    pageId_ = pageIds_.Number(page_);
+    if (known) *known = pageId_;
     return pageId_;
+}
+
+const RefererManager::OutsideReferrer& RefererManager::OutsideAnalysis(std::int32_t referrerId,
+                                                                       std::string_view referrer) {
+    OutsideReferrer* slot = NumberedSlot(outsideReferrers_, referrerId, OutsideReferrer{});
+    if (!slot)
+        slot = &unnumbered_;
+    else if (slot->data == referrer.data() && slot->size == referrer.size())
+        return *slot;
+    *slot = OutsideReferrer{};
+    AnalyseOutside(referrer, *slot);
+    slot->data = referrer.data();
+    slot->size = referrer.size();
+    return *slot;
+}
+
+void RefererManager::AnalyseOutside(std::string_view referrer, OutsideReferrer& out) {
+    // The key text lives in the dictionary that numbered it, else among the kept texts.
+    const auto keep = [this](const TextDictionary& ids, std::int32_t number, std::string_view text) {
+        if (const auto kept = ids.Text(number)) return *kept;
+        const auto kept = keptTexts_.Text(keptTexts_.Number(text));
+        return kept ? *kept : std::string_view{};
+    };
+    const ReferrerParts parts = SplitReferrer(referrer);
+    out.engine = matcher_.Match(referrer, parts);
+    if (out.engine < 0) {
+        if (ShortReferrer(referrer, shortReferrer_)) {
+            out.key = siteIds_.Number(shortReferrer_);
+            out.detail = detailIds_.Number(referrer);
+            out.keyText = keep(siteIds_, out.key, shortReferrer_);
+        }
+        return;
+    }
+    const SearchEngineDef& def = engines_[out.engine];
+    out.hostBegin = static_cast<std::uint32_t>(parts.hostBegin);
+    out.hostEnd = static_cast<std::uint32_t>(parts.hostEnd);
+    out.host = hostIds_.Number(referrer.substr(parts.hostBegin, parts.hostEnd - parts.hostBegin));
+    const std::string_view query = parts.queryBegin == std::string_view::npos
+                                       ? std::string_view{}
+                                       : referrer.substr(parts.queryBegin, parts.queryEnd - parts.queryBegin);
+    if (!ExtractSearchPhrase(query, def, CurrentSite().unicodeCharset, phrase_)) {
+        if (ShortReferrer(referrer, shortReferrer_)) out.keyText = keep(keptTexts_, -1, shortReferrer_);
+        return;
+    }
+    out.phrase = true;
+    out.key = phraseIds_.Number(phrase_);
+    out.keyText = keep(phraseIds_, out.key, phrase_);
 }
 
 void RefererManager::NoteType(std::int32_t session, std::int32_t type) {
@@ -314,56 +377,39 @@ void RefererManager::NoteType(std::int32_t session, std::int32_t type) {
     if (otherTypes_.try_emplace(session, type).second) ++stats_.typeCounters[static_cast<std::size_t>(type)];
 }
 
-void RefererManager::AnalyseSearchReferral(int engine, std::string_view referrer, const ReferrerParts& parts,
+void RefererManager::AnalyseSearchReferral(const OutsideReferrer& analysis, std::string_view referrer,
                                            ReferrerSession& session, std::int32_t sessionIndex,
                                            const ReferrerPageHit& hit, std::int32_t pageIndex) {
+    const int engine = analysis.engine;
     const SearchEngineDef& def = engines_[engine];
-    const std::string_view host = referrer.substr(parts.hostBegin, parts.hostEnd - parts.hostBegin);
     lastEngine_ = engine;
-    hostText_.assign(host);
+    hostText_.assign(referrer.substr(analysis.hostBegin, analysis.hostEnd - analysis.hostBegin));
 
     EngineTally& tally = tallies_[static_cast<std::size_t>(engine)];
     ++tally.counter;
     tally.sessions.Add(sessionIndex);
-    const auto hostId = static_cast<std::size_t>(hostIds_.Number(host));
+    const auto hostId = static_cast<std::size_t>(analysis.host);
     if (hostId >= tally.hostCounts.size()) tally.hostCounts.resize(hostId + 1, 0);
     ++tally.hostCounts[hostId];
 
-    OutsideVisit visit{engine, PageId(), -1, -1, sessionIndex, hit.time};
-    const std::string_view query = parts.queryBegin == std::string_view::npos
-                                       ? std::string_view{}
-                                       : referrer.substr(parts.queryBegin, parts.queryEnd - parts.queryBegin);
-    if (!ExtractSearchPhrase(query, def, CurrentSite().unicodeCharset, phrase_)) {
-        outside_.push_back(visit);
-        if (ShortReferrer(referrer, shortReferrer_)) keyText_ = shortReferrer_;
-        return;
-    }
-    keyText_ = phrase_;
-    visit.key = phraseIds_.Number(phrase_);
-    outside_.push_back(visit);
-
-    if (keepSearchReferrals_) {
-        EngineReferral r;
-        r.phrase = phrase_;
-        std::replace(r.phrase.begin(), r.phrase.end(), ' ', '+');
-        r.referrer.assign(referrer);
-        r.engineName = def.name;
-        r.paid = hit.paid ? 1 : 0;
-        r.pageIndex = pageIndex;
-        r.engineIndex = engine;
-        session.AddSearchReferral(std::move(r));
-    }
+    keyText_ = analysis.keyText;
+    outside_.push_back({engine, PageId(), analysis.phrase ? analysis.key : -1, -1, sessionIndex, hit.time});
+    if (!analysis.phrase || !keepSearchReferrals_) return;
+    EngineReferral r;
+    r.phrase.assign(analysis.keyText);
+    std::replace(r.phrase.begin(), r.phrase.end(), ' ', '+');
+    r.referrer.assign(referrer);
+    r.engineName = def.name;
+    r.paid = hit.paid ? 1 : 0;
+    r.pageIndex = pageIndex;
+    r.engineIndex = engine;
+    session.AddSearchReferral(std::move(r));
 }
 
-void RefererManager::AnalyseExternalSite(std::string_view referrer, ReferrerSession& /*session*/,
-                                         std::int32_t sessionIndex, const ReferrerPageHit& hit) {
-    OutsideVisit visit{-1, PageId(), -1, -1, sessionIndex, hit.time};
-    if (ShortReferrer(referrer, shortReferrer_)) {
-        keyText_ = shortReferrer_;
-        visit.key = siteIds_.Number(shortReferrer_);
-        visit.detail = detailIds_.Number(referrer);
-    }
-    outside_.push_back(visit);
+void RefererManager::AnalyseExternalSite(const OutsideReferrer& analysis, std::int32_t sessionIndex,
+                                         const ReferrerPageHit& hit) {
+    keyText_ = analysis.keyText;
+    outside_.push_back({-1, PageId(), analysis.key, analysis.detail, sessionIndex, hit.time});
 }
 
 void RefererManager::FlushEngineStatistics() {
@@ -747,6 +793,9 @@ void RefererManager::PruneWordSets() {
 }
 
 bool RefererManager::FinishScan() {
+    // The per-text analyses serve the scan's referrals only.
+    outsideReferrers_ = {};
+    pageNumbers_ = {};
     FlushEngineStatistics();
     CompleteStatistics(engine_ ? engine_->ComputeThreads() : 1);
     PruneWordSets();
