@@ -465,7 +465,7 @@ RefererStatistics RefererManager::ReleaseStatistics() {
     return released;
 }
 
-void RefererManager::BuildScanMaps(bool complete) const {
+void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane) const {
     dirty_ = false;
     const std::size_t pageCount = pageIds_.Size(), phraseCount = phraseIds_.Size(),
                       siteCount = siteIds_.Size(), engineCount = static_cast<std::size_t>(engineCount_);
@@ -536,25 +536,64 @@ void RefererManager::BuildScanMaps(bool complete) const {
         }
     }
 
-    GroupTriples(
-        phrasePage, phraseCount,
-        [&](std::int32_t p, std::size_t n) { phrases[static_cast<std::size_t>(p)]->pages.reserve(n); },
-        [&](std::int32_t p, std::int32_t page, SubStat&& sub) {
-            phrases[static_cast<std::size_t>(p)]->pages.emplace(text(pageIds_, page), std::move(sub));
-        });
-    if (complete) {
-        // The page side: a page's phrases (the same counts and sessions, seen from the page).
-        for (Triple& t : phrasePage)
+    // The page side of the phrases (a page's phrases: the same counts and sessions, seen from
+    // the page), the engines' phrases and the sites' details: each fills maps no other part
+    // touches, so that they may be filled on the lane beside.
+    const auto pagePhrases = [&](std::vector<Triple>& triples) {
+        for (Triple& t : triples)
             std::swap(t.key, t.sub);
         GroupTriples(
-            phrasePage, pageCount,
+            triples, pageCount,
             [&](std::int32_t page, std::size_t n) {
                 pages[static_cast<std::size_t>(page)]->phrases.reserve(n);
             },
             [&](std::int32_t page, std::int32_t p, SubStat&& sub) {
                 pages[static_cast<std::size_t>(page)]->phrases.emplace(text(phraseIds_, p), std::move(sub));
             });
+    };
+    const auto enginePhrases = [&] {
+        GroupTriples(
+            enginePhrase, engineCount,
+            [&](std::int32_t e, std::size_t n) { engines[static_cast<std::size_t>(e)]->phrases.reserve(n); },
+            [&](std::int32_t e, std::int32_t p, SubStat&& sub) {
+                AddSub(engines[static_cast<std::size_t>(e)]->phrases, text(phraseIds_, p), std::move(sub));
+            });
+    };
+    const auto siteDetails = [&] {
+        GroupTriples(
+            siteDetail, siteCount,
+            [&](std::int32_t s, std::size_t n) { sites[static_cast<std::size_t>(s)]->details.reserve(n); },
+            [&](std::int32_t s, std::int32_t d, SubStat&& sub) {
+                sites[static_cast<std::size_t>(s)]->details.emplace(text(detailIds_, d), std::move(sub));
+            });
+    };
+    // The lane's work reads this call's tables: it is waited for on every way out.
+    struct JoinLane {
+        WorkBeside* lane;
+        ~JoinLane() {
+            if (!lane) return;
+            try {
+                lane->Finish();
+            } catch (...) { // the failure on the way out is the caller's
+            }
+        }
+    } join{lane};
+    if (lane) {
+        lane->Finish(); // its earlier work first: no more threads run than were asked for
+        lane->Start([&, turned = complete ? phrasePage : std::vector<Triple>{}]() mutable {
+            if (complete) pagePhrases(turned);
+            enginePhrases();
+            siteDetails();
+        });
     }
+
+    GroupTriples(
+        phrasePage, phraseCount,
+        [&](std::int32_t p, std::size_t n) { phrases[static_cast<std::size_t>(p)]->pages.reserve(n); },
+        [&](std::int32_t p, std::int32_t page, SubStat&& sub) {
+            phrases[static_cast<std::size_t>(p)]->pages.emplace(text(pageIds_, page), std::move(sub));
+        });
+    if (complete && !lane) pagePhrases(phrasePage);
     GroupTriples(
         enginePage, engineCount,
         [&](std::int32_t e, std::size_t n) { engines[static_cast<std::size_t>(e)]->pages.reserve(n); },
@@ -562,24 +601,14 @@ void RefererManager::BuildScanMaps(bool complete) const {
             if (complete) pages[static_cast<std::size_t>(page)]->engineVisits[engines_[e].name] += sub.count;
             AddSub(engines[static_cast<std::size_t>(e)]->pages, text(pageIds_, page), std::move(sub));
         });
-    GroupTriples(
-        enginePhrase, engineCount,
-        [&](std::int32_t e, std::size_t n) { engines[static_cast<std::size_t>(e)]->phrases.reserve(n); },
-        [&](std::int32_t e, std::int32_t p, SubStat&& sub) {
-            AddSub(engines[static_cast<std::size_t>(e)]->phrases, text(phraseIds_, p), std::move(sub));
-        });
+    if (!lane) enginePhrases();
     GroupTriples(
         sitePage, siteCount,
         [&](std::int32_t s, std::size_t n) { sites[static_cast<std::size_t>(s)]->pages.reserve(n); },
         [&](std::int32_t s, std::int32_t page, SubStat&& sub) {
             sites[static_cast<std::size_t>(s)]->pages.emplace(text(pageIds_, page), std::move(sub));
         });
-    GroupTriples(
-        siteDetail, siteCount,
-        [&](std::int32_t s, std::size_t n) { sites[static_cast<std::size_t>(s)]->details.reserve(n); },
-        [&](std::int32_t s, std::int32_t d, SubStat&& sub) {
-            sites[static_cast<std::size_t>(s)]->details.emplace(text(detailIds_, d), std::move(sub));
-        });
+    if (!lane) siteDetails();
 
     const auto finish = [&](RefererStat& stat) {
         if (!complete) return;
@@ -613,6 +642,10 @@ void RefererManager::BuildScanMaps(bool complete) const {
             stats_.referrerTypes.emplace(static_cast<std::int32_t>(i), sessionTypes_[i]);
     for (const auto& [session, type] : otherTypes_)
         stats_.referrerTypes.emplace(session, type);
+    if (lane) {
+        join.lane = nullptr;
+        lane->Finish();
+    }
 }
 
 void RefererManager::CompleteStatistics(int threads) {
@@ -629,7 +662,8 @@ void RefererManager::CompleteStatistics(int threads) {
     if (threads > 2) sets.Start([this, threads] { BuildWordSetMaps(threads > 3); });
     std::exception_ptr own;
     try {
-        BuildScanMaps(true);
+        // With four threads or more the words' thread goes on with a part of the scan's maps.
+        BuildScanMaps(true, threads > 3 ? &words : nullptr);
         if (threads <= 2) BuildWordSetMaps(false);
     } catch (...) {
         own = std::current_exception();

@@ -20,6 +20,7 @@
 namespace quarn {
 
 class DataLog;
+class WorkBeside;
 
 // One search-engine referral that yielded a phrase, as the session keeps it.
 struct EngineReferral {
@@ -200,8 +201,9 @@ class RefererManager {
     std::int32_t PageId();
     void NoteType(std::int32_t session, std::int32_t type);
     // Rebuilds the maps the scan fills from the tallies; complete adds the session sets, cookie
-    // counts and the page side of the engine and phrase maps.
-    void BuildScanMaps(bool complete) const;
+    // counts and the page side of the engine and phrase maps. Given a lane, some of the maps are
+    // filled on it, once the lane's earlier work is done; both are done on return.
+    void BuildScanMaps(bool complete, WorkBeside* lane = nullptr) const;
     // The words from the phrases.
     void BuildWordMap();
     // The word sets with the pages by word set, from the phrases; pagesBeside: the pages by word
