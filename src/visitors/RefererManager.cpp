@@ -797,9 +797,27 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside) {
                                          std::move(bySet));
         }
     };
+    const auto setText = [&](std::size_t i) { return *setIds.Text(static_cast<std::int32_t>(i)); };
+    const auto keepTexts = [&] {
+        stats_.wordSetTexts.reserve(stats_.wordSetTexts.size() + wordSets.size());
+        for (std::size_t i = 0; i < wordSets.size(); ++i)
+            stats_.wordSetTexts.try_emplace(std::string(setText(i)), setText(i));
+    };
+    // The word sets' own sessions and time order: beside the pages, the upper half is completed
+    // there (it touches only what the pages by set leave alone).
+    const std::size_t half = pagesBeside ? wordSets.size() / 2 : wordSets.size();
+    const auto finishSets = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            FinishDerived(wordSets[i]);
+    };
     // Beside the word sets it needs a copy of the triples; in turn it turns them round in place.
     WorkBeside pages;
-    if (pagesBeside) pages.Start([&pageSide, triples = setPage]() mutable { pageSide(triples); });
+    if (pagesBeside)
+        pages.Start([&, triples = setPage]() mutable {
+            pageSide(triples);
+            keepTexts();
+            finishSets(half, wordSets.size());
+        });
     GroupTriples(
         setPage, setIds.Size(),
         [&](std::int32_t s, std::size_t n) { wordSets[static_cast<std::size_t>(s)].pages.reserve(n); },
@@ -807,17 +825,18 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside) {
             wordSets[static_cast<std::size_t>(s)].pages.emplace(std::string(*pageIds_.Text(page)),
                                                                 std::move(sub));
         });
-    if (!pagesBeside) pageSide(setPage);
+    finishSets(0, half);
+    if (pagesBeside) {
+        pages.Finish();
+    } else {
+        pageSide(setPage);
+        keepTexts();
+    }
 
     stats_.wordSets.clear();
     stats_.wordSets.reserve(wordSets.size());
-    for (std::size_t i = 0; i < wordSets.size(); ++i) {
-        FinishDerived(wordSets[i]);
-        const std::string_view set = *setIds.Text(static_cast<std::int32_t>(i));
-        stats_.wordSetTexts.try_emplace(std::string(set), set);
-        stats_.wordSets.emplace(std::string(set), std::move(wordSets[i]));
-    }
-    pages.Finish();
+    for (std::size_t i = 0; i < wordSets.size(); ++i)
+        stats_.wordSets.emplace(std::string(setText(i)), std::move(wordSets[i]));
 }
 
 void RefererManager::PruneWordSets() {
