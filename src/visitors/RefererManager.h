@@ -118,8 +118,9 @@ class RefererManager {
     // "-" when the page has none. Afterwards CurrentKeyText and EngineHostText tell the result.
     // referrerId >= 0 is the referrer's number in the caller's referrer dictionary: every call
     // with that number hands the same text, valid and unchanged for the manager's life, and the
-    // part of the analysis that depends on the text alone is then done once per number. -1 when
-    // the text has no such number.
+    // part of the analysis that depends on the text alone is then done once per number (the
+    // project's Unicode switch, which the phrases depend on, holds for the manager's life). -1
+    // when the text has no such number.
     void AnalyseReferrer(std::int32_t referrerId, std::string_view referrer, ReferrerSession& session,
                          std::int32_t sessionIndex, bool firstPage, const ReferrerPageHit& hit,
                          std::int32_t pageIndex, std::int32_t mode, bool external, bool hasPaidClickRecords);
