@@ -28,6 +28,7 @@
 #include "scan/input/DataLog.h"
 #include "scan/input/LogFileEntry.h"
 #include "store/LookupCaches.h"
+#include "store/TextDictionary.h"
 #include "util/Calendar.h"
 #include "util/SiteContext.h"
 #include "visitors/AuthUsersManager.h"
@@ -545,21 +546,37 @@ class LogScan {
         values_.pageTotal = values_.resourceTotal = 0;
         sessions_.pageTotal = sessions_.resourceTotal = 0;
         CookieManager* cookies = doc_.Cookies();
-        // The addresses live in the sessions for the whole pass: the map keeps views of them.
-        std::unordered_map<std::string_view, std::int32_t> byAddress;
-        byAddress.reserve(static_cast<std::size_t>(last_ + 1) / 4);
+        // The latest session of each address so far, by the address's number.
+        TextDictionary addresses;
+        addresses.Reserve(static_cast<std::size_t>(last_ + 1) / 2);
+        std::vector<ClickPathSession*> latest;
         for (std::int32_t i = 0; i <= last_; ++i) {
+            PrefetchAhead(i);
             ClickPathSession& s = SessionAt(i);
             if (cookies) cookies->AddScanCookieVisitor(s.IdentityCookie(), i);
             users_->AddScanUserVisitor(s.UserName(), i);
             if (!IsEmptyOrDash(s.IdentityCookie()) || !IsEmptyOrDash(s.UserName())) continue;
-            const auto [it, added] = byAddress.try_emplace(s.ClientAddress(), i);
-            if (!added) {
-                s.returningInScan = true;
-                SessionAt(it->second).nextSessionOfAddress = i;
-                it->second = i;
+            const std::int32_t address = addresses.Number(s.ClientAddress());
+            if (address < 0) continue; // only past the numbers a dictionary has
+            const auto at = static_cast<std::size_t>(address);
+            if (at >= latest.size()) latest.resize(at + 1, nullptr);
+            if (!latest[at]) {
+                latest[at] = &s;
+                continue;
             }
+            s.returningInScan = true;
+            latest[at]->nextSessionOfAddress = i;
+            latest[at] = &s;
         }
+    }
+
+    // A pass over the sessions reads each once, and they lie apart in memory: the entry and
+    // the session some places ahead are asked for early, so that the pass does not wait on
+    // each session in turn.
+    void PrefetchAhead(std::int32_t i) const {
+        if (i + 16 <= last_) __builtin_prefetch(root_->GetEntryAt(i + 16));
+        if (i + 8 > last_) return;
+        if (const ClickPathSession* ahead = root_->GetEntryAt(i + 8)->GetSession()) __builtin_prefetch(ahead);
     }
 
     // False when cancelled.

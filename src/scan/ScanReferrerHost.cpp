@@ -69,8 +69,8 @@ void ScanReferrerHost::SetupReferrerReports(const std::vector<ReferrerReportTask
     manager_->SetupReferrerReports(tasks_, "title");
 }
 
-void ScanReferrerHost::SetCurrentPageText(std::string_view text, std::int32_t /*pageId*/) {
-    if (manager_) manager_->SetCurrentPageText(text);
+void ScanReferrerHost::SetCurrentPageText(std::string_view text, std::int32_t pageId) {
+    if (manager_) manager_->SetCurrentPage(text, pageId);
 }
 
 void ScanReferrerHost::SetVisitorNumber(std::int32_t visitor) {

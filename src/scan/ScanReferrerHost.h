@@ -34,6 +34,9 @@ class ScanReferrerHost final : public ReferrerAnalysisHost {
 
     void SetupReferrerReports(const std::vector<ReferrerReportTask>& tasks, EntryPage& root,
                               const std::filesystem::path& clickPathStore) override;
+    // The texts are the scan's own (its page and referrer dictionaries): a page's text stays
+    // valid until its referrers are analysed, an external referrer's for the whole pass, and
+    // one number always names one text, so that the analysis of a text is done once.
     void SetCurrentPageText(std::string_view text, std::int32_t pageId) override;
     void SetVisitorNumber(std::int32_t visitor) override;
     void AnalyseReferrer(const ReferrerCall& call) override;

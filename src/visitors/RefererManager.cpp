@@ -259,14 +259,13 @@ void SortVisitsByTime(std::vector<RefererVisit>& visits) {
 
 } // namespace
 
-void RefererManager::AnalyseReferrer(std::int32_t /*referrerId*/, std::string_view referrer,
+void RefererManager::AnalyseReferrer(std::int32_t referrerId, std::string_view referrer,
                                      ReferrerSession& session, std::int32_t sessionIndex, bool firstPage,
                                      const ReferrerPageHit& hit, std::int32_t pageIndex,
                                      std::int32_t /*mode*/, bool external, bool /*hasPaidClickRecords*/) {
-    keyText_.clear();
+    keyText_ = {};
     hostText_.clear();
     lastEngine_ = -1;
-    phrase_.clear();
     dirty_ = true;
 
     NoteCookies(sessionIndex, session.AcceptsCookies());
@@ -277,14 +276,13 @@ void RefererManager::AnalyseReferrer(std::int32_t /*referrerId*/, std::string_vi
     } else if (!external) {
         type = kReferrerInternal;
     } else {
-        const ReferrerParts parts = SplitReferrer(referrer);
-        const int engine = matcher_.Match(referrer, parts);
-        if (engine >= 0) {
+        const OutsideReferrer& analysis = OutsideAnalysis(referrerId, referrer);
+        if (analysis.engine >= 0) {
             type = kReferrerSearchEngine;
-            AnalyseSearchReferral(engine, referrer, parts, session, sessionIndex, hit, pageIndex);
+            AnalyseSearchReferral(analysis, referrer, session, sessionIndex, hit, pageIndex);
         } else {
             type = kReferrerExternal;
-            AnalyseExternalSite(referrer, session, sessionIndex, hit);
+            AnalyseExternalSite(analysis, sessionIndex, hit);
         }
     }
 
@@ -294,9 +292,74 @@ void RefererManager::AnalyseReferrer(std::int32_t /*referrerId*/, std::string_vi
         firstEntries_.push_back({PageId(), sessionIndex, type == kReferrerInternal});
 }
 
+namespace {
+
+// Numbers beyond these (from a damaged store) are analysed afresh instead of growing the tables.
+constexpr std::int32_t kNumberedLimit = 1 << 24;
+
+template <class T> T* NumberedSlot(std::vector<T>& table, std::int32_t number, const T& fresh) {
+    if (number < 0 || number >= kNumberedLimit) return nullptr;
+    const auto i = static_cast<std::size_t>(number);
+    if (i >= table.size()) table.resize(std::max(i + 1, table.size() * 2), fresh);
+    return &table[i];
+}
+
+} // namespace
+
 std::int32_t RefererManager::PageId() {
-    if (pageId_ < 0) pageId_ = pageIds_.Number(page_);
+    if (pageId_ >= 0) return pageId_;
+    std::int32_t* known = NumberedSlot(pageNumbers_, pageKey_, std::int32_t{-1});
+    if (known && *known >= 0) return pageId_ = *known;
+    pageId_ = pageIds_.Number(page_);
+    if (known) *known = pageId_;
     return pageId_;
+}
+
+const RefererManager::OutsideReferrer& RefererManager::OutsideAnalysis(std::int32_t referrerId,
+                                                                       std::string_view referrer) {
+    OutsideReferrer* slot = NumberedSlot(outsideReferrers_, referrerId, OutsideReferrer{});
+    if (!slot)
+        slot = &unnumbered_;
+    else if (slot->data == referrer.data() && slot->size == referrer.size())
+        return *slot;
+    *slot = OutsideReferrer{};
+    AnalyseOutside(referrer, *slot);
+    slot->data = referrer.data();
+    slot->size = referrer.size();
+    return *slot;
+}
+
+void RefererManager::AnalyseOutside(std::string_view referrer, OutsideReferrer& out) {
+    // The key text lives in the dictionary that numbered it, else among the kept texts.
+    const auto keep = [this](const TextDictionary& ids, std::int32_t number, std::string_view text) {
+        if (const auto kept = ids.Text(number)) return *kept;
+        const auto kept = keptTexts_.Text(keptTexts_.Number(text));
+        return kept ? *kept : std::string_view{};
+    };
+    const ReferrerParts parts = SplitReferrer(referrer);
+    out.engine = matcher_.Match(referrer, parts);
+    if (out.engine < 0) {
+        if (ShortReferrer(referrer, shortReferrer_)) {
+            out.key = siteIds_.Number(shortReferrer_);
+            out.detail = detailIds_.Number(referrer);
+            out.keyText = keep(siteIds_, out.key, shortReferrer_);
+        }
+        return;
+    }
+    const SearchEngineDef& def = engines_[out.engine];
+    out.hostBegin = static_cast<std::uint32_t>(parts.hostBegin);
+    out.hostEnd = static_cast<std::uint32_t>(parts.hostEnd);
+    out.host = hostIds_.Number(referrer.substr(parts.hostBegin, parts.hostEnd - parts.hostBegin));
+    const std::string_view query = parts.queryBegin == std::string_view::npos
+                                       ? std::string_view{}
+                                       : referrer.substr(parts.queryBegin, parts.queryEnd - parts.queryBegin);
+    if (!ExtractSearchPhrase(query, def, CurrentSite().unicodeCharset, phrase_)) {
+        if (ShortReferrer(referrer, shortReferrer_)) out.keyText = keep(keptTexts_, -1, shortReferrer_);
+        return;
+    }
+    out.phrase = true;
+    out.key = phraseIds_.Number(phrase_);
+    out.keyText = keep(phraseIds_, out.key, phrase_);
 }
 
 void RefererManager::NoteType(std::int32_t session, std::int32_t type) {
@@ -314,56 +377,39 @@ void RefererManager::NoteType(std::int32_t session, std::int32_t type) {
     if (otherTypes_.try_emplace(session, type).second) ++stats_.typeCounters[static_cast<std::size_t>(type)];
 }
 
-void RefererManager::AnalyseSearchReferral(int engine, std::string_view referrer, const ReferrerParts& parts,
+void RefererManager::AnalyseSearchReferral(const OutsideReferrer& analysis, std::string_view referrer,
                                            ReferrerSession& session, std::int32_t sessionIndex,
                                            const ReferrerPageHit& hit, std::int32_t pageIndex) {
+    const int engine = analysis.engine;
     const SearchEngineDef& def = engines_[engine];
-    const std::string_view host = referrer.substr(parts.hostBegin, parts.hostEnd - parts.hostBegin);
     lastEngine_ = engine;
-    hostText_.assign(host);
+    hostText_.assign(referrer.substr(analysis.hostBegin, analysis.hostEnd - analysis.hostBegin));
 
     EngineTally& tally = tallies_[static_cast<std::size_t>(engine)];
     ++tally.counter;
     tally.sessions.Add(sessionIndex);
-    const auto hostId = static_cast<std::size_t>(hostIds_.Number(host));
+    const auto hostId = static_cast<std::size_t>(analysis.host);
     if (hostId >= tally.hostCounts.size()) tally.hostCounts.resize(hostId + 1, 0);
     ++tally.hostCounts[hostId];
 
-    OutsideVisit visit{engine, PageId(), -1, -1, sessionIndex, hit.time};
-    const std::string_view query = parts.queryBegin == std::string_view::npos
-                                       ? std::string_view{}
-                                       : referrer.substr(parts.queryBegin, parts.queryEnd - parts.queryBegin);
-    if (!ExtractSearchPhrase(query, def, CurrentSite().unicodeCharset, phrase_)) {
-        outside_.push_back(visit);
-        if (ShortReferrer(referrer, shortReferrer_)) keyText_ = shortReferrer_;
-        return;
-    }
-    keyText_ = phrase_;
-    visit.key = phraseIds_.Number(phrase_);
-    outside_.push_back(visit);
-
-    if (keepSearchReferrals_) {
-        EngineReferral r;
-        r.phrase = phrase_;
-        std::replace(r.phrase.begin(), r.phrase.end(), ' ', '+');
-        r.referrer.assign(referrer);
-        r.engineName = def.name;
-        r.paid = hit.paid ? 1 : 0;
-        r.pageIndex = pageIndex;
-        r.engineIndex = engine;
-        session.AddSearchReferral(std::move(r));
-    }
+    keyText_ = analysis.keyText;
+    outside_.push_back({engine, PageId(), analysis.phrase ? analysis.key : -1, -1, sessionIndex, hit.time});
+    if (!analysis.phrase || !keepSearchReferrals_) return;
+    EngineReferral r;
+    r.phrase.assign(analysis.keyText);
+    std::replace(r.phrase.begin(), r.phrase.end(), ' ', '+');
+    r.referrer.assign(referrer);
+    r.engineName = def.name;
+    r.paid = hit.paid ? 1 : 0;
+    r.pageIndex = pageIndex;
+    r.engineIndex = engine;
+    session.AddSearchReferral(std::move(r));
 }
 
-void RefererManager::AnalyseExternalSite(std::string_view referrer, ReferrerSession& /*session*/,
-                                         std::int32_t sessionIndex, const ReferrerPageHit& hit) {
-    OutsideVisit visit{-1, PageId(), -1, -1, sessionIndex, hit.time};
-    if (ShortReferrer(referrer, shortReferrer_)) {
-        keyText_ = shortReferrer_;
-        visit.key = siteIds_.Number(shortReferrer_);
-        visit.detail = detailIds_.Number(referrer);
-    }
-    outside_.push_back(visit);
+void RefererManager::AnalyseExternalSite(const OutsideReferrer& analysis, std::int32_t sessionIndex,
+                                         const ReferrerPageHit& hit) {
+    keyText_ = analysis.keyText;
+    outside_.push_back({-1, PageId(), analysis.key, analysis.detail, sessionIndex, hit.time});
 }
 
 void RefererManager::FlushEngineStatistics() {
@@ -419,7 +465,7 @@ RefererStatistics RefererManager::ReleaseStatistics() {
     return released;
 }
 
-void RefererManager::BuildScanMaps(bool complete) const {
+void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane) const {
     dirty_ = false;
     const std::size_t pageCount = pageIds_.Size(), phraseCount = phraseIds_.Size(),
                       siteCount = siteIds_.Size(), engineCount = static_cast<std::size_t>(engineCount_);
@@ -490,25 +536,64 @@ void RefererManager::BuildScanMaps(bool complete) const {
         }
     }
 
-    GroupTriples(
-        phrasePage, phraseCount,
-        [&](std::int32_t p, std::size_t n) { phrases[static_cast<std::size_t>(p)]->pages.reserve(n); },
-        [&](std::int32_t p, std::int32_t page, SubStat&& sub) {
-            phrases[static_cast<std::size_t>(p)]->pages.emplace(text(pageIds_, page), std::move(sub));
-        });
-    if (complete) {
-        // The page side: a page's phrases (the same counts and sessions, seen from the page).
-        for (Triple& t : phrasePage)
+    // The page side of the phrases (a page's phrases: the same counts and sessions, seen from
+    // the page), the engines' phrases and the sites' details: each fills maps no other part
+    // touches, so that they may be filled on the lane beside.
+    const auto pagePhrases = [&](std::vector<Triple>& triples) {
+        for (Triple& t : triples)
             std::swap(t.key, t.sub);
         GroupTriples(
-            phrasePage, pageCount,
+            triples, pageCount,
             [&](std::int32_t page, std::size_t n) {
                 pages[static_cast<std::size_t>(page)]->phrases.reserve(n);
             },
             [&](std::int32_t page, std::int32_t p, SubStat&& sub) {
                 pages[static_cast<std::size_t>(page)]->phrases.emplace(text(phraseIds_, p), std::move(sub));
             });
+    };
+    const auto enginePhrases = [&] {
+        GroupTriples(
+            enginePhrase, engineCount,
+            [&](std::int32_t e, std::size_t n) { engines[static_cast<std::size_t>(e)]->phrases.reserve(n); },
+            [&](std::int32_t e, std::int32_t p, SubStat&& sub) {
+                AddSub(engines[static_cast<std::size_t>(e)]->phrases, text(phraseIds_, p), std::move(sub));
+            });
+    };
+    const auto siteDetails = [&] {
+        GroupTriples(
+            siteDetail, siteCount,
+            [&](std::int32_t s, std::size_t n) { sites[static_cast<std::size_t>(s)]->details.reserve(n); },
+            [&](std::int32_t s, std::int32_t d, SubStat&& sub) {
+                sites[static_cast<std::size_t>(s)]->details.emplace(text(detailIds_, d), std::move(sub));
+            });
+    };
+    // The lane's work reads this call's tables: it is waited for on every way out.
+    struct JoinLane {
+        WorkBeside* lane;
+        ~JoinLane() {
+            if (!lane) return;
+            try {
+                lane->Finish();
+            } catch (...) { // the failure on the way out is the caller's
+            }
+        }
+    } join{lane};
+    if (lane) {
+        lane->Finish(); // its earlier work first: no more threads run than were asked for
+        lane->Start([&, turned = complete ? phrasePage : std::vector<Triple>{}]() mutable {
+            if (complete) pagePhrases(turned);
+            enginePhrases();
+            siteDetails();
+        });
     }
+
+    GroupTriples(
+        phrasePage, phraseCount,
+        [&](std::int32_t p, std::size_t n) { phrases[static_cast<std::size_t>(p)]->pages.reserve(n); },
+        [&](std::int32_t p, std::int32_t page, SubStat&& sub) {
+            phrases[static_cast<std::size_t>(p)]->pages.emplace(text(pageIds_, page), std::move(sub));
+        });
+    if (complete && !lane) pagePhrases(phrasePage);
     GroupTriples(
         enginePage, engineCount,
         [&](std::int32_t e, std::size_t n) { engines[static_cast<std::size_t>(e)]->pages.reserve(n); },
@@ -516,24 +601,14 @@ void RefererManager::BuildScanMaps(bool complete) const {
             if (complete) pages[static_cast<std::size_t>(page)]->engineVisits[engines_[e].name] += sub.count;
             AddSub(engines[static_cast<std::size_t>(e)]->pages, text(pageIds_, page), std::move(sub));
         });
-    GroupTriples(
-        enginePhrase, engineCount,
-        [&](std::int32_t e, std::size_t n) { engines[static_cast<std::size_t>(e)]->phrases.reserve(n); },
-        [&](std::int32_t e, std::int32_t p, SubStat&& sub) {
-            AddSub(engines[static_cast<std::size_t>(e)]->phrases, text(phraseIds_, p), std::move(sub));
-        });
+    if (!lane) enginePhrases();
     GroupTriples(
         sitePage, siteCount,
         [&](std::int32_t s, std::size_t n) { sites[static_cast<std::size_t>(s)]->pages.reserve(n); },
         [&](std::int32_t s, std::int32_t page, SubStat&& sub) {
             sites[static_cast<std::size_t>(s)]->pages.emplace(text(pageIds_, page), std::move(sub));
         });
-    GroupTriples(
-        siteDetail, siteCount,
-        [&](std::int32_t s, std::size_t n) { sites[static_cast<std::size_t>(s)]->details.reserve(n); },
-        [&](std::int32_t s, std::int32_t d, SubStat&& sub) {
-            sites[static_cast<std::size_t>(s)]->details.emplace(text(detailIds_, d), std::move(sub));
-        });
+    if (!lane) siteDetails();
 
     const auto finish = [&](RefererStat& stat) {
         if (!complete) return;
@@ -567,6 +642,10 @@ void RefererManager::BuildScanMaps(bool complete) const {
             stats_.referrerTypes.emplace(static_cast<std::int32_t>(i), sessionTypes_[i]);
     for (const auto& [session, type] : otherTypes_)
         stats_.referrerTypes.emplace(session, type);
+    if (lane) {
+        join.lane = nullptr;
+        lane->Finish();
+    }
 }
 
 void RefererManager::CompleteStatistics(int threads) {
@@ -583,7 +662,8 @@ void RefererManager::CompleteStatistics(int threads) {
     if (threads > 2) sets.Start([this, threads] { BuildWordSetMaps(threads > 3); });
     std::exception_ptr own;
     try {
-        BuildScanMaps(true);
+        // With four threads or more the words' thread goes on with a part of the scan's maps.
+        BuildScanMaps(true, threads > 3 ? &words : nullptr);
         if (threads <= 2) BuildWordSetMaps(false);
     } catch (...) {
         own = std::current_exception();
@@ -717,9 +797,27 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside) {
                                          std::move(bySet));
         }
     };
+    const auto setText = [&](std::size_t i) { return *setIds.Text(static_cast<std::int32_t>(i)); };
+    const auto keepTexts = [&] {
+        stats_.wordSetTexts.reserve(stats_.wordSetTexts.size() + wordSets.size());
+        for (std::size_t i = 0; i < wordSets.size(); ++i)
+            stats_.wordSetTexts.try_emplace(std::string(setText(i)), setText(i));
+    };
+    // The word sets' own sessions and time order: beside the pages, the upper half is completed
+    // there (it touches only what the pages by set leave alone).
+    const std::size_t half = pagesBeside ? wordSets.size() / 2 : wordSets.size();
+    const auto finishSets = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            FinishDerived(wordSets[i]);
+    };
     // Beside the word sets it needs a copy of the triples; in turn it turns them round in place.
     WorkBeside pages;
-    if (pagesBeside) pages.Start([&pageSide, triples = setPage]() mutable { pageSide(triples); });
+    if (pagesBeside)
+        pages.Start([&, triples = setPage]() mutable {
+            pageSide(triples);
+            keepTexts();
+            finishSets(half, wordSets.size());
+        });
     GroupTriples(
         setPage, setIds.Size(),
         [&](std::int32_t s, std::size_t n) { wordSets[static_cast<std::size_t>(s)].pages.reserve(n); },
@@ -727,17 +825,18 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside) {
             wordSets[static_cast<std::size_t>(s)].pages.emplace(std::string(*pageIds_.Text(page)),
                                                                 std::move(sub));
         });
-    if (!pagesBeside) pageSide(setPage);
+    finishSets(0, half);
+    if (pagesBeside) {
+        pages.Finish();
+    } else {
+        pageSide(setPage);
+        keepTexts();
+    }
 
     stats_.wordSets.clear();
     stats_.wordSets.reserve(wordSets.size());
-    for (std::size_t i = 0; i < wordSets.size(); ++i) {
-        FinishDerived(wordSets[i]);
-        const std::string_view set = *setIds.Text(static_cast<std::int32_t>(i));
-        stats_.wordSetTexts.try_emplace(std::string(set), set);
-        stats_.wordSets.emplace(std::string(set), std::move(wordSets[i]));
-    }
-    pages.Finish();
+    for (std::size_t i = 0; i < wordSets.size(); ++i)
+        stats_.wordSets.emplace(std::string(setText(i)), std::move(wordSets[i]));
 }
 
 void RefererManager::PruneWordSets() {
@@ -747,6 +846,9 @@ void RefererManager::PruneWordSets() {
 }
 
 bool RefererManager::FinishScan() {
+    // The per-text analyses serve the scan's referrals only.
+    outsideReferrers_ = {};
+    pageNumbers_ = {};
     FlushEngineStatistics();
     CompleteStatistics(engine_ ? engine_->ComputeThreads() : 1);
     PruneWordSets();

@@ -20,6 +20,7 @@
 namespace quarn {
 
 class DataLog;
+class WorkBeside;
 
 // One search-engine referral that yielded a phrase, as the session keeps it.
 struct EngineReferral {
@@ -98,20 +99,34 @@ class RefererManager {
     // Whether search referrals are appended to the sessions (on unless switched off).
     void SetKeepSearchReferrals(bool on) { keepSearchReferrals_ = on; }
 
+    // The page the next referrers lead to; the text is copied.
     void SetCurrentPageText(std::string_view page) {
-        page_.assign(page);
+        pageCopy_.assign(page);
+        SetCurrentPage(pageCopy_, -1);
+    }
+    // The same without a copy: the text stays valid and unchanged until the page's referrers
+    // are analysed. pageKey >= 0 is the page's number in the caller's page dictionary (one
+    // number, one text): the page's own number is then looked up once per pageKey.
+    void SetCurrentPage(std::string_view page, std::int32_t pageKey) {
+        page_ = page;
+        pageKey_ = pageKey;
         pageId_ = -1;
     }
     void SetVisitorNumber(std::int32_t pageId) { visitorNumber_ = pageId; }
 
     // Analyses one counted page's referrer. external is the scan's external mark; referrer is
     // "-" when the page has none. Afterwards CurrentKeyText and EngineHostText tell the result.
+    // referrerId >= 0 is the referrer's number in the caller's referrer dictionary: every call
+    // with that number hands the same text, valid and unchanged for the manager's life, and the
+    // part of the analysis that depends on the text alone is then done once per number (the
+    // project's Unicode switch, which the phrases depend on, holds for the manager's life). -1
+    // when the text has no such number.
     void AnalyseReferrer(std::int32_t referrerId, std::string_view referrer, ReferrerSession& session,
                          std::int32_t sessionIndex, bool firstPage, const ReferrerPageHit& hit,
                          std::int32_t pageIndex, std::int32_t mode, bool external, bool hasPaidClickRecords);
     // The phrase of a search referral, else the short referrer of an external referrer; empty
-    // for internal referrers and none.
-    const std::string& CurrentKeyText() const { return keyText_; }
+    // for internal referrers and none. Valid until the next analysis.
+    std::string_view CurrentKeyText() const { return keyText_; }
     // The referrer's host when it was attributed to a search engine, else empty.
     const std::string& EngineHostText() const { return hostText_; }
     bool AttributedToEngine() const { return lastEngine_ >= 0; }
@@ -161,17 +176,35 @@ class RefererManager {
         bool internal;
     };
 
-    void AnalyseSearchReferral(int engine, std::string_view referrer, const ReferrerParts& parts,
+    // What the analysis of an outside referrer yields from its text alone. The numbers are
+    // handed out when the text is first analysed, which is where a fresh analysis of every
+    // referral would hand them out too.
+    struct OutsideReferrer {
+        const char* data = nullptr; // the text analysed (compared, never read)
+        std::size_t size = 0;
+        std::int32_t engine = -1; // the search engine's place, -1 an external site
+        std::int32_t host = -1;   // engine: the host's number
+        std::uint32_t hostBegin = 0, hostEnd = 0;
+        bool phrase = false;      // engine: the referral yielded a phrase
+        std::int32_t key = -1;    // the phrase's number, or the site's short referrer number
+        std::int32_t detail = -1; // site: the full referrer's number
+        std::string_view keyText; // in the dictionaries' storage
+    };
+    // The analysis of referrer, reused when its number was analysed for the same text.
+    const OutsideReferrer& OutsideAnalysis(std::int32_t referrerId, std::string_view referrer);
+    void AnalyseOutside(std::string_view referrer, OutsideReferrer& out);
+    void AnalyseSearchReferral(const OutsideReferrer& analysis, std::string_view referrer,
                                ReferrerSession& session, std::int32_t sessionIndex,
                                const ReferrerPageHit& hit, std::int32_t pageIndex);
-    void AnalyseExternalSite(std::string_view referrer, ReferrerSession& session, std::int32_t sessionIndex,
+    void AnalyseExternalSite(const OutsideReferrer& analysis, std::int32_t sessionIndex,
                              const ReferrerPageHit& hit);
     void PruneWordSets();
     std::int32_t PageId();
     void NoteType(std::int32_t session, std::int32_t type);
     // Rebuilds the maps the scan fills from the tallies; complete adds the session sets, cookie
-    // counts and the page side of the engine and phrase maps.
-    void BuildScanMaps(bool complete) const;
+    // counts and the page side of the engine and phrase maps. Given a lane, some of the maps are
+    // filled on it, once the lane's earlier work is done; both are done on return.
+    void BuildScanMaps(bool complete, WorkBeside* lane = nullptr) const;
     // The words from the phrases.
     void BuildWordMap();
     // The word sets with the pages by word set, from the phrases; pagesBeside: the pages by word
@@ -213,11 +246,18 @@ class RefererManager {
     std::vector<std::int8_t> sessionTypes_; // by session number, -1 none yet
     ReferrerTypeMap otherTypes_;            // sessions beyond the table
 
+    std::vector<OutsideReferrer> outsideReferrers_; // by the caller's referrer number
+    OutsideReferrer unnumbered_;                    // a referrer without a number
+    TextDictionary keptTexts_;                      // key texts that no other dictionary holds
+    std::vector<std::int32_t> pageNumbers_;         // by the caller's page number, -1 none yet
+
     // Per analysis.
-    std::string page_;
+    std::string pageCopy_;
+    std::string_view page_;
+    std::int32_t pageKey_ = -1;
     std::int32_t pageId_ = -1; // the current page's number, -1 until asked
     std::int32_t visitorNumber_ = -1;
-    std::string keyText_;
+    std::string_view keyText_;
     std::string hostText_;
     int lastEngine_ = -1;
     std::string phrase_;

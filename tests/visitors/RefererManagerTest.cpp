@@ -123,7 +123,7 @@ class RefererManagerTest : public ::testing::Test {
                  std::int32_t index = 0) {
         Manager().SetCurrentPageText(page);
         Manager().SetVisitorNumber(7);
-        Manager().AnalyseReferrer(3, referrer, s, session, first, ReferrerPageHit{7, time, paid}, index, 1,
+        Manager().AnalyseReferrer(-1, referrer, s, session, first, ReferrerPageHit{7, time, paid}, index, 1,
                                   external, false);
     }
     int EngineIndex(std::string_view name) const {

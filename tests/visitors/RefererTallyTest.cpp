@@ -45,8 +45,8 @@ class RefererTallyTest : public ::testing::Test {
     void Analyse(std::string_view referrer, std::int32_t session, bool first, std::string_view page,
                  std::int32_t time, bool external = true) {
         manager_.SetCurrentPageText(page);
-        manager_.AnalyseReferrer(0, referrer, session_, session, first, ReferrerPageHit{1, time, false}, 0, 1,
-                                 external, false);
+        manager_.AnalyseReferrer(-1, referrer, session_, session, first, ReferrerPageHit{1, time, false}, 0,
+                                 1, external, false);
     }
 
     std::vector<SearchEngineDef> engines_;
@@ -107,6 +107,116 @@ TEST_F(RefererTallyTest, MapsFollowReferralsAnalysedAfterTheyWereBuilt) {
     EXPECT_EQ(stats.externalReferrers.at("www.links.example.org").details.size(), 1u);
 }
 
+// Every entry as text: counts, sessions, visits and sub-entries.
+std::map<std::string, std::string> EntriesAsText(const RefererStatMap& map) {
+    std::map<std::string, std::string> out;
+    for (const auto& [key, st] : map) {
+        std::string& t = out[key];
+        t = std::to_string(st.visitCount) + "/" + std::to_string(st.cookieSessions) + ":";
+        for (std::int32_t n : st.sessions)
+            t += std::to_string(n) + ",";
+        for (const RefererVisit& v : st.visits)
+            t += std::to_string(v.time) + "@" + std::to_string(v.session) + ",";
+        for (const SubStatMap* subs : {&st.pages, &st.phrases, &st.details})
+            for (const auto& [sub, stat] : std::map<std::string, SubStat>(subs->begin(), subs->end()))
+                t +=
+                    "|" + sub + "=" + std::to_string(stat.count) + "x" + std::to_string(stat.sessions.Size());
+    }
+    return out;
+}
+
+std::map<std::string, std::string> EntriesAsText(const EntryPageMap& map) {
+    std::map<std::string, std::string> out;
+    for (const auto& [key, stat] : map)
+        out[key] = std::to_string(stat.count) + ":" + std::to_string(stat.sessions.Size());
+    return out;
+}
+
+constexpr RefererStatMap RefererStatistics::*kTextMaps[] = {
+    &RefererStatistics::phrases,          &RefererStatistics::pages,         &RefererStatistics::words,
+    &RefererStatistics::wordSets,         &RefererStatistics::pageByWordSet, &RefererStatistics::engineByPage,
+    &RefererStatistics::externalReferrers};
+
+// A session that writes down the search referrals it is given.
+class RecordingSession final : public ReferrerSession {
+  public:
+    bool AcceptsCookies() const override { return true; }
+    void AddSearchReferral(EngineReferral r) override {
+        log += r.phrase + "|" + r.referrer + "|" + r.engineName + "|" + std::to_string(r.paid) + "|" +
+               std::to_string(r.pageIndex) + "|" + std::to_string(r.engineIndex) + "\n";
+    }
+    std::string log;
+};
+
+// The texts of a numbered referrer and page are analysed once per number; every referral still
+// gets what an analysis of its own text gives, and every number is handed out in the same order.
+TEST_F(RefererTallyTest, ReferrersAnalysedOncePerNumberGiveWhatEachReferralsOwnAnalysisGives) {
+    const std::vector<std::string> referrers = {
+        "http://www.google.com/search?q=red+lamp+shade", // search with a phrase
+        "http://www.bing.com/search?q=lamp",
+        "http://www.google.com/search?hl=en", // search without a phrase
+        "http://links.example.org/x",         // external site
+        "http://links.example.org/y",         // the same site, another detail
+        "http://",                            // no host
+        "/inside.html",                       // internal
+        "-"};
+    const std::vector<std::string> pages = {"/a", "/b", "/c"};
+    struct Referral {
+        std::size_t referrer, page;
+        std::int32_t session;
+        bool first;
+    };
+    std::vector<Referral> referrals;
+    for (std::int32_t i = 0; i < 90; ++i)
+        referrals.push_back({static_cast<std::size_t>((i * 7 + i / 9) % 8), static_cast<std::size_t>(i % 3),
+                             i / 3, i % 3 == 0});
+    const auto run = [&](RefererManager& m, RecordingSession& session, bool numbered) {
+        std::string seen;
+        for (std::size_t k = 0; k < referrals.size(); ++k) {
+            const Referral& r = referrals[k];
+            const bool external = r.referrer < 6;
+            if (numbered)
+                m.SetCurrentPage(pages[r.page], static_cast<std::int32_t>(r.page));
+            else
+                m.SetCurrentPageText(pages[r.page]);
+            m.AnalyseReferrer(numbered && external ? static_cast<std::int32_t>(r.referrer) : -1,
+                              referrers[r.referrer], session, r.session, r.first,
+                              ReferrerPageHit{1, 5000 - static_cast<std::int32_t>(k), k % 4 == 0},
+                              static_cast<std::int32_t>(k % 3), 1, external, false);
+            seen += std::string(m.CurrentKeyText()) + "|" + m.EngineHostText() + "|" +
+                    std::to_string(m.LastEngine()) + "\n";
+        }
+        return seen;
+    };
+    std::vector<SearchEngineDef> numberedEngines = engines_;
+    RefererManager numbered{"/p", definitions_, "/data", document_};
+    numbered.SetSearchEngines(numberedEngines);
+    RecordingSession own, shared;
+    const std::string ownSeen = run(manager_, own, false), sharedSeen = run(numbered, shared, true);
+    EXPECT_EQ(sharedSeen, ownSeen);
+    EXPECT_EQ(shared.log, own.log);
+    ASSERT_FALSE(own.log.empty());
+
+    manager_.CompleteStatistics();
+    numbered.CompleteStatistics();
+    const RefererStatistics &a = manager_.Statistics(), &b = numbered.Statistics();
+    ASSERT_FALSE(a.externalReferrers.empty());
+    for (const auto member : kTextMaps)
+        EXPECT_EQ(EntriesAsText(b.*member), EntriesAsText(a.*member));
+    EXPECT_EQ(EntriesAsText(b.entryInternal), EntriesAsText(a.entryInternal));
+    EXPECT_EQ(EntriesAsText(b.entryNoReferrer), EntriesAsText(a.entryNoReferrer));
+    EXPECT_EQ(b.typeCounters, a.typeCounters);
+    EXPECT_EQ(SortedSessionTypes(b.referrerTypes), SortedSessionTypes(a.referrerTypes));
+    // The engines' counters, sessions and hosts agree too.
+    manager_.FlushEngineStatistics();
+    numbered.FlushEngineStatistics();
+    for (std::size_t i = 0; i < engines_.size(); ++i) {
+        EXPECT_EQ(numberedEngines[i].counter, engines_[i].counter) << engines_[i].name;
+        EXPECT_EQ(numberedEngines[i].ids, engines_[i].ids) << engines_[i].name;
+        EXPECT_EQ(numberedEngines[i].texts, engines_[i].texts) << engines_[i].name;
+    }
+}
+
 // The statistics derived on several threads are those derived on one.
 TEST_F(RefererTallyTest, StatisticsDerivedSideBySideAreThoseDerivedInTurn) {
     const auto analyse = [&](RefererManager& m) {
@@ -115,26 +225,9 @@ TEST_F(RefererTallyTest, StatisticsDerivedSideBySideAreThoseDerivedInTurn) {
                                    "http://www.google.com/search?q=blue+lamp", "-"};
         for (std::int32_t i = 0; i < 60; ++i) {
             m.SetCurrentPageText(i % 3 ? "/a" : "/b");
-            m.AnalyseReferrer(0, referrers[i % 5], session_, i / 2, i % 2 == 0,
+            m.AnalyseReferrer(-1, referrers[i % 5], session_, i / 2, i % 2 == 0,
                               ReferrerPageHit{1, 1000 - i, false}, 0, 1, i % 5 != 4, false);
         }
-    };
-    // Every entry as text: counts, sessions, visits and sub-entries.
-    const auto text = [](const RefererStatMap& map) {
-        std::map<std::string, std::string> out;
-        for (const auto& [key, st] : map) {
-            std::string& t = out[key];
-            t = std::to_string(st.visitCount) + "/" + std::to_string(st.cookieSessions) + ":";
-            for (std::int32_t n : st.sessions)
-                t += std::to_string(n) + ",";
-            for (const RefererVisit& v : st.visits)
-                t += std::to_string(v.time) + "@" + std::to_string(v.session) + ",";
-            for (const SubStatMap* subs : {&st.pages, &st.phrases, &st.details})
-                for (const auto& [sub, stat] : std::map<std::string, SubStat>(subs->begin(), subs->end()))
-                    t += "|" + sub + "=" + std::to_string(stat.count) + "x" +
-                         std::to_string(stat.sessions.Size());
-        }
-        return out;
     };
     RefererManager four{"/p", definitions_, "/data", document_};
     four.SetSearchEngines(engines_);
@@ -145,11 +238,8 @@ TEST_F(RefererTallyTest, StatisticsDerivedSideBySideAreThoseDerivedInTurn) {
     const RefererStatistics &a = manager_.Statistics(), &b = four.Statistics();
     ASSERT_FALSE(a.wordSets.empty());
     ASSERT_FALSE(a.pageByWordSet.empty());
-    for (const auto member :
-         {&RefererStatistics::phrases, &RefererStatistics::pages, &RefererStatistics::words,
-          &RefererStatistics::wordSets, &RefererStatistics::pageByWordSet, &RefererStatistics::engineByPage,
-          &RefererStatistics::externalReferrers})
-        EXPECT_EQ(text(b.*member), text(a.*member));
+    for (const auto member : kTextMaps)
+        EXPECT_EQ(EntriesAsText(b.*member), EntriesAsText(a.*member));
     EXPECT_EQ(b.wordSetTexts, a.wordSetTexts);
 }
 
