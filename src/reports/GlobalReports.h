@@ -26,7 +26,7 @@ class CookieManager;
 class EntryPage;
 class GlobalReportsDefinition;
 class JobHost;
-class PAGE_TREE;
+class SessionTrail;
 class SpiderCatalog;
 class ZoneManager;
 
@@ -215,9 +215,9 @@ class GlobalReports {
         if (it != generators_.end() && it->second) it->second(*this, d);
     }
     struct TrailState;
-    void WriteTrailDetails(TrailState& st, std::int32_t parent,
-                           const std::vector<std::unique_ptr<PAGE_TREE>>& list, std::int32_t nextPage,
-                           bool firstOfRootList);
+    // The list of the trail that starts at first, with the lists below it.
+    void WriteTrailDetails(TrailState& st, std::int32_t parent, const SessionTrail& trail, std::int32_t first,
+                           std::int32_t nextPage, bool firstOfRootList);
     double VisitScale() const;
 
     ReportRunSetup setup_;

@@ -74,7 +74,7 @@ class ClickPathSession {
     bool BuildClickTrail();
     // Frees the trail once its last reader (the click path store) has written it; it stays
     // built, so nothing numbers its texts or shows its messages again.
-    void ReleaseClickTrail() { std::vector<std::unique_ptr<PAGE_TREE>>().swap(clickTrail); }
+    void ReleaseClickTrail() { clickTrail.Release(); }
     void AddPageDurations(PageDurationTable& table);
     std::int32_t GetTextId(std::string_view text, bool external);
 
@@ -96,7 +96,7 @@ class ClickPathSession {
     const std::map<std::string, ResourceReferralStats>& ResourcesByExternalReferrer() const;
     const std::vector<std::string>& ResourceInternalReferrers() const;
     std::vector<SearchReferral>& SearchReferrals();
-    const std::vector<std::unique_ptr<PAGE_TREE>>& ClickTrail() const { return clickTrail; }
+    const SessionTrail& ClickTrail() const { return clickTrail; }
     // The session's user agent (at most 190 characters) and the longest agent seen (kept while
     // the scan keeps paid-click records); both live in the scan's agent dictionary.
     std::string_view UserAgent() const { return AgentText(userAgentId_); }
@@ -195,7 +195,7 @@ class ClickPathSession {
 
     std::vector<SessionHitRecord> hits;
     std::vector<SessionPageHit> pageHits;
-    std::vector<std::unique_ptr<PAGE_TREE>> clickTrail;
+    SessionTrail clickTrail;
 
     // Working values of the hit in analysis (paid-click recognition).
     struct PaidWork;

@@ -175,19 +175,23 @@ struct TrailHit {
 };
 
 // The trail as text: "page(in,out)[children]" with times from the base; outside roots as "ext".
-std::string Describe(const SessionFixture& f, const std::vector<std::unique_ptr<PAGE_TREE>>& nodes) {
+std::string Describe(const SessionFixture& f, const SessionTrail& trail, SessionTrail::Place first) {
     std::string out;
-    for (const auto& n : nodes) {
+    for (SessionTrail::Place at = first; at >= 0; at = trail[at].nextSibling) {
+        const TrailNode& n = trail[at];
         if (!out.empty()) out += " ";
         auto time = [&](std::int32_t v) {
             return v == -1 ? std::string("-") : std::to_string(v - f.baseTime);
         };
-        out += n->fromReferrer ? std::string("ext") : f.PageText(n->pageId);
-        if (n->cached) out += "*";
-        out += "(" + time(n->timeIn) + "," + time(n->timeOut) + ")";
-        if (n->childCount) out += "[" + Describe(f, n->children) + "]";
+        out += n.fromReferrer ? std::string("ext") : f.PageText(n.pageId);
+        if (n.cached) out += "*";
+        out += "(" + time(n.timeIn) + "," + time(n.timeOut) + ")";
+        if (n.firstChild >= 0) out += "[" + Describe(f, trail, n.firstChild) + "]";
     }
     return out;
+}
+std::string Describe(const SessionFixture& f, const SessionTrail& trail) {
+    return Describe(f, trail, trail.FirstRoot());
 }
 
 TEST(ClickTrail, Shapes) {
