@@ -176,7 +176,7 @@ std::vector<ItemReportSession> ItemViewsOfEntries(EntryPage* root, std::span<con
 
 ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefinition& d,
                               const ItemReportInputs& in, const PageDurations& durations,
-                              PageHistoryMap* inbound) {
+                              PageHistory* inbound) {
     struct PageTally {
         std::int32_t hits = 0, exits = 0, visits = 0;
         std::int32_t lastSession = -1; // the session that last requested the page
@@ -199,8 +199,12 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
 
     // The inbound history: the included sessions' page requests by day and referrer key, counted
     // beside the rows when the run allows a thread for it.
-    const auto countInbound = [&in, &d](PageHistoryMap& history) {
+    const auto countInbound = [&in, &d](PageHistory& history) {
+        std::size_t views = 0;
+        for (const ItemReportSession& s : in.sessions)
+            if (Selected(s, d)) views += s.pages.size();
         std::vector<PageDayKey> counts;
+        counts.reserve(views);
         for (const ItemReportSession& s : in.sessions) {
             if (!Selected(s, d)) continue;
             for (const SessionPageHit& hit : s.pages) {

@@ -38,7 +38,7 @@ class ClickTrailRows : public ::testing::Test {
             EXPECT_TRUE(run.OpenStores());
             run.SetEntryTable(&pass.Root());
             run.GenerateClickPath();
-            outbounds_ = run.PageOutbounds();
+            outbounds_ = run.PageOutbounds().ToMap();
         }
         const auto cps = ClickPathStoreFor(dir_ / "General.db");
         DBInterface db;

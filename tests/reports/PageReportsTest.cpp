@@ -166,8 +166,9 @@ TEST_F(ItemReportsTest, PagesGiveHitsVisitsExitsTimesReturningGoalsAndTheInbound
     durations[3].count = 1;
     definition_.excludeSpider = true;
     const ResultTable t = Table(6, {2, 0, 81, 83, 84, 130, 100, kGoal7});
-    PageHistoryMap inbound;
-    const ReportOutput out = BuildPagesReport(t, definition_, Inputs(), durations, &inbound);
+    PageHistory counted;
+    const ReportOutput out = BuildPagesReport(t, definition_, Inputs(), durations, &counted);
+    const PageHistoryMap inbound = counted.ToMap();
 
     ASSERT_EQ(out.rows.size(), 3u);
     // Pages 2 and 1 both have 2 hits: the higher id first; the timed-only page last.

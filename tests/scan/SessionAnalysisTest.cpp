@@ -229,6 +229,29 @@ TEST(ClickTrail, Shapes) {
     }
 }
 
+TEST(ClickTrail, ALongTrailFindsParentsAndPlaceholdersThroughItsIndex) {
+    // Past 48 nodes the parents and placeholders are looked up by page instead of by a walk.
+    SessionFixture f;
+    f.Feed({.second = 0, .url = "/p0.html", .referrer = Ext("/list")});
+    for (int i = 1; i < 50; ++i)
+        f.Feed({.second = i * 10,
+                .url = "/p" + std::to_string(i) + ".html",
+                .referrer = Own("/p" + std::to_string(i - 1) + ".html")});
+    f.Feed({.second = 500, .url = "/q.html", .referrer = Own("/x.html")});  // under a placeholder
+    f.Feed({.second = 510, .url = "/x.html", .referrer = Own("/p0.html")}); // the placeholder shown
+    f.Feed({.second = 520, .url = "/r.html", .referrer = Own("/p2.html")}); // deep in the trail
+    ClickPathSession& s = f.Session();
+    ASSERT_TRUE(s.BuildClickTrail());
+    const std::string trail = Describe(f, s.ClickTrail());
+    EXPECT_EQ(trail.find('*'), std::string::npos) << trail;
+    EXPECT_NE(trail.find("/p2.html(20,520)[/p3.html(30,40)"), std::string::npos) << trail;
+    // /r.html is the second child of /p2.html; the placeholder root stays a root once shown.
+    EXPECT_TRUE(trail.ends_with("/p49.html(490,500)" + std::string(46, ']') +
+                                " /r.html(520,-)]]]] /x.html(510,520)[/q.html(500,510)]"))
+        << trail;
+    EXPECT_EQ(s.ClickTrail().size(), 54u); // the outside referrer, 52 pages, the placeholder
+}
+
 TEST(ClickTrail, MissingTextsStopTheTrailWithAMessage) {
     struct Case {
         const char* name;
