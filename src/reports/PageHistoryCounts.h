@@ -14,6 +14,7 @@ namespace quarn {
 struct PageDayCounts {
     std::int32_t count = 0;
     std::map<std::int32_t, std::int32_t> keys;
+    bool operator==(const PageDayCounts&) const = default;
 };
 using PageHistoryMap = std::map<std::int32_t, std::map<std::int32_t, PageDayCounts>>;
 
