@@ -50,6 +50,13 @@ const std::vector<std::string>& ClickPathSession::ResourceInternalReferrers() co
     return XR().resourceInternalReferrers;
 }
 std::vector<SearchReferral>& ClickPathSession::SearchReferrals() { return X().searchReferrals; }
+std::vector<SearchReferral> ClickPathSession::TakeSearchReferrals() {
+    if (!extras_) return {};
+    std::vector<SearchReferral> taken;
+    taken.swap(extras_->searchReferrals);
+    TrimExtras();
+    return taken;
+}
 
 std::string_view ClickPathSession::AgentText(std::int32_t id) const {
     const std::optional<std::string_view> text = id < 0 ? std::nullopt : ctx_.agents.Text(id);

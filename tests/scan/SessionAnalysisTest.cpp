@@ -252,6 +252,21 @@ TEST(ClickTrail, ALongTrailFindsParentsAndPlaceholdersThroughItsIndex) {
     EXPECT_EQ(s.ClickTrail().size(), 54u); // the outside referrer, 52 pages, the placeholder
 }
 
+TEST(SessionLists, SearchReferralsAreGivenUpWhole) {
+    SessionFixture f;
+    f.Feed({.url = "/a.html"});
+    ClickPathSession& s = f.Session();
+    EXPECT_TRUE(s.TakeSearchReferrals().empty()); // none made: nothing to give
+    SearchReferral r;
+    r.phrase = "red+shoes";
+    s.SearchReferrals().push_back(r);
+    s.SearchReferrals().push_back(r);
+    const std::vector<SearchReferral> taken = s.TakeSearchReferrals();
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[1].phrase, "red+shoes");
+    EXPECT_TRUE(s.SearchReferrals().empty());
+}
+
 TEST(ClickTrail, MissingTextsStopTheTrailWithAMessage) {
     struct Case {
         const char* name;
