@@ -20,8 +20,6 @@ class SessionForReferrers final : public ReferrerSession {
     void AddSearchReferral(EngineReferral r) override {
         SearchReferral kept;
         kept.phrase = std::move(r.phrase);
-        kept.referrer = std::move(r.referrer);
-        kept.engine = std::move(r.engineName);
         const auto& hits = session_.pageHits;
         if (r.pageIndex >= 0 && static_cast<std::size_t>(r.pageIndex) < hits.size())
             kept.hit = hits[static_cast<std::size_t>(r.pageIndex)];

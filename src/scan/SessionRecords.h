@@ -80,11 +80,11 @@ struct ResourceReferralStats {
     double totalKiloBytes = 0.0;
 };
 
-// One search-engine referral that yielded a phrase; the referrer analysis fills it.
+// One search-engine referral that yielded a phrase; the referrer analysis fills it. The keyword
+// optimiser, its reader, takes the phrase, the paid marks and the page; the referrer text and
+// the engine stay with the referrer statistics.
 struct SearchReferral {
     std::string phrase;
-    std::string referrer;
-    std::string engine;
     SessionPageHit hit;
     std::int32_t numbers[3] = {0, 0, 0};
 };
