@@ -21,6 +21,12 @@ namespace quarn {
 // turn on the run's thread; 0 (the default) takes the machine's cores, at most 4.
 int ReportThreadsFor(int requested);
 
+// Work on a thread of its own that reads the sessions of a pass (whose entry table is `root`)
+// while the run's thread does work that does not read them (the referrer statistics). Whatever
+// reads or changes those sessions next calls WaitForSessionReaders first.
+void AddSessionReader(const void* root, std::shared_future<void> done);
+void WaitForSessionReaders(const void* root);
+
 template <typename Result> class AheadTasks {
   public:
     using Task = std::function<Result()>;
