@@ -52,9 +52,9 @@ const std::vector<std::string>& ClickPathSession::ResourceInternalReferrers() co
 std::vector<SearchReferral>& ClickPathSession::SearchReferrals() { return X().searchReferrals; }
 std::vector<SearchReferral> ClickPathSession::TakeSearchReferrals() {
     if (!extras_) return {};
+    // The other lists stay where they are: the report views may point into them.
     std::vector<SearchReferral> taken;
     taken.swap(extras_->searchReferrals);
-    TrimExtras();
     return taken;
 }
 

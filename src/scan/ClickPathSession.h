@@ -96,7 +96,8 @@ class ClickPathSession {
     const std::map<std::string, ResourceReferralStats>& ResourcesByExternalReferrer() const;
     const std::vector<std::string>& ResourceInternalReferrers() const;
     std::vector<SearchReferral>& SearchReferrals();
-    // Gives the search referrals up once their last reader is done.
+    // Gives the search referrals up once their last reader is done (the other rarely needed
+    // lists stay where they are).
     std::vector<SearchReferral> TakeSearchReferrals();
     const SessionTrail& ClickTrail() const { return clickTrail; }
     // The session's user agent (at most 190 characters) and the longest agent seen (kept while
