@@ -14,6 +14,7 @@
 #include "reports/ClickPathRefs.h"
 #include "reports/ResultTables.h"
 #include "reports/ValueStats.h"
+#include "store/PackedRecords.h"
 
 namespace quarn {
 
@@ -21,8 +22,6 @@ inline constexpr int kDistributionRecord = 28; // PRIMARY_KEY, KEY[16], NB_PAGES
 
 struct EngineReport {
     ResultTable table;
-    // The rows in stored order, back to back, table.recordSize bytes each.
-    std::string rowData;
     std::size_t rowCount = 0;
     int indexField = 2;       // -1: no index
     std::string distribution; // records of kDistributionRecord bytes
@@ -37,18 +36,34 @@ struct EngineReport {
 
     // A zeroed row with its PRIMARY_KEY, after the others; valid until the next row is added.
     unsigned char* NewRow(std::int32_t key) {
-        const auto size = static_cast<std::size_t>(table.recordSize);
-        rowData.append(size, '\0');
+        Seal();
+        if (rows_.Empty() && rows_.RecordSize() != table.recordSize) rows_ = PackedRecords(table.recordSize);
+        open_.assign(static_cast<std::size_t>(rows_.RecordSize()), 0);
         ++rowCount;
-        auto* row = reinterpret_cast<unsigned char*>(rowData.data() + rowData.size() - size);
-        le::PutI32(row, key);
-        return row;
+        le::PutI32(open_.data(), key);
+        return open_.data();
+    }
+    // The rows in stored order (the last one is closed here).
+    const PackedRecords& Rows() {
+        Seal();
+        return rows_;
     }
     void AddReferences(std::int32_t row, const std::vector<std::int32_t>& references) {
         referenceEntries.push_back(row);
         referenceEntries.push_back(static_cast<std::int32_t>(references.size()));
         referenceEntries.insert(referenceEntries.end(), references.begin(), references.end());
     }
+
+  private:
+    void Seal() {
+        if (open_.empty()) return;
+        rows_.Add(open_.data());
+        open_.clear();
+    }
+    // The rows kept packed: the reports computed ahead of their turn wait with all their rows,
+    // whose wide text cells are mostly empty. The newest row stays open for its builder.
+    PackedRecords rows_;
+    std::vector<unsigned char> open_;
 };
 
 } // namespace quarn

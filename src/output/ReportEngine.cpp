@@ -393,10 +393,7 @@ void ReportEngine::WriteReport(EngineReport& report) {
         throw QuarnError("The table " + table.name + " cannot be created.");
     const std::size_t distributionCount = report.distribution.size() / kDistributionRecord;
     const bool written =
-        (report.rowCount == 0 ||
-         store_.insertRecordBlock(storePath_, table.name,
-                                  reinterpret_cast<const unsigned char*>(report.rowData.data()),
-                                  report.rowCount, table.recordSize) == 0) &&
+        (report.rowCount == 0 || store_.insertRecords(storePath_, table.name, report.Rows()) == 0) &&
         (distributionCount == 0 ||
          ((StoreHasTable(store_, storePath_, kDistributionTable) ||
            store_.createTable(storePath_, kDistributionTable, DistributionFields()) == 0) &&

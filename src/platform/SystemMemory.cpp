@@ -1,5 +1,8 @@
 #include "platform/SystemMemory.h"
 
+#include <dlfcn.h>
+
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -27,5 +30,12 @@ std::uint64_t MeminfoField(const char* name) {
 
 std::uint64_t FreePhysicalMemory() { return MeminfoField("MemAvailable"); }
 std::uint64_t TotalPhysicalMemory() { return MeminfoField("MemTotal"); }
+
+void ReturnFreedMemory() {
+    // jemalloc's control entry, when the program runs on it; every arena's unused pages.
+    using Control = int (*)(const char*, void*, std::size_t*, void*, std::size_t);
+    static const auto control = reinterpret_cast<Control>(dlsym(RTLD_DEFAULT, "mallctl"));
+    if (control) control("arena.4096.purge", nullptr, nullptr, nullptr, 0);
+}
 
 } // namespace quarn

@@ -10,4 +10,10 @@ namespace quarn {
 std::uint64_t FreePhysicalMemory();
 std::uint64_t TotalPhysicalMemory();
 
+// Hands the pages of memory freed so far back to the system at once: the allocator would keep
+// them a while for reuse by the thread that freed them, and a run that frees a large part of
+// its data on one thread and goes on on others would hold both. Nothing without an allocator
+// that can.
+void ReturnFreedMemory();
+
 } // namespace quarn

@@ -174,18 +174,17 @@ struct GlobalReports::TrailState {
     std::vector<PageDayKey> outbounds;
 };
 
-void GlobalReports::WriteTrailDetails(TrailState& st, std::int32_t parent,
-                                      const std::vector<std::unique_ptr<PAGE_TREE>>& list,
-                                      std::int32_t nextPage, bool firstOfRootList) {
+void GlobalReports::WriteTrailDetails(TrailState& st, std::int32_t parent, const SessionTrail& trail,
+                                      std::int32_t first, std::int32_t nextPage, bool firstOfRootList) {
     struct Depth {
         int& d;
         explicit Depth(int& x) : d(++x) {}
         ~Depth() { --d; }
     } depth(trailDepth_);
     if (trailDepth_ > kMaxTrailDepth) return;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const PAGE_TREE& n = *list[i];
-        const bool last = i + 1 == list.size();
+    for (std::int32_t at = first; at >= 0; at = trail[at].nextSibling) {
+        const TrailNode& n = trail[at];
+        const bool last = n.nextSibling < 0;
         std::array<unsigned char, kDetailRecord> r{};
         const std::int32_t subId = st.nextSubId++;
         le::PutI32(&r[0], st.nextKey++);
@@ -199,19 +198,19 @@ void GlobalReports::WriteTrailDetails(TrailState& st, std::int32_t parent,
             // The pages left to: the children, then the next page of the list, -2 for the page
             // after the list, -1 for none.
             const auto leave = [&](std::int32_t key) { st.outbounds.push_back({n.pageId, st.day, key}); };
-            for (const auto& c : n.children)
-                leave(c->pageId);
+            for (std::int32_t c = n.firstChild; c >= 0; c = trail[c].nextSibling)
+                leave(trail[c].pageId);
             if (!last)
-                leave(list[i + 1]->pageId);
+                leave(trail[n.nextSibling].pageId);
             else if (nextPage != -1)
                 leave(-2);
-            else if (n.children.empty())
+            else if (n.firstChild < 0)
                 leave(-1);
             if (st.firstKnown == -1) st.firstKnown = n.timeIn;
         }
         int ext = n.fromReferrer ? 1 : (n.timeIn == -1 ? 2 : 0);
         if (n.cached && ext != 2) ext += 2;
-        if (i == 0 && firstOfRootList && (ext & 2)) st.fromCache = true;
+        if (at == first && firstOfRootList && (ext & 2)) st.fromCache = true;
         if (n.headMethod) ext += 4;
         if (n.postMethod) ext += 8;
         le::PutI16(&r[28], static_cast<std::int16_t>(ext));
@@ -219,8 +218,8 @@ void GlobalReports::WriteTrailDetails(TrailState& st, std::int32_t parent,
         le::PutI32(&r[32], n.queryId);
         le::PutI32(&r[36], n.shortRefId);
         st.rows.push_back(r);
-        if (!n.children.empty())
-            WriteTrailDetails(st, subId, n.children, last ? nextPage : list[i + 1]->pageId,
+        if (n.firstChild >= 0)
+            WriteTrailDetails(st, subId, trail, n.firstChild, last ? nextPage : trail[n.nextSibling].pageId,
                               firstOfRootList && last && nextPage == -1);
     }
 }
@@ -417,7 +416,7 @@ void GlobalReports::GenerateClickPath() {
             }
         } else {
             s->BuildClickTrail();
-            WriteTrailDetails(st, -1, s->ClickTrail(), -1, true);
+            WriteTrailDetails(st, -1, s->ClickTrail(), s->ClickTrail().FirstRoot(), -1, true);
             s->ReleaseClickTrail();
         }
         const auto& fileHits = s->FileHits();

@@ -59,7 +59,7 @@ GlobalReports::~GlobalReports() {
     // The generators' working state and the page history go on a thread of their own.
     struct Held {
         std::map<int, GeneratorFunction> generators;
-        PageHistoryMap outbounds;
+        PageHistory outbounds;
         PageDurationTable durations;
     };
     auto held = std::make_shared<Held>(

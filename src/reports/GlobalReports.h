@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "goals/GlobalFilter.h"
+#include "reports/PageHistoryCounts.h"
 #include "store/DBInterface.h"
 #include "store/DurationElement.h"
 #include "store/LookupCaches.h"
@@ -27,20 +28,12 @@ class CookieManager;
 class EntryPage;
 class GlobalReportsDefinition;
 class JobHost;
-class PAGE_TREE;
+class SessionTrail;
 class SpiderCatalog;
 class ZoneManager;
 
 // Page id -> durations of its views (the page reports fill it).
 using PageDurationTable = std::map<std::int32_t, DurationElement>;
-
-// Per page and day, where visitors went next (key: next page id, -1 the visit ended, -2 the
-// branch ended but the visit went on).
-struct PageDayCounts {
-    std::int32_t count = 0;
-    std::map<std::int32_t, std::int32_t> keys;
-};
-using PageHistoryMap = std::map<std::int32_t, std::map<std::int32_t, PageDayCounts>>;
 
 // What the scan hands to the run of one pass.
 struct ReportRunSetup {
@@ -203,7 +196,7 @@ class GlobalReports {
     // Working values shared by the generators.
     std::int32_t& AolEstimateRef() { return aolEstimate_; }
     PageDurationTable& PageDurations() { return pageDurations_; }
-    PageHistoryMap& PageOutboundsRef() { return pageOutbounds_; }
+    PageHistory& PageOutboundsRef() { return pageOutbounds_; }
     EntryPage* EntryTable() const { return entryTable_; }
 
     // Session selection of the generators (global filters, exclusion flags).
@@ -222,7 +215,7 @@ class GlobalReports {
     const std::filesystem::path& ResultStorePath() const { return resultStorePath_; }
     const std::filesystem::path& ClickPathStorePath() const { return clickPathStorePath_; }
     std::filesystem::path RefsFile() const;
-    const PageHistoryMap& PageOutbounds() const { return pageOutbounds_; }
+    const PageHistory& PageOutbounds() const { return pageOutbounds_; }
     std::int32_t AolEstimate() const { return aolEstimate_; }
 
   protected:
@@ -235,9 +228,9 @@ class GlobalReports {
         if (it != generators_.end() && it->second) it->second(*this, d);
     }
     struct TrailState;
-    void WriteTrailDetails(TrailState& st, std::int32_t parent,
-                           const std::vector<std::unique_ptr<PAGE_TREE>>& list, std::int32_t nextPage,
-                           bool firstOfRootList);
+    // The list of the trail that starts at first, with the lists below it.
+    void WriteTrailDetails(TrailState& st, std::int32_t parent, const SessionTrail& trail, std::int32_t first,
+                           std::int32_t nextPage, bool firstOfRootList);
     double VisitScale() const;
 
     ReportRunSetup setup_;
@@ -247,7 +240,7 @@ class GlobalReports {
     std::filesystem::path clickPathStorePath_;
     bool resultOpen_ = false;
     bool clickPathOpen_ = false;
-    PageHistoryMap pageOutbounds_;
+    PageHistory pageOutbounds_;
     std::int32_t aolEstimate_ = 0;
     int trailDepth_ = 0;
     std::map<int, GeneratorFunction> generators_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <span>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -102,25 +103,28 @@ template <typename OnRecord> bool ForEachRecord(BoundedReader& in, OnRecord&& on
 
 using KeyCounts = std::vector<std::pair<std::int32_t, std::int32_t>>;
 
-// The key counts of one day, summed over the stored and this run's counts (either may be null).
-KeyCounts SummedKeys(const PageDayCounts* a, const PageDayCounts* b) {
+// The key counts of one day, summed over the run's and the stored counts (either may be absent).
+KeyCounts SummedKeys(std::span<const PageHistory::Key> a, const PageDayCounts* b) {
     KeyCounts v;
-    if (a && b) {
-        v.reserve(a->keys.size() + b->keys.size());
-        auto i = a->keys.begin(), j = b->keys.begin();
-        while (i != a->keys.end() || j != b->keys.end()) {
-            if (j == b->keys.end() || (i != a->keys.end() && i->first < j->first)) {
-                v.emplace_back(*i++);
-            } else if (i == a->keys.end() || j->first < i->first) {
+    v.reserve(a.size() + (b ? b->keys.size() : 0));
+    auto i = a.begin();
+    if (b) {
+        auto j = b->keys.begin();
+        while (i != a.end() || j != b->keys.end()) {
+            if (j == b->keys.end() || (i != a.end() && i->key < j->first)) {
+                v.emplace_back(i->key, i->count);
+                ++i;
+            } else if (i == a.end() || j->first < i->key) {
                 v.emplace_back(*j++);
             } else {
-                v.emplace_back(i->first, i->second + j->second);
+                v.emplace_back(i->key, i->count + j->second);
                 ++i;
                 ++j;
             }
         }
-    } else if (const PageDayCounts* one = a ? a : b) {
-        v.assign(one->keys.begin(), one->keys.end());
+    } else {
+        for (; i != a.end(); ++i)
+            v.emplace_back(i->key, i->count);
     }
     return v;
 }
@@ -132,26 +136,30 @@ void SortStrongestFirst(KeyCounts& v) {
     });
 }
 
-// Visits the union of two ordered maps in key order: onEntry(key, a value or null, b value or null).
-template <typename Map, typename OnEntry> void ForEachOfBoth(const Map* a, const Map* b, OnEntry&& onEntry) {
-    static const Map kEmpty;
-    if (!a) a = &kEmpty;
-    if (!b) b = &kEmpty;
-    auto i = a->begin(), j = b->begin();
-    while (i != a->end() || j != b->end()) {
-        if (j == b->end() || (i != a->end() && i->first < j->first)) {
-            if (!onEntry(i->first, &i->second, nullptr)) return;
+// Visits the union of two sequences ordered by their keys in key order: onEntry(key, an element
+// of a or null, one of b or null); stops when onEntry gives false.
+template <typename A, typename B, typename KeyA, typename KeyB, typename OnEntry>
+void ForEachOfBoth(const A& a, const B& b, KeyA keyA, KeyB keyB, OnEntry&& onEntry) {
+    auto i = a.begin();
+    auto j = b.begin();
+    while (i != a.end() || j != b.end()) {
+        if (j == b.end() || (i != a.end() && keyA(*i) < keyB(*j))) {
+            if (!onEntry(keyA(*i), &*i, nullptr)) return;
             ++i;
-        } else if (i == a->end() || j->first < i->first) {
-            if (!onEntry(j->first, nullptr, &j->second)) return;
+        } else if (i == a.end() || keyB(*j) < keyA(*i)) {
+            if (!onEntry(keyB(*j), nullptr, &*j)) return;
             ++j;
         } else {
-            if (!onEntry(i->first, &i->second, &j->second)) return;
+            if (!onEntry(keyA(*i), &*i, &*j)) return;
             ++i;
             ++j;
         }
     }
 }
+constexpr auto kPageOf = [](const PageHistory::Page& p) { return p.page; };
+constexpr auto kDayOf = [](const PageHistory::Day& d) { return d.day; };
+constexpr auto kKeyOf = [](const PageHistory::Key& k) { return k.key; };
+constexpr auto kMapKey = [](const auto& entry) { return entry.first; };
 
 bool WriteAll(std::FILE* f, const std::vector<unsigned char>& bytes) {
     return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -159,24 +167,88 @@ bool WriteAll(std::FILE* f, const std::vector<unsigned char>& bytes) {
 
 } // namespace
 
-void AddPageDayKeys(std::vector<PageDayKey>& counts, PageHistoryMap& history) {
-    std::sort(counts.begin(), counts.end());
-    for (std::size_t i = 0; i < counts.size();) {
-        const std::int32_t page = counts[i].page, day = counts[i].day;
-        PageDayCounts& c = history[page][day];
-        for (; i < counts.size() && counts[i].page == page && counts[i].day == day;) {
-            const std::int32_t key = counts[i].key;
-            std::int32_t n = 0;
-            for (;
-                 i < counts.size() && counts[i].page == page && counts[i].day == day && counts[i].key == key;
-                 ++i)
-                ++n;
-            c.count += n;
-            c.keys[key] += n;
+PageHistory PageHistory::FromMap(const PageHistoryMap& map) {
+    PageHistory h;
+    for (const auto& [page, days] : map) {
+        h.OpenPage(page);
+        for (const auto& [day, c] : days) {
+            h.OpenDay(day, c.count);
+            for (const auto& [key, count] : c.keys)
+                h.keys_.push_back({key, count});
         }
     }
-    counts.clear();
+    return h;
 }
+
+PageHistoryMap PageHistory::ToMap() const {
+    PageHistoryMap map;
+    for (const Page& p : Pages()) {
+        auto& days = map[p.page];
+        for (const Day& d : Days(p)) {
+            PageDayCounts& c = days[d.day];
+            c.count = d.count;
+            for (const Key& k : Keys(d))
+                c.keys.emplace_hint(c.keys.end(), k.key, k.count);
+        }
+    }
+    return map;
+}
+
+void PageHistory::Add(std::vector<PageDayKey>& counts) {
+    std::sort(counts.begin(), counts.end());
+    // The runs of equal pages, days and keys, counted first so that the arrays are made to size.
+    std::size_t pages = 0, days = 0, keys = 0;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const bool newPage = i == 0 || counts[i].page != counts[i - 1].page;
+        const bool newDay = newPage || counts[i].day != counts[i - 1].day;
+        pages += newPage;
+        days += newDay;
+        keys += newDay || counts[i].key != counts[i - 1].key;
+    }
+    PageHistory fresh;
+    fresh.pages_.reserve(pages);
+    fresh.days_.reserve(days);
+    fresh.keys_.reserve(keys);
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const bool newPage = i == 0 || counts[i].page != counts[i - 1].page;
+        const bool newDay = newPage || counts[i].day != counts[i - 1].day;
+        if (newPage) fresh.OpenPage(counts[i].page);
+        if (newDay) fresh.OpenDay(counts[i].day, 0);
+        if (newDay || counts[i].key != counts[i - 1].key) fresh.keys_.push_back({counts[i].key, 0});
+        ++fresh.days_.back().count;
+        ++fresh.keys_.back().count;
+    }
+    std::vector<PageDayKey>().swap(counts);
+    *this = empty() ? std::move(fresh) : Merged(*this, fresh);
+}
+
+PageHistory PageHistory::Merged(const PageHistory& a, const PageHistory& b) {
+    PageHistory h;
+    h.pages_.reserve(a.pages_.size() + b.pages_.size());
+    h.days_.reserve(a.days_.size() + b.days_.size());
+    h.keys_.reserve(a.keys_.size() + b.keys_.size());
+    ForEachOfBoth(
+        a.Pages(), b.Pages(), kPageOf, kPageOf, [&](std::int32_t page, const Page* x, const Page* y) {
+            h.OpenPage(page);
+            const std::span<const Day> none;
+            ForEachOfBoth(x ? a.Days(*x) : none, y ? b.Days(*y) : none, kDayOf, kDayOf,
+                          [&](std::int32_t day, const Day* u, const Day* v) {
+                              h.OpenDay(day, (u ? u->count : 0) + (v ? v->count : 0));
+                              const std::span<const Key> noKeys;
+                              ForEachOfBoth(
+                                  u ? a.Keys(*u) : noKeys, v ? b.Keys(*v) : noKeys, kKeyOf, kKeyOf,
+                                  [&](std::int32_t key, const Key* m, const Key* n) {
+                                      h.keys_.push_back({key, (m ? m->count : 0) + (n ? n->count : 0)});
+                                      return true;
+                                  });
+                              return true;
+                          });
+            return true;
+        });
+    return h;
+}
+
+void AddPageDayKeys(std::vector<PageDayKey>& counts, PageHistory& history) { history.Add(counts); }
 
 std::int32_t DayStartOf(std::int32_t time) {
     if (time < 0) return time;
@@ -206,7 +278,7 @@ bool MergePageHistoryFile(const std::filesystem::path& file, PageHistoryMap& his
     });
 }
 
-bool WritePageHistoryFile(const std::filesystem::path& file, const PageHistoryMap& history,
+bool WritePageHistoryFile(const std::filesystem::path& file, const PageHistory& history,
                           std::int32_t referenceTime, bool* damaged) {
     const std::int32_t cutoff = PageHistoryCutoff(referenceTime);
     // The stored days inside the window, summed with this run's as the records are written:
@@ -222,39 +294,47 @@ bool WritePageHistoryFile(const std::filesystem::path& file, const PageHistoryMa
         if (!out) return false;
         std::vector<unsigned char> record;
         record.reserve(4096);
-        ForEachOfBoth(
-            &history, &stored, [&](std::int32_t page, const PageDayMap* ours, const PageDayMap* kept) {
-                record.assign(8, 0);
-                ForEachOfBoth(
-                    ours, kept, [&](std::int32_t day, const PageDayCounts* a, const PageDayCounts* b) {
-                        if (day < cutoff) return true;
-                        if (record.size() >= kPageRecordMark) return false;
-                        const std::size_t head = record.size();
-                        record.resize(head + 9);
-                        le::PutI32(record.data() + head, day);
-                        le::PutI32(record.data() + head + 5, (a ? a->count : 0) + (b ? b->count : 0));
-                        KeyCounts keys = SummedKeys(a, b);
-                        SortStrongestFirst(keys);
-                        int n = 0;
-                        for (const auto& [key, count] : keys) {
-                            if (n == kMaxDayPairs || record.size() >= kPageRecordMark) break;
-                            const std::size_t at = record.size();
-                            record.resize(at + 8);
-                            le::PutI32(record.data() + at, key);
-                            le::PutI32(record.data() + at + 4, count);
-                            ++n;
-                        }
-                        record[head + 4] = static_cast<unsigned char>(n);
-                        return true;
-                    });
-                le::PutI32(record.data(), static_cast<std::int32_t>(record.size()));
-                le::PutI32(record.data() + 4, page);
-                if (!WriteAll(out.get(), record)) {
-                    ok = false;
-                    return false;
-                }
-                return true;
-            });
+        using StoredPage = PageHistoryMap::value_type;
+        using KeptDay = PageDayMap::value_type;
+        ForEachOfBoth(history.Pages(), stored, kPageOf, kMapKey,
+                      [&](std::int32_t page, const PageHistory::Page* ours, const StoredPage* kept) {
+                          record.assign(8, 0);
+                          static const PageDayMap kNoDays;
+                          const std::span<const PageHistory::Day> none;
+                          ForEachOfBoth(
+                              ours ? history.Days(*ours) : none, kept ? kept->second : kNoDays, kDayOf,
+                              kMapKey, [&](std::int32_t day, const PageHistory::Day* a, const KeptDay* b) {
+                                  if (day < cutoff) return true;
+                                  if (record.size() >= kPageRecordMark) return false;
+                                  const std::size_t head = record.size();
+                                  record.resize(head + 9);
+                                  le::PutI32(record.data() + head, day);
+                                  le::PutI32(record.data() + head + 5,
+                                             (a ? a->count : 0) + (b ? b->second.count : 0));
+                                  KeyCounts keys =
+                                      SummedKeys(a ? history.Keys(*a) : std::span<const PageHistory::Key>(),
+                                                 b ? &b->second : nullptr);
+                                  SortStrongestFirst(keys);
+                                  int n = 0;
+                                  for (const auto& [key, count] : keys) {
+                                      if (n == kMaxDayPairs || record.size() >= kPageRecordMark) break;
+                                      const std::size_t at = record.size();
+                                      record.resize(at + 8);
+                                      le::PutI32(record.data() + at, key);
+                                      le::PutI32(record.data() + at + 4, count);
+                                      ++n;
+                                  }
+                                  record[head + 4] = static_cast<unsigned char>(n);
+                                  return true;
+                              });
+                          le::PutI32(record.data(), static_cast<std::int32_t>(record.size()));
+                          le::PutI32(record.data() + 4, page);
+                          if (!WriteAll(out.get(), record)) {
+                              ok = false;
+                              return false;
+                          }
+                          return true;
+                      });
         if (std::fflush(out.get()) != 0) ok = false;
         if (std::fclose(out.release()) != 0) ok = false;
     }
@@ -262,6 +342,11 @@ bool WritePageHistoryFile(const std::filesystem::path& file, const PageHistoryMa
     std::error_code ec;
     std::filesystem::remove(temp, ec);
     return false;
+}
+
+bool WritePageHistoryFile(const std::filesystem::path& file, const PageHistoryMap& history,
+                          std::int32_t referenceTime, bool* damaged) {
+    return WritePageHistoryFile(file, PageHistory::FromMap(history), referenceTime, damaged);
 }
 
 void LoadPageHistoryRecord(const std::filesystem::path& file, std::int64_t offset, PageDayMap& result) {

@@ -27,16 +27,9 @@ inline constexpr std::uint32_t kOutsideReferrerKeyBit = 0x80000000u;
 
 using PageDayMap = std::map<std::int32_t, PageDayCounts>;
 
-// One count of a history: a page on a day with one key.
-struct PageDayKey {
-    std::int32_t page, day, key;
-    bool operator<(const PageDayKey& o) const {
-        return page != o.page ? page < o.page : day != o.day ? day < o.day : key < o.key;
-    }
-};
 // Adds the counts (sorted here, then emptied) to the history: each count adds one to its page
-// and day and one to its key, with one look-up per distinct page, day and key.
-void AddPageDayKeys(std::vector<PageDayKey>& counts, PageHistoryMap& history);
+// and day and one to its key.
+void AddPageDayKeys(std::vector<PageDayKey>& counts, PageHistory& history);
 
 // The start of the day of a calendar time.
 std::int32_t DayStartOf(std::int32_t time);
@@ -52,6 +45,8 @@ bool MergePageHistoryFile(const std::filesystem::path& file, PageHistoryMap& his
 // Merges the stored file with the history (which is left as it is) and writes the result to a
 // file beside it that then replaces it, so a failure keeps the stored history whole. False when
 // the new file could not be written; damaged is set when the stored file was damaged.
+bool WritePageHistoryFile(const std::filesystem::path& file, const PageHistory& history,
+                          std::int32_t referenceTime, bool* damaged = nullptr);
 bool WritePageHistoryFile(const std::filesystem::path& file, const PageHistoryMap& history,
                           std::int32_t referenceTime, bool* damaged = nullptr);
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <system_error>
 
@@ -175,7 +176,7 @@ std::vector<ItemReportSession> ItemViewsOfEntries(EntryPage* root, std::span<con
 
 ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefinition& d,
                               const ItemReportInputs& in, const PageDurations& durations,
-                              PageHistoryMap* inbound) {
+                              PageHistory* inbound) {
     struct PageTally {
         std::int32_t hits = 0, exits = 0, visits = 0;
         std::int32_t lastSession = -1; // the session that last requested the page
@@ -198,8 +199,12 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
 
     // The inbound history: the included sessions' page requests by day and referrer key, counted
     // beside the rows when the run allows a thread for it.
-    const auto countInbound = [&in, &d](PageHistoryMap& history) {
+    const auto countInbound = [&in, &d](PageHistory& history) {
+        std::size_t views = 0;
+        for (const ItemReportSession& s : in.sessions)
+            if (Selected(s, d)) views += s.pages.size();
         std::vector<PageDayKey> counts;
+        counts.reserve(views);
         for (const ItemReportSession& s : in.sessions) {
             if (!Selected(s, d)) continue;
             for (const SessionPageHit& hit : s.pages) {
@@ -475,27 +480,54 @@ ReportOutput BuildDownloadedFilesReport(const ResultTable& table, const GlobalRe
 
 // ---- report 37 --------------------------------------------------------------------------
 
+namespace {
+
+// Tallies appended one by one and reached by slot, kept in chunks that never move: growing one
+// vector by doubling would hold the old and the new copy at once and leave up to half unused.
+template <class T> class ChunkedSlots {
+  public:
+    std::int32_t Append(const T& value) {
+        if ((size_ & kMask) == 0) chunks_.push_back(std::make_unique<T[]>(kChunk));
+        (*this)[size_] = value;
+        return static_cast<std::int32_t>(size_++);
+    }
+    T& operator[](std::size_t i) { return chunks_[i >> kShift][i & kMask]; }
+    std::size_t size() const { return size_; }
+
+  private:
+    static constexpr std::size_t kShift = 12, kChunk = std::size_t{1} << kShift, kMask = kChunk - 1;
+    std::vector<std::unique_ptr<T[]>> chunks_;
+    std::size_t size_ = 0;
+};
+
+} // namespace
+
 ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalReportsDefinition& d,
                                        const ItemReportInputs& in, const std::function<void()>& beforeTexts) {
-    // One session's requests of an item (or of an item from one referrer page).
+    // One session's requests of an item (or of an item from one referrer page); only the rows
+    // the current session touched have one.
     struct Visit {
         std::int32_t lastTime = 0;
         double size = 0.0;
         std::int32_t fetches = 0, hits = 0, answers = 0;
     };
+    // A row's sums. There is one per item and one per item and referrer page, so they are kept
+    // small: the goal counts live beside them (only a report with goal columns has any), the
+    // current session's requests in a list of the session's own.
     struct Tally {
         double size = 0.0;
         std::int32_t fetches = 0, visits = 0, hits = 0, answers = 0;
-        std::optional<ActionResult> goals;
-        std::int32_t lastSession = -1; // the session whose requests `now` holds
-        Visit now;
-    };
-    struct ItemTally : Tally {
-        std::vector<std::int32_t> referrers; // slots in `pairs`
+        std::int32_t lastSession = -1; // the session whose requests are in its list at `now`
+        std::int32_t now = 0;
     };
     struct ReferrerTally : Tally {
+        std::int32_t item = -1; // slot in `items`
         std::int32_t referrer = -1;
-        RowSessions sessions;
+        std::int32_t firstLink = -1, lastLink = -1; // its sessions in `links`
+    };
+    // A session of a referrer row: its entry index and the next one's place in `links`.
+    struct SessionLink {
+        std::int32_t entry = 0, next = -1;
     };
     auto start = [](Visit& t, const SessionHitRecord& q, bool answered) {
         t.lastTime = q.time;
@@ -503,85 +535,125 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         t.fetches = t.hits = 1;
         t.answers = answered ? 1 : 0;
     };
-    auto merge = [&](Tally& into, const ReportSession& v) {
-        const bool fresh = into.visits == 0;
-        into.size += into.now.size;
-        into.fetches += into.now.fetches;
-        into.hits += into.now.hits;
-        into.answers += into.now.answers;
+    const bool goalReport = !table.goalIds.empty();
+    auto merge = [&](Tally& into, const Visit& now, ActionResult* goals, const ReportSession& v) {
+        into.size += now.size;
+        into.fetches += now.fetches;
+        into.hits += now.hits;
+        into.answers += now.answers;
         ++into.visits;
-        if (!table.goalIds.empty()) {
-            if (fresh || !into.goals) into.goals.emplace(NewGoalCounts(table, *in.run));
-            CountSessionGoals(*into.goals, v, table.goalIds);
-        }
+        if (goals) CountSessionGoals(*goals, v, table.goalIds);
     };
 
     IdSlots itemSlots;
-    std::vector<ItemTally> items;
+    ChunkedSlots<Tally> items;
     PairSlots pairSlots; // item slot and referrer -> slot in pairs
-    std::vector<ReferrerTally> pairs;
-    const auto pairOf = [&](std::int32_t itemSlot, const SessionHitRecord& q) -> ReferrerTally& {
+    ChunkedSlots<ReferrerTally> pairs;
+    ChunkedSlots<SessionLink> links;
+    std::vector<ActionResult> itemGoals, pairGoals; // by slot, with goal columns only
+    const auto pairOf = [&](std::int32_t itemSlot, const SessionHitRecord& q) -> std::int32_t {
         const PairSlots::Found f = pairSlots.Find(static_cast<std::uint32_t>(itemSlot),
                                                   static_cast<std::uint32_t>(q.referrerPageId));
         if (f.fresh) {
-            pairs.emplace_back().referrer = q.referrerPageId;
-            items[static_cast<std::size_t>(itemSlot)].referrers.push_back(f.slot);
+            ReferrerTally made;
+            made.item = itemSlot;
+            made.referrer = q.referrerPageId;
+            pairs.Append(made);
+            if (goalReport) pairGoals.push_back(NewGoalCounts(table, *in.run));
         }
-        return pairs[static_cast<std::size_t>(f.slot)];
+        return f.slot;
     };
-    std::vector<std::int32_t> touchedItems, touchedPairs; // what the current session requested
+    // What the current session requested: the rows' slots and their requests, side by side.
+    std::vector<std::int32_t> touchedItems, touchedPairs;
+    std::vector<Visit> itemVisits, pairVisits;
     std::int32_t session = 0;
     for (const ItemReportSession& s : in.sessions) {
         ++session;
         if (!Selected(s, d)) continue;
         touchedItems.clear();
         touchedPairs.clear();
+        itemVisits.clear();
+        pairVisits.clear();
         for (const SessionHitRecord& q : s.items) {
             const bool answer = q.status == 200 || q.status == 304;
             const IdSlots::Found f = itemSlots.Find(q.pageId);
-            if (f.fresh) items.emplace_back();
-            ReferrerTally& sub = pairOf(f.slot, q);
-            ItemTally& item = items[static_cast<std::size_t>(f.slot)];
-            const auto pairSlot = static_cast<std::int32_t>(&sub - pairs.data());
+            if (f.fresh) {
+                items.Append(Tally{});
+                if (goalReport) itemGoals.push_back(NewGoalCounts(table, *in.run));
+            }
+            const std::int32_t pairSlot = pairOf(f.slot, q);
+            ReferrerTally& sub = pairs[static_cast<std::size_t>(pairSlot)];
+            Tally& item = items[static_cast<std::size_t>(f.slot)];
             if (item.lastSession != session) {
                 item.lastSession = session;
+                item.now = static_cast<std::int32_t>(touchedItems.size());
                 touchedItems.push_back(f.slot);
-                start(item.now, q, answer);
+                start(itemVisits.emplace_back(), q, answer);
                 sub.lastSession = session;
+                sub.now = static_cast<std::int32_t>(touchedPairs.size());
                 touchedPairs.push_back(pairSlot);
-                start(sub.now, q, answer);
+                start(pairVisits.emplace_back(), q, answer);
                 continue;
             }
-            const std::int32_t delta = q.time - item.now.lastTime;
-            item.now.lastTime = q.time;
+            Visit& itemNow = itemVisits[static_cast<std::size_t>(item.now)];
+            const std::int32_t delta = q.time - itemNow.lastTime;
+            itemNow.lastTime = q.time;
             const bool counted = ((q.status == 200 || q.status == 206) && delta > 60) || q.status == 304;
             if (sub.lastSession != session) {
                 sub.lastSession = session;
+                sub.now = static_cast<std::int32_t>(touchedPairs.size());
                 touchedPairs.push_back(pairSlot);
-                start(sub.now, q, counted && answer);
+                start(pairVisits.emplace_back(), q, counted && answer);
             } else {
-                sub.now.lastTime = q.time;
-                sub.now.size += q.kiloBytes;
-                ++sub.now.hits;
+                Visit& subNow = pairVisits[static_cast<std::size_t>(sub.now)];
+                subNow.lastTime = q.time;
+                subNow.size += q.kiloBytes;
+                ++subNow.hits;
                 if (counted) {
-                    ++sub.now.fetches;
-                    if (answer) ++sub.now.answers;
+                    ++subNow.fetches;
+                    if (answer) ++subNow.answers;
                 }
             }
-            item.now.size += q.kiloBytes;
-            ++item.now.hits;
+            itemNow.size += q.kiloBytes;
+            ++itemNow.hits;
             if (counted) {
-                ++item.now.fetches;
-                if (answer) ++item.now.answers;
+                ++itemNow.fetches;
+                if (answer) ++itemNow.answers;
             }
         }
-        for (const std::int32_t slot : touchedItems)
-            merge(items[static_cast<std::size_t>(slot)], *s.common);
-        for (const std::int32_t slot : touchedPairs) {
-            ReferrerTally& sub = pairs[static_cast<std::size_t>(slot)];
-            merge(sub, *s.common);
-            sub.sessions.Add(s.common->entryIndex);
+        for (std::size_t k = 0; k < touchedItems.size(); ++k) {
+            const auto slot = static_cast<std::size_t>(touchedItems[k]);
+            merge(items[slot], itemVisits[k], goalReport ? &itemGoals[slot] : nullptr, *s.common);
         }
+        for (std::size_t k = 0; k < touchedPairs.size(); ++k) {
+            const auto slot = static_cast<std::size_t>(touchedPairs[k]);
+            ReferrerTally& sub = pairs[slot];
+            merge(sub, pairVisits[k], goalReport ? &pairGoals[slot] : nullptr, *s.common);
+            const std::int32_t link = links.Append({s.common->entryIndex, -1});
+            if (sub.lastLink >= 0)
+                links[static_cast<std::size_t>(sub.lastLink)].next = link;
+            else
+                sub.firstLink = link;
+            sub.lastLink = link;
+        }
+    }
+    std::vector<std::int32_t>().swap(touchedItems);
+    std::vector<std::int32_t>().swap(touchedPairs);
+    std::vector<Visit>().swap(itemVisits);
+    std::vector<Visit>().swap(pairVisits);
+
+    // Each item's referrer rows, in the order they were first met: its slots in `pairs` from
+    // firstPair[item] to firstPair[item + 1].
+    std::vector<std::int32_t> firstPair(items.size() + 1, 0), itemPairs(pairs.size());
+    for (std::size_t p = 0; p < pairs.size(); ++p)
+        ++firstPair[static_cast<std::size_t>(pairs[p].item) + 1];
+    for (std::size_t k = 1; k < firstPair.size(); ++k)
+        firstPair[k] += firstPair[k - 1];
+    {
+        std::vector<std::int32_t> next(firstPair.begin(), firstPair.end() - 1);
+        for (std::size_t p = 0; p < pairs.size(); ++p)
+            itemPairs[static_cast<std::size_t>(next[static_cast<std::size_t>(pairs[p].item)]++)] =
+                static_cast<std::int32_t>(p);
     }
 
     if (beforeTexts) beforeTexts();
@@ -591,10 +663,10 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
     out.writeTotals = true;
     Totals totals;
     const std::size_t n = table.columns.size();
-    auto cells = [&](std::vector<unsigned char>& r, Tally& t) {
-        if (t.goals)
+    auto cells = [&](std::vector<unsigned char>& r, const Tally& t, ActionResult* goals) {
+        if (goals)
             for (std::size_t k = 0; k < table.goalIds.size(); ++k)
-                t.goals->SetDenominator(static_cast<int>(k), t.visits);
+                goals->SetDenominator(static_cast<int>(k), t.visits);
         int goal = 0;
         for (std::size_t k = 2; k < n; ++k) {
             const ResultTable::Column& c = table.columns[k];
@@ -614,7 +686,7 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
                 le::PutI32(cell, *value);
                 totals.Add(c, static_cast<std::int64_t>(*value));
             } else if (IsGoalFieldCode(c.code)) {
-                PutCountedGoalCell(cell, t.goals ? &*t.goals : nullptr, goal++);
+                PutCountedGoalCell(cell, goals, goal++);
             }
         }
     };
@@ -625,12 +697,14 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         out.failure = "The report " + table.name + " needs an item and a referrer page column.";
         return out;
     }
-    std::vector<std::int32_t> referrerIds;
+    std::vector<std::int32_t> referrerIds, entries;
     std::int32_t row = 1;
     // Most rows fill one of the two wide text cells, with a short text: packed they take a tenth.
     out.packedRows = PackedRecords(table.recordSize);
+    // Every referrer row opens a visitor list: two words and a word per session at most.
+    out.referenceEntries.reserve(links.size() + 2 * pairs.size());
     for (const std::int32_t slot : itemSlots.SlotsByAscendingId()) {
-        ItemTally& item = items[static_cast<std::size_t>(slot)];
+        Tally& item = items[static_cast<std::size_t>(slot)];
         // An id the page table lacks (or an empty address) gives no row; the report goes on.
         const std::optional<std::string_view> text =
             in.pageText ? in.pageText(itemSlots.IdOf(slot)) : std::nullopt;
@@ -638,21 +712,38 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         const std::int32_t itemRow = row++;
         std::vector<unsigned char> r = table.NewRow(itemRow);
         PutTextCell(r.data() + table.columns[0].offset, table.columns[0].width, *text);
-        cells(r, item);
+        cells(r, item, goalReport ? &itemGoals[static_cast<std::size_t>(slot)] : nullptr);
         out.packedRows.Add(r.data());
+        const std::int32_t* const own = itemPairs.data() + firstPair[static_cast<std::size_t>(slot)];
+        const std::size_t ownCount = static_cast<std::size_t>(firstPair[static_cast<std::size_t>(slot) + 1] -
+                                                              firstPair[static_cast<std::size_t>(slot)]);
         referrerIds.clear();
-        for (const std::int32_t p : item.referrers)
-            referrerIds.push_back(pairs[static_cast<std::size_t>(p)].referrer);
+        for (std::size_t k = 0; k < ownCount; ++k)
+            referrerIds.push_back(pairs[static_cast<std::size_t>(own[k])].referrer);
         for (const std::int32_t k : IdSlots::SortedByIds(referrerIds)) {
-            ReferrerTally& sub = pairs[static_cast<std::size_t>(item.referrers[static_cast<std::size_t>(k)])];
+            const auto pairSlot = static_cast<std::size_t>(own[k]);
+            ReferrerTally& sub = pairs[pairSlot];
             const std::optional<std::string_view> refText =
                 in.referrerPageText ? in.referrerPageText(sub.referrer) : std::nullopt;
             if (!refText) continue;
             const std::int32_t subRow = row++;
-            out.references[subRow] = References(sub.sessions.Entries(), *in.run, aol);
+            // The row's sessions ascending and each once.
+            entries.clear();
+            for (std::int32_t l = sub.firstLink; l >= 0; l = links[static_cast<std::size_t>(l)].next)
+                entries.push_back(links[static_cast<std::size_t>(l)].entry);
+            if (std::adjacent_find(entries.begin(), entries.end(), std::greater_equal<>()) != entries.end()) {
+                std::sort(entries.begin(), entries.end());
+                entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+            }
+            out.referenceEntries.push_back(subRow);
+            out.referenceEntries.push_back(static_cast<std::int32_t>(entries.size()));
+            for (const std::int32_t i : entries) {
+                const bool proxy = i >= 0 && static_cast<std::size_t>(i) < aol.size() && aol[i];
+                out.referenceEntries.push_back(proxy ? -1 : in.run->SessionNumber(i));
+            }
             std::vector<unsigned char> sr = table.NewRow(subRow);
             PutTextCell(sr.data() + table.columns[1].offset, table.columns[1].width, *refText);
-            cells(sr, sub);
+            cells(sr, sub, goalReport ? &pairGoals[pairSlot] : nullptr);
             if (owner) le::PutI32(sr.data() + owner->offset, itemRow);
             out.packedRows.Add(sr.data());
         }

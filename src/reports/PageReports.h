@@ -57,7 +57,7 @@ void DerivePagesCells(const ResultTable& table, std::vector<unsigned char>& row,
 // referrer id, bit 31 set for an outside referrer page).
 ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefinition& d,
                               const ItemReportInputs& in, const PageDurations& durations,
-                              PageHistoryMap* inbound);
+                              PageHistory* inbound);
 
 // Report 7.
 ReportOutput BuildDownloadedFilesReport(const ResultTable& table, const GlobalReportsDefinition& d,

@@ -35,7 +35,7 @@ struct PageReportsState {
     std::vector<ItemReportSession> sessions;
     bool viewsTaken = false;
     std::int32_t nextErr404Line = 0;
-    PageHistoryMap ownInbounds;
+    PageHistory ownInbounds;
     // The outbound history file written beside the inbound one, for outboundDay.
     std::future<HistoryWrite> outboundAhead;
     std::int32_t outboundDay = -1;
@@ -47,7 +47,7 @@ struct PageReportsState {
     bool aheadStarted = false;
     std::unique_ptr<AheadTasks<ReportOutput>> ahead;
 
-    PageHistoryMap& Inbounds() { return context.pageInbounds ? *context.pageInbounds : ownInbounds; }
+    PageHistory& Inbounds() { return context.pageInbounds ? *context.pageInbounds : ownInbounds; }
 };
 
 LookupCaches& CachesOf(GlobalReports& run) {
@@ -268,7 +268,7 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
     if (LastViewReader(run, reportId)) ReleaseViews(state);
 }
 
-HistoryWrite WriteHistoryFile(const std::filesystem::path& file, const PageHistoryMap& history,
+HistoryWrite WriteHistoryFile(const std::filesystem::path& file, const PageHistory& history,
                               std::int32_t day) {
     HistoryWrite w;
     w.written = WritePageHistoryFile(file, history, day, &w.damaged);
@@ -277,7 +277,7 @@ HistoryWrite WriteHistoryFile(const std::filesystem::path& file, const PageHisto
 
 // The history's file written now, or taken from `ahead` when it was written beside the one
 // before; the messages come here, in their turn.
-void WriteHistory(GlobalReports& run, const PageHistoryMap& history, const char* name, std::int32_t day,
+void WriteHistory(GlobalReports& run, const PageHistory& history, const char* name, std::int32_t day,
                   std::future<HistoryWrite>* ahead = nullptr) {
     if (run.Setup().progress) run.Setup().progress->SetProgressText("Generating Report:History - Pages");
     const std::filesystem::path file = run.Setup().projectFolder / name;

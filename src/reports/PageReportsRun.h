@@ -18,7 +18,7 @@ class Error404Manager;
 struct PageReportsContext {
     Error404Manager* errors404 = nullptr;         // the 404 store of report 13; null: no rows
     External404PageMap* external404 = nullptr;    // report 12's pages; null: the scan's map
-    PageHistoryMap* pageInbounds = nullptr;       // the document's inbound history; null: the run's own
+    PageHistory* pageInbounds = nullptr;          // the document's inbound history; null: the run's own
     bool arabic = false;                          // the project's Arabic character set
     std::function<bool(std::string_view)> isFile; // empty: the FILE set of the file-type table
     std::filesystem::path err404Folder;           // empty: the project folder of a monthly project,

@@ -143,6 +143,7 @@ bool WriteReportOutput(DBInterface& store, const StorePath& path, const ResultTa
         ClickPathRefBlock block(refsFile, reportId);
         for (const auto& [row, refs] : out.references)
             block.AddRow(row, refs);
+        block.AddEntries(out.referenceEntries);
         // A reference file that cannot be written costs the links, not the table.
         block.Close();
     }

@@ -80,6 +80,10 @@ struct ReportOutput {
     // cells are mostly empty; written after `rows`.
     PackedRecords packedRows;
     RefRows references;
+    // More reference rows, laid out as the block holds them (row, count, that many session
+    // numbers) and written after those of `references`: a report of very many rows keeps them
+    // so instead of a map node and a vector each.
+    std::vector<std::int32_t> referenceEntries;
     bool hasReferenceBlock = false; // a block is written (also when it holds no row)
     bool writeTotals = false;       // a TABLES_TOTAL row is written (also without totals)
     std::vector<TableTotal> totals;

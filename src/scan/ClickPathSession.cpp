@@ -58,14 +58,11 @@ void ClickPathSession::AddSearchReferral(const SearchReferral& referral) {
     searchReferrals_->push_back(referral);
 }
 
-const ClickTrailNodes& ClickPathSession::ClickTrail() const {
-    static const ClickTrailNodes none;
-    return clickTrail_ ? *clickTrail_ : none;
-}
-
-ClickTrailNodes& ClickPathSession::Trail() {
-    if (!clickTrail_) clickTrail_ = std::make_unique<ClickTrailNodes>();
-    return *clickTrail_;
+std::vector<SearchReferral> ClickPathSession::TakeSearchReferrals() {
+    std::vector<SearchReferral> taken;
+    if (searchReferrals_) taken.swap(*searchReferrals_);
+    searchReferrals_.reset();
+    return taken;
 }
 
 std::string_view ClickPathSession::AgentText(std::int32_t id) const {

@@ -26,8 +26,6 @@ class EntryPage;
 class SpiderCatalog;
 class ZoneManager;
 
-// The roots of a session's click trail.
-using ClickTrailNodes = std::vector<std::unique_ptr<PAGE_TREE>>;
 // Page id -> durations of a report (AddPageDurations).
 using PageDurationTable = std::map<std::int32_t, DurationElement>;
 
@@ -73,7 +71,7 @@ class ClickPathSession {
     bool BuildClickTrail();
     // Frees the trail once its last reader (the click path store) has written it; it stays
     // built, so nothing numbers its texts or shows its messages again.
-    void ReleaseClickTrail() { clickTrail_.reset(); }
+    void ReleaseClickTrail() { clickTrail.Release(); }
     void AddPageDurations(PageDurationTable& table);
     std::int32_t GetTextId(std::string_view text, bool external);
 
@@ -96,11 +94,12 @@ class ClickPathSession {
     const std::vector<std::string>& ResourceInternalReferrers() const;
     const std::vector<SearchReferral>& SearchReferrals() const;
     void AddSearchReferral(const SearchReferral& referral);
+    // Gives the search referrals up once their last reader is done (the other rarely needed
+    // lists stay where they are).
+    std::vector<SearchReferral> TakeSearchReferrals();
     // A lasting copy of text, kept in the pass's text pool (as long as the session).
     std::string_view KeepText(std::string_view text) { return ctx_.texts.View(ctx_.texts.Keep(text)); }
-    const ClickTrailNodes& ClickTrail() const;
-    // Appends a root of the trail (the trail's builder, and tests that give a session a trail).
-    void AddClickTrailRoot(std::unique_ptr<PAGE_TREE> root) { Trail().push_back(std::move(root)); }
+    const SessionTrail& ClickTrail() const { return clickTrail; }
     // The session's user agent (at most 190 characters) and the longest agent seen (kept while
     // the scan keeps paid-click records); both live in the scan's agent dictionary.
     std::string_view UserAgent() const { return AgentText(userAgentId_); }
@@ -132,6 +131,8 @@ class ClickPathSession {
     // (widest first, so that a session of a million-line scan takes no padding)
     std::vector<SessionHitRecord> hits;
     std::vector<SessionPageHit> pageHits;
+    // Made by the click path's report and freed once the click path store wrote it.
+    SessionTrail clickTrail;
     double kiloBytes = 0.0;
 
     std::int32_t previousHitTime = 0;
@@ -229,7 +230,6 @@ class ClickPathSession {
     std::string_view AgentText(std::int32_t id) const;
     // The page views of ConsolidatePageHits.
     void ConsolidatePages();
-    ClickTrailNodes& Trail();
     // Texts that do not change keep their handle: the hits of a session mostly repeat them.
     void Assign(SessionTextId& slot, std::string_view text) {
         if (ctx_.texts.View(slot) != text) slot = ctx_.texts.Keep(text);
@@ -243,8 +243,6 @@ class ClickPathSession {
     SessionScanContext& ctx_;
     SpiderCatalog* spiders_ = nullptr;
     std::unique_ptr<Extras> extras_;
-    // Made by the click path's report and freed once the click path store wrote it.
-    std::unique_ptr<ClickTrailNodes> clickTrail_;
     // Half the sessions of a site come from search engines: their referrals have a list of
     // their own rather than the rarely needed lists.
     std::unique_ptr<std::vector<SearchReferral>> searchReferrals_;

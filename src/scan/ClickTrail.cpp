@@ -15,45 +15,40 @@ namespace {
 
 constexpr std::int32_t kMinimumStay = 2;
 
-std::unique_ptr<PAGE_TREE> PageNode(const SessionPageHit& h) {
-    auto node = std::make_unique<PAGE_TREE>();
-    node->pageId = h.pageId;
-    node->queryId = h.queryId;
-    node->timeIn = h.time;
-    node->timeOut = h.leaveTime;
-    node->code = static_cast<std::int16_t>(h.status);
-    node->headMethod = h.head;
-    node->postMethod = h.post;
-    node->shortRefId = h.shortReferrerId;
+using Place = SessionTrail::Place;
+
+TrailNode PageNode(const SessionPageHit& h) {
+    TrailNode node;
+    node.pageId = h.pageId;
+    node.queryId = h.queryId;
+    node.timeIn = h.time;
+    node.timeOut = h.leaveTime;
+    node.code = static_cast<std::int16_t>(h.status);
+    node.headMethod = h.head ? 1 : 0;
+    node.postMethod = h.post ? 1 : 0;
+    node.shortRefId = h.shortReferrerId;
     return node;
 }
 
-void RaiseTimeOut(PAGE_TREE& node, std::int32_t time) {
+void RaiseTimeOut(TrailNode& node, std::int32_t time) {
     if (time >= node.timeIn && time > node.timeOut) node.timeOut = time;
-}
-
-template <typename F> void ForEachNode(std::vector<std::unique_ptr<PAGE_TREE>>& nodes, F&& f) {
-    for (auto& n : nodes) {
-        f(*n);
-        ForEachNode(n->children, f);
-    }
 }
 
 // Where a long trail's nodes are by page and query. A look-up that finds one candidate or none
 // needs no walk over the trail; with several, the walk picks the one in trail order as before.
 class TrailIndex {
   public:
-    using Nodes = std::vector<PAGE_TREE*>;
+    using Nodes = std::vector<Place>;
     // Counts a node of the trail (and files it once the index is built).
-    void Add(PAGE_TREE& n) {
+    void Add(const SessionTrail& trail, Place at) {
         ++nodes_;
-        if (built_) Insert(n);
+        if (built_) Insert(trail[at], at);
     }
     // Builds the index once the trail is long enough; true when it is built.
-    bool Ready(std::vector<std::unique_ptr<PAGE_TREE>>& trail) {
+    bool Ready(SessionTrail& trail) {
         if (!built_ && nodes_ >= kFrom) {
             built_ = true;
-            ForEachNode(trail, [this](PAGE_TREE& n) { Insert(n); });
+            trail.ForEach([this](const TrailNode& n, Place at, bool) { Insert(n, at); });
         }
         return built_;
     }
@@ -65,11 +60,11 @@ class TrailIndex {
         return Find(placeholders_, static_cast<std::uint32_t>(page));
     }
     // A placeholder taken for a page view: no placeholder any more, filed under its new query.
-    void Reused(PAGE_TREE& n, std::int32_t oldQuery) {
+    void Reused(const TrailNode& n, Place at, std::int32_t oldQuery) {
         if (!built_) return;
-        Remove(placeholders_, static_cast<std::uint32_t>(n.pageId), &n);
-        Remove(byKey_, Key(n.pageId, oldQuery), &n);
-        byKey_[Key(n.pageId, n.queryId)].push_back(&n);
+        Remove(placeholders_, static_cast<std::uint32_t>(n.pageId), at);
+        Remove(byKey_, Key(n.pageId, oldQuery), at);
+        byKey_[Key(n.pageId, n.queryId)].push_back(at);
     }
 
   private:
@@ -84,15 +79,15 @@ class TrailIndex {
         const auto it = map.find(key);
         return it == map.end() ? kNone : it->second;
     }
-    static void Remove(Map& map, std::uint64_t key, PAGE_TREE* n) {
+    static void Remove(Map& map, std::uint64_t key, Place n) {
         Nodes& list = map[key];
         const auto at = std::find(list.begin(), list.end(), n);
         if (at != list.end()) list.erase(at);
     }
-    void Insert(PAGE_TREE& n) {
+    void Insert(const TrailNode& n, Place at) {
         if (n.fromReferrer) return;
-        byKey_[Key(n.pageId, n.queryId)].push_back(&n);
-        if (n.cached) placeholders_[static_cast<std::uint32_t>(n.pageId)].push_back(&n);
+        byKey_[Key(n.pageId, n.queryId)].push_back(at);
+        if (n.cached) placeholders_[static_cast<std::uint32_t>(n.pageId)].push_back(at);
     }
 
     std::size_t nodes_ = 0;
@@ -124,17 +119,22 @@ bool ClickPathSession::BuildClickTrail() {
     if (pageHits.empty() || (hasReferrer && pageHits.size() >= 2000)) return true;
     bool ok = true;
     if (!hasReferrer) {
-        ClickTrailNodes& trail = Trail();
-        PAGE_TREE* previous = nullptr;
+        clickTrail.Reserve(pageHits.size());
+        Place previous = -1;
         for (const SessionPageHit& h : pageHits) {
-            auto node = PageNode(h);
-            node->timeOut = -1;
-            if (previous) previous->timeOut = node->timeIn;
-            previous = node.get();
-            trail.push_back(std::move(node));
+            TrailNode node = PageNode(h);
+            node.timeOut = -1;
+            if (previous >= 0) clickTrail[previous].timeOut = node.timeIn;
+            previous = clickTrail.AddRoot(node);
         }
     } else {
+        // A page view is one node, an outside referrer one more; a placeholder root is rare.
+        std::size_t nodes = pageHits.size();
+        for (const SessionPageHit& h : pageHits)
+            if (h.referrerClass == kExternalReferrer) ++nodes;
+        clickTrail.Reserve(nodes);
         ok = TrailForReferredSession();
+        clickTrail.Trim();
     }
     // Built once, also after an error: the message is not shown a second time.
     clickTrailBuilt = true;
@@ -144,12 +144,12 @@ bool ClickPathSession::BuildClickTrail() {
 bool ClickPathSession::TrailForReferredSession() {
     LookupCaches& caches = *ctx_.caches;
     const std::string& domain = ctx_.settings.siteDomain;
-    PAGE_TREE* current = nullptr;
+    SessionTrail& trail = clickTrail;
+    Place current = -1;
     const SessionPageHit* previous = nullptr;
     bool placeholders = false;
     bool lineMessageShown = false;
     TrailIndex index;
-    ClickTrailNodes& trail = Trail();
     for (const SessionPageHit& h : pageHits) {
         if (!caches.pages.Text(h.pageId)) {
             ShowTrailError(
@@ -168,16 +168,16 @@ bool ClickPathSession::TrailForReferredSession() {
                     h.referrerId);
                 return false;
             }
-            auto root = std::make_unique<PAGE_TREE>();
-            root->fromReferrer = 1;
-            root->pageId = h.referrerId;
-            root->queryId = h.referrerQueryId;
-            root->timeIn = -1;
-            root->timeOut = h.time;
-            current = root->AddChild(PageNode(h));
-            index.Add(*root);
-            index.Add(*current);
-            trail.push_back(std::move(root));
+            TrailNode root;
+            root.fromReferrer = 1;
+            root.pageId = h.referrerId;
+            root.queryId = h.referrerQueryId;
+            root.timeIn = -1;
+            root.timeOut = h.time;
+            const Place rootAt = trail.AddRoot(root);
+            current = trail.AddChild(rootAt, PageNode(h));
+            index.Add(trail, rootAt);
+            index.Add(trail, current);
             previous = &h;
             continue;
         }
@@ -197,41 +197,38 @@ bool ClickPathSession::TrailForReferredSession() {
             }
             referrer = std::string(*text);
         }
-        std::unique_ptr<PAGE_TREE> made;
-        PAGE_TREE* node = nullptr;
+        Place node = -1;
         if (h.referrerClass == kInternalReferrer) {
             if (placeholders) {
                 const TrailIndex::Nodes* found = index.Ready(trail) ? &index.Placeholders(h.pageId) : nullptr;
                 if (found && found->size() <= 1) {
-                    node = found->empty() ? nullptr : found->front(); // first and of the same query alike
+                    node = found->empty() ? -1 : found->front(); // first and of the same query alike
                 } else {
-                    PAGE_TREE* sameQuery = nullptr;
-                    PAGE_TREE* first = nullptr;
-                    ForEachNode(trail, [&](PAGE_TREE& n) {
+                    Place sameQuery = -1;
+                    Place first = -1;
+                    trail.ForEach([&](const TrailNode& n, Place at, bool) {
                         if (!n.cached || n.fromReferrer || n.pageId != h.pageId) return;
-                        if (!first) first = &n;
-                        if (!sameQuery && n.queryId == h.queryId) sameQuery = &n;
+                        if (first < 0) first = at;
+                        if (sameQuery < 0 && n.queryId == h.queryId) sameQuery = at;
                     });
-                    node = sameQuery ? sameQuery : first;
+                    node = sameQuery >= 0 ? sameQuery : first;
                 }
             }
-            const bool reused = node != nullptr;
-            const std::int32_t reusedQuery = reused ? node->queryId : -1;
-            if (reused) {
-                node->cached = 0;
-            } else {
-                made = std::make_unique<PAGE_TREE>();
-                node = made.get();
-            }
-            node->pageId = h.pageId;
-            node->queryId = h.queryId;
-            node->headMethod = h.head;
-            node->postMethod = h.post;
-            node->shortRefId = h.shortReferrerId;
-            node->code = static_cast<std::int16_t>(h.status);
-            node->timeIn = h.time;
-            node->timeOut = h.leaveTime;
-            if (reused) index.Reused(*node, reusedQuery);
+            const bool reused = node >= 0;
+            const std::int32_t reusedQuery = reused ? trail[node].queryId : -1;
+            // A new node joins the trail once its parent is known.
+            TrailNode made;
+            TrailNode& target = reused ? trail[node] : made;
+            if (reused) target.cached = 0;
+            target.pageId = h.pageId;
+            target.queryId = h.queryId;
+            target.headMethod = h.head ? 1 : 0;
+            target.postMethod = h.post ? 1 : 0;
+            target.shortRefId = h.shortReferrerId;
+            target.code = static_cast<std::int16_t>(h.status);
+            target.timeIn = h.time;
+            target.timeOut = h.leaveTime;
+            if (reused) index.Reused(trail[node], node, reusedQuery);
 
             std::int32_t referringId = -1;
             if (remembered) {
@@ -263,50 +260,50 @@ bool ClickPathSession::TrailForReferredSession() {
                     memo[static_cast<std::size_t>(h.referrerId)] = referringId;
                 }
             }
-            if (referringId == h.pageId && previous && previous->pageId == h.pageId && current &&
-                current->timeIn == -1) {
-                current->timeIn = current->timeOut;
-                current->timeOut = h.time;
+            if (referringId == h.pageId && previous && previous->pageId == h.pageId && current >= 0 &&
+                trail[current].timeIn == -1) {
+                trail[current].timeIn = trail[current].timeOut;
+                trail[current].timeOut = h.time;
             }
             if (!reused) {
-                PAGE_TREE* parent = nullptr;
+                Place parent = -1;
                 const TrailIndex::Nodes* found =
                     index.Ready(trail) ? &index.WithKey(referringId, h.referrerQueryId) : nullptr;
                 if (found && found->size() <= 1) {
-                    parent = found->empty() ? nullptr : found->front();
+                    parent = found->empty() ? -1 : found->front();
                 } else {
-                    ForEachNode(trail, [&](PAGE_TREE& n) {
+                    trail.ForEach([&](const TrailNode& n, Place at, bool) {
                         if (!n.fromReferrer && n.pageId == referringId && n.queryId == h.referrerQueryId)
-                            parent = &n;
+                            parent = at;
                     });
                 }
-                if (parent) {
-                    index.Add(*parent->AddChild(std::move(made)));
-                    RaiseTimeOut(*parent, h.time);
+                if (parent >= 0) {
+                    node = trail.AddChild(parent, made);
+                    index.Add(trail, node);
+                    RaiseTimeOut(trail[parent], h.time);
                 } else {
-                    auto root = std::make_unique<PAGE_TREE>();
-                    root->cached = 1;
-                    root->pageId = referringId;
-                    root->queryId = h.referrerQueryId;
-                    root->timeIn = -1;
-                    root->timeOut = h.time;
-                    root->code = static_cast<std::int16_t>(h.status);
-                    root->headMethod = h.head;
-                    root->postMethod = h.post;
-                    root->shortRefId = h.shortReferrerId;
-                    index.Add(*root->AddChild(std::move(made)));
-                    index.Add(*root);
-                    trail.push_back(std::move(root));
+                    TrailNode root;
+                    root.cached = 1;
+                    root.pageId = referringId;
+                    root.queryId = h.referrerQueryId;
+                    root.timeIn = -1;
+                    root.timeOut = h.time;
+                    root.code = static_cast<std::int16_t>(h.status);
+                    root.headMethod = h.head ? 1 : 0;
+                    root.postMethod = h.post ? 1 : 0;
+                    root.shortRefId = h.shortReferrerId;
+                    const Place rootAt = trail.AddRoot(root);
+                    node = trail.AddChild(rootAt, made);
+                    index.Add(trail, node);
+                    index.Add(trail, rootAt);
                     placeholders = true;
                 }
             }
         } else {
-            made = PageNode(h);
-            node = made.get();
-            index.Add(*node);
-            trail.push_back(std::move(made));
+            node = trail.AddRoot(PageNode(h));
+            index.Add(trail, node);
         }
-        if (current) RaiseTimeOut(*current, h.time);
+        if (current >= 0) RaiseTimeOut(trail[current], h.time);
         current = node;
         previous = &h;
     }
@@ -323,12 +320,13 @@ void ClickPathSession::AddPageDurations(PageDurationTable& table) {
         e.AddDuration(static_cast<long>(stay), flagged);
         e.IncrementCount(flagged);
     };
-    PAGE_TREE* cur = nullptr; // the current page; null when invalid
-    PAGE_TREE* latest = nullptr;
-    auto usableTimeOut = [](const PAGE_TREE& n) {
+    TrailNode* cur = nullptr; // the current page; null when invalid
+    TrailNode* latest = nullptr;
+    auto usableTimeOut = [](const TrailNode& n) {
         return n.timeIn != -1 && n.timeOut != -1 && n.timeOut > n.timeIn;
     };
-    auto visit = [&](auto&& self, PAGE_TREE& n, bool child) -> void {
+    // The trail does not grow here: the nodes stay where they are.
+    clickTrail.ForEach([&](TrailNode& n, Place, bool child) {
         if (n.fromReferrer) {
             cur = nullptr;
         } else {
@@ -349,12 +347,7 @@ void ClickPathSession::AddPageDurations(PageDurationTable& table) {
             }
         }
         if (lastTrackingTime != -1 && (!latest || n.timeOut > latest->timeOut)) latest = &n;
-        for (auto& c : n.children)
-            self(self, *c, true);
-    };
-    if (clickTrail_)
-        for (auto& root : *clickTrail_)
-            visit(visit, *root, false);
+    });
     if (cur) {
         if (lastTrackingTime != -1) {
             const std::int32_t greatest = latest ? latest->timeOut : -1;

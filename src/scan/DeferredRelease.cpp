@@ -3,6 +3,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/SystemMemory.h"
+
 namespace quarn {
 
 namespace {
@@ -13,7 +15,10 @@ class Releases {
     void Start(const std::function<void()>& release) {
         const std::lock_guard<std::mutex> lock(mutex_);
         try {
-            threads_.emplace_back(release);
+            threads_.emplace_back([release] {
+                release();
+                ReturnFreedMemory();
+            });
         } catch (const std::system_error&) {
             release();
         }

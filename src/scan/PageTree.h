@@ -61,6 +61,83 @@ class PAGE_TREE {
     }
 };
 
+// One node of a session's click trail as the scan builds it: a page request, or the outside
+// referrer of the visit. Its children and its next sibling are places in the same trail.
+struct TrailNode {
+    std::int32_t pageId = -1;     // page number; for a fromReferrer node a referrer number
+    std::int32_t queryId = -1;    // -1: no query string
+    std::int32_t timeIn = -1;     // calendar seconds, -1 unknown
+    std::int32_t timeOut = -1;    // calendar seconds, -1 unknown
+    std::int32_t shortRefId = -1; // the short (host) form of an outside referrer, -1 none
+    std::int32_t firstChild = -1, lastChild = -1, nextSibling = -1; // -1 none
+    std::int16_t code = 0;                                          // HTTP status, 0 none recorded
+    std::uint8_t cached : 1 = 0;       // shown from a cache; a placeholder root of the trail
+    std::uint8_t fromReferrer : 1 = 0; // the node stands for the outside referrer of the visit
+    std::uint8_t headMethod : 1 = 0;
+    std::uint8_t postMethod : 1 = 0;
+};
+
+// A session's click trail: every node in one vector, the roots and each node's children as
+// lists linked through nextSibling. A trail lives from the page reports to the click path for
+// every session at once, so it takes one block per session instead of one per page and list.
+class SessionTrail {
+  public:
+    using Place = std::int32_t;
+
+    Place AddRoot(const TrailNode& node) {
+        const Place at = Append(node);
+        if (lastRoot_ >= 0)
+            nodes_[static_cast<std::size_t>(lastRoot_)].nextSibling = at;
+        else
+            firstRoot_ = at;
+        lastRoot_ = at;
+        return at;
+    }
+    Place AddChild(Place parent, const TrailNode& node) {
+        const Place at = Append(node);
+        TrailNode& p = nodes_[static_cast<std::size_t>(parent)];
+        if (p.lastChild >= 0)
+            nodes_[static_cast<std::size_t>(p.lastChild)].nextSibling = at;
+        else
+            p.firstChild = at;
+        p.lastChild = at;
+        return at;
+    }
+    TrailNode& operator[](Place at) { return nodes_[static_cast<std::size_t>(at)]; }
+    const TrailNode& operator[](Place at) const { return nodes_[static_cast<std::size_t>(at)]; }
+    Place FirstRoot() const { return firstRoot_; }
+    bool empty() const { return nodes_.empty(); }
+    std::size_t size() const { return nodes_.size(); }
+    void Reserve(std::size_t n) { nodes_.reserve(n); }
+    // Gives back the room a trail did not use once it is built.
+    void Trim() {
+        if (nodes_.capacity() - nodes_.size() > nodes_.size() / 8) nodes_.shrink_to_fit();
+    }
+    void Release() {
+        std::vector<TrailNode>().swap(nodes_);
+        firstRoot_ = lastRoot_ = -1;
+    }
+    // f(node, place, child) for every node, each before its children, each list in its order.
+    template <class F> void ForEach(F&& f) { ForEachIn(firstRoot_, false, f); }
+
+  private:
+    Place Append(const TrailNode& node) {
+        nodes_.push_back(node);
+        TrailNode& made = nodes_.back();
+        made.firstChild = made.lastChild = made.nextSibling = -1;
+        return static_cast<Place>(nodes_.size() - 1);
+    }
+    template <class F> void ForEachIn(Place first, bool child, F& f) {
+        for (Place at = first; at >= 0; at = nodes_[static_cast<std::size_t>(at)].nextSibling) {
+            f(nodes_[static_cast<std::size_t>(at)], at, child);
+            ForEachIn(nodes_[static_cast<std::size_t>(at)].firstChild, true, f);
+        }
+    }
+
+    std::vector<TrailNode> nodes_;
+    Place firstRoot_ = -1, lastRoot_ = -1;
+};
+
 // A node of the average click trail: its children live in trailChildren (the base list stays
 // empty); a shared child is not deleted by its parent.
 class PAGE_TREE2 : public PAGE_TREE {

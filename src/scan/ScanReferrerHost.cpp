@@ -60,6 +60,7 @@ void ScanReferrerHost::SetupReferrerReports(const std::vector<ReferrerReportTask
     manager_ = std::make_shared<RefererManager>(settings_.projectFolder, definitions, settings_.dataFolder,
                                                 document_);
     manager_->SetEntryTable(&root);
+    root_ = &root;
     manager_->SetClickPathStorePath(clickPathStore);
     if (settings_.engines) manager_->SetSearchEngines(*settings_.engines);
     tasks_.clear();
@@ -111,6 +112,18 @@ void ScanReferrerHost::FinishScan(JobHost& progress) {
     // Their millions of nodes are freed beside the report run, on a thread of their own.
     auto released = std::make_shared<RefererStatistics>(manager_->ReleaseStatistics());
     ReleaseLater([released] { *released = {}; });
+    // So are the sessions' search referrals: the keyword optimiser, fed by the referrer reports,
+    // was their last reader.
+    if (root_) {
+        auto referrals = std::make_shared<std::vector<std::vector<SearchReferral>>>();
+        for (std::int32_t i = 0; i <= root_->GetLastEntryIndex(); ++i) {
+            ClickPathSession* s = root_->GetEntryAt(i) ? root_->GetEntryAt(i)->GetSession() : nullptr;
+            if (!s) continue;
+            std::vector<SearchReferral> taken = s->TakeSearchReferrals();
+            if (!taken.empty()) referrals->push_back(std::move(taken));
+        }
+        ReleaseLater([referrals] { referrals->clear(); });
+    }
     manager_->SetEntryTable(nullptr);
     manager_->SetProgressWindow(nullptr);
     manager_->SetAuthUsersManager(nullptr);

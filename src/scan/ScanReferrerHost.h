@@ -54,6 +54,7 @@ class ScanReferrerHost final : public ReferrerAnalysisHost {
     ScanReferrerSettings settings_;
     std::shared_ptr<RefererManager> manager_;
     std::vector<ReportTask> tasks_; // the report engine is handed these by reference
+    EntryPage* root_ = nullptr;     // the pass's sessions
 };
 
 // The manager's task of one scan task: its field codes without the closing -1 kept as given,

@@ -15,11 +15,11 @@ struct Detail {
     std::int16_t ext;
 };
 
-std::unique_ptr<PAGE_TREE> Node(std::int32_t page, std::int32_t time) {
-    auto n = std::make_unique<PAGE_TREE>();
-    n->pageId = page;
-    n->timeIn = time;
-    n->code = 200;
+TrailNode Node(std::int32_t page, std::int32_t time) {
+    TrailNode n;
+    n.pageId = page;
+    n.timeIn = time;
+    n.code = 200;
     return n;
 }
 
@@ -38,7 +38,7 @@ class ClickTrailRows : public ::testing::Test {
             EXPECT_TRUE(run.OpenStores());
             run.SetEntryTable(&pass.Root());
             run.GenerateClickPath();
-            outbounds_ = run.PageOutbounds();
+            outbounds_ = run.PageOutbounds().ToMap();
         }
         const auto cps = ClickPathStoreFor(dir_ / "General.db");
         DBInterface db;
@@ -72,10 +72,9 @@ class ClickTrailRows : public ::testing::Test {
 TEST_F(ClickTrailRows, ATreeIsWrittenDepthFirstWithItsParentsAndNextSteps) {
     const auto rows = Run([&](test::ReportPass& pass) {
         ClickPathSession& s = pass.Add({});
-        auto root = Node(10, day_);
-        root->AddChild(Node(11, day_ + 5));
-        root->AddChild(Node(12, day_ + 9));
-        s.AddClickTrailRoot(std::move(root));
+        const SessionTrail::Place root = s.clickTrail.AddRoot(Node(10, day_));
+        s.clickTrail.AddChild(root, Node(11, day_ + 5));
+        s.clickTrail.AddChild(root, Node(12, day_ + 9));
         pass.Add({.start = 100, .address = "10.0.0.2", .trail = {20}});
     });
     ASSERT_EQ(rows.size(), 4u);
@@ -96,13 +95,13 @@ TEST_F(ClickTrailRows, ATreeIsWrittenDepthFirstWithItsParentsAndNextSteps) {
 TEST_F(ClickTrailRows, FlagsOfUnknownTimesCacheAndMethods) {
     const auto rows = Run([&](test::ReportPass& pass) {
         ClickPathSession& s = pass.Add({});
-        s.AddClickTrailRoot(Node(30, -1)); // unknown time: 2, no next step
-        auto cachedReferrer = Node(31, day_);
-        cachedReferrer->fromReferrer = cachedReferrer->cached = 1; // 1 + 2
-        s.AddClickTrailRoot(std::move(cachedReferrer));
-        auto post = Node(32, day_ + 1);
-        post->headMethod = post->postMethod = 1; // 4 + 8
-        s.AddClickTrailRoot(std::move(post));
+        s.clickTrail.AddRoot(Node(30, -1)); // unknown time: 2, no next step
+        TrailNode cachedReferrer = Node(31, day_);
+        cachedReferrer.fromReferrer = cachedReferrer.cached = 1; // 1 + 2
+        s.clickTrail.AddRoot(cachedReferrer);
+        TrailNode post = Node(32, day_ + 1);
+        post.headMethod = post.postMethod = 1; // 4 + 8
+        s.clickTrail.AddRoot(post);
     });
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].ext, 2);
@@ -122,11 +121,9 @@ TEST_F(ClickTrailRows, FlagsOfUnknownTimesCacheAndMethods) {
 TEST_F(ClickTrailRows, ATrailDeeperThanFiveHundredLevelsStopsBelowThem) {
     const auto rows = Run([&](test::ReportPass& pass) {
         ClickPathSession& s = pass.Add({});
-        auto root = Node(1, day_);
-        PAGE_TREE* at = root.get();
+        SessionTrail::Place at = s.clickTrail.AddRoot(Node(1, day_));
         for (int depth = 1; depth < 600; ++depth)
-            at = at->AddChild(Node(1 + depth, day_ + depth));
-        s.AddClickTrailRoot(std::move(root));
+            at = s.clickTrail.AddChild(at, Node(1 + depth, day_ + depth));
     });
     EXPECT_EQ(rows.size(), 500u);
     EXPECT_EQ(rows.back().parent, 499);

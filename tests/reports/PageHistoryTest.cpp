@@ -49,6 +49,30 @@ PageDayMap ReadPage(const std::filesystem::path& file, std::int32_t page) {
     return days;
 }
 
+TEST(PageHistoryTest, CountsAddUpPerPageDayAndKeyAlsoWhenAddedAgain) {
+    PageHistory history;
+    std::vector<PageDayKey> first = {{5, 100, 7}, {2, 100, 1}, {5, 100, 7}, {5, 200, -1}, {2, 100, 3}};
+    history.Add(first);
+    EXPECT_TRUE(first.empty());
+    EXPECT_EQ(history.ToMap(), (PageHistoryMap{{2, {{100, {2, {{1, 1}, {3, 1}}}}}},
+                                               {5, {{100, {2, {{7, 2}}}}, {200, {1, {{-1, 1}}}}}}}));
+    // Pages, days and keys on either side or on both.
+    std::vector<PageDayKey> second = {{5, 100, 7}, {5, 100, 8}, {5, 150, 1}, {1, 100, 4}, {9, 300, 2}};
+    history.Add(second);
+    EXPECT_EQ(
+        history.ToMap(),
+        (PageHistoryMap{{1, {{100, {1, {{4, 1}}}}}},
+                        {2, {{100, {2, {{1, 1}, {3, 1}}}}}},
+                        {5, {{100, {4, {{7, 3}, {8, 1}}}}, {150, {1, {{1, 1}}}}, {200, {1, {{-1, 1}}}}}},
+                        {9, {{300, {1, {{2, 1}}}}}}}));
+    std::vector<PageDayKey> none;
+    history.Add(none);
+    EXPECT_EQ(history.size(), 4u);
+    // A map's history comes back as it was, pages without days and days without keys too.
+    const PageHistoryMap map = {{3, {}}, {4, {{10, {6, {}}}, {20, {1, {{2, 1}}}}}}};
+    EXPECT_EQ(PageHistory::FromMap(map).ToMap(), map);
+}
+
 TEST(PageHistoryTest, ThirtyDaysBeforeTheReferenceDayKeepTheLastTwentyNineAndReadBackPerPage) {
     TempDir dir;
     const auto file = dir / kPagesInboundsFileName;

@@ -81,7 +81,7 @@ TEST_F(PageReportsRunTest, ARunWritesThePageFileItemQueryAndMissingPageReportsAn
 
     ReportRunSetup setup = SetupFor(Store(), pass);
     setup.caches = &caches_;
-    PageHistoryMap inbound;
+    PageHistory inbound;
     PageReportsContext context;
     context.errors404 = &errors;
     context.external404 = &outside;
@@ -126,7 +126,7 @@ TEST_F(PageReportsRunTest, ARunWritesThePageFileItemQueryAndMissingPageReportsAn
     EXPECT_TRUE(errors.Counts().empty()); // the 404 store starts the next run empty
 
     // The inbound history went to the document's map and to the project folder.
-    EXPECT_EQ(inbound.at(2).begin()->second.count, 2);
+    EXPECT_EQ(inbound.ToMap().at(2).begin()->second.count, 2);
     const auto index = IndexPageHistoryFile(dir_ / kPagesInboundsFileName);
     ASSERT_TRUE(index.count(2));
     PageDayMap days;

@@ -26,6 +26,19 @@ std::vector<std::vector<unsigned char>> AllRows(const ReportOutput& out) {
     return rows;
 }
 
+// Every reference row of an output: those of the map and those laid out as the block holds them.
+RefRows AllReferences(const ReportOutput& out) {
+    RefRows rows = out.references;
+    const std::vector<std::int32_t>& words = out.referenceEntries;
+    for (std::size_t at = 0; at + 1 < words.size();) {
+        const auto count = static_cast<std::size_t>(words[at + 1]);
+        rows[words[at]].assign(words.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                               words.begin() + static_cast<std::ptrdiff_t>(at + 2 + count));
+        at += 2 + count;
+    }
+    return rows;
+}
+
 class ItemReportsTest : public ReportRowsTest {
   protected:
     struct Lists {
@@ -153,8 +166,9 @@ TEST_F(ItemReportsTest, PagesGiveHitsVisitsExitsTimesReturningGoalsAndTheInbound
     durations[3].count = 1;
     definition_.excludeSpider = true;
     const ResultTable t = Table(6, {2, 0, 81, 83, 84, 130, 100, kGoal7});
-    PageHistoryMap inbound;
-    const ReportOutput out = BuildPagesReport(t, definition_, Inputs(), durations, &inbound);
+    PageHistory counted;
+    const ReportOutput out = BuildPagesReport(t, definition_, Inputs(), durations, &counted);
+    const PageHistoryMap inbound = counted.ToMap();
 
     ASSERT_EQ(out.rows.size(), 3u);
     // Pages 2 and 1 both have 2 hits: the higher id first; the timed-only page last.
@@ -327,9 +341,29 @@ TEST_F(ItemReportsTest, RequestedItemsGiveItemRowsAndReferrerSubRowsWithOwnersAn
     EXPECT_EQ(Real(t, records[0], 78), 11.0);
     EXPECT_EQ(Goal(t, records[0], kGoal7), std::make_pair(std::string(" 50.00"), 2));
     // Only sub-rows open a visitor list.
-    EXPECT_EQ(out.references.size(), 3u);
-    EXPECT_EQ(out.references.at(2), (std::vector<std::int32_t>{101, 102}));
-    EXPECT_FALSE(out.references.count(1));
+    const RefRows references = AllReferences(out);
+    EXPECT_EQ(references.size(), 3u);
+    EXPECT_EQ(references.at(2), (std::vector<std::int32_t>{101, 102}));
+    EXPECT_FALSE(references.count(1));
+}
+
+TEST_F(ItemReportsTest, RequestedItemsListEachReferrerRowsSessionsAscendingAndOnce) {
+    // Views out of entry order, one entry met twice: the visitor list stays ascending, each once.
+    ReportSession& a = Session();
+    ReportSession& b = Session();
+    ReportSession& c = Session();
+    for (ReportSession* v : {&a, &b, &c})
+        Hit(*v, 2, 0, 200, 1.0f, 1, 50);
+    Hit(b, 10, 0, 200, 1.0f, 1, 51);
+    a.entryIndex = 5;
+    b.entryIndex = 1;
+    c.entryIndex = 1;
+    const ResultTable t = Table(37, {2, 2, 79, 81, 74});
+    const ReportOutput out = BuildRequestedItemsReport(t, definition_, Inputs());
+    const std::vector<std::vector<unsigned char>> records = AllRows(out);
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(Int(t, records[0], 81), 3); // visits of the item
+    EXPECT_EQ(AllReferences(out), (RefRows{{2, {102, 106}}, {4, {102}}}));
 }
 
 TEST_F(ItemReportsTest, SearchQueriesCountAskingsSessionsAndGoalsOncePerSession) {

@@ -94,11 +94,11 @@ class ReportPass {
         s.SetLandingReferrer("http://www.referrer.example/");
         std::int32_t t = s.firstHitTime;
         for (std::int32_t page : f.trail) {
-            auto node = std::make_unique<PAGE_TREE>();
-            node->pageId = page;
-            node->timeIn = t++;
-            node->code = 200;
-            s.AddClickTrailRoot(std::move(node));
+            TrailNode node;
+            node.pageId = page;
+            node.timeIn = t++;
+            node.code = 200;
+            s.clickTrail.AddRoot(node);
         }
         s.clickTrailBuilt = true;
         first_ = first_ == -1 ? s.firstHitTime : std::min(first_, s.firstHitTime);

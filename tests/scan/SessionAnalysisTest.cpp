@@ -195,19 +195,23 @@ struct TrailHit {
 };
 
 // The trail as text: "page(in,out)[children]" with times from the base; outside roots as "ext".
-std::string Describe(const SessionFixture& f, const std::vector<std::unique_ptr<PAGE_TREE>>& nodes) {
+std::string Describe(const SessionFixture& f, const SessionTrail& trail, SessionTrail::Place first) {
     std::string out;
-    for (const auto& n : nodes) {
+    for (SessionTrail::Place at = first; at >= 0; at = trail[at].nextSibling) {
+        const TrailNode& n = trail[at];
         if (!out.empty()) out += " ";
         auto time = [&](std::int32_t v) {
             return v == -1 ? std::string("-") : std::to_string(v - f.baseTime);
         };
-        out += n->fromReferrer ? std::string("ext") : f.PageText(n->pageId);
-        if (n->cached) out += "*";
-        out += "(" + time(n->timeIn) + "," + time(n->timeOut) + ")";
-        if (n->childCount) out += "[" + Describe(f, n->children) + "]";
+        out += n.fromReferrer ? std::string("ext") : f.PageText(n.pageId);
+        if (n.cached) out += "*";
+        out += "(" + time(n.timeIn) + "," + time(n.timeOut) + ")";
+        if (n.firstChild >= 0) out += "[" + Describe(f, trail, n.firstChild) + "]";
     }
     return out;
+}
+std::string Describe(const SessionFixture& f, const SessionTrail& trail) {
+    return Describe(f, trail, trail.FirstRoot());
 }
 
 TEST(ClickTrail, Shapes) {
@@ -243,6 +247,44 @@ TEST(ClickTrail, Shapes) {
         EXPECT_TRUE(s.BuildClickTrail());
         EXPECT_EQ(Describe(f, s.ClickTrail()), c.trail) << "built once: " << c.name;
     }
+}
+
+TEST(ClickTrail, ALongTrailFindsParentsAndPlaceholdersThroughItsIndex) {
+    // Past 48 nodes the parents and placeholders are looked up by page instead of by a walk.
+    SessionFixture f;
+    f.Feed({.second = 0, .url = "/p0.html", .referrer = Ext("/list")});
+    for (int i = 1; i < 50; ++i)
+        f.Feed({.second = i * 10,
+                .url = "/p" + std::to_string(i) + ".html",
+                .referrer = Own("/p" + std::to_string(i - 1) + ".html")});
+    f.Feed({.second = 500, .url = "/q.html", .referrer = Own("/x.html")});  // under a placeholder
+    f.Feed({.second = 510, .url = "/x.html", .referrer = Own("/p0.html")}); // the placeholder shown
+    f.Feed({.second = 520, .url = "/r.html", .referrer = Own("/p2.html")}); // deep in the trail
+    ClickPathSession& s = f.Session();
+    ASSERT_TRUE(s.BuildClickTrail());
+    const std::string trail = Describe(f, s.ClickTrail());
+    EXPECT_EQ(trail.find('*'), std::string::npos) << trail;
+    EXPECT_NE(trail.find("/p2.html(20,520)[/p3.html(30,40)"), std::string::npos) << trail;
+    // /r.html is the second child of /p2.html; the placeholder root stays a root once shown.
+    EXPECT_TRUE(trail.ends_with("/p49.html(490,500)" + std::string(46, ']') +
+                                " /r.html(520,-)]]]] /x.html(510,520)[/q.html(500,510)]"))
+        << trail;
+    EXPECT_EQ(s.ClickTrail().size(), 54u); // the outside referrer, 52 pages, the placeholder
+}
+
+TEST(SessionLists, SearchReferralsAreGivenUpWhole) {
+    SessionFixture f;
+    f.Feed({.url = "/a.html"});
+    ClickPathSession& s = f.Session();
+    EXPECT_TRUE(s.TakeSearchReferrals().empty()); // none made: nothing to give
+    SearchReferral r;
+    r.phrase = "red+shoes";
+    s.AddSearchReferral(r);
+    s.AddSearchReferral(r);
+    const std::vector<SearchReferral> taken = s.TakeSearchReferrals();
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[1].phrase, "red+shoes");
+    EXPECT_TRUE(s.SearchReferrals().empty());
 }
 
 TEST(ClickTrail, MissingTextsStopTheTrailWithAMessage) {
