@@ -159,23 +159,95 @@ bool WriteAll(std::FILE* f, const std::vector<unsigned char>& bytes) {
 
 } // namespace
 
-void AddPageDayKeys(std::vector<PageDayKey>& counts, PageHistoryMap& history) {
-    std::sort(counts.begin(), counts.end());
-    for (std::size_t i = 0; i < counts.size();) {
-        const std::int32_t page = counts[i].page, day = counts[i].day;
-        PageDayCounts& c = history[page][day];
-        for (; i < counts.size() && counts[i].page == page && counts[i].day == day;) {
-            const std::int32_t key = counts[i].key;
+namespace {
+
+// A day and a key as one number that sorts as the pair does.
+std::uint64_t DayKey(std::int32_t day, std::int32_t key) {
+    const auto biased = [](std::int32_t v) { return static_cast<std::uint32_t>(v) ^ 0x80000000u; };
+    return static_cast<std::uint64_t>(biased(day)) << 32 | biased(key);
+}
+std::int32_t DayOfDayKey(std::uint64_t v) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v >> 32) ^ 0x80000000u);
+}
+std::int32_t KeyOfDayKey(std::uint64_t v) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) ^ 0x80000000u);
+}
+
+// Adds one page's counts, its (day, key) numbers sorted. Each map is entered at the place after
+// the previous entry, which is where the next one goes when the map held none of them.
+void AddPageCounts(std::int32_t page, const std::uint64_t* begin, const std::uint64_t* end,
+                   PageHistoryMap& history, PageHistoryMap::iterator& pageHint) {
+    const auto pageAt = history.try_emplace(pageHint, page);
+    pageHint = std::next(pageAt);
+    PageDayMap& days = pageAt->second;
+    auto dayHint = days.end();
+    for (const std::uint64_t* i = begin; i != end;) {
+        const std::int32_t day = DayOfDayKey(*i);
+        const auto dayAt = days.try_emplace(dayHint, day);
+        dayHint = std::next(dayAt);
+        PageDayCounts& c = dayAt->second;
+        auto keyHint = c.keys.end();
+        const std::uint64_t dayBits = *i >> 32;
+        while (i != end && *i >> 32 == dayBits) {
+            const std::uint64_t v = *i;
             std::int32_t n = 0;
-            for (;
-                 i < counts.size() && counts[i].page == page && counts[i].day == day && counts[i].key == key;
-                 ++i)
+            for (; i != end && *i == v; ++i)
                 ++n;
             c.count += n;
-            c.keys[key] += n;
+            const auto keyAt = c.keys.try_emplace(keyHint, KeyOfDayKey(v), 0);
+            keyAt->second += n;
+            keyHint = std::next(keyAt);
         }
     }
-    counts.clear();
+}
+
+} // namespace
+
+void AddPageDayKeys(std::vector<PageDayKey>& counts, PageHistoryMap& history) {
+    if (counts.empty()) return;
+    std::int32_t lo = counts.front().page, hi = lo;
+    for (const PageDayKey& c : counts) {
+        lo = std::min(lo, c.page);
+        hi = std::max(hi, c.page);
+    }
+    auto pageHint = history.begin();
+    const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) - lo) + 1;
+    if (span > counts.size() + (std::uint64_t{1} << 20)) {
+        // Page numbers far apart: one sort of the whole list.
+        std::sort(counts.begin(), counts.end());
+        std::vector<std::uint64_t> keys;
+        for (std::size_t i = 0; i < counts.size();) {
+            const std::int32_t page = counts[i].page;
+            keys.clear();
+            for (; i < counts.size() && counts[i].page == page; ++i)
+                keys.push_back(DayKey(counts[i].day, counts[i].key));
+            AddPageCounts(page, keys.data(), keys.data() + keys.size(), history, pageHint);
+        }
+        counts.clear();
+        return;
+    }
+    // Page numbers of one dictionary lie close together: the counts go into one bucket per page,
+    // each sorted on its own.
+    std::vector<std::uint32_t> start(static_cast<std::size_t>(span) + 1, 0);
+    for (const PageDayKey& c : counts)
+        ++start[static_cast<std::size_t>(c.page - lo) + 1];
+    for (std::size_t p = 1; p < start.size(); ++p)
+        start[p] += start[p - 1];
+    std::vector<std::uint64_t> keys(counts.size());
+    {
+        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+        for (const PageDayKey& c : counts)
+            keys[next[static_cast<std::size_t>(c.page - lo)]++] = DayKey(c.day, c.key);
+    }
+    std::vector<PageDayKey>().swap(counts);
+    for (std::size_t p = 0; p + 1 < start.size(); ++p) {
+        if (start[p] == start[p + 1]) continue;
+        std::uint64_t* const begin = keys.data() + start[p];
+        std::uint64_t* const end = keys.data() + start[p + 1];
+        std::sort(begin, end);
+        AddPageCounts(static_cast<std::int32_t>(lo + static_cast<std::int64_t>(p)), begin, end, history,
+                      pageHint);
+    }
 }
 
 std::int32_t DayStartOf(std::int32_t time) {

@@ -34,8 +34,8 @@ struct PageDayKey {
         return page != o.page ? page < o.page : day != o.day ? day < o.day : key < o.key;
     }
 };
-// Adds the counts (sorted here, then emptied) to the history: each count adds one to its page
-// and day and one to its key, with one look-up per distinct page, day and key.
+// Adds the counts to the history and empties the list: each count adds one to its page and day
+// and one to its key, with one look-up per distinct page, day and key.
 void AddPageDayKeys(std::vector<PageDayKey>& counts, PageHistoryMap& history);
 
 // The start of the day of a calendar time.

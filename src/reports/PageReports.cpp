@@ -173,6 +173,25 @@ std::vector<ItemReportSession> ItemViewsOfEntries(EntryPage* root, std::span<con
 
 // ---- report 6 ---------------------------------------------------------------------------
 
+void CountPagesInbound(const GlobalReportsDefinition& d, const ItemReportInputs& in,
+                       PageHistoryMap& inbound) {
+    std::size_t views = 0;
+    for (const ItemReportSession& s : in.sessions)
+        if (Selected(s, d)) views += s.pages.size();
+    std::vector<PageDayKey> counts;
+    counts.reserve(views);
+    for (const ItemReportSession& s : in.sessions) {
+        if (!Selected(s, d)) continue;
+        for (const SessionPageHit& hit : s.pages) {
+            std::int32_t key = hit.referrerId;
+            if (hit.referrerClass == kExternalReferrer)
+                key = static_cast<std::int32_t>(static_cast<std::uint32_t>(key) | kOutsideReferrerKeyBit);
+            counts.push_back({hit.pageId, hit.day, key});
+        }
+    }
+    AddPageDayKeys(counts, inbound);
+}
+
 ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefinition& d,
                               const ItemReportInputs& in, const PageDurations& durations,
                               PageHistoryMap* inbound) {
@@ -196,29 +215,16 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
     for (const ResultTable::Column& c : table.columns)
         returningTally |= c.code == fieldcode::kReturningVisitor;
 
-    // The inbound history: the included sessions' page requests by day and referrer key, counted
-    // beside the rows when the run allows a thread for it.
-    const auto countInbound = [&in, &d](PageHistoryMap& history) {
-        std::vector<PageDayKey> counts;
-        for (const ItemReportSession& s : in.sessions) {
-            if (!Selected(s, d)) continue;
-            for (const SessionPageHit& hit : s.pages) {
-                std::int32_t key = hit.referrerId;
-                if (hit.referrerClass == kExternalReferrer)
-                    key = static_cast<std::int32_t>(static_cast<std::uint32_t>(key) | kOutsideReferrerKeyBit);
-                counts.push_back({hit.pageId, hit.day, key});
-            }
-        }
-        AddPageDayKeys(counts, history);
-    };
+    // The inbound history is counted beside the rows when the run allows a thread for it.
     std::future<void> inboundDone;
     if (inbound && in.parallel) {
         try {
-            inboundDone = std::async(std::launch::async, countInbound, std::ref(*inbound));
+            inboundDone =
+                std::async(std::launch::async, [&in, &d, inbound] { CountPagesInbound(d, in, *inbound); });
         } catch (const std::system_error&) {
         }
     }
-    if (inbound && !inboundDone.valid()) countInbound(*inbound);
+    if (inbound && !inboundDone.valid()) CountPagesInbound(d, in, *inbound);
 
     std::int32_t session = 0;
     for (const ItemReportSession& s : in.sessions) {

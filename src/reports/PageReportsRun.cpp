@@ -231,6 +231,16 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
     ReportOutput out;
     switch (reportId) {
     case 6: {
+        // The inbound history reads the views and the page lists only: it is counted beside the
+        // click trails, and done before the views can go.
+        std::future<void> inbound;
+        if (in.parallel) {
+            try {
+                inbound = std::async(std::launch::async,
+                                     [&state, &d] { CountPagesInbound(d, state.in, state.Inbounds()); });
+            } catch (const std::system_error&) {
+            }
+        }
         // Every session's timed page views count, before any exclusion.
         PageDurationTable& durations = run.PageDurations();
         {
@@ -241,9 +251,12 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
                     if (ClickPathSession* s = entries->GetEntryAt(i)->GetSession())
                         s->AddPageDurations(durations);
         }
-        out = BuildPagesReport(table, d, in, durations, &state.Inbounds());
+        out = BuildPagesReport(table, d, in, durations, inbound.valid() ? nullptr : &state.Inbounds());
         durations.clear();
-        break;
+        Write(run, table, reportId, out);
+        if (inbound.valid()) inbound.get();
+        if (LastViewReader(run, reportId)) ReleaseViews(state);
+        return;
     }
     case 11:
         out = BuildResourceReport(table, in);

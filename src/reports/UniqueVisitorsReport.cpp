@@ -42,7 +42,7 @@ Window Compute(const std::vector<StoredSession>& sessions, std::int32_t t, std::
         if (s.firstDate < w.start || s.firstDate > w.end || (s.flags & 1)) continue;
         // The rest of a visit of an earlier run: that visit is counted by its first session.
         if (s.flags & kContinuedVisitFlag) continue;
-        if (w.firstDate == -1) w.firstDate = s.firstDate;
+        if (w.firstDate == -1 || s.firstDate < w.firstDate) w.firstDate = s.firstDate;
         ++w.visits;
         // One number per stored IPv6 address: the record number names the address.
         if (s.cookie != 0)
@@ -116,22 +116,22 @@ void GlobalReports::GenerateUniqueVisitors(const GlobalReportsDefinition&, std::
     const StorePath& cpPath = clickPathStorePath_;
     std::vector<StoredSession> sessions;
     if (t != -1 && StoreHasTable(cps, cpPath, kClickPathMasterTable)) {
-        FieldList fields;
-        cps.getFieldsFromTable(cpPath, kClickPathMasterTable, fields);
         const StorePath index = DBInterface::indexFolderFor(cpPath) / "CLPATH_MASTER_x";
         std::error_code ec;
         std::filesystem::remove(index, ec);
+        // The index on FIRST_DATE is kept for the readers of the store. The counts need the
+        // sessions of the window in no particular order (the earliest first date is taken as the
+        // smallest), so the table is read in page order rather than record by record through it.
         if (cps.createIndex(cpPath, kClickPathMasterTable, 8, true, false, index) == 0) {
-            DBResultSet rows(fields);
             const std::int32_t from = t - kMonth;
-            if (cps.selectFromIndexRange(cpPath, kClickPathMasterTable, rows, &from, 8, true, nullptr, -1, -1,
-                                         index) > 0) {
-                for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext()) {
-                    const unsigned char* p = rows.getCurrentRecord();
-                    sessions.push_back({le::GetI32(p + 4), le::GetI32(p + 12), le::GetI32(p + 20),
-                                        le::GetI32(p + 32), le::GetU16(p + 38)});
-                }
-            }
+            std::vector<StoredSession> read;
+            const int status = cps.forEachRecord(cpPath, kClickPathMasterTable, [&](const unsigned char* p) {
+                const std::int32_t firstDate = le::GetI32(p + 32);
+                if (firstDate < from) return;
+                read.push_back({le::GetI32(p + 4), le::GetI32(p + 12), le::GetI32(p + 20), firstDate,
+                                le::GetU16(p + 38)});
+            });
+            if (status == 0) sessions = std::move(read);
         }
     }
     // Without a session of the last 30 days both rows show the full periods with no visitor.
