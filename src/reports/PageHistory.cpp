@@ -161,44 +161,35 @@ bool WriteAll(std::FILE* f, const std::vector<unsigned char>& bytes) {
 
 namespace {
 
-// A day and a key as one number that sorts as the pair does.
-std::uint64_t DayKey(std::int32_t day, std::int32_t key) {
-    const auto biased = [](std::int32_t v) { return static_cast<std::uint32_t>(v) ^ 0x80000000u; };
-    return static_cast<std::uint64_t>(biased(day)) << 32 | biased(key);
-}
-std::int32_t DayOfDayKey(std::uint64_t v) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v >> 32) ^ 0x80000000u);
-}
-std::int32_t KeyOfDayKey(std::uint64_t v) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) ^ 0x80000000u);
-}
-
-// Adds one page's counts, its (day, key) numbers sorted. Each map is entered at the place after
-// the previous entry, which is where the next one goes when the map held none of them.
-void AddPageCounts(std::int32_t page, const std::uint64_t* begin, const std::uint64_t* end,
-                   PageHistoryMap& history, PageHistoryMap::iterator& pageHint) {
-    const auto pageAt = history.try_emplace(pageHint, page);
+// Adds one page's counts, sorted by day and key. Each map is entered at the place after the
+// previous entry, which is where the next one goes when the map held none of them.
+void AddPageCounts(const PageDayKey* begin, const PageDayKey* end, PageHistoryMap& history,
+                   PageHistoryMap::iterator& pageHint) {
+    const auto pageAt = history.try_emplace(pageHint, begin->page);
     pageHint = std::next(pageAt);
     PageDayMap& days = pageAt->second;
     auto dayHint = days.end();
-    for (const std::uint64_t* i = begin; i != end;) {
-        const std::int32_t day = DayOfDayKey(*i);
+    for (const PageDayKey* i = begin; i != end;) {
+        const std::int32_t day = i->day;
         const auto dayAt = days.try_emplace(dayHint, day);
         dayHint = std::next(dayAt);
         PageDayCounts& c = dayAt->second;
         auto keyHint = c.keys.end();
-        const std::uint64_t dayBits = *i >> 32;
-        while (i != end && *i >> 32 == dayBits) {
-            const std::uint64_t v = *i;
+        while (i != end && i->day == day) {
+            const std::int32_t key = i->key;
             std::int32_t n = 0;
-            for (; i != end && *i == v; ++i)
+            for (; i != end && i->day == day && i->key == key; ++i)
                 ++n;
             c.count += n;
-            const auto keyAt = c.keys.try_emplace(keyHint, KeyOfDayKey(v), 0);
+            const auto keyAt = c.keys.try_emplace(keyHint, key, 0);
             keyAt->second += n;
             keyHint = std::next(keyAt);
         }
     }
+}
+
+bool DayKeyBefore(const PageDayKey& a, const PageDayKey& b) {
+    return a.day != b.day ? a.day < b.day : a.key < b.key;
 }
 
 } // namespace
@@ -212,42 +203,49 @@ void AddPageDayKeys(std::vector<PageDayKey>& counts, PageHistoryMap& history) {
     }
     auto pageHint = history.begin();
     const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) - lo) + 1;
-    if (span > counts.size() + (std::uint64_t{1} << 20)) {
+    if (span > counts.size() / 2 + 65536) {
         // Page numbers far apart: one sort of the whole list.
         std::sort(counts.begin(), counts.end());
-        std::vector<std::uint64_t> keys;
         for (std::size_t i = 0; i < counts.size();) {
-            const std::int32_t page = counts[i].page;
-            keys.clear();
-            for (; i < counts.size() && counts[i].page == page; ++i)
-                keys.push_back(DayKey(counts[i].day, counts[i].key));
-            AddPageCounts(page, keys.data(), keys.data() + keys.size(), history, pageHint);
+            std::size_t j = i;
+            while (j < counts.size() && counts[j].page == counts[i].page)
+                ++j;
+            AddPageCounts(counts.data() + i, counts.data() + j, history, pageHint);
+            i = j;
         }
         counts.clear();
         return;
     }
-    // Page numbers of one dictionary lie close together: the counts go into one bucket per page,
-    // each sorted on its own.
-    std::vector<std::uint32_t> start(static_cast<std::size_t>(span) + 1, 0);
+    // Page numbers of one dictionary lie close together: the counts are moved in place into one
+    // stretch per page, and each stretch is sorted on its own.
+    const auto bucket = [lo](const PageDayKey& c) { return static_cast<std::size_t>(c.page - lo); };
+    std::vector<std::uint32_t> end(static_cast<std::size_t>(span), 0);
     for (const PageDayKey& c : counts)
-        ++start[static_cast<std::size_t>(c.page - lo) + 1];
-    for (std::size_t p = 1; p < start.size(); ++p)
-        start[p] += start[p - 1];
-    std::vector<std::uint64_t> keys(counts.size());
-    {
-        std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-        for (const PageDayKey& c : counts)
-            keys[next[static_cast<std::size_t>(c.page - lo)]++] = DayKey(c.day, c.key);
+        ++end[bucket(c)];
+    std::vector<std::uint32_t> next(end.size());
+    std::uint32_t at = 0;
+    for (std::size_t b = 0; b < end.size(); ++b) {
+        next[b] = at;
+        at += end[b];
+        end[b] = at;
     }
-    std::vector<PageDayKey>().swap(counts);
-    for (std::size_t p = 0; p + 1 < start.size(); ++p) {
-        if (start[p] == start[p + 1]) continue;
-        std::uint64_t* const begin = keys.data() + start[p];
-        std::uint64_t* const end = keys.data() + start[p + 1];
-        std::sort(begin, end);
-        AddPageCounts(static_cast<std::int32_t>(lo + static_cast<std::int64_t>(p)), begin, end, history,
-                      pageHint);
+    for (std::size_t b = 0; b < end.size(); ++b) {
+        while (next[b] < end[b]) {
+            PageDayKey v = counts[next[b]];
+            for (std::size_t d = bucket(v); d != b; d = bucket(v))
+                std::swap(v, counts[next[d]++]);
+            counts[next[b]++] = v;
+        }
     }
+    std::size_t begin = 0;
+    for (std::size_t b = 0; b < end.size(); ++b) {
+        if (begin == end[b]) continue;
+        std::sort(counts.begin() + static_cast<std::ptrdiff_t>(begin),
+                  counts.begin() + static_cast<std::ptrdiff_t>(end[b]), DayKeyBefore);
+        AddPageCounts(counts.data() + begin, counts.data() + end[b], history, pageHint);
+        begin = end[b];
+    }
+    counts.clear();
 }
 
 std::int32_t DayStartOf(std::int32_t time) {

@@ -632,6 +632,7 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         return out;
     }
     std::vector<std::int32_t> referrerIds;
+    std::vector<unsigned char> r;
     std::int32_t row = 1;
     // Most rows fill one of the two wide text cells, with a short text: packed they take a tenth.
     out.packedRows = PackedRecords(table.recordSize);
@@ -642,7 +643,8 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
             in.pageText ? in.pageText(itemSlots.IdOf(slot)) : std::nullopt;
         if (!text || text->empty()) continue;
         const std::int32_t itemRow = row++;
-        std::vector<unsigned char> r = table.NewRow(itemRow);
+        // One row buffer for all: each row is packed as soon as it is filled.
+        table.ResetRow(itemRow, r);
         PutTextCell(r.data() + table.columns[0].offset, table.columns[0].width, *text);
         cells(r, item);
         out.packedRows.Add(r.data());
@@ -656,11 +658,11 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
             if (!refText) continue;
             const std::int32_t subRow = row++;
             out.references[subRow] = References(sub.sessions.Entries(), *in.run, aol);
-            std::vector<unsigned char> sr = table.NewRow(subRow);
-            PutTextCell(sr.data() + table.columns[1].offset, table.columns[1].width, *refText);
-            cells(sr, sub);
-            if (owner) le::PutI32(sr.data() + owner->offset, itemRow);
-            out.packedRows.Add(sr.data());
+            table.ResetRow(subRow, r);
+            PutTextCell(r.data() + table.columns[1].offset, table.columns[1].width, *refText);
+            cells(r, sub);
+            if (owner) le::PutI32(r.data() + owner->offset, itemRow);
+            out.packedRows.Add(r.data());
         }
     }
     out.totals = totals.Take();
