@@ -214,10 +214,6 @@ class GlobalReports {
         auto it = generators_.find(reportId);
         if (it != generators_.end() && it->second) it->second(*this, d);
     }
-    struct TrailState;
-    void WriteTrailDetails(TrailState& st, std::int32_t parent,
-                           const std::vector<std::unique_ptr<PAGE_TREE>>& list, std::int32_t nextPage,
-                           bool firstOfRootList);
     double VisitScale() const;
 
     ReportRunSetup setup_;
@@ -229,7 +225,6 @@ class GlobalReports {
     bool clickPathOpen_ = false;
     PageHistoryMap pageOutbounds_;
     std::int32_t aolEstimate_ = 0;
-    int trailDepth_ = 0;
     std::map<int, GeneratorFunction> generators_;
     std::map<int, const GlobalReportsDefinition*> planned_;
     PageHistoryWriter pagesInbounds_, pagesOutbounds_;
