@@ -4,6 +4,7 @@
 #include <future>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "config/GlobalReportsDefinition.h"
 #include "platform/Error.h"
@@ -15,6 +16,7 @@
 #include "reports/ResourceReport.h"
 #include "reports/SearchQueryReport.h"
 #include "scan/ClickPathSession.h"
+#include "scan/DeferredRelease.h"
 #include "scan/ScanProgress.h"
 #include "scan/ScanTables.h"
 #include "util/FileTypeClassifier.h"
@@ -185,11 +187,24 @@ bool LastViewReader(const GlobalReports& run, int reportId) {
 // go with the last report that does (a report run out of plan would take them afresh).
 void ReleaseViews(PageReportsState& state) {
     state.ahead.reset(); // every task computed ahead was taken at its turn, before this one
-    state.in = ItemReportInputs{};
-    state.runIn = ReportRunInputs{};
-    std::vector<ItemReportSession>().swap(state.sessions);
-    state.views = SessionViews{};
+    // Freeing them takes a while: it goes on a thread of its own.
+    struct Held {
+        ItemReportInputs in;
+        ReportRunInputs runIn;
+        std::vector<ItemReportSession> sessions;
+        SessionViews views;
+    };
+    auto held = std::make_shared<Held>(
+        Held{std::exchange(state.in, ItemReportInputs{}), std::exchange(state.runIn, ReportRunInputs{}),
+             std::exchange(state.sessions, {}), std::exchange(state.views, {})});
+    ReleaseLater([held]() mutable { held.reset(); });
     state.viewsTaken = false;
+}
+
+// A written report's rows and references go on a thread of their own too.
+void ReleaseOutput(ReportOutput& out) {
+    auto held = std::make_shared<ReportOutput>(std::move(out));
+    ReleaseLater([held]() mutable { held.reset(); });
 }
 
 void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
@@ -254,6 +269,7 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
         out = BuildPagesReport(table, d, in, durations, inbound.valid() ? nullptr : &state.Inbounds());
         durations.clear();
         Write(run, table, reportId, out);
+        ReleaseOutput(out);
         if (inbound.valid()) inbound.get();
         if (LastViewReader(run, reportId)) ReleaseViews(state);
         return;
@@ -274,6 +290,7 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
         return;
     }
     Write(run, table, reportId, out);
+    ReleaseOutput(out);
     if (LastViewReader(run, reportId)) ReleaseViews(state);
 }
 

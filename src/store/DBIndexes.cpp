@@ -133,7 +133,8 @@ int DBInterface::createIndex(const StorePath& path, std::string_view table, int 
             std::vector<std::uint64_t> packed(n);
             for (std::size_t i = 0; i < n; ++i)
                 packed[i] = (static_cast<std::uint64_t>(le::GetU32(keys.data() + i * 4)) << 32) | i;
-            std::sort(packed.begin(), packed.end());
+            // Keys numbered as they were appended (sessions, visits) come sorted already.
+            if (!std::is_sorted(packed.begin(), packed.end())) std::sort(packed.begin(), packed.end());
             order.resize(n);
             for (std::size_t i = 0; i < n; ++i)
                 order[i] = static_cast<std::uint32_t>(packed[i]);
