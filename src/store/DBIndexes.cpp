@@ -138,6 +138,42 @@ int DBInterface::createIndex(const StorePath& path, std::string_view table, int 
             order.resize(n);
             for (std::size_t i = 0; i < n; ++i)
                 order[i] = static_cast<std::uint32_t>(packed[i]);
+        } else if (kind == IndexKeyKind::Text) {
+            // Texts sort by their first eight bytes as one number with the page position, and only
+            // keys that share those bytes are compared on: the order of a stable sort of the texts.
+            struct Prefixed {
+                std::uint64_t prefix;
+                std::uint32_t at;
+            };
+            std::vector<Prefixed> prefixed(n);
+            const std::size_t head = std::min<std::size_t>(w, 8);
+            for (std::size_t i = 0; i < n; ++i) {
+                unsigned char bytes[8] = {};
+                std::memcpy(bytes, keys.data() + i * w, head);
+                std::uint64_t v = 0;
+                for (const unsigned char b : bytes)
+                    v = v << 8 | b;
+                prefixed[i] = {v, static_cast<std::uint32_t>(i)};
+            }
+            std::sort(prefixed.begin(), prefixed.end(), [](const Prefixed& a, const Prefixed& b) {
+                return a.prefix != b.prefix ? a.prefix < b.prefix : a.at < b.at;
+            });
+            if (w > 8) {
+                const auto tailBefore = [&](const Prefixed& a, const Prefixed& b) {
+                    const int c = std::memcmp(keys.data() + a.at * w + 8, keys.data() + b.at * w + 8, w - 8);
+                    return c != 0 ? c < 0 : a.at < b.at;
+                };
+                for (std::size_t i = 0; i < n;) {
+                    std::size_t j = i + 1;
+                    while (j < n && prefixed[j].prefix == prefixed[i].prefix)
+                        ++j;
+                    if (j - i > 1) std::sort(prefixed.begin() + i, prefixed.begin() + j, tailBefore);
+                    i = j;
+                }
+            }
+            order.resize(n);
+            for (std::size_t i = 0; i < n; ++i)
+                order[i] = prefixed[i].at;
         } else {
             order.resize(n);
             std::iota(order.begin(), order.end(), 0u);
