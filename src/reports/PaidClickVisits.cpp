@@ -58,9 +58,11 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
         for (int k = 0; k < kPaidKindCount; ++k) {
             LandingVisitMap own;
             session->CollectLandingVisits(kKinds[k], own);
-            for (auto& [page, visit] : own) {
-                visit.sessionNumber = number;
-                landings[k].emplace(page, std::move(visit));
+            // The visits move over whole, in their order (after the equal pages there already).
+            while (!own.empty()) {
+                auto visit = own.extract(own.begin());
+                visit.mapped().sessionNumber = number;
+                landings[k].insert(std::move(visit));
             }
         }
     }
