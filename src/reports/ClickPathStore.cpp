@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <exception>
 #include <future>
 #include <string_view>
 #include <system_error>
@@ -279,54 +278,24 @@ void WriteSessionTrail(TrailState& st, SessionTrail& t) {
 // The detail rows of every session, in stretches of about equal page views on up to `threads`
 // threads (the trails are built already: writing them reads each session's own trail only).
 std::vector<TrailState> WriteSessionTrails(std::vector<SessionTrail>& trails, int threads) {
-    std::size_t views = 0;
+    std::vector<std::size_t> views;
+    views.reserve(trails.size());
     for (const SessionTrail& t : trails)
-        views += t.session->PageHits().size();
-    const std::size_t count = std::max<std::size_t>(1, std::min<std::size_t>(threads, trails.size()));
-    // Stretch k ends where the views before it reach k / count of all.
-    std::vector<std::size_t> ends;
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < trails.size() && ends.size() + 1 < count; ++i) {
-        seen += trails[i].session->PageHits().size();
-        if (seen * count >= views * (ends.size() + 1)) ends.push_back(i + 1);
-    }
-    ends.push_back(trails.size());
+        views.push_back(t.session->PageHits().size());
+    const std::vector<std::size_t> ends = StretchEnds(views, threads);
     std::vector<TrailState> states(ends.size());
-    const auto write = [&](std::size_t k) {
+    RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
         TrailState& st = states[k];
-        const std::size_t begin = k == 0 ? 0 : ends[k - 1];
         // A trail has at most two nodes per page view: room for them (and as many pages left)
         // at once spares copying the lists as they grow.
         std::size_t stretchViews = 0;
-        for (std::size_t i = begin; i < ends[k]; ++i)
-            stretchViews += trails[i].session->PageHits().size();
+        for (std::size_t i = begin; i < end; ++i)
+            stretchViews += views[i];
         st.rows.reserve(2 * stretchViews);
         st.outbounds.reserve(2 * stretchViews);
-        for (std::size_t i = begin; i < ends[k]; ++i)
+        for (std::size_t i = begin; i < end; ++i)
             WriteSessionTrail(st, trails[i]);
-    };
-    std::vector<std::future<void>> others;
-    for (std::size_t k = 1; k < states.size(); ++k) {
-        try {
-            others.push_back(std::async(std::launch::async, write, k));
-        } catch (const std::system_error&) {
-            others.push_back(std::async(std::launch::deferred, write, k));
-        }
-    }
-    std::exception_ptr failure;
-    try {
-        write(0);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    for (std::future<void>& f : others) {
-        try {
-            f.get();
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
-        }
-    }
-    if (failure) std::rethrow_exception(failure);
+    });
     return states;
 }
 

@@ -161,6 +161,43 @@ void StartAhead(GlobalReports& run, PageReportsState& state, int after) {
     state.ahead->Start(std::min(count, threads - 1));
 }
 
+// Every session's timed page views. The trails are built in session order (building one may
+// number texts); with threads, the durations of the built ones are then added beside one
+// another, each stretch into a table of its own that is summed after: whole seconds and counts,
+// whose sums do not depend on their order.
+void AddPageDurations(EntryPage& entries, PageDurationTable& durations, int threads) {
+    std::vector<ClickPathSession*> built;
+    std::vector<std::size_t> views;
+    for (std::int32_t i = 0; i <= entries.GetLastEntryIndex(); ++i) {
+        ClickPathSession* s = entries.GetEntryAt(i)->GetSession();
+        if (!s) continue;
+        // A spider without a landing referrer has no trail and no timed views.
+        if (threads >= 2 && !(s->spider && s->landingReferrer.size() < 2)) s->BuildClickTrail();
+        if (threads < 2 || !s->clickTrailBuilt) {
+            s->AddPageDurations(durations);
+            continue;
+        }
+        built.push_back(s);
+        views.push_back(s->PageHits().size());
+    }
+    if (built.empty()) return;
+    const std::vector<std::size_t> ends = StretchEnds(views, threads);
+    std::vector<PageDurationTable> tables(ends.size());
+    RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            built[i]->AddPageDurations(tables[k]);
+    });
+    for (const PageDurationTable& table : tables) {
+        for (const auto& [page, e] : table) {
+            DurationElement& sum = durations[page];
+            sum.totalSeconds += e.totalSeconds;
+            sum.flaggedSeconds += e.flaggedSeconds;
+            sum.count += e.count;
+            sum.flaggedCount += e.flaggedCount;
+        }
+    }
+}
+
 // Marks the click trails built when it goes, also when building them failed.
 struct TrailsBuilt {
     GlobalReports& run;
@@ -262,9 +299,8 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
             const TrailsBuilt built{run};
             StartAhead(run, state, reportId);
             if (entries)
-                for (std::int32_t i = 0; i <= entries->GetLastEntryIndex(); ++i)
-                    if (ClickPathSession* s = entries->GetEntryAt(i)->GetSession())
-                        s->AddPageDurations(durations);
+                AddPageDurations(*entries, durations,
+                                 in.parallel ? ReportThreadsFor(setup.reportThreads) : 1);
         }
         out = BuildPagesReport(table, d, in, durations, inbound.valid() ? nullptr : &state.Inbounds());
         durations.clear();
