@@ -183,14 +183,24 @@ int DBInterface::createIndex(const StorePath& path, std::string_view table, int 
         }
         std::vector<unsigned char> sortedKeys;
         std::vector<std::int32_t> sortedOffsets;
-        sortedKeys.reserve(n * w);
-        sortedOffsets.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const unsigned char* k = keys.data() + order[i] * w;
-            if (!duplicates && i > 0 && CompareIndexKeys(kind, k, keys.data() + order[i - 1] * w, kw) == 0)
-                continue; // one record per key: the first in page order
-            sortedKeys.insert(sortedKeys.end(), k, k + w);
-            sortedOffsets.push_back(offsets[order[i]]);
+        bool inPageOrder = duplicates;
+        for (std::size_t i = 0; inPageOrder && i < n; ++i)
+            inPageOrder = order[i] == i;
+        if (inPageOrder) {
+            // Every record in page order already: the lists are the index as they are.
+            sortedKeys = std::move(keys);
+            sortedOffsets = std::move(offsets);
+        } else {
+            sortedKeys.reserve(n * w);
+            sortedOffsets.reserve(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const unsigned char* k = keys.data() + order[i] * w;
+                if (!duplicates && i > 0 &&
+                    CompareIndexKeys(kind, k, keys.data() + order[i - 1] * w, kw) == 0)
+                    continue; // one record per key: the first in page order
+                sortedKeys.insert(sortedKeys.end(), k, k + w);
+                sortedOffsets.push_back(offsets[order[i]]);
+            }
         }
         IndexDescriptor d;
         d.field = static_cast<std::int16_t>(field);
