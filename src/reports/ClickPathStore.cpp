@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <string_view>
 #include <system_error>
 
@@ -411,6 +412,9 @@ void GlobalReports::GenerateClickPath() {
     std::vector<std::string> newCookies, newUsers;
 
     const std::int32_t lastIndex = LastEntryIndex();
+    // The robots' files are replaced on a thread of their own (each replacement waits for the
+    // disk), done before the store is written.
+    std::future<void> robotFiles;
     {
         std::vector<RobotCandidate> candidates;
         for (std::int32_t i = 0; i <= lastIndex; ++i) {
@@ -424,7 +428,15 @@ void GlobalReports::GenerateClickPath() {
             c.robotByBehaviour = !s->spider && s->IsRobotByBehaviour();
             candidates.push_back(std::move(c));
         }
-        RobotDetection robots(candidates, path.parent_path());
+        const auto sessions = std::make_shared<const std::vector<RobotCandidate>>(std::move(candidates));
+        const auto detect = [sessions, folder = path.parent_path()] {
+            RobotDetection robots(*sessions, folder);
+        };
+        try {
+            robotFiles = std::async(std::launch::async, detect);
+        } catch (const std::system_error&) {
+            detect();
+        }
     }
 
     // The trails are built in session order first (building one may number texts), then written
@@ -527,6 +539,8 @@ void GlobalReports::GenerateClickPath() {
         }
     }
     if (!outboundsDone.valid()) countOutbounds();
+
+    if (robotFiles.valid()) robotFiles.get();
 
     auto insert = [&](const char* table, auto& rows, int size) {
         std::vector<const unsigned char*> ptrs;
