@@ -44,6 +44,45 @@ void AppendRecordData(DBResultSet& out, const unsigned char* data, int tableSize
     out.appendValues(tmp.data());
 }
 
+// Text keys sort eight bytes at a time, each as one number, with the page position last: the
+// order of a stable sort of the texts, without comparing bytes one key pair at a time.
+struct TextKeyChunk {
+    std::uint64_t bytes = 0; // the key's eight bytes at the current offset, the first the highest
+    std::uint32_t at = 0;    // the record's page position
+};
+
+void SortTextKeys(TextKeyChunk* first, TextKeyChunk* last, const unsigned char* keys, std::size_t width) {
+    struct Stretch {
+        TextKeyChunk *begin, *end;
+        std::size_t offset;
+    };
+    std::vector<Stretch> pending{{first, last, 0}};
+    while (!pending.empty()) {
+        const Stretch s = pending.back();
+        pending.pop_back();
+        const std::size_t n = std::min<std::size_t>(8, width - s.offset);
+        for (TextKeyChunk* c = s.begin; c != s.end; ++c) {
+            const unsigned char* k = keys + c->at * width + s.offset;
+            std::uint64_t v = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                v = v << 8 | (i < n ? k[i] : 0);
+            c->bytes = v;
+        }
+        std::sort(s.begin, s.end, [](const TextKeyChunk& a, const TextKeyChunk& b) {
+            return a.bytes != b.bytes ? a.bytes < b.bytes : a.at < b.at;
+        });
+        if (s.offset + 8 >= width) continue;
+        // Keys equal so far are ordered by their next eight bytes.
+        for (TextKeyChunk* i = s.begin; i != s.end;) {
+            TextKeyChunk* j = i + 1;
+            while (j != s.end && j->bytes == i->bytes)
+                ++j;
+            if (j - i > 1) pending.push_back({i, j, s.offset + 8});
+            i = j;
+        }
+    }
+}
+
 } // namespace
 
 StorePath DBInterface::indexFolderFor(const StorePath& storeFile) {
@@ -139,41 +178,13 @@ int DBInterface::createIndex(const StorePath& path, std::string_view table, int 
             for (std::size_t i = 0; i < n; ++i)
                 order[i] = static_cast<std::uint32_t>(packed[i]);
         } else if (kind == IndexKeyKind::Text) {
-            // Texts sort by their first eight bytes as one number with the page position, and only
-            // keys that share those bytes are compared on: the order of a stable sort of the texts.
-            struct Prefixed {
-                std::uint64_t prefix;
-                std::uint32_t at;
-            };
-            std::vector<Prefixed> prefixed(n);
-            const std::size_t head = std::min<std::size_t>(w, 8);
-            for (std::size_t i = 0; i < n; ++i) {
-                unsigned char bytes[8] = {};
-                std::memcpy(bytes, keys.data() + i * w, head);
-                std::uint64_t v = 0;
-                for (const unsigned char b : bytes)
-                    v = v << 8 | b;
-                prefixed[i] = {v, static_cast<std::uint32_t>(i)};
-            }
-            std::sort(prefixed.begin(), prefixed.end(), [](const Prefixed& a, const Prefixed& b) {
-                return a.prefix != b.prefix ? a.prefix < b.prefix : a.at < b.at;
-            });
-            if (w > 8) {
-                const auto tailBefore = [&](const Prefixed& a, const Prefixed& b) {
-                    const int c = std::memcmp(keys.data() + a.at * w + 8, keys.data() + b.at * w + 8, w - 8);
-                    return c != 0 ? c < 0 : a.at < b.at;
-                };
-                for (std::size_t i = 0; i < n;) {
-                    std::size_t j = i + 1;
-                    while (j < n && prefixed[j].prefix == prefixed[i].prefix)
-                        ++j;
-                    if (j - i > 1) std::sort(prefixed.begin() + i, prefixed.begin() + j, tailBefore);
-                    i = j;
-                }
-            }
+            std::vector<TextKeyChunk> chunks(n);
+            for (std::size_t i = 0; i < n; ++i)
+                chunks[i].at = static_cast<std::uint32_t>(i);
+            SortTextKeys(chunks.data(), chunks.data() + n, keys.data(), w);
             order.resize(n);
             for (std::size_t i = 0; i < n; ++i)
-                order[i] = prefixed[i].at;
+                order[i] = chunks[i].at;
         } else {
             order.resize(n);
             std::iota(order.begin(), order.end(), 0u);
