@@ -6,7 +6,6 @@
 #include <cstring>
 #include <future>
 #include <memory>
-#include <string_view>
 #include <system_error>
 
 #include "platform/Bytes.h"
@@ -136,9 +135,7 @@ std::int16_t SessionFlags(ClickPathSession& s, bool ipv6) {
     if (s.spider) f |= 1;
     if (s.IsReturningVisitor()) f |= 2;
     if (ipv6) f |= 512;
-    // memmem: a referrer holds many dots, each of which a plain find would stop at.
-    constexpr std::string_view kGoogle = ".google.";
-    if (memmem(s.firstReferrer.data(), s.firstReferrer.size(), kGoogle.data(), kGoogle.size())) f |= 1024;
+    if (s.firstReferrer.find(".google.") != std::string::npos) f |= 1024;
     if (s.doubleClickMarker) f |= 2048;
     if (!s.spider && s.IsRobotByBehaviour()) f |= 4096;
     if (s.nextSessionOfAddress != -1) f |= 8192;
