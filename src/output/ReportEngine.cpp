@@ -84,6 +84,8 @@ void ReportEngine::GenerateReports(JobHost* progress) {
     progress_ = progress;
     cookieManager_ = doc_.Cookies();
     sessionBase_ = doc_.SessionNumberBase(clickPathStorePath_);
+    // The standard report run may still be taking its views of the sessions.
+    WaitForSessionReaders(entryTable_);
     facts_.Build(entryTable_);
     std::error_code ec;
     if (!std::filesystem::exists(storePath_, ec) && store_.createDatabase(storePath_) != 0)

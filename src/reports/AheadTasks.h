@@ -29,6 +29,11 @@ std::vector<std::size_t> StretchEnds(const std::vector<std::size_t>& weights, in
 // the first error is thrown then.
 void RunStretches(const std::vector<std::size_t>& ends,
                   const std::function<void(std::size_t k, std::size_t begin, std::size_t end)>& work);
+// Work on a thread of its own that reads the sessions of a pass (whose entry table is `root`)
+// while the run's thread does work that does not read them (the referrer statistics). Whatever
+// reads or changes those sessions next calls WaitForSessionReaders first.
+void AddSessionReader(const void* root, std::shared_future<void> done);
+void WaitForSessionReaders(const void* root);
 
 template <typename Result> class AheadTasks {
   public:

@@ -28,6 +28,10 @@ GlobalReports::GlobalReports(ReportRunSetup setup)
     : setup_(std::move(setup)), resultStorePath_(setup_.resultStore),
       clickPathStorePath_(ClickPathStoreFor(setup_.resultStore)), passBase_(setup_.sessionNumberBase) {
     if (!setup_.caches) setup_.caches = &TheLookupCaches();
+    if (!setup_.storesMadeLater) CreateStores();
+}
+
+void GlobalReports::CreateStores() {
     for (const auto* p : {&resultStorePath_, &clickPathStorePath_}) {
         std::error_code ec;
         if (std::filesystem::exists(*p, ec)) continue;
@@ -69,6 +73,29 @@ GlobalReports::~GlobalReports() {
 
 bool GlobalReports::PlannedAfter(int reportId, int after) {
     return ReportStepPosition(reportId) > ReportStepPosition(after);
+}
+
+int GlobalReports::FirstPlanned(std::initializer_list<int> reportIds) const {
+    int first = 0;
+    for (const int id : reportIds)
+        if (PlannedDefinition(id) && (first == 0 || PlannedAfter(first, id))) first = id;
+    return first;
+}
+
+void GlobalReports::StartEarly() {
+    std::vector<EarlyStart> starts = std::move(earlyStarts_);
+    earlyStarts_.clear();
+    for (const EarlyStart& start : starts)
+        start(*this);
+}
+
+void GlobalReports::StopAheadWork() {
+    MarkTrailsBuilt();
+    // The generators' state is held by each of these; the last one to go joins its workers.
+    earlyStarts_.clear();
+    pagesInbounds_ = {};
+    pagesOutbounds_ = {};
+    generators_.clear();
 }
 
 bool GlobalReports::OpenStores() {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -73,6 +74,9 @@ struct ReportRunSetup {
     bool w3cLog = false; // a record of an IIS W3C extended log was read
     // Threads of the report run: 1 every report at its turn, 0 the machine's cores (at most 4).
     int reportThreads = 0;
+    // The run is built before the referrer reports write the result store: its store files are
+    // made by CreateStores when the run begins, not by the constructor.
+    bool storesMadeLater = false;
 };
 
 // The click-path store of a result store: its file name with ".db" replaced by "clp.db" (the
@@ -102,6 +106,9 @@ class GlobalReports {
     GlobalReports(const GlobalReports&) = delete;
     GlobalReports& operator=(const GlobalReports&) = delete;
 
+    // Creates either store file when missing (the constructor does it unless the setup says
+    // storesMadeLater); throws QuarnError when that fails.
+    void CreateStores();
     // Opens both stores; false (with a message) when one cannot be opened.
     bool OpenStores();
     void SetEntryTable(EntryPage* root) { entryTable_ = root; }
@@ -169,6 +176,19 @@ class GlobalReports {
     }
     // True when the report's turn comes after that of `after` in the run's fixed order.
     static bool PlannedAfter(int reportId, int after);
+    // Of the planned ids, the one whose turn comes first; 0 when none is planned.
+    int FirstPlanned(std::initializer_list<int> reportIds) const;
+
+    // Work a generator may start before the referrer reports are computed and written, before
+    // the stores are open: its session views taken and the reports computed ahead that read only
+    // those views, the hits and the goal clones, which the referrer reports do not change.
+    // StartEarly runs each once (after SetPlannedReports and SetEntryTable).
+    using EarlyStart = std::function<void(GlobalReports&)>;
+    void AddEarlyStart(EarlyStart start) { earlyStarts_.push_back(std::move(start)); }
+    void StartEarly();
+    // Ends the work started ahead of its turn when the run stops before its reports were taken:
+    // the trails are marked built and the generators' state goes now, each worker joined.
+    void StopAheadWork();
 
     // Set on the run's thread once report 6 built the click trails, or once it will not (the
     // turn of a report after it, the end of the run). Computations ahead of their turn wait
@@ -227,6 +247,7 @@ class GlobalReports {
     std::int32_t aolEstimate_ = 0;
     std::map<int, GeneratorFunction> generators_;
     std::map<int, const GlobalReportsDefinition*> planned_;
+    std::vector<EarlyStart> earlyStarts_;
     PageHistoryWriter pagesInbounds_, pagesOutbounds_;
     PageDurationTable pageDurations_;
     std::int32_t passBase_ = -1;

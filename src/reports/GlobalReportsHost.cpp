@@ -1,11 +1,15 @@
 #include "reports/GlobalReportsHost.h"
 
+#include <future>
+#include <system_error>
+
 #include "reports/BrowserNumbering.h"
 #include "reports/ClickPathPaidSessions.h"
 #include "reports/PaidClickVisits.h"
 
 #include "config/GlobalReportsDefinition.h"
 #include "platform/Messages.h"
+#include "reports/AheadTasks.h"
 #include "reports/PageReportsRun.h"
 #include "reports/VisitorReportsRun.h"
 #include "scan/ScanTables.h"
@@ -42,7 +46,79 @@ ReportRunSetup SetupFromRunValues(const ReportRunValues& v) {
 GlobalReportsHost::GlobalReportsHost(ReferrerAnalysisHost* referrers, RunFactory makeRun)
     : referrers_(referrers), makeRun_(std::move(makeRun)) {}
 
-GlobalReportsHost::~GlobalReportsHost() = default;
+GlobalReportsHost::~GlobalReportsHost() { DropRun(); }
+
+void GlobalReportsHost::JoinEarlyStart() {
+    if (earlyStart_.joinable()) earlyStart_.join();
+    if (earlyRoot_) WaitForSessionReaders(earlyRoot_); // done by now: only its mark goes
+    earlyRoot_ = nullptr;
+    if (!earlyStartFailed_) return;
+    earlyStartFailed_ = false;
+    DropRun(); // not enough memory for the views: the run starts at its turn
+}
+
+void GlobalReportsHost::DropRun() {
+    JoinEarlyStart();
+    if (run_ && startedAhead_) run_->StopAheadWork();
+    run_.reset();
+    startedAhead_ = false;
+}
+
+std::unique_ptr<GlobalReports> GlobalReportsHost::MakeRun(ReportRunSetup setup) const {
+    if (makeRun_) return makeRun_(std::move(setup));
+    // Without a factory every standard generator built so far runs on the pass.
+    auto run = std::make_unique<GlobalReports>(std::move(setup));
+    InstallVisitorReports(*run);
+    InstallPageReports(*run);
+    return run;
+}
+
+void GlobalReportsHost::StartReportsAhead(const ReportRunValues& values,
+                                          const std::vector<PlannedReport>& reports, EntryPage& root) {
+    DropRun(); // a pass that was cancelled leaves its run here: its stores close now
+    // The views keep each session's filter verdict; the referrer reports evaluate the filters
+    // too, so with filters the run starts at its turn.
+    if (values.filters && !values.filters->empty()) return;
+    try {
+        ReportRunSetup setup = SetupFromRunValues(values);
+        setup.storesMadeLater = true; // the referrer reports write the result store first
+        run_ = MakeRun(std::move(setup));
+    } catch (const std::exception&) {
+        run_.reset(); // BeginReports builds it again and tells why it cannot
+        return;
+    }
+    if (!run_) return;
+    if (ReportThreadsFor(run_->Setup().reportThreads) < 2) {
+        run_.reset(); // one thread: every report at its turn
+        return;
+    }
+    startedAhead_ = true;
+    std::map<int, const GlobalReportsDefinition*> planned;
+    for (const PlannedReport& r : reports)
+        if (r.definition) planned[r.reportId] = r.definition;
+    run_->SetPlannedReports(std::move(planned));
+    run_->SetEntryTable(&root);
+    // The views are taken beside the referrer statistics, which do not read the sessions; the
+    // referrer reports wait for them before they read the sessions.
+    auto done = std::make_shared<std::promise<void>>();
+    AddSessionReader(&root, done->get_future().share());
+    earlyRoot_ = &root;
+    GlobalReports* run = run_.get();
+    const auto start = [this, run, done] {
+        try {
+            run->StartEarly();
+        } catch (...) {
+            earlyStartFailed_ = true;
+        }
+        done->set_value();
+    };
+    try {
+        earlyStart_ = std::thread(start);
+    } catch (const std::system_error&) {
+        start(); // no thread to be had: at once
+        JoinEarlyStart();
+    }
+}
 
 void GlobalReportsHost::SetupReferrerReports(const std::vector<ReferrerReportTask>& tasks, EntryPage& root,
                                              const std::filesystem::path& clickPathStore) {
@@ -95,26 +171,25 @@ void GlobalReportsHost::InstallPaidClickSteps(const ReportRunValues& values) {
     });
 }
 
+void GlobalReportsHost::StopReportsAhead() { DropRun(); }
+
 bool GlobalReportsHost::BeginReports(const ReportRunValues& values) {
-    run_.reset(); // a pass that was cancelled leaves its run here: its stores close now
+    JoinEarlyStart();
+    const bool ahead = run_ && startedAhead_;
+    if (!ahead) DropRun(); // a pass that was cancelled leaves its run here: its stores close now
     sessionNumberBase_ = values.sessionNumberBase;
     try {
-        ReportRunSetup setup = SetupFromRunValues(values);
-        if (makeRun_) {
-            run_ = makeRun_(std::move(setup));
-        } else {
-            // Without a factory every standard generator built so far runs on the pass.
-            run_ = std::make_unique<GlobalReports>(std::move(setup));
-            InstallVisitorReports(*run_);
-            InstallPageReports(*run_);
-        }
+        if (ahead)
+            run_->CreateStores();
+        else
+            run_ = MakeRun(SetupFromRunValues(values));
     } catch (const std::exception& e) {
         ShowMessage(e.what());
-        run_.reset();
+        DropRun();
         return false;
     }
     if (!run_ || !run_->OpenStores()) {
-        run_.reset();
+        DropRun();
         numberByKeyRoot_ = nullptr;
         return false;
     }
@@ -230,6 +305,7 @@ void GlobalReportsHost::WriteUnclosedSessions(std::int32_t last, std::int32_t wi
 }
 void GlobalReportsHost::CloseReports() {
     SyncSessionBase();
+    startedAhead_ = false; // every report started ahead was taken at its turn
     run_.reset();
 }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "reports/GlobalReports.h"
 #include "scan/ReportRunHost.h"
@@ -31,6 +32,12 @@ class GlobalReportsHost : public ReportRunHost {
     void SetUserManager(AuthUsersManager& users) override;
     void FinishScan(JobHost& progress) override;
 
+    // With more than one report thread and no global filters, builds the run now and has its
+    // generators take their views and start the reports that read only views, hits and goal
+    // clones; BeginReports then makes and opens the stores of that run.
+    void StartReportsAhead(const ReportRunValues& values, const std::vector<PlannedReport>& reports,
+                           EntryPage& root) override;
+    void StopReportsAhead() override;
     bool BeginReports(const ReportRunValues& values) override;
     void PlanReports(const std::vector<PlannedReport>& reports) override;
     void NumberSessionsByKey(const std::filesystem::path& clickPathStore, std::int32_t first,
@@ -48,6 +55,13 @@ class GlobalReportsHost : public ReportRunHost {
 
   private:
     void SyncSessionBase();
+    // The run built by the factory (or with every generator of this folder) for the setup.
+    std::unique_ptr<GlobalReports> MakeRun(ReportRunSetup setup) const;
+    // Ends a run that did not come to CloseReports: work started ahead of its turn is stopped
+    // and joined before the run goes.
+    void DropRun();
+    // Waits for the thread that starts the run's early work; a start that failed ends the run.
+    void JoinEarlyStart();
     // The pay-per-click steps of the pass: browser-text numbering (asked for before the run
     // exists, so it runs when the run begins) and the paid-visit collection of report 39.
     void InstallPaidClickSteps(const ReportRunValues& values);
@@ -56,6 +70,10 @@ class GlobalReportsHost : public ReportRunHost {
     EntryPage* numberByKeyRoot_ = nullptr;
     RunFactory makeRun_;
     std::unique_ptr<GlobalReports> run_;
+    bool startedAhead_ = false; // run_ was built by StartReportsAhead
+    std::thread earlyStart_;    // takes the views and starts the reports ahead
+    const EntryPage* earlyRoot_ = nullptr;
+    bool earlyStartFailed_ = false;
     std::int32_t* sessionNumberBase_ = nullptr;
 };
 

@@ -244,6 +244,15 @@ void ReleaseOutput(ReportOutput& out) {
     ReleaseLater([held]() mutable { held.reset(); });
 }
 
+void TakeViews(GlobalReports& run, PageReportsState& state) {
+    if (state.viewsTaken) return;
+    EntryPage* entries = run.EntryTable();
+    state.views = ViewsOfEntries(entries, run.Setup().filters, run.Setup().zones);
+    state.sessions = ItemViewsOfEntries(entries, state.views.sessions);
+    state.viewsTaken = true;
+    TakeInputs(run, state);
+}
+
 void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
                    const GlobalReportsDefinition& d) {
     const ReportRunSetup& setup = run.Setup();
@@ -272,12 +281,7 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
         return;
     }
 
-    if (!state.viewsTaken) {
-        state.views = ViewsOfEntries(entries, setup.filters, setup.zones);
-        state.sessions = ItemViewsOfEntries(entries, state.views.sessions);
-        state.viewsTaken = true;
-        TakeInputs(run, state);
-    }
+    TakeViews(run, state);
     const ResultTable table = CreateTable(run, reportId, d);
     const ItemReportInputs& in = state.in;
     ReportOutput out;
@@ -362,6 +366,14 @@ void InstallPageReports(GlobalReports& run, PageReportsContext context) {
             RunPageReport(r, *state, id, d);
         });
     }
+    // The views and the item reports ahead as the first page report to start them would at its
+    // turn; report 37 then tallies its requests while the referrer reports are computed.
+    run.AddEarlyStart([state](GlobalReports& r) {
+        const int first = r.FirstPlanned({6, 7, 37, 40});
+        if (first == 0 || ReportThreadsFor(r.Setup().reportThreads) < 2) return;
+        TakeViews(r, *state);
+        StartAhead(r, *state, first);
+    });
     // The outbound file follows the inbound one and is complete by then (the click path came
     // before): with threads it is written beside the inbound one.
     run.SetPageHistoryWriters(

@@ -93,24 +93,30 @@ void StartAhead(GlobalReports& run, VisitorReportsState& state, int after) {
     state.ahead->Start(std::min(count, 1));
 }
 
+void TakeViews(GlobalReports& run, VisitorReportsState& state) {
+    if (state.viewsTaken) return;
+    const ReportRunSetup& setup = run.Setup();
+    EntryPage* entries = run.EntryTable();
+    state.views = ViewsOfEntries(entries, setup.filters, setup.zones);
+    state.w3cLog = setup.w3cLog;
+    if (entries) {
+        for (std::int32_t i = 0; i <= entries->GetLastEntryIndex() && !state.w3cLog; ++i)
+            if (const ClickPathSession* s = entries->GetEntryAt(i)->GetSession(); s && s->w3cLog)
+                state.w3cLog = true;
+    }
+    state.in = RunInputsOf(run, state.views.sessions);
+    state.viewsTaken = true;
+}
+
+constexpr std::initializer_list<int> kVisitorReports = {3, 4, 5, 8, 10, 34, 36, 43};
+
 } // namespace
 
 void RunVisitorReport(GlobalReports& run, VisitorReportsState& state, int reportId,
                       const GlobalReportsDefinition& definition) {
     const ReportRunSetup& setup = run.Setup();
-    EntryPage* entries = run.EntryTable();
     if (setup.progress) setup.progress->SetProgressText("Generating Report:" + definition.title);
-    if (!state.viewsTaken) {
-        state.views = ViewsOfEntries(entries, setup.filters, setup.zones);
-        state.w3cLog = setup.w3cLog;
-        if (entries) {
-            for (std::int32_t i = 0; i <= entries->GetLastEntryIndex() && !state.w3cLog; ++i)
-                if (const ClickPathSession* s = entries->GetEntryAt(i)->GetSession(); s && s->w3cLog)
-                    state.w3cLog = true;
-        }
-        state.in = RunInputsOf(run, state.views.sessions);
-        state.viewsTaken = true;
-    }
+    TakeViews(run, state);
     StartAhead(run, state, reportId);
     ResultTable table;
     if (!CreateResultTable(run.ResultStore(), run.ResultStorePath(), reportId, definition.columns, table,
@@ -128,11 +134,18 @@ void RunVisitorReport(GlobalReports& run, VisitorReportsState& state, int report
 
 void InstallVisitorReports(GlobalReports& run) {
     auto state = std::make_shared<VisitorReportsState>();
-    for (int id : {3, 4, 5, 8, 10, 34, 36, 43}) {
+    for (int id : kVisitorReports) {
         run.SetGenerator(id, [state, id](GlobalReports& r, const GlobalReportsDefinition& d) {
             RunVisitorReport(r, *state, id, d);
         });
     }
+    // The views and the reports ahead as the first visitor report would start them at its turn.
+    run.AddEarlyStart([state](GlobalReports& r) {
+        const int first = r.FirstPlanned(kVisitorReports);
+        if (first == 0 || ReportThreadsFor(r.Setup().reportThreads) < 2) return;
+        TakeViews(r, *state);
+        StartAhead(r, *state, first);
+    });
 }
 
 } // namespace quarn

@@ -684,7 +684,6 @@ class LogScan {
         // The per-hit analysis also raises the flag when it met paid clicks.
         values_.paidClickFlag = values_.paidClickFlag || sessions_.paidClickFlag;
         reports_.SetUserManager(*users_);
-        reports_.FinishScan(host_);
 
         ReportRunPlan plan;
         ReportRunValues& run = plan.values;
@@ -733,7 +732,9 @@ class LogScan {
         else if (visitors_->HitFilters().LastKeptTime() != -1)
             plan.dateRange = std::make_pair(visitors_->HitFilters().FirstKeptTime(),
                                             visitors_->HitFilters().LastKeptTime());
-        RunReportSteps(reports_, plan, *root_);
+        // The referrer reports are written first; the standard steps may start what reads
+        // nothing of theirs beside them.
+        RunReportSteps(reports_, plan, *root_, [this] { reports_.FinishScan(host_); });
     }
 
     void EndOfScan() {

@@ -123,6 +123,14 @@ class ReportStepsHost {
     // before BeginReports, which runs it once the run exists.
     virtual void NumberSessionsByKey(const std::filesystem::path& clickPathStore, std::int32_t first,
                                      std::int32_t last, EntryPage& root) {}
+    // Before the referrer reports of the pass (FinishScan), when the run is asked to start
+    // beside them: the gated generators the run will call, so that the host may start the work
+    // that reads nothing those reports change. NumberSessionsByKey and BeginReports follow.
+    virtual void StartReportsAhead(const ReportRunValues& values, const std::vector<PlannedReport>& reports,
+                                   EntryPage& root) {}
+    // The run ends by an error before its last step: work started ahead of its turn stops
+    // before the sessions it reads go.
+    virtual void StopReportsAhead() {}
     // After BeginReports: the gated generators the run will call, in their order, so that the
     // host may compute some ahead of their turn.
     virtual void PlanReports(const std::vector<PlannedReport>& reports) {}

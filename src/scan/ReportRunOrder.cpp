@@ -33,28 +33,14 @@ static constexpr Step kSteps[] = {
     {ReportGenerator::GenerateReport40, 40, false},
 };
 
-} // namespace
-
-int ReportStepPosition(int reportId) {
-    for (std::size_t i = 0; i < std::size(kSteps); ++i)
-        if (kSteps[i].reportId == reportId) return static_cast<int>(i);
-    return -1;
-}
-
-bool RunReportSteps(ReportStepsHost& host, const ReportRunPlan& plan, EntryPage& root) {
+// The steps after the referrer reports, in their order; false when BeginReports refused.
+bool RunPlannedSteps(ReportStepsHost& host, const ReportRunPlan& plan,
+                     const std::vector<PlannedReport>& planned, EntryPage& root) {
     const auto definition = [&plan](int id) { return plan.definitions ? plan.definitions(id) : nullptr; };
     if (plan.paidClicks)
         host.NumberSessionsByKey(plan.clickPathStore, plan.values.firstRecordTime, plan.values.lastRecordTime,
                                  root);
     if (!host.BeginReports(plan.values)) return false;
-
-    std::vector<PlannedReport> planned;
-    for (const Step& step : kSteps) {
-        const GlobalReportsDefinition* def = definition(step.reportId);
-        if (!step.always && (!def || def->IsOff())) continue;
-        if (step.generator == ReportGenerator::GenerateReport40 && !plan.internalSearchHasLocation) continue;
-        planned.push_back({step.generator, step.reportId, def});
-    }
     host.PlanReports(planned);
     for (const PlannedReport& step : planned)
         host.Generate(step.generator, step.definition, root);
@@ -75,6 +61,34 @@ bool RunReportSteps(ReportStepsHost& host, const ReportRunPlan& plan, EntryPage&
         host.Generate(ReportGenerator::GenerateUniqueVisitors, def, root);
     if (plan.dateRange) host.UpdateDateRanges(plan.dateRange->first, plan.dateRange->second);
     return true;
+}
+
+} // namespace
+
+int ReportStepPosition(int reportId) {
+    for (std::size_t i = 0; i < std::size(kSteps); ++i)
+        if (kSteps[i].reportId == reportId) return static_cast<int>(i);
+    return -1;
+}
+
+bool RunReportSteps(ReportStepsHost& host, const ReportRunPlan& plan, EntryPage& root,
+                    const std::function<void()>& referrerReports) {
+    const auto definition = [&plan](int id) { return plan.definitions ? plan.definitions(id) : nullptr; };
+    std::vector<PlannedReport> planned;
+    for (const Step& step : kSteps) {
+        const GlobalReportsDefinition* def = definition(step.reportId);
+        if (!step.always && (!def || def->IsOff())) continue;
+        if (step.generator == ReportGenerator::GenerateReport40 && !plan.internalSearchHasLocation) continue;
+        planned.push_back({step.generator, step.reportId, def});
+    }
+    if (referrerReports) host.StartReportsAhead(plan.values, planned, root);
+    try {
+        if (referrerReports) referrerReports();
+        return RunPlannedSteps(host, plan, planned, root);
+    } catch (...) {
+        host.StopReportsAhead();
+        throw;
+    }
 }
 
 } // namespace quarn

@@ -31,7 +31,10 @@ struct ReportRunPlan {
 // internal-search report only with a search location), the click path or the lookup tables and
 // returning users, the visitor kinds, the cookies, the page history, the unique visitors and the
 // date range. False when BeginReports refused (no generator ran). The caller closes the run.
-bool RunReportSteps(ReportStepsHost& host, const ReportRunPlan& plan, EntryPage& root);
+// referrerReports, when given, computes and writes the referrer reports (FinishScan): it runs
+// after StartReportsAhead, before the first step, so that their store writes still come first.
+bool RunReportSteps(ReportStepsHost& host, const ReportRunPlan& plan, EntryPage& root,
+                    const std::function<void()>& referrerReports = {});
 
 // The place of a gated report among the generators RunReportSteps calls in turn; -1 for an id
 // that is not one of them.

@@ -1,5 +1,7 @@
 #include "util/FileTypeClassifier.h"
 
+#include <algorithm>
+
 #include "platform/AsciiText.h"
 #include "util/UrlFunctions.h"
 
@@ -20,19 +22,48 @@ std::string_view LongExtensionCut(std::string_view e, std::string_view stops) {
 
 } // namespace
 
+FileTypeClassifier::PackedKey FileTypeClassifier::Pack(std::string_view ext) {
+    // Up to five bytes and the length above them, so that every short text has its own key.
+    PackedKey key = static_cast<PackedKey>(ext.size()) << 40;
+    for (std::size_t i = 0; i < ext.size(); ++i)
+        key |= static_cast<PackedKey>(static_cast<unsigned char>(ext[i])) << (8 * i);
+    return key;
+}
+
+void FileTypeClassifier::Index(std::string_view ext, std::uint8_t bit) {
+    if (ext.size() > kMaxLookedUpExtension) return; // never looked up
+    const PackedKey key = Pack(ext);
+    auto at = std::lower_bound(shortKinds_.begin(), shortKinds_.end(), key,
+                               [](const auto& entry, PackedKey k) { return entry.first < k; });
+    if (at == shortKinds_.end() || at->first != key) at = shortKinds_.insert(at, {key, 0});
+    at->second |= bit;
+}
+
+std::uint8_t FileTypeClassifier::KindsOf(std::string_view ext) const {
+    const PackedKey key = Pack(ext);
+    const auto at = std::lower_bound(shortKinds_.begin(), shortKinds_.end(), key,
+                                     [](const auto& entry, PackedKey k) { return entry.first < k; });
+    return at != shortKinds_.end() && at->first == key ? at->second : 0;
+}
+
 void FileTypeClassifier::AddFileType(std::string_view ext, std::string_view kind) {
-    if (kind == "PAGE")
+    if (kind == "PAGE") {
         pages_.emplace(ext);
-    else if (kind == "RESOURCE")
+        Index(ext, kPageBit);
+    } else if (kind == "RESOURCE") {
         resources_.emplace(ext);
-    else if (kind == "FILE")
+        Index(ext, kResourceBit);
+    } else if (kind == "FILE") {
         files_.emplace(ext);
+        Index(ext, kFileBit);
+    }
 }
 
 void FileTypeClassifier::Clear() {
     resources_.clear();
     pages_.clear();
     files_.clear();
+    shortKinds_.clear();
 }
 
 const std::string& FileTypeClassifier::GetUrlExtension(std::string_view url, bool& isResource, bool& isPage,
@@ -70,11 +101,12 @@ const std::string& FileTypeClassifier::GetUrlExtension(std::string_view url, boo
             return work;
         }
         if (work.size() <= kMaxLookedUpExtension) {
-            if (resources_.find(work) != resources_.end())
+            const std::uint8_t kinds = KindsOf(work);
+            if (kinds & kResourceBit)
                 isResource = true;
-            else if (!isResource && pages_.find(work) != pages_.end())
+            else if (!isResource && (kinds & kPageBit))
                 isPage = true;
-            else if (!isResource && !isPage && files_.find(work) != files_.end())
+            else if (!isResource && !isPage && (kinds & kFileBit))
                 isFile = true;
         }
         if (isResource || isPage || isFile) return work;
@@ -102,10 +134,10 @@ void FileTypeClassifier::ClassifyUrl(std::string_view url, bool& isResource, boo
         if (e.size() <= kMaxLookedUpExtension) {
             for (std::size_t i = 0; i < e.size(); ++i)
                 lower[i] = AsciiLower(e[i]);
-            const std::string_view key(lower, e.size());
-            if (resources_.find(key) != resources_.end()) isResource = true;
-            if (pages_.find(key) != pages_.end()) isPage = true;
-            if (files_.find(key) != files_.end()) isFile = true;
+            const std::uint8_t kinds = KindsOf(std::string_view(lower, e.size()));
+            if (kinds & kResourceBit) isResource = true;
+            if (kinds & kPageBit) isPage = true;
+            if (kinds & kFileBit) isFile = true;
         }
         if (isResource || isPage || isFile) return;
         if (d <= 1) return;

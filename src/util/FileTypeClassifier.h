@@ -2,6 +2,7 @@
 // kind, and the common-word list that decides which search-phrase words are significant.
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
@@ -33,9 +34,18 @@ class FileTypeClassifier {
     const ExtensionSet& FileExtensions() const { return files_; }
 
   private:
+    // Which sets hold an extension short enough to be looked up, by its packed bytes: one search
+    // of a small sorted vector per dot instead of up to three searches of string trees.
+    enum KindBit : std::uint8_t { kResourceBit = 1, kPageBit = 2, kFileBit = 4 };
+    using PackedKey = std::uint64_t;
+    static PackedKey Pack(std::string_view ext);
+    std::uint8_t KindsOf(std::string_view ext) const;
+    void Index(std::string_view ext, std::uint8_t bit);
+
     ExtensionSet resources_;
     ExtensionSet pages_;
     ExtensionSet files_;
+    std::vector<std::pair<PackedKey, std::uint8_t>> shortKinds_; // sorted by key
 };
 
 // The one classifier of the process.

@@ -264,13 +264,24 @@ int RemoveEscapedLineBreak(std::string& caption) {
 }
 
 void MakeUpper(std::string& text) { MakeUpperAscii(text); }
-void MakeLower(std::string& text) { MakeLowerAscii(text); }
+namespace {
+// Lower-cases text[0, end) from its first capital letter on. The scan lower-cases every hit's
+// URL and referrer, which nearly always hold none: they are then only read, and their memory,
+// which the parsing thread wrote last, is not claimed for writing.
+void LowerFromFirstCapital(std::string& text, std::size_t end) {
+    const char* p = text.data();
+    std::size_t i = 0;
+    while (i < end && !(p[i] >= 'A' && p[i] <= 'Z'))
+        ++i;
+    for (char* w = text.data(); i < end; ++i)
+        w[i] = AsciiLower(w[i]);
+}
+} // namespace
+
+void MakeLower(std::string& text) { LowerFromFirstCapital(text, text.size()); }
 
 void MakeLowerBeforeQuery(std::string& url) {
-    for (char& c : url) {
-        if (c == '?') break;
-        c = AsciiLower(c);
-    }
+    LowerFromFirstCapital(url, std::min(url.find('?'), url.size()));
 }
 
 std::vector<std::string> SortLabelsByValue(const std::map<std::string, std::int32_t>& counts) {

@@ -169,6 +169,8 @@ struct ReportRunOptions {
     std::function<std::unique_ptr<GlobalReports>(const ReportRunSetup&)> make;
     // Looks at the run object before it closes.
     std::function<void(GlobalReports&)> inspect;
+    // Stands for the referrer reports, which the run may start beside (empty: none).
+    std::function<void()> referrerReports;
 };
 
 // The report run of a pass over root in the scan's own order and through its own host, as a
@@ -176,12 +178,14 @@ struct ReportRunOptions {
 inline void RunReports(const ReportRunSetup& setup, EntryPage& root, const DefinitionLookup& definitions,
                        const ReportRunOptions& options = {}) {
     GlobalReports* current = nullptr;
-    GlobalReportsHost host(nullptr, [&](ReportRunSetup) {
+    GlobalReportsHost host(nullptr, [&](ReportRunSetup given) {
         std::unique_ptr<GlobalReports> run;
         if (options.make) {
             run = options.make(setup);
         } else {
-            run = std::make_unique<GlobalReports>(setup);
+            ReportRunSetup own = setup;
+            own.storesMadeLater = given.storesMadeLater;
+            run = std::make_unique<GlobalReports>(own);
             InstallVisitorReports(*run);
             InstallPageReports(*run);
         }
@@ -203,7 +207,7 @@ inline void RunReports(const ReportRunSetup& setup, EntryPage& root, const Defin
     const std::int32_t last = setup.lastRecordTime >= 0 ? setup.lastRecordTime : setup.firstRecordTime;
     plan.historyDay = last - last % 86400;
     plan.dateRange = std::make_pair(setup.firstRecordTime, setup.lastRecordTime);
-    if (!RunReportSteps(host, plan, root)) return;
+    if (!RunReportSteps(host, plan, root, options.referrerReports)) return;
     if (options.cumulative && options.lastPass)
         host.WriteUnclosedSessions(setup.lastRecordTime, options.sessionTimeout);
     if (options.inspect && current) options.inspect(*current);

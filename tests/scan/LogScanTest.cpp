@@ -148,6 +148,20 @@ TEST_F(LogScanTest, ReportRunOrderAndItsGates) {
                               G::BuildReturningUsers, G::ReportVisitorKinds, G::GenerateUniqueVisitors}));
 }
 
+TEST_F(LogScanTest, TheReferrerReportsComeBetweenTheStartAheadAndTheFirstStep) {
+    doc.AddLog(Log("a.log", {NcsaLine("10.0.0.1", 0, "/index.html")}));
+    for (int id : {3, 6, 37})
+        doc.definitions[id].ID = id;
+    Pass();
+    EXPECT_EQ(reports.calls, (std::vector<std::string>{"start ahead", "referrer reports", "begin"}));
+    using G = ReportGenerator;
+    const std::vector<G> gated = {G::GenerateReport3, G::ReportHourlyActivity, G::GenerateReport6,
+                                  G::GenerateReport37};
+    EXPECT_EQ(reports.plannedAhead, gated);
+    ASSERT_GE(reports.generators.size(), gated.size());
+    EXPECT_EQ(std::vector<G>(reports.generators.begin(), reports.generators.begin() + 4), gated);
+}
+
 TEST_F(LogScanTest, HitLevelFiltersDropRecordsBeforeAnyVisitorIsMade) {
     doc.AddLog(Log("a.log", {NcsaLine("10.0.0.1", 0, "/shop/a.html"), NcsaLine("10.0.0.2", 5, "/blog/b.html"),
                              NcsaLine("10.0.0.3", 9, "/shop/c.html", "-", "", "x", "-", 404)}));

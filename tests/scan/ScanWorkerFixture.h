@@ -194,9 +194,22 @@ class RecordingReports : public ReportRunHost {
         }
     }
     void AnalyseReferrer(const ReferrerCall& call) override { ++referrerCalls; }
+    void StartReportsAhead(const ReportRunValues&, const std::vector<PlannedReport>& reports,
+                           EntryPage&) override {
+        calls.push_back("start ahead");
+        for (const PlannedReport& r : reports)
+            plannedAhead.push_back(r.generator);
+    }
+    void FinishScan(JobHost&) override { calls.push_back("referrer reports"); }
+    bool BeginReports(const ReportRunValues&) override {
+        calls.push_back("begin");
+        return true;
+    }
     void CloseReports() override { closed = true; }
 
     std::vector<ReportGenerator> generators;
+    std::vector<ReportGenerator> plannedAhead;
+    std::vector<std::string> calls; // the run's phases in their order
     std::vector<SessionView> sessions;
     std::function<void(ClickPathSession&)> onSession;
     AuthUsersManager::UserMap scanUsers;

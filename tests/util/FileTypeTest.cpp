@@ -107,6 +107,38 @@ TEST(FileTypeClassifier, SetsAndClear) {
     EXPECT_EQ(static_cast<int>(HitKind::Resource), 3);
 }
 
+// The look-up goes by the extension's bytes and length: five characters are looked up, six never
+// are, and after Clear nothing is found until a kind is added again.
+TEST(FileTypeClassifier, ExtensionLengthsAndClearInLookUps) {
+    FileTypeClassifier c;
+    c.AddFileType("shtml", "PAGE");
+    c.AddFileType("torrnt", "FILE"); // six characters: kept in its set, never looked up
+    c.AddFileType("g", "RESOURCE");
+    c.AddFileType("gi", "FILE");
+    struct Case {
+        const char* url;
+        Flags flags;
+    } cases[] = {
+        {"a.shtml", kPage}, {"a.SHTML", kPage}, {"a.shtm", kNone}, {"a.torrnt", kNone},
+        {"a.g", kResource}, {"a.gi", kFile},    {"a.gif", kNone},
+    };
+    for (const Case& k : cases) {
+        Flags f;
+        c.GetUrlExtension(k.url, f.resource, f.page, f.file);
+        EXPECT_TRUE(f == k.flags) << k.url << " r" << f.resource << " p" << f.page << " f" << f.file;
+        Flags g;
+        c.ClassifyUrl(k.url, g.resource, g.page, g.file);
+        EXPECT_TRUE(g == k.flags) << k.url << " r" << g.resource << " p" << g.page << " f" << g.file;
+    }
+    c.Clear();
+    Flags f;
+    c.GetUrlExtension("a.shtml", f.resource, f.page, f.file);
+    EXPECT_TRUE(f == kNone);
+    c.AddFileType("shtml", "FILE");
+    c.GetUrlExtension("a.shtml", f.resource, f.page, f.file);
+    EXPECT_TRUE(f == kFile);
+}
+
 TEST(FileTypeClassifier, EachThreadKeepsItsOwnExtension) {
     const FileTypeClassifier c = MakeClassifier();
     std::vector<std::thread> threads;

@@ -226,6 +226,33 @@ TEST(UrlFunctions, QuotesBlanksAndCase) {
     EXPECT_EQ(s, "/a/b.html?Q=X");
 }
 
+// Lower-casing starts at the first capital letter: what lies before it, and texts without one,
+// stay as they are; the query part keeps its case.
+TEST(UrlFunctions, LowerCasingFromTheFirstCapital) {
+    struct Case {
+        const char* text;
+        const char* lower;
+        const char* lowerBeforeQuery;
+    } cases[] = {
+        {"", "", ""},
+        {"/plain/page.html", "/plain/page.html", "/plain/page.html"},
+        {"/last/letteR", "/last/letter", "/last/letter"},
+        {"Z", "z", "z"},
+        {"/a?B", "/a?b", "/a?B"},
+        {"?ABC", "?abc", "?ABC"},
+        {"/x\xC9Y/z?Q", "/x\xC9y/z?q", "/x\xC9y/z?Q"},
+        {"/@[`{AZ", "/@[`{az", "/@[`{az"},
+    };
+    for (const Case& k : cases) {
+        std::string s = k.text;
+        MakeLower(s);
+        EXPECT_EQ(s, k.lower) << k.text;
+        s = k.text;
+        MakeLowerBeforeQuery(s);
+        EXPECT_EQ(s, k.lowerBeforeQuery) << k.text;
+    }
+}
+
 TEST(UrlFunctions, EscapedLineBreaks) {
     struct Case {
         const char* caption;

@@ -76,19 +76,34 @@ struct AheadBlock {
     bool stopped = false; // the shadow stopped after the last record and waits for the main reader
 };
 
+// A hint the optimiser must keep: GCC drops loops of __builtin_prefetch alone as having no effect
+// (it may take such loops as finite and empty), which left the scan waiting for every line.
+inline void PrefetchLine(const void* p) {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#else
+    __builtin_prefetch(p);
+#endif
+}
+
 // The records were written on another core: their lines are asked for while the scan still works
 // on the ones before, the texts of the next record and the fields of the one after it.
 void Prefetch(const AheadBlock& b, std::size_t next) {
     if (next < b.count) {
         const LogHit& h = b.records[next].hit;
-        for (const std::string* t : {&h.lineText, &h.url, &h.referrer, &h.userAgent, &h.cookie})
+        for (const std::string* t : {&h.url, &h.referrer, &h.userAgent})
             for (std::size_t at = 0; at < t->size(); at += 64)
-                __builtin_prefetch(t->data() + at);
+                PrefetchLine(t->data() + at);
+        // Short texts too: a buffer that once held a long one stays on the heap as it goes round
+        // the blocks (the record's own line when the text is held inside it).
+        for (const std::string* t :
+             {&h.clientAddress, &h.identityCookie, &h.sessionCookie, &h.userName, &h.status})
+            PrefetchLine(t->data());
     }
     if (next + 1 < b.count) {
         const char* p = reinterpret_cast<const char*>(&b.records[next + 1]);
         for (std::size_t at = 0; at < sizeof(AheadRecord); at += 64)
-            __builtin_prefetch(p + at);
+            PrefetchLine(p + at);
     }
 }
 
