@@ -1,7 +1,10 @@
 #include "reports/AheadTasks.h"
 
 #include <algorithm>
+#include <exception>
+#include <future>
 #include <mutex>
+#include <system_error>
 #include <utility>
 
 namespace quarn {
@@ -48,6 +51,50 @@ int ReportThreadsFor(int requested) {
     if (requested > 0) return requested;
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(cores, 1, 4);
+}
+
+std::vector<std::size_t> StretchEnds(const std::vector<std::size_t>& weights, int stretches) {
+    std::size_t total = 0;
+    for (const std::size_t w : weights)
+        total += w;
+    const std::size_t count = std::max<std::size_t>(
+        1, std::min<std::size_t>(static_cast<std::size_t>(std::max(stretches, 1)), weights.size()));
+    // Stretch k ends where the weights before it reach k / count of all.
+    std::vector<std::size_t> ends;
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < weights.size() && ends.size() + 1 < count; ++i) {
+        seen += weights[i];
+        if (seen * count >= total * (ends.size() + 1)) ends.push_back(i + 1);
+    }
+    ends.push_back(weights.size());
+    return ends;
+}
+
+void RunStretches(const std::vector<std::size_t>& ends,
+                  const std::function<void(std::size_t k, std::size_t begin, std::size_t end)>& work) {
+    const auto run = [&](std::size_t k) { work(k, k == 0 ? 0 : ends[k - 1], ends[k]); };
+    std::vector<std::future<void>> others;
+    std::exception_ptr failure;
+    try {
+        for (std::size_t k = 1; k < ends.size(); ++k) {
+            try {
+                others.push_back(std::async(std::launch::async, run, k));
+            } catch (const std::system_error&) {
+                others.push_back(std::async(std::launch::deferred, run, k));
+            }
+        }
+        if (!ends.empty()) run(0);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (std::future<void>& f : others) {
+        try {
+            f.get();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 } // namespace quarn

@@ -21,6 +21,14 @@ namespace quarn {
 // turn on the run's thread; 0 (the default) takes the machine's cores, at most 4.
 int ReportThreadsFor(int requested);
 
+// Where each of up to `stretches` stretches of count items ends, cut so that the stretches
+// weigh about the same (weights[i] of item i); at least one stretch, the last ending at count.
+std::vector<std::size_t> StretchEnds(const std::vector<std::size_t>& weights, int stretches);
+// Runs work(k, begin, end) for each stretch k: the first on the caller's thread, the others on
+// threads of their own (on the caller's when no thread can be had). Returns once all are done;
+// the first error is thrown then.
+void RunStretches(const std::vector<std::size_t>& ends,
+                  const std::function<void(std::size_t k, std::size_t begin, std::size_t end)>& work);
 // Work on a thread of its own that reads the sessions of a pass (whose entry table is `root`)
 // while the run's thread does work that does not read them (the referrer statistics). Whatever
 // reads or changes those sessions next calls WaitForSessionReaders first.

@@ -72,7 +72,9 @@ void ClickPathPaidSession::CollectLandingVisits(PaidKind kind, LandingVisitMap& 
         session_.AddPaidHitLandings(table);
         break;
     }
-    for (auto& [page, entry] : table) {
+    while (!table.empty()) {
+        auto node = table.extract(table.begin());
+        LandingEntry& entry = node.mapped();
         LandingVisit v;
         v.time = entry.time;
         v.clientAddress = std::move(entry.clientAddress);
@@ -81,7 +83,7 @@ void ClickPathPaidSession::CollectLandingVisits(PaidKind kind, LandingVisitMap& 
         v.resourceCount = entry.requests;
         v.paidVisitCount = entry.items;
         v.resources = std::move(entry.resources);
-        out.emplace(page, std::move(v));
+        out.emplace(std::move(node.key()), std::move(v));
     }
 }
 

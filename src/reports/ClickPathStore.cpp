@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <system_error>
 
 #include "platform/Bytes.h"
@@ -162,32 +163,35 @@ std::int32_t NumberCookie(CookieManager& cookies, const ClickPathSession& s,
 
 } // namespace
 
-struct GlobalReports::TrailState {
-    std::int32_t nextKey = 1;
+namespace {
+
+// The detail rows and pages left of one stretch of sessions, written in session order.
+struct TrailState {
     std::int32_t session = 0;
     std::int32_t nextSubId = 1;
     std::int32_t firstKnown = -1;
     std::int32_t day = -1;
     bool fromCache = false;
+    int depth = 0;
+    // PRIMARY_KEY is set when the rows of all stretches are stored, in their order.
     std::vector<std::array<unsigned char, kDetailRecord>> rows;
     // Each page left (page, day, the page gone to), added to the outbound history at the end.
     std::vector<PageDayKey> outbounds;
 };
 
-void GlobalReports::WriteTrailDetails(TrailState& st, std::int32_t parent, const SessionTrail& trail,
-                                      std::int32_t first, std::int32_t nextPage, bool firstOfRootList) {
+void WriteTrailDetails(TrailState& st, std::int32_t parent, const SessionTrail& trail, std::int32_t first,
+                       std::int32_t nextPage, bool firstOfRootList) {
     struct Depth {
         int& d;
         explicit Depth(int& x) : d(++x) {}
         ~Depth() { --d; }
-    } depth(trailDepth_);
-    if (trailDepth_ > kMaxTrailDepth) return;
+    } depth(st.depth);
+    if (st.depth > kMaxTrailDepth) return;
     for (std::int32_t at = first; at >= 0; at = trail[at].nextSibling) {
         const TrailNode& n = trail[at];
         const bool last = n.nextSibling < 0;
         std::array<unsigned char, kDetailRecord> r{};
         const std::int32_t subId = st.nextSubId++;
-        le::PutI32(&r[0], st.nextKey++);
         le::PutI32(&r[4], st.session);
         le::PutI32(&r[8], subId);
         le::PutI32(&r[12], parent);
@@ -223,6 +227,76 @@ void GlobalReports::WriteTrailDetails(TrailState& st, std::int32_t parent, const
                               firstOfRootList && last && nextPage == -1);
     }
 }
+
+// A session whose click trail (or, for a spider without a landing referrer, whose page list) is
+// written, with what its trail tells its master row.
+struct WrittenTrail {
+    ClickPathSession* session = nullptr;
+    std::int32_t number = 0;
+    bool flat = false;
+    std::int32_t firstKnown = -1;
+    bool fromCache = false;
+};
+
+// The detail rows of one session; its trail goes once written (the click path reads it last).
+void WriteSessionTrail(TrailState& st, WrittenTrail& t) {
+    ClickPathSession& s = *t.session;
+    st.session = t.number;
+    st.nextSubId = 1;
+    st.firstKnown = -1;
+    st.fromCache = false;
+    st.day = DayOf(s.firstHitTime);
+    if (t.flat) {
+        for (const SessionPageHit& h : s.PageHits()) {
+            std::array<unsigned char, kDetailRecord> r{};
+            le::PutI32(&r[4], st.session);
+            le::PutI32(&r[8], st.nextSubId++);
+            le::PutI32(&r[12], -1);
+            le::PutI32(&r[16], h.pageId);
+            le::PutI32(&r[20], h.time);
+            if (st.firstKnown == -1) st.firstKnown = h.time;
+            le::PutI32(&r[24], h.leaveTime);
+            int ext = h.referrerClass == kExternalReferrer ? 1 : (h.time == -1 ? 2 : 0);
+            if (h.head) ext += 4;
+            le::PutI16(&r[28], static_cast<std::int16_t>(ext));
+            le::PutI16(&r[30], static_cast<std::int16_t>(h.status));
+            le::PutI32(&r[32], h.queryId);
+            le::PutI32(&r[36], -1);
+            st.rows.push_back(r);
+        }
+    } else {
+        WriteTrailDetails(st, -1, s.ClickTrail(), s.ClickTrail().FirstRoot(), -1, true);
+        s.ReleaseClickTrail();
+    }
+    t.firstKnown = st.firstKnown;
+    t.fromCache = st.fromCache;
+}
+
+// The detail rows of every session, in stretches of about equal page views on up to `threads`
+// threads (the trails are built already: writing them reads each session's own trail only).
+std::vector<TrailState> WriteSessionTrails(std::vector<WrittenTrail>& trails, int threads) {
+    std::vector<std::size_t> views;
+    views.reserve(trails.size());
+    for (const WrittenTrail& t : trails)
+        views.push_back(t.session->PageHits().size());
+    const std::vector<std::size_t> ends = StretchEnds(views, threads);
+    std::vector<TrailState> states(ends.size());
+    RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        TrailState& st = states[k];
+        // A trail has at most two nodes per page view: room for them (and as many pages left)
+        // at once spares copying the lists as they grow.
+        std::size_t stretchViews = 0;
+        for (std::size_t i = begin; i < end; ++i)
+            stretchViews += views[i];
+        st.rows.reserve(2 * stretchViews);
+        st.outbounds.reserve(2 * stretchViews);
+        for (std::size_t i = begin; i < end; ++i)
+            WriteSessionTrail(st, trails[i]);
+    });
+    return states;
+}
+
+} // namespace
 
 void GlobalReports::WriteLookupTables() {
     DBInterface& store = ClickPathStore();
@@ -308,10 +382,9 @@ void GlobalReports::GenerateClickPath() {
     if (detailSize < 0 || filesSize < 0 || masterSize < 0)
         throw QuarnError("The click-path tables cannot be created in " + path.string());
 
-    TrailState st;
-    std::int32_t masterKey = 1, filesKey = 1, filePosition = 0;
+    std::int32_t detailKey = 1, masterKey = 1, filesKey = 1, filePosition = 0;
     if (setup_.sessionNumberBase != -1) {
-        st.nextKey = NextKey(store, path, kClickPathDetailTable);
+        detailKey = NextKey(store, path, kClickPathDetailTable);
         masterKey = NextKey(store, path, kClickPathMasterTable);
         DBResultSet files(FilesFields());
         if (store.select(path, kFilesListTable, filesSize, files) >= 0) {
@@ -335,6 +408,9 @@ void GlobalReports::GenerateClickPath() {
     std::vector<std::string> newCookies, newUsers;
 
     const std::int32_t lastIndex = LastEntryIndex();
+    // The robots' files are replaced on a thread of their own (each replacement waits for the
+    // disk), done before the store is written.
+    std::future<void> robotFiles;
     {
         std::vector<RobotCandidate> candidates;
         for (std::int32_t i = 0; i <= lastIndex; ++i) {
@@ -348,19 +424,31 @@ void GlobalReports::GenerateClickPath() {
             c.robotByBehaviour = !s->spider && s->IsRobotByBehaviour();
             candidates.push_back(std::move(c));
         }
-        RobotDetection robots(candidates, path.parent_path());
+        const auto sessions = std::make_shared<const std::vector<RobotCandidate>>(std::move(candidates));
+        const auto detect = [sessions, folder = path.parent_path()] {
+            RobotDetection robots(*sessions, folder);
+        };
+        try {
+            robotFiles = std::async(std::launch::async, detect);
+        } catch (const std::system_error&) {
+            detect();
+        }
     }
 
-    {
-        // A trail has at most two nodes per page view: room for them (and as many pages left)
-        // at once spares copying the lists as they grow.
-        std::size_t views = 0;
-        for (std::int32_t i = 0; i <= lastIndex; ++i)
-            if (const ClickPathSession* s = entryTable_->GetEntryAt(i)->GetSession())
-                views += s->PageHits().size();
-        st.rows.reserve(2 * views);
-        st.outbounds.reserve(2 * views);
+    // The trails are built in session order first (building one may number texts), then written
+    // beside one another; what a written trail tells its master row is kept per session.
+    std::vector<WrittenTrail> trails;
+    std::vector<std::int32_t> trailOf(static_cast<std::size_t>(std::max(0, lastIndex + 1)), -1);
+    for (std::int32_t i = 0; i <= lastIndex; ++i) {
+        ClickPathSession* s = entryTable_->GetEntryAt(i)->GetSession();
+        if (!s || FilteredOut(*s)) continue;
+        const bool flat = s->spider && s->LandingReferrer().size() < 2;
+        if (!flat) s->BuildClickTrail();
+        trailOf[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(trails.size());
+        trails.push_back({s, SessionNumber(i), flat});
     }
+    std::vector<TrailState> written = WriteSessionTrails(trails, ReportThreadsFor(setup_.reportThreads));
+
     IPV6sorter ipv6(setup_.ipv6Folder.empty() ? resultStorePath_.parent_path() : setup_.ipv6Folder);
     std::vector<std::vector<unsigned char>> masters;
     std::vector<std::vector<unsigned char>> filesRows;
@@ -379,7 +467,8 @@ void GlobalReports::GenerateClickPath() {
         v.phrase = s->searchPhraseNumber;
         v.wordSet = s->wordSetNumber;
         if (setup_.cookies && HasCookie(*s)) v.cookie = NumberCookie(*setup_.cookies, *s, newCookies);
-        if (FilteredOut(*s)) continue;
+        if (trailOf[static_cast<std::size_t>(i)] < 0) continue; // filtered out
+        const WrittenTrail& trail = trails[static_cast<std::size_t>(trailOf[static_cast<std::size_t>(i)])];
         if (s->HasIdentityText()) {
             const std::string_view name = StoredIdentityText(s->UserName());
             v.user = users.Find(name);
@@ -388,37 +477,8 @@ void GlobalReports::GenerateClickPath() {
                 newUsers.emplace_back(name);
             }
         }
-        v.session = SessionNumber(i);
-        st.session = v.session;
-        st.nextSubId = 1;
-        st.firstKnown = -1;
-        st.fromCache = false;
-        st.day = DayOf(s->firstHitTime);
-        const bool flat = s->spider && s->LandingReferrer().size() < 2;
-        if (flat) {
-            for (const SessionPageHit& h : s->PageHits()) {
-                std::array<unsigned char, kDetailRecord> r{};
-                le::PutI32(&r[0], st.nextKey++);
-                le::PutI32(&r[4], st.session);
-                le::PutI32(&r[8], st.nextSubId++);
-                le::PutI32(&r[12], -1);
-                le::PutI32(&r[16], h.pageId);
-                le::PutI32(&r[20], h.time);
-                if (st.firstKnown == -1) st.firstKnown = h.time;
-                le::PutI32(&r[24], h.leaveTime);
-                int ext = h.referrerClass == kExternalReferrer ? 1 : (h.time == -1 ? 2 : 0);
-                if (h.head) ext += 4;
-                le::PutI16(&r[28], static_cast<std::int16_t>(ext));
-                le::PutI16(&r[30], static_cast<std::int16_t>(h.status));
-                le::PutI32(&r[32], h.queryId);
-                le::PutI32(&r[36], -1);
-                st.rows.push_back(r);
-            }
-        } else {
-            s->BuildClickTrail();
-            WriteTrailDetails(st, -1, s->ClickTrail(), s->ClickTrail().FirstRoot(), -1, true);
-            s->ReleaseClickTrail();
-        }
+        v.session = trail.number;
+        const bool flat = trail.flat;
         const auto& fileHits = s->FileHits();
         if (!fileHits.empty()) {
             v.firstFile = filePosition;
@@ -437,17 +497,17 @@ void GlobalReports::GenerateClickPath() {
             }
             v.lastFile = filePosition;
         }
-        if (flat || st.firstKnown == -1 || (s->firstHitTime > 0 && s->firstHitTime < st.firstKnown))
+        if (flat || trail.firstKnown == -1 || (s->firstHitTime > 0 && s->firstHitTime < trail.firstKnown))
             v.firstDate = s->firstHitTime == 0 ? -1 : s->firstHitTime;
         else
-            v.firstDate = st.firstKnown;
+            v.firstDate = trail.firstKnown;
         bool ok = false;
         std::string v6;
         v.ip = static_cast<std::int32_t>(ParseIpAddress(s->ClientAddress(), ok, v6));
         if (!v6.empty()) v.ip = static_cast<std::int32_t>(ipv6.GetOrAddNumber(v6));
         v.pages = static_cast<std::int16_t>(std::min<std::int32_t>(s->GetNetHitCount(), INT16_MAX));
         int flags = static_cast<std::uint16_t>(SessionFlags(*s, !v6.empty()));
-        if (st.fromCache) flags |= 16;
+        if (trail.fromCache) flags |= 16;
         if (!flat) flags |= 32 * std::clamp<int>(s->repeatedReferrerCount, 0, 15);
         v.flags = static_cast<std::int16_t>(flags);
         if (setup_.cookies) {
@@ -464,15 +524,20 @@ void GlobalReports::GenerateClickPath() {
     }
     closeFilesRow();
     // The outbound history is counted beside the store writes when the run allows a thread.
+    const auto countOutbounds = [this, &written] {
+        for (TrailState& st : written)
+            AddPageDayKeys(st.outbounds, pageOutbounds_);
+    };
     std::future<void> outboundsDone;
     if (ReportThreadsFor(setup_.reportThreads) >= 2) {
         try {
-            outboundsDone =
-                std::async(std::launch::async, [this, &st] { AddPageDayKeys(st.outbounds, pageOutbounds_); });
+            outboundsDone = std::async(std::launch::async, countOutbounds);
         } catch (const std::system_error&) {
         }
     }
-    if (!outboundsDone.valid()) AddPageDayKeys(st.outbounds, pageOutbounds_);
+    if (!outboundsDone.valid()) countOutbounds();
+
+    if (robotFiles.valid()) robotFiles.get();
 
     auto insert = [&](const char* table, auto& rows, int size) {
         std::vector<const unsigned char*> ptrs;
@@ -481,7 +546,18 @@ void GlobalReports::GenerateClickPath() {
         if (!ptrs.empty() && store.insertRecords(path, table, ptrs, size) != 0)
             throw QuarnError(std::string("The rows of ") + table + " could not be written");
     };
-    insert(kClickPathDetailTable, st.rows, detailSize);
+    {
+        // The rows of all stretches in session order, numbered in that order.
+        std::vector<const unsigned char*> ptrs;
+        for (TrailState& st : written) {
+            for (auto& r : st.rows) {
+                le::PutI32(r.data(), detailKey++);
+                ptrs.push_back(r.data());
+            }
+        }
+        if (!ptrs.empty() && store.insertRecords(path, kClickPathDetailTable, ptrs, detailSize) != 0)
+            throw QuarnError(std::string("The rows of ") + kClickPathDetailTable + " could not be written");
+    }
     insert(kClickPathMasterTable, masters, masterSize);
     insert(kFilesListTable, filesRows, filesSize);
 

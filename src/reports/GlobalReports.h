@@ -227,10 +227,6 @@ class GlobalReports {
         auto it = generators_.find(reportId);
         if (it != generators_.end() && it->second) it->second(*this, d);
     }
-    struct TrailState;
-    // The list of the trail that starts at first, with the lists below it.
-    void WriteTrailDetails(TrailState& st, std::int32_t parent, const SessionTrail& trail, std::int32_t first,
-                           std::int32_t nextPage, bool firstOfRootList);
     double VisitScale() const;
 
     ReportRunSetup setup_;
@@ -242,7 +238,6 @@ class GlobalReports {
     bool clickPathOpen_ = false;
     PageHistory pageOutbounds_;
     std::int32_t aolEstimate_ = 0;
-    int trailDepth_ = 0;
     std::map<int, GeneratorFunction> generators_;
     std::map<int, const GlobalReportsDefinition*> planned_;
     std::vector<EarlyStart> earlyStarts_;

@@ -167,6 +167,57 @@ bool WriteAll(std::FILE* f, const std::vector<unsigned char>& bytes) {
 
 } // namespace
 
+namespace {
+
+bool DayKeyBefore(const PageDayKey& a, const PageDayKey& b) {
+    return a.day != b.day ? a.day < b.day : a.key < b.key;
+}
+
+// Sorts the counts by page, day and key. Page numbers of one dictionary lie close together: the
+// counts are moved in place into one stretch per page and each stretch is sorted on its own,
+// which is much cheaper than one sort of the whole list.
+void SortCounts(std::vector<PageDayKey>& counts) {
+    if (counts.empty()) return;
+    std::int32_t lo = counts.front().page, hi = lo;
+    for (const PageDayKey& c : counts) {
+        lo = std::min(lo, c.page);
+        hi = std::max(hi, c.page);
+    }
+    const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) - lo) + 1;
+    if (span > counts.size() / 2 + 65536) {
+        std::sort(counts.begin(), counts.end()); // page numbers far apart
+        return;
+    }
+    const auto bucket = [lo](const PageDayKey& c) { return static_cast<std::size_t>(c.page - lo); };
+    std::vector<std::uint32_t> end(static_cast<std::size_t>(span), 0);
+    for (const PageDayKey& c : counts)
+        ++end[bucket(c)];
+    std::vector<std::uint32_t> next(end.size());
+    std::uint32_t at = 0;
+    for (std::size_t b = 0; b < end.size(); ++b) {
+        next[b] = at;
+        at += end[b];
+        end[b] = at;
+    }
+    for (std::size_t b = 0; b < end.size(); ++b) {
+        while (next[b] < end[b]) {
+            PageDayKey v = counts[next[b]];
+            for (std::size_t d = bucket(v); d != b; d = bucket(v))
+                std::swap(v, counts[next[d]++]);
+            counts[next[b]++] = v;
+        }
+    }
+    std::size_t begin = 0;
+    for (std::size_t b = 0; b < end.size(); ++b) {
+        if (begin == end[b]) continue;
+        std::sort(counts.begin() + static_cast<std::ptrdiff_t>(begin),
+                  counts.begin() + static_cast<std::ptrdiff_t>(end[b]), DayKeyBefore);
+        begin = end[b];
+    }
+}
+
+} // namespace
+
 PageHistory PageHistory::FromMap(const PageHistoryMap& map) {
     PageHistory h;
     for (const auto& [page, days] : map) {
@@ -195,7 +246,7 @@ PageHistoryMap PageHistory::ToMap() const {
 }
 
 void PageHistory::Add(std::vector<PageDayKey>& counts) {
-    std::sort(counts.begin(), counts.end());
+    SortCounts(counts);
     // The runs of equal pages, days and keys, counted first so that the arrays are made to size.
     std::size_t pages = 0, days = 0, keys = 0;
     for (std::size_t i = 0; i < counts.size(); ++i) {

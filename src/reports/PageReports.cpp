@@ -174,6 +174,24 @@ std::vector<ItemReportSession> ItemViewsOfEntries(EntryPage* root, std::span<con
 
 // ---- report 6 ---------------------------------------------------------------------------
 
+void CountPagesInbound(const GlobalReportsDefinition& d, const ItemReportInputs& in, PageHistory& inbound) {
+    std::size_t views = 0;
+    for (const ItemReportSession& s : in.sessions)
+        if (Selected(s, d)) views += s.pages.size();
+    std::vector<PageDayKey> counts;
+    counts.reserve(views);
+    for (const ItemReportSession& s : in.sessions) {
+        if (!Selected(s, d)) continue;
+        for (const SessionPageHit& hit : s.pages) {
+            std::int32_t key = hit.referrerId;
+            if (hit.referrerClass == kExternalReferrer)
+                key = static_cast<std::int32_t>(static_cast<std::uint32_t>(key) | kOutsideReferrerKeyBit);
+            counts.push_back({hit.pageId, hit.day, key});
+        }
+    }
+    AddPageDayKeys(counts, inbound);
+}
+
 ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefinition& d,
                               const ItemReportInputs& in, const PageDurations& durations,
                               PageHistory* inbound) {
@@ -197,33 +215,16 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
     for (const ResultTable::Column& c : table.columns)
         returningTally |= c.code == fieldcode::kReturningVisitor;
 
-    // The inbound history: the included sessions' page requests by day and referrer key, counted
-    // beside the rows when the run allows a thread for it.
-    const auto countInbound = [&in, &d](PageHistory& history) {
-        std::size_t views = 0;
-        for (const ItemReportSession& s : in.sessions)
-            if (Selected(s, d)) views += s.pages.size();
-        std::vector<PageDayKey> counts;
-        counts.reserve(views);
-        for (const ItemReportSession& s : in.sessions) {
-            if (!Selected(s, d)) continue;
-            for (const SessionPageHit& hit : s.pages) {
-                std::int32_t key = hit.referrerId;
-                if (hit.referrerClass == kExternalReferrer)
-                    key = static_cast<std::int32_t>(static_cast<std::uint32_t>(key) | kOutsideReferrerKeyBit);
-                counts.push_back({hit.pageId, hit.day, key});
-            }
-        }
-        AddPageDayKeys(counts, history);
-    };
+    // The inbound history is counted beside the rows when the run allows a thread for it.
     std::future<void> inboundDone;
     if (inbound && in.parallel) {
         try {
-            inboundDone = std::async(std::launch::async, countInbound, std::ref(*inbound));
+            inboundDone =
+                std::async(std::launch::async, [&in, &d, inbound] { CountPagesInbound(d, in, *inbound); });
         } catch (const std::system_error&) {
         }
     }
-    if (inbound && !inboundDone.valid()) countInbound(*inbound);
+    if (inbound && !inboundDone.valid()) CountPagesInbound(d, in, *inbound);
 
     std::int32_t session = 0;
     for (const ItemReportSession& s : in.sessions) {
@@ -698,6 +699,7 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         return out;
     }
     std::vector<std::int32_t> referrerIds, entries;
+    std::vector<unsigned char> r;
     std::int32_t row = 1;
     // Most rows fill one of the two wide text cells, with a short text: packed they take a tenth.
     out.packedRows = PackedRecords(table.recordSize);
@@ -710,7 +712,8 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
             in.pageText ? in.pageText(itemSlots.IdOf(slot)) : std::nullopt;
         if (!text || text->empty()) continue;
         const std::int32_t itemRow = row++;
-        std::vector<unsigned char> r = table.NewRow(itemRow);
+        // One row buffer for all: each row is packed as soon as it is filled.
+        table.ResetRow(itemRow, r);
         PutTextCell(r.data() + table.columns[0].offset, table.columns[0].width, *text);
         cells(r, item, goalReport ? &itemGoals[static_cast<std::size_t>(slot)] : nullptr);
         out.packedRows.Add(r.data());
@@ -741,11 +744,11 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
                 const bool proxy = i >= 0 && static_cast<std::size_t>(i) < aol.size() && aol[i];
                 out.referenceEntries.push_back(proxy ? -1 : in.run->SessionNumber(i));
             }
-            std::vector<unsigned char> sr = table.NewRow(subRow);
-            PutTextCell(sr.data() + table.columns[1].offset, table.columns[1].width, *refText);
-            cells(sr, sub, goalReport ? &pairGoals[pairSlot] : nullptr);
-            if (owner) le::PutI32(sr.data() + owner->offset, itemRow);
-            out.packedRows.Add(sr.data());
+            table.ResetRow(subRow, r);
+            PutTextCell(r.data() + table.columns[1].offset, table.columns[1].width, *refText);
+            cells(r, sub, goalReport ? &pairGoals[pairSlot] : nullptr);
+            if (owner) le::PutI32(r.data() + owner->offset, itemRow);
+            out.packedRows.Add(r.data());
         }
     }
     out.totals = totals.Take();

@@ -59,6 +59,10 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
                               const ItemReportInputs& in, const PageDurations& durations,
                               PageHistory* inbound);
 
+// Report 6's inbound history alone (what BuildPagesReport adds to inbound). It reads only the
+// session views and their page lists, which building the click trails leaves as they are.
+void CountPagesInbound(const GlobalReportsDefinition& d, const ItemReportInputs& in, PageHistory& inbound);
+
 // Report 7.
 ReportOutput BuildDownloadedFilesReport(const ResultTable& table, const GlobalReportsDefinition& d,
                                         const ItemReportInputs& in);

@@ -4,6 +4,7 @@
 #include <future>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "config/GlobalReportsDefinition.h"
 #include "platform/Error.h"
@@ -15,6 +16,7 @@
 #include "reports/ResourceReport.h"
 #include "reports/SearchQueryReport.h"
 #include "scan/ClickPathSession.h"
+#include "scan/DeferredRelease.h"
 #include "scan/ScanProgress.h"
 #include "scan/ScanTables.h"
 #include "util/FileTypeClassifier.h"
@@ -159,6 +161,43 @@ void StartAhead(GlobalReports& run, PageReportsState& state, int after) {
     state.ahead->Start(std::min(count, threads - 1));
 }
 
+// Every session's timed page views. The trails are built in session order (building one may
+// number texts); with threads, the durations of the built ones are then added beside one
+// another, each stretch into a table of its own that is summed after: whole seconds and counts,
+// whose sums do not depend on their order.
+void AddPageDurations(EntryPage& entries, PageDurationTable& durations, int threads) {
+    std::vector<ClickPathSession*> built;
+    std::vector<std::size_t> views;
+    for (std::int32_t i = 0; i <= entries.GetLastEntryIndex(); ++i) {
+        ClickPathSession* s = entries.GetEntryAt(i)->GetSession();
+        if (!s) continue;
+        // A spider without a landing referrer has no trail and no timed views.
+        if (threads >= 2 && !(s->spider && s->LandingReferrer().size() < 2)) s->BuildClickTrail();
+        if (threads < 2 || !s->clickTrailBuilt) {
+            s->AddPageDurations(durations);
+            continue;
+        }
+        built.push_back(s);
+        views.push_back(s->PageHits().size());
+    }
+    if (built.empty()) return;
+    const std::vector<std::size_t> ends = StretchEnds(views, threads);
+    std::vector<PageDurationTable> tables(ends.size());
+    RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            built[i]->AddPageDurations(tables[k]);
+    });
+    for (const PageDurationTable& table : tables) {
+        for (const auto& [page, e] : table) {
+            DurationElement& sum = durations[page];
+            sum.totalSeconds += e.totalSeconds;
+            sum.flaggedSeconds += e.flaggedSeconds;
+            sum.count += e.count;
+            sum.flaggedCount += e.flaggedCount;
+        }
+    }
+}
+
 // Marks the click trails built when it goes, also when building them failed.
 struct TrailsBuilt {
     GlobalReports& run;
@@ -185,11 +224,24 @@ bool LastViewReader(const GlobalReports& run, int reportId) {
 // go with the last report that does (a report run out of plan would take them afresh).
 void ReleaseViews(PageReportsState& state) {
     state.ahead.reset(); // every task computed ahead was taken at its turn, before this one
-    state.in = ItemReportInputs{};
-    state.runIn = ReportRunInputs{};
-    std::vector<ItemReportSession>().swap(state.sessions);
-    state.views = SessionViews{};
+    // Freeing them takes a while: it goes on a thread of its own.
+    struct Held {
+        ItemReportInputs in;
+        ReportRunInputs runIn;
+        std::vector<ItemReportSession> sessions;
+        SessionViews views;
+    };
+    auto held = std::make_shared<Held>(
+        Held{std::exchange(state.in, ItemReportInputs{}), std::exchange(state.runIn, ReportRunInputs{}),
+             std::exchange(state.sessions, {}), std::exchange(state.views, {})});
+    ReleaseLater([held]() mutable { held.reset(); });
     state.viewsTaken = false;
+}
+
+// A written report's rows and references go on a thread of their own too.
+void ReleaseOutput(ReportOutput& out) {
+    auto held = std::make_shared<ReportOutput>(std::move(out));
+    ReleaseLater([held]() mutable { held.reset(); });
 }
 
 void TakeViews(GlobalReports& run, PageReportsState& state) {
@@ -235,19 +287,32 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
     ReportOutput out;
     switch (reportId) {
     case 6: {
+        // The inbound history reads the views and the page lists only: it is counted beside the
+        // click trails, and done before the views can go.
+        std::future<void> inbound;
+        if (in.parallel) {
+            try {
+                inbound = std::async(std::launch::async,
+                                     [&state, &d] { CountPagesInbound(d, state.in, state.Inbounds()); });
+            } catch (const std::system_error&) {
+            }
+        }
         // Every session's timed page views count, before any exclusion.
         PageDurationTable& durations = run.PageDurations();
         {
             const TrailsBuilt built{run};
             StartAhead(run, state, reportId);
             if (entries)
-                for (std::int32_t i = 0; i <= entries->GetLastEntryIndex(); ++i)
-                    if (ClickPathSession* s = entries->GetEntryAt(i)->GetSession())
-                        s->AddPageDurations(durations);
+                AddPageDurations(*entries, durations,
+                                 in.parallel ? ReportThreadsFor(setup.reportThreads) : 1);
         }
-        out = BuildPagesReport(table, d, in, durations, &state.Inbounds());
+        out = BuildPagesReport(table, d, in, durations, inbound.valid() ? nullptr : &state.Inbounds());
         durations.clear();
-        break;
+        Write(run, table, reportId, out);
+        ReleaseOutput(out);
+        if (inbound.valid()) inbound.get();
+        if (LastViewReader(run, reportId)) ReleaseViews(state);
+        return;
     }
     case 11:
         out = BuildResourceReport(table, in);
@@ -265,6 +330,7 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
         return;
     }
     Write(run, table, reportId, out);
+    ReleaseOutput(out);
     if (LastViewReader(run, reportId)) ReleaseViews(state);
 }
 

@@ -1,7 +1,9 @@
 #include "reports/PaidClickVisits.h"
 
+#include <future>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "config/GlobalReportsDefinition.h"
@@ -58,9 +60,11 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
         for (int k = 0; k < kPaidKindCount; ++k) {
             LandingVisitMap own;
             session->CollectLandingVisits(kKinds[k], own);
-            for (auto& [page, visit] : own) {
-                visit.sessionNumber = number;
-                landings[k].emplace(page, std::move(visit));
+            // The visits move over whole, in their order (after the equal pages there already).
+            while (!own.empty()) {
+                auto visit = own.extract(own.begin());
+                visit.mapped().sessionNumber = number;
+                landings[k].insert(std::move(visit));
             }
         }
     }
@@ -98,6 +102,16 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
         }
     }
 
+    // The dictionary is replaced (which waits for the disk) beside the files appended to.
+    const auto writeDictionary = [&run, &dictionary] {
+        return WritePaidReferrerDictionary(run.workFolder, dictionary);
+    };
+    std::future<bool> dictionaryWritten;
+    try {
+        dictionaryWritten = std::async(std::launch::async, writeDictionary);
+    } catch (const std::system_error&) {
+        dictionaryWritten = std::async(std::launch::deferred, writeDictionary);
+    }
     std::vector<std::filesystem::path> failed;
     auto check = [&](bool ok, const char* name) {
         if (!ok) failed.push_back(run.workFolder / name);
@@ -107,7 +121,7 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
     check(RecordAdwordsNoImages(run.workFolder, noImages[0]), kAdwordsNoImagesFileName);
     check(RecordExtRefNoImages(run.workFolder, noImages[1]), kExtRefNoImagesFileName);
     check(RecordKeywordsNoImages(run.workFolder, noImages[2]), kKeywordsNoImagesFileName);
-    check(WritePaidReferrerDictionary(run.workFolder, dictionary), kReferersPpcFileName);
+    check(dictionaryWritten.get(), kReferersPpcFileName);
     ReportWorkFileFailures(failed);
     return failed.empty();
 }

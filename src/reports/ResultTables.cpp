@@ -38,9 +38,14 @@ bool EnsureTable(DBInterface& store, const StorePath& path, std::string_view tab
 } // namespace
 
 std::vector<unsigned char> ResultTable::NewRow(std::int32_t key) const {
-    std::vector<unsigned char> row(static_cast<std::size_t>(recordSize), 0);
-    le::PutI32(row.data(), key);
+    std::vector<unsigned char> row;
+    ResetRow(key, row);
     return row;
+}
+
+void ResultTable::ResetRow(std::int32_t key, std::vector<unsigned char>& row) const {
+    row.assign(static_cast<std::size_t>(recordSize), 0);
+    le::PutI32(row.data(), key);
 }
 
 bool StoreHasTable(DBInterface& store, const StorePath& path, std::string_view table) {

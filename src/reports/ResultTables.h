@@ -52,6 +52,8 @@ struct ResultTable {
 
     // A zeroed record with PRIMARY_KEY set.
     std::vector<unsigned char> NewRow(std::int32_t key) const;
+    // The same in a row buffer that is reused.
+    void ResetRow(std::int32_t key, std::vector<unsigned char>& row) const;
 };
 
 // True when the store file at path (open through the handle) holds the table.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <set>
+#include <utility>
+#include <vector>
 
 #include "config/GlobalReportsDefinition.h"
 #include "platform/Bytes.h"
@@ -29,54 +29,60 @@ struct Window {
     std::int32_t start = 0, end = 0;
     double covered = 0.0;
     std::int32_t unique = 0, visits = 0, firstDate = -1, once = 0, twice = 0, more = 0;
-    std::set<std::int32_t> frequent;
+    std::vector<std::int32_t> frequent; // ascending, each once
 };
 
 Window Compute(const std::vector<StoredSession>& sessions, std::int32_t t, std::int32_t length) {
     Window w;
     w.start = t - length;
     w.end = t;
-    std::map<std::int64_t, std::vector<std::int32_t>> byCookie, byIpv6;
-    std::vector<std::pair<std::int32_t, std::int32_t>> ipv4; // address, session
+    // (visitor key, session) per visit, for visitors told apart by cookie, by stored IPv6 address
+    // number and by IPv4 address: each visitor's visits lie together once sorted.
+    std::vector<std::pair<std::int64_t, std::int32_t>> byCookie, byIpv6, ipv4;
     for (const StoredSession& s : sessions) {
         if (s.firstDate < w.start || s.firstDate > w.end || (s.flags & 1)) continue;
         // The rest of a visit of an earlier run: that visit is counted by its first session.
         if (s.flags & kContinuedVisitFlag) continue;
-        if (w.firstDate == -1) w.firstDate = s.firstDate;
+        if (w.firstDate == -1 || s.firstDate < w.firstDate) w.firstDate = s.firstDate;
         ++w.visits;
         // One number per stored IPv6 address: the record number names the address.
         if (s.cookie != 0)
-            byCookie[s.cookie].push_back(s.session);
+            byCookie.emplace_back(s.cookie, s.session);
         else if (s.flags & 0x200)
-            byIpv6[s.ip].push_back(s.session);
+            byIpv6.emplace_back(s.ip, s.session);
         else
             ipv4.emplace_back(s.ip, s.session);
     }
-    auto classify = [&w](const std::vector<std::int32_t>& list) {
+    const auto classify = [&w](auto begin, auto end) {
         ++w.unique;
-        if (list.size() == 1)
+        const auto n = end - begin;
+        if (n == 1) {
             ++w.once;
-        else if (list.size() == 2)
+        } else if (n == 2) {
             ++w.twice;
-        else {
+        } else {
             ++w.more;
-            w.frequent.insert(list.begin(), list.end());
+            for (auto i = begin; i != end; ++i)
+                w.frequent.push_back(i->second);
         }
     };
-    for (const auto& [k, list] : byCookie)
-        classify(list);
-    for (const auto& [k, list] : byIpv6)
-        classify(list);
-    std::stable_sort(ipv4.begin(), ipv4.end(), [](auto& a, auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < ipv4.size();) {
-        std::size_t j = i;
-        std::vector<std::int32_t> list;
-        while (j < ipv4.size() && ipv4[j].first == ipv4[i].first)
-            list.push_back(ipv4[j++].second);
-        // Address 0 (no readable address) is one visitor only when no real address follows.
-        if (ipv4[i].first != 0 || j == ipv4.size()) classify(list);
-        i = j;
-    }
+    // Address 0 (no readable address) is one visitor only when no real address follows it.
+    const auto visitors = [&classify](std::vector<std::pair<std::int64_t, std::int32_t>>& visits,
+                                      bool ipv4Rule) {
+        std::sort(visits.begin(), visits.end());
+        for (auto i = visits.begin(); i != visits.end();) {
+            auto j = i;
+            while (j != visits.end() && j->first == i->first)
+                ++j;
+            if (!ipv4Rule || i->first != 0 || j == visits.end()) classify(i, j);
+            i = j;
+        }
+    };
+    visitors(byCookie, false);
+    visitors(byIpv6, false);
+    visitors(ipv4, true);
+    std::sort(w.frequent.begin(), w.frequent.end());
+    w.frequent.erase(std::unique(w.frequent.begin(), w.frequent.end()), w.frequent.end());
     w.covered = (static_cast<double>(w.end) - w.firstDate) / length;
     return w;
 }
@@ -116,22 +122,22 @@ void GlobalReports::GenerateUniqueVisitors(const GlobalReportsDefinition&, std::
     const StorePath& cpPath = clickPathStorePath_;
     std::vector<StoredSession> sessions;
     if (t != -1 && StoreHasTable(cps, cpPath, kClickPathMasterTable)) {
-        FieldList fields;
-        cps.getFieldsFromTable(cpPath, kClickPathMasterTable, fields);
         const StorePath index = DBInterface::indexFolderFor(cpPath) / "CLPATH_MASTER_x";
         std::error_code ec;
         std::filesystem::remove(index, ec);
+        // The index on FIRST_DATE is kept for the readers of the store. The counts need the
+        // sessions of the window in no particular order (the earliest first date is taken as the
+        // smallest), so the table is read in page order rather than record by record through it.
         if (cps.createIndex(cpPath, kClickPathMasterTable, 8, true, false, index) == 0) {
-            DBResultSet rows(fields);
             const std::int32_t from = t - kMonth;
-            if (cps.selectFromIndexRange(cpPath, kClickPathMasterTable, rows, &from, 8, true, nullptr, -1, -1,
-                                         index) > 0) {
-                for (bool ok = rows.moveFirst(); ok; ok = rows.moveNext()) {
-                    const unsigned char* p = rows.getCurrentRecord();
-                    sessions.push_back({le::GetI32(p + 4), le::GetI32(p + 12), le::GetI32(p + 20),
-                                        le::GetI32(p + 32), le::GetU16(p + 38)});
-                }
-            }
+            std::vector<StoredSession> read;
+            const int status = cps.forEachRecord(cpPath, kClickPathMasterTable, [&](const unsigned char* p) {
+                const std::int32_t firstDate = le::GetI32(p + 32);
+                if (firstDate < from) return;
+                read.push_back({le::GetI32(p + 4), le::GetI32(p + 12), le::GetI32(p + 20), firstDate,
+                                le::GetU16(p + 38)});
+            });
+            if (status == 0) sessions = std::move(read);
         }
     }
     // Without a session of the last 30 days both rows show the full periods with no visitor.
@@ -171,8 +177,8 @@ void GlobalReports::GenerateUniqueVisitors(const GlobalReportsDefinition&, std::
     }
 
     RefRows refs;
-    refs[1].assign(week.frequent.begin(), week.frequent.end());
-    refs[2].assign(month.frequent.begin(), month.frequent.end());
+    refs[1] = week.frequent;
+    refs[2] = month.frequent;
     {
         ClickPathRefBlock block(RefsFile(), 38);
         block.AddRow(1, refs[1]);

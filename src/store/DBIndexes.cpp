@@ -44,6 +44,45 @@ void AppendRecordData(DBResultSet& out, const unsigned char* data, int tableSize
     out.appendValues(tmp.data());
 }
 
+// Text keys sort eight bytes at a time, each as one number, with the page position last: the
+// order of a stable sort of the texts, without comparing bytes one key pair at a time.
+struct TextKeyChunk {
+    std::uint64_t bytes = 0; // the key's eight bytes at the current offset, the first the highest
+    std::uint32_t at = 0;    // the record's page position
+};
+
+void SortTextKeys(TextKeyChunk* first, TextKeyChunk* last, const unsigned char* keys, std::size_t width) {
+    struct Stretch {
+        TextKeyChunk *begin, *end;
+        std::size_t offset;
+    };
+    std::vector<Stretch> pending{{first, last, 0}};
+    while (!pending.empty()) {
+        const Stretch s = pending.back();
+        pending.pop_back();
+        const std::size_t n = std::min<std::size_t>(8, width - s.offset);
+        for (TextKeyChunk* c = s.begin; c != s.end; ++c) {
+            const unsigned char* k = keys + c->at * width + s.offset;
+            std::uint64_t v = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                v = v << 8 | (i < n ? k[i] : 0);
+            c->bytes = v;
+        }
+        std::sort(s.begin, s.end, [](const TextKeyChunk& a, const TextKeyChunk& b) {
+            return a.bytes != b.bytes ? a.bytes < b.bytes : a.at < b.at;
+        });
+        if (s.offset + 8 >= width) continue;
+        // Keys equal so far are ordered by their next eight bytes.
+        for (TextKeyChunk* i = s.begin; i != s.end;) {
+            TextKeyChunk* j = i + 1;
+            while (j != s.end && j->bytes == i->bytes)
+                ++j;
+            if (j - i > 1) pending.push_back({i, j, s.offset + 8});
+            i = j;
+        }
+    }
+}
+
 } // namespace
 
 StorePath DBInterface::indexFolderFor(const StorePath& storeFile) {
@@ -133,10 +172,19 @@ int DBInterface::createIndex(const StorePath& path, std::string_view table, int 
             std::vector<std::uint64_t> packed(n);
             for (std::size_t i = 0; i < n; ++i)
                 packed[i] = (static_cast<std::uint64_t>(le::GetU32(keys.data() + i * 4)) << 32) | i;
-            std::sort(packed.begin(), packed.end());
+            // Keys numbered as they were appended (sessions, visits) come sorted already.
+            if (!std::is_sorted(packed.begin(), packed.end())) std::sort(packed.begin(), packed.end());
             order.resize(n);
             for (std::size_t i = 0; i < n; ++i)
                 order[i] = static_cast<std::uint32_t>(packed[i]);
+        } else if (kind == IndexKeyKind::Text) {
+            std::vector<TextKeyChunk> chunks(n);
+            for (std::size_t i = 0; i < n; ++i)
+                chunks[i].at = static_cast<std::uint32_t>(i);
+            SortTextKeys(chunks.data(), chunks.data() + n, keys.data(), w);
+            order.resize(n);
+            for (std::size_t i = 0; i < n; ++i)
+                order[i] = chunks[i].at;
         } else {
             order.resize(n);
             std::iota(order.begin(), order.end(), 0u);
@@ -146,14 +194,24 @@ int DBInterface::createIndex(const StorePath& path, std::string_view table, int 
         }
         std::vector<unsigned char> sortedKeys;
         std::vector<std::int32_t> sortedOffsets;
-        sortedKeys.reserve(n * w);
-        sortedOffsets.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const unsigned char* k = keys.data() + order[i] * w;
-            if (!duplicates && i > 0 && CompareIndexKeys(kind, k, keys.data() + order[i - 1] * w, kw) == 0)
-                continue; // one record per key: the first in page order
-            sortedKeys.insert(sortedKeys.end(), k, k + w);
-            sortedOffsets.push_back(offsets[order[i]]);
+        bool inPageOrder = duplicates;
+        for (std::size_t i = 0; inPageOrder && i < n; ++i)
+            inPageOrder = order[i] == i;
+        if (inPageOrder) {
+            // Every record in page order already: the lists are the index as they are.
+            sortedKeys = std::move(keys);
+            sortedOffsets = std::move(offsets);
+        } else {
+            sortedKeys.reserve(n * w);
+            sortedOffsets.reserve(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const unsigned char* k = keys.data() + order[i] * w;
+                if (!duplicates && i > 0 &&
+                    CompareIndexKeys(kind, k, keys.data() + order[i - 1] * w, kw) == 0)
+                    continue; // one record per key: the first in page order
+                sortedKeys.insert(sortedKeys.end(), k, k + w);
+                sortedOffsets.push_back(offsets[order[i]]);
+            }
         }
         IndexDescriptor d;
         d.field = static_cast<std::int16_t>(field);

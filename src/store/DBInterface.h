@@ -108,6 +108,10 @@ class DBInterface {
                       int count = -1);
     // Every packed record (its record size), unpacked one at a time, in list order.
     int insertRecords(const StorePath& path, std::string_view table, const PackedRecords& records);
+    // count records of recordSize bytes made by record(i), which is asked for each i once and in
+    // order; its bytes are copied before the next one is asked for (one buffer may serve all).
+    int insertRecords(const StorePath& path, std::string_view table, std::size_t count, int recordSize,
+                      const std::function<const unsigned char*(std::size_t)>& record);
     // count records laid out one after the other, recordSize bytes each.
     int insertRecordBlock(const StorePath& path, std::string_view table, const unsigned char* data,
                           std::size_t count, int recordSize);

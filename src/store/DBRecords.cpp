@@ -124,6 +124,17 @@ int DBInterface::insertRecords(const StorePath& path, std::string_view table, co
     });
 }
 
+int DBInterface::insertRecords(const StorePath& path, std::string_view table, std::size_t count,
+                               int recordSize,
+                               const std::function<const unsigned char*(std::size_t)>& record) {
+    const StoreWriteTimer timer;
+    if (!path.empty() && !selectFile(path)) {
+        std::fputs("database not opened!\n", stderr);
+        throw StoreError("insertRecords failed: the store file is not open");
+    }
+    return InsertWith(current_, table, count, recordSize, record);
+}
+
 int DBInterface::insertRecordBlock(const StorePath& path, std::string_view table, const unsigned char* data,
                                    std::size_t count, int recordSize) {
     const StoreWriteTimer timer;

@@ -119,16 +119,17 @@ int AppendNumberedTexts(DBInterface& store, const StorePath& path, const LookupT
         shape.getFieldOffset(textAt, 2);
         const std::size_t room = static_cast<std::size_t>(std::max(1, shape.getFieldWidth(2))) - 1;
         const auto size = static_cast<std::size_t>(shape.getRecordSize());
-        std::vector<unsigned char> block(size * rows.size(), 0);
-        std::int32_t key = firstKey;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            unsigned char* r = block.data() + i * size;
-            le::PutU32(r, static_cast<std::uint32_t>(key++));
-            le::PutU32(r + numberAt, static_cast<std::uint32_t>(rows[i].number));
-            const std::string_view text = rows[i].text.substr(0, room);
-            if (!text.empty()) std::memcpy(r + textAt, text.data(), text.size());
-        }
-        return store.insertRecordBlock(path, layout.table, block.data(), rows.size(), static_cast<int>(size));
+        // One row at a time: the rows of a large table would take a block of many megabytes.
+        std::vector<unsigned char> r(size, 0);
+        return store.insertRecords(
+            path, layout.table, rows.size(), static_cast<int>(size), [&](std::size_t i) {
+                std::fill(r.begin(), r.end(), 0);
+                le::PutU32(r.data(), static_cast<std::uint32_t>(firstKey + static_cast<std::int32_t>(i)));
+                le::PutU32(r.data() + numberAt, static_cast<std::uint32_t>(rows[i].number));
+                const std::string_view text = rows[i].text.substr(0, room);
+                if (!text.empty()) std::memcpy(r.data() + textAt, text.data(), text.size());
+                return static_cast<const unsigned char*>(r.data());
+            });
     } catch (const StoreError&) {
         return -1;
     }

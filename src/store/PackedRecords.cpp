@@ -1,6 +1,8 @@
 #include "store/PackedRecords.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace quarn {
@@ -28,11 +30,36 @@ std::size_t GetLength(const unsigned char*& p) {
     }
 }
 
+// Eight bytes at p as one number whose lowest byte is p[0].
+std::uint64_t Word(const unsigned char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    return w;
+}
+
 std::size_t ZerosFrom(const unsigned char* r, std::size_t at, std::size_t size) {
     std::size_t end = at;
+    for (; end + 8 <= size; end += 8)
+        if (const std::uint64_t w = Word(r + end); w != 0)
+            return end + static_cast<std::size_t>(std::countr_zero(w) / 8) - at;
     while (end < size && r[end] == 0)
         ++end;
     return end - at;
+}
+
+// The first zero byte from at on, or size.
+std::size_t NextZero(const unsigned char* r, std::size_t at, std::size_t size) {
+    constexpr std::uint64_t kLow = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    for (; at + 8 <= size; at += 8) {
+        const std::uint64_t w = Word(r + at);
+        // The lowest bit this leaves marks the first zero byte (higher ones may be wrong).
+        if (const std::uint64_t zero = (w - kLow) & ~w & kHigh; zero != 0)
+            return at + static_cast<std::size_t>(std::countr_zero(zero) / 8);
+    }
+    while (at < size && r[at] != 0)
+        ++at;
+    return at;
 }
 
 } // namespace
@@ -48,10 +75,8 @@ void PackedRecords::Add(const unsigned char* record) {
         at += zeros;
         std::size_t end = at;
         while (end < size) {
-            if (record[end] != 0) {
-                ++end;
-                continue;
-            }
+            end = NextZero(record, end, size);
+            if (end == size) break;
             const std::size_t run = ZerosFrom(record, end, size);
             if (run >= kShortestRun || end + run == size) break;
             end += run;

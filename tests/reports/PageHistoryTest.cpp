@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ReportFixture.h"
 #include "TempDir.h"
@@ -71,6 +73,73 @@ TEST(PageHistoryTest, CountsAddUpPerPageDayAndKeyAlsoWhenAddedAgain) {
     // A map's history comes back as it was, pages without days and days without keys too.
     const PageHistoryMap map = {{3, {}}, {4, {{10, {6, {}}}, {20, {1, {{2, 1}}}}}}};
     EXPECT_EQ(PageHistory::FromMap(map).ToMap(), map);
+}
+
+// The history one count at a time, as the counts mean it.
+PageHistoryMap CountedOneByOne(const std::vector<PageDayKey>& counts, PageHistoryMap history) {
+    for (const PageDayKey& c : counts) {
+        PageDayCounts& d = history[c.page][c.day];
+        ++d.count;
+        ++d.keys[c.key];
+    }
+    return history;
+}
+
+TEST(PageHistoryTest, AddedCountsGiveTheHistoryOfCountingThemOneByOne) {
+    PageHistoryMap earlier;
+    earlier[5][kDay].count = 4;
+    earlier[5][kDay].keys[-2] = 1;
+    earlier[5][kDay].keys[9] = 3;
+    earlier[40][3 * kDay].count = 1;
+    earlier[40][3 * kDay].keys[1] = 1;
+    const std::int32_t outside = static_cast<std::int32_t>(kOutsideReferrerKeyBit | 12u);
+    struct Case {
+        const char* name;
+        std::vector<PageDayKey> counts;
+        PageHistoryMap before;
+    };
+    std::vector<PageDayKey> many;
+    for (std::int32_t i = 0; i < 5000; ++i)
+        many.push_back({(i * 7919) % 300, (i % 31) * kDay - (i % 5 == 0 ? kDay : 0), (i * 31) % 17 - 2});
+    const std::vector<Case> cases = {
+        {"one count", {{3, kDay, 1}}, {}},
+        {"keys of both signs, a day before 1970, the smallest and largest numbers",
+         {{0, -1, -1},
+          {0, -1, -2},
+          {0, -1, -1},
+          {0, INT32_MIN, INT32_MAX},
+          {0, INT32_MAX, INT32_MIN},
+          {0, kDay, outside},
+          {0, kDay, 0}},
+         {}},
+        {"into a history that holds some of the pages, days and keys",
+         {{5, kDay, 9}, {5, kDay, 2}, {5, 2 * kDay, 9}, {40, 3 * kDay, 1}, {6, kDay, 1}, {1, kDay, 1}},
+         earlier},
+        {"pages far apart",
+         {{INT32_MAX, kDay, 1}, {0, kDay, 1}, {INT32_MIN, kDay, 2}, {0, kDay, 1}},
+         earlier},
+        {"many counts in no order", many, earlier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<PageDayKey> counts = c.counts;
+        PageHistory added = PageHistory::FromMap(c.before);
+        AddPageDayKeys(counts, added);
+        EXPECT_TRUE(counts.empty());
+        const PageHistoryMap history = added.ToMap();
+        const PageHistoryMap expected = CountedOneByOne(c.counts, c.before);
+        ASSERT_EQ(history.size(), expected.size());
+        for (const auto& [page, days] : expected) {
+            ASSERT_TRUE(history.count(page)) << page;
+            const PageDayMap& got = history.at(page);
+            ASSERT_EQ(got.size(), days.size()) << page;
+            for (const auto& [day, counted] : days) {
+                ASSERT_TRUE(got.count(day)) << page << " " << day;
+                EXPECT_EQ(got.at(day).count, counted.count) << page << " " << day;
+                EXPECT_EQ(got.at(day).keys, counted.keys) << page << " " << day;
+            }
+        }
+    }
 }
 
 TEST(PageHistoryTest, ThirtyDaysBeforeTheReferenceDayKeepTheLastTwentyNineAndReadBackPerPage) {

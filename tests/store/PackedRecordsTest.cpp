@@ -49,6 +49,31 @@ TEST(PackedRecordsTest, EveryRecordComesBackAsItWasAdded) {
     EXPECT_LT(sparse.PackedBytes(), 30u);
 }
 
+TEST(PackedRecordsTest, ZeroRunsOfEveryLengthAtEveryPlaceComeBack) {
+    // Runs around the length that is squeezed out, starting and ending on and off eight-byte
+    // boundaries, in records whose size is and is not a multiple of eight.
+    for (const std::size_t size : {std::size_t{64}, std::size_t{61}}) {
+        PackedRecords packed(static_cast<int>(size));
+        std::vector<std::vector<unsigned char>> records;
+        for (std::size_t offset = 0; offset < 16; ++offset) {
+            for (std::size_t run = 1; run <= 20; ++run) {
+                std::vector<unsigned char> r(size);
+                for (std::size_t k = 0; k < size; ++k)
+                    r[k] = static_cast<unsigned char>(k % 250 + 1);
+                for (std::size_t k = offset; k < offset + run && k < size; ++k)
+                    r[k] = 0;
+                r[size - 1 - offset % 3] = 0; // zeros near the end too
+                records.push_back(r);
+                packed.Add(r.data());
+            }
+        }
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(packed.Record(i), records[i]);
+        }
+    }
+}
+
 TEST(PackedRecordsTest, LargeRecordsAndEmptyRecordSizes) {
     // Runs longer than one length byte holds.
     const std::vector<unsigned char> wide = Bytes(70000, {{3, "a"}, {40000, "b"}, {69999, "c"}});

@@ -238,6 +238,52 @@ TEST_F(StoreIndex, TextAndDoubleKeys) {
     EXPECT_EQ(KeysOf(byRate), (std::vector<std::uint32_t>{2, 4, 1, 5, 3}));
 }
 
+TEST_F(StoreIndex, TextKeysOfAnyWidthReadBackInTheOrderOfAStableSortOfTheirBytes) {
+    // Texts that share their first eight bytes or more, equal texts, bytes above 0x7f and texts
+    // shorter than their field, in fields narrower and wider than eight bytes.
+    const std::vector<std::string> texts = {"/shop/items/42",
+                                            "/shop/items/4",
+                                            "/shop/items/42",
+                                            "/shop/",
+                                            "\xe9t\xe9",
+                                            "/shop/items/420",
+                                            "",
+                                            "/a",
+                                            "/shop/items/42x",
+                                            "/shop/itemz",
+                                            "/shop/",
+                                            "\x80"};
+    for (const int width : {3, 8, 20}) {
+        SCOPED_TRACE(width);
+        const std::string table = "W" + std::to_string(width);
+        const FieldList fields{PrimaryKeyField(), FieldDescriptor(FT_TEXT, width, "NAME")};
+        ASSERT_EQ(db.createTable(path, table, fields), 0);
+        const std::size_t size = 4 + static_cast<std::size_t>(width);
+        std::vector<unsigned char> block;
+        std::vector<std::pair<std::string, std::uint32_t>> expected;
+        std::uint32_t k = 1;
+        for (const std::string& t : texts) {
+            std::vector<unsigned char> r(size, 0);
+            le::PutU32(r.data(), k);
+            const std::size_t n = std::min(t.size(), static_cast<std::size_t>(width));
+            std::memcpy(r.data() + 4, t.data(), n);
+            block.insert(block.end(), r.begin(), r.end());
+            expected.emplace_back(std::string(r.begin() + 4, r.end()), k++);
+        }
+        ASSERT_EQ(db.insertRecordBlock(path, table, block.data(), texts.size(), static_cast<int>(size)), 0);
+        std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+            return std::memcmp(a.first.data(), b.first.data(), a.first.size()) < 0;
+        });
+        std::vector<std::uint32_t> keys;
+        for (const auto& e : expected)
+            keys.push_back(e.second);
+        ASSERT_EQ(db.createIndex(path, table, 1, true, false), 0);
+        DBResultSet ordered(fields);
+        ASSERT_EQ(db.readFromIndex(path, table, ordered, -1, 1, 1), static_cast<int>(texts.size()));
+        EXPECT_EQ(KeysOf(ordered), keys);
+    }
+}
+
 TEST_F(StoreIndex, NewIndexReplacesTheFileAndLookUpsFollowIt) {
     InsertPairs({{1, 100}, {2, 200}});
     ASSERT_EQ(db.createIndex(path, "T", 0, false, false), 0);

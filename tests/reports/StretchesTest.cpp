@@ -1,0 +1,58 @@
+// Work cut into stretches of about equal weight: every item in exactly one stretch, in order, and
+// every stretch run once whatever thread it gets.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+#include "reports/AheadTasks.h"
+
+namespace quarn {
+namespace {
+
+TEST(Stretches, EndsCutTheItemsByWeightAndCoverThemAll) {
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> weights;
+        int stretches;
+        std::vector<std::size_t> ends;
+    };
+    const std::vector<Case> cases = {
+        {"no items", {}, 4, {0}},
+        {"one stretch", {3, 1, 4}, 1, {3}},
+        {"no thread asked for", {3, 1, 4}, 0, {3}},
+        {"equal weights", {1, 1, 1, 1}, 2, {2, 4}},
+        {"one heavy item first", {100, 1, 1, 1}, 2, {1, 4}},
+        {"more stretches than items", {5, 5}, 4, {1, 2}},
+        {"weightless items", {0, 0, 0}, 3, {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(StretchEnds(c.weights, c.stretches), c.ends);
+    }
+}
+
+TEST(Stretches, EveryStretchRunsOnceAndTheFirstErrorComesBack) {
+    const std::vector<std::size_t> ends = StretchEnds(std::vector<std::size_t>(1000, 1), 4);
+    ASSERT_EQ(ends.size(), 4u);
+    std::vector<std::atomic<int>> seen(1000);
+    RunStretches(ends, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            ++seen[i];
+    });
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i].load(), 1) << i;
+
+    std::atomic<int> finished{0};
+    EXPECT_THROW(RunStretches(ends,
+                              [&](std::size_t k, std::size_t, std::size_t) {
+                                  if (k == 2) throw std::runtime_error("stretch 2");
+                                  ++finished;
+                              }),
+                 std::runtime_error);
+    EXPECT_EQ(finished.load(), 3) << "the other stretches still ran to their end";
+}
+
+} // namespace
+} // namespace quarn
