@@ -40,6 +40,12 @@ class SessionFactsTable {
         const SessionFacts& f = facts_[static_cast<std::size_t>(number)];
         return f.entry ? &f : nullptr;
     }
+    // Asks the cache for a session's facts ahead of At: the rows read them by scattered
+    // numbers, so each read otherwise waits on memory.
+    void Prefetch(std::int32_t number) const {
+        if (number >= 0 && static_cast<std::size_t>(number) < facts_.size())
+            __builtin_prefetch(&facts_[static_cast<std::size_t>(number)]);
+    }
 
   private:
     std::vector<SessionFacts> facts_;

@@ -265,19 +265,39 @@ void KeyRowBuilder::Build() {
     report_.writeTotals = true;
     report_.writeDistributionTotals = true;
 
+    // The visitor records share nothing with the cells: with threads to spare they are made
+    // and their file completed beside the rows, one record after the other as before.
+    WorkBeside recording;
     if (converter_) {
-        std::size_t visits = 0;
-        for (const auto* entry : entries)
-            visits += entry->second.visits.size();
-        converter_->ReserveRecords(visits);
+        const auto record = [this, filter, &entries] {
+            std::size_t visits = 0;
+            for (const auto* entry : entries)
+                visits += entry->second.visits.size();
+            converter_->ReserveRecords(visits);
+            for (const auto* entry : entries)
+                if (!filter ||
+                    (filter->MatchesString(entry->first) && filter->MatchesInt(entry->second.visitCount)))
+                    AddVisitorRecords(entry->first, entry->second);
+            // The file is written while the report computes; its turn only moves it in place.
+            converter_->PrepareRecordFile();
+        };
+        if (e_.threads_ > 1)
+            recording.Start(record);
+        else
+            record();
     }
     std::int32_t number = 1;
     std::vector<std::int32_t> references;
-    for (const auto* entry : entries) {
+    for (std::size_t at = 0; at < entries.size(); ++at) {
+        const auto* entry = entries[at];
+        // The facts of the rows just ahead are asked for now: the sessions of a row are
+        // scattered over the table and each read would otherwise wait on memory.
+        if (at + 2 < entries.size())
+            for (std::int32_t n : entries[at + 2]->second.sessions)
+                e_.facts_.Prefetch(n);
         const std::string& key = entry->first;
         const RefererStat& st = entry->second;
         if (filter && (!filter->MatchesString(key) || !filter->MatchesInt(st.visitCount))) continue;
-        if (converter_) AddVisitorRecords(key, st);
 
         // One walk over the row's sessions gathers every count of its cells.
         ValueStats pages;
@@ -404,8 +424,7 @@ void KeyRowBuilder::Build() {
     for (std::size_t c = 1; c < table_.columns.size(); ++c)
         if (table_.columns[c].code == kCodeVisits || table_.columns[c].code == kCodeSessions)
             report_.totals.push_back({table_.columns[c].field, false, columnTotals[c], 0.0});
-    // The file is written while the report computes; its turn only moves it in place.
-    if (converter_) converter_->PrepareRecordFile();
+    recording.Finish();
     feeding.Finish();
 }
 

@@ -128,8 +128,14 @@ bool ReplacementWriter::Open(const std::filesystem::path& file) {
 
 bool ReplacementWriter::Append(std::string_view bytes) {
     if (failed_ || fd_ < 0) return false;
-    if (!WriteAll(fd_, bytes.data(), bytes.size())) Fail();
-    return !failed_;
+    if (!WriteAll(fd_, bytes.data(), bytes.size())) {
+        Fail();
+        return false;
+    }
+    // The disk starts on each piece while the next is made, so that Finish has little left to
+    // wait for; a refusal is of no account, Finish flushes all the same.
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    return true;
 }
 
 bool ReplacementWriter::Overwrite(std::size_t offset, std::string_view bytes) {

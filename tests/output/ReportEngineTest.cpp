@@ -1,6 +1,7 @@
 #include "AnalysisRun.h"
 #include "EngineFixture.h"
 #include "output/RecPerTimeConverter.h"
+#include "platform/Bytes.h"
 #include "platform/Error.h"
 #include "reports/CumulativeMerge.h"
 #include "store/LookupCaches.h"
@@ -50,7 +51,7 @@ TEST_F(ReportEngine, AFailingBuilderEndsItsReportAloneAndTheStoreCloses) {
 
 // Tasks computed ahead on several threads leave what one thread leaves: the same tables and
 // distribution numbers, dictionaries, visitor records and messages in the same order, also
-// with failing tasks and a report that runs twice.
+// with failing tasks, a report that runs twice and a row filter (whose rows keep no records).
 TEST_F(ReportEngine, TasksComputedAheadLeaveWhatOneThreadLeaves) {
     for (std::int32_t i = 1; i < 8; ++i)
         AddSession({.start = 60 * i, .pages = 1 + i % 3, .spider = i == 5});
@@ -71,8 +72,11 @@ TEST_F(ReportEngine, TasksComputedAheadLeaveWhatOneThreadLeaves) {
         EngineDocument document(folder.path());
         document.threads = threads;
         document.definitions.at(21).columns.clear(); // cannot be built
-        const auto task = [&](int id, int kind, const RefererStatMap* source) {
-            return TaskOf(document.definitions.at(id), kind, source, &noFilter);
+        ReportFilterCondition noHat;
+        noHat.AddCondition(kConditionExclude, "hat");
+        const auto task = [&](int id, int kind, const RefererStatMap* source,
+                              ReportFilterCondition* filter = nullptr) {
+            return TaskOf(document.definitions.at(id), kind, source, filter ? filter : &noFilter);
         };
         const std::filesystem::path store = folder / "General.db";
         quarn::ReportEngine engine(document, "", store);
@@ -81,8 +85,8 @@ TEST_F(ReportEngine, TasksComputedAheadLeaveWhatOneThreadLeaves) {
         engine.SetEntryTable(&pass.Root());
         engine.SetReportTasks({task(16, kReportKindKeyRowsPages, &pages),
                                task(21, kReportKindKeyRows, &words), task(19, kReportKindKeyRows, &phrases),
-                               task(18, kReportKindKeyRows, &words), task(20, kReportKindKeyRows, &words),
-                               task(19, kReportKindKeyRows, &words)});
+                               task(18, kReportKindKeyRows, &words, &noHat),
+                               task(20, kReportKindKeyRows, &words), task(19, kReportKindKeyRows, &words)});
         messages.Clear();
         engine.GenerateReports(nullptr);
         Left left;
@@ -101,6 +105,10 @@ TEST_F(ReportEngine, TasksComputedAheadLeaveWhatOneThreadLeaves) {
     ASSERT_FALSE(one.tables.at(kDistributionTable).empty());
     ASSERT_EQ(one.messages.size(), 1u);
     EXPECT_EQ(one.files.size(), 3u) << "16, 18 and 19 keep visitor records";
+    // Of the words only "shoes" passes the filter of 18: its four visits are its records.
+    const std::string& filtered = one.files.at("rUsrsRec_18.db");
+    ASSERT_GE(filtered.size(), static_cast<std::size_t>(kVisitorRecordFileHead));
+    EXPECT_EQ(le::GetI32(filtered.data()), 4);
     EXPECT_EQ(four.tables, one.tables);
     EXPECT_EQ(four.files, one.files);
     EXPECT_EQ(four.messages, one.messages);
