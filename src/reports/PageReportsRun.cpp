@@ -129,7 +129,7 @@ ReportOutput BuildItemReport(int reportId, const ResultTable& table, const Globa
     case 40:
         return BuildSearchQueryReport(table, d, in);
     default:
-        return {};
+        return ReportOutput();
     }
 }
 

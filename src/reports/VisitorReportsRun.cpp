@@ -60,7 +60,7 @@ ReportOutput ComputeVisitorReport(const GlobalReports& run, const VisitorReports
     case 36:
         return BuildSessionsReport(table, definition, in, setup.cookies ? setup.cookies->CookieName() : "");
     default:
-        return {};
+        return ReportOutput();
     }
 }
 
