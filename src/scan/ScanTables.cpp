@@ -294,10 +294,9 @@ void TableOfTables::ProcessRecord() {
         return;
     }
 
-    const auto found = visitors_.find(key_);
-    if (found != visitors_.end()) {
+    if (TableVectorOfFields* found = visitors_.Find(key_)) {
         sameVisitor_ = true;
-        lastVisitor_ = found->second;
+        lastVisitor_ = found;
         Process(lastVisitor_);
         previousKey_ = key_;
         return;
@@ -308,16 +307,15 @@ void TableOfTables::ProcessRecord() {
     if (!identity) {
         const auto link = links_.find(key_);
         if (link != links_.end()) {
-            const auto linked = visitors_.find(link->second);
-            if (linked != visitors_.end()) {
-                Process(linked->second);
+            if (TableVectorOfFields* linked = visitors_.Find(link->second)) {
+                Process(linked);
                 previousKey_ = key_;
                 return;
             }
         }
         TableVectorOfFields* table = NewVisitorTable();
         Process(table);
-        visitors_.emplace(key_, table);
+        visitors_.Emplace(key_, table);
         previousKey_ = key_;
         return;
     }
@@ -328,15 +326,14 @@ void TableOfTables::ProcessRecord() {
     TableVectorOfFields* taker = nullptr;
     bool done = false;
     if (hasAddress) {
-        const auto byAddress = visitors_.find(address);
-        if (byAddress != visitors_.end()) {
+        if (TableVectorOfFields* byAddress = visitors_.Find(address)) {
             if (!h.aol) {
                 const std::int32_t t = r->MarkLastRecordTime();
-                if (t - byAddress->second->GetLastSessionStart() < ctx_.sessionTimeout) {
+                if (t - byAddress->GetLastSessionStart() < ctx_.sessionTimeout) {
                     // The visitor's earlier hits under its address join the identity.
-                    taker = byAddress->second;
-                    visitors_.erase(byAddress);
-                    visitors_.emplace(key_, taker);
+                    taker = byAddress;
+                    visitors_.Erase(address);
+                    visitors_.Emplace(key_, taker);
                     Process(taker);
                     done = true;
                 }
@@ -344,9 +341,8 @@ void TableOfTables::ProcessRecord() {
         } else {
             const auto link = links_.find(address);
             if (link != links_.end()) {
-                const auto linked = visitors_.find(link->second);
-                if (linked != visitors_.end()) {
-                    Process(linked->second);
+                if (TableVectorOfFields* linked = visitors_.Find(link->second)) {
+                    Process(linked);
                     done = true;
                 }
             }
@@ -355,7 +351,7 @@ void TableOfTables::ProcessRecord() {
     if (!done) {
         taker = NewVisitorTable();
         Process(taker);
-        visitors_.emplace(key_, taker);
+        visitors_.Emplace(key_, taker);
     }
     if (hasAddress) links_.emplace(address, key_);
     previousKey_ = key_;

@@ -13,6 +13,7 @@
 
 #include "goals/Action.h"
 #include "scan/GlobalFilterScan.h"
+#include "scan/VisitorKeyMap.h"
 #include "store/Field.h"
 #include "store/Table.h"
 
@@ -177,9 +178,7 @@ class TableOfTables : public Table {
     const HitFilterSet& HitFilters() const { return filters_; }
     bool FiltersPresent() const { return filters_.Present(); }
 
-    const std::unordered_map<std::string, TableVectorOfFields*>& GetVisitorTables() const {
-        return visitors_;
-    }
+    const VisitorKeyMap& GetVisitorTables() const { return visitors_; }
     const std::unordered_map<std::string, std::string>& IdentityLinks() const { return links_; }
     bool IdentitySeen() const { return identitySeen_; }
 
@@ -189,7 +188,7 @@ class TableOfTables : public Table {
 
     ScanTableContext& ctx_;
     TableVectorOfFields* prototype_;
-    std::unordered_map<std::string, TableVectorOfFields*> visitors_;
+    VisitorKeyMap visitors_;
     std::unordered_map<std::string, std::string> links_;
     std::vector<std::unique_ptr<TableOfTables>> created_;
     HitFilterSet filters_;

@@ -14,16 +14,15 @@ constexpr std::size_t kNearNumbers = 1024;
 } // namespace
 
 std::string_view TextDictionary::Keep(std::string_view text) {
-    // The length goes in front of the characters, so that a place of the table fits in 16 bytes.
-    const auto size = static_cast<std::uint32_t>(text.size());
-    const std::size_t need = sizeof size + text.size();
+    const std::size_t need = text.size();
     char* at;
     if (need > kChunkSize / 4) {
         // A long text gets a block of its own so that the current block keeps its free room.
         chunks_.emplace_back(new char[need]);
         at = chunks_.back().get();
     } else {
-        if (freeSize_ < need) {
+        // An empty text also gets a place in a block: its data pointer is never null.
+        if (free_ == nullptr || freeSize_ < need) {
             chunks_.emplace_back(new char[kChunkSize]);
             free_ = chunks_.back().get();
             freeSize_ = kChunkSize;
@@ -32,9 +31,8 @@ std::string_view TextDictionary::Keep(std::string_view text) {
         free_ += need;
         freeSize_ -= need;
     }
-    std::memcpy(at, &size, sizeof size);
-    if (!text.empty()) std::memcpy(at + sizeof size, text.data(), text.size());
-    return {at + sizeof size, text.size()};
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    return {at, text.size()};
 }
 
 void TextDictionary::Grow() {
@@ -42,9 +40,9 @@ void TextDictionary::Grow() {
     old.swap(slots_);
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& s : old) {
-        if (s.data == nullptr) continue;
+        if (s.size == kFreeSlot) continue;
         std::size_t at = s.hash & mask;
-        while (slots_[at].data != nullptr)
+        while (slots_[at].size != kFreeSlot)
             at = (at + 1) & mask;
         slots_[at] = s;
     }
@@ -54,7 +52,7 @@ std::int32_t TextDictionary::NumberNew(Slot& s, std::string_view text, std::uint
     if (count_ >= maxTexts_ || next_ < 0 || next_ == kMaxNumber) return -1;
     const std::int32_t number = next_++;
     const std::string_view kept = Keep(text);
-    s = {kept.data(), hash, number};
+    s.Set(kept, hash, number);
     ++count_;
     FileText(number, kept);
     return number;
@@ -65,11 +63,18 @@ void TextDictionary::Insert(std::string_view text, std::int32_t number) {
     const std::uint32_t hash = HashOf(text);
     Slot& s = slots_[Probe(text, hash)];
     std::string_view kept;
-    if (s.data != nullptr) {
-        kept = KeptText(s.data);
+    if (s.size != kFreeSlot) {
+        // A short text's place does not hold its kept copy: its number's text is that copy,
+        // unless a damaged store gave that number to another text first.
+        if (s.size > kInline)
+            kept = {s.Far(), s.size};
+        else if (const auto filed = Text(s.number); filed && *filed == text)
+            kept = *filed;
+        else
+            kept = Keep(text);
     } else {
         kept = Keep(text);
-        s = {kept.data(), hash, number};
+        s.Set(kept, hash, number);
         ++count_;
     }
     FileText(number, kept);
@@ -96,7 +101,7 @@ void TextDictionary::Reserve(std::size_t n) {
 std::int32_t TextDictionary::Find(std::string_view text) const {
     if (slots_.empty()) return -1;
     const Slot& s = slots_[Probe(text, HashOf(text))];
-    return s.data == nullptr ? -1 : s.number;
+    return s.size == kFreeSlot ? -1 : s.number;
 }
 
 void TextDictionary::FileText(std::int32_t number, std::string_view kept) {

@@ -39,7 +39,7 @@ class TextDictionary {
         if (Full()) Grow();
         const std::uint32_t hash = HashOf(text);
         Slot& s = slots_[Probe(text, hash)];
-        return s.data != nullptr ? s.number : NumberNew(s, text, hash);
+        return s.size != kFreeSlot ? s.number : NumberNew(s, text, hash);
     }
     // Enters a stored row: a text keeps its first number and a number its first text; the next
     // number moves past number. Rows beyond the limit are entered too (they are numbered already).
@@ -73,28 +73,54 @@ class TextDictionary {
     EntriesBetween(std::int32_t after, std::int32_t before = std::numeric_limits<std::int32_t>::max()) const;
 
   private:
-    // One place of the open-addressing table; a null data pointer marks a free place.
+    // One place of the open-addressing table, 32 bytes. A text of up to kInline bytes (nearly
+    // every page and many queries) is held in the place itself, so that a probe compares it
+    // without reading the kept copy, which is a second cache miss; a longer one keeps its first
+    // kHead bytes there, then the address of its kept copy.
+    static constexpr std::uint32_t kFreeSlot = std::numeric_limits<std::uint32_t>::max();
+    static constexpr std::size_t kInline = 20;
+    static constexpr std::size_t kHead = kInline - sizeof(const char*);
     struct Slot {
-        const char* data = nullptr; // a kept text (its length in front of it)
         std::uint32_t hash = 0;
         std::int32_t number = -1;
+        std::uint32_t size = kFreeSlot;
+        char bytes[kInline] = {};
+
+        const char* Far() const {
+            const char* data;
+            std::memcpy(&data, bytes + kHead, sizeof data);
+            return data;
+        }
+        bool Holds(std::string_view text, std::uint32_t h) const {
+            if (hash != h || size != text.size()) return false;
+            if (text.size() <= kInline) return std::memcmp(bytes, text.data(), text.size()) == 0;
+            return std::memcmp(bytes, text.data(), kHead) == 0 &&
+                   std::memcmp(Far() + kHead, text.data() + kHead, text.size() - kHead) == 0;
+        }
+        void Set(std::string_view kept, std::uint32_t h, std::int32_t n) {
+            hash = h;
+            number = n;
+            size = static_cast<std::uint32_t>(kept.size());
+            if (kept.size() <= kInline) {
+                std::memcpy(bytes, kept.data(), kept.size());
+            } else {
+                std::memcpy(bytes, kept.data(), kHead);
+                const char* data = kept.data();
+                std::memcpy(bytes + kHead, &data, sizeof data);
+            }
+        }
     };
+    static_assert(sizeof(Slot) == 32);
 
     static std::uint32_t HashOf(std::string_view text) {
         return static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
-    }
-    static std::string_view KeptText(const char* data) {
-        std::uint32_t size;
-        std::memcpy(&size, data - sizeof size, sizeof size);
-        return {data, size};
     }
     // The place of text, or the free place where it belongs.
     std::size_t Probe(std::string_view text, std::uint32_t hash) const {
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             const Slot& s = slots_[at];
-            if (s.data == nullptr) return at;
-            if (s.hash == hash && KeptText(s.data) == text) return at;
+            if (s.size == kFreeSlot || s.Holds(text, hash)) return at;
         }
     }
     // True when one more text would fill the table past three quarters.

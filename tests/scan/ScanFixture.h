@@ -65,9 +65,9 @@ struct TablesRig {
     // The session numbers of the visitor table under key, in start order.
     std::vector<int> SessionsOf(const std::string& key) const {
         std::vector<int> out;
-        const auto it = visitors->GetVisitorTables().find(key);
-        if (it == visitors->GetVisitorTables().end()) return out;
-        for (const auto& [start, slot] : it->second->GetSessions())
+        const TableVectorOfFields* table = visitors->GetVisitorTables().Find(key);
+        if (table == nullptr) return out;
+        for (const auto& [start, slot] : table->GetSessions())
             out.push_back(static_cast<EntryPage*>(slot.fields.front())->GetEntryIndex());
         return out;
     }

@@ -39,14 +39,14 @@ TEST(ScanTables, VisitorKeysAndIdentityLinks) {
     });
     EXPECT_EQ(rig.FileAll(), 6);
     const auto& tables = rig.visitors->GetVisitorTables();
-    EXPECT_EQ(tables.count("10.0.0.1"), 0u);
+    EXPECT_EQ(tables.Count("10.0.0.1"), 0u);
     EXPECT_EQ(rig.SessionsOf("c1"), (std::vector<int>{0}));
     EXPECT_EQ(rig.HitsOf(0), 3);
     EXPECT_EQ(rig.visitors->IdentityLinks().at("10.0.0.1"), "c1");
-    EXPECT_EQ(tables.count("ann"), 1u);
-    EXPECT_EQ(tables.count("10.0.0.4"), 1u);
-    EXPECT_EQ(tables.count("bob"), 1u);
-    EXPECT_EQ(tables.size(), 4u);
+    EXPECT_EQ(tables.Count("ann"), 1u);
+    EXPECT_EQ(tables.Count("10.0.0.4"), 1u);
+    EXPECT_EQ(tables.Count("bob"), 1u);
+    EXPECT_EQ(tables.Size(), 4u);
 }
 
 TEST(ScanTables, DialUpProxyAddressesShareOneVisitorAndNeverJoinAnIdentity) {
@@ -62,9 +62,9 @@ TEST(ScanTables, DialUpProxyAddressesShareOneVisitorAndNeverJoinAnIdentity) {
         true, settings);
     rig.FileAll();
     const auto& tables = rig.visitors->GetVisitorTables();
-    EXPECT_EQ(tables.count(kProxyVisitorKey), 1u);
-    EXPECT_EQ(tables.count("c7"), 1u);
-    EXPECT_EQ(tables.count("152.163.1.1"), 0u);
+    EXPECT_EQ(tables.Count(kProxyVisitorKey), 1u);
+    EXPECT_EQ(tables.Count("c7"), 1u);
+    EXPECT_EQ(tables.Count("152.163.1.1"), 0u);
     EXPECT_EQ(rig.ctx.proxyHits, 3);
     EXPECT_EQ(rig.SessionsOf(kProxyVisitorKey), (std::vector<int>{0}));
     EXPECT_EQ(rig.HitsOf(0), 3);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -94,6 +95,45 @@ TEST(TextDictionaryTest, ANumberKeptApartKeepsItsTextWhenTheNumbersGrowPastIt) {
     EXPECT_EQ(d.Find("/y"), 1500);
     EXPECT_EQ(d.EntriesBetween(1499, 1501).size(), 1u);
     EXPECT_EQ(*d.Text(999), "/p999");
+}
+
+TEST(TextDictionaryTest, TextsThatDifferOnlyNearTheInlineLengthsGetTheirOwnNumbers) {
+    // Short texts are compared where the table keeps them, longer ones by their first bytes and
+    // then their kept copy: every pair here differs in one byte on either side of those bounds.
+    const std::string base(40, 'p');
+    std::vector<std::string> texts;
+    for (std::size_t size : {0, 1, 11, 12, 13, 19, 20, 21, 39, 40})
+        for (std::size_t at = 0; at < size; at += std::max<std::size_t>(1, size / 5)) {
+            std::string t = base.substr(0, size);
+            t[at] = 'q';
+            texts.push_back(t);
+        }
+    for (std::size_t size : {0, 12, 13, 20, 21, 40})
+        texts.push_back(base.substr(0, size));
+    TextDictionary d;
+    for (std::size_t round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            SCOPED_TRACE(texts[i] + " round " + std::to_string(round));
+            EXPECT_EQ(d.Number(texts[i]), static_cast<std::int32_t>(i));
+            EXPECT_EQ(d.Find(texts[i]), static_cast<std::int32_t>(i));
+            ASSERT_TRUE(d.Text(static_cast<std::int32_t>(i)));
+            EXPECT_EQ(*d.Text(static_cast<std::int32_t>(i)), texts[i]);
+        }
+    EXPECT_EQ(d.Size(), texts.size());
+}
+
+TEST(TextDictionaryTest, ATextStoredUnderASecondNumberKeepsItWhenItsFirstNumberHoldsAnotherText) {
+    // A damaged store: number 0 comes twice, then the second text of 0 comes again under 1.
+    for (const std::string& tail : {std::string(), std::string(30, 'z')}) {
+        TextDictionary d;
+        d.Insert("/first" + tail, 0);
+        d.Insert("/second" + tail, 0);
+        d.Insert("/second" + tail, 1);
+        EXPECT_EQ(*d.Text(0), "/first" + tail);
+        ASSERT_TRUE(d.Text(1));
+        EXPECT_EQ(*d.Text(1), "/second" + tail);
+        EXPECT_EQ(d.Find("/second" + tail), 0);
+    }
 }
 
 } // namespace
