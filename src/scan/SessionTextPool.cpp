@@ -3,6 +3,8 @@
 #include <functional>
 #include <stdexcept>
 
+#include "util/OpenTable.h"
+
 namespace quarn {
 
 namespace {
@@ -34,16 +36,8 @@ std::size_t SessionTextPool::Probe(std::string_view text, std::uint32_t hash) co
 }
 
 void SessionTextPool::Grow() {
-    std::vector<Slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
-    old.swap(slots_);
-    const std::size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
-        if (s.id == kEmpty) continue;
-        std::size_t at = s.hash & mask;
-        while (slots_[at].id != kEmpty)
-            at = (at + 1) & mask;
-        slots_[at] = s;
-    }
+    RehashOpenTable(slots_, slots_.empty() ? 1024 : slots_.size() * 2,
+                    [](const Slot& s) { return s.id == kEmpty; });
 }
 
 const char* SessionTextPool::Copy(std::string_view text) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "util/OpenTable.h"
+
 namespace quarn {
 
 namespace {
@@ -27,16 +29,8 @@ const char* VisitorKeyMap::Keep(std::string_view key) {
 }
 
 void VisitorKeyMap::Grow() {
-    std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
-    old.swap(slots_);
-    const std::size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
-        if (s.table == nullptr) continue;
-        std::size_t at = s.hash & mask;
-        while (slots_[at].table != nullptr)
-            at = (at + 1) & mask;
-        slots_[at] = s;
-    }
+    RehashOpenTable(slots_, std::max<std::size_t>(64, slots_.size() * 2),
+                    [](const Slot& s) { return s.table == nullptr; });
 }
 
 void VisitorKeyMap::Emplace(std::string_view key, TableVectorOfFields* table) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <functional>
 
+#include "util/OpenTable.h"
+
 namespace quarn {
 
 namespace {
@@ -36,16 +38,8 @@ std::string_view TextDictionary::Keep(std::string_view text) {
 }
 
 void TextDictionary::Grow() {
-    std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
-    old.swap(slots_);
-    const std::size_t mask = slots_.size() - 1;
-    for (const Slot& s : old) {
-        if (s.size == kFreeSlot) continue;
-        std::size_t at = s.hash & mask;
-        while (slots_[at].size != kFreeSlot)
-            at = (at + 1) & mask;
-        slots_[at] = s;
-    }
+    RehashOpenTable(slots_, std::max<std::size_t>(64, slots_.size() * 2),
+                    [](const Slot& s) { return s.size == kFreeSlot; });
 }
 
 std::int32_t TextDictionary::NumberNew(Slot& s, std::string_view text, std::uint32_t hash) {
