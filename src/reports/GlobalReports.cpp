@@ -5,6 +5,7 @@
 
 #include "config/GlobalReportsDefinition.h"
 #include "platform/Messages.h"
+#include "reports/ReportSessionView.h"
 #include "reports/ResultTables.h"
 #include "scan/ClickPathSession.h"
 #include "scan/DeferredRelease.h"
@@ -85,8 +86,24 @@ int GlobalReports::FirstPlanned(std::initializer_list<int> reportIds) const {
 void GlobalReports::StartEarly() {
     std::vector<EarlyStart> starts = std::move(earlyStarts_);
     earlyStarts_.clear();
+    startingEarly_ = true;
+    struct Done {
+        GlobalReports& run;
+        ~Done() {
+            run.startingEarly_ = false;
+            run.earlyViews_.reset(); // the generators that took them hold their own
+        }
+    } done{*this};
     for (const EarlyStart& start : starts)
         start(*this);
+}
+
+std::shared_ptr<const SessionViews> GlobalReports::TakeSessionViews() {
+    if (startingEarly_ && earlyViews_) return earlyViews_;
+    auto views =
+        std::make_shared<const SessionViews>(ViewsOfEntries(entryTable_, setup_.filters, setup_.zones));
+    if (startingEarly_) earlyViews_ = views;
+    return views;
 }
 
 void GlobalReports::StopAheadWork() {

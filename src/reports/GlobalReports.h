@@ -28,6 +28,7 @@ class CookieManager;
 class EntryPage;
 class GlobalReportsDefinition;
 class JobHost;
+struct SessionViews;
 class SessionTrail;
 class SpiderCatalog;
 class ZoneManager;
@@ -179,6 +180,10 @@ class GlobalReports {
     using EarlyStart = std::function<void(GlobalReports&)>;
     void AddEarlyStart(EarlyStart start) { earlyStarts_.push_back(std::move(start)); }
     void StartEarly();
+    // The session views of the entry table, taken once while StartEarly runs and shared by the
+    // early starts that ask for them: nothing there changes what the views read between their
+    // takes. Outside StartEarly each call takes them afresh.
+    std::shared_ptr<const SessionViews> TakeSessionViews();
     // Ends the work started ahead of its turn when the run stops before its reports were taken:
     // the trails are marked built and the generators' state goes now, each worker joined.
     void StopAheadWork();
@@ -241,6 +246,8 @@ class GlobalReports {
     std::map<int, GeneratorFunction> generators_;
     std::map<int, const GlobalReportsDefinition*> planned_;
     std::vector<EarlyStart> earlyStarts_;
+    bool startingEarly_ = false;
+    std::shared_ptr<const SessionViews> earlyViews_;
     PageHistoryWriter pagesInbounds_, pagesOutbounds_;
     PageDurationTable pageDurations_;
     std::int32_t passBase_ = -1;

@@ -33,7 +33,7 @@ struct HistoryWrite {
 
 struct PageReportsState {
     PageReportsContext context;
-    SessionViews views;
+    std::shared_ptr<const SessionViews> views; // may be the visitor reports' own
     std::vector<ItemReportSession> sessions;
     bool viewsTaken = false;
     std::int32_t nextErr404Line = 0;
@@ -99,7 +99,7 @@ void RunNotFoundReport(GlobalReports& run, PageReportsState& state, int reportId
 
 // The inputs of the item reports, once the views are taken.
 void TakeInputs(GlobalReports& run, PageReportsState& state) {
-    state.runIn = RunInputsOf(run, state.views.sessions);
+    state.runIn = RunInputsOf(run, state.views->sessions);
 
     LookupCaches& caches = CachesOf(run);
     ItemReportInputs& in = state.in;
@@ -229,7 +229,7 @@ void ReleaseViews(PageReportsState& state) {
         ItemReportInputs in;
         ReportRunInputs runIn;
         std::vector<ItemReportSession> sessions;
-        SessionViews views;
+        std::shared_ptr<const SessionViews> views;
     };
     auto held = std::make_shared<Held>(
         Held{std::exchange(state.in, ItemReportInputs{}), std::exchange(state.runIn, ReportRunInputs{}),
@@ -247,8 +247,8 @@ void ReleaseOutput(ReportOutput& out) {
 void TakeViews(GlobalReports& run, PageReportsState& state) {
     if (state.viewsTaken) return;
     EntryPage* entries = run.EntryTable();
-    state.views = ViewsOfEntries(entries, run.Setup().filters, run.Setup().zones);
-    state.sessions = ItemViewsOfEntries(entries, state.views.sessions);
+    state.views = run.TakeSessionViews();
+    state.sessions = ItemViewsOfEntries(entries, state.views->sessions);
     state.viewsTaken = true;
     TakeInputs(run, state);
 }

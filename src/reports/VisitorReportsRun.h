@@ -15,8 +15,8 @@ class EntryPage;
 
 // What the generators keep across one pass: the session views, taken at the first of them.
 struct VisitorReportsState {
-    SessionViews views;
-    ReportRunInputs in; // over the views
+    std::shared_ptr<const SessionViews> views; // may be the page reports' own
+    ReportRunInputs in;                        // over the views
     bool viewsTaken = false;
     bool w3cLog = false; // some session came from a W3C extended log
     // The reports computed ahead of their turn; last, so that its worker is done before

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ReportFixture.h"
+#include "TempDir.h"
 #include "config/GlobalReportsDefinition.h"
+#include "reports/GlobalReports.h"
 #include "reports/ReportSessionView.h"
 
 namespace quarn {
@@ -67,6 +69,30 @@ TEST(ReportSessionView, ViewsOfTheScanSessions) {
     EXPECT_FALSE(ExcludedByDefinition(c, d));
 
     EXPECT_TRUE(ViewsOfEntries(nullptr, nullptr, nullptr).sessions.empty());
+}
+
+// The early starts run together, before anything changes the sessions: they share one take of
+// the views. A take outside them is a fresh one, since the sessions may have changed by then.
+TEST(ReportSessionView, EarlyStartsShareOneTakeOfTheViews) {
+    test::TempDir dir;
+    ReportPass pass(test::Noon(2009, 3, 7));
+    pass.Add({.start = 0, .hits = 2, .address = "10.0.0.1"});
+    pass.Add({.start = 60, .address = "10.0.0.2"});
+    GlobalReports run(test::SetupFor(dir.path() / "General.db", pass));
+    run.SetEntryTable(&pass.Root());
+    std::vector<std::shared_ptr<const SessionViews>> taken;
+    for (int i = 0; i < 2; ++i)
+        run.AddEarlyStart([&taken](GlobalReports& r) { taken.push_back(r.TakeSessionViews()); });
+    run.StartEarly();
+    ASSERT_EQ(taken.size(), 2u);
+    ASSERT_TRUE(taken[0]);
+    EXPECT_EQ(taken[0], taken[1]);
+    EXPECT_EQ(taken[0]->sessions.size(), 2u);
+
+    const std::shared_ptr<const SessionViews> later = run.TakeSessionViews();
+    EXPECT_NE(later, taken[0]);
+    ASSERT_EQ(later->sessions.size(), 2u);
+    EXPECT_EQ(later->sessions[1].clientAddress, "10.0.0.2");
 }
 
 } // namespace
