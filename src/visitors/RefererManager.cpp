@@ -846,9 +846,10 @@ void RefererManager::PruneWordSets() {
 }
 
 bool RefererManager::FinishScan() {
-    // The per-text analyses serve the scan's referrals only.
-    outsideReferrers_ = {};
-    pageNumbers_ = {};
+    // The per-text analyses serve the scan's referrals only. (Assigning {} would only empty
+    // them: a vector keeps its storage through its initializer-list assignment.)
+    std::vector<OutsideReferrer>().swap(outsideReferrers_);
+    std::vector<std::int32_t>().swap(pageNumbers_);
     FlushEngineStatistics();
     CompleteStatistics(engine_ ? engine_->ComputeThreads() : 1);
     PruneWordSets();
