@@ -14,6 +14,7 @@
 #include "reports/PageHistory.h"
 #include "reports/ResultTables.h"
 #include "scan/ClickPathSession.h"
+#include "scan/DeferredRelease.h"
 #include "scan/ScanTables.h"
 #include "store/LookupCaches.h"
 #include "util/ClientAddress.h"
@@ -448,6 +449,7 @@ void GlobalReports::GenerateClickPath() {
     std::future<void> robotFiles;
     {
         std::vector<RobotCandidate> candidates;
+        candidates.reserve(static_cast<std::size_t>(std::max(0, lastIndex + 1)));
         for (std::int32_t i = 0; i <= lastIndex; ++i) {
             ClickPathSession* s = entryTable_->GetEntryAt(i)->GetSession();
             if (!s) continue;
@@ -473,6 +475,7 @@ void GlobalReports::GenerateClickPath() {
     // The trails are built in session order first (building one may number texts), then written
     // beside one another; what a written trail tells its master row is kept per session.
     std::vector<WrittenTrail> trails;
+    trails.reserve(static_cast<std::size_t>(std::max(0, lastIndex + 1)));
     std::vector<std::int32_t> trailOf(static_cast<std::size_t>(std::max(0, lastIndex + 1)), -1);
     for (std::int32_t i = 0; i <= lastIndex; ++i) {
         ClickPathSession* s = entryTable_->GetEntryAt(i)->GetSession();
@@ -493,8 +496,8 @@ void GlobalReports::GenerateClickPath() {
         WriteSessionTrails(trails, ReportThreadsFor(setup_.reportThreads), hostRule);
 
     IPV6sorter ipv6(setup_.ipv6Folder.empty() ? resultStorePath_.parent_path() : setup_.ipv6Folder);
-    // The master rows side by side in one block, made to size at once.
-    std::vector<unsigned char> masters(trails.size() * kMasterRecord, 0);
+    // The master rows side by side in one block, made to size at once (each row sets all its bytes).
+    const std::unique_ptr<unsigned char[]> masters(new unsigned char[trails.size() * kMasterRecord]);
     std::size_t masterCount = 0;
     std::vector<std::vector<unsigned char>> filesRows;
     std::vector<unsigned char> filesRow;
@@ -559,7 +562,7 @@ void GlobalReports::GenerateClickPath() {
         v.files = static_cast<std::int32_t>(fileHits.size());
         v.os = trail.os;
         v.tin = (v.firstDate > 0 && s->lastHitTime > 0) ? s->lastHitTime - v.firstDate : -1;
-        PutMasterRow(masters.data() + kMasterRecord * masterCount++, masterKey++, v);
+        PutMasterRow(masters.get() + kMasterRecord * masterCount++, masterKey++, v);
     }
     closeFilesRow();
     // The outbound history is counted beside the store writes when the run allows a thread.
@@ -600,7 +603,7 @@ void GlobalReports::GenerateClickPath() {
     {
         std::vector<const unsigned char*> ptrs(masterCount);
         for (std::size_t k = 0; k < masterCount; ++k)
-            ptrs[k] = masters.data() + kMasterRecord * k;
+            ptrs[k] = masters.get() + kMasterRecord * k;
         if (!ptrs.empty() && store.insertRecords(path, kClickPathMasterTable, ptrs, masterSize) != 0)
             throw QuarnError(std::string("The rows of ") + kClickPathMasterTable + " could not be written");
     }
@@ -637,6 +640,13 @@ void GlobalReports::GenerateClickPath() {
         store.createIndex(path, kClickPathMasterTable, 4, true, false, folder / "CLPATH_MASTERi4");
     ipv6.Flush();
     if (outboundsDone.valid()) outboundsDone.get();
+    // Half a million sessions' rows and texts are freed beside the next reports.
+    struct Written {
+        std::vector<WrittenTrail> trails;
+        std::vector<TrailState> states;
+    };
+    auto held = std::make_shared<Written>(Written{std::move(trails), std::move(written)});
+    ReleaseLater([held]() mutable { held.reset(); });
     clickPathWritten_ = true;
 }
 
