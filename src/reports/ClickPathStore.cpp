@@ -14,6 +14,7 @@
 #include "reports/PageHistory.h"
 #include "reports/ResultTables.h"
 #include "scan/ClickPathSession.h"
+#include "scan/DeferredRelease.h"
 #include "scan/ScanTables.h"
 #include "store/LookupCaches.h"
 #include "util/ClientAddress.h"
@@ -102,9 +103,7 @@ struct MasterValues {
     std::int32_t phrase = -1, wordSet = -1, extref = -1, extref2 = -1, hits = 0, files = 0, os = 0, tin = -1;
 };
 
-std::vector<unsigned char> MasterRow(std::int32_t key, const MasterValues& v) {
-    std::vector<unsigned char> r(kMasterRecord, 0);
-    unsigned char* p = r.data();
+void PutMasterRow(unsigned char* p, std::int32_t key, const MasterValues& v) {
     le::PutI32(p + 0, key);
     le::PutI32(p + 4, v.session);
     le::PutI32(p + 8, 0);
@@ -127,6 +126,11 @@ std::vector<unsigned char> MasterRow(std::int32_t key, const MasterValues& v) {
     le::PutI32(p + 70, v.files);
     le::PutI32(p + 74, v.os);
     le::PutI32(p + 78, v.tin);
+}
+
+std::vector<unsigned char> MasterRow(std::int32_t key, const MasterValues& v) {
+    std::vector<unsigned char> r(kMasterRecord, 0);
+    PutMasterRow(r.data(), key, v);
     return r;
 }
 
@@ -236,7 +240,36 @@ struct WrittenTrail {
     bool flat = false;
     std::int32_t firstKnown = -1;
     bool fromCache = false;
+    // What the master row reads from the session alone, gathered beside the other stretches;
+    // what numbers texts (the IPv6 address, the referrer's host) is numbered in session order.
+    std::uint32_t ip = 0;
+    std::string ipv6;
+    std::int16_t pages = 0;
+    std::int16_t flags = 0;
+    int os = 0;
+    bool external = false;
+    std::string referrerHost;
 };
+
+// How the master rows' referrer host is found (no host is looked for without a short-referrer table).
+struct ReferrerHostRule {
+    bool wanted = false;
+    std::string_view siteDomain;
+    bool subDomain = false;
+};
+
+void GatherMasterValues(WrittenTrail& t, const ReferrerHostRule& rule) {
+    ClickPathSession& s = *t.session;
+    bool ok = false;
+    t.ip = ParseIpAddress(s.ClientAddress(), ok, t.ipv6);
+    t.pages = static_cast<std::int16_t>(std::min<std::int32_t>(s.GetNetHitCount(), INT16_MAX));
+    t.flags = SessionFlags(s, !t.ipv6.empty());
+    if (rule.wanted) {
+        const std::string_view ref = s.FirstReferrer() == "-" ? s.FirstExternalReferrer() : s.FirstReferrer();
+        t.external = ShortReferrerHost(ref, rule.siteDomain, rule.subDomain, t.referrerHost);
+    }
+    t.os = s.GetOsCode();
+}
 
 // The detail rows of one session; its trail goes once written (the click path reads it last).
 void WriteSessionTrail(TrailState& st, WrittenTrail& t) {
@@ -274,7 +307,8 @@ void WriteSessionTrail(TrailState& st, WrittenTrail& t) {
 
 // The detail rows of every session, in stretches of about equal page views on up to `threads`
 // threads (the trails are built already: writing them reads each session's own trail only).
-std::vector<TrailState> WriteSessionTrails(std::vector<WrittenTrail>& trails, int threads) {
+std::vector<TrailState> WriteSessionTrails(std::vector<WrittenTrail>& trails, int threads,
+                                           const ReferrerHostRule& rule) {
     std::vector<std::size_t> views;
     views.reserve(trails.size());
     for (const WrittenTrail& t : trails)
@@ -290,8 +324,10 @@ std::vector<TrailState> WriteSessionTrails(std::vector<WrittenTrail>& trails, in
             stretchViews += views[i];
         st.rows.reserve(2 * stretchViews);
         st.outbounds.reserve(2 * stretchViews);
-        for (std::size_t i = begin; i < end; ++i)
+        for (std::size_t i = begin; i < end; ++i) {
             WriteSessionTrail(st, trails[i]);
+            GatherMasterValues(trails[i], rule);
+        }
     });
     return states;
 }
@@ -413,6 +449,7 @@ void GlobalReports::GenerateClickPath() {
     std::future<void> robotFiles;
     {
         std::vector<RobotCandidate> candidates;
+        candidates.reserve(static_cast<std::size_t>(std::max(0, lastIndex + 1)));
         for (std::int32_t i = 0; i <= lastIndex; ++i) {
             ClickPathSession* s = entryTable_->GetEntryAt(i)->GetSession();
             if (!s) continue;
@@ -438,6 +475,7 @@ void GlobalReports::GenerateClickPath() {
     // The trails are built in session order first (building one may number texts), then written
     // beside one another; what a written trail tells its master row is kept per session.
     std::vector<WrittenTrail> trails;
+    trails.reserve(static_cast<std::size_t>(std::max(0, lastIndex + 1)));
     std::vector<std::int32_t> trailOf(static_cast<std::size_t>(std::max(0, lastIndex + 1)), -1);
     for (std::int32_t i = 0; i <= lastIndex; ++i) {
         ClickPathSession* s = entryTable_->GetEntryAt(i)->GetSession();
@@ -445,12 +483,22 @@ void GlobalReports::GenerateClickPath() {
         const bool flat = s->spider && s->LandingReferrer().size() < 2;
         if (!flat) s->BuildClickTrail();
         trailOf[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(trails.size());
-        trails.push_back({s, SessionNumber(i), flat});
+        WrittenTrail& t = trails.emplace_back();
+        t.session = s;
+        t.number = SessionNumber(i);
+        t.flat = flat;
     }
-    std::vector<TrailState> written = WriteSessionTrails(trails, ReportThreadsFor(setup_.reportThreads));
+    ReferrerHostRule hostRule;
+    hostRule.wanted = setup_.cookies != nullptr;
+    hostRule.siteDomain = setup_.siteDomain;
+    hostRule.subDomain = setup_.subDomain;
+    std::vector<TrailState> written =
+        WriteSessionTrails(trails, ReportThreadsFor(setup_.reportThreads), hostRule);
 
     IPV6sorter ipv6(setup_.ipv6Folder.empty() ? resultStorePath_.parent_path() : setup_.ipv6Folder);
-    std::vector<std::vector<unsigned char>> masters;
+    // The master rows side by side in one block, made to size at once (each row sets all its bytes).
+    const std::unique_ptr<unsigned char[]> masters(new unsigned char[trails.size() * kMasterRecord]);
+    std::size_t masterCount = 0;
     std::vector<std::vector<unsigned char>> filesRows;
     std::vector<unsigned char> filesRow;
     std::int32_t filesInRow = 0;
@@ -468,7 +516,7 @@ void GlobalReports::GenerateClickPath() {
         v.wordSet = s->wordSetNumber;
         if (setup_.cookies && HasCookie(*s)) v.cookie = NumberCookie(*setup_.cookies, *s, newCookies);
         if (trailOf[static_cast<std::size_t>(i)] < 0) continue; // filtered out
-        const WrittenTrail& trail = trails[static_cast<std::size_t>(trailOf[static_cast<std::size_t>(i)])];
+        WrittenTrail& trail = trails[static_cast<std::size_t>(trailOf[static_cast<std::size_t>(i)])];
         if (s->HasIdentityText()) {
             const std::string_view name = StoredIdentityText(s->UserName());
             v.user = users.Find(name);
@@ -501,26 +549,20 @@ void GlobalReports::GenerateClickPath() {
             v.firstDate = s->firstHitTime == 0 ? -1 : s->firstHitTime;
         else
             v.firstDate = trail.firstKnown;
-        bool ok = false;
-        std::string v6;
-        v.ip = static_cast<std::int32_t>(ParseIpAddress(s->ClientAddress(), ok, v6));
-        if (!v6.empty()) v.ip = static_cast<std::int32_t>(ipv6.GetOrAddNumber(v6));
-        v.pages = static_cast<std::int16_t>(std::min<std::int32_t>(s->GetNetHitCount(), INT16_MAX));
-        int flags = static_cast<std::uint16_t>(SessionFlags(*s, !v6.empty()));
+        v.ip = static_cast<std::int32_t>(trail.ip);
+        if (!trail.ipv6.empty()) v.ip = static_cast<std::int32_t>(ipv6.GetOrAddNumber(trail.ipv6));
+        v.pages = trail.pages;
+        int flags = static_cast<std::uint16_t>(trail.flags);
         if (trail.fromCache) flags |= 16;
         if (!flat) flags |= 32 * std::clamp<int>(s->repeatedReferrerCount, 0, 15);
         v.flags = static_cast<std::int16_t>(flags);
-        if (setup_.cookies) {
-            const std::string_view ref =
-                s->FirstReferrer() == "-" ? s->FirstExternalReferrer() : s->FirstReferrer();
-            v.extref = GetShortReferrerId(ref, &setup_.cookies->ShortReferers(), setup_.siteDomain,
-                                          setup_.subDomain);
-        }
+        if (setup_.cookies && trail.external)
+            v.extref = setup_.cookies->ShortReferers().Number(trail.referrerHost);
         v.hits = s->hitCount;
         v.files = static_cast<std::int32_t>(fileHits.size());
-        v.os = s->GetOsCode();
+        v.os = trail.os;
         v.tin = (v.firstDate > 0 && s->lastHitTime > 0) ? s->lastHitTime - v.firstDate : -1;
-        masters.push_back(MasterRow(masterKey++, v));
+        PutMasterRow(masters.get() + kMasterRecord * masterCount++, masterKey++, v);
     }
     closeFilesRow();
     // The outbound history is counted beside the store writes when the run allows a thread.
@@ -558,7 +600,13 @@ void GlobalReports::GenerateClickPath() {
         if (!ptrs.empty() && store.insertRecords(path, kClickPathDetailTable, ptrs, detailSize) != 0)
             throw QuarnError(std::string("The rows of ") + kClickPathDetailTable + " could not be written");
     }
-    insert(kClickPathMasterTable, masters, masterSize);
+    {
+        std::vector<const unsigned char*> ptrs(masterCount);
+        for (std::size_t k = 0; k < masterCount; ++k)
+            ptrs[k] = masters.get() + kMasterRecord * k;
+        if (!ptrs.empty() && store.insertRecords(path, kClickPathMasterTable, ptrs, masterSize) != 0)
+            throw QuarnError(std::string("The rows of ") + kClickPathMasterTable + " could not be written");
+    }
     insert(kFilesListTable, filesRows, filesSize);
 
     setup_.sessionNumberBase += lastIndex + 1;
@@ -592,6 +640,13 @@ void GlobalReports::GenerateClickPath() {
         store.createIndex(path, kClickPathMasterTable, 4, true, false, folder / "CLPATH_MASTERi4");
     ipv6.Flush();
     if (outboundsDone.valid()) outboundsDone.get();
+    // Half a million sessions' rows and texts are freed beside the next reports.
+    struct Written {
+        std::vector<WrittenTrail> trails;
+        std::vector<TrailState> states;
+    };
+    auto held = std::make_shared<Written>(Written{std::move(trails), std::move(written)});
+    ReleaseLater([held]() mutable { held.reset(); });
     clickPathWritten_ = true;
 }
 

@@ -41,11 +41,17 @@ bool NormalizeUrl(std::string& text) {
     return true;
 }
 
+bool ShortReferrerHost(std::string_view referrer, std::string_view siteDomain, bool subDomain,
+                       std::string& host) {
+    if (!IsExternalReferrer(referrer, subDomain, siteDomain)) return false;
+    host.assign(referrer);
+    return NormalizeUrl(host);
+}
+
 std::int32_t GetShortReferrerId(std::string_view referrer, TextDictionary* table, std::string_view siteDomain,
                                 bool subDomain) {
-    if (!table || !IsExternalReferrer(referrer, subDomain, siteDomain)) return -1;
-    std::string host(referrer);
-    if (!NormalizeUrl(host)) return -1;
+    std::string host;
+    if (!table || !ShortReferrerHost(referrer, siteDomain, subDomain, host)) return -1;
     return table->Number(host);
 }
 

@@ -118,6 +118,10 @@ struct SessionScanContext {
 // A referrer reduced to its host: "http://" dropped, "www." added when missing, "https://"
 // kept. False for "-" or an empty text.
 bool NormalizeUrl(std::string& text);
+// The short (host) form of an external referrer; false when the referrer is not external or has
+// no host.
+bool ShortReferrerHost(std::string_view referrer, std::string_view siteDomain, bool subDomain,
+                       std::string& host);
 // The id of an external referrer's short (host) form in the table, added when new; -1 when the
 // referrer is not external or no table is given.
 std::int32_t GetShortReferrerId(std::string_view referrer, TextDictionary* table, std::string_view siteDomain,
