@@ -147,10 +147,12 @@ void CHMXChart2::DrawYLabels(QPainter& painter, const ChartLayout& layout) const
     }
     if (!model_.yCaption.empty()) {
         painter.setFont(Arial14(true));
-        painter.drawText(
-            QRect(QPoint(layout.chart.left - 42, plot.top - 35), QPoint(plot.left, plot.top - 5)),
-            Qt::AlignRight | Qt::AlignBottom | Qt::TextSingleLine,
-            QString::fromStdU16String(AnsiToUtf16(model_.yCaption)));
+        // Above the value labels, starting at the window's edge: a caption wider than the labels'
+        // column runs to the right instead of out of the window.
+        const int left = std::max(2, layout.chart.left - 42);
+        painter.drawText(QRect(QPoint(left, plot.top - 35), QPoint(plot.right, plot.top - 5)),
+                         Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
+                         QString::fromStdU16String(AnsiToUtf16(model_.yCaption)));
     }
 }
 
