@@ -146,7 +146,9 @@ double ResidentMb() {
 // Samples the resident memory and, under jemalloc, the bytes the heap hands out, every few
 // milliseconds while it lives. With env QUARN_PROF_DUMP=1 (and MALLOC_CONF="prof:true,...") it
 // has jemalloc write a heap profile each time the resident memory grew by 25 MB, so the last
-// one shows what the peak holds; with QUARN_PROF_DUMP=steps one at the end of every step.
+// one shows what the peak holds; with QUARN_PROF_DUMP=steps one at the end of every step; with
+// QUARN_PROF_DUMP=peak one each time the heap's bytes rose 4 MB above the last dump's (from 200 MB
+// on), so the last one is taken within 4 MB of the heap's peak.
 class ResidentSampler {
   public:
     using Mallctl = int (*)(const char*, void*, std::size_t*, void*, std::size_t);
@@ -154,6 +156,7 @@ class ResidentSampler {
         const char* dump = std::getenv("QUARN_PROF_DUMP");
         dumps_ = !mallctl_ || !dump             ? Dumps::None
                  : std::string(dump) == "steps" ? Dumps::Steps
+                 : std::string(dump) == "peak"  ? Dumps::Peak
                                                 : Dumps::Growth;
         thread_ = std::thread([this] { Sample(); });
     }
@@ -169,14 +172,14 @@ class ResidentSampler {
     }
 
   private:
-    enum class Dumps { None, Growth, Steps };
+    enum class Dumps { None, Growth, Steps, Peak };
     static void Raise(std::atomic<double>& top, double value) {
         double seen = top.load();
         while (value > seen && !top.compare_exchange_weak(seen, value)) {
         }
     }
     void Sample() {
-        double dumpedAt = 0;
+        double dumpedAt = 0, heapDumpedAt = 200;
         while (!stop_.load()) {
             const double now = ResidentMb();
             Raise(peak_, now);
@@ -184,8 +187,15 @@ class ResidentSampler {
                 std::uint64_t epoch = 1;
                 std::size_t allocated = 0, size = sizeof allocated;
                 mallctl_("epoch", nullptr, nullptr, &epoch, sizeof epoch);
-                if (mallctl_("stats.allocated", &allocated, &size, nullptr, 0) == 0)
-                    Raise(heapPeak_, static_cast<double>(allocated) / (1024.0 * 1024.0));
+                if (mallctl_("stats.allocated", &allocated, &size, nullptr, 0) == 0) {
+                    const double heap = static_cast<double>(allocated) / (1024.0 * 1024.0);
+                    Raise(heapPeak_, heap);
+                    if (dumps_ == Dumps::Peak && heap > heapDumpedAt + 4) {
+                        heapDumpedAt = heap;
+                        mallctl_("prof.dump", nullptr, nullptr, nullptr, 0);
+                        std::fprintf(stderr, "prof_dump heap_mb=%.0f resident_mb=%.0f\n", heap, now);
+                    }
+                }
             }
             if (dumps_ == Dumps::Growth && now > dumpedAt + 25) {
                 dumpedAt = now;
