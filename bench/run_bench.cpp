@@ -170,6 +170,23 @@ class ResidentSampler {
     void StepEnded() {
         if (dumps_ == Dumps::Steps) mallctl_("prof.dump", nullptr, nullptr, nullptr, 0);
     }
+    // With env QUARN_HEAP_STATS: what the heap holds now beside the bytes it handed out, in MB
+    // (active pages, resident, its own metadata, freed pages it keeps: dirty and muzzy).
+    void PrintHeapStats() const {
+        if (!mallctl_ || !std::getenv("QUARN_HEAP_STATS")) return;
+        std::uint64_t epoch = 1;
+        mallctl_("epoch", nullptr, nullptr, &epoch, sizeof epoch);
+        const auto value = [this](const char* name) {
+            std::size_t v = 0, size = sizeof v;
+            return mallctl_(name, &v, &size, nullptr, 0) == 0 ? static_cast<double>(v) : 0.0;
+        };
+        const double mb = 1024.0 * 1024.0, page = static_cast<double>(sysconf(_SC_PAGESIZE));
+        std::printf("heap_stats allocated_mb=%.0f active_mb=%.0f resident_mb=%.0f metadata_mb=%.0f "
+                    "dirty_mb=%.0f muzzy_mb=%.0f\n",
+                    value("stats.allocated") / mb, value("stats.active") / mb, value("stats.resident") / mb,
+                    value("stats.metadata") / mb, value("stats.arenas.4096.pdirty") * page / mb,
+                    value("stats.arenas.4096.pmuzzy") * page / mb);
+    }
 
   private:
     enum class Dumps { None, Growth, Steps, Peak };
@@ -417,6 +434,7 @@ int main(int argc, char** argv) {
                 const double peak = sampler ? sampler->TakePeak() : 0.0;
                 const double heap = sampler ? sampler->TakeHeapPeak() : 0.0;
                 if (sampler) sampler->StepEnded();
+                if (sampler) sampler->PrintHeapStats();
                 if (!stepText.empty())
                     std::printf("step s=%.3f text=%s peak_mb=%.0f end_mb=%.0f heap_peak_mb=%.0f\n",
                                 std::chrono::duration<double>(now - stepStart).count(), stepText.c_str(),
