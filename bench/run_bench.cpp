@@ -53,6 +53,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../tests/support/StoreDump.h"
@@ -186,6 +187,30 @@ class ResidentSampler {
                     value("stats.allocated") / mb, value("stats.active") / mb, value("stats.resident") / mb,
                     value("stats.metadata") / mb, value("stats.arenas.4096.pdirty") * page / mb,
                     value("stats.arenas.4096.pmuzzy") * page / mb);
+        // The small size classes whose slabs hold the most unused room.
+        unsigned bins = 0;
+        std::size_t size = sizeof bins;
+        if (mallctl_("arenas.nbins", &bins, &size, nullptr, 0) != 0) return;
+        std::vector<std::pair<double, std::string>> unused;
+        for (unsigned i = 0; i < bins; ++i) {
+            const std::string b = std::to_string(i);
+            std::size_t regSize = 0, rs = sizeof regSize;
+            std::uint32_t regs = 0;
+            std::size_t nrs = sizeof regs;
+            mallctl_(("arenas.bin." + b + ".size").c_str(), &regSize, &rs, nullptr, 0);
+            mallctl_(("arenas.bin." + b + ".nregs").c_str(), &regs, &nrs, nullptr, 0);
+            const double slabs = value(("stats.arenas.4096.bins." + b + ".curslabs").c_str());
+            const double used = value(("stats.arenas.4096.bins." + b + ".curregs").c_str());
+            const double room = (slabs * regs - used) * static_cast<double>(regSize) / mb;
+            unused.emplace_back(room, std::to_string(regSize) +
+                                          "B:" + std::to_string(static_cast<int>(room)) + "/" +
+                                          std::to_string(static_cast<int>(used * regSize / mb)));
+        }
+        std::sort(unused.rbegin(), unused.rend());
+        std::printf("heap_unused_room");
+        for (std::size_t i = 0; i < unused.size() && i < 6; ++i)
+            std::printf(" %s", unused[i].second.c_str());
+        std::printf("\n");
     }
 
   private:
