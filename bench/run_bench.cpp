@@ -149,7 +149,8 @@ double ResidentMb() {
 // has jemalloc write a heap profile each time the resident memory grew by 25 MB, so the last
 // one shows what the peak holds; with QUARN_PROF_DUMP=steps one at the end of every step; with
 // QUARN_PROF_DUMP=peak one each time the heap's bytes rose 4 MB above the last dump's (from 200 MB
-// on), so the last one is taken within 4 MB of the heap's peak.
+// on), so the last one is taken within 4 MB of the heap's peak; with QUARN_PROF_STEP=TEXT as well,
+// the count starts afresh at the start of each step whose text holds TEXT (a later, lower peak).
 class ResidentSampler {
   public:
     using Mallctl = int (*)(const char*, void*, std::size_t*, void*, std::size_t);
@@ -168,6 +169,10 @@ class ResidentSampler {
     // The most seen since the last call: resident, and handed out by the heap (0 without jemalloc).
     double TakePeak() { return std::max(peak_.exchange(ResidentMb()), ResidentMb()); }
     double TakeHeapPeak() { return heapPeak_.exchange(0); }
+    void StepStarted(const std::string& text) {
+        const char* from = std::getenv("QUARN_PROF_STEP");
+        if (from && text.find(from) != std::string::npos) heapDumpedAt_ = 0;
+    }
     void StepEnded() {
         if (dumps_ == Dumps::Steps) mallctl_("prof.dump", nullptr, nullptr, nullptr, 0);
     }
@@ -221,7 +226,7 @@ class ResidentSampler {
         }
     }
     void Sample() {
-        double dumpedAt = 0, heapDumpedAt = 200;
+        double dumpedAt = 0;
         while (!stop_.load()) {
             const double now = ResidentMb();
             Raise(peak_, now);
@@ -232,8 +237,8 @@ class ResidentSampler {
                 if (mallctl_("stats.allocated", &allocated, &size, nullptr, 0) == 0) {
                     const double heap = static_cast<double>(allocated) / (1024.0 * 1024.0);
                     Raise(heapPeak_, heap);
-                    if (dumps_ == Dumps::Peak && heap > heapDumpedAt + 4) {
-                        heapDumpedAt = heap;
+                    if (dumps_ == Dumps::Peak && heap > heapDumpedAt_.load() + 4) {
+                        heapDumpedAt_ = heap;
                         mallctl_("prof.dump", nullptr, nullptr, nullptr, 0);
                         std::fprintf(stderr, "prof_dump heap_mb=%.0f resident_mb=%.0f\n", heap, now);
                     }
@@ -251,7 +256,7 @@ class ResidentSampler {
     Mallctl mallctl_;
     Dumps dumps_ = Dumps::None;
     std::atomic<bool> stop_{false};
-    std::atomic<double> peak_{0}, heapPeak_{0};
+    std::atomic<double> peak_{0}, heapPeak_{0}, heapDumpedAt_{200};
     std::thread thread_;
 };
 
@@ -467,12 +472,13 @@ int main(int argc, char** argv) {
                 stepText.clear();
             };
             if (steps)
-                quarn::ProgressTextObserverHook() = [&stepText, &stepStart,
+                quarn::ProgressTextObserverHook() = [&stepText, &stepStart, &sampler,
                                                      &endStep](const std::string& text) {
                     const auto now = Clock::now();
                     endStep(now);
                     stepText = text;
                     stepStart = now;
+                    if (sampler) sampler->StepStarted(text);
                 };
             if (rc == 0) {
                 const std::int64_t writesBefore = quarn::StoreWriteNanoseconds();
