@@ -249,8 +249,10 @@ void TakeViews(GlobalReports& run, PageReportsState& state) {
     EntryPage* entries = run.EntryTable();
     if (!state.views) state.views = run.TakeSessionViews(); // held by the early start
     state.sessions = ItemViewsOfEntries(entries, state.views->sessions);
-    state.viewsTaken = true;
     TakeInputs(run, state);
+    // Only now: a take that failed part way (the late start ran out of memory) is made again at
+    // the turn of the first report that reads them.
+    state.viewsTaken = true;
 }
 
 void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
