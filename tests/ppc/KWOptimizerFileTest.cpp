@@ -71,7 +71,7 @@ TEST_F(KWOptimizerFile, WritesEveryRecordByteForByteAndReadsA300BytePhraseAsItsF
 
 // The file is written in pieces: a map larger than a piece still gives one file, byte for byte
 // its records in key order.
-TEST_F(KWOptimizerFile, AMapOfManyPiecesIsWrittenWholeAndAFailedSaveKeepsTheOldFile) {
+TEST_F(KWOptimizerFile, AMapOfManyPiecesIsWrittenWholeAndSavedAgainLeavesNoReplacement) {
     std::string expected = Header(-1, -1, 2000);
     for (int i = 0; i < 2000; ++i) {
         char phrase[16];
