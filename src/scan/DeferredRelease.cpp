@@ -13,11 +13,13 @@ class Releases {
   public:
     ~Releases() { Wait(); }
     void Start(const std::function<void()>& release) {
+        // The caller's arena keeps what it will take again for its next work.
+        const int goesOn = ThisThreadsArena();
         const std::lock_guard<std::mutex> lock(mutex_);
         try {
-            threads_.emplace_back([release] {
+            threads_.emplace_back([release, goesOn] {
                 release();
-                ReturnFreedMemory();
+                ReturnFreedMemory(goesOn);
             });
         } catch (const std::system_error&) {
             release();
