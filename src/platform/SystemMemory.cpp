@@ -69,6 +69,8 @@ int ThisThreadsArena() {
 void ReturnFreedMemory(int goesOn) {
     const Control control = AllocatorControl();
     if (!control) return;
+    // What this thread freed last may still sit in its own cache, out of every arena's reach.
+    control("thread.tcache.flush", nullptr, nullptr, nullptr, 0);
     unsigned arenas = 0;
     std::size_t size = sizeof arenas;
     std::uint64_t kept = 0;
