@@ -426,7 +426,9 @@ bool DBFile::readPageAt(std::int32_t page, unsigned char* buf) {
 bool DBFile::walkPages(const TableDef& t, const std::function<bool(PageView&, bool& dirty)>& visit) {
     if (t.head.firstDataPage == 0) return true;
     const std::int64_t maxPages = file_.size() / kDataPageSize + 1;
-    std::vector<unsigned char> blk;
+    // Read into as it stands: the pages read overwrite it, so it is never cleared or copied.
+    std::unique_ptr<unsigned char[]> blk;
+    std::size_t blkCapacity = 0, blkSize = 0;
     std::int64_t blkStart = -1;
     int ahead = 1;
     std::int32_t p = t.head.firstDataPage;
@@ -436,17 +438,21 @@ bool DBFile::walkPages(const TableDef& t, const std::function<bool(PageView&, bo
             return false;
         }
         if (blkStart < 0 || p < blkStart ||
-            static_cast<std::int64_t>(p) + kDataPageSize > blkStart + static_cast<std::int64_t>(blk.size())) {
+            static_cast<std::int64_t>(p) + kDataPageSize > blkStart + static_cast<std::int64_t>(blkSize)) {
             std::int64_t n = std::min<std::int64_t>(ahead, (file_.size() - p) / kDataPageSize);
             if (n < 1) n = 1;
-            blk.resize(static_cast<std::size_t>(n) * kDataPageSize);
-            if (!file_.readAt(p, blk.data(), blk.size())) {
+            blkSize = static_cast<std::size_t>(n) * kDataPageSize;
+            if (blkSize > blkCapacity) {
+                blk = std::make_unique_for_overwrite<unsigned char[]>(blkSize);
+                blkCapacity = blkSize;
+            }
+            if (!file_.readAt(p, blk.get(), blkSize)) {
                 reportDamage("a data page of table " + t.name + " cannot be read");
                 return false;
             }
             blkStart = p;
         }
-        unsigned char* bytes = blk.data() + (p - blkStart);
+        unsigned char* bytes = blk.get() + (p - blkStart);
         const bool last = p == t.head.lastDataPage;
         const std::int32_t link = le::GetI32(bytes);
         PageView v;
