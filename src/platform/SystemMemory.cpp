@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -76,7 +77,7 @@ void ReturnFreedMemory(int goesOn) {
     std::uint64_t kept = 0;
     if (goesOn < 0 || control("arenas.narenas", &arenas, &size, nullptr, 0) != 0 ||
         static_cast<unsigned>(goesOn) >= arenas || !ArenaFreedBytes(control, goesOn, kept) ||
-        kept > kReusedFreedBytes) {
+        kept > std::min(kReusedFreedBytes, FreePhysicalMemory() / 16)) {
         control("arena.4096.purge", nullptr, nullptr, nullptr, 0); // every arena's unused pages
         return;
     }

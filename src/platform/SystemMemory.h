@@ -19,8 +19,9 @@ int ThisThreadsArena();
 // its data on one thread and goes on on others would hold both. Nothing without an allocator
 // that can.
 // The arena `goesOn` (of the thread that handed the data over and allocates on) keeps up to
-// kReusedFreedBytes of its freed pages: that thread takes them again for its next work, and
-// pages handed back would only be faulted in anew. Beyond that they go too.
+// kReusedFreedBytes of its freed pages (less on a machine short of memory: a sixteenth of what
+// the system can still give): that thread takes them again for its next work, and pages handed
+// back would only be faulted in anew. Beyond that they go too.
 void ReturnFreedMemory(int goesOn = -1);
 constexpr std::uint64_t kReusedFreedBytes = 48ull << 20;
 
