@@ -299,6 +299,22 @@ bool DBFile::pageInUse(std::int32_t page) {
 
 bool DBFile::appendRecords(TableDef& t, std::size_t count,
                            const std::function<const unsigned char*(std::size_t)>& rec, bool withFlag) {
+    const auto L = static_cast<std::size_t>(t.recordLength);
+    return appendRecordRuns(
+        t, count,
+        [&](std::size_t first, std::size_t n, unsigned char* dst) {
+            for (std::size_t r = 0; r < n; ++r, dst += L) {
+                if (withFlag)
+                    std::memcpy(dst, rec(first + r), L);
+                else if (L > 1)
+                    std::memcpy(dst + 1, rec(first + r), L - 1);
+            }
+        },
+        withFlag ? static_cast<std::int32_t>(count) : 1);
+}
+
+bool DBFile::appendRecordRuns(TableDef& t, std::size_t count, const RecordRunFill& fill,
+                              std::int32_t counterStep) {
     const int L = t.recordLength;
     const PageHeader savedHead = t.head;
     const std::int32_t savedCounter = t.insertCounter;
@@ -310,13 +326,11 @@ bool DBFile::appendRecords(TableDef& t, std::size_t count,
         if (!damaged) reportWriteFailure();
         return false;
     };
-    auto place = [&](unsigned char* dst, std::size_t i) {
-        if (withFlag) {
-            std::memcpy(dst, rec(i), static_cast<std::size_t>(L));
-        } else {
-            dst[0] = kLiveFlag;
-            if (L > 1) std::memcpy(dst + 1, rec(i), static_cast<std::size_t>(L - 1));
-        }
+    // Records [first, first + n) at dst (zeroed), each with its flag byte set live first.
+    auto place = [&](unsigned char* dst, std::size_t first, std::size_t n) {
+        for (std::size_t r = 0; r < n; ++r)
+            dst[r * static_cast<std::size_t>(L)] = kLiveFlag;
+        if (n > 0) fill(first, n, dst);
     };
     // How many records fit from page offset o on, by the page rule.
     auto fitting = [&](std::int64_t o) -> std::size_t {
@@ -334,8 +348,7 @@ bool DBFile::appendRecords(TableDef& t, std::size_t count,
         const std::size_t k = std::min(count, fitting(o));
         if (k > 0) {
             std::vector<unsigned char> chunk(k * static_cast<std::size_t>(L));
-            for (std::size_t r = 0; r < k; ++r)
-                place(chunk.data() + r * static_cast<std::size_t>(L), r);
+            place(chunk.data(), 0, k);
             if (!file_.writeAt(t.head.writePos, chunk.data(), chunk.size())) return fail(false);
             t.head.lastRecord =
                 t.head.writePos + static_cast<std::int32_t>((k - 1) * static_cast<std::size_t>(L));
@@ -383,8 +396,7 @@ bool DBFile::appendRecords(TableDef& t, std::size_t count,
             }
         }
         const std::size_t k = std::min(count - i, fitting(kDataPageFirstRecord));
-        for (std::size_t r = 0; r < k; ++r)
-            place(page + kDataPageFirstRecord + r * static_cast<std::size_t>(L), i + r);
+        place(page + kDataPageFirstRecord, i, k);
         if (t.head.firstDataPage == 0) t.head.firstDataPage = p;
         t.head.lastDataPage = p;
         if (k > 0)
@@ -401,7 +413,7 @@ bool DBFile::appendRecords(TableDef& t, std::size_t count,
         }
     }
     if (!flush()) return fail(false);
-    t.insertCounter += withFlag ? static_cast<std::int32_t>(count) : 1;
+    t.insertCounter += counterStep;
     if (!writeTableDefinition(t) || !writeHeader()) return fail(false);
     return true;
 }

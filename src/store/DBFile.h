@@ -70,6 +70,13 @@ class DBFile {
     // are damaged (reported); the table's values then stay as they were.
     bool appendRecords(TableDef& t, std::size_t count,
                        const std::function<const unsigned char*(std::size_t)>& rec, bool withFlag);
+    // Fills records first .. first + n - 1 laid out from dst on, recordLength bytes apart, each
+    // from its flag byte (set live already; the bytes after it are zero).
+    using RecordRunFill = std::function<void(std::size_t first, std::size_t n, unsigned char* dst)>;
+    // appendRecords with the records made a page's run at a time, in place; the insert counter
+    // grows by counterStep.
+    bool appendRecordRuns(TableDef& t, std::size_t count, const RecordRunFill& fill,
+                          std::int32_t counterStep);
 
     // Walks the table's data pages in link order. visit returns false to stop; when it sets
     // *dirty the page is written back. False when a page is damaged or unreadable (reported) or

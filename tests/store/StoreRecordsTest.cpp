@@ -102,6 +102,55 @@ TEST_F(StoreRecords, RecordsNeverReachTheLastByteOfAPage) {
     }
 }
 
+// Records made in place a page's run at a time are stored as the same records inserted from a
+// list: across pages, after a page begun by an earlier insert, and cut or padded to the
+// table's record size.
+TEST_F(StoreRecords, RecordsMadeInPlaceEqualTheSameRecordsInsertedFromAList) {
+    const FieldList fields{PrimaryKeyField(), FieldDescriptor(FT_NUMERIC, 4, "A"),
+                           FieldDescriptor(FT_TEXT, 9, "B")};
+    const auto record = [](std::size_t i, unsigned char* r, std::size_t size) {
+        for (std::size_t b = 0; b < size; ++b)
+            r[b] = static_cast<unsigned char>(i * 31 + b * 7 + 1);
+    };
+    for (const int size : {17, 12, 23}) {
+        SCOPED_TRACE(size);
+        const auto us = static_cast<std::size_t>(size);
+        for (const char* table : {"RUNS", "LIST"})
+            ASSERT_EQ(db.createTable(path, table, fields), 0);
+        for (const std::size_t count : {std::size_t{5}, std::size_t{4000}}) {
+            std::vector<unsigned char> block(count * us);
+            for (std::size_t i = 0; i < count; ++i)
+                record(i, block.data() + i * us, us);
+            ASSERT_EQ(db.insertRecordBlock(path, "LIST", block.data(), count, size), 0);
+            std::vector<std::size_t> runs;
+            ASSERT_EQ(db.insertRecordRuns(
+                          path, "RUNS", count, size,
+                          [&](std::size_t first, std::size_t n, unsigned char* dst, std::size_t stride) {
+                              runs.push_back(n);
+                              for (std::size_t r = 0; r < n; ++r) {
+                                  for (std::size_t b = 0; b < us; ++b)
+                                      ASSERT_EQ(dst[r * stride + b], 0);
+                                  record(first + r, dst + r * stride, us);
+                              }
+                          }),
+                      0);
+            EXPECT_EQ(std::accumulate(runs.begin(), runs.end(), std::size_t{0}), count);
+            EXPECT_LT(runs.size(), count / 100 + 3) << "a call per page, not per record";
+        }
+        DBResultSet a(fields), b(fields);
+        ASSERT_EQ(db.select(path, "RUNS", a.getRecordSize(), a), 0);
+        ASSERT_EQ(db.select(path, "LIST", b.getRecordSize(), b), 0);
+        ASSERT_EQ(a.getCount(), 4005u);
+        ASSERT_EQ(b.getCount(), 4005u);
+        for (std::size_t i = 0; i < a.getCount(); ++i)
+            ASSERT_EQ(std::memcmp(a.getRecord(i), b.getRecord(i), 17), 0) << i;
+        for (const char* table : {"RUNS", "LIST"}) {
+            db.selectDatabase(path);
+            ASSERT_EQ(db.dropTable(table), 0);
+        }
+    }
+}
+
 TEST_F(StoreRecords, LastRecordIsTheOneWrittenLast) {
     ASSERT_EQ(db.createTable(path, "BULK", KeyValueFields()), 0);
     ASSERT_EQ(db.createTable(path, "ONE", KeyValueFields()), 0);
