@@ -353,12 +353,12 @@ struct FileRows {
 
 // The detail rows and file hits of every session, in stretches of about equal page views on up to
 // `threads` threads (the trails are built already: writing them reads each session's own trail only).
-std::vector<TrailState> WriteSessionTrails(std::vector<WrittenTrail>& trails, int threads,
+std::vector<TrailState> WriteSessionTrails(const std::vector<WrittenTrail*>& trails, int threads,
                                            const ReferrerHostRule& rule, FileRows& files) {
     std::vector<std::size_t> views;
     views.reserve(trails.size());
-    for (const WrittenTrail& t : trails)
-        views.push_back(t.views);
+    for (const WrittenTrail* t : trails)
+        views.push_back(t->views);
     const std::vector<std::size_t> ends = StretchEnds(views, threads);
     std::vector<TrailState> states(ends.size());
     RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
@@ -371,7 +371,7 @@ std::vector<TrailState> WriteSessionTrails(std::vector<WrittenTrail>& trails, in
         st.rows.reserve(2 * stretchViews);
         st.outbounds.reserve(2 * stretchViews);
         for (std::size_t i = begin; i < end; ++i) {
-            WrittenTrail& t = trails[i];
+            WrittenTrail& t = *trails[i];
             if (!t.filtered) {
                 WriteSessionTrail(st, t);
                 std::size_t at = static_cast<std::size_t>(t.firstFile);
@@ -518,14 +518,15 @@ void GlobalReports::GenerateClickPath() {
     // The sessions are read in stretches of the entry table beside one another: their robot
     // candidates and whether their trails are built. Filters may share what they evaluate, so
     // with filters the sessions are read on this thread alone.
-    std::vector<WrittenTrail> trails;
-    std::vector<RobotCandidate> candidates;
+    // The sessions stay in the stretch they were read in; trails lists them in session order.
+    std::vector<PassSessions> parts;
+    std::vector<WrittenTrail*> trails;
     {
         const bool filters = setup_.filters && !setup_.filters->empty();
         const std::vector<std::size_t> ends =
             StretchEnds(std::vector<std::size_t>(static_cast<std::size_t>(std::max(0, lastIndex + 1)), 1),
                         filters ? 1 : threads);
-        std::vector<PassSessions> parts(ends.size());
+        parts.resize(ends.size());
         RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
             PassSessions& part = parts[k];
             part.trails.reserve(end - begin);
@@ -555,26 +556,37 @@ void GlobalReports::GenerateClickPath() {
         for (const PassSessions& part : parts)
             count += part.trails.size();
         trails.reserve(count);
-        candidates.reserve(count);
-        for (PassSessions& part : parts) {
-            std::move(part.trails.begin(), part.trails.end(), std::back_inserter(trails));
-            std::move(part.candidates.begin(), part.candidates.end(), std::back_inserter(candidates));
-            part = PassSessions();
-        }
+        for (PassSessions& part : parts)
+            for (WrittenTrail& t : part.trails)
+                trails.push_back(&t);
     }
     // What numbers texts goes in session order: the robot checks first, then the trails.
-    for (std::size_t k = 0; k < trails.size(); ++k)
-        if (trails[k].unsettled) candidates[k] = CandidateOf(*trails[k].session, trails[k].number);
-    for (WrittenTrail& t : trails)
-        if (t.build) t.session->BuildClickTrail();
+    for (PassSessions& part : parts)
+        for (std::size_t j = 0; j < part.trails.size(); ++j)
+            if (part.trails[j].unsettled)
+                part.candidates[j] = CandidateOf(*part.trails[j].session, part.trails[j].number);
+    for (WrittenTrail* t : trails)
+        if (t->build) t->session->BuildClickTrail();
 
     // The robots' files are replaced on a thread of their own (each replacement waits for the
-    // disk), done before the store is written.
+    // disk), done before the store is written; the candidates of the stretches are put together
+    // there.
     std::future<void> robotFiles;
     {
-        const auto sessions = std::make_shared<const std::vector<RobotCandidate>>(std::move(candidates));
-        const auto detect = [sessions, folder = path.parent_path()] {
-            RobotDetection robots(*sessions, folder);
+        auto lists = std::make_shared<std::vector<std::vector<RobotCandidate>>>();
+        for (PassSessions& part : parts)
+            lists->push_back(std::move(part.candidates));
+        const auto detect = [lists, folder = path.parent_path()] {
+            std::vector<RobotCandidate> sessions;
+            std::size_t count = 0;
+            for (const auto& list : *lists)
+                count += list.size();
+            sessions.reserve(count);
+            for (auto& list : *lists) {
+                std::move(list.begin(), list.end(), std::back_inserter(sessions));
+                std::vector<RobotCandidate>().swap(list);
+            }
+            RobotDetection robots(sessions, folder);
         };
         try {
             robotFiles = std::async(std::launch::async, detect);
@@ -586,10 +598,10 @@ void GlobalReports::GenerateClickPath() {
     // Each session's file hits go at their place in the pass, so that the stretches write them.
     FileRows files;
     files.rowSize = static_cast<std::size_t>(filesSize);
-    for (WrittenTrail& t : trails) {
-        if (t.filtered) continue;
-        t.firstFile = static_cast<std::int32_t>(files.count);
-        files.count += static_cast<std::size_t>(t.fileCount);
+    for (WrittenTrail* t : trails) {
+        if (t->filtered) continue;
+        t->firstFile = static_cast<std::int32_t>(files.count);
+        files.count += static_cast<std::size_t>(t->fileCount);
     }
     files.rows.assign(files.RowCount() * files.rowSize, 0);
 
@@ -602,7 +614,8 @@ void GlobalReports::GenerateClickPath() {
     // The numbers, in session order.
     IPV6sorter ipv6(setup_.ipv6Folder.empty() ? resultStorePath_.parent_path() : setup_.ipv6Folder);
     std::size_t masterCount = 0;
-    for (WrittenTrail& t : trails) {
+    for (WrittenTrail* numbered : trails) {
+        WrittenTrail& t = *numbered;
         if (setup_.cookies && t.hasCookie) {
             TextDictionary& numbered = setup_.cookies->NumberedCookies();
             t.cookieNumber = numbered.Find(t.cookie);
@@ -672,9 +685,9 @@ void GlobalReports::GenerateClickPath() {
         std::int32_t position = filePosition;
         const auto fill = [&](std::size_t, std::size_t n, unsigned char* dst, std::size_t stride) {
             for (std::size_t r = 0; r < n; ++r, ++next, dst += stride) {
-                while (trails[next].filtered)
+                while (trails[next]->filtered)
                     ++next;
-                const WrittenTrail& t = trails[next];
+                const WrittenTrail& t = *trails[next];
                 MasterValues v;
                 v.session = t.number;
                 v.cookie = t.cookieNumber;
@@ -753,10 +766,11 @@ void GlobalReports::GenerateClickPath() {
     if (outboundsDone.valid()) outboundsDone.get();
     // Half a million sessions' rows and texts are freed beside the next reports.
     struct Written {
-        std::vector<WrittenTrail> trails;
+        std::vector<PassSessions> parts;
+        std::vector<WrittenTrail*> trails;
         std::vector<TrailState> states;
     };
-    auto held = std::make_shared<Written>(Written{std::move(trails), std::move(written)});
+    auto held = std::make_shared<Written>(Written{std::move(parts), std::move(trails), std::move(written)});
     ReleaseLater([held]() mutable { held.reset(); });
     clickPathWritten_ = true;
 }
