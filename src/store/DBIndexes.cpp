@@ -222,7 +222,14 @@ int DBInterface::createIndex(const StorePath& path, std::string_view table, int 
             }
         } else {
             std::vector<std::uint32_t> order;
-            if (kind == IndexKeyKind::Text) {
+            // Keys that come in order (numbered as they were appended) keep it: no sort.
+            bool inOrder = true;
+            for (std::size_t i = 1; inOrder && i < n; ++i)
+                inOrder = CompareIndexKeys(kind, keys.data() + (i - 1) * w, keys.data() + i * w, kw) <= 0;
+            if (inOrder) {
+                order.resize(n);
+                std::iota(order.begin(), order.end(), 0u);
+            } else if (kind == IndexKeyKind::Text) {
                 std::vector<TextKeyChunk> chunks(n);
                 for (std::size_t i = 0; i < n; ++i)
                     chunks[i].at = static_cast<std::uint32_t>(i);
