@@ -319,10 +319,19 @@ bool DBFile::appendRecordRuns(TableDef& t, std::size_t count, const RecordRunFil
     const PageHeader savedHead = t.head;
     const std::int32_t savedCounter = t.insertCounter;
     const Header savedHeader = header_;
-    auto fail = [&](bool damaged) {
+    // Leaving early, also by an error thrown on the way (records that cannot be made, memory
+    // that cannot be had), leaves the table's values as they were.
+    struct Restore {
+        std::function<void()> undo;
+        ~Restore() {
+            if (undo) undo();
+        }
+    } restore{[&] {
         t.head = savedHead;
         t.insertCounter = savedCounter;
         header_ = savedHeader;
+    }};
+    auto fail = [&](bool damaged) {
         if (!damaged) reportWriteFailure();
         return false;
     };
@@ -415,6 +424,7 @@ bool DBFile::appendRecordRuns(TableDef& t, std::size_t count, const RecordRunFil
     if (!flush()) return fail(false);
     t.insertCounter += counterStep;
     if (!writeTableDefinition(t) || !writeHeader()) return fail(false);
+    restore.undo = nullptr;
     return true;
 }
 

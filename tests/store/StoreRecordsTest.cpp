@@ -6,6 +6,7 @@
 #include <functional>
 #include <numeric>
 #include <set>
+#include <stdexcept>
 
 #include "StoreFixture.h"
 #include "store/PackedRecords.h"
@@ -149,6 +150,31 @@ TEST_F(StoreRecords, RecordsMadeInPlaceEqualTheSameRecordsInsertedFromAList) {
             ASSERT_EQ(db.dropTable(table), 0);
         }
     }
+}
+
+// Records whose making fails part-way (here on the second page's run) leave the table as it
+// was, on disk too, and the next insert goes on from there.
+TEST_F(StoreRecords, RecordsThatCannotBeMadeLeaveTheTableAsItWas) {
+    ASSERT_EQ(db.createTable(path, "T", KeyValueFields()), 0);
+    InsertKeys("T", Range(1, 10));
+    const auto fillFrom = [](std::uint32_t from, bool failSecond) {
+        return [from, failSecond, runs = 0](std::size_t first, std::size_t n, unsigned char* dst,
+                                            std::size_t stride) mutable {
+            if (failSecond && ++runs == 2) throw std::runtime_error("no room");
+            for (std::size_t r = 0; r < n; ++r) {
+                le::PutU32(dst + r * stride, from + static_cast<std::uint32_t>(first + r));
+                le::PutU32(dst + r * stride + 4, 7);
+            }
+        };
+    };
+    EXPECT_THROW(db.insertRecordRuns(path, "T", 9000, 8, fillFrom(100, true)), std::runtime_error);
+    EXPECT_EQ(db.getNbRecords(path, "T"), 10);
+    EXPECT_EQ(SelectKeys("T"), Range(1, 10));
+    Reopen();
+    EXPECT_EQ(SelectKeys("T"), Range(1, 10));
+    ASSERT_EQ(db.insertRecordRuns(path, "T", 5000, 8, fillFrom(11, false)), 0);
+    Reopen();
+    EXPECT_EQ(SelectKeys("T"), Range(1, 5010));
 }
 
 TEST_F(StoreRecords, LastRecordIsTheOneWrittenLast) {
