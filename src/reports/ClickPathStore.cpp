@@ -676,7 +676,8 @@ void GlobalReports::GenerateClickPath() {
                 le::PutI32(dst, detailKey + static_cast<std::int32_t>(first + r));
             }
         };
-        if (rows > 0 && store.insertRecordRuns(path, kClickPathDetailTable, rows, detailSize, fill) != 0)
+        if (rows > 0 &&
+            store.insertRecordRuns(path, kClickPathDetailTable, rows, detailSize, fill, true) != 0)
             throw QuarnError(std::string("The rows of ") + kClickPathDetailTable + " could not be written");
     }
     {
@@ -725,7 +726,7 @@ void GlobalReports::GenerateClickPath() {
             }
         };
         if (masterCount > 0 &&
-            store.insertRecordRuns(path, kClickPathMasterTable, masterCount, masterSize, fill) != 0)
+            store.insertRecordRuns(path, kClickPathMasterTable, masterCount, masterSize, fill, true) != 0)
             throw QuarnError(std::string("The rows of ") + kClickPathMasterTable + " could not be written");
     }
     if (files.RowCount() > 0 &&

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform/Bytes.h"
 #include "platform/Messages.h"
@@ -310,11 +311,11 @@ bool DBFile::appendRecords(TableDef& t, std::size_t count,
                     std::memcpy(dst + 1, rec(first + r), L - 1);
             }
         },
-        withFlag ? static_cast<std::int32_t>(count) : 1);
+        withFlag ? static_cast<std::int32_t>(count) : 1, true);
 }
 
 bool DBFile::appendRecordRuns(TableDef& t, std::size_t count, const RecordRunFill& fill,
-                              std::int32_t counterStep) {
+                              std::int32_t counterStep, bool wholeRecords) {
     const int L = t.recordLength;
     const PageHeader savedHead = t.head;
     const std::int32_t savedCounter = t.insertCounter;
@@ -367,44 +368,61 @@ bool DBFile::appendRecordRuns(TableDef& t, std::size_t count, const RecordRunFil
         }
     }
 
-    std::vector<unsigned char> batch;
+    // New pages are made side by side and written in one go; each page's bytes are cleared
+    // only where no record goes, unless the records are made over zeros.
+    std::size_t batchPages = 0;
     std::int32_t batchStart = 0;
     auto flush = [&]() {
-        if (batch.empty()) return true;
-        const bool okw = file_.writeAt(batchStart, batch.data(), batch.size());
-        batch.clear();
+        if (batchPages == 0) return true;
+        const bool okw = file_.writeAt(batchStart, pageBatch_.get(), batchPages * kDataPageSize);
+        batchPages = 0;
         return okw;
     };
     auto inBatch = [&](std::int32_t p) {
-        return !batch.empty() && p >= batchStart &&
+        return batchPages > 0 && p >= batchStart &&
                static_cast<std::int64_t>(p) + kDataPageSize <=
-                   static_cast<std::int64_t>(batchStart) + static_cast<std::int64_t>(batch.size());
+                   static_cast<std::int64_t>(batchStart) +
+                       static_cast<std::int64_t>(batchPages * kDataPageSize);
     };
     std::vector<unsigned char> single;
     while (i < count || t.head.firstDataPage == 0) {
         bool reused = false, ok = true;
         const std::int32_t p = startPageOffset(t, reused, ok);
         if (!ok) return fail(true);
+        const std::size_t k = std::min(count - i, fitting(kDataPageFirstRecord));
         unsigned char* page;
         if (reused) {
             single.assign(kDataPageSize, 0);
             page = single.data();
         } else {
-            if (batch.empty()) batchStart = p;
-            batch.resize(batch.size() + kDataPageSize, 0);
-            page = batch.data() + (batch.size() - kDataPageSize);
+            if (batchPages == 0) {
+                // The room is kept for the next inserts: its pages are warm already.
+                const std::size_t perPage = std::max<std::size_t>(1, fitting(kDataPageFirstRecord));
+                const std::size_t want =
+                    std::min<std::size_t>(kMaxBatchPages, (count - i + perPage - 1) / perPage + 1);
+                if (pageBatchRoom_ < want) {
+                    pageBatch_.reset(new unsigned char[want * kDataPageSize]);
+                    pageBatchRoom_ = want;
+                }
+            }
+            if (batchPages == pageBatchRoom_ && !flush()) return fail(false);
+            if (batchPages == 0) batchStart = p;
+            page = pageBatch_.get() + batchPages++ * kDataPageSize;
+            const std::size_t used =
+                wholeRecords ? kDataPageFirstRecord + k * static_cast<std::size_t>(L) : kDataPageFirstRecord;
+            std::memset(page, 0, kDataPageFirstRecord);
+            std::memset(page + used, 0, kDataPageSize - used);
         }
         // The previous last page links to the new one.
         if (t.head.lastDataPage != 0) {
             unsigned char link[4];
             le::PutI32(link, p);
             if (inBatch(t.head.lastDataPage)) {
-                std::memcpy(batch.data() + (t.head.lastDataPage - batchStart), link, 4);
+                std::memcpy(pageBatch_.get() + (t.head.lastDataPage - batchStart), link, 4);
             } else if (!file_.writeAt(t.head.lastDataPage, link, 4)) {
                 return fail(false);
             }
         }
-        const std::size_t k = std::min(count - i, fitting(kDataPageFirstRecord));
         place(page + kDataPageFirstRecord, i, k);
         if (t.head.firstDataPage == 0) t.head.firstDataPage = p;
         t.head.lastDataPage = p;
@@ -417,7 +435,7 @@ bool DBFile::appendRecordRuns(TableDef& t, std::size_t count, const RecordRunFil
         i += k;
         if (reused) {
             if (!file_.writeAt(p, page, kDataPageSize)) return fail(false);
-        } else if (batch.size() >= static_cast<std::size_t>(kMaxBatchPages) * kDataPageSize) {
+        } else if (batchPages >= static_cast<std::size_t>(kMaxBatchPages)) {
             if (!flush()) return fail(false);
         }
     }

@@ -74,7 +74,7 @@ int InsertWith(DBFile* f, std::string_view table, std::size_t count, int recordS
                    for (std::size_t r = 0; r < k; ++r, dst += L)
                        std::memcpy(dst + 1, record(first + r), n);
                },
-               1)
+               1, n + 1 == L)
                ? 0
                : -1;
 }
@@ -137,7 +137,7 @@ int DBInterface::insertRecords(const StorePath& path, std::string_view table, st
 }
 
 int DBInterface::insertRecordRuns(const StorePath& path, std::string_view table, std::size_t count,
-                                  int recordSize, const RecordRunFill& fill) {
+                                  int recordSize, const RecordRunFill& fill, bool fillsWhole) {
     const StoreWriteTimer timer;
     if (!path.empty() && !selectFile(path)) {
         std::fputs("database not opened!\n", stderr);
@@ -151,7 +151,7 @@ int DBInterface::insertRecordRuns(const StorePath& path, std::string_view table,
         return current_->appendRecordRuns(
                    *t, count,
                    [&](std::size_t first, std::size_t k, unsigned char* dst) { fill(first, k, dst + 1, L); },
-                   1)
+                   1, fillsWhole)
                    ? 0
                    : -1;
     }
@@ -167,7 +167,7 @@ int DBInterface::insertRecordRuns(const StorePath& path, std::string_view table,
                    for (std::size_t r = 0; r < k; ++r, dst += L)
                        std::memcpy(dst + 1, run.data() + r * rs, n);
                },
-               1)
+               1, n + 1 == L)
                ? 0
                : -1;
 }

@@ -152,6 +152,31 @@ TEST_F(StoreRecords, RecordsMadeInPlaceEqualTheSameRecordsInsertedFromAList) {
     }
 }
 
+// Records made whole in place leave the same file as the same records made over cleared pages:
+// every byte that no record covers (links, page ends) is cleared.
+TEST_F(StoreRecords, WholeRecordsMadeInPlaceLeaveTheSameFile) {
+    const std::filesystem::path other = dir / "Other.db";
+    ASSERT_EQ(db.createDatabase(other), 0);
+    ASSERT_EQ(db.openDatabase(other), 0);
+    for (const auto& p : {path, other})
+        ASSERT_EQ(db.createTable(p, "T", KeyValueFields()), 0);
+    std::uint32_t next = 1;
+    // 3,640 records fill a page: the next insert starts a page of its own.
+    for (const std::size_t count :
+         {std::size_t{3640}, std::size_t{3}, std::size_t{7000}, std::size_t{20000}}) {
+        const auto fill = [&](std::size_t first, std::size_t n, unsigned char* dst, std::size_t stride) {
+            for (std::size_t r = 0; r < n; ++r) {
+                le::PutU32(dst + r * stride, next + static_cast<std::uint32_t>(first + r));
+                le::PutU32(dst + r * stride + 4, 0xFFFFFFFFu);
+            }
+        };
+        ASSERT_EQ(db.insertRecordRuns(path, "T", count, 8, fill, false), 0);
+        ASSERT_EQ(db.insertRecordRuns(other, "T", count, 8, fill, true), 0);
+        next += static_cast<std::uint32_t>(count);
+        ASSERT_EQ(ReadFileBytes(path), ReadFileBytes(other)) << count;
+    }
+}
+
 // Records whose making fails part-way (here on the second page's run) leave the table as it
 // was, on disk too, and the next insert goes on from there.
 TEST_F(StoreRecords, RecordsThatCannotBeMadeLeaveTheTableAsItWas) {
