@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <system_error>
 
@@ -232,16 +233,27 @@ void WriteTrailDetails(TrailState& st, std::int32_t parent, const SessionTrail& 
     }
 }
 
-// A session whose click trail (or, for a spider without a landing referrer, whose page list) is
-// written, with what its trail tells its master row.
+// A session of the pass as the click path writes it: its click trail (or, for a spider without a
+// landing referrer, its page list), what its trail and the session tell its master row, and the
+// numbers given to its texts.
 struct WrittenTrail {
     ClickPathSession* session = nullptr;
     std::int32_t number = 0;
+    // A filtered-out session numbers its cookie only: it has no trail and no master row.
+    bool filtered = false;
     bool flat = false;
+    // The trail is still to be built (building numbers texts: in session order).
+    bool build = false;
+    // Its robot checks are still to be made (they may number texts: in session order).
+    bool unsettled = false;
+    std::size_t views = 0; // page views: what the stretches are cut by
+    std::int32_t fileCount = 0;
+    std::int32_t firstFile = 0; // the position of its first file hit in this pass
     std::int32_t firstKnown = -1;
     bool fromCache = false;
     // What the master row reads from the session alone, gathered beside the other stretches;
-    // what numbers texts (the IPv6 address, the referrer's host) is numbered in session order.
+    // what numbers texts (identities, the IPv6 address, the referrer's host) is numbered in
+    // session order.
     std::uint32_t ip = 0;
     std::string ipv6;
     std::int16_t pages = 0;
@@ -249,6 +261,12 @@ struct WrittenTrail {
     int os = 0;
     bool external = false;
     std::string referrerHost;
+    bool hasCookie = false;
+    bool hasUser = false;
+    std::string_view cookie, user; // as stored (cut to their width)
+    std::int32_t phrase = -1, wordSet = -1, firstHit = 0, lastHit = 0, hits = 0, repeated = 0;
+    // Numbered in session order.
+    std::int32_t cookieNumber = 0, userNumber = 0, ipNumber = 0, extref = -1;
 };
 
 // How the master rows' referrer host is found (no host is looked for without a short-referrer table).
@@ -260,6 +278,9 @@ struct ReferrerHostRule {
 
 void GatherMasterValues(WrittenTrail& t, const ReferrerHostRule& rule) {
     ClickPathSession& s = *t.session;
+    t.hasCookie = HasCookie(s);
+    if (t.hasCookie) t.cookie = StoredIdentityText(s.IdentityCookie());
+    if (t.filtered) return;
     bool ok = false;
     t.ip = ParseIpAddress(s.ClientAddress(), ok, t.ipv6);
     t.pages = static_cast<std::int16_t>(std::min<std::int32_t>(s.GetNetHitCount(), INT16_MAX));
@@ -269,6 +290,14 @@ void GatherMasterValues(WrittenTrail& t, const ReferrerHostRule& rule) {
         t.external = ShortReferrerHost(ref, rule.siteDomain, rule.subDomain, t.referrerHost);
     }
     t.os = s.GetOsCode();
+    t.hasUser = s.HasIdentityText();
+    if (t.hasUser) t.user = StoredIdentityText(s.UserName());
+    t.phrase = s.searchPhraseNumber;
+    t.wordSet = s.wordSetNumber;
+    t.firstHit = s.firstHitTime;
+    t.lastHit = s.lastHitTime;
+    t.hits = s.hitCount;
+    t.repeated = s.repeatedReferrerCount;
 }
 
 // The detail rows of one session; its trail goes once written (the click path reads it last).
@@ -305,14 +334,31 @@ void WriteSessionTrail(TrailState& st, WrittenTrail& t) {
     t.fromCache = st.fromCache;
 }
 
-// The detail rows of every session, in stretches of about equal page views on up to `threads`
-// threads (the trails are built already: writing them reads each session's own trail only).
-std::vector<TrailState> WriteSessionTrails(std::vector<WrittenTrail>& trails, int threads,
-                                           const ReferrerHostRule& rule) {
+// The file hits of the pass, kFilesPerRow to a row: each session's go at its place in the pass,
+// so the rows can be filled beside one another.
+struct FileRows {
+    std::size_t rowSize = 0;
+    std::size_t count = 0; // file hits
+    std::vector<unsigned char> rows;
+
+    std::size_t RowCount() const { return (count + kFilesPerRow - 1) / kFilesPerRow; }
+    void Put(std::size_t at, const SessionPageHit& h) {
+        unsigned char* e = rows.data() + at / kFilesPerRow * rowSize + 8 + kFileEntry * (at % kFilesPerRow);
+        le::PutI32(e, h.time);
+        le::PutI32(e + 4, h.pageId);
+        le::PutI16(e + 8, static_cast<std::int16_t>(h.status));
+        le::PutF32(e + 10, h.kiloBytes);
+    }
+};
+
+// The detail rows and file hits of every session, in stretches of about equal page views on up to
+// `threads` threads (the trails are built already: writing them reads each session's own trail only).
+std::vector<TrailState> WriteSessionTrails(const std::vector<WrittenTrail*>& trails, int threads,
+                                           const ReferrerHostRule& rule, FileRows& files) {
     std::vector<std::size_t> views;
     views.reserve(trails.size());
-    for (const WrittenTrail& t : trails)
-        views.push_back(t.session->PageHits().size());
+    for (const WrittenTrail* t : trails)
+        views.push_back(t->views);
     const std::vector<std::size_t> ends = StretchEnds(views, threads);
     std::vector<TrailState> states(ends.size());
     RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
@@ -325,11 +371,35 @@ std::vector<TrailState> WriteSessionTrails(std::vector<WrittenTrail>& trails, in
         st.rows.reserve(2 * stretchViews);
         st.outbounds.reserve(2 * stretchViews);
         for (std::size_t i = begin; i < end; ++i) {
-            WriteSessionTrail(st, trails[i]);
-            GatherMasterValues(trails[i], rule);
+            WrittenTrail& t = *trails[i];
+            if (!t.filtered) {
+                WriteSessionTrail(st, t);
+                std::size_t at = static_cast<std::size_t>(t.firstFile);
+                for (const SessionPageHit& h : t.session->FileHits())
+                    files.Put(at++, h);
+            }
+            GatherMasterValues(t, rule);
         }
     });
     return states;
+}
+
+// Every session of the pass in session order with what can be read of it beside the other
+// stretches, and the robot candidates (those of sessions whose robot checks are still to be
+// made are filled in by the caller).
+struct PassSessions {
+    std::vector<WrittenTrail> trails;
+    std::vector<RobotCandidate> candidates;
+};
+
+RobotCandidate CandidateOf(ClickPathSession& s, std::int32_t number) {
+    RobotCandidate c;
+    c.visitNumber = number;
+    c.clientAddress = s.ClientAddress();
+    c.userAgent = std::string(s.LongestUserAgent().empty() ? s.UserAgent() : s.LongestUserAgent());
+    c.spider = s.spider;
+    c.robotByBehaviour = !s.spider && s.IsRobotByBehaviour();
+    return c;
 }
 
 } // namespace
@@ -444,26 +514,79 @@ void GlobalReports::GenerateClickPath() {
     std::vector<std::string> newCookies, newUsers;
 
     const std::int32_t lastIndex = LastEntryIndex();
+    const int threads = ReportThreadsFor(setup_.reportThreads);
+    // The sessions are read in stretches of the entry table beside one another: their robot
+    // candidates and whether their trails are built. Filters may share what they evaluate, so
+    // with filters the sessions are read on this thread alone.
+    // The sessions stay in the stretch they were read in; trails lists them in session order.
+    std::vector<PassSessions> parts;
+    std::vector<WrittenTrail*> trails;
+    {
+        const bool filters = setup_.filters && !setup_.filters->empty();
+        const std::vector<std::size_t> ends =
+            StretchEnds(std::vector<std::size_t>(static_cast<std::size_t>(std::max(0, lastIndex + 1)), 1),
+                        filters ? 1 : threads);
+        parts.resize(ends.size());
+        RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
+            PassSessions& part = parts[k];
+            part.trails.reserve(end - begin);
+            part.candidates.reserve(end - begin);
+            for (std::size_t i = begin; i < end; ++i) {
+                ClickPathSession* s = entryTable_->GetEntryAt(static_cast<std::int32_t>(i))->GetSession();
+                if (!s) continue;
+                WrittenTrail& t = part.trails.emplace_back();
+                t.session = s;
+                t.number = SessionNumber(static_cast<std::int32_t>(i));
+                // The robot checks read the session alone once its pages are consolidated.
+                t.unsettled =
+                    !s->spider && !s->proxyOnlyVisitor && !(s->pagesConsolidated && s->behaviourChecked);
+                if (t.unsettled)
+                    part.candidates.emplace_back();
+                else
+                    part.candidates.push_back(CandidateOf(*s, t.number));
+                t.filtered = FilteredOut(*s);
+                if (t.filtered) continue;
+                t.flat = s->spider && s->LandingReferrer().size() < 2;
+                t.build = !t.flat && !s->clickTrailBuilt && !s->proxyOnlyVisitor;
+                t.views = s->PageHits().size();
+                t.fileCount = static_cast<std::int32_t>(s->FileHits().size());
+            }
+        });
+        std::size_t count = 0;
+        for (const PassSessions& part : parts)
+            count += part.trails.size();
+        trails.reserve(count);
+        for (PassSessions& part : parts)
+            for (WrittenTrail& t : part.trails)
+                trails.push_back(&t);
+    }
+    // What numbers texts goes in session order: the robot checks first, then the trails.
+    for (PassSessions& part : parts)
+        for (std::size_t j = 0; j < part.trails.size(); ++j)
+            if (part.trails[j].unsettled)
+                part.candidates[j] = CandidateOf(*part.trails[j].session, part.trails[j].number);
+    for (WrittenTrail* t : trails)
+        if (t->build) t->session->BuildClickTrail();
+
     // The robots' files are replaced on a thread of their own (each replacement waits for the
-    // disk), done before the store is written.
+    // disk), done before the store is written; the candidates of the stretches are put together
+    // there.
     std::future<void> robotFiles;
     {
-        std::vector<RobotCandidate> candidates;
-        candidates.reserve(static_cast<std::size_t>(std::max(0, lastIndex + 1)));
-        for (std::int32_t i = 0; i <= lastIndex; ++i) {
-            ClickPathSession* s = entryTable_->GetEntryAt(i)->GetSession();
-            if (!s) continue;
-            RobotCandidate c;
-            c.visitNumber = SessionNumber(i);
-            c.clientAddress = s->ClientAddress();
-            c.userAgent = std::string(s->LongestUserAgent().empty() ? s->UserAgent() : s->LongestUserAgent());
-            c.spider = s->spider;
-            c.robotByBehaviour = !s->spider && s->IsRobotByBehaviour();
-            candidates.push_back(std::move(c));
-        }
-        const auto sessions = std::make_shared<const std::vector<RobotCandidate>>(std::move(candidates));
-        const auto detect = [sessions, folder = path.parent_path()] {
-            RobotDetection robots(*sessions, folder);
+        auto lists = std::make_shared<std::vector<std::vector<RobotCandidate>>>();
+        for (PassSessions& part : parts)
+            lists->push_back(std::move(part.candidates));
+        const auto detect = [lists, folder = path.parent_path()] {
+            std::vector<RobotCandidate> sessions;
+            std::size_t count = 0;
+            for (const auto& list : *lists)
+                count += list.size();
+            sessions.reserve(count);
+            for (auto& list : *lists) {
+                std::move(list.begin(), list.end(), std::back_inserter(sessions));
+                std::vector<RobotCandidate>().swap(list);
+            }
+            RobotDetection robots(sessions, folder);
         };
         try {
             robotFiles = std::async(std::launch::async, detect);
@@ -472,106 +595,62 @@ void GlobalReports::GenerateClickPath() {
         }
     }
 
-    // The trails are built in session order first (building one may number texts), then written
-    // beside one another; what a written trail tells its master row is kept per session.
-    std::vector<WrittenTrail> trails;
-    trails.reserve(static_cast<std::size_t>(std::max(0, lastIndex + 1)));
-    std::vector<std::int32_t> trailOf(static_cast<std::size_t>(std::max(0, lastIndex + 1)), -1);
-    for (std::int32_t i = 0; i <= lastIndex; ++i) {
-        ClickPathSession* s = entryTable_->GetEntryAt(i)->GetSession();
-        if (!s || FilteredOut(*s)) continue;
-        const bool flat = s->spider && s->LandingReferrer().size() < 2;
-        if (!flat) s->BuildClickTrail();
-        trailOf[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(trails.size());
-        WrittenTrail& t = trails.emplace_back();
-        t.session = s;
-        t.number = SessionNumber(i);
-        t.flat = flat;
+    // Each session's file hits go at their place in the pass, so that the stretches write them.
+    FileRows files;
+    files.rowSize = static_cast<std::size_t>(filesSize);
+    for (WrittenTrail* t : trails) {
+        if (t->filtered) continue;
+        t->firstFile = static_cast<std::int32_t>(files.count);
+        files.count += static_cast<std::size_t>(t->fileCount);
     }
+    files.rows.assign(files.RowCount() * files.rowSize, 0);
+
     ReferrerHostRule hostRule;
     hostRule.wanted = setup_.cookies != nullptr;
     hostRule.siteDomain = setup_.siteDomain;
     hostRule.subDomain = setup_.subDomain;
-    std::vector<TrailState> written =
-        WriteSessionTrails(trails, ReportThreadsFor(setup_.reportThreads), hostRule);
+    std::vector<TrailState> written = WriteSessionTrails(trails, threads, hostRule, files);
 
+    // The numbers, in session order.
     IPV6sorter ipv6(setup_.ipv6Folder.empty() ? resultStorePath_.parent_path() : setup_.ipv6Folder);
-    // The master rows side by side in one block, made to size at once (each row sets all its bytes).
-    const std::unique_ptr<unsigned char[]> masters(new unsigned char[trails.size() * kMasterRecord]);
     std::size_t masterCount = 0;
-    std::vector<std::vector<unsigned char>> filesRows;
-    std::vector<unsigned char> filesRow;
-    std::int32_t filesInRow = 0;
-    auto closeFilesRow = [&] {
-        if (filesInRow == 0) return;
-        le::PutI32(filesRow.data() + 4, filesInRow);
-        filesRows.push_back(filesRow);
-        filesInRow = 0;
-    };
-    for (std::int32_t i = 0; i <= lastIndex; ++i) {
-        ClickPathSession* s = entryTable_->GetEntryAt(i)->GetSession();
-        if (!s) continue;
-        MasterValues v;
-        v.phrase = s->searchPhraseNumber;
-        v.wordSet = s->wordSetNumber;
-        if (setup_.cookies && HasCookie(*s)) v.cookie = NumberCookie(*setup_.cookies, *s, newCookies);
-        if (trailOf[static_cast<std::size_t>(i)] < 0) continue; // filtered out
-        WrittenTrail& trail = trails[static_cast<std::size_t>(trailOf[static_cast<std::size_t>(i)])];
-        if (s->HasIdentityText()) {
-            const std::string_view name = StoredIdentityText(s->UserName());
-            v.user = users.Find(name);
-            if (v.user < 0) {
-                v.user = users.Number(name);
-                newUsers.emplace_back(name);
+    for (WrittenTrail* numbered : trails) {
+        WrittenTrail& t = *numbered;
+        if (setup_.cookies && t.hasCookie) {
+            TextDictionary& numbered = setup_.cookies->NumberedCookies();
+            t.cookieNumber = numbered.Find(t.cookie);
+            if (t.cookieNumber < 0) {
+                t.cookieNumber = numbered.Number(t.cookie);
+                newCookies.emplace_back(t.cookie);
             }
         }
-        v.session = trail.number;
-        const bool flat = trail.flat;
-        const auto& fileHits = s->FileHits();
-        if (!fileHits.empty()) {
-            v.firstFile = filePosition;
-            for (const SessionPageHit& h : fileHits) {
-                if (filesInRow == 0) {
-                    filesRow.assign(static_cast<std::size_t>(filesSize), 0);
-                    le::PutI32(filesRow.data(), filesKey++);
-                }
-                unsigned char* e = filesRow.data() + 8 + kFileEntry * filesInRow;
-                le::PutI32(e, h.time);
-                le::PutI32(e + 4, h.pageId);
-                le::PutI16(e + 8, static_cast<std::int16_t>(h.status));
-                le::PutF32(e + 10, h.kiloBytes);
-                ++filePosition;
-                if (++filesInRow == kFilesPerRow) closeFilesRow();
+        if (t.filtered) continue;
+        ++masterCount;
+        if (t.hasUser) {
+            t.userNumber = users.Find(t.user);
+            if (t.userNumber < 0) {
+                t.userNumber = users.Number(t.user);
+                newUsers.emplace_back(t.user);
             }
-            v.lastFile = filePosition;
         }
-        if (flat || trail.firstKnown == -1 || (s->firstHitTime > 0 && s->firstHitTime < trail.firstKnown))
-            v.firstDate = s->firstHitTime == 0 ? -1 : s->firstHitTime;
-        else
-            v.firstDate = trail.firstKnown;
-        v.ip = static_cast<std::int32_t>(trail.ip);
-        if (!trail.ipv6.empty()) v.ip = static_cast<std::int32_t>(ipv6.GetOrAddNumber(trail.ipv6));
-        v.pages = trail.pages;
-        int flags = static_cast<std::uint16_t>(trail.flags);
-        if (trail.fromCache) flags |= 16;
-        if (!flat) flags |= 32 * std::clamp<int>(s->repeatedReferrerCount, 0, 15);
-        v.flags = static_cast<std::int16_t>(flags);
-        if (setup_.cookies && trail.external)
-            v.extref = setup_.cookies->ShortReferers().Number(trail.referrerHost);
-        v.hits = s->hitCount;
-        v.files = static_cast<std::int32_t>(fileHits.size());
-        v.os = trail.os;
-        v.tin = (v.firstDate > 0 && s->lastHitTime > 0) ? s->lastHitTime - v.firstDate : -1;
-        PutMasterRow(masters.get() + kMasterRecord * masterCount++, masterKey++, v);
+        t.ipNumber = static_cast<std::int32_t>(t.ip);
+        if (!t.ipv6.empty()) t.ipNumber = static_cast<std::int32_t>(ipv6.GetOrAddNumber(t.ipv6));
+        if (setup_.cookies && t.external) t.extref = setup_.cookies->ShortReferers().Number(t.referrerHost);
     }
-    closeFilesRow();
+    for (std::size_t r = 0; r < files.RowCount(); ++r) {
+        unsigned char* row = files.rows.data() + r * files.rowSize;
+        le::PutI32(row, filesKey++);
+        le::PutI32(row + 4, static_cast<std::int32_t>(
+                                std::min<std::size_t>(kFilesPerRow, files.count - r * kFilesPerRow)));
+    }
+
     // The outbound history is counted beside the store writes when the run allows a thread.
     const auto countOutbounds = [this, &written] {
         for (TrailState& st : written)
             AddPageDayKeys(st.outbounds, pageOutbounds_);
     };
     std::future<void> outboundsDone;
-    if (ReportThreadsFor(setup_.reportThreads) >= 2) {
+    if (threads >= 2) {
         try {
             outboundsDone = std::async(std::launch::async, countOutbounds);
         } catch (const std::system_error&) {
@@ -581,33 +660,79 @@ void GlobalReports::GenerateClickPath() {
 
     if (robotFiles.valid()) robotFiles.get();
 
-    auto insert = [&](const char* table, auto& rows, int size) {
-        std::vector<const unsigned char*> ptrs;
-        for (const auto& r : rows)
-            ptrs.push_back(r.data());
-        if (!ptrs.empty() && store.insertRecords(path, table, ptrs, size) != 0)
-            throw QuarnError(std::string("The rows of ") + table + " could not be written");
-    };
     {
-        // The rows of all stretches in session order, numbered in that order.
-        std::vector<const unsigned char*> ptrs;
-        for (TrailState& st : written) {
-            for (auto& r : st.rows) {
-                le::PutI32(r.data(), detailKey++);
-                ptrs.push_back(r.data());
+        // The rows of all stretches in session order, numbered in that order as they are stored.
+        std::size_t rows = 0;
+        for (const TrailState& st : written)
+            rows += st.rows.size();
+        std::size_t stretch = 0, next = 0;
+        const auto fill = [&](std::size_t first, std::size_t n, unsigned char* dst, std::size_t stride) {
+            for (std::size_t r = 0; r < n; ++r, ++next, dst += stride) {
+                while (next == written[stretch].rows.size()) {
+                    ++stretch;
+                    next = 0;
+                }
+                std::memcpy(dst, written[stretch].rows[next].data(), kDetailRecord);
+                le::PutI32(dst, detailKey + static_cast<std::int32_t>(first + r));
             }
-        }
-        if (!ptrs.empty() && store.insertRecords(path, kClickPathDetailTable, ptrs, detailSize) != 0)
+        };
+        if (rows > 0 &&
+            store.insertRecordRuns(path, kClickPathDetailTable, rows, detailSize, fill, true) != 0)
             throw QuarnError(std::string("The rows of ") + kClickPathDetailTable + " could not be written");
     }
     {
-        std::vector<const unsigned char*> ptrs(masterCount);
-        for (std::size_t k = 0; k < masterCount; ++k)
-            ptrs[k] = masters.get() + kMasterRecord * k;
-        if (!ptrs.empty() && store.insertRecords(path, kClickPathMasterTable, ptrs, masterSize) != 0)
+        // Each master row is made in the page it is written with.
+        std::size_t next = 0;
+        std::int32_t position = filePosition;
+        const auto fill = [&](std::size_t, std::size_t n, unsigned char* dst, std::size_t stride) {
+            for (std::size_t r = 0; r < n; ++r, ++next, dst += stride) {
+                while (trails[next]->filtered)
+                    ++next;
+                const WrittenTrail& t = *trails[next];
+                MasterValues v;
+                v.session = t.number;
+                v.cookie = t.cookieNumber;
+                v.user = t.userNumber;
+                v.phrase = t.phrase;
+                v.wordSet = t.wordSet;
+                if (t.fileCount > 0) {
+                    v.firstFile = position;
+                    position += t.fileCount;
+                    v.lastFile = position;
+                }
+                if (t.flat || t.firstKnown == -1 || (t.firstHit > 0 && t.firstHit < t.firstKnown))
+                    v.firstDate = t.firstHit == 0 ? -1 : t.firstHit;
+                else
+                    v.firstDate = t.firstKnown;
+                v.ip = t.ipNumber;
+                v.pages = t.pages;
+                int flags = static_cast<std::uint16_t>(t.flags);
+                if (t.fromCache) flags |= 16;
+                if (!t.flat) flags |= 32 * std::clamp<int>(t.repeated, 0, 15);
+                v.flags = static_cast<std::int16_t>(flags);
+                v.extref = t.extref;
+                v.hits = t.hits;
+                v.files = t.fileCount;
+                v.os = t.os;
+                v.tin = (v.firstDate > 0 && t.lastHit > 0) ? t.lastHit - v.firstDate : -1;
+                if (masterSize >= kMasterRecord) {
+                    PutMasterRow(dst, masterKey++, v);
+                } else {
+                    // An older store's shorter rows keep the fields they have.
+                    unsigned char row[kMasterRecord];
+                    PutMasterRow(row, masterKey++, v);
+                    std::memcpy(dst, row, static_cast<std::size_t>(masterSize));
+                }
+            }
+        };
+        if (masterCount > 0 &&
+            store.insertRecordRuns(path, kClickPathMasterTable, masterCount, masterSize, fill, true) != 0)
             throw QuarnError(std::string("The rows of ") + kClickPathMasterTable + " could not be written");
     }
-    insert(kFilesListTable, filesRows, filesSize);
+    if (files.RowCount() > 0 &&
+        store.insertRecordBlock(path, kFilesListTable, files.rows.data(), files.RowCount(), filesSize) != 0)
+        throw QuarnError(std::string("The rows of ") + kFilesListTable + " could not be written");
+    files = FileRows();
 
     setup_.sessionNumberBase += lastIndex + 1;
     SaveLastSessionNo(path, store, setup_.sessionNumberBase);
@@ -642,10 +767,11 @@ void GlobalReports::GenerateClickPath() {
     if (outboundsDone.valid()) outboundsDone.get();
     // Half a million sessions' rows and texts are freed beside the next reports.
     struct Written {
-        std::vector<WrittenTrail> trails;
+        std::vector<PassSessions> parts;
+        std::vector<WrittenTrail*> trails;
         std::vector<TrailState> states;
     };
-    auto held = std::make_shared<Written>(Written{std::move(trails), std::move(written)});
+    auto held = std::make_shared<Written>(Written{std::move(parts), std::move(trails), std::move(written)});
     ReleaseLater([held]() mutable { held.reset(); });
     clickPathWritten_ = true;
 }

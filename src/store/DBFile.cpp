@@ -300,24 +300,47 @@ bool DBFile::pageInUse(std::int32_t page) {
 
 bool DBFile::appendRecords(TableDef& t, std::size_t count,
                            const std::function<const unsigned char*(std::size_t)>& rec, bool withFlag) {
+    const auto L = static_cast<std::size_t>(t.recordLength);
+    return appendRecordRuns(
+        t, count,
+        [&](std::size_t first, std::size_t n, unsigned char* dst) {
+            for (std::size_t r = 0; r < n; ++r, dst += L) {
+                if (withFlag)
+                    std::memcpy(dst, rec(first + r), L);
+                else if (L > 1)
+                    std::memcpy(dst + 1, rec(first + r), L - 1);
+            }
+        },
+        withFlag ? static_cast<std::int32_t>(count) : 1, true);
+}
+
+bool DBFile::appendRecordRuns(TableDef& t, std::size_t count, const RecordRunFill& fill,
+                              std::int32_t counterStep, bool wholeRecords) {
     const int L = t.recordLength;
     const PageHeader savedHead = t.head;
     const std::int32_t savedCounter = t.insertCounter;
     const Header savedHeader = header_;
-    auto fail = [&](bool damaged) {
+    // Leaving early, also by an error thrown on the way (records that cannot be made, memory
+    // that cannot be had), leaves the table's values as they were.
+    struct Restore {
+        std::function<void()> undo;
+        ~Restore() {
+            if (undo) undo();
+        }
+    } restore{[&] {
         t.head = savedHead;
         t.insertCounter = savedCounter;
         header_ = savedHeader;
+    }};
+    auto fail = [&](bool damaged) {
         if (!damaged) reportWriteFailure();
         return false;
     };
-    auto place = [&](unsigned char* dst, std::size_t i) {
-        if (withFlag) {
-            std::memcpy(dst, rec(i), static_cast<std::size_t>(L));
-        } else {
-            dst[0] = kLiveFlag;
-            if (L > 1) std::memcpy(dst + 1, rec(i), static_cast<std::size_t>(L - 1));
-        }
+    // Records [first, first + n) at dst (zeroed), each with its flag byte set live first.
+    auto place = [&](unsigned char* dst, std::size_t first, std::size_t n) {
+        for (std::size_t r = 0; r < n; ++r)
+            dst[r * static_cast<std::size_t>(L)] = kLiveFlag;
+        if (n > 0) fill(first, n, dst);
     };
     // How many records fit from page offset o on, by the page rule.
     auto fitting = [&](std::int64_t o) -> std::size_t {
@@ -335,8 +358,7 @@ bool DBFile::appendRecords(TableDef& t, std::size_t count,
         const std::size_t k = std::min(count, fitting(o));
         if (k > 0) {
             std::vector<unsigned char> chunk(k * static_cast<std::size_t>(L));
-            for (std::size_t r = 0; r < k; ++r)
-                place(chunk.data() + r * static_cast<std::size_t>(L), r);
+            place(chunk.data(), 0, k);
             if (!file_.writeAt(t.head.writePos, chunk.data(), chunk.size())) return fail(false);
             t.head.lastRecord =
                 t.head.writePos + static_cast<std::int32_t>((k - 1) * static_cast<std::size_t>(L));
@@ -346,58 +368,62 @@ bool DBFile::appendRecords(TableDef& t, std::size_t count,
         }
     }
 
-    // New pages are made in one block written at once. Each page's bytes are written once: the
-    // records, then zeros after them (no clearing of the whole page first, no block growing by
-    // copies); the block is as large as the pages still to come need, at most kMaxBatchPages.
-    const std::size_t perPage = std::max<std::size_t>(1, fitting(kDataPageFirstRecord));
-    const std::size_t batchPages =
-        std::clamp<std::size_t>((count - i + perPage - 1) / perPage, 1, kMaxBatchPages);
-    const std::size_t batchCapacity = batchPages * static_cast<std::size_t>(kDataPageSize);
-    std::unique_ptr<unsigned char[]> batch;
-    std::size_t batchBytes = 0;
+    // New pages are made side by side and written in one go; each page's bytes are cleared
+    // only where no record goes, unless the records are made over zeros.
+    std::size_t batchPages = 0;
     std::int32_t batchStart = 0;
     auto flush = [&]() {
-        if (batchBytes == 0) return true;
-        const bool okw = file_.writeAt(batchStart, batch.get(), batchBytes);
-        batchBytes = 0;
+        if (batchPages == 0) return true;
+        const bool okw = file_.writeAt(batchStart, pageBatch_.get(), batchPages * kDataPageSize);
+        batchPages = 0;
         return okw;
     };
     auto inBatch = [&](std::int32_t p) {
-        return batchBytes > 0 && p >= batchStart &&
+        return batchPages > 0 && p >= batchStart &&
                static_cast<std::int64_t>(p) + kDataPageSize <=
-                   static_cast<std::int64_t>(batchStart) + static_cast<std::int64_t>(batchBytes);
+                   static_cast<std::int64_t>(batchStart) +
+                       static_cast<std::int64_t>(batchPages * kDataPageSize);
     };
     std::vector<unsigned char> single;
     while (i < count || t.head.firstDataPage == 0) {
         bool reused = false, ok = true;
         const std::int32_t p = startPageOffset(t, reused, ok);
         if (!ok) return fail(true);
+        const std::size_t k = std::min(count - i, fitting(kDataPageFirstRecord));
         unsigned char* page;
         if (reused) {
-            single.resize(kDataPageSize);
+            single.assign(kDataPageSize, 0);
             page = single.data();
         } else {
-            if (!batch) batch = std::make_unique_for_overwrite<unsigned char[]>(batchCapacity);
-            if (batchBytes == 0) batchStart = p;
-            page = batch.get() + batchBytes;
-            batchBytes += kDataPageSize;
+            if (batchPages == 0) {
+                // The room is kept for the next inserts: its pages are warm already.
+                const std::size_t perPage = std::max<std::size_t>(1, fitting(kDataPageFirstRecord));
+                const std::size_t want =
+                    std::min<std::size_t>(kMaxBatchPages, (count - i + perPage - 1) / perPage + 1);
+                if (pageBatchRoom_ < want) {
+                    pageBatch_.reset(new unsigned char[want * kDataPageSize]);
+                    pageBatchRoom_ = want;
+                }
+            }
+            if (batchPages == pageBatchRoom_ && !flush()) return fail(false);
+            if (batchPages == 0) batchStart = p;
+            page = pageBatch_.get() + batchPages++ * kDataPageSize;
+            const std::size_t used =
+                wholeRecords ? kDataPageFirstRecord + k * static_cast<std::size_t>(L) : kDataPageFirstRecord;
+            std::memset(page, 0, kDataPageFirstRecord);
+            std::memset(page + used, 0, kDataPageSize - used);
         }
-        std::memset(page, 0, kDataPageFirstRecord); // the link to the next page: none yet
         // The previous last page links to the new one.
         if (t.head.lastDataPage != 0) {
             unsigned char link[4];
             le::PutI32(link, p);
             if (inBatch(t.head.lastDataPage)) {
-                std::memcpy(batch.get() + (t.head.lastDataPage - batchStart), link, 4);
+                std::memcpy(pageBatch_.get() + (t.head.lastDataPage - batchStart), link, 4);
             } else if (!file_.writeAt(t.head.lastDataPage, link, 4)) {
                 return fail(false);
             }
         }
-        const std::size_t k = std::min(count - i, fitting(kDataPageFirstRecord));
-        for (std::size_t r = 0; r < k; ++r)
-            place(page + kDataPageFirstRecord + r * static_cast<std::size_t>(L), i + r);
-        const std::size_t used = kDataPageFirstRecord + k * static_cast<std::size_t>(L);
-        std::memset(page + used, 0, kDataPageSize - used);
+        place(page + kDataPageFirstRecord, i, k);
         if (t.head.firstDataPage == 0) t.head.firstDataPage = p;
         t.head.lastDataPage = p;
         if (k > 0)
@@ -409,13 +435,14 @@ bool DBFile::appendRecords(TableDef& t, std::size_t count,
         i += k;
         if (reused) {
             if (!file_.writeAt(p, page, kDataPageSize)) return fail(false);
-        } else if (batchBytes >= batchCapacity) {
+        } else if (batchPages >= static_cast<std::size_t>(kMaxBatchPages)) {
             if (!flush()) return fail(false);
         }
     }
     if (!flush()) return fail(false);
-    t.insertCounter += withFlag ? static_cast<std::int32_t>(count) : 1;
+    t.insertCounter += counterStep;
     if (!writeTableDefinition(t) || !writeHeader()) return fail(false);
+    restore.undo = nullptr;
     return true;
 }
 

@@ -70,6 +70,13 @@ class DBFile {
     // are damaged (reported); the table's values then stay as they were.
     bool appendRecords(TableDef& t, std::size_t count,
                        const std::function<const unsigned char*(std::size_t)>& rec, bool withFlag);
+    // Fills records first .. first + n - 1 laid out from dst on, recordLength bytes apart, each
+    // from its flag byte (set live already; the bytes after it are zero unless wholeRecords).
+    using RecordRunFill = std::function<void(std::size_t first, std::size_t n, unsigned char* dst)>;
+    // appendRecords with the records made a page's run at a time, in place; the insert counter
+    // grows by counterStep. wholeRecords: fill writes every byte of each record.
+    bool appendRecordRuns(TableDef& t, std::size_t count, const RecordRunFill& fill, std::int32_t counterStep,
+                          bool wholeRecords = false);
 
     // Walks the table's data pages in link order. visit returns false to stop; when it sets
     // *dirty the page is written back. False when a page is damaged or unreadable (reported) or
@@ -127,6 +134,9 @@ class DBFile {
     bool livePagesKnown_ = false;                                 // every table's chain could be walked
     std::int32_t chainLastDefPage_ = -1; // the last definition page of the chain; -1: no chain read
     bool damageReported_ = false;
+    // The new data pages of an insert, made side by side before they are written.
+    std::unique_ptr<unsigned char[]> pageBatch_;
+    std::size_t pageBatchRoom_ = 0; // pages
 };
 
 } // namespace quarn

@@ -2,6 +2,7 @@
 // table. Index files are loaded once and kept by the store file until they change.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <numeric>
 
@@ -83,6 +84,33 @@ void SortTextKeys(TextKeyChunk* first, TextKeyChunk* last, const unsigned char* 
     }
 }
 
+// Sorts values whose low 32 bits rise in list order by their high 32 bits, keeping that order
+// among equal ones: the order a sort of the whole values gives, a byte of the key at a time.
+void SortByHighWord(std::vector<std::uint64_t>& values) {
+    if (std::is_sorted(values.begin(), values.end())) return; // keys numbered as they were appended
+    const std::size_t n = values.size();
+    if (n < 4096) {
+        std::sort(values.begin(), values.end());
+        return;
+    }
+    std::vector<std::uint64_t> moved(n);
+    for (int shift = 32; shift < 64; shift += 8) {
+        std::size_t at[256] = {};
+        for (const std::uint64_t v : values)
+            ++at[(v >> shift) & 0xff];
+        if (at[(values[0] >> shift) & 0xff] == n) continue; // one byte value: the order stays
+        std::size_t sum = 0;
+        for (std::size_t& a : at) {
+            const std::size_t c = a;
+            a = sum;
+            sum += c;
+        }
+        for (const std::uint64_t v : values)
+            moved[at[(v >> shift) & 0xff]++] = v;
+        values.swap(moved);
+    }
+}
+
 } // namespace
 
 StorePath DBInterface::indexFolderFor(const StorePath& storeFile) {
@@ -138,27 +166,40 @@ int DBInterface::createIndex(const StorePath& path, std::string_view table, int 
     const int L = t->recordLength;
     const std::size_t w = static_cast<std::size_t>(kw);
     try {
-        // Keys as stored in the slots, in page order, with their records' flag offsets.
-        std::vector<unsigned char> keys;
+        const std::size_t expected = f->plausibleRecordCount(*t);
+        // Record flag offsets in page order. Numbers go with their page position in one value,
+        // the key above: sorting the values gives the index order. Other keys are kept as
+        // stored in the slots.
         std::vector<std::int32_t> offsets;
-        keys.reserve(f->plausibleRecordCount(*t) * w);
-        offsets.reserve(f->plausibleRecordCount(*t));
+        std::vector<std::uint64_t> packed;
+        std::vector<unsigned char> keys;
+        offsets.reserve(expected);
+        if (kind == IndexKeyKind::Unsigned32)
+            packed.reserve(expected);
+        else
+            keys.reserve(expected * w);
+        const std::uint32_t keyMask = cutLastByte ? 0x00ffffffu : 0xffffffffu;
         const bool ok = f->walkPages(*t, [&](PageView& v, bool&) {
             for (std::int32_t o = kDataPageFirstRecord; o + L <= v.recordsEnd; o += L) {
                 const unsigned char* r = v.bytes + o;
                 if (r[0] == kDeletedFlag) continue;
-                const std::size_t at = keys.size();
-                keys.resize(at + w, 0);
                 const unsigned char* src = r + 1 + keyPos;
-                if (kind == IndexKeyKind::Text) {
-                    const void* nul = std::memchr(src, 0, w);
-                    const std::size_t len =
-                        nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - src) : w;
-                    std::memcpy(keys.data() + at, src, len);
+                if (kind == IndexKeyKind::Unsigned32) {
+                    packed.push_back(static_cast<std::uint64_t>(le::GetU32(src) & keyMask) << 32 |
+                                     offsets.size());
                 } else {
-                    std::memcpy(keys.data() + at, src, w);
+                    const std::size_t at = keys.size();
+                    keys.resize(at + w, 0);
+                    if (kind == IndexKeyKind::Text) {
+                        const void* nul = std::memchr(src, 0, w);
+                        const std::size_t len =
+                            nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - src) : w;
+                        std::memcpy(keys.data() + at, src, len);
+                    } else {
+                        std::memcpy(keys.data() + at, src, w);
+                    }
+                    if (cutLastByte) keys[at + w - 1] = 0;
                 }
-                if (cutLastByte) keys[at + w - 1] = 0;
                 offsets.push_back(v.offset + o);
             }
             return true;
@@ -166,51 +207,51 @@ int DBInterface::createIndex(const StorePath& path, std::string_view table, int 
         if (!ok) return -1;
 
         const std::size_t n = offsets.size();
-        std::vector<std::uint32_t> order;
+        const std::size_t slotSize = w + 4;
+        const std::unique_ptr<unsigned char[]> slots(new unsigned char[n * slotSize]);
+        unsigned char* s = slots.get();
         if (kind == IndexKeyKind::Unsigned32) {
-            // Key and page position in one number: one plain sort keeps equal keys in page order.
-            std::vector<std::uint64_t> packed(n);
-            for (std::size_t i = 0; i < n; ++i)
-                packed[i] = (static_cast<std::uint64_t>(le::GetU32(keys.data() + i * 4)) << 32) | i;
-            // Keys numbered as they were appended (sessions, visits) come sorted already.
-            if (!std::is_sorted(packed.begin(), packed.end())) std::sort(packed.begin(), packed.end());
-            order.resize(n);
-            for (std::size_t i = 0; i < n; ++i)
-                order[i] = static_cast<std::uint32_t>(packed[i]);
-        } else if (kind == IndexKeyKind::Text) {
-            std::vector<TextKeyChunk> chunks(n);
-            for (std::size_t i = 0; i < n; ++i)
-                chunks[i].at = static_cast<std::uint32_t>(i);
-            SortTextKeys(chunks.data(), chunks.data() + n, keys.data(), w);
-            order.resize(n);
-            for (std::size_t i = 0; i < n; ++i)
-                order[i] = chunks[i].at;
+            SortByHighWord(packed);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint64_t e = packed[i];
+                // One record per key: the first in page order.
+                if (!duplicates && i > 0 && (e >> 32) == (packed[i - 1] >> 32)) continue;
+                le::PutU32(s, static_cast<std::uint32_t>(e >> 32));
+                le::PutI32(s + 4, offsets[static_cast<std::uint32_t>(e)]);
+                s += slotSize;
+            }
         } else {
-            order.resize(n);
-            std::iota(order.begin(), order.end(), 0u);
-            std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-                return CompareIndexKeys(kind, keys.data() + a * w, keys.data() + b * w, kw) < 0;
-            });
-        }
-        std::vector<unsigned char> sortedKeys;
-        std::vector<std::int32_t> sortedOffsets;
-        bool inPageOrder = duplicates;
-        for (std::size_t i = 0; inPageOrder && i < n; ++i)
-            inPageOrder = order[i] == i;
-        if (inPageOrder) {
-            // Every record in page order already: the lists are the index as they are.
-            sortedKeys = std::move(keys);
-            sortedOffsets = std::move(offsets);
-        } else {
-            sortedKeys.reserve(n * w);
-            sortedOffsets.reserve(n);
+            std::vector<std::uint32_t> order;
+            // Keys that come in order (numbered as they were appended) keep it: no sort.
+            bool inOrder = true;
+            for (std::size_t i = 1; inOrder && i < n; ++i)
+                inOrder = CompareIndexKeys(kind, keys.data() + (i - 1) * w, keys.data() + i * w, kw) <= 0;
+            if (inOrder) {
+                order.resize(n);
+                std::iota(order.begin(), order.end(), 0u);
+            } else if (kind == IndexKeyKind::Text) {
+                std::vector<TextKeyChunk> chunks(n);
+                for (std::size_t i = 0; i < n; ++i)
+                    chunks[i].at = static_cast<std::uint32_t>(i);
+                SortTextKeys(chunks.data(), chunks.data() + n, keys.data(), w);
+                order.resize(n);
+                for (std::size_t i = 0; i < n; ++i)
+                    order[i] = chunks[i].at;
+            } else {
+                order.resize(n);
+                std::iota(order.begin(), order.end(), 0u);
+                std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+                    return CompareIndexKeys(kind, keys.data() + a * w, keys.data() + b * w, kw) < 0;
+                });
+            }
             for (std::size_t i = 0; i < n; ++i) {
                 const unsigned char* k = keys.data() + order[i] * w;
                 if (!duplicates && i > 0 &&
                     CompareIndexKeys(kind, k, keys.data() + order[i - 1] * w, kw) == 0)
                     continue; // one record per key: the first in page order
-                sortedKeys.insert(sortedKeys.end(), k, k + w);
-                sortedOffsets.push_back(offsets[order[i]]);
+                std::memcpy(s, k, w);
+                le::PutI32(s + w, offsets[order[i]]);
+                s += slotSize;
             }
         }
         IndexDescriptor d;
@@ -219,7 +260,8 @@ int DBInterface::createIndex(const StorePath& path, std::string_view table, int 
         d.keyWidth = static_cast<std::int16_t>(kw);
         d.duplicates = duplicates;
         d.insertCounter = t->insertCounter;
-        if (!IndexFile::Write(p, t->name, d, sortedKeys, sortedOffsets)) {
+        const auto used = static_cast<std::int64_t>(static_cast<std::size_t>(s - slots.get()) / slotSize);
+        if (!IndexFile::WriteSlots(p, t->name, d, slots.get(), used)) {
             ShowCannotCreate(p);
             return -1;
         }

@@ -112,6 +112,15 @@ class DBInterface {
     // order; its bytes are copied before the next one is asked for (one buffer may serve all).
     int insertRecords(const StorePath& path, std::string_view table, std::size_t count, int recordSize,
                       const std::function<const unsigned char*(std::size_t)>& record);
+    // Fills records first .. first + n - 1 in place: record first + r at dst + r * stride,
+    // recordSize bytes, all zero before (unless the caller fills whole records).
+    using RecordRunFill =
+        std::function<void(std::size_t first, std::size_t n, unsigned char* dst, std::size_t stride)>;
+    // count records of recordSize bytes made by fill a page's run at a time, in order, each in
+    // the page it is written with (no copy of its own is kept).
+    // fillsWhole: fill writes every byte of each record, so nothing is cleared for it first.
+    int insertRecordRuns(const StorePath& path, std::string_view table, std::size_t count, int recordSize,
+                         const RecordRunFill& fill, bool fillsWhole = false);
     // count records laid out one after the other, recordSize bytes each.
     int insertRecordBlock(const StorePath& path, std::string_view table, const unsigned char* data,
                           std::size_t count, int recordSize);

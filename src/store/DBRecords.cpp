@@ -59,21 +59,22 @@ int DBInterface::insertRecord(const StorePath& path, std::string_view table, con
 
 namespace {
 
-int InsertWith(DBFile* f, std::string_view table, std::size_t count, int recordSize,
-               const std::function<const unsigned char*(std::size_t)>& rec) {
+// Appends count records of recordSize bytes, record(i) giving record i (called in order), each
+// copied straight into its page: a shorter record is padded with zeros, a longer one cut.
+template <typename Record>
+int InsertWith(DBFile* f, std::string_view table, std::size_t count, int recordSize, const Record& record) {
     if (!f) throw StoreError("insertRecords failed: no store file is current");
     TableDef* t = f->find(table);
     if (!t) return -1;
-    if (recordSize == t->recordSize()) return f->appendRecords(*t, count, rec, false) ? 0 : -1;
-    std::vector<unsigned char> tmp(static_cast<std::size_t>(t->recordSize()), 0);
     const std::size_t n = static_cast<std::size_t>(std::max(0, std::min(recordSize, t->recordSize())));
-    return f->appendRecords(
+    const auto L = static_cast<std::size_t>(t->recordLength);
+    return f->appendRecordRuns(
                *t, count,
-               [&](std::size_t i) {
-                   std::memcpy(tmp.data(), rec(i), n);
-                   return static_cast<const unsigned char*>(tmp.data());
+               [&](std::size_t first, std::size_t k, unsigned char* dst) {
+                   for (std::size_t r = 0; r < k; ++r, dst += L)
+                       std::memcpy(dst + 1, record(first + r), n);
                },
-               false)
+               1, n + 1 == L)
                ? 0
                : -1;
 }
@@ -133,6 +134,42 @@ int DBInterface::insertRecords(const StorePath& path, std::string_view table, st
         throw StoreError("insertRecords failed: the store file is not open");
     }
     return InsertWith(current_, table, count, recordSize, record);
+}
+
+int DBInterface::insertRecordRuns(const StorePath& path, std::string_view table, std::size_t count,
+                                  int recordSize, const RecordRunFill& fill, bool fillsWhole) {
+    const StoreWriteTimer timer;
+    if (!path.empty() && !selectFile(path)) {
+        std::fputs("database not opened!\n", stderr);
+        throw StoreError("insertRecords failed: the store file is not open");
+    }
+    if (!current_) throw StoreError("insertRecords failed: no store file is current");
+    TableDef* t = current_->find(table);
+    if (!t) return -1;
+    const auto L = static_cast<std::size_t>(t->recordLength);
+    if (recordSize == t->recordSize()) {
+        return current_->appendRecordRuns(
+                   *t, count,
+                   [&](std::size_t first, std::size_t k, unsigned char* dst) { fill(first, k, dst + 1, L); },
+                   1, fillsWhole)
+                   ? 0
+                   : -1;
+    }
+    // Records of another size are made beside the pages and cut or padded there.
+    const std::size_t rs = static_cast<std::size_t>(std::max(0, recordSize));
+    const std::size_t n = std::min(rs, L - 1);
+    std::vector<unsigned char> run;
+    return current_->appendRecordRuns(
+               *t, count,
+               [&](std::size_t first, std::size_t k, unsigned char* dst) {
+                   run.assign(k * rs, 0);
+                   fill(first, k, run.data(), rs);
+                   for (std::size_t r = 0; r < k; ++r, dst += L)
+                       std::memcpy(dst + 1, run.data() + r * rs, n);
+               },
+               1, n + 1 == L)
+               ? 0
+               : -1;
 }
 
 int DBInterface::insertRecordBlock(const StorePath& path, std::string_view table, const unsigned char* data,

@@ -119,16 +119,17 @@ int AppendNumberedTexts(DBInterface& store, const StorePath& path, const LookupT
         shape.getFieldOffset(textAt, 2);
         const std::size_t room = static_cast<std::size_t>(std::max(1, shape.getFieldWidth(2))) - 1;
         const auto size = static_cast<std::size_t>(shape.getRecordSize());
-        // One row at a time: the rows of a large table would take a block of many megabytes.
-        std::vector<unsigned char> r(size, 0);
-        return store.insertRecords(
-            path, layout.table, rows.size(), static_cast<int>(size), [&](std::size_t i) {
-                std::fill(r.begin(), r.end(), 0);
-                le::PutU32(r.data(), static_cast<std::uint32_t>(firstKey + static_cast<std::int32_t>(i)));
-                le::PutU32(r.data() + numberAt, static_cast<std::uint32_t>(rows[i].number));
-                const std::string_view text = rows[i].text.substr(0, room);
-                if (!text.empty()) std::memcpy(r.data() + textAt, text.data(), text.size());
-                return static_cast<const unsigned char*>(r.data());
+        // Each row is made in the page it is written with: the rows of a large table would
+        // take a block of many megabytes.
+        return store.insertRecordRuns(
+            path, layout.table, rows.size(), static_cast<int>(size),
+            [&](std::size_t first, std::size_t n, unsigned char* dst, std::size_t stride) {
+                for (std::size_t i = first; i < first + n; ++i, dst += stride) {
+                    le::PutU32(dst, static_cast<std::uint32_t>(firstKey + static_cast<std::int32_t>(i)));
+                    le::PutU32(dst + numberAt, static_cast<std::uint32_t>(rows[i].number));
+                    const std::string_view text = rows[i].text.substr(0, room);
+                    if (!text.empty()) std::memcpy(dst + textAt, text.data(), text.size());
+                }
             });
     } catch (const StoreError&) {
         return -1;

@@ -73,4 +73,15 @@ bool StoreFile::writeAt(std::int64_t offset, const void* buf, std::size_t n) {
     return true;
 }
 
+bool StoreFile::resize(std::int64_t length) {
+    if (fd_ < 0 || length < 0) return false;
+    int r;
+    do {
+        r = ::ftruncate(fd_, static_cast<off_t>(length));
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) return false;
+    size_ = length;
+    return true;
+}
+
 } // namespace quarn

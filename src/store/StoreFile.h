@@ -22,6 +22,8 @@ class StoreFile {
     // Reads or writes exactly n bytes at offset; false when that is not possible.
     bool readAt(std::int64_t offset, void* buf, std::size_t n);
     bool writeAt(std::int64_t offset, const void* buf, std::size_t n);
+    // Makes the file length bytes long; bytes added read as zeros (and take no room on disk).
+    bool resize(std::int64_t length);
     std::int64_t size() const { return size_; }
     // What the file is now, through its open handle: length, last write in nanoseconds, and
     // whether a name still leads to it. False when it cannot be asked.

@@ -176,27 +176,39 @@ std::int32_t IndexFile::lowerBound(const IndexDescriptor& d, IndexKeyKind kind,
 
 bool IndexFile::Write(const std::filesystem::path& p, const std::string& table, const IndexDescriptor& d,
                       const std::vector<unsigned char>& keys, const std::vector<std::int32_t>& offsets) {
-    const std::int64_t n = static_cast<std::int64_t>(offsets.size());
-    const std::int64_t slots = SlotCount(n);
-    const std::int64_t slotSize = d.keyWidth + 4;
-    const std::int64_t total = kHeaderSize + slots * slotSize;
-    if (total > INT32_MAX) return false;
-    std::vector<unsigned char> out(static_cast<std::size_t>(total), 0);
-    std::memcpy(out.data(), table.data(), std::min(table.size(), kTableNameSize - 1));
-    le::PutI16(out.data() + 50, 1);
-    IndexDescriptor w = d;
-    w.count = static_cast<std::int32_t>(n);
-    w.start = kHeaderSize;
-    w.end = static_cast<std::int32_t>(kHeaderSize + slots * slotSize);
-    w.Write(out.data() + 56);
-    unsigned char* s = out.data() + kHeaderSize;
-    for (std::int64_t i = 0; i < n; ++i, s += slotSize) {
-        std::memcpy(s, keys.data() + i * d.keyWidth, static_cast<std::size_t>(d.keyWidth));
-        le::PutI32(s + d.keyWidth, offsets[static_cast<std::size_t>(i)]);
+    const std::size_t n = offsets.size();
+    const std::size_t slotSize = static_cast<std::size_t>(d.keyWidth) + 4;
+    std::vector<unsigned char> slots(n * slotSize);
+    unsigned char* s = slots.data();
+    for (std::size_t i = 0; i < n; ++i, s += slotSize) {
+        std::memcpy(s, keys.data() + i * static_cast<std::size_t>(d.keyWidth),
+                    static_cast<std::size_t>(d.keyWidth));
+        le::PutI32(s + d.keyWidth, offsets[i]);
     }
+    return WriteSlots(p, table, d, slots.data(), static_cast<std::int64_t>(n));
+}
+
+bool IndexFile::WriteSlots(const std::filesystem::path& p, const std::string& table, const IndexDescriptor& d,
+                           const unsigned char* slots, std::int64_t count) {
+    const std::int64_t all = SlotCount(count);
+    const std::int64_t slotSize = d.keyWidth + 4;
+    const std::int64_t total = kHeaderSize + all * slotSize;
+    if (total > INT32_MAX) return false;
+    unsigned char header[kHeaderSize] = {};
+    std::memcpy(header, table.data(), std::min(table.size(), kTableNameSize - 1));
+    le::PutI16(header + 50, 1);
+    IndexDescriptor w = d;
+    w.count = static_cast<std::int32_t>(count);
+    w.start = kHeaderSize;
+    w.end = static_cast<std::int32_t>(total);
+    w.Write(header + 56);
     StoreFile f;
     if (!f.open(p, StoreFile::Mode::Create)) return false;
-    if (f.writeAt(0, out.data(), out.size())) return true;
+    // The slots past the used ones are zeros: the file is only made that long.
+    if (f.writeAt(0, header, sizeof header) &&
+        (count == 0 || f.writeAt(kHeaderSize, slots, static_cast<std::size_t>(count * slotSize))) &&
+        f.resize(total))
+        return true;
     // Half an index would answer lookups wrongly: none at all is the safe state.
     f.close();
     std::error_code ec;

@@ -55,6 +55,9 @@ class IndexFile {
     // offsets, already in slot order.
     static bool Write(const std::filesystem::path& p, const std::string& table, const IndexDescriptor& d,
                       const std::vector<unsigned char>& keys, const std::vector<std::int32_t>& offsets);
+    // The same from the count slots laid out at slots (key, then record offset), in slot order.
+    static bool WriteSlots(const std::filesystem::path& p, const std::string& table, const IndexDescriptor& d,
+                           const unsigned char* slots, std::int64_t count);
 
     int descriptorsInUse() const { return inUse_; }
     // The descriptor of a field among the five slots; nullptr when none names it.

@@ -3,6 +3,7 @@
 #include "ReportFixture.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
+#include "goals/GlobalFilter.h"
 #include "platform/Bytes.h"
 #include "reports/GlobalReports.h"
 #include "visitors/CookieManager.h"
@@ -212,6 +213,67 @@ TEST_F(ClickTrailRows, TheStoreIsIndexedOnCookieNumbersOnceItHasNumberedACookie)
     const std::int32_t cookieNumber = cookies.NumberedCookies().Find("c1");
     EXPECT_EQ(db.selectFromIndex(cps, kClickPathMasterTable, visits, &cookieNumber, 3, true, nullptr, index),
               1);
+}
+
+// Visits read beside one another keep the order of one pass over them: a filtered-out visit
+// numbers its cookie but gets no rows, a visit whose robot checks or trail are still to be made
+// gets them in its turn, and the master rows follow the visits' order.
+TEST_F(ClickTrailRows, FilteredAndUncheckedVisitsKeepTheOrderOfOnePass) {
+    CookieManager cookies("shop.example", dir_.path(), "sid", 1, "");
+    const GlobalFilterList filters{GlobalFilter{}};
+    test::ReportPass pass(day_);
+    // Each visit's filters are answered already: the second is filtered out.
+    const auto add = [&pass](const test::FixtureSession& f, bool out) -> ClickPathSession& {
+        ClickPathSession& s = pass.Add(f);
+        s.filtersEvaluated = true;
+        s.filterResult = out;
+        return s;
+    };
+    add({.start = 0, .address = "10.1.0.1", .cookie = "c1", .trail = {5, 6}}, false);
+    add({.start = 5, .address = "10.1.0.2", .cookie = "c2", .trail = {7}}, true);
+    ClickPathSession& unchecked =
+        add({.start = 9, .address = "10.1.0.3", .cookie = "c3", .trail = {8}}, false);
+    unchecked.behaviourChecked = false;
+    unchecked.clickTrailBuilt = false;
+    add({.start = 12, .address = "10.1.0.4", .cookie = "c1", .trail = {9, 5, 6}}, false);
+    auto setup = test::SetupFor(dir_ / "General.db", pass, -1);
+    setup.clickPathOption = true;
+    setup.cookies = &cookies;
+    setup.filters = &filters;
+    {
+        GlobalReports run(setup);
+        ASSERT_TRUE(run.OpenStores());
+        run.SetEntryTable(&pass.Root());
+        run.GenerateClickPath();
+    }
+    const TextDictionary& numbered = cookies.NumberedCookies();
+    ASSERT_GE(numbered.Find("c1"), 0);
+    EXPECT_EQ(numbered.Find("c2"), numbered.Find("c1") + 1)
+        << "the filtered visit numbers its cookie in turn";
+    EXPECT_EQ(numbered.Find("c3"), numbered.Find("c2") + 1);
+    const auto cps = ClickPathStoreFor(dir_ / "General.db");
+    DBInterface db;
+    ASSERT_EQ(db.openDatabase(cps), 0);
+    DBResultSet masters(ClickPathMasterFields());
+    ASSERT_EQ(db.select(cps, kClickPathMasterTable, masters.getRecordSize(), masters), 0);
+    std::vector<std::vector<std::int32_t>> rows; // PRIMARY_KEY, SESSION, COOKIE_NUM, IP
+    for (bool ok = masters.moveFirst(); ok; ok = masters.moveNext()) {
+        const unsigned char* p = masters.getCurrentRecord();
+        rows.push_back({le::GetI32(p), le::GetI32(p + 4), le::GetI32(p + 12), le::GetI32(p + 20)});
+    }
+    const auto ip = [](int last) { return static_cast<std::int32_t>((10u << 24) | (1u << 16) | last); };
+    const std::vector<std::vector<std::int32_t>> expected{{1, 0, numbered.Find("c1"), ip(1)},
+                                                          {2, 2, numbered.Find("c3"), ip(3)},
+                                                          {3, 3, numbered.Find("c1"), ip(4)}};
+    EXPECT_EQ(rows, expected);
+    DBResultSet details(40);
+    ASSERT_EQ(db.select(cps, kClickPathDetailTable, 40, details), 0);
+    std::vector<std::pair<std::int32_t, std::int32_t>> trail; // SESSION, URL_ID
+    for (bool ok = details.moveFirst(); ok; ok = details.moveNext())
+        trail.emplace_back(le::GetI32(details.getCurrentRecord() + 4),
+                           le::GetI32(details.getCurrentRecord() + 16));
+    EXPECT_EQ(trail, (std::vector<std::pair<std::int32_t, std::int32_t>>{
+                         {0, 5}, {0, 6}, {2, 8}, {3, 9}, {3, 5}, {3, 6}}));
 }
 
 } // namespace

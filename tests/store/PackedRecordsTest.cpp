@@ -110,7 +110,9 @@ TEST(ChunkedListTest, ValuesKeepTheirPlaceAndComeBackInOrder) {
         EXPECT_EQ(list.Size(), count);
         for (std::size_t i = 1; i < count; ++i)
             ASSERT_EQ(back[i], static_cast<std::int32_t>(i));
-        if (count) EXPECT_EQ(back[0], -1);
+        if (count) {
+            EXPECT_EQ(back[0], -1);
+        }
         EXPECT_LE(largest, std::size_t{256} << 10);
     }
 }

@@ -1,5 +1,6 @@
 // Sorted index files beside a store file: their bytes, look-ups by key, by range and in key
 // order, and what happens when they are missing, stale or damaged.
+#include <algorithm>
 #include <functional>
 
 #include "StoreFixture.h"
@@ -281,6 +282,56 @@ TEST_F(StoreIndex, TextKeysOfAnyWidthReadBackInTheOrderOfAStableSortOfTheirBytes
         DBResultSet ordered(fields);
         ASSERT_EQ(db.readFromIndex(path, table, ordered, -1, 1, 1), static_cast<int>(texts.size()));
         EXPECT_EQ(KeysOf(ordered), keys);
+    }
+}
+
+// Numbers in no order, many sharing a key, with every byte of the key in play: the slots hold
+// each key in the order of a stable sort, the first of each key when keys are unique, and the
+// slots past them are zeros up to the file's full size.
+TEST_F(StoreIndex, ManyNumberKeysInNoOrderTakeTheOrderOfAStableSort) {
+    struct Case {
+        bool duplicates, cutLastByte;
+    };
+    const std::vector<std::uint32_t> mixed = [] {
+        std::vector<std::uint32_t> v;
+        for (std::uint32_t i = 0; i < 9000; ++i)
+            v.push_back(i % 7 == 0 ? 0xFFFFFFFFu - i % 3 : (i * 2654435761u) % 60013u * 71993u);
+        return v;
+    }();
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    for (std::uint32_t i = 0; i < mixed.size(); ++i)
+        pairs.emplace_back(i + 1, mixed[i]);
+    InsertPairs(pairs);
+    for (const Case c : {Case{true, false}, Case{false, false}, Case{true, true}, Case{false, true}}) {
+        SCOPED_TRACE(testing::Message() << c.duplicates << c.cutLastByte);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> expected; // (key, PRIMARY_KEY)
+        for (std::uint32_t i = 0; i < mixed.size(); ++i)
+            expected.emplace_back(c.cutLastByte ? mixed[i] & 0x00FFFFFFu : mixed[i], i + 1);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (!c.duplicates)
+            expected.erase(std::unique(expected.begin(), expected.end(),
+                                       [](const auto& a, const auto& b) { return a.first == b.first; }),
+                           expected.end());
+        ASSERT_EQ(db.createIndex(path, "T", 1, c.duplicates, c.cutLastByte), 0);
+        const std::string b = IndexBytes();
+        std::size_t room = 1;
+        while (room < expected.size())
+            room *= 2;
+        ASSERT_EQ(b.size(), 176u + (room + 1) * 8);
+        ASSERT_EQ(le::GetI32(b.data() + 56 + 8), static_cast<std::int32_t>(expected.size()));
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> slots;
+        DBResultSet rs(KeyValueFields());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const char* slot = b.data() + 176 + i * 8;
+            rs.clearRecords();
+            ASSERT_EQ(db.readRecordAt(le::GetI32(slot + 4) + 1, rs), 1);
+            rs.moveFirst();
+            slots.emplace_back(le::GetU32(slot), le::GetU32(rs.getCurrentRecord()));
+        }
+        EXPECT_EQ(slots, expected);
+        EXPECT_EQ(b.substr(176 + expected.size() * 8),
+                  std::string(b.size() - 176 - expected.size() * 8, '\0'));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <numeric>
 #include <set>
+#include <stdexcept>
 
 #include "StoreFixture.h"
 #include "store/PackedRecords.h"
@@ -84,7 +85,9 @@ TEST_F(StoreRecords, RecordsNeverReachTheLastByteOfAPage) {
             else
                 block.insert(block.end(), rec.begin() + 1, rec.end());
         }
-        if (!c.singly) ASSERT_EQ(db.insertRecordBlock(path, table, block.data(), c.count, c.length - 1), 0);
+        if (!c.singly) {
+            ASSERT_EQ(db.insertRecordBlock(path, table, block.data(), c.count, c.length - 1), 0);
+        }
         FieldList got;
         ASSERT_EQ(db.getFieldsFromTable(path, table, got), 0);
         const std::string b = Bytes();
@@ -147,6 +150,105 @@ TEST_F(StoreRecords, PagesHoldTheSameBytesHoweverTheInsertsCutTheRecords) {
     EXPECT_EQ(pages[2], pages[0]);
     Reopen();
     EXPECT_EQ(SelectKeys("T2"), Range(0, kCount));
+}
+
+// Records made in place a page's run at a time are stored as the same records inserted from a
+// list: across pages, after a page begun by an earlier insert, and cut or padded to the
+// table's record size.
+TEST_F(StoreRecords, RecordsMadeInPlaceEqualTheSameRecordsInsertedFromAList) {
+    const FieldList fields{PrimaryKeyField(), FieldDescriptor(FT_NUMERIC, 4, "A"),
+                           FieldDescriptor(FT_TEXT, 9, "B")};
+    const auto record = [](std::size_t i, unsigned char* r, std::size_t size) {
+        for (std::size_t b = 0; b < size; ++b)
+            r[b] = static_cast<unsigned char>(i * 31 + b * 7 + 1);
+    };
+    for (const int size : {17, 12, 23}) {
+        SCOPED_TRACE(size);
+        const auto us = static_cast<std::size_t>(size);
+        for (const char* table : {"RUNS", "LIST"})
+            ASSERT_EQ(db.createTable(path, table, fields), 0);
+        for (const std::size_t count : {std::size_t{5}, std::size_t{4000}}) {
+            std::vector<unsigned char> block(count * us);
+            for (std::size_t i = 0; i < count; ++i)
+                record(i, block.data() + i * us, us);
+            ASSERT_EQ(db.insertRecordBlock(path, "LIST", block.data(), count, size), 0);
+            std::vector<std::size_t> runs;
+            ASSERT_EQ(db.insertRecordRuns(
+                          path, "RUNS", count, size,
+                          [&](std::size_t first, std::size_t n, unsigned char* dst, std::size_t stride) {
+                              runs.push_back(n);
+                              for (std::size_t r = 0; r < n; ++r) {
+                                  for (std::size_t b = 0; b < us; ++b)
+                                      ASSERT_EQ(dst[r * stride + b], 0);
+                                  record(first + r, dst + r * stride, us);
+                              }
+                          }),
+                      0);
+            EXPECT_EQ(std::accumulate(runs.begin(), runs.end(), std::size_t{0}), count);
+            EXPECT_LT(runs.size(), count / 100 + 3) << "a call per page, not per record";
+        }
+        DBResultSet a(fields), b(fields);
+        ASSERT_EQ(db.select(path, "RUNS", a.getRecordSize(), a), 0);
+        ASSERT_EQ(db.select(path, "LIST", b.getRecordSize(), b), 0);
+        ASSERT_EQ(a.getCount(), 4005u);
+        ASSERT_EQ(b.getCount(), 4005u);
+        for (std::size_t i = 0; i < a.getCount(); ++i)
+            ASSERT_EQ(std::memcmp(a.getRecord(i), b.getRecord(i), 17), 0) << i;
+        for (const char* table : {"RUNS", "LIST"}) {
+            db.selectDatabase(path);
+            ASSERT_EQ(db.dropTable(table), 0);
+        }
+    }
+}
+
+// Records made whole in place leave the same file as the same records made over cleared pages:
+// every byte that no record covers (links, page ends) is cleared.
+TEST_F(StoreRecords, WholeRecordsMadeInPlaceLeaveTheSameFile) {
+    const std::filesystem::path other = dir / "Other.db";
+    ASSERT_EQ(db.createDatabase(other), 0);
+    ASSERT_EQ(db.openDatabase(other), 0);
+    for (const auto& p : {path, other})
+        ASSERT_EQ(db.createTable(p, "T", KeyValueFields()), 0);
+    std::uint32_t next = 1;
+    // 3,640 records fill a page: the next insert starts a page of its own.
+    for (const std::size_t count :
+         {std::size_t{3640}, std::size_t{3}, std::size_t{7000}, std::size_t{20000}}) {
+        const auto fill = [&](std::size_t first, std::size_t n, unsigned char* dst, std::size_t stride) {
+            for (std::size_t r = 0; r < n; ++r) {
+                le::PutU32(dst + r * stride, next + static_cast<std::uint32_t>(first + r));
+                le::PutU32(dst + r * stride + 4, 0xFFFFFFFFu);
+            }
+        };
+        ASSERT_EQ(db.insertRecordRuns(path, "T", count, 8, fill, false), 0);
+        ASSERT_EQ(db.insertRecordRuns(other, "T", count, 8, fill, true), 0);
+        next += static_cast<std::uint32_t>(count);
+        ASSERT_EQ(ReadFileBytes(path), ReadFileBytes(other)) << count;
+    }
+}
+
+// Records whose making fails part-way (here on the second page's run) leave the table as it
+// was, on disk too, and the next insert goes on from there.
+TEST_F(StoreRecords, RecordsThatCannotBeMadeLeaveTheTableAsItWas) {
+    ASSERT_EQ(db.createTable(path, "T", KeyValueFields()), 0);
+    InsertKeys("T", Range(1, 10));
+    const auto fillFrom = [](std::uint32_t from, bool failSecond) {
+        return [from, failSecond, runs = 0](std::size_t first, std::size_t n, unsigned char* dst,
+                                            std::size_t stride) mutable {
+            if (failSecond && ++runs == 2) throw std::runtime_error("no room");
+            for (std::size_t r = 0; r < n; ++r) {
+                le::PutU32(dst + r * stride, from + static_cast<std::uint32_t>(first + r));
+                le::PutU32(dst + r * stride + 4, 7);
+            }
+        };
+    };
+    EXPECT_THROW(db.insertRecordRuns(path, "T", 9000, 8, fillFrom(100, true)), std::runtime_error);
+    EXPECT_EQ(db.getNbRecords(path, "T"), 10);
+    EXPECT_EQ(SelectKeys("T"), Range(1, 10));
+    Reopen();
+    EXPECT_EQ(SelectKeys("T"), Range(1, 10));
+    ASSERT_EQ(db.insertRecordRuns(path, "T", 5000, 8, fillFrom(11, false)), 0);
+    Reopen();
+    EXPECT_EQ(SelectKeys("T"), Range(1, 5010));
 }
 
 TEST_F(StoreRecords, LastRecordIsTheOneWrittenLast) {
