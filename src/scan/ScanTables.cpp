@@ -62,21 +62,38 @@ const std::multimap<long, std::string>& StringSimpleField::CountChildValues() {
 
 EntryPage::EntryPage(ScanTableContext& ctx, SpiderCatalog* spiders, int fieldType, std::string name,
                      std::string op, std::int32_t entryIndex)
-    : StringSimpleField(&ctx.reader, fieldType, std::move(name), std::move(op)), ctx_(ctx),
-      entryIndex_(entryIndex), spiders_(spiders) {
+    : StringSimpleField(&ctx.reader, fieldType, std::move(name), std::move(op)), ctx_(ctx), spiders_(spiders),
+      entryIndex_(entryIndex) {
     if (ctx_.sessions) session_ = std::make_unique<ClickPathSession>(*ctx_.sessions, spiders_, entryIndex_);
 }
 
 EntryPage::~EntryPage() {
     DeleteEntries();
     session_.reset();
-    for (auto& goal : goals_)
-        goal.reset();
+    if (lists_)
+        for (auto& goal : lists_->goals)
+            goal.reset();
+}
+
+EntryPage::Lists& EntryPage::L() {
+    if (!lists_) lists_ = std::make_unique<Lists>();
+    return *lists_;
+}
+
+const std::vector<std::unique_ptr<Action>>& EntryPage::GoalClones() const {
+    static const std::vector<std::unique_ptr<Action>> none;
+    return lists_ ? lists_->goals : none;
 }
 
 void EntryPage::DeleteEntries() {
-    while (!entries_.empty())
-        entries_.pop_back();
+    if (!lists_) return;
+    while (!lists_->entries.empty())
+        lists_->entries.pop_back();
+}
+
+std::vector<std::unique_ptr<EntryPage>> EntryPage::TakeEntries() {
+    if (!lists_) return {};
+    return std::move(lists_->entries);
 }
 
 bool EntryPage::ProcessHit() {
@@ -90,8 +107,9 @@ bool EntryPage::ProcessHit() {
     key.clear();
     const bool keyFlag = r->GetFieldValue(fieldType_, key) && !key.empty();
     if (session_) session_->AnalyseHit(*r, keyFlag, kiloBytes, entryIndex_);
-    for (auto& goal : goals_)
-        goal->Evaluate();
+    if (lists_)
+        for (auto& goal : lists_->goals)
+            goal->Evaluate();
     if (value_ == "=") {
         if (keepFirst_) {
             if (keyFlag && value.empty()) value = session_ ? session_->EntryPageText() : key;
@@ -103,32 +121,56 @@ bool EntryPage::ProcessHit() {
 }
 
 EntryPage* EntryPage::CreateEntry() {
-    const auto index = static_cast<std::int32_t>(entries_.size());
+    std::vector<std::unique_ptr<EntryPage>>& entries = L().entries;
+    const auto index = static_cast<std::int32_t>(entries.size());
     auto entry = std::make_unique<EntryPage>(ctx_, spiders_, fieldType_, name_, value_, index);
     entry->SetMode(keepFirst_);
-    entry->goals_.reserve(goals_.size());
-    for (const auto& goal : goals_)
-        entry->AddGoalClone(goal->Clone());
-    entries_.push_back(std::move(entry));
-    return entries_.back().get();
+    const std::vector<std::unique_ptr<Action>>& goals = lists_->goals;
+    if (!goals.empty()) {
+        entry->L().goals.reserve(goals.size());
+        for (const auto& goal : goals)
+            entry->AddGoalClone(goal->Clone());
+    }
+    entries.push_back(std::move(entry));
+    return entries.back().get();
 }
 
 void EntryPage::AddGoalClone(std::unique_ptr<Action> goal) {
     if (!goal) return;
     goal->SetContext(&ctx_.reader);
-    goals_.push_back(std::move(goal));
+    L().goals.push_back(std::move(goal));
 }
 
 // ---- TableVectorOfFields ------------------------------------------------------------------------
 
+namespace {
+const std::vector<StringSimpleField*> kNoFields;
+} // namespace
+
 TableVectorOfFields::TableVectorOfFields(ScanTableContext& ctx, int keyFieldType, bool sessionMode)
-    : Table(nullptr, keyFieldType, sessionMode, true), ctx_(ctx), sessionMode_(sessionMode) {}
+    : Table(nullptr, keyFieldType, sessionMode, true), ctx_(ctx), fields_(&kNoFields) {}
 
 TableVectorOfFields::~TableVectorOfFields() { DeleteTables(); }
 
+TableVectorOfFields::Prototype& TableVectorOfFields::P() {
+    if (!own_) own_ = std::make_unique<Prototype>();
+    return *own_;
+}
+
+void TableVectorOfFields::SetFields(std::vector<StringSimpleField*> fields) {
+    P().fields = std::move(fields);
+    fields_ = &own_->fields;
+}
+
 void TableVectorOfFields::DeleteTables() {
-    while (!tables_.empty())
-        tables_.pop_back();
+    if (!own_) return;
+    while (!own_->tables.empty())
+        own_->tables.pop_back();
+}
+
+std::vector<std::unique_ptr<TableVectorOfFields>> TableVectorOfFields::TakeTables() {
+    if (!own_) return {};
+    return std::move(own_->tables);
 }
 
 bool TableVectorOfFields::GetKeyValue(std::string& out) const {
@@ -156,7 +198,8 @@ void TableVectorOfFields::ProcessRecord() {
     long t = 0;
     if (!KeyTime(t)) return;
     const long timeout = ctx_.sessionTimeout;
-    if (!sessionMode_) {
+    const bool sessionMode = SessionMode();
+    if (!sessionMode) {
         auto it = Find(t);
         if (it != sessions_.end() && it->first == t) {
             ProcessFields(it->second.fields);
@@ -191,9 +234,9 @@ void TableVectorOfFields::ProcessRecord() {
     }
     SessionSlot slot;
     slot.start = t;
-    slot.expiry = sessionMode_ ? t + timeout : -1;
-    slot.fields.reserve(fields_.size());
-    for (StringSimpleField* prototype : fields_)
+    slot.expiry = sessionMode ? t + timeout : -1;
+    slot.fields.reserve(fields_->size());
+    for (StringSimpleField* prototype : *fields_)
         slot.fields.push_back(static_cast<StringSimpleField*>(prototype->CreateChild()));
     ProcessFields(slot.fields);
     latestExpiry_ = std::max(latestExpiry_, slot.expiry);
@@ -211,15 +254,16 @@ TableVectorOfFields::Sessions::iterator TableVectorOfFields::Find(long key) {
 }
 
 Table* TableVectorOfFields::CreateTable() {
-    auto table = std::make_unique<TableVectorOfFields>(ctx_, keyFieldTypeId_, sessionMode_);
+    auto table = std::make_unique<TableVectorOfFields>(ctx_, keyFieldTypeId_, SessionMode());
     table->SetMark(mark_);
-    table->SetFields(fields_);
-    tables_.push_back(std::move(table));
-    return tables_.back().get();
+    table->fields_ = fields_;
+    std::vector<std::unique_ptr<TableVectorOfFields>>& tables = P().tables;
+    tables.push_back(std::move(table));
+    return tables.back().get();
 }
 
 void TableVectorOfFields::DeleteLastTable() {
-    if (!tables_.empty()) tables_.pop_back();
+    if (own_ && !own_->tables.empty()) own_->tables.pop_back();
 }
 
 // ---- TableOfTables ------------------------------------------------------------------------------

@@ -73,9 +73,9 @@ class StringSimpleField : public Field {
     };
     Children& Kids();
     std::unique_ptr<Children> children_;
-    bool keepFirst_ = true;
     DataLog* const* reader_;
     int fieldType_;
+    bool keepFirst_ = true;
 };
 
 class EntryPage : public StringSimpleField {
@@ -94,24 +94,34 @@ class EntryPage : public StringSimpleField {
     void AddGoalClone(std::unique_ptr<Action> goal);
 
     std::int32_t GetEntryIndex() const { return entryIndex_; }
-    std::int32_t GetLastEntryIndex() const { return static_cast<std::int32_t>(entries_.size()) - 1; }
-    EntryPage* GetEntryAt(std::int32_t i) const { return entries_[static_cast<std::size_t>(i)].get(); }
+    std::int32_t GetLastEntryIndex() const {
+        return lists_ ? static_cast<std::int32_t>(lists_->entries.size()) - 1 : -1;
+    }
+    EntryPage* GetEntryAt(std::int32_t i) const { return lists_->entries[static_cast<std::size_t>(i)].get(); }
     ClickPathSession* GetSession() const { return session_.get(); }
-    const std::vector<std::unique_ptr<Action>>& GoalClones() const { return goals_; }
+    const std::vector<std::unique_ptr<Action>>& GoalClones() const;
     std::int32_t LastHitTime() const { return lastHitTime_; }
     // Deletes every session entry (the cancel and end paths).
     void DeleteEntries();
     // Hands the session entries over to whoever frees them.
-    std::vector<std::unique_ptr<EntryPage>> TakeEntries() { return std::move(entries_); }
+    std::vector<std::unique_ptr<EntryPage>> TakeEntries();
 
   private:
+    // Only the root has session entries, and an entry has goal clones only when the project
+    // has goals: the two lists are made on first use, so that the many session entries of a
+    // scan do not each carry them.
+    struct Lists {
+        std::vector<std::unique_ptr<EntryPage>> entries;
+        std::vector<std::unique_ptr<Action>> goals;
+    };
+    Lists& L();
+
     ScanTableContext& ctx_;
-    std::int32_t entryIndex_;
-    std::vector<std::unique_ptr<EntryPage>> entries_;
-    std::vector<std::unique_ptr<Action>> goals_;
-    std::int32_t lastHitTime_ = -1;
     SpiderCatalog* spiders_;
     std::unique_ptr<ClickPathSession> session_;
+    std::unique_ptr<Lists> lists_;
+    std::int32_t entryIndex_;
+    std::int32_t lastHitTime_ = -1;
 };
 
 // One session of a visitor table.
@@ -134,30 +144,41 @@ class TableVectorOfFields : public Table {
     void TakeValue(long) override {}
     bool GetKeyValue(std::string& out) const override;
 
-    void SetFields(std::vector<StringSimpleField*> fields) { fields_ = std::move(fields); }
+    // The fields a session of this table reads the record into; the visitor tables the
+    // prototype creates share its list.
+    void SetFields(std::vector<StringSimpleField*> fields);
     // Runs the record through the fields in order; stops at the first that cannot read it.
     bool ProcessFields(const std::vector<StringSimpleField*>& fields);
     // The sessions by start time (ascending; in keyed mode by key).
     using Sessions = std::vector<std::pair<long, SessionSlot>>;
     const Sessions& GetSessions() const { return sessions_; }
     long GetLastSessionStart() const { return sessions_.empty() ? -1 : sessions_.back().first; }
-    std::size_t TableCount() const { return tables_.size(); }
+    std::size_t TableCount() const { return own_ ? own_->tables.size() : 0; }
     // Deletes every visitor table (the cancel and end paths).
     void DeleteTables();
     // Hands the visitor tables over to whoever frees them.
-    std::vector<std::unique_ptr<TableVectorOfFields>> TakeTables() { return std::move(tables_); }
+    std::vector<std::unique_ptr<TableVectorOfFields>> TakeTables();
 
   private:
     bool KeyTime(long& t) const;
+    // The session mode is the table's first flag.
+    bool SessionMode() const { return flag1_; }
+
+    // What only a prototype has: its field list and the visitor tables it created. A scan
+    // has one visitor table per visitor, so these are not in each of them.
+    struct Prototype {
+        std::vector<StringSimpleField*> fields;
+        std::vector<std::unique_ptr<TableVectorOfFields>> tables;
+    };
+    Prototype& P();
 
     ScanTableContext& ctx_;
-    bool sessionMode_;
-    std::vector<StringSimpleField*> fields_;
+    const std::vector<StringSimpleField*>* fields_; // the prototype's (or this table's own) list
+    std::unique_ptr<Prototype> own_;
     Sessions::iterator Find(long key);
     // A visitor's sessions nearly always arrive in time order: a sorted vector appends them.
     Sessions sessions_;
     long latestExpiry_ = -1; // the latest expiry of any slot: a later hit needs no walk
-    std::vector<std::unique_ptr<TableVectorOfFields>> tables_;
 };
 
 class TableOfTables : public Table {
