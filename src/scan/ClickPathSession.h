@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "goals/GlobalFilter.h"
@@ -28,6 +29,39 @@ class ZoneManager;
 
 // Page id -> durations of a report (AddPageDurations).
 using PageDurationTable = std::map<std::int32_t, DurationElement>;
+
+// A session's click trail as the session holds it: made on first use and freed whole, since
+// the trails of a pass live only from the page reports to the click path store.
+class SessionTrailHolder {
+  public:
+    using Place = SessionTrail::Place;
+    Place AddRoot(const TrailNode& node) { return Made().AddRoot(node); }
+    Place AddChild(Place parent, const TrailNode& node) { return Made().AddChild(parent, node); }
+    TrailNode& operator[](Place at) { return (*trail_)[at]; }
+    const TrailNode& operator[](Place at) const { return (*trail_)[at]; }
+    Place FirstRoot() const { return trail_ ? trail_->FirstRoot() : -1; }
+    bool empty() const { return !trail_ || trail_->empty(); }
+    std::size_t size() const { return trail_ ? trail_->size() : 0; }
+    void Reserve(std::size_t n) { Made().Reserve(n); }
+    void Trim() {
+        if (trail_) trail_->Trim();
+    }
+    void Release() { trail_.reset(); }
+    template <class F> void ForEach(F&& f) {
+        if (trail_) trail_->ForEach(std::forward<F>(f));
+    }
+    SessionTrail& Made() {
+        if (!trail_) trail_ = std::make_unique<SessionTrail>();
+        return *trail_;
+    }
+    const SessionTrail& View() const {
+        static const SessionTrail none;
+        return trail_ ? *trail_ : none;
+    }
+
+  private:
+    std::unique_ptr<SessionTrail> trail_;
+};
 
 class ClickPathSession {
   public:
@@ -99,7 +133,7 @@ class ClickPathSession {
     std::vector<SearchReferral> TakeSearchReferrals();
     // A lasting copy of text, kept in the pass's text pool (as long as the session).
     std::string_view KeepText(std::string_view text) { return ctx_.texts.View(ctx_.texts.Keep(text)); }
-    const SessionTrail& ClickTrail() const { return clickTrail; }
+    const SessionTrail& ClickTrail() const { return clickTrail.View(); }
     // The session's user agent (at most 190 characters) and the longest agent seen (kept while
     // the scan keeps paid-click records); both live in the scan's agent dictionary.
     std::string_view UserAgent() const { return AgentText(userAgentId_); }
@@ -132,7 +166,7 @@ class ClickPathSession {
     std::vector<SessionHitRecord> hits;
     std::vector<SessionPageHit> pageHits;
     // Made by the click path's report and freed once the click path store wrote it.
-    SessionTrail clickTrail;
+    SessionTrailHolder clickTrail;
     double kiloBytes = 0.0;
 
     std::int32_t previousHitTime = 0;
