@@ -348,7 +348,10 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     hits.back().queryId = queryId;
 
     // 25. 404 answers.
-    const bool external = IsExternalReferrer(referrer, s.subDomain, s.siteDomain);
+    ReferrerNumbers& seen = ctx_.referrers.For(referrer, w3cLog, [&s](std::string_view text) {
+        return IsExternalReferrer(text, s.subDomain, s.siteDomain);
+    });
+    const bool external = seen.external;
     if (status == 404) {
         bool filteredOut = MatchesFilters(ctx_.filters, ctx_.zones, true);
         filterResult = false;
@@ -421,7 +424,16 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
             }
         }
         if (!numbered) return true;
-        referrerId = caches.refererPages.Number(referrer);
+        if (seen.id < 0) seen.id = caches.refererPages.Number(referrer);
+        referrerId = seen.id;
+    } else if (seen.id >= 0 && (!numbered || seen.queryId != ReferrerNumbers::kNotYet)) {
+        // A referrer numbered before: its page is known, so nothing is noted again.
+        referrerId = seen.id;
+        if (!numbered) {
+            hits.back().referrerPageId = referrerId;
+            return true;
+        }
+        referrerQueryId = seen.queryId;
     } else {
         // 30. Internal referrer.
         thread_local std::string referrerPage, referrerQuery;
@@ -431,6 +443,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
         std::int32_t known = caches.pages.Find(referrerPage);
         referrerId = known >= 0 ? known : caches.pages.Number(referrerPage);
         if (known < 0 && numbered) ctx_.NotePageId(referrerId);
+        seen.id = referrerId;
         if (!numbered) {
             hits.back().referrerPageId = referrerId;
             return true;
@@ -439,6 +452,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
             MakeLower(referrerQuery);
             referrerQueryId = caches.queries.Number(referrerQuery);
         }
+        seen.queryId = referrerQueryId;
     }
 
     // 31. File hits.

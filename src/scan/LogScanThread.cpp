@@ -195,6 +195,7 @@ class LogScan {
         if (Mode() == 0) {
             doc_.ClearPageHistory();
             ClearLookupCaches();
+            sessions_.referrers.Clear();
             referrerCounter_ = -1;
             if (cookies) cookies->ClearShortReferers();
             users_->ClearUserNumbers();
@@ -499,6 +500,7 @@ class LogScan {
         FreeTables();
         doc_.ClearPageHistory();
         ClearLookupCaches();
+        sessions_.referrers.Clear();
         doc_.Clear404Pages();
         if (Error404Manager* errors = doc_.Errors404()) errors->Reset();
         if (DataLog* r = Reader()) r->Rewind();
@@ -671,6 +673,7 @@ class LogScan {
         doc_.ClearPageHistory();
         tasks_.clear();
         ClearLookupCaches();
+        sessions_.referrers.Clear();
         doc_.Clear404Pages();
         if (Error404Manager* errors = doc_.Errors404()) errors->Reset();
         doc_.ClearPageIds();
