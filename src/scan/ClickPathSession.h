@@ -150,6 +150,16 @@ class ClickPathSession {
     std::string_view SpecialCookie() const { return ctx_.texts.View(specialCookie_); }
     std::string_view UserName() const { return ctx_.texts.View(userName_); }
     std::string_view OperatingSystem() const { return ctx_.texts.View(operatingSystem_); }
+    // Answers from the texts' numbers alone ("" and "-" have fixed ones): the per-hit tests
+    // then read no pool text, which would be a cache miss on every hit.
+    bool HasEntryPage() const { return entryPage_ != SessionTextPool::kEmpty; }
+    bool HasClientAddress() const { return clientAddress_ != SessionTextPool::kEmpty; }
+    bool LandingReferrerIsDash() const { return landingReferrer_ == SessionTextPool::kDash; }
+    bool ShortLandingReferrer() const {
+        return landingReferrer_ <= SessionTextPool::kDash || LandingReferrer().size() < 2;
+    }
+    bool FirstExternalReferrerIsDash() const { return firstExternalReferrer_ == SessionTextPool::kDash; }
+    bool LongUserName() const { return userName_ > SessionTextPool::kDash && UserName().size() >= 2; }
     void SetFirstReferrer(std::string_view text) { Assign(firstReferrer_, text); }
     void SetEntryPageText(std::string_view text) { Assign(entryPage_, text); }
     void SetLandingReferrer(std::string_view text) { Assign(landingReferrer_, text); }

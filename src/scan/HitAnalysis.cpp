@@ -216,7 +216,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
         SetSpecialCookie(hit.sessionCookie);
         specialCookieRecorded = true;
     }
-    if (!tracking && !returningVisitor && UserName().size() >= 2 && !userTested) {
+    if (!tracking && !returningVisitor && LongUserName() && !userTested) {
         userTested = true;
         if (TestReturningVisitor(reader, t, true)) returningVisitor = true;
     }
@@ -266,7 +266,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     if (t > lastHitTime) lastHitTime = t;
     ++hitCount;
     kiloBytes += kb;
-    if (ClientAddress().empty()) {
+    if (!HasClientAddress()) {
         SetClientAddress(hit.clientAddress);
         w3cLog = reader.IsW3c();
     }
@@ -376,7 +376,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     }
 
     // 26. Externally referred resources.
-    if (kind == 3 && !key && !proxyOnlyVisitor && EntryPageText().empty()) {
+    if (kind == 3 && !key && !proxyOnlyVisitor && !HasEntryPage()) {
         if (external) {
             ResourceReferralStats& stats = X().resourcesByExternalReferrer[url];
             auto& one = stats.referrers[referrer];
@@ -404,7 +404,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     std::int32_t referrerQueryId = -1;
     if (external) {
         // 29. External referrer.
-        if (!key && kind != 3 && LandingReferrer().size() < 2 && FirstExternalReferrer() == "-")
+        if (!key && kind != 3 && FirstExternalReferrerIsDash() && ShortLandingReferrer())
             SetFirstExternalReferrer(referrer);
         if (!s.markedReferrers.empty() && status >= 200 && status <= 399) {
             ctx_.paidClickFlag = true;
@@ -488,7 +488,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
                 ++fileCountC;
             }
         }
-        if (!EntryPageText().empty()) return true;
+        if (HasEntryPage()) return true;
     }
 
     // 32. Status.
@@ -541,10 +541,10 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
         referrerClass = kNoReferrer;
     } else {
         referrerClass = kInternalReferrer;
-        if (EntryPageText().empty()) internalEntryReferrer = true;
+        if (!HasEntryPage()) internalEntryReferrer = true;
     }
-    if (EntryPageText().empty()) {
-        if (LandingReferrer() == "-" && referrer != "-" && !referrer.empty()) {
+    if (!HasEntryPage()) {
+        if (LandingReferrerIsDash() && referrer != "-" && !referrer.empty()) {
             std::string_view lr = referrer;
             if (lr.size() >= 8 && lr.starts_with("http://")) lr.remove_prefix(7);
             if (lr.size() < 5)
