@@ -89,6 +89,8 @@ class ClickPathSession {
     std::int32_t GetPageSpan() const;
 
     void ConsolidatePageHits();
+    // Gives the hit and page lists' unused room back (the session takes no more hits).
+    void TrimLists();
     void DetectRobotByBehaviour();
     void AddResourceReferrerPage();
     // The final spider classification (once; the spider-classified flag records it).

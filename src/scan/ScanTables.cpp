@@ -141,6 +141,38 @@ void EntryPage::AddGoalClone(std::unique_ptr<Action> goal) {
     L().goals.push_back(std::move(goal));
 }
 
+// ---- SessionCloser --------------------------------------------------------------------------------
+
+void SessionCloser::Push(Due due) {
+    heap_.push_back(due);
+    std::push_heap(heap_.begin(), heap_.end(), After);
+}
+
+void SessionCloser::Advance(const EntryPage& root, std::int32_t now, std::int32_t timeout) {
+    const std::int32_t last = root.GetLastEntryIndex();
+    while (queued_ < last) {
+        ++queued_;
+        if (const ClickPathSession* s = root.GetEntryAt(queued_)->GetSession())
+            Push({static_cast<std::int64_t>(s->lastHitTime) + timeout, queued_});
+    }
+    while (!heap_.empty() && heap_.front().at < now) {
+        const Due due = heap_.front();
+        std::pop_heap(heap_.begin(), heap_.end(), After);
+        heap_.pop_back();
+        ClickPathSession* s = root.GetEntryAt(due.entry)->GetSession();
+        const std::int64_t over = static_cast<std::int64_t>(s->lastHitTime) + timeout;
+        if (over >= now)
+            Push({over, due.entry});
+        else
+            s->TrimLists();
+    }
+}
+
+void SessionCloser::Clear() {
+    std::vector<Due>().swap(heap_);
+    queued_ = -1;
+}
+
 // ---- TableVectorOfFields ------------------------------------------------------------------------
 
 namespace {

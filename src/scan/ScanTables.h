@@ -124,6 +124,28 @@ class EntryPage : public StringSimpleField {
     std::int32_t lastHitTime_ = -1;
 };
 
+// Gives a session's hit and page lists back their unused room once the session can take no
+// more hits (its last hit lies a session timeout behind the record time), while the scan goes
+// on: the room is then reused by the sessions that follow instead of staying unused until the
+// visitor pass. Only room changes, so a late record of an out-of-order log still finds its
+// session as it was. Holds entry numbers of root, never pointers.
+class SessionCloser {
+  public:
+    // Queues the sessions root made since the last call and trims those now over.
+    void Advance(const EntryPage& root, std::int32_t now, std::int32_t timeout);
+    void Clear();
+
+  private:
+    struct Due {
+        std::int64_t at; // the time after which the session is over, if it gets no later hit
+        std::int32_t entry;
+    };
+    static bool After(const Due& a, const Due& b) { return a.at != b.at ? a.at > b.at : a.entry > b.entry; }
+    void Push(Due due);
+    std::vector<Due> heap_; // earliest first
+    std::int32_t queued_ = -1;
+};
+
 // One session of a visitor table.
 struct SessionSlot {
     long expiry = -1;

@@ -188,5 +188,36 @@ TEST(ScanTables, AByteCountTooLargeForItsFieldSaturates) {
     EXPECT_EQ(SaturatedByteCount(4294967295LL), 4294967295u);
 }
 
+TEST(ScanTables, SessionsATimeOutBehindGiveBackTheirListsRoomAndStillTakeALateHit) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 12; ++i)
+        lines.push_back(NcsaLine("10.0.0.1", i, "/p" + std::to_string(i) + ".html"));
+    lines.push_back(NcsaLine("10.0.0.2", 20 * 60, "/a.html"));
+    lines.push_back(NcsaLine("10.0.0.2", 31 * 60, "/b.html")); // the first visitor's session is over
+    lines.push_back(NcsaLine("10.0.0.1", 20, "/late.html"));   // out of order, within its expiry
+    TablesRig rig(lines);
+    SessionCloser closer;
+    bool complete = true;
+    std::vector<std::size_t> room; // the first session's unused hit places after each record
+    for (int r; (r = rig.log->ParseNextRecord(complete)) != kParseEnd;) {
+        if (r != kParseRecord) continue;
+        rig.visitors->ProcessRecord();
+        closer.Advance(*rig.root, rig.log->GetRecordTime(), rig.ctx.sessionTimeout);
+        const ClickPathSession& first = *rig.root->GetEntryAt(0)->GetSession();
+        room.push_back(first.hits.capacity() - first.hits.size());
+    }
+    ASSERT_EQ(room.size(), 15u);
+    EXPECT_GT(room[11], 0u); // grown by half: room left while the session is open
+    EXPECT_GT(room[12], 0u);
+    EXPECT_EQ(room[13], 0u); // trimmed once over
+    EXPECT_EQ(rig.SessionsOf("10.0.0.1"), (std::vector<int>{0}));
+    const ClickPathSession& first = *rig.root->GetEntryAt(0)->GetSession();
+    ASSERT_EQ(first.hits.size(), 13u);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(first.hits[static_cast<std::size_t>(i)].time - first.hits[0].time, i);
+    EXPECT_EQ(first.hits[12].time - first.hits[0].time, 20);
+    EXPECT_EQ(rig.HitsOf(1), 2);
+}
+
 } // namespace
 } // namespace quarn
