@@ -216,8 +216,9 @@ bool TableVectorOfFields::KeyTime(long& t) const {
     return true;
 }
 
-bool TableVectorOfFields::ProcessFields(const std::vector<StringSimpleField*>& fields) {
-    for (StringSimpleField* f : fields) {
+bool TableVectorOfFields::ProcessFields(StringSimpleField* const* from, StringSimpleField* const* to) {
+    for (; from != to; ++from) {
+        StringSimpleField* f = *from;
         if (!f->Process()) {
             std::fputs("CANNOT PROCESS FIELD\n", stdout);
             return false;

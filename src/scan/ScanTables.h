@@ -146,11 +146,45 @@ class SessionCloser {
     std::int32_t queued_ = -1;
 };
 
+// The fields of one session, owned by the prototype fields that created them. A scan's
+// prototype has one field (the session entry), so one is kept in place and only more than
+// one takes a list: a session costs no allocation here.
+class SlotFields {
+  public:
+    void reserve(std::size_t n) {
+        if (n > 1) More().reserve(n);
+    }
+    void push_back(StringSimpleField* field) {
+        if (more_)
+            more_->push_back(field);
+        else if (!one_)
+            one_ = field;
+        else
+            More().push_back(field);
+    }
+    std::size_t size() const { return more_ ? more_->size() : one_ ? 1 : 0; }
+    bool empty() const { return size() == 0; }
+    StringSimpleField* const* begin() const { return more_ ? more_->data() : &one_; }
+    StringSimpleField* const* end() const { return begin() + size(); }
+    StringSimpleField* front() const { return *begin(); }
+
+  private:
+    std::vector<StringSimpleField*>& More() {
+        if (!more_) {
+            more_ = std::make_unique<std::vector<StringSimpleField*>>();
+            if (one_) more_->push_back(one_);
+        }
+        return *more_;
+    }
+    StringSimpleField* one_ = nullptr;
+    std::unique_ptr<std::vector<StringSimpleField*>> more_; // all of them, once more than one
+};
+
 // One session of a visitor table.
 struct SessionSlot {
     long expiry = -1;
     long start = 0;
-    std::vector<StringSimpleField*> fields; // owned by the prototype fields that created them
+    SlotFields fields;
 };
 
 class TableVectorOfFields : public Table {
@@ -170,7 +204,11 @@ class TableVectorOfFields : public Table {
     // prototype creates share its list.
     void SetFields(std::vector<StringSimpleField*> fields);
     // Runs the record through the fields in order; stops at the first that cannot read it.
-    bool ProcessFields(const std::vector<StringSimpleField*>& fields);
+    bool ProcessFields(const std::vector<StringSimpleField*>& fields) {
+        return ProcessFields(fields.data(), fields.data() + fields.size());
+    }
+    bool ProcessFields(const SlotFields& fields) { return ProcessFields(fields.begin(), fields.end()); }
+    bool ProcessFields(StringSimpleField* const* from, StringSimpleField* const* to);
     // The sessions by start time (ascending; in keyed mode by key).
     using Sessions = std::vector<std::pair<long, SessionSlot>>;
     const Sessions& GetSessions() const { return sessions_; }

@@ -219,5 +219,25 @@ TEST(ScanTables, SessionsATimeOutBehindGiveBackTheirListsRoomAndStillTakeALateHi
     EXPECT_EQ(rig.HitsOf(1), 2);
 }
 
+TEST(ScanTables, EverySessionFieldOfAPrototypeWithSeveralFieldsSeesTheSessionsHits) {
+    TablesRig rig(
+        {NcsaLine("10.0.0.1", 0, "/a"), NcsaLine("10.0.0.2", 30, "/c"), NcsaLine("10.0.0.1", 60, "/b")});
+    StringSimpleField urls(&rig.ctx.reader, kHitUrl, "url", "+");
+    rig.prototype->SetFields({rig.root.get(), &urls});
+    EXPECT_EQ(rig.FileAll(), 3);
+    const std::pair<const char*, const char*> expected[] = {{"10.0.0.1", "/a/b"}, {"10.0.0.2", "/c"}};
+    for (const auto& [key, text] : expected) {
+        const TableVectorOfFields* table = rig.visitors->GetVisitorTables().Find(key);
+        ASSERT_NE(table, nullptr) << key;
+        ASSERT_EQ(table->GetSessions().size(), 1u) << key;
+        const SlotFields& fields = table->GetSessions().front().second.fields;
+        ASSERT_EQ(fields.size(), 2u) << key;
+        EXPECT_EQ(fields.front(),
+                  rig.root->GetEntryAt(static_cast<EntryPage*>(fields.front())->GetEntryIndex()));
+        EXPECT_EQ(fields.begin()[1]->value, text) << key;
+    }
+    EXPECT_EQ(rig.HitsOf(0), 2);
+}
+
 } // namespace
 } // namespace quarn
