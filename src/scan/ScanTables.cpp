@@ -9,6 +9,21 @@
 
 namespace quarn {
 
+namespace {
+
+// The owned lists of a scan tree are made on first use: these take a list that may not exist.
+template <class T> void DeleteEach(std::vector<std::unique_ptr<T>>* list) {
+    if (!list) return;
+    while (!list->empty())
+        list->pop_back();
+}
+
+template <class T> std::vector<std::unique_ptr<T>> TakeAll(std::vector<std::unique_ptr<T>>* list) {
+    return list ? std::move(*list) : std::vector<std::unique_ptr<T>>{};
+}
+
+} // namespace
+
 // ---- StringSimpleField --------------------------------------------------------------------------
 
 StringSimpleField::StringSimpleField(DataLog* const* reader, int fieldType, std::string name, std::string op)
@@ -85,15 +100,10 @@ const std::vector<std::unique_ptr<Action>>& EntryPage::GoalClones() const {
     return lists_ ? lists_->goals : none;
 }
 
-void EntryPage::DeleteEntries() {
-    if (!lists_) return;
-    while (!lists_->entries.empty())
-        lists_->entries.pop_back();
-}
+void EntryPage::DeleteEntries() { DeleteEach(lists_ ? &lists_->entries : nullptr); }
 
 std::vector<std::unique_ptr<EntryPage>> EntryPage::TakeEntries() {
-    if (!lists_) return {};
-    return std::move(lists_->entries);
+    return TakeAll(lists_ ? &lists_->entries : nullptr);
 }
 
 bool EntryPage::ProcessHit() {
@@ -194,15 +204,10 @@ void TableVectorOfFields::SetFields(std::vector<StringSimpleField*> fields) {
     fields_ = &own_->fields;
 }
 
-void TableVectorOfFields::DeleteTables() {
-    if (!own_) return;
-    while (!own_->tables.empty())
-        own_->tables.pop_back();
-}
+void TableVectorOfFields::DeleteTables() { DeleteEach(own_ ? &own_->tables : nullptr); }
 
 std::vector<std::unique_ptr<TableVectorOfFields>> TableVectorOfFields::TakeTables() {
-    if (!own_) return {};
-    return std::move(own_->tables);
+    return TakeAll(own_ ? &own_->tables : nullptr);
 }
 
 bool TableVectorOfFields::GetKeyValue(std::string& out) const {
