@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "goals/GlobalFilter.h"
@@ -28,6 +29,39 @@ class ZoneManager;
 
 // Page id -> durations of a report (AddPageDurations).
 using PageDurationTable = std::map<std::int32_t, DurationElement>;
+
+// A session's click trail as the session holds it: made on first use and freed whole, since
+// the trails of a pass live only from the page reports to the click path store.
+class SessionTrailHolder {
+  public:
+    using Place = SessionTrail::Place;
+    Place AddRoot(const TrailNode& node) { return Made().AddRoot(node); }
+    Place AddChild(Place parent, const TrailNode& node) { return Made().AddChild(parent, node); }
+    TrailNode& operator[](Place at) { return (*trail_)[at]; }
+    const TrailNode& operator[](Place at) const { return (*trail_)[at]; }
+    Place FirstRoot() const { return trail_ ? trail_->FirstRoot() : -1; }
+    bool empty() const { return !trail_ || trail_->empty(); }
+    std::size_t size() const { return trail_ ? trail_->size() : 0; }
+    void Reserve(std::size_t n) { Made().Reserve(n); }
+    void Trim() {
+        if (trail_) trail_->Trim();
+    }
+    void Release() { trail_.reset(); }
+    template <class F> void ForEach(F&& f) {
+        if (trail_) trail_->ForEach(std::forward<F>(f));
+    }
+    SessionTrail& Made() {
+        if (!trail_) trail_ = std::make_unique<SessionTrail>();
+        return *trail_;
+    }
+    const SessionTrail& View() const {
+        static const SessionTrail none;
+        return trail_ ? *trail_ : none;
+    }
+
+  private:
+    std::unique_ptr<SessionTrail> trail_;
+};
 
 class ClickPathSession {
   public:
@@ -55,6 +89,8 @@ class ClickPathSession {
     std::int32_t GetPageSpan() const;
 
     void ConsolidatePageHits();
+    // Gives the hit and page lists' unused room back (the session takes no more hits).
+    void TrimLists();
     void DetectRobotByBehaviour();
     void AddResourceReferrerPage();
     // The final spider classification (once; the spider-classified flag records it).
@@ -99,7 +135,7 @@ class ClickPathSession {
     std::vector<SearchReferral> TakeSearchReferrals();
     // A lasting copy of text, kept in the pass's text pool (as long as the session).
     std::string_view KeepText(std::string_view text) { return ctx_.texts.View(ctx_.texts.Keep(text)); }
-    const SessionTrail& ClickTrail() const { return clickTrail; }
+    const SessionTrail& ClickTrail() const { return clickTrail.View(); }
     // The session's user agent (at most 190 characters) and the longest agent seen (kept while
     // the scan keeps paid-click records); both live in the scan's agent dictionary.
     std::string_view UserAgent() const { return AgentText(userAgentId_); }
@@ -116,6 +152,16 @@ class ClickPathSession {
     std::string_view SpecialCookie() const { return ctx_.texts.View(specialCookie_); }
     std::string_view UserName() const { return ctx_.texts.View(userName_); }
     std::string_view OperatingSystem() const { return ctx_.texts.View(operatingSystem_); }
+    // Answers from the texts' numbers alone ("" and "-" have fixed ones): the per-hit tests
+    // then read no pool text, which would be a cache miss on every hit.
+    bool HasEntryPage() const { return entryPage_ != SessionTextPool::kEmpty; }
+    bool HasClientAddress() const { return clientAddress_ != SessionTextPool::kEmpty; }
+    bool LandingReferrerIsDash() const { return landingReferrer_ == SessionTextPool::kDash; }
+    bool ShortLandingReferrer() const {
+        return landingReferrer_ <= SessionTextPool::kDash || LandingReferrer().size() < 2;
+    }
+    bool FirstExternalReferrerIsDash() const { return firstExternalReferrer_ == SessionTextPool::kDash; }
+    bool LongUserName() const { return userName_ > SessionTextPool::kDash && UserName().size() >= 2; }
     void SetFirstReferrer(std::string_view text) { Assign(firstReferrer_, text); }
     void SetEntryPageText(std::string_view text) { Assign(entryPage_, text); }
     void SetLandingReferrer(std::string_view text) { Assign(landingReferrer_, text); }
@@ -132,7 +178,7 @@ class ClickPathSession {
     std::vector<SessionHitRecord> hits;
     std::vector<SessionPageHit> pageHits;
     // Made by the click path's report and freed once the click path store wrote it.
-    SessionTrail clickTrail;
+    SessionTrailHolder clickTrail;
     double kiloBytes = 0.0;
 
     std::int32_t previousHitTime = 0;

@@ -144,7 +144,7 @@ bool ClickPathSession::BuildClickTrail() {
 bool ClickPathSession::TrailForReferredSession() {
     LookupCaches& caches = *ctx_.caches;
     const std::string& domain = ctx_.settings.siteDomain;
-    SessionTrail& trail = clickTrail;
+    SessionTrail& trail = clickTrail.Made();
     Place current = -1;
     const SessionPageHit* previous = nullptr;
     bool placeholders = false;

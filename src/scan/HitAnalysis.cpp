@@ -216,7 +216,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
         SetSpecialCookie(hit.sessionCookie);
         specialCookieRecorded = true;
     }
-    if (!tracking && !returningVisitor && UserName().size() >= 2 && !userTested) {
+    if (!tracking && !returningVisitor && LongUserName() && !userTested) {
         userTested = true;
         if (TestReturningVisitor(reader, t, true)) returningVisitor = true;
     }
@@ -266,7 +266,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     if (t > lastHitTime) lastHitTime = t;
     ++hitCount;
     kiloBytes += kb;
-    if (ClientAddress().empty()) {
+    if (!HasClientAddress()) {
         SetClientAddress(hit.clientAddress);
         w3cLog = reader.IsW3c();
     }
@@ -348,7 +348,10 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     hits.back().queryId = queryId;
 
     // 25. 404 answers.
-    const bool external = IsExternalReferrer(referrer, s.subDomain, s.siteDomain);
+    ReferrerNumbers& seen = ctx_.referrers.For(referrer, w3cLog, [&s](std::string_view text) {
+        return IsExternalReferrer(text, s.subDomain, s.siteDomain);
+    });
+    const bool external = seen.external;
     if (status == 404) {
         bool filteredOut = MatchesFilters(ctx_.filters, ctx_.zones, true);
         filterResult = false;
@@ -373,7 +376,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     }
 
     // 26. Externally referred resources.
-    if (kind == 3 && !key && !proxyOnlyVisitor && EntryPageText().empty()) {
+    if (kind == 3 && !key && !proxyOnlyVisitor && !HasEntryPage()) {
         if (external) {
             ResourceReferralStats& stats = X().resourcesByExternalReferrer[url];
             auto& one = stats.referrers[referrer];
@@ -401,7 +404,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     std::int32_t referrerQueryId = -1;
     if (external) {
         // 29. External referrer.
-        if (!key && kind != 3 && LandingReferrer().size() < 2 && FirstExternalReferrer() == "-")
+        if (!key && kind != 3 && FirstExternalReferrerIsDash() && ShortLandingReferrer())
             SetFirstExternalReferrer(referrer);
         if (!s.markedReferrers.empty() && status >= 200 && status <= 399) {
             ctx_.paidClickFlag = true;
@@ -421,7 +424,16 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
             }
         }
         if (!numbered) return true;
-        referrerId = caches.refererPages.Number(referrer);
+        if (seen.id < 0) seen.id = caches.refererPages.Number(referrer);
+        referrerId = seen.id;
+    } else if (seen.id >= 0 && (!numbered || seen.queryId != ReferrerNumbers::kNotYet)) {
+        // A referrer numbered before: its page is known, so nothing is noted again.
+        referrerId = seen.id;
+        if (!numbered) {
+            hits.back().referrerPageId = referrerId;
+            return true;
+        }
+        referrerQueryId = seen.queryId;
     } else {
         // 30. Internal referrer.
         thread_local std::string referrerPage, referrerQuery;
@@ -431,6 +443,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
         std::int32_t known = caches.pages.Find(referrerPage);
         referrerId = known >= 0 ? known : caches.pages.Number(referrerPage);
         if (known < 0 && numbered) ctx_.NotePageId(referrerId);
+        seen.id = referrerId;
         if (!numbered) {
             hits.back().referrerPageId = referrerId;
             return true;
@@ -439,6 +452,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
             MakeLower(referrerQuery);
             referrerQueryId = caches.queries.Number(referrerQuery);
         }
+        seen.queryId = referrerQueryId;
     }
 
     // 31. File hits.
@@ -474,7 +488,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
                 ++fileCountC;
             }
         }
-        if (!EntryPageText().empty()) return true;
+        if (HasEntryPage()) return true;
     }
 
     // 32. Status.
@@ -527,10 +541,10 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
         referrerClass = kNoReferrer;
     } else {
         referrerClass = kInternalReferrer;
-        if (EntryPageText().empty()) internalEntryReferrer = true;
+        if (!HasEntryPage()) internalEntryReferrer = true;
     }
-    if (EntryPageText().empty()) {
-        if (LandingReferrer() == "-" && referrer != "-" && !referrer.empty()) {
+    if (!HasEntryPage()) {
+        if (LandingReferrerIsDash() && referrer != "-" && !referrer.empty()) {
             std::string_view lr = referrer;
             if (lr.size() >= 8 && lr.starts_with("http://")) lr.remove_prefix(7);
             if (lr.size() < 5)

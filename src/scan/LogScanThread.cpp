@@ -195,6 +195,7 @@ class LogScan {
         if (Mode() == 0) {
             doc_.ClearPageHistory();
             ClearLookupCaches();
+            sessions_.referrers.Clear();
             referrerCounter_ = -1;
             if (cookies) cookies->ClearShortReferers();
             users_->ClearUserNumbers();
@@ -235,6 +236,7 @@ class LogScan {
         ctx_.sessionTimeout = doc_.SessionTimeout();
         ctx_.severalServers = doc_.SeveralServers();
         ctx_.sessions = &sessions_;
+        closer_.Clear();
         root_ = std::make_unique<EntryPage>(ctx_, spiders_.get());
         for (const Action* goal : doc_.ReportGoals())
             if (goal) root_->AddGoalClone(goal->Clone());
@@ -403,6 +405,7 @@ class LogScan {
             }
             ctx_.filterOr = filterContext_.filterOr;
             visitors_->ProcessRecord();
+            closer_.Advance(*root_, t, ctx_.sessionTimeout);
             ++values_.recordsStored;
             doc_.RecordStored(reader);
             fileHadRecords_ = true;
@@ -462,6 +465,7 @@ class LogScan {
 
     // Frees the scan tables and what refers to them.
     void FreeTables() {
+        closer_.Clear();
         visitors_.reset();
         prototype_.reset();
         root_.reset();
@@ -470,6 +474,7 @@ class LogScan {
 
     // The same at the end of a pass, freed on threads of their own while the run goes on.
     void FreeTablesLater() {
+        closer_.Clear();
         struct Tables {
             std::unique_ptr<TableOfTables> visitors;
             std::unique_ptr<TableVectorOfFields> prototype;
@@ -499,6 +504,7 @@ class LogScan {
         FreeTables();
         doc_.ClearPageHistory();
         ClearLookupCaches();
+        sessions_.referrers.Clear();
         doc_.Clear404Pages();
         if (Error404Manager* errors = doc_.Errors404()) errors->Reset();
         if (DataLog* r = Reader()) r->Rewind();
@@ -671,6 +677,7 @@ class LogScan {
         doc_.ClearPageHistory();
         tasks_.clear();
         ClearLookupCaches();
+        sessions_.referrers.Clear();
         doc_.Clear404Pages();
         if (Error404Manager* errors = doc_.Errors404()) errors->Reset();
         doc_.ClearPageIds();
@@ -800,6 +807,7 @@ class LogScan {
     std::unique_ptr<AuthUsersManager> users_;
     std::unique_ptr<SpiderCatalog> spiders_;
     std::unique_ptr<EntryPage> root_;
+    SessionCloser closer_; // entry numbers of root_
     std::unique_ptr<TableVectorOfFields> prototype_;
     std::unique_ptr<TableOfTables> visitors_;
     std::vector<ReferrerReportTask> tasks_;

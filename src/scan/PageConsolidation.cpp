@@ -20,6 +20,10 @@ template <typename T> void ShrinkToContents(std::vector<T>& list) {
 void ClickPathSession::ConsolidatePageHits() {
     if (pagesConsolidated || proxyOnlyVisitor) return;
     ConsolidatePages();
+    TrimLists();
+}
+
+void ClickPathSession::TrimLists() {
     ShrinkToContents(pageHits);
     ShrinkToContents(hits);
 }

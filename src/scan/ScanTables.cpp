@@ -9,6 +9,21 @@
 
 namespace quarn {
 
+namespace {
+
+// The owned lists of a scan tree are made on first use: these take a list that may not exist.
+template <class T> void DeleteEach(std::vector<std::unique_ptr<T>>* list) {
+    if (!list) return;
+    while (!list->empty())
+        list->pop_back();
+}
+
+template <class T> std::vector<std::unique_ptr<T>> TakeAll(std::vector<std::unique_ptr<T>>* list) {
+    return list ? std::move(*list) : std::vector<std::unique_ptr<T>>{};
+}
+
+} // namespace
+
 // ---- StringSimpleField --------------------------------------------------------------------------
 
 StringSimpleField::StringSimpleField(DataLog* const* reader, int fieldType, std::string name, std::string op)
@@ -62,21 +77,33 @@ const std::multimap<long, std::string>& StringSimpleField::CountChildValues() {
 
 EntryPage::EntryPage(ScanTableContext& ctx, SpiderCatalog* spiders, int fieldType, std::string name,
                      std::string op, std::int32_t entryIndex)
-    : StringSimpleField(&ctx.reader, fieldType, std::move(name), std::move(op)), ctx_(ctx),
-      entryIndex_(entryIndex), spiders_(spiders) {
+    : StringSimpleField(&ctx.reader, fieldType, std::move(name), std::move(op)), ctx_(ctx), spiders_(spiders),
+      entryIndex_(entryIndex) {
     if (ctx_.sessions) session_ = std::make_unique<ClickPathSession>(*ctx_.sessions, spiders_, entryIndex_);
 }
 
 EntryPage::~EntryPage() {
     DeleteEntries();
     session_.reset();
-    for (auto& goal : goals_)
-        goal.reset();
+    if (lists_)
+        for (auto& goal : lists_->goals)
+            goal.reset();
 }
 
-void EntryPage::DeleteEntries() {
-    while (!entries_.empty())
-        entries_.pop_back();
+EntryPage::Lists& EntryPage::L() {
+    if (!lists_) lists_ = std::make_unique<Lists>();
+    return *lists_;
+}
+
+const std::vector<std::unique_ptr<Action>>& EntryPage::GoalClones() const {
+    static const std::vector<std::unique_ptr<Action>> none;
+    return lists_ ? lists_->goals : none;
+}
+
+void EntryPage::DeleteEntries() { DeleteEach(lists_ ? &lists_->entries : nullptr); }
+
+std::vector<std::unique_ptr<EntryPage>> EntryPage::TakeEntries() {
+    return TakeAll(lists_ ? &lists_->entries : nullptr);
 }
 
 bool EntryPage::ProcessHit() {
@@ -90,8 +117,9 @@ bool EntryPage::ProcessHit() {
     key.clear();
     const bool keyFlag = r->GetFieldValue(fieldType_, key) && !key.empty();
     if (session_) session_->AnalyseHit(*r, keyFlag, kiloBytes, entryIndex_);
-    for (auto& goal : goals_)
-        goal->Evaluate();
+    if (lists_)
+        for (auto& goal : lists_->goals)
+            goal->Evaluate();
     if (value_ == "=") {
         if (keepFirst_) {
             if (keyFlag && value.empty()) value = session_ ? session_->EntryPageText() : key;
@@ -103,32 +131,83 @@ bool EntryPage::ProcessHit() {
 }
 
 EntryPage* EntryPage::CreateEntry() {
-    const auto index = static_cast<std::int32_t>(entries_.size());
+    std::vector<std::unique_ptr<EntryPage>>& entries = L().entries;
+    const auto index = static_cast<std::int32_t>(entries.size());
     auto entry = std::make_unique<EntryPage>(ctx_, spiders_, fieldType_, name_, value_, index);
     entry->SetMode(keepFirst_);
-    entry->goals_.reserve(goals_.size());
-    for (const auto& goal : goals_)
-        entry->AddGoalClone(goal->Clone());
-    entries_.push_back(std::move(entry));
-    return entries_.back().get();
+    const std::vector<std::unique_ptr<Action>>& goals = lists_->goals;
+    if (!goals.empty()) {
+        entry->L().goals.reserve(goals.size());
+        for (const auto& goal : goals)
+            entry->AddGoalClone(goal->Clone());
+    }
+    entries.push_back(std::move(entry));
+    return entries.back().get();
 }
 
 void EntryPage::AddGoalClone(std::unique_ptr<Action> goal) {
     if (!goal) return;
     goal->SetContext(&ctx_.reader);
-    goals_.push_back(std::move(goal));
+    L().goals.push_back(std::move(goal));
+}
+
+// ---- SessionCloser --------------------------------------------------------------------------------
+
+void SessionCloser::Push(Due due) {
+    heap_.push_back(due);
+    std::push_heap(heap_.begin(), heap_.end(), After);
+}
+
+void SessionCloser::Advance(const EntryPage& root, std::int32_t now, std::int32_t timeout) {
+    const std::int32_t last = root.GetLastEntryIndex();
+    while (queued_ < last) {
+        ++queued_;
+        if (const ClickPathSession* s = root.GetEntryAt(queued_)->GetSession())
+            Push({static_cast<std::int64_t>(s->lastHitTime) + timeout, queued_});
+    }
+    while (!heap_.empty() && heap_.front().at < now) {
+        const Due due = heap_.front();
+        std::pop_heap(heap_.begin(), heap_.end(), After);
+        heap_.pop_back();
+        ClickPathSession* s = root.GetEntryAt(due.entry)->GetSession();
+        const std::int64_t over = static_cast<std::int64_t>(s->lastHitTime) + timeout;
+        if (over >= now)
+            Push({over, due.entry});
+        else
+            s->TrimLists();
+    }
+}
+
+void SessionCloser::Clear() {
+    std::vector<Due>().swap(heap_);
+    queued_ = -1;
 }
 
 // ---- TableVectorOfFields ------------------------------------------------------------------------
 
+namespace {
+const std::vector<StringSimpleField*> kNoFields;
+} // namespace
+
 TableVectorOfFields::TableVectorOfFields(ScanTableContext& ctx, int keyFieldType, bool sessionMode)
-    : Table(nullptr, keyFieldType, sessionMode, true), ctx_(ctx), sessionMode_(sessionMode) {}
+    : Table(nullptr, keyFieldType, sessionMode, true), ctx_(ctx), fields_(&kNoFields) {}
 
 TableVectorOfFields::~TableVectorOfFields() { DeleteTables(); }
 
-void TableVectorOfFields::DeleteTables() {
-    while (!tables_.empty())
-        tables_.pop_back();
+TableVectorOfFields::Prototype& TableVectorOfFields::P() {
+    if (!own_) own_ = std::make_unique<Prototype>();
+    return *own_;
+}
+
+void TableVectorOfFields::SetFields(std::vector<StringSimpleField*> fields) {
+    P().fields = std::move(fields);
+    fields_ = &own_->fields;
+}
+
+void TableVectorOfFields::DeleteTables() { DeleteEach(own_ ? &own_->tables : nullptr); }
+
+std::vector<std::unique_ptr<TableVectorOfFields>> TableVectorOfFields::TakeTables() {
+    return TakeAll(own_ ? &own_->tables : nullptr);
 }
 
 bool TableVectorOfFields::GetKeyValue(std::string& out) const {
@@ -142,8 +221,9 @@ bool TableVectorOfFields::KeyTime(long& t) const {
     return true;
 }
 
-bool TableVectorOfFields::ProcessFields(const std::vector<StringSimpleField*>& fields) {
-    for (StringSimpleField* f : fields) {
+bool TableVectorOfFields::ProcessFields(StringSimpleField* const* from, StringSimpleField* const* to) {
+    for (; from != to; ++from) {
+        StringSimpleField* f = *from;
         if (!f->Process()) {
             std::fputs("CANNOT PROCESS FIELD\n", stdout);
             return false;
@@ -156,7 +236,8 @@ void TableVectorOfFields::ProcessRecord() {
     long t = 0;
     if (!KeyTime(t)) return;
     const long timeout = ctx_.sessionTimeout;
-    if (!sessionMode_) {
+    const bool sessionMode = SessionMode();
+    if (!sessionMode) {
         auto it = Find(t);
         if (it != sessions_.end() && it->first == t) {
             ProcessFields(it->second.fields);
@@ -191,9 +272,9 @@ void TableVectorOfFields::ProcessRecord() {
     }
     SessionSlot slot;
     slot.start = t;
-    slot.expiry = sessionMode_ ? t + timeout : -1;
-    slot.fields.reserve(fields_.size());
-    for (StringSimpleField* prototype : fields_)
+    slot.expiry = sessionMode ? t + timeout : -1;
+    slot.fields.reserve(fields_->size());
+    for (StringSimpleField* prototype : *fields_)
         slot.fields.push_back(static_cast<StringSimpleField*>(prototype->CreateChild()));
     ProcessFields(slot.fields);
     latestExpiry_ = std::max(latestExpiry_, slot.expiry);
@@ -211,15 +292,16 @@ TableVectorOfFields::Sessions::iterator TableVectorOfFields::Find(long key) {
 }
 
 Table* TableVectorOfFields::CreateTable() {
-    auto table = std::make_unique<TableVectorOfFields>(ctx_, keyFieldTypeId_, sessionMode_);
+    auto table = std::make_unique<TableVectorOfFields>(ctx_, keyFieldTypeId_, SessionMode());
     table->SetMark(mark_);
-    table->SetFields(fields_);
-    tables_.push_back(std::move(table));
-    return tables_.back().get();
+    table->fields_ = fields_;
+    std::vector<std::unique_ptr<TableVectorOfFields>>& tables = P().tables;
+    tables.push_back(std::move(table));
+    return tables.back().get();
 }
 
 void TableVectorOfFields::DeleteLastTable() {
-    if (!tables_.empty()) tables_.pop_back();
+    if (own_ && !own_->tables.empty()) own_->tables.pop_back();
 }
 
 // ---- TableOfTables ------------------------------------------------------------------------------

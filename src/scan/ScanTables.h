@@ -73,9 +73,9 @@ class StringSimpleField : public Field {
     };
     Children& Kids();
     std::unique_ptr<Children> children_;
-    bool keepFirst_ = true;
     DataLog* const* reader_;
     int fieldType_;
+    bool keepFirst_ = true;
 };
 
 class EntryPage : public StringSimpleField {
@@ -94,31 +94,97 @@ class EntryPage : public StringSimpleField {
     void AddGoalClone(std::unique_ptr<Action> goal);
 
     std::int32_t GetEntryIndex() const { return entryIndex_; }
-    std::int32_t GetLastEntryIndex() const { return static_cast<std::int32_t>(entries_.size()) - 1; }
-    EntryPage* GetEntryAt(std::int32_t i) const { return entries_[static_cast<std::size_t>(i)].get(); }
+    std::int32_t GetLastEntryIndex() const {
+        return lists_ ? static_cast<std::int32_t>(lists_->entries.size()) - 1 : -1;
+    }
+    EntryPage* GetEntryAt(std::int32_t i) const { return lists_->entries[static_cast<std::size_t>(i)].get(); }
     ClickPathSession* GetSession() const { return session_.get(); }
-    const std::vector<std::unique_ptr<Action>>& GoalClones() const { return goals_; }
+    const std::vector<std::unique_ptr<Action>>& GoalClones() const;
     std::int32_t LastHitTime() const { return lastHitTime_; }
     // Deletes every session entry (the cancel and end paths).
     void DeleteEntries();
     // Hands the session entries over to whoever frees them.
-    std::vector<std::unique_ptr<EntryPage>> TakeEntries() { return std::move(entries_); }
+    std::vector<std::unique_ptr<EntryPage>> TakeEntries();
 
   private:
+    // Only the root has session entries, and an entry has goal clones only when the project
+    // has goals: the two lists are made on first use, so that the many session entries of a
+    // scan do not each carry them.
+    struct Lists {
+        std::vector<std::unique_ptr<EntryPage>> entries;
+        std::vector<std::unique_ptr<Action>> goals;
+    };
+    Lists& L();
+
     ScanTableContext& ctx_;
-    std::int32_t entryIndex_;
-    std::vector<std::unique_ptr<EntryPage>> entries_;
-    std::vector<std::unique_ptr<Action>> goals_;
-    std::int32_t lastHitTime_ = -1;
     SpiderCatalog* spiders_;
     std::unique_ptr<ClickPathSession> session_;
+    std::unique_ptr<Lists> lists_;
+    std::int32_t entryIndex_;
+    std::int32_t lastHitTime_ = -1;
+};
+
+// Gives a session's hit and page lists back their unused room once the session can take no
+// more hits (its last hit lies a session timeout behind the record time), while the scan goes
+// on: the room is then reused by the sessions that follow instead of staying unused until the
+// visitor pass. Only room changes, so a late record of an out-of-order log still finds its
+// session as it was. Holds entry numbers of root, never pointers.
+class SessionCloser {
+  public:
+    // Queues the sessions root made since the last call and trims those now over.
+    void Advance(const EntryPage& root, std::int32_t now, std::int32_t timeout);
+    void Clear();
+
+  private:
+    struct Due {
+        std::int64_t at; // the time after which the session is over, if it gets no later hit
+        std::int32_t entry;
+    };
+    static bool After(const Due& a, const Due& b) { return a.at != b.at ? a.at > b.at : a.entry > b.entry; }
+    void Push(Due due);
+    std::vector<Due> heap_; // earliest first
+    std::int32_t queued_ = -1;
+};
+
+// The fields of one session, owned by the prototype fields that created them. A scan's
+// prototype has one field (the session entry), so one is kept in place and only more than
+// one takes a list: a session costs no allocation here.
+class SlotFields {
+  public:
+    void reserve(std::size_t n) {
+        if (n > 1) More().reserve(n);
+    }
+    void push_back(StringSimpleField* field) {
+        if (more_)
+            more_->push_back(field);
+        else if (!one_)
+            one_ = field;
+        else
+            More().push_back(field);
+    }
+    std::size_t size() const { return more_ ? more_->size() : one_ ? 1 : 0; }
+    bool empty() const { return size() == 0; }
+    StringSimpleField* const* begin() const { return more_ ? more_->data() : &one_; }
+    StringSimpleField* const* end() const { return begin() + size(); }
+    StringSimpleField* front() const { return *begin(); }
+
+  private:
+    std::vector<StringSimpleField*>& More() {
+        if (!more_) {
+            more_ = std::make_unique<std::vector<StringSimpleField*>>();
+            if (one_) more_->push_back(one_);
+        }
+        return *more_;
+    }
+    StringSimpleField* one_ = nullptr;
+    std::unique_ptr<std::vector<StringSimpleField*>> more_; // all of them, once more than one
 };
 
 // One session of a visitor table.
 struct SessionSlot {
     long expiry = -1;
     long start = 0;
-    std::vector<StringSimpleField*> fields; // owned by the prototype fields that created them
+    SlotFields fields;
 };
 
 class TableVectorOfFields : public Table {
@@ -134,30 +200,45 @@ class TableVectorOfFields : public Table {
     void TakeValue(long) override {}
     bool GetKeyValue(std::string& out) const override;
 
-    void SetFields(std::vector<StringSimpleField*> fields) { fields_ = std::move(fields); }
+    // The fields a session of this table reads the record into; the visitor tables the
+    // prototype creates share its list.
+    void SetFields(std::vector<StringSimpleField*> fields);
     // Runs the record through the fields in order; stops at the first that cannot read it.
-    bool ProcessFields(const std::vector<StringSimpleField*>& fields);
+    bool ProcessFields(const std::vector<StringSimpleField*>& fields) {
+        return ProcessFields(fields.data(), fields.data() + fields.size());
+    }
+    bool ProcessFields(const SlotFields& fields) { return ProcessFields(fields.begin(), fields.end()); }
+    bool ProcessFields(StringSimpleField* const* from, StringSimpleField* const* to);
     // The sessions by start time (ascending; in keyed mode by key).
     using Sessions = std::vector<std::pair<long, SessionSlot>>;
     const Sessions& GetSessions() const { return sessions_; }
     long GetLastSessionStart() const { return sessions_.empty() ? -1 : sessions_.back().first; }
-    std::size_t TableCount() const { return tables_.size(); }
+    std::size_t TableCount() const { return own_ ? own_->tables.size() : 0; }
     // Deletes every visitor table (the cancel and end paths).
     void DeleteTables();
     // Hands the visitor tables over to whoever frees them.
-    std::vector<std::unique_ptr<TableVectorOfFields>> TakeTables() { return std::move(tables_); }
+    std::vector<std::unique_ptr<TableVectorOfFields>> TakeTables();
 
   private:
     bool KeyTime(long& t) const;
+    // The session mode is the table's first flag.
+    bool SessionMode() const { return flag1_; }
+
+    // What only a prototype has: its field list and the visitor tables it created. A scan
+    // has one visitor table per visitor, so these are not in each of them.
+    struct Prototype {
+        std::vector<StringSimpleField*> fields;
+        std::vector<std::unique_ptr<TableVectorOfFields>> tables;
+    };
+    Prototype& P();
 
     ScanTableContext& ctx_;
-    bool sessionMode_;
-    std::vector<StringSimpleField*> fields_;
+    const std::vector<StringSimpleField*>* fields_; // the prototype's (or this table's own) list
+    std::unique_ptr<Prototype> own_;
     Sessions::iterator Find(long key);
     // A visitor's sessions nearly always arrive in time order: a sorted vector appends them.
     Sessions sessions_;
     long latestExpiry_ = -1; // the latest expiry of any slot: a later hit needs no walk
-    std::vector<std::unique_ptr<TableVectorOfFields>> tables_;
 };
 
 class TableOfTables : public Table {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -61,6 +62,59 @@ struct ContinuationWindow {
     std::unordered_map<std::string, std::int32_t> lastHitTimes; // identity -> last hit time
 };
 
+// The numbers a referrer text got in the lookup caches, kept for the next hits that carry the
+// same text: a page's images, style sheets and scripts all name it, so most hits repeat a
+// referrer seen a moment before. A kept number is one the caches gave for the text, and the
+// caches only grow during a pass; whoever clears them clears this too.
+struct ReferrerNumbers {
+    static constexpr std::int32_t kNotYet = -2;
+    std::string text; // the referrer as the hit analysis numbers it
+    bool used = false;
+    bool w3c = false; // the session's log kind: the default-page rule depends on it
+    bool external = false;
+    // External: the referrer-page number; internal: the page number of the referring page
+    // (-1 until numbered).
+    std::int32_t id = -1;
+    // Internal only: the referring page's query number, -1 none, kNotYet before it was asked.
+    std::int32_t queryId = kNotYet;
+};
+
+class ReferrerMemo {
+  public:
+    // The place of text's numbers; when it holds another text it is reset to text, with
+    // isExternal(text) as its kind and no number yet.
+    template <typename IsExternal>
+    ReferrerNumbers& For(std::string_view text, bool w3c, IsExternal&& isExternal) {
+        ReferrerNumbers& at = places_[PlaceOf(text)];
+        if (!at.used || at.w3c != w3c || at.text != text) {
+            at.text.assign(text);
+            at.used = true;
+            at.w3c = w3c;
+            at.external = isExternal(text);
+            at.id = -1;
+            at.queryId = ReferrerNumbers::kNotYet;
+        }
+        return at;
+    }
+    void Clear() {
+        for (ReferrerNumbers& at : places_)
+            at = ReferrerNumbers{};
+    }
+
+  private:
+    static constexpr std::size_t kPlaces = 512;
+    // The referrers of one site share their beginning: the length and the last bytes tell
+    // them apart well enough for a cache (a clash only costs a look-up).
+    static std::size_t PlaceOf(std::string_view text) {
+        std::uint64_t h = 1469598103934665603ull ^ text.size();
+        const std::size_t from = text.size() > 16 ? text.size() - 16 : 0;
+        for (std::size_t i = from; i < text.size(); ++i)
+            h = (h ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
+        return static_cast<std::size_t>(h ^ (h >> 29)) & (kPlaces - 1);
+    }
+    std::array<ReferrerNumbers, kPlaces> places_;
+};
+
 struct SessionScanContext {
     SessionSettings settings;
 
@@ -91,8 +145,9 @@ struct SessionScanContext {
     const VisitorFilterContext* filterContext = nullptr; // linking, scope, zone look-ups of the filters
     const bool* scanRobotsTxt = nullptr;                 // some hit of the scan requested "/robots.txt"
     ContinuationWindow continuation;
-    TextDictionary agents; // the user agents of the sessions, each kept once
-    SessionTextPool texts; // the sessions' other texts, each kept once
+    TextDictionary agents;  // the user agents of the sessions, each kept once
+    SessionTextPool texts;  // the sessions' other texts, each kept once
+    ReferrerMemo referrers; // the numbers of the referrers seen last (cleared with the caches)
 
     // Running values of the scan.
     std::int64_t analysedHits = 0;

@@ -27,30 +27,23 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-// A raw line stays one line of the text file.
-std::string OneLine(std::string_view raw) {
+// A raw line stays one line of the text file: appended to out with its line break.
+void AppendOneLine(std::string& out, std::string_view raw) {
     while (!raw.empty() && (raw.back() == '\n' || raw.back() == '\r')) {
         raw.remove_suffix(1);
     }
-    std::string line(raw);
-    for (char& c : line) {
-        if (c == '\n' || c == '\r') {
-            c = ' ';
+    const std::size_t from = out.size();
+    out.append(raw);
+    for (std::size_t i = from; i < out.size(); ++i) {
+        if (out[i] == '\n' || out[i] == '\r') {
+            out[i] = ' ';
         }
     }
-    return line;
+    out += '\n';
 }
 
-struct File {
-    std::FILE* f = nullptr;
-    ~File() {
-        if (f) std::fclose(f);
-    }
-};
-
-} // namespace
-
-std::string StoredReferrer(std::string_view referrer) {
+// The stored form of a referrer (see StoredReferrer), as a part of it.
+std::string_view StoredReferrerPart(std::string_view referrer) {
     if (StartsWithNoCase(referrer, "http://")) {
         referrer.remove_prefix(7);
     } else if (StartsWithNoCase(referrer, "https://")) {
@@ -62,23 +55,44 @@ std::string StoredReferrer(std::string_view referrer) {
     if (referrer.size() > kError404ReferrerLength) {
         referrer = referrer.substr(0, kError404ReferrerLength);
     }
-    return referrer.empty() ? std::string("-") : std::string(referrer);
+    return referrer.empty() ? std::string_view("-") : referrer;
 }
+
+constexpr std::size_t kLineNumberAt = 4 + kError404ReferrerLength;
+
+struct File {
+    std::FILE* f = nullptr;
+    ~File() {
+        if (f) std::fclose(f);
+    }
+};
+
+} // namespace
+
+std::string StoredReferrer(std::string_view referrer) { return std::string(StoredReferrerPart(referrer)); }
 
 void Error404Manager::RecordHit(std::int32_t pageId, std::string_view url, std::string_view referrer,
                                 std::string_view rawLine) {
     if (!enabled_) {
         return;
     }
-    std::string stored = StoredReferrer(referrer);
+    const std::string_view stored = StoredReferrerPart(referrer);
     Error404PageCount& page = counts_[pageId];
     ++page.count;
-    ++page.referrers[stored];
+    auto counted = page.referrers.find(stored);
+    if (counted == page.referrers.end()) {
+        counted = page.referrers.emplace(std::string(stored), 0).first;
+    }
+    ++counted->second;
     if (url == "/favicon.ico" || url == "/favicon.gif") {
         return;
     }
-    queue_.push_back(Pending{pageId, std::move(stored), OneLine(rawLine)});
-    if (queue_.size() >= kError404QueueLimit) {
+    const std::size_t at = queuedRecords_.size();
+    queuedRecords_.resize(at + kError404RecordSize, '\0');
+    le::PutI32(queuedRecords_.data() + at, pageId);
+    stored.copy(queuedRecords_.data() + at + 4, kError404ReferrerLength);
+    AppendOneLine(queuedLines_, rawLine);
+    if (++queued_ >= kError404QueueLimit) {
         Flush();
     }
 }
@@ -126,7 +140,7 @@ void Error404Manager::StartAppending() {
 }
 
 bool Error404Manager::Flush() {
-    if (queue_.empty()) {
+    if (queued_ == 0) {
         return true;
     }
     if (linesWritten_ < 0) {
@@ -134,18 +148,13 @@ bool Error404Manager::Flush() {
     }
     std::string records;
     std::string lines;
-    records.reserve(queue_.size() * kError404RecordSize);
+    records.swap(queuedRecords_);
+    lines.swap(queuedLines_);
     std::int64_t line = linesWritten_;
-    for (const Pending& p : queue_) {
-        char record[kError404RecordSize] = {};
-        le::PutI32(record, p.pageId);
-        p.referrer.copy(record + 4, kError404ReferrerLength);
-        le::PutI32(record + 4 + kError404ReferrerLength, static_cast<std::int32_t>(line++));
-        records.append(record, sizeof record);
-        lines += p.line;
-        lines += '\n';
+    for (std::size_t at = 0; at < records.size(); at += kError404RecordSize) {
+        le::PutI32(records.data() + at + kLineNumberAt, static_cast<std::int32_t>(line++));
     }
-    queue_.clear();
+    queued_ = 0;
 
     std::error_code ec;
     fs::create_directories(folder_, ec);
@@ -191,7 +200,7 @@ Error404Manager::RecordNumbers Error404Manager::LoadRecords() {
 }
 
 const std::vector<std::string>& Error404Manager::LoadTextLines() {
-    if (recordLines_.empty() || !queue_.empty()) {
+    if (recordLines_.empty() || queued_ != 0) {
         LoadRecords();
     }
     std::vector<std::string> fileLines;
@@ -215,7 +224,9 @@ const std::vector<std::string>& Error404Manager::LoadTextLines() {
 
 void Error404Manager::Reset() {
     counts_.clear();
-    queue_.clear();
+    queuedRecords_.clear();
+    queuedLines_.clear();
+    queued_ = 0;
     recordLines_.clear();
     textLines_.clear();
     linesWritten_ = -1;

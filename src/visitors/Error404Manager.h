@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -21,7 +22,7 @@ inline constexpr std::size_t kError404QueueLimit = 10000;
 
 struct Error404PageCount {
     std::int32_t count = 0;
-    std::map<std::string, std::int32_t> referrers; // stored referrer text -> hits
+    std::map<std::string, std::int32_t, std::less<>> referrers; // stored referrer text -> hits
 };
 
 class Error404Manager {
@@ -66,18 +67,18 @@ class Error404Manager {
     std::filesystem::path TextFilePath() const { return folder_ / kError404TextFileName; }
 
   private:
-    struct Pending {
-        std::int32_t pageId;
-        std::string referrer;
-        std::string line;
-    };
     void StartAppending();
 
     std::filesystem::path folder_;
     bool enabled_ = true;
     bool writeFailed_ = false;
     PageCounts counts_;
-    std::vector<Pending> queue_;
+    // The queued hits as they go to the two files: whole records (their line numbers are
+    // filled in when written) and the lines, each with its line break. Appending to two texts
+    // costs no allocation per hit.
+    std::string queuedRecords_;
+    std::string queuedLines_;
+    std::size_t queued_ = 0;
     // Lines already in the text file; -1 before the first write of this manager.
     std::int64_t linesWritten_ = -1;
     std::vector<std::int32_t> recordLines_; // record number -> line of the text file

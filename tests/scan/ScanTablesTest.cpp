@@ -188,5 +188,56 @@ TEST(ScanTables, AByteCountTooLargeForItsFieldSaturates) {
     EXPECT_EQ(SaturatedByteCount(4294967295LL), 4294967295u);
 }
 
+TEST(ScanTables, SessionsATimeOutBehindGiveBackTheirListsRoomAndStillTakeALateHit) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 12; ++i)
+        lines.push_back(NcsaLine("10.0.0.1", i, "/p" + std::to_string(i) + ".html"));
+    lines.push_back(NcsaLine("10.0.0.2", 20 * 60, "/a.html"));
+    lines.push_back(NcsaLine("10.0.0.2", 31 * 60, "/b.html")); // the first visitor's session is over
+    lines.push_back(NcsaLine("10.0.0.1", 20, "/late.html"));   // out of order, within its expiry
+    TablesRig rig(lines);
+    SessionCloser closer;
+    bool complete = true;
+    std::vector<std::size_t> room; // the first session's unused hit places after each record
+    for (int r; (r = rig.log->ParseNextRecord(complete)) != kParseEnd;) {
+        if (r != kParseRecord) continue;
+        rig.visitors->ProcessRecord();
+        closer.Advance(*rig.root, rig.log->GetRecordTime(), rig.ctx.sessionTimeout);
+        const ClickPathSession& first = *rig.root->GetEntryAt(0)->GetSession();
+        room.push_back(first.hits.capacity() - first.hits.size());
+    }
+    ASSERT_EQ(room.size(), 15u);
+    EXPECT_GT(room[11], 0u); // grown by half: room left while the session is open
+    EXPECT_GT(room[12], 0u);
+    EXPECT_EQ(room[13], 0u); // trimmed once over
+    EXPECT_EQ(rig.SessionsOf("10.0.0.1"), (std::vector<int>{0}));
+    const ClickPathSession& first = *rig.root->GetEntryAt(0)->GetSession();
+    ASSERT_EQ(first.hits.size(), 13u);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(first.hits[static_cast<std::size_t>(i)].time - first.hits[0].time, i);
+    EXPECT_EQ(first.hits[12].time - first.hits[0].time, 20);
+    EXPECT_EQ(rig.HitsOf(1), 2);
+}
+
+TEST(ScanTables, EverySessionFieldOfAPrototypeWithSeveralFieldsSeesTheSessionsHits) {
+    TablesRig rig(
+        {NcsaLine("10.0.0.1", 0, "/a"), NcsaLine("10.0.0.2", 30, "/c"), NcsaLine("10.0.0.1", 60, "/b")});
+    StringSimpleField urls(&rig.ctx.reader, kHitUrl, "url", "+");
+    rig.prototype->SetFields({rig.root.get(), &urls});
+    EXPECT_EQ(rig.FileAll(), 3);
+    const std::pair<const char*, const char*> expected[] = {{"10.0.0.1", "/a/b"}, {"10.0.0.2", "/c"}};
+    for (const auto& [key, text] : expected) {
+        const TableVectorOfFields* table = rig.visitors->GetVisitorTables().Find(key);
+        ASSERT_NE(table, nullptr) << key;
+        ASSERT_EQ(table->GetSessions().size(), 1u) << key;
+        const SlotFields& fields = table->GetSessions().front().second.fields;
+        ASSERT_EQ(fields.size(), 2u) << key;
+        EXPECT_EQ(fields.front(),
+                  rig.root->GetEntryAt(static_cast<EntryPage*>(fields.front())->GetEntryIndex()));
+        EXPECT_EQ(fields.begin()[1]->value, text) << key;
+    }
+    EXPECT_EQ(rig.HitsOf(0), 2);
+}
+
 } // namespace
 } // namespace quarn

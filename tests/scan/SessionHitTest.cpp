@@ -323,5 +323,49 @@ TEST(PerHit, OutsideReferrerKeepsItsQuery) {
     EXPECT_GE(s.pageHits[0].queryId, 0);
 }
 
+TEST(PerHit, RepeatedReferrersGetTheNumbersOfAFreshLookUp) {
+    // The referrers' numbers kept from earlier hits must give what looking them up anew gives,
+    // also when the earlier hit did not number everything (a resource numbers no query).
+    const std::vector<std::vector<SessionHit>> cases = {
+        {{.second = 0, .url = "/a.css", .kind = 3, .referrer = Own("/shop.html?item=7"), .key = false},
+         {.second = 1, .url = "/b.html", .referrer = Own("/shop.html?item=7")},
+         {.second = 2, .url = "/c.png", .kind = 3, .referrer = Own("/shop.html?item=7"), .key = false}},
+        {{.second = 0, .url = "/a.png", .kind = 3, .referrer = Ext("/find?q=shoes"), .key = false},
+         {.second = 1, .url = "/a.html", .referrer = Ext("/find?q=shoes")},
+         {.second = 2, .url = "/b.html", .referrer = Ext("/find?q=shoes")}},
+        {{.second = 0, .url = "/a.html"},
+         {.second = 1, .url = "/a.png", .kind = 3, .key = false},
+         {.second = 2, .url = "/z.zip", .kind = 2, .key = false},
+         {.second = 3, .url = "/b.html", .referrer = Own("/")},
+         {.second = 4, .url = "/c.html", .referrer = Own("/index.html")},
+         {.second = 5, .url = "/d.html", .referrer = Own("/")}},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        SessionFixture kept, fresh;
+        for (const SessionHit& h : cases[c]) {
+            kept.Feed(h);
+            fresh.ctx.referrers.Clear();
+            fresh.Feed(h);
+        }
+        const ClickPathSession& a = kept.Session();
+        const ClickPathSession& b = fresh.Session();
+        ASSERT_EQ(a.hits.size(), b.hits.size()) << c;
+        for (std::size_t i = 0; i < a.hits.size(); ++i) {
+            EXPECT_EQ(a.hits[i].pageId, b.hits[i].pageId) << c << " hit " << i;
+            EXPECT_EQ(a.hits[i].referrerPageId, b.hits[i].referrerPageId) << c << " hit " << i;
+        }
+        ASSERT_EQ(a.pageHits.size(), b.pageHits.size()) << c;
+        for (std::size_t i = 0; i < a.pageHits.size(); ++i) {
+            EXPECT_EQ(a.pageHits[i].referrerId, b.pageHits[i].referrerId) << c << " page " << i;
+            EXPECT_EQ(a.pageHits[i].referrerQueryId, b.pageHits[i].referrerQueryId) << c << " page " << i;
+            EXPECT_EQ(a.pageHits[i].referrerClass, b.pageHits[i].referrerClass) << c << " page " << i;
+        }
+        EXPECT_EQ(kept.caches.pages.Size(), fresh.caches.pages.Size()) << c;
+        EXPECT_EQ(kept.caches.queries.Size(), fresh.caches.queries.Size()) << c;
+        EXPECT_EQ(kept.caches.refererPages.Size(), fresh.caches.refererPages.Size()) << c;
+        EXPECT_EQ(kept.pageIds, fresh.pageIds) << c;
+    }
+}
+
 } // namespace
 } // namespace quarn::test
