@@ -242,15 +242,6 @@ void GroupTriples(const std::vector<Triple>& triples, std::size_t keyCount, Begi
     }
 }
 
-// Engines of one name share their entry: a second engine's sub-entry adds to the first's.
-void AddSub(SubStatMap& map, std::string key, SubStat&& sub) {
-    auto [it, fresh] = map.try_emplace(std::move(key), std::move(sub));
-    if (fresh) return;
-    it->second.count += sub.count;
-    it->second.sessions.AppendUnordered(sub.sessions);
-    it->second.sessions.Normalize();
-}
-
 void SortVisitsByTime(std::vector<RefererVisit>& visits) {
     const auto earlier = [](const RefererVisit& a, const RefererVisit& b) { return a.time < b.time; };
     if (std::is_sorted(visits.begin(), visits.end(), earlier)) return; // a log is mostly in time order
@@ -465,51 +456,110 @@ RefererStatistics RefererManager::ReleaseStatistics() {
     return released;
 }
 
+namespace {
+
+// A dictionary's numbers in the byte order of their texts (by rank), and each number's rank:
+// the maps take their keys in that order, so that each is filled by appending.
+struct TextOrder {
+    const TextDictionary* ids = nullptr;
+    std::vector<std::int32_t> numbers; // by rank
+    std::vector<std::int32_t> ranks;   // by number
+    std::string_view Text(std::int32_t rank) const {
+        return *ids->Text(numbers[static_cast<std::size_t>(rank)]);
+    }
+    std::int32_t Rank(std::int32_t number) const { return ranks[static_cast<std::size_t>(number)]; }
+    std::size_t Size() const { return numbers.size(); }
+};
+
+TextOrder OrderByText(const TextDictionary& ids) {
+    TextOrder order;
+    order.ids = &ids;
+    const std::size_t n = ids.Size();
+    std::vector<std::string_view> texts(n);
+    for (std::size_t i = 0; i < n; ++i)
+        texts[i] = *ids.Text(static_cast<std::int32_t>(i));
+    order.numbers.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order.numbers[i] = static_cast<std::int32_t>(i);
+    std::sort(order.numbers.begin(), order.numbers.end(), [&](std::int32_t a, std::int32_t b) {
+        return texts[static_cast<std::size_t>(a)] < texts[static_cast<std::size_t>(b)];
+    });
+    order.ranks.resize(n);
+    for (std::size_t r = 0; r < n; ++r)
+        order.ranks[static_cast<std::size_t>(order.numbers[r])] = static_cast<std::int32_t>(r);
+    return order;
+}
+
+} // namespace
+
 void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane) const {
     dirty_ = false;
     const std::size_t pageCount = pageIds_.Size(), phraseCount = phraseIds_.Size(),
-                      siteCount = siteIds_.Size(), engineCount = static_cast<std::size_t>(engineCount_);
-    const auto text = [](const TextDictionary& ids, std::int32_t id) { return std::string(*ids.Text(id)); };
+                      siteCount = siteIds_.Size();
+    const TextOrder pageOrder = OrderByText(pageIds_), phraseOrder = OrderByText(phraseIds_),
+                    siteOrder = OrderByText(siteIds_);
+    // Engines of one name share their entry: an engine counts under its name's place among the
+    // distinct names.
+    std::vector<std::string_view> names;
+    for (int e = 0; e < engineCount_; ++e)
+        names.emplace_back(engines_[e].name);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::vector<std::int32_t> nameOf(static_cast<std::size_t>(engineCount_));
+    for (int e = 0; e < engineCount_; ++e)
+        nameOf[static_cast<std::size_t>(e)] = static_cast<std::int32_t>(
+            std::lower_bound(names.begin(), names.end(), std::string_view(engines_[e].name)) - names.begin());
+    const std::size_t nameCount = names.size();
 
     // The visits of pages, phrases, engines and sites, in the order the scan met them, written
     // straight into the entries of the maps.
     std::vector<RefererStat*> pages(pageCount, nullptr), phrases(phraseCount, nullptr),
-        engines(engineCount, nullptr), sites(siteCount, nullptr);
+        engines(nameCount, nullptr), sites(siteCount, nullptr);
     stats_.pages.clear();
     stats_.phrases.clear();
     stats_.engineByPage.clear();
     stats_.externalReferrers.clear();
+    // The sub-keys of the triples are ranks, so that each entry's sub-map is filled in key order.
     std::vector<Triple> phrasePage, enginePage, enginePhrase, sitePage, siteDetail;
     {
         // Every visit list gets its room at once: growing lists by doubling leaves the heap
         // full of freed pieces.
-        std::vector<std::uint32_t> pageN(pageCount, 0), phraseN(phraseCount, 0), engineN(engineCount, 0),
+        std::vector<std::uint32_t> pageN(pageCount, 0), phraseN(phraseCount, 0), engineN(nameCount, 0),
             siteN(siteCount, 0);
         std::size_t search = 0, withPhrase = 0, withSite = 0;
         for (const OutsideVisit& v : outside_) {
             ++pageN[static_cast<std::size_t>(v.page)];
             if (v.engine >= 0) {
                 ++search;
-                ++engineN[static_cast<std::size_t>(v.engine)];
+                ++engineN[static_cast<std::size_t>(nameOf[static_cast<std::size_t>(v.engine)])];
                 if (v.key >= 0) ++withPhrase, ++phraseN[static_cast<std::size_t>(v.key)];
             } else if (v.key >= 0) {
                 ++withSite, ++siteN[static_cast<std::size_t>(v.key)];
             }
         }
+        // The entries in key order; a number without visits has none.
         const auto make = [&](RefererStatMap& map, std::vector<RefererStat*>& stats,
-                              const TextDictionary* ids, const std::vector<std::uint32_t>& n) {
-            map.reserve(stats.size());
-            for (std::size_t i = 0; i < stats.size(); ++i) {
+                              const std::vector<std::uint32_t>& n, const auto& numberAt, const auto& textAt) {
+            map.reserve(n.size() - static_cast<std::size_t>(std::count(n.begin(), n.end(), 0u)));
+            for (std::size_t r = 0; r < n.size(); ++r) {
+                const auto i = static_cast<std::size_t>(numberAt(r));
                 if (n[i] == 0) continue;
-                const auto id = static_cast<std::int32_t>(i);
-                stats[i] = &map.try_emplace(ids ? text(*ids, id) : engines_[i].name).first->second;
+                stats[i] = &map.AppendKept(textAt(r));
                 stats[i]->visits.reserve(n[i]);
             }
         };
-        make(stats_.pages, pages, &pageIds_, pageN);
-        make(stats_.phrases, phrases, &phraseIds_, phraseN);
-        make(stats_.engineByPage, engines, nullptr, engineN);
-        make(stats_.externalReferrers, sites, &siteIds_, siteN);
+        const auto byText = [&](RefererStatMap& map, std::vector<RefererStat*>& stats, const TextOrder& order,
+                                const std::vector<std::uint32_t>& n) {
+            make(
+                map, stats, n, [&](std::size_t r) { return order.numbers[r]; },
+                [&](std::size_t r) { return order.Text(static_cast<std::int32_t>(r)); });
+        };
+        byText(stats_.pages, pages, pageOrder, pageN);
+        byText(stats_.phrases, phrases, phraseOrder, phraseN);
+        make(
+            stats_.engineByPage, engines, engineN, [](std::size_t r) { return r; },
+            [&](std::size_t r) { return names[r]; });
+        byText(stats_.externalReferrers, sites, siteOrder, siteN);
         phrasePage.reserve(withPhrase);
         enginePhrase.reserve(withPhrase);
         enginePage.reserve(search);
@@ -518,20 +568,21 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane) const {
     }
     for (const OutsideVisit& v : outside_) {
         const auto page = static_cast<std::size_t>(v.page);
+        const std::int32_t pageRank = pageOrder.Rank(v.page);
         pages[page]->AddVisit(v.session, v.time);
         if (v.engine >= 0) {
-            const auto e = static_cast<std::size_t>(v.engine);
+            const std::int32_t name = nameOf[static_cast<std::size_t>(v.engine)];
             ++pages[page]->entryCounter;
-            engines[e]->AddVisit(v.session, v.time);
-            enginePage.push_back({v.engine, v.page, v.session});
+            engines[static_cast<std::size_t>(name)]->AddVisit(v.session, v.time);
+            enginePage.push_back({name, pageRank, v.session});
             if (v.key >= 0) {
                 phrases[static_cast<std::size_t>(v.key)]->AddVisit(v.session, v.time);
-                phrasePage.push_back({v.key, v.page, v.session});
-                enginePhrase.push_back({v.engine, v.key, v.session});
+                phrasePage.push_back({v.key, pageRank, v.session});
+                enginePhrase.push_back({name, phraseOrder.Rank(v.key), v.session});
             }
         } else if (v.key >= 0) {
             sites[static_cast<std::size_t>(v.key)]->AddVisit(v.session, v.time);
-            sitePage.push_back({v.key, v.page, v.session});
+            sitePage.push_back({v.key, pageRank, v.session});
             siteDetail.push_back({v.key, v.detail, v.session});
         }
     }
@@ -539,32 +590,36 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane) const {
     // The page side of the phrases (a page's phrases: the same counts and sessions, seen from
     // the page), the engines' phrases and the sites' details: each fills maps no other part
     // touches, so that they may be filled on the lane beside.
+    const auto pageOfRank = [&](std::int32_t rank) {
+        return pages[static_cast<std::size_t>(pageOrder.numbers[static_cast<std::size_t>(rank)])];
+    };
     const auto pagePhrases = [&](std::vector<Triple>& triples) {
         for (Triple& t : triples)
-            std::swap(t.key, t.sub);
+            t = {t.sub, phraseOrder.Rank(t.key), t.session};
         GroupTriples(
             triples, pageCount,
-            [&](std::int32_t page, std::size_t n) {
-                pages[static_cast<std::size_t>(page)]->phrases.reserve(n);
-            },
+            [&](std::int32_t page, std::size_t n) { pageOfRank(page)->phrases.reserve(n); },
             [&](std::int32_t page, std::int32_t p, SubStat&& sub) {
-                pages[static_cast<std::size_t>(page)]->phrases.emplace(text(phraseIds_, p), std::move(sub));
+                pageOfRank(page)->phrases.AppendKept(phraseOrder.Text(p), std::move(sub));
             });
     };
     const auto enginePhrases = [&] {
         GroupTriples(
-            enginePhrase, engineCount,
+            enginePhrase, nameCount,
             [&](std::int32_t e, std::size_t n) { engines[static_cast<std::size_t>(e)]->phrases.reserve(n); },
             [&](std::int32_t e, std::int32_t p, SubStat&& sub) {
-                AddSub(engines[static_cast<std::size_t>(e)]->phrases, text(phraseIds_, p), std::move(sub));
+                engines[static_cast<std::size_t>(e)]->phrases.AppendKept(phraseOrder.Text(p), std::move(sub));
             });
     };
     const auto siteDetails = [&] {
+        const TextOrder detailOrder = OrderByText(detailIds_);
+        for (Triple& t : siteDetail)
+            t.sub = detailOrder.Rank(t.sub);
         GroupTriples(
             siteDetail, siteCount,
             [&](std::int32_t s, std::size_t n) { sites[static_cast<std::size_t>(s)]->details.reserve(n); },
             [&](std::int32_t s, std::int32_t d, SubStat&& sub) {
-                sites[static_cast<std::size_t>(s)]->details.emplace(text(detailIds_, d), std::move(sub));
+                sites[static_cast<std::size_t>(s)]->details.AppendKept(detailOrder.Text(d), std::move(sub));
             });
     };
     // The lane's work reads this call's tables: it is waited for on every way out.
@@ -591,22 +646,24 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane) const {
         phrasePage, phraseCount,
         [&](std::int32_t p, std::size_t n) { phrases[static_cast<std::size_t>(p)]->pages.reserve(n); },
         [&](std::int32_t p, std::int32_t page, SubStat&& sub) {
-            phrases[static_cast<std::size_t>(p)]->pages.emplace(text(pageIds_, page), std::move(sub));
+            phrases[static_cast<std::size_t>(p)]->pages.AppendKept(pageOrder.Text(page), std::move(sub));
         });
     if (complete && !lane) pagePhrases(phrasePage);
     GroupTriples(
-        enginePage, engineCount,
+        enginePage, nameCount,
         [&](std::int32_t e, std::size_t n) { engines[static_cast<std::size_t>(e)]->pages.reserve(n); },
         [&](std::int32_t e, std::int32_t page, SubStat&& sub) {
-            if (complete) pages[static_cast<std::size_t>(page)]->engineVisits[engines_[e].name] += sub.count;
-            AddSub(engines[static_cast<std::size_t>(e)]->pages, text(pageIds_, page), std::move(sub));
+            // The names come in key order, so each page's engine visits do too.
+            if (complete)
+                pageOfRank(page)->engineVisits.AppendKept(names[static_cast<std::size_t>(e)], sub.count);
+            engines[static_cast<std::size_t>(e)]->pages.AppendKept(pageOrder.Text(page), std::move(sub));
         });
     if (!lane) enginePhrases();
     GroupTriples(
         sitePage, siteCount,
         [&](std::int32_t s, std::size_t n) { sites[static_cast<std::size_t>(s)]->pages.reserve(n); },
         [&](std::int32_t s, std::int32_t page, SubStat&& sub) {
-            sites[static_cast<std::size_t>(s)]->pages.emplace(text(pageIds_, page), std::move(sub));
+            sites[static_cast<std::size_t>(s)]->pages.AppendKept(pageOrder.Text(page), std::move(sub));
         });
     if (!lane) siteDetails();
 
@@ -625,14 +682,14 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane) const {
     std::vector<Triple> entries;
     entries.reserve(firstEntries_.size());
     for (const FirstEntry& e : firstEntries_)
-        entries.push_back({e.page, e.internal ? 1 : 0, e.session});
+        entries.push_back({pageOrder.Rank(e.page), e.internal ? 1 : 0, e.session});
     stats_.entryInternal.clear();
     stats_.entryNoReferrer.clear();
     GroupTriples(
         entries, pageCount, [](std::int32_t, std::size_t) {},
         [&](std::int32_t page, std::int32_t internal, SubStat&& sub) {
             (internal ? stats_.entryInternal : stats_.entryNoReferrer)
-                .emplace(text(pageIds_, page), std::move(sub));
+                .AppendKept(pageOrder.Text(page), std::move(sub));
         });
 
     stats_.referrerTypes.clear();
@@ -685,7 +742,8 @@ void RefererManager::FinishDerived(RefererStat& stat) const {
 void RefererManager::BuildWordMap() {
     // Words by number, each phrase split once; a referral counts each of its phrase's words once.
     const std::size_t phraseCount = phraseIds_.Size();
-    TextDictionary wordIds;
+    auto kept = std::make_shared<TextDictionary>();
+    TextDictionary& wordIds = *kept;
     std::vector<std::uint32_t> wordStart{0};
     std::vector<std::int32_t> wordsOf;
     for (std::size_t p = 0; p < phraseCount; ++p) {
@@ -717,17 +775,21 @@ void RefererManager::BuildWordMap() {
     }
     stats_.words.clear();
     stats_.words.reserve(words.size());
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        FinishDerived(words[i]);
-        stats_.words.emplace(std::string(*wordIds.Text(static_cast<std::int32_t>(i))), std::move(words[i]));
+    const TextOrder order = OrderByText(wordIds);
+    for (std::size_t r = 0; r < words.size(); ++r) {
+        RefererStat& word = words[static_cast<std::size_t>(order.numbers[r])];
+        FinishDerived(word);
+        stats_.words.AppendKept(order.Text(static_cast<std::int32_t>(r)), std::move(word));
     }
+    stats_.wordTexts = std::move(kept);
 }
 
 void RefererManager::BuildWordSetMaps(bool pagesBeside) {
     // Word sets by number, each phrase split once; a referral counts each of its phrase's word
     // sets once.
     const std::size_t phraseCount = phraseIds_.Size(), pageCount = pageIds_.Size();
-    TextDictionary setIds;
+    auto kept = std::make_shared<TextDictionary>();
+    TextDictionary& setIds = *kept;
     std::vector<std::uint32_t> setStart{0};
     std::vector<std::int32_t> setsOf;
     std::vector<std::string> sets;
@@ -740,10 +802,12 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside) {
             setsOf.push_back(setIds.Number(s));
         setStart.push_back(static_cast<std::uint32_t>(setsOf.size()));
     }
+    const TextOrder pageOrder = OrderByText(pageIds_), setOrder = OrderByText(setIds);
 
+    // By set number, and by page rank.
     std::vector<RefererStat> wordSets(setIds.Size()), pageSets(pageCount);
     std::vector<bool> pageHasSets(pageCount, false);
-    std::vector<Triple> setPage;
+    std::vector<Triple> setPage; // (set number, page rank, session)
     {
         std::vector<std::uint32_t> setN(wordSets.size(), 0), pageN(pageCount, 0);
         std::size_t pairs = 0;
@@ -753,7 +817,7 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside) {
             for (std::uint32_t i = setStart[p]; i < setStart[p + 1]; ++i)
                 ++setN[static_cast<std::size_t>(setsOf[i])];
             pairs += setStart[p + 1] - setStart[p];
-            if (setStart[p] != setStart[p + 1]) ++pageN[static_cast<std::size_t>(v.page)];
+            if (setStart[p] != setStart[p + 1]) ++pageN[static_cast<std::size_t>(pageOrder.Rank(v.page))];
         }
         for (std::size_t i = 0; i < wordSets.size(); ++i)
             wordSets[i].visits.reserve(setN[i]);
@@ -765,43 +829,47 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside) {
         if (v.engine < 0 || v.key < 0) continue;
         const auto p = static_cast<std::size_t>(v.key);
         if (setStart[p] == setStart[p + 1]) continue;
+        const std::int32_t pageRank = pageOrder.Rank(v.page);
         for (std::uint32_t i = setStart[p]; i < setStart[p + 1]; ++i) {
             wordSets[static_cast<std::size_t>(setsOf[i])].AddVisit(v.session, v.time);
-            setPage.push_back({setsOf[i], v.page, v.session});
+            setPage.push_back({setsOf[i], pageRank, v.session});
         }
-        RefererStat& bySet = pageSets[static_cast<std::size_t>(v.page)];
+        RefererStat& bySet = pageSets[static_cast<std::size_t>(pageRank)];
         ++bySet.visitCount;
         bySet.sessions.AppendUnordered(v.session);
-        pageHasSets[static_cast<std::size_t>(v.page)] = true;
+        pageHasSets[static_cast<std::size_t>(pageRank)] = true;
     }
     // Page by word set holds the same counts and sessions, seen from the page.
     auto pageSide = [&](std::vector<Triple>& triples) {
         for (Triple& t : triples)
-            std::swap(t.key, t.sub);
+            t = {t.sub, setOrder.Rank(t.key), t.session};
         GroupTriples(
             triples, pageCount,
             [&](std::int32_t page, std::size_t n) {
                 pageSets[static_cast<std::size_t>(page)].phrases.reserve(n);
             },
             [&](std::int32_t page, std::int32_t s, SubStat&& sub) {
-                pageSets[static_cast<std::size_t>(page)].phrases.emplace(std::string(*setIds.Text(s)),
-                                                                         std::move(sub));
+                pageSets[static_cast<std::size_t>(page)].phrases.AppendKept(setOrder.Text(s), std::move(sub));
             });
         stats_.pageByWordSet.clear();
-        for (std::size_t i = 0; i < pageCount; ++i) {
-            if (!pageHasSets[i]) continue;
-            RefererStat& bySet = pageSets[i];
+        stats_.pageByWordSet.reserve(
+            static_cast<std::size_t>(std::count(pageHasSets.begin(), pageHasSets.end(), true)));
+        for (std::size_t r = 0; r < pageCount; ++r) {
+            if (!pageHasSets[r]) continue;
+            RefererStat& bySet = pageSets[r];
             bySet.sessions.Normalize();
             bySet.cookieSessions = CookieSessions(bySet.sessions);
-            stats_.pageByWordSet.emplace(std::string(*pageIds_.Text(static_cast<std::int32_t>(i))),
-                                         std::move(bySet));
+            stats_.pageByWordSet.AppendKept(pageOrder.Text(static_cast<std::int32_t>(r)), std::move(bySet));
         }
     };
-    const auto setText = [&](std::size_t i) { return *setIds.Text(static_cast<std::int32_t>(i)); };
     const auto keepTexts = [&] {
-        stats_.wordSetTexts.reserve(stats_.wordSetTexts.size() + wordSets.size());
-        for (std::size_t i = 0; i < wordSets.size(); ++i)
-            stats_.wordSetTexts.try_emplace(std::string(setText(i)), setText(i));
+        // The word sets are those of every phrase so far: a later completion knows them all.
+        stats_.wordSetTexts.clear();
+        stats_.wordSetTexts.reserve(setOrder.Size());
+        for (std::size_t r = 0; r < setOrder.Size(); ++r) {
+            const std::string_view text = setOrder.Text(static_cast<std::int32_t>(r));
+            stats_.wordSetTexts.AppendKept(text, std::string(text));
+        }
     };
     // The word sets' own sessions and time order: beside the pages, the upper half is completed
     // there (it touches only what the pages by set leave alone).
@@ -822,8 +890,7 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside) {
         setPage, setIds.Size(),
         [&](std::int32_t s, std::size_t n) { wordSets[static_cast<std::size_t>(s)].pages.reserve(n); },
         [&](std::int32_t s, std::int32_t page, SubStat&& sub) {
-            wordSets[static_cast<std::size_t>(s)].pages.emplace(std::string(*pageIds_.Text(page)),
-                                                                std::move(sub));
+            wordSets[static_cast<std::size_t>(s)].pages.AppendKept(pageOrder.Text(page), std::move(sub));
         });
     finishSets(0, half);
     if (pagesBeside) {
@@ -835,14 +902,15 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside) {
 
     stats_.wordSets.clear();
     stats_.wordSets.reserve(wordSets.size());
-    for (std::size_t i = 0; i < wordSets.size(); ++i)
-        stats_.wordSets.emplace(std::string(setText(i)), std::move(wordSets[i]));
+    for (std::size_t r = 0; r < wordSets.size(); ++r)
+        stats_.wordSets.AppendKept(setOrder.Text(static_cast<std::int32_t>(r)),
+                                   std::move(wordSets[static_cast<std::size_t>(setOrder.numbers[r])]));
+    stats_.wordSetKeys = std::move(kept);
 }
 
 void RefererManager::PruneWordSets() {
     if (wordSetMinimum_ <= 1) return;
-    std::erase_if(stats_.wordSets,
-                  [&](const auto& entry) { return entry.second.visitCount < wordSetMinimum_; });
+    erase_if(stats_.wordSets, [&](const auto& entry) { return entry.second.visitCount < wordSetMinimum_; });
 }
 
 bool RefererManager::FinishScan() {

@@ -147,7 +147,7 @@ std::vector<std::string> Sorted(std::vector<std::string> v) {
 template <class Map> std::vector<std::string> Keys(const Map& m) {
     std::vector<std::string> keys;
     for (const auto& e : m)
-        keys.push_back(e.first);
+        keys.emplace_back(e.first);
     return Sorted(keys);
 }
 
