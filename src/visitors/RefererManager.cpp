@@ -755,7 +755,14 @@ void RefererManager::BuildWordMap() {
             wordsOf.push_back(wordIds.Number(w));
         wordStart.push_back(static_cast<std::uint32_t>(wordsOf.size()));
     }
-    std::vector<RefererStat> words(wordIds.Size());
+    // The entries are made in key order first and filled where they are.
+    const TextOrder order = OrderByText(wordIds);
+    stats_.words.clear();
+    stats_.words.reserve(order.Size());
+    std::vector<RefererStat*> words(order.Size());
+    for (std::size_t r = 0; r < order.Size(); ++r)
+        words[static_cast<std::size_t>(order.numbers[r])] =
+            &stats_.words.AppendKept(order.Text(static_cast<std::int32_t>(r)));
     {
         std::vector<std::uint32_t> wordN(words.size(), 0);
         for (const OutsideVisit& v : outside_) {
@@ -765,22 +772,16 @@ void RefererManager::BuildWordMap() {
                 ++wordN[static_cast<std::size_t>(wordsOf[i])];
         }
         for (std::size_t i = 0; i < words.size(); ++i)
-            words[i].visits.reserve(wordN[i]);
+            words[i]->visits.reserve(wordN[i]);
     }
     for (const OutsideVisit& v : outside_) {
         if (v.engine < 0 || v.key < 0) continue;
         const auto p = static_cast<std::size_t>(v.key);
         for (std::uint32_t i = wordStart[p]; i < wordStart[p + 1]; ++i)
-            words[static_cast<std::size_t>(wordsOf[i])].AddVisit(v.session, v.time);
+            words[static_cast<std::size_t>(wordsOf[i])]->AddVisit(v.session, v.time);
     }
-    stats_.words.clear();
-    stats_.words.reserve(words.size());
-    const TextOrder order = OrderByText(wordIds);
-    for (std::size_t r = 0; r < words.size(); ++r) {
-        RefererStat& word = words[static_cast<std::size_t>(order.numbers[r])];
-        FinishDerived(word);
-        stats_.words.AppendKept(order.Text(static_cast<std::int32_t>(r)), std::move(word));
-    }
+    for (RefererStat* word : words)
+        FinishDerived(*word);
     stats_.wordTexts = std::move(kept);
 }
 
@@ -804,8 +805,15 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside) {
     }
     const TextOrder pageOrder = OrderByText(pageIds_), setOrder = OrderByText(setIds);
 
-    // By set number, and by page rank.
-    std::vector<RefererStat> wordSets(setIds.Size()), pageSets(pageCount);
+    // The word sets' entries are made in key order first and filled where they are; the pages
+    // by set by page rank.
+    stats_.wordSets.clear();
+    stats_.wordSets.reserve(setOrder.Size());
+    std::vector<RefererStat*> wordSets(setOrder.Size());
+    for (std::size_t r = 0; r < setOrder.Size(); ++r)
+        wordSets[static_cast<std::size_t>(setOrder.numbers[r])] =
+            &stats_.wordSets.AppendKept(setOrder.Text(static_cast<std::int32_t>(r)));
+    std::vector<RefererStat> pageSets(pageCount);
     std::vector<bool> pageHasSets(pageCount, false);
     std::vector<Triple> setPage; // (set number, page rank, session)
     {
@@ -820,7 +828,7 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside) {
             if (setStart[p] != setStart[p + 1]) ++pageN[static_cast<std::size_t>(pageOrder.Rank(v.page))];
         }
         for (std::size_t i = 0; i < wordSets.size(); ++i)
-            wordSets[i].visits.reserve(setN[i]);
+            wordSets[i]->visits.reserve(setN[i]);
         for (std::size_t i = 0; i < pageCount; ++i)
             pageSets[i].sessions.Reserve(pageN[i]);
         setPage.reserve(pairs);
@@ -831,7 +839,7 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside) {
         if (setStart[p] == setStart[p + 1]) continue;
         const std::int32_t pageRank = pageOrder.Rank(v.page);
         for (std::uint32_t i = setStart[p]; i < setStart[p + 1]; ++i) {
-            wordSets[static_cast<std::size_t>(setsOf[i])].AddVisit(v.session, v.time);
+            wordSets[static_cast<std::size_t>(setsOf[i])]->AddVisit(v.session, v.time);
             setPage.push_back({setsOf[i], pageRank, v.session});
         }
         RefererStat& bySet = pageSets[static_cast<std::size_t>(pageRank)];
@@ -876,7 +884,7 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside) {
     const std::size_t half = pagesBeside ? wordSets.size() / 2 : wordSets.size();
     const auto finishSets = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i)
-            FinishDerived(wordSets[i]);
+            FinishDerived(*wordSets[i]);
     };
     // Beside the word sets it needs a copy of the triples; in turn it turns them round in place.
     WorkBeside pages;
@@ -888,9 +896,9 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside) {
         });
     GroupTriples(
         setPage, setIds.Size(),
-        [&](std::int32_t s, std::size_t n) { wordSets[static_cast<std::size_t>(s)].pages.reserve(n); },
+        [&](std::int32_t s, std::size_t n) { wordSets[static_cast<std::size_t>(s)]->pages.reserve(n); },
         [&](std::int32_t s, std::int32_t page, SubStat&& sub) {
-            wordSets[static_cast<std::size_t>(s)].pages.AppendKept(pageOrder.Text(page), std::move(sub));
+            wordSets[static_cast<std::size_t>(s)]->pages.AppendKept(pageOrder.Text(page), std::move(sub));
         });
     finishSets(0, half);
     if (pagesBeside) {
@@ -899,12 +907,6 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside) {
         pageSide(setPage);
         keepTexts();
     }
-
-    stats_.wordSets.clear();
-    stats_.wordSets.reserve(wordSets.size());
-    for (std::size_t r = 0; r < wordSets.size(); ++r)
-        stats_.wordSets.AppendKept(setOrder.Text(static_cast<std::int32_t>(r)),
-                                   std::move(wordSets[static_cast<std::size_t>(setOrder.numbers[r])]));
     stats_.wordSetKeys = std::move(kept);
 }
 
