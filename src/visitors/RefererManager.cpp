@@ -386,15 +386,17 @@ void RefererManager::AnalyseSearchReferral(const OutsideReferrer& analysis, std:
     keyText_ = analysis.keyText;
     outside_.push_back({engine, PageId(), analysis.phrase ? analysis.key : -1, -1, sessionIndex, hit.time});
     if (!analysis.phrase || !keepSearchReferrals_) return;
+    plusPhrase_.assign(analysis.keyText);
+    std::replace(plusPhrase_.begin(), plusPhrase_.end(), ' ', '+');
     EngineReferral r;
-    r.phrase.assign(analysis.keyText);
-    std::replace(r.phrase.begin(), r.phrase.end(), ' ', '+');
-    r.referrer.assign(referrer);
+    r.phrase = plusPhrase_;
+    r.referrer = referrer;
     r.engineName = def.name;
     r.paid = hit.paid ? 1 : 0;
     r.pageIndex = pageIndex;
     r.engineIndex = engine;
-    session.AddSearchReferral(std::move(r));
+    r.phraseKey = analysis.key;
+    session.AddSearchReferral(r);
 }
 
 void RefererManager::AnalyseExternalSite(const OutsideReferrer& analysis, std::int32_t sessionIndex,

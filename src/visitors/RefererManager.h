@@ -22,14 +22,17 @@ namespace quarn {
 class DataLog;
 class WorkBeside;
 
-// One search-engine referral that yielded a phrase, as the session keeps it.
+// One search-engine referral that yielded a phrase, as the session is handed it. The texts are
+// valid during the call only: a session keeps its own copies of what it keeps.
 struct EngineReferral {
-    std::string phrase;   // the words joined by '+'
-    std::string referrer; // the referrer text
-    std::string engineName;
+    std::string_view phrase;   // the words joined by '+'
+    std::string_view referrer; // the referrer text
+    std::string_view engineName;
     std::int32_t paid = 0;        // 1 when the referring page hit is a paid click
     std::int32_t pageIndex = 0;   // 0-based index of the referring page hit in the session
     std::int32_t engineIndex = 0; // the engine's place in the engine list
+    // The phrase's number in this analysis: one number, one phrase, for the analysis's life.
+    std::int32_t phraseKey = -1;
 };
 
 // What the analysis reads of the referring counted page hit.
@@ -47,7 +50,7 @@ class ReferrerSession {
     virtual bool AcceptsCookies() const = 0;
     // Appends to the session's search referrals; the session stores with it its own copy of
     // the page hit numbered referral.pageIndex.
-    virtual void AddSearchReferral(EngineReferral referral) = 0;
+    virtual void AddSearchReferral(const EngineReferral& referral) = 0;
 };
 
 // What the referrer analysis needs of the document.
@@ -261,6 +264,7 @@ class RefererManager {
     std::string hostText_;
     int lastEngine_ = -1;
     std::string phrase_;
+    std::string plusPhrase_; // the search referral's phrase as the session is handed it
     std::string shortReferrer_;
     std::vector<std::string> words_;
     std::vector<bool> sessionCookies_; // by session number: carries an identity cookie

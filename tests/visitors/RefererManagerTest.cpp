@@ -37,8 +37,16 @@ class FakeSession final : public ReferrerSession {
   public:
     explicit FakeSession(bool cookie = false) : cookie_(cookie) {}
     bool AcceptsCookies() const override { return cookie_; }
-    void AddSearchReferral(EngineReferral r) override { referrals.push_back(std::move(r)); }
-    std::vector<EngineReferral> referrals;
+    // The texts are the call's: the session keeps copies.
+    struct Kept {
+        std::string phrase, referrer, engineName;
+        std::int32_t paid, pageIndex, engineIndex;
+    };
+    void AddSearchReferral(const EngineReferral& r) override {
+        referrals.push_back({std::string(r.phrase), std::string(r.referrer), std::string(r.engineName),
+                             r.paid, r.pageIndex, r.engineIndex});
+    }
+    std::vector<Kept> referrals;
 
   private:
     bool cookie_;
@@ -444,7 +452,7 @@ TEST_F(RefererManagerTest, EachReferrerGivesItsEngineWordsAndKeyText) {
 
         if (*c.phrase) {
             ASSERT_EQ(session.referrals.size(), 1u);
-            const EngineReferral& r = session.referrals[0];
+            const FakeSession::Kept& r = session.referrals[0];
             std::string plus = c.phrase;
             std::replace(plus.begin(), plus.end(), ' ', '+');
             EXPECT_EQ(r.phrase, plus);

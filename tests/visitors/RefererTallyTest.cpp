@@ -20,7 +20,7 @@ namespace {
 class TallySession final : public ReferrerSession {
   public:
     bool AcceptsCookies() const override { return true; }
-    void AddSearchReferral(EngineReferral) override {}
+    void AddSearchReferral(const EngineReferral&) override {}
 };
 
 class TallyDocument final : public RefererDocument {
@@ -144,9 +144,10 @@ constexpr RefererStatMap RefererStatistics::*kTextMaps[] = {
 class RecordingSession final : public ReferrerSession {
   public:
     bool AcceptsCookies() const override { return true; }
-    void AddSearchReferral(EngineReferral r) override {
-        log += r.phrase + "|" + r.referrer + "|" + r.engineName + "|" + std::to_string(r.paid) + "|" +
-               std::to_string(r.pageIndex) + "|" + std::to_string(r.engineIndex) + "\n";
+    void AddSearchReferral(const EngineReferral& r) override {
+        log += std::string(r.phrase) + "|" + std::string(r.referrer) + "|" + std::string(r.engineName) + "|" +
+               std::to_string(r.paid) + "|" + std::to_string(r.pageIndex) + "|" +
+               std::to_string(r.engineIndex) + "\n";
     }
     std::string log;
 };
