@@ -477,15 +477,14 @@ TextOrder OrderByText(const TextDictionary& ids) {
     TextOrder order;
     order.ids = &ids;
     const std::size_t n = ids.Size();
-    std::vector<std::string_view> texts(n);
+    // Each text beside its number, so that the sort reads no table aside.
+    std::vector<std::pair<std::string_view, std::int32_t>> texts(n);
     for (std::size_t i = 0; i < n; ++i)
-        texts[i] = *ids.Text(static_cast<std::int32_t>(i));
+        texts[i] = {*ids.Text(static_cast<std::int32_t>(i)), static_cast<std::int32_t>(i)};
+    std::sort(texts.begin(), texts.end());
     order.numbers.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        order.numbers[i] = static_cast<std::int32_t>(i);
-    std::sort(order.numbers.begin(), order.numbers.end(), [&](std::int32_t a, std::int32_t b) {
-        return texts[static_cast<std::size_t>(a)] < texts[static_cast<std::size_t>(b)];
-    });
+    for (std::size_t r = 0; r < n; ++r)
+        order.numbers[r] = texts[r].second;
     order.ranks.resize(n);
     for (std::size_t r = 0; r < n; ++r)
         order.ranks[static_cast<std::size_t>(order.numbers[r])] = static_cast<std::int32_t>(r);
