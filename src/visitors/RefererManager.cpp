@@ -255,7 +255,7 @@ void RefererManager::AnalyseReferrer(std::int32_t referrerId, std::string_view r
                                      const ReferrerPageHit& hit, std::int32_t pageIndex,
                                      std::int32_t /*mode*/, bool external, bool /*hasPaidClickRecords*/) {
     keyText_ = {};
-    hostText_.clear();
+    hostText_ = {};
     lastEngine_ = -1;
     dirty_ = true;
 
@@ -338,8 +338,6 @@ void RefererManager::AnalyseOutside(std::string_view referrer, OutsideReferrer& 
         return;
     }
     const SearchEngineDef& def = engines_[out.engine];
-    out.hostBegin = static_cast<std::uint32_t>(parts.hostBegin);
-    out.hostEnd = static_cast<std::uint32_t>(parts.hostEnd);
     out.host = hostIds_.Number(referrer.substr(parts.hostBegin, parts.hostEnd - parts.hostBegin));
     const std::string_view query = parts.queryBegin == std::string_view::npos
                                        ? std::string_view{}
@@ -374,7 +372,7 @@ void RefererManager::AnalyseSearchReferral(const OutsideReferrer& analysis, std:
     const int engine = analysis.engine;
     const SearchEngineDef& def = engines_[engine];
     lastEngine_ = engine;
-    hostText_.assign(referrer.substr(analysis.hostBegin, analysis.hostEnd - analysis.hostBegin));
+    hostText_ = *hostIds_.Text(analysis.host);
 
     EngineTally& tally = tallies_[static_cast<std::size_t>(engine)];
     ++tally.counter;
@@ -386,10 +384,18 @@ void RefererManager::AnalyseSearchReferral(const OutsideReferrer& analysis, std:
     keyText_ = analysis.keyText;
     outside_.push_back({engine, PageId(), analysis.phrase ? analysis.key : -1, -1, sessionIndex, hit.time});
     if (!analysis.phrase || !keepSearchReferrals_) return;
-    plusPhrase_.assign(analysis.keyText);
-    std::replace(plusPhrase_.begin(), plusPhrase_.end(), ' ', '+');
+    static const std::string kNoPlusPhrase;
+    std::string* plus = NumberedSlot(plusPhrases_, analysis.key, kNoPlusPhrase);
+    if (!plus) {
+        plusScratch_.clear();
+        plus = &plusScratch_;
+    }
+    if (plus->empty()) {
+        plus->assign(analysis.keyText);
+        std::replace(plus->begin(), plus->end(), ' ', '+');
+    }
     EngineReferral r;
-    r.phrase = plusPhrase_;
+    r.phrase = *plus;
     r.referrer = referrer;
     r.engineName = def.name;
     r.paid = hit.paid ? 1 : 0;
@@ -921,6 +927,7 @@ bool RefererManager::FinishScan() {
     // them: a vector keeps its storage through its initializer-list assignment.)
     std::vector<OutsideReferrer>().swap(outsideReferrers_);
     std::vector<std::int32_t>().swap(pageNumbers_);
+    std::vector<std::string>().swap(plusPhrases_);
     FlushEngineStatistics();
     CompleteStatistics(engine_ ? engine_->ComputeThreads() : 1);
     PruneWordSets();

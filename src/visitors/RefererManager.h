@@ -130,8 +130,9 @@ class RefererManager {
     // The phrase of a search referral, else the short referrer of an external referrer; empty
     // for internal referrers and none. Valid until the next analysis.
     std::string_view CurrentKeyText() const { return keyText_; }
-    // The referrer's host when it was attributed to a search engine, else empty.
-    const std::string& EngineHostText() const { return hostText_; }
+    // The referrer's host when it was attributed to a search engine, else empty (valid for the
+    // manager's life).
+    std::string_view EngineHostText() const { return hostText_; }
     bool AttributedToEngine() const { return lastEngine_ >= 0; }
     int LastEngine() const { return lastEngine_; }
 
@@ -187,7 +188,6 @@ class RefererManager {
         std::size_t size = 0;
         std::int32_t engine = -1; // the search engine's place, -1 an external site
         std::int32_t host = -1;   // engine: the host's number
-        std::uint32_t hostBegin = 0, hostEnd = 0;
         bool phrase = false;      // engine: the referral yielded a phrase
         std::int32_t key = -1;    // the phrase's number, or the site's short referrer number
         std::int32_t detail = -1; // site: the full referrer's number
@@ -261,10 +261,12 @@ class RefererManager {
     std::int32_t pageId_ = -1; // the current page's number, -1 until asked
     std::int32_t visitorNumber_ = -1;
     std::string_view keyText_;
-    std::string hostText_;
+    std::string_view hostText_; // in the host dictionary
     int lastEngine_ = -1;
     std::string phrase_;
-    std::string plusPhrase_; // the search referral's phrase as the session is handed it
+    // By phrase number: the phrase as the sessions are handed it (words joined by '+').
+    std::vector<std::string> plusPhrases_;
+    std::string plusScratch_; // a phrase beyond the table
     std::string shortReferrer_;
     std::vector<std::string> words_;
     std::vector<bool> sessionCookies_; // by session number: carries an identity cookie

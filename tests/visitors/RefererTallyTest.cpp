@@ -187,7 +187,7 @@ TEST_F(RefererTallyTest, ReferrersAnalysedOncePerNumberGiveWhatEachReferralsOwnA
                               referrers[r.referrer], session, r.session, r.first,
                               ReferrerPageHit{1, 5000 - static_cast<std::int32_t>(k), k % 4 == 0},
                               static_cast<std::int32_t>(k % 3), 1, external, false);
-            seen += std::string(m.CurrentKeyText()) + "|" + m.EngineHostText() + "|" +
+            seen += std::string(m.CurrentKeyText()) + "|" + std::string(m.EngineHostText()) + "|" +
                     std::to_string(m.LastEngine()) + "\n";
         }
         return seen;
