@@ -171,11 +171,33 @@ void RefererManager::SetSearchEngines(SearchEngineDef* engines, int count) {
     engineStats_.assign(static_cast<std::size_t>(engineCount_), nullptr);
 }
 
+RefererManager::MapNeeds RefererManager::NeedsOf(const std::vector<ReportTask>& tasks,
+                                                 const RefererStatistics& stats) {
+    // From the sources each task was given: a two-level report reads its source's sub-maps, a
+    // key-row report only the entries. A phrase's pages have no reader among the reports.
+    MapNeeds needs;
+    needs.phrasePages = needs.pagePhrases = needs.pageEngines = needs.words = needs.wordSets =
+        needs.wordSetPages = needs.pageByWordSet = false;
+    for (const ReportTask& task : tasks) {
+        const bool twoLevel = task.kind == kReportKindTwoLevel;
+        for (const RefererStatMap* source : {task.source1, task.source2}) {
+            if (source == &stats.pages && twoLevel) needs.pagePhrases = true;
+            if (source == &stats.words) needs.words = true;
+            if (source == &stats.wordSets) needs.wordSets = true;
+            if (source == &stats.wordSets && twoLevel) needs.wordSetPages = true;
+            if (source == &stats.pageByWordSet) needs.pageByWordSet = true;
+        }
+        if (task.kind == kReportKindPagesByEngine) needs.pageEngines = true;
+    }
+    return needs;
+}
+
 bool RefererManager::SetupReferrerReports(std::vector<ReportTask>& tasks, std::string_view title) {
     for (ReportTask& task : tasks)
         AssignReferrerSources(task, stats_);
     engine_ = document_.MakeReferrerReportEngine(title, document_.RunStorePath());
     if (!engine_) return false;
+    needs_ = NeedsOf(tasks, stats_);
     engine_->SetClickPathStore(clickPathStorePath_);
     engine_->SetOutputFolder(projectFolder_);
     engine_->SetEntryTable(entryTable_);
@@ -442,14 +464,14 @@ std::int32_t RefererManager::CookieSessions(const SessionSet& sessions) const {
 }
 
 const RefererStatistics& RefererManager::Statistics() const {
-    if (released_) {
+    if (released_ || partial_) {
         // The completion only rebuilds the mutable maps from the tallies the scan kept.
         auto& self = const_cast<RefererManager&>(*this);
-        released_ = false;
+        released_ = partial_ = false;
         self.CompleteStatistics();
         self.PruneWordSets();
     } else if (dirty_) {
-        BuildScanMaps(false);
+        BuildScanMaps(false, nullptr, MapNeeds{});
     }
     return stats_;
 }
@@ -460,7 +482,7 @@ RefererStatistics RefererManager::ReleaseStatistics() {
     // The type counters are counted during the scan, not rebuilt from the tallies.
     stats_.typeCounters = released.typeCounters;
     released_ = true;
-    dirty_ = false;
+    dirty_ = partial_ = false;
     return released;
 }
 
@@ -499,7 +521,7 @@ TextOrder OrderByText(const TextDictionary& ids) {
 
 } // namespace
 
-void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane) const {
+void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane, const MapNeeds& needs) const {
     dirty_ = false;
     const std::size_t pageCount = pageIds_.Size(), phraseCount = phraseIds_.Size(),
                       siteCount = siteIds_.Size();
@@ -642,26 +664,28 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane) const {
     } join{lane};
     if (lane) {
         lane->Finish(); // its earlier work first: no more threads run than were asked for
-        lane->Start([&, turned = complete ? phrasePage : std::vector<Triple>{}]() mutable {
-            if (complete) pagePhrases(turned);
-            enginePhrases();
-            siteDetails();
-        });
+        lane->Start(
+            [&, turned = complete && needs.pagePhrases ? phrasePage : std::vector<Triple>{}]() mutable {
+                if (complete && needs.pagePhrases) pagePhrases(turned);
+                enginePhrases();
+                siteDetails();
+            });
     }
 
-    GroupTriples(
-        phrasePage, phraseCount,
-        [&](std::int32_t p, std::size_t n) { phrases[static_cast<std::size_t>(p)]->pages.reserve(n); },
-        [&](std::int32_t p, std::int32_t page, SubStat&& sub) {
-            phrases[static_cast<std::size_t>(p)]->pages.AppendKept(pageOrder.Text(page), std::move(sub));
-        });
-    if (complete && !lane) pagePhrases(phrasePage);
+    if (needs.phrasePages)
+        GroupTriples(
+            phrasePage, phraseCount,
+            [&](std::int32_t p, std::size_t n) { phrases[static_cast<std::size_t>(p)]->pages.reserve(n); },
+            [&](std::int32_t p, std::int32_t page, SubStat&& sub) {
+                phrases[static_cast<std::size_t>(p)]->pages.AppendKept(pageOrder.Text(page), std::move(sub));
+            });
+    if (complete && needs.pagePhrases && !lane) pagePhrases(phrasePage);
     GroupTriples(
         enginePage, nameCount,
         [&](std::int32_t e, std::size_t n) { engines[static_cast<std::size_t>(e)]->pages.reserve(n); },
         [&](std::int32_t e, std::int32_t page, SubStat&& sub) {
             // The names come in key order, so each page's engine visits do too.
-            if (complete)
+            if (complete && needs.pageEngines)
                 pageOfRank(page)->engineVisits.AppendKept(names[static_cast<std::size_t>(e)], sub.count);
             engines[static_cast<std::size_t>(e)]->pages.AppendKept(pageOrder.Text(page), std::move(sub));
         });
@@ -712,23 +736,33 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane) const {
     }
 }
 
-void RefererManager::CompleteStatistics(int threads) {
+void RefererManager::CompleteStatistics(int threads) { CompleteStatistics(threads, MapNeeds{}); }
+
+void RefererManager::CompleteStatistics(int threads, const MapNeeds& needs) {
     // Parts that read the scan's tallies and each fill maps of their own: the scan's maps, the
     // words, the word sets and the pages by word set.
+    const auto buildWords = [this, &needs] {
+        if (needs.words) {
+            BuildWordMap();
+        } else {
+            stats_.words.clear();
+            stats_.wordTexts.reset();
+        }
+    };
     if (threads <= 1) {
-        BuildScanMaps(true);
-        BuildWordMap();
-        BuildWordSetMaps(false);
+        BuildScanMaps(true, nullptr, needs);
+        buildWords();
+        BuildWordSetMaps(false, needs);
         return;
     }
     WorkBeside words, sets;
-    words.Start([this] { BuildWordMap(); });
-    if (threads > 2) sets.Start([this, threads] { BuildWordSetMaps(threads > 3); });
+    words.Start(buildWords);
+    if (threads > 2) sets.Start([this, threads, &needs] { BuildWordSetMaps(threads > 3, needs); });
     std::exception_ptr own;
     try {
         // With four threads or more the words' thread goes on with a part of the scan's maps.
-        BuildScanMaps(true, threads > 3 ? &words : nullptr);
-        if (threads <= 2) BuildWordSetMaps(false);
+        BuildScanMaps(true, threads > 3 ? &words : nullptr, needs);
+        if (threads <= 2) BuildWordSetMaps(false, needs);
     } catch (...) {
         own = std::current_exception();
     }
@@ -792,7 +826,19 @@ void RefererManager::BuildWordMap() {
     stats_.wordTexts = std::move(kept);
 }
 
-void RefererManager::BuildWordSetMaps(bool pagesBeside) {
+void RefererManager::BuildWordSetMaps(bool pagesBeside, const MapNeeds& needs) {
+    // Only what the reports read: the word sets (with their pages), the pages by word set.
+    const bool sets = needs.wordSets, setPages = sets && needs.wordSetPages, byPage = needs.pageByWordSet;
+    const bool triples = setPages || byPage;
+    if (!byPage) {
+        stats_.pageByWordSet.clear();
+        stats_.wordSetTexts.clear();
+    }
+    if (!sets) stats_.wordSets.clear();
+    if (!sets && !byPage) {
+        stats_.wordSetKeys.reset();
+        return;
+    }
     // Word sets by number, each phrase split once; a referral counts each of its phrase's word
     // sets once.
     const std::size_t phraseCount = phraseIds_.Size(), pageCount = pageIds_.Size();
@@ -800,45 +846,49 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside) {
     TextDictionary& setIds = *kept;
     std::vector<std::uint32_t> setStart{0};
     std::vector<std::int32_t> setsOf;
-    std::vector<std::string> sets;
+    std::vector<std::string> texts;
     for (std::size_t p = 0; p < phraseCount; ++p) {
         const std::string_view phrase = *phraseIds_.Text(static_cast<std::int32_t>(p));
-        sets.clear();
-        BuildWordSets(phrase, sets);
-        Distinct(sets);
-        for (const std::string& s : sets)
-            setsOf.push_back(setIds.Number(s));
+        texts.clear();
+        BuildWordSets(phrase, texts);
+        Distinct(texts);
+        for (const std::string& t : texts)
+            setsOf.push_back(setIds.Number(t));
         setStart.push_back(static_cast<std::uint32_t>(setsOf.size()));
     }
     const TextOrder pageOrder = OrderByText(pageIds_), setOrder = OrderByText(setIds);
 
     // The word sets' entries are made in key order first and filled where they are; the pages
     // by set by page rank.
-    stats_.wordSets.clear();
-    stats_.wordSets.reserve(setOrder.Size());
-    std::vector<RefererStat*> wordSets(setOrder.Size());
-    for (std::size_t r = 0; r < setOrder.Size(); ++r)
-        wordSets[static_cast<std::size_t>(setOrder.numbers[r])] =
-            &stats_.wordSets.AppendKept(setOrder.Text(static_cast<std::int32_t>(r)));
-    std::vector<RefererStat> pageSets(pageCount);
-    std::vector<bool> pageHasSets(pageCount, false);
+    std::vector<RefererStat*> wordSets(sets ? setOrder.Size() : 0);
+    if (sets) {
+        stats_.wordSets.clear();
+        stats_.wordSets.reserve(setOrder.Size());
+        for (std::size_t r = 0; r < setOrder.Size(); ++r)
+            wordSets[static_cast<std::size_t>(setOrder.numbers[r])] =
+                &stats_.wordSets.AppendKept(setOrder.Text(static_cast<std::int32_t>(r)));
+    }
+    std::vector<RefererStat> pageSets(byPage ? pageCount : 0);
+    std::vector<bool> pageHasSets(pageSets.size(), false);
     std::vector<Triple> setPage; // (set number, page rank, session)
     {
-        std::vector<std::uint32_t> setN(wordSets.size(), 0), pageN(pageCount, 0);
+        std::vector<std::uint32_t> setN(wordSets.size(), 0), pageN(pageSets.size(), 0);
         std::size_t pairs = 0;
         for (const OutsideVisit& v : outside_) {
             if (v.engine < 0 || v.key < 0) continue;
             const auto p = static_cast<std::size_t>(v.key);
-            for (std::uint32_t i = setStart[p]; i < setStart[p + 1]; ++i)
-                ++setN[static_cast<std::size_t>(setsOf[i])];
+            if (setStart[p] == setStart[p + 1]) continue;
+            if (sets)
+                for (std::uint32_t i = setStart[p]; i < setStart[p + 1]; ++i)
+                    ++setN[static_cast<std::size_t>(setsOf[i])];
             pairs += setStart[p + 1] - setStart[p];
-            if (setStart[p] != setStart[p + 1]) ++pageN[static_cast<std::size_t>(pageOrder.Rank(v.page))];
+            if (byPage) ++pageN[static_cast<std::size_t>(pageOrder.Rank(v.page))];
         }
         for (std::size_t i = 0; i < wordSets.size(); ++i)
             wordSets[i]->visits.reserve(setN[i]);
-        for (std::size_t i = 0; i < pageCount; ++i)
+        for (std::size_t i = 0; i < pageSets.size(); ++i)
             pageSets[i].sessions.Reserve(pageN[i]);
-        setPage.reserve(pairs);
+        if (triples) setPage.reserve(pairs);
     }
     for (const OutsideVisit& v : outside_) {
         if (v.engine < 0 || v.key < 0) continue;
@@ -846,20 +896,21 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside) {
         if (setStart[p] == setStart[p + 1]) continue;
         const std::int32_t pageRank = pageOrder.Rank(v.page);
         for (std::uint32_t i = setStart[p]; i < setStart[p + 1]; ++i) {
-            wordSets[static_cast<std::size_t>(setsOf[i])]->AddVisit(v.session, v.time);
-            setPage.push_back({setsOf[i], pageRank, v.session});
+            if (sets) wordSets[static_cast<std::size_t>(setsOf[i])]->AddVisit(v.session, v.time);
+            if (triples) setPage.push_back({setsOf[i], pageRank, v.session});
         }
+        if (!byPage) continue;
         RefererStat& bySet = pageSets[static_cast<std::size_t>(pageRank)];
         ++bySet.visitCount;
         bySet.sessions.AppendUnordered(v.session);
         pageHasSets[static_cast<std::size_t>(pageRank)] = true;
     }
     // Page by word set holds the same counts and sessions, seen from the page.
-    auto pageSide = [&](std::vector<Triple>& triples) {
-        for (Triple& t : triples)
+    auto pageSide = [&](std::vector<Triple>& turned) {
+        for (Triple& t : turned)
             t = {t.sub, setOrder.Rank(t.key), t.session};
         GroupTriples(
-            triples, pageCount,
+            turned, pageCount,
             [&](std::int32_t page, std::size_t n) {
                 pageSets[static_cast<std::size_t>(page)].phrases.reserve(n);
             },
@@ -876,8 +927,6 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside) {
             bySet.cookieSessions = CookieSessions(bySet.sessions);
             stats_.pageByWordSet.AppendKept(pageOrder.Text(static_cast<std::int32_t>(r)), std::move(bySet));
         }
-    };
-    const auto keepTexts = [&] {
         // The word sets are those of every phrase so far: a later completion knows them all.
         stats_.wordSetTexts.clear();
         stats_.wordSetTexts.reserve(setOrder.Size());
@@ -888,32 +937,31 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside) {
     };
     // The word sets' own sessions and time order: beside the pages, the upper half is completed
     // there (it touches only what the pages by set leave alone).
-    const std::size_t half = pagesBeside ? wordSets.size() / 2 : wordSets.size();
+    const bool beside = pagesBeside && byPage;
+    const std::size_t half = beside ? wordSets.size() / 2 : wordSets.size();
     const auto finishSets = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i)
             FinishDerived(*wordSets[i]);
     };
     // Beside the word sets it needs a copy of the triples; in turn it turns them round in place.
     WorkBeside pages;
-    if (pagesBeside)
-        pages.Start([&, triples = setPage]() mutable {
-            pageSide(triples);
-            keepTexts();
+    if (beside)
+        pages.Start([&, copy = setPage]() mutable {
+            pageSide(copy);
             finishSets(half, wordSets.size());
         });
-    GroupTriples(
-        setPage, setIds.Size(),
-        [&](std::int32_t s, std::size_t n) { wordSets[static_cast<std::size_t>(s)]->pages.reserve(n); },
-        [&](std::int32_t s, std::int32_t page, SubStat&& sub) {
-            wordSets[static_cast<std::size_t>(s)]->pages.AppendKept(pageOrder.Text(page), std::move(sub));
-        });
+    if (setPages)
+        GroupTriples(
+            setPage, setIds.Size(),
+            [&](std::int32_t s, std::size_t n) { wordSets[static_cast<std::size_t>(s)]->pages.reserve(n); },
+            [&](std::int32_t s, std::int32_t page, SubStat&& sub) {
+                wordSets[static_cast<std::size_t>(s)]->pages.AppendKept(pageOrder.Text(page), std::move(sub));
+            });
     finishSets(0, half);
-    if (pagesBeside) {
+    if (beside)
         pages.Finish();
-    } else {
+    else if (byPage)
         pageSide(setPage);
-        keepTexts();
-    }
     stats_.wordSetKeys = std::move(kept);
 }
 
@@ -929,7 +977,8 @@ bool RefererManager::FinishScan() {
     std::vector<std::int32_t>().swap(pageNumbers_);
     std::vector<std::string>().swap(plusPhrases_);
     FlushEngineStatistics();
-    CompleteStatistics(engine_ ? engine_->ComputeThreads() : 1);
+    CompleteStatistics(engine_ ? engine_->ComputeThreads() : 1, engine_ ? needs_ : MapNeeds{});
+    partial_ = engine_ && !needs_.All();
     PruneWordSets();
     if (!engine_) return true;
     engine_->SetScanContext(&stats_.wordSetTexts);

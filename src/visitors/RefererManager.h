@@ -157,6 +157,24 @@ class RefererManager {
     ReferrerReportEngine* ReportEngine() const { return engine_.get(); }
 
   private:
+    // The parts of the maps the run's referrer reports read; FinishScan builds only those and
+    // Statistics() completes the rest when asked.
+    struct MapNeeds {
+        bool phrasePages = true;   // a phrase's pages
+        bool pagePhrases = true;   // a page's phrases
+        bool pageEngines = true;   // a page's engine visits
+        bool words = true;         // the words
+        bool wordSets = true;      // the word sets
+        bool wordSetPages = true;  // a word set's pages
+        bool pageByWordSet = true; // the pages by word set, and the word sets' display texts
+        bool All() const {
+            return phrasePages && pagePhrases && pageEngines && words && wordSets && wordSetPages &&
+                   pageByWordSet;
+        }
+    };
+    static MapNeeds NeedsOf(const std::vector<ReportTask>& tasks, const RefererStatistics& stats);
+    void CompleteStatistics(int threads, const MapNeeds& needs);
+
     struct EngineTally {
         std::int32_t counter = 0;
         SessionSet sessions;
@@ -207,12 +225,12 @@ class RefererManager {
     // Rebuilds the maps the scan fills from the tallies; complete adds the session sets, cookie
     // counts and the page side of the engine and phrase maps. Given a lane, some of the maps are
     // filled on it, once the lane's earlier work is done; both are done on return.
-    void BuildScanMaps(bool complete, WorkBeside* lane = nullptr) const;
+    void BuildScanMaps(bool complete, WorkBeside* lane, const MapNeeds& needs) const;
     // The words from the phrases.
     void BuildWordMap();
     // The word sets with the pages by word set, from the phrases; pagesBeside: the pages by word
     // set on a thread of their own.
-    void BuildWordSetMaps(bool pagesBeside);
+    void BuildWordSetMaps(bool pagesBeside, const MapNeeds& needs);
     // A derived entry's session set, cookie count and visits in time order, from its visits.
     void FinishDerived(RefererStat& stat) const;
     void NoteCookies(std::int32_t session, bool acceptsCookies);
@@ -242,6 +260,8 @@ class RefererManager {
     mutable RefererStatistics stats_;
     mutable bool dirty_ = false;    // tallies newer than the maps
     mutable bool released_ = false; // the maps were freed after the reports: complete them again
+    MapNeeds needs_;                // what the run's reports read (all when there is no engine)
+    mutable bool partial_ = false;  // the maps hold only what the reports read: complete them
 
     TextDictionary pageIds_, phraseIds_, siteIds_, detailIds_, hostIds_;
     std::vector<OutsideVisit> outside_;
