@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "NoEngineRefererDocument.h"
 #include "config/SearchEngines.h"
 #include "scan/ClickPathSession.h"
 #include "scan/ScanReferrerHost.h"
@@ -17,22 +18,12 @@
 namespace quarn {
 namespace {
 
-class NoEngineDocument final : public RefererDocument {
-  public:
-    std::int32_t WordSetMinimum() const override { return 0; }
-    std::filesystem::path RunStorePath() const override { return {}; }
-    std::unique_ptr<ReferrerReportEngine> MakeReferrerReportEngine(std::string_view,
-                                                                   const std::filesystem::path&) override {
-        return nullptr;
-    }
-};
-
 TEST(ScanReferrerHost, EachPassHandsItsSessionsTheirOwnPhrases) {
     std::vector<SearchEngineDef> engines(1);
     engines[0].pattern = "look.example";
     engines[0].name = "Look";
     SplitParticule("q", engines[0]);
-    NoEngineDocument document;
+    test::NoEngineRefererDocument document;
     ScanReferrerSettings settings;
     settings.engines = &engines;
     ScanReferrerHost host(document, settings);

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "NoEngineRefererDocument.h"
 #include "config/ConfSchema.h"
 #include "config/SearchEngines.h"
 #include "visitors/RefererManager.h"
@@ -21,16 +22,6 @@ class TallySession final : public ReferrerSession {
   public:
     bool AcceptsCookies() const override { return true; }
     void AddSearchReferral(const EngineReferral&) override {}
-};
-
-class TallyDocument final : public RefererDocument {
-  public:
-    std::int32_t WordSetMinimum() const override { return 0; }
-    std::filesystem::path RunStorePath() const override { return {}; }
-    std::unique_ptr<ReferrerReportEngine> MakeReferrerReportEngine(std::string_view,
-                                                                   const std::filesystem::path&) override {
-        return nullptr;
-    }
 };
 
 class RefererTallyTest : public ::testing::Test {
@@ -54,7 +45,7 @@ class RefererTallyTest : public ::testing::Test {
 
     std::vector<SearchEngineDef> engines_;
     ReportDefinitionMap definitions_;
-    TallyDocument document_;
+    test::NoEngineRefererDocument document_;
     RefererManager manager_{"/p", definitions_, "/data", document_};
     TallySession session_;
 };
