@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "config/GlobalReportsDefinition.h"
@@ -266,8 +267,8 @@ class RefererManager {
     TextDictionary pageIds_, phraseIds_, siteIds_, detailIds_, hostIds_;
     std::vector<OutsideVisit> outside_;
     std::vector<FirstEntry> firstEntries_;
-    std::vector<std::int8_t> sessionTypes_; // by session number, -1 none yet
-    ReferrerTypeMap otherTypes_;            // sessions beyond the table
+    std::vector<std::int8_t> sessionTypes_;                     // by session number, -1 none yet
+    std::unordered_map<std::int32_t, std::int32_t> otherTypes_; // sessions beyond the table
 
     std::vector<OutsideReferrer> outsideReferrers_; // by the caller's referrer number
     OutsideReferrer unnumbered_;                    // a referrer without a number

@@ -6,12 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -207,7 +207,45 @@ inline constexpr std::int32_t kReferrerInternal = 2;
 inline constexpr std::int32_t kReferrerNone = 3;
 inline constexpr std::array<const char*, 4> kReferrerTypeTexts = {"Search Engines", "External websites",
                                                                   "Internal Referers", "No Referer"};
-using ReferrerTypeMap = std::unordered_map<std::int32_t, std::int32_t>; // session -> type
+// Each session's referrer type, in ascending session number: a flat vector.
+class ReferrerTypeMap {
+  public:
+    using value_type = std::pair<std::int32_t, std::int32_t>; // session, type
+    ReferrerTypeMap() = default;
+    ReferrerTypeMap(std::initializer_list<value_type> pairs) {
+        for (const value_type& p : pairs)
+            emplace(p.first, p.second);
+    }
+    // Enters the session's type unless the session has one; an ascending session is appended.
+    bool emplace(std::int32_t session, std::int32_t type) {
+        if (pairs_.empty() || session > pairs_.back().first) {
+            pairs_.emplace_back(session, type);
+            return true;
+        }
+        const auto at = LowerBound(session);
+        if (at != pairs_.end() && at->first == session) return false;
+        pairs_.emplace(at, session, type);
+        return true;
+    }
+    const std::int32_t& at(std::int32_t session) const {
+        const auto it = LowerBound(session);
+        if (it == pairs_.end() || it->first != session) throw std::out_of_range("no such session");
+        return it->second;
+    }
+    std::size_t size() const { return pairs_.size(); }
+    bool empty() const { return pairs_.empty(); }
+    void clear() { pairs_.clear(); }
+    void reserve(std::size_t n) { pairs_.reserve(n); }
+    auto begin() const { return pairs_.begin(); }
+    auto end() const { return pairs_.end(); }
+
+  private:
+    std::vector<value_type>::const_iterator LowerBound(std::int32_t session) const {
+        return std::lower_bound(pairs_.begin(), pairs_.end(), session,
+                                [](const value_type& p, std::int32_t s) { return p.first < s; });
+    }
+    std::vector<value_type> pairs_;
+};
 using ReferrerTypeCounters = std::array<std::int32_t, 4>;
 
 struct RefererStatistics {
@@ -242,9 +280,7 @@ template <class Map> std::vector<std::string_view> SortedKeys(const Map& map) {
 
 // The (session, type) pairs in ascending session order.
 inline std::vector<std::pair<std::int32_t, std::int32_t>> SortedSessionTypes(const ReferrerTypeMap& types) {
-    std::vector<std::pair<std::int32_t, std::int32_t>> pairs(types.begin(), types.end());
-    std::sort(pairs.begin(), pairs.end());
-    return pairs;
+    return {types.begin(), types.end()};
 }
 
 } // namespace quarn
