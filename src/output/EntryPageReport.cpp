@@ -34,9 +34,10 @@ ReportEngine::doReport4(const EngineTaskContext& task, const RefererStatMap* pag
     const ResultTable& table = report.table;
 
     std::map<std::string, PageEntries, std::less<>> byPage;
-    const auto add = [&](const std::string& page, int source, std::int64_t count,
-                         const SessionSet& sessions) {
-        PageEntries& p = byPage[page];
+    const auto add = [&](std::string_view page, int source, std::int64_t count, const SessionSet& sessions) {
+        auto at = byPage.find(page);
+        if (at == byPage.end()) at = byPage.emplace(std::string(page), PageEntries{}).first;
+        PageEntries& p = at->second;
         p.total += count;
         p.sources[source] += count;
         p.sessions.AppendUnordered(sessions);

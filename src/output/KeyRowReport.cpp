@@ -220,12 +220,11 @@ void KeyRowBuilder::Build() {
     const int keyWidth = table_.keyWidth;
     cookies_ = e_.Cookies();
     SetUpDictionary();
+    // The map holds its keys in byte order, the rows' order.
     std::vector<const RefererStatMap::value_type*> entries;
     entries.reserve(source_.size());
     for (const auto& entry : source_)
         entries.push_back(&entry);
-    std::sort(entries.begin(), entries.end(),
-              [](const auto* a, const auto* b) { return a->first < b->first; });
     // The keyword optimiser takes every phrase in key order and shares nothing with the rows:
     // with threads to spare it is fed beside them.
     WorkBeside feeding;
@@ -234,7 +233,7 @@ void KeyRowBuilder::Build() {
             optimizer->SetupConversionTarget(def_);
             optimizer->SetSessionTable(e_.entryTable_);
             for (const auto* entry : entries)
-                optimizer->AccumulateSession(entry->first, entry->second.sessions);
+                optimizer->AccumulateSession(std::string(entry->first), entry->second.sessions);
         };
         if (e_.threads_ > 1)
             feeding.Start(feed);
@@ -295,7 +294,7 @@ void KeyRowBuilder::Build() {
         if (at + 2 < entries.size())
             for (std::int32_t n : entries[at + 2]->second.sessions)
                 e_.facts_.Prefetch(n);
-        const std::string& key = entry->first;
+        const std::string_view key = entry->first;
         const RefererStat& st = entry->second;
         if (filter && (!filter->MatchesString(key) || !filter->MatchesInt(st.visitCount))) continue;
 

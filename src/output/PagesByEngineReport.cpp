@@ -28,7 +28,7 @@ std::unique_ptr<EngineTaskOutput> ReportEngine::doReport6(const EngineTaskContex
     std::vector<std::pair<std::int32_t, std::string>> ranked;
     if (engines)
         for (const auto& [name, st] : *engines)
-            ranked.emplace_back(st.visitCount, name);
+            ranked.emplace_back(st.visitCount, std::string(name));
     std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first > b.first : a.second > b.second;
     });
@@ -51,13 +51,10 @@ std::unique_ptr<EngineTaskOutput> ReportEngine::doReport6(const EngineTaskContex
     }
     report.indexField = defSortCol > 0 ? defSortCol : 2;
     if (pages) {
-        std::vector<const RefererStatMap::value_type*> rows;
-        rows.reserve(pages->size());
-        for (const auto& entry : *pages)
-            rows.push_back(&entry);
-        std::sort(rows.begin(), rows.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+        // The pages in the byte order of their texts, as their map holds them.
         std::int32_t number = 1;
-        for (const auto* entry : rows) {
+        for (const auto& page : *pages) {
+            const auto* entry = &page;
             unsigned char* row = report.NewRow(number++);
             PutTextCell(row + table.columns[0].offset, table.keyWidth, entry->first);
             std::int64_t sum = 0, shown = 0;

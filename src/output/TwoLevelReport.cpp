@@ -52,38 +52,31 @@ std::unique_ptr<EngineTaskOutput> ReportEngine::doReport5(const EngineTaskContex
             break;
         }
 
-    // Largest visit count first; among equal counts the later key first.
+    // Largest visit count first; among equal counts the later key first (the map holds its
+    // keys in byte order).
     std::multimap<std::int32_t, const RefererStatMap::value_type*> order;
-    if (source) {
-        std::vector<const RefererStatMap::value_type*> entries;
+    if (source)
         for (const auto& entry : *source)
-            entries.push_back(&entry);
-        std::sort(entries.begin(), entries.end(),
-                  [](const auto* a, const auto* b) { return a->first < b->first; });
-        for (const auto* entry : entries)
-            order.emplace(entry->second.visitCount, entry);
-    }
+            order.emplace(entry.second.visitCount, &entry);
     CellTexts texts;
     std::int32_t number = 1;
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        const std::string& key = it->second->first;
+        const std::string_view key = it->second->first;
         const RefererStat& st = it->second->second;
         const std::int32_t top = number++;
         std::int64_t groupCount = 0;
         std::int32_t groupPaid = 0, groupSessions = 0;
-        std::vector<std::pair<const std::string*, const SubStat*>> subs;
-        for (const auto& sub : SubMapOf(st, mode))
-            subs.emplace_back(&sub.first, &sub.second);
-        std::sort(subs.begin(), subs.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
-        for (const auto& [subKey, sub] : subs) {
+        // The details in the byte order of their keys, as their map holds them.
+        for (const auto& [subKey, subStat] : SubMapOf(st, mode)) {
+            const SubStat* sub = &subStat;
             const std::int32_t detail = number++;
             const std::int32_t paid = AddReferences(report, detail, sub->sessions);
             unsigned char* row = report.NewRow(detail);
             PutTextCell(row + table.columns[0].offset, table.keyWidth, key);
-            std::string text = *subKey;
+            std::string_view text = subKey;
             if (wordSetDetails && scanContext_) {
                 // A word set without a display text shows its key.
-                const auto shown = scanContext_->find(*subKey);
+                const auto shown = scanContext_->find(subKey);
                 if (shown != scanContext_->end()) text = shown->second;
             }
             PutTextCell(row + table.columns[1].offset, table.columns[1].width, text);

@@ -1,5 +1,7 @@
 #include "scan/ScanReferrerHost.h"
 
+#include <algorithm>
+
 #include "goals/ReportFilterCondition.h"
 #include "scan/ClickPathSession.h"
 #include "scan/DeferredRelease.h"
@@ -10,16 +12,20 @@ namespace quarn {
 
 namespace {
 
+// Numbers beyond this (a damaged store) keep their phrase afresh instead of growing the table.
+constexpr std::int32_t kKeptPhraseLimit = 1 << 24;
+
 // A scan session as the referrer analysis sees it.
 class SessionForReferrers final : public ReferrerSession {
   public:
-    explicit SessionForReferrers(ClickPathSession& session) : session_(session) {}
+    SessionForReferrers(ClickPathSession& session, std::vector<std::string_view>& keptPhrases)
+        : session_(session), keptPhrases_(keptPhrases) {}
     bool AcceptsCookies() const override {
         return !session_.IdentityCookie().empty() && session_.IdentityCookie() != "-";
     }
-    void AddSearchReferral(EngineReferral r) override {
+    void AddSearchReferral(const EngineReferral& r) override {
         SearchReferral kept;
-        kept.phrase = session_.KeepText(r.phrase);
+        kept.phrase = KeptPhrase(r);
         const auto& hits = session_.pageHits;
         if (r.pageIndex >= 0 && static_cast<std::size_t>(r.pageIndex) < hits.size())
             kept.paidHit = hits[static_cast<std::size_t>(r.pageIndex)].paid;
@@ -30,7 +36,19 @@ class SessionForReferrers final : public ReferrerSession {
     }
 
   private:
+    // The pass's copy of the phrase: one phrase number names one phrase for the pass, so the
+    // pool is asked once per number.
+    std::string_view KeptPhrase(const EngineReferral& r) {
+        if (r.phraseKey < 0 || r.phraseKey >= kKeptPhraseLimit) return session_.KeepText(r.phrase);
+        const auto i = static_cast<std::size_t>(r.phraseKey);
+        if (i >= keptPhrases_.size()) keptPhrases_.resize(std::max(i + 1, keptPhrases_.size() * 2));
+        std::string_view& slot = keptPhrases_[i];
+        if (slot.data() == nullptr) slot = session_.KeepText(r.phrase);
+        return slot;
+    }
+
     ClickPathSession& session_;
+    std::vector<std::string_view>& keptPhrases_;
 };
 
 } // namespace
@@ -63,6 +81,7 @@ void ScanReferrerHost::SetupReferrerReports(const std::vector<ReferrerReportTask
     root_ = &root;
     manager_->SetClickPathStorePath(clickPathStore);
     if (settings_.engines) manager_->SetSearchEngines(*settings_.engines);
+    std::vector<std::string_view>().swap(keptPhrases_); // the numbers were the last pass's
     tasks_.clear();
     tasks_.reserve(tasks.size());
     for (const ReferrerReportTask& task : tasks)
@@ -80,7 +99,7 @@ void ScanReferrerHost::SetVisitorNumber(std::int32_t visitor) {
 
 void ScanReferrerHost::AnalyseReferrer(const ReferrerCall& call) {
     if (!manager_ || !call.session) return;
-    SessionForReferrers session(*call.session);
+    SessionForReferrers session(*call.session, keptPhrases_);
     ReferrerPageHit hit;
     if (call.pageHit) {
         hit.pageId = call.pageHit->pageId;
@@ -106,6 +125,7 @@ void ScanReferrerHost::SetUserManager(AuthUsersManager& users) {
 void ScanReferrerHost::FinishScan(JobHost& progress) {
     if (!manager_) return;
     manager_->SetProgressWindow(&progress);
+    std::vector<std::string_view>().swap(keptPhrases_);
     manager_->FinishScan();
     // The referrer reports are written: the statistics' maps go for the rest of the report run
     // (the manager builds them again if asked). The scan's tables go with the pass.

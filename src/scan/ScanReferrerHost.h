@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "config/GlobalReportsDefinition.h"
@@ -55,6 +56,8 @@ class ScanReferrerHost final : public ReferrerAnalysisHost {
     std::shared_ptr<RefererManager> manager_;
     std::vector<ReportTask> tasks_; // the report engine is handed these by reference
     EntryPage* root_ = nullptr;     // the pass's sessions
+    // By the analysis's phrase number: the phrase as the pass's text pool keeps it.
+    std::vector<std::string_view> keptPhrases_;
 };
 
 // The manager's task of one scan task: its field codes without the closing -1 kept as given,

@@ -171,11 +171,33 @@ void RefererManager::SetSearchEngines(SearchEngineDef* engines, int count) {
     engineStats_.assign(static_cast<std::size_t>(engineCount_), nullptr);
 }
 
+RefererManager::MapNeeds RefererManager::NeedsOf(const std::vector<ReportTask>& tasks,
+                                                 const RefererStatistics& stats) {
+    // From the sources each task was given: a two-level report reads its source's sub-maps, a
+    // key-row report only the entries. A phrase's pages have no reader among the reports.
+    MapNeeds needs;
+    needs.phrasePages = needs.pagePhrases = needs.pageEngines = needs.words = needs.wordSets =
+        needs.wordSetPages = needs.pageByWordSet = false;
+    for (const ReportTask& task : tasks) {
+        const bool twoLevel = task.kind == kReportKindTwoLevel;
+        for (const RefererStatMap* source : {task.source1, task.source2}) {
+            if (source == &stats.pages && twoLevel) needs.pagePhrases = true;
+            if (source == &stats.words) needs.words = true;
+            if (source == &stats.wordSets) needs.wordSets = true;
+            if (source == &stats.wordSets && twoLevel) needs.wordSetPages = true;
+            if (source == &stats.pageByWordSet) needs.pageByWordSet = true;
+        }
+        if (task.kind == kReportKindPagesByEngine) needs.pageEngines = true;
+    }
+    return needs;
+}
+
 bool RefererManager::SetupReferrerReports(std::vector<ReportTask>& tasks, std::string_view title) {
     for (ReportTask& task : tasks)
         AssignReferrerSources(task, stats_);
     engine_ = document_.MakeReferrerReportEngine(title, document_.RunStorePath());
     if (!engine_) return false;
+    needs_ = NeedsOf(tasks, stats_);
     engine_->SetClickPathStore(clickPathStorePath_);
     engine_->SetOutputFolder(projectFolder_);
     engine_->SetEntryTable(entryTable_);
@@ -242,15 +264,6 @@ void GroupTriples(const std::vector<Triple>& triples, std::size_t keyCount, Begi
     }
 }
 
-// Engines of one name share their entry: a second engine's sub-entry adds to the first's.
-void AddSub(SubStatMap& map, std::string key, SubStat&& sub) {
-    auto [it, fresh] = map.try_emplace(std::move(key), std::move(sub));
-    if (fresh) return;
-    it->second.count += sub.count;
-    it->second.sessions.AppendUnordered(sub.sessions);
-    it->second.sessions.Normalize();
-}
-
 void SortVisitsByTime(std::vector<RefererVisit>& visits) {
     const auto earlier = [](const RefererVisit& a, const RefererVisit& b) { return a.time < b.time; };
     if (std::is_sorted(visits.begin(), visits.end(), earlier)) return; // a log is mostly in time order
@@ -264,7 +277,7 @@ void RefererManager::AnalyseReferrer(std::int32_t referrerId, std::string_view r
                                      const ReferrerPageHit& hit, std::int32_t pageIndex,
                                      std::int32_t /*mode*/, bool external, bool /*hasPaidClickRecords*/) {
     keyText_ = {};
-    hostText_.clear();
+    hostText_ = {};
     lastEngine_ = -1;
     dirty_ = true;
 
@@ -347,8 +360,6 @@ void RefererManager::AnalyseOutside(std::string_view referrer, OutsideReferrer& 
         return;
     }
     const SearchEngineDef& def = engines_[out.engine];
-    out.hostBegin = static_cast<std::uint32_t>(parts.hostBegin);
-    out.hostEnd = static_cast<std::uint32_t>(parts.hostEnd);
     out.host = hostIds_.Number(referrer.substr(parts.hostBegin, parts.hostEnd - parts.hostBegin));
     const std::string_view query = parts.queryBegin == std::string_view::npos
                                        ? std::string_view{}
@@ -383,7 +394,7 @@ void RefererManager::AnalyseSearchReferral(const OutsideReferrer& analysis, std:
     const int engine = analysis.engine;
     const SearchEngineDef& def = engines_[engine];
     lastEngine_ = engine;
-    hostText_.assign(referrer.substr(analysis.hostBegin, analysis.hostEnd - analysis.hostBegin));
+    hostText_ = *hostIds_.Text(analysis.host);
 
     EngineTally& tally = tallies_[static_cast<std::size_t>(engine)];
     ++tally.counter;
@@ -395,15 +406,25 @@ void RefererManager::AnalyseSearchReferral(const OutsideReferrer& analysis, std:
     keyText_ = analysis.keyText;
     outside_.push_back({engine, PageId(), analysis.phrase ? analysis.key : -1, -1, sessionIndex, hit.time});
     if (!analysis.phrase || !keepSearchReferrals_) return;
+    static const std::string kNoPlusPhrase;
+    std::string* plus = NumberedSlot(plusPhrases_, analysis.key, kNoPlusPhrase);
+    if (!plus) {
+        plusScratch_.clear();
+        plus = &plusScratch_;
+    }
+    if (plus->empty()) {
+        plus->assign(analysis.keyText);
+        std::replace(plus->begin(), plus->end(), ' ', '+');
+    }
     EngineReferral r;
-    r.phrase.assign(analysis.keyText);
-    std::replace(r.phrase.begin(), r.phrase.end(), ' ', '+');
-    r.referrer.assign(referrer);
+    r.phrase = *plus;
+    r.referrer = referrer;
     r.engineName = def.name;
     r.paid = hit.paid ? 1 : 0;
     r.pageIndex = pageIndex;
     r.engineIndex = engine;
-    session.AddSearchReferral(std::move(r));
+    r.phraseKey = analysis.key;
+    session.AddSearchReferral(r);
 }
 
 void RefererManager::AnalyseExternalSite(const OutsideReferrer& analysis, std::int32_t sessionIndex,
@@ -443,14 +464,14 @@ std::int32_t RefererManager::CookieSessions(const SessionSet& sessions) const {
 }
 
 const RefererStatistics& RefererManager::Statistics() const {
-    if (released_) {
+    if (released_ || partial_) {
         // The completion only rebuilds the mutable maps from the tallies the scan kept.
         auto& self = const_cast<RefererManager&>(*this);
-        released_ = false;
+        released_ = partial_ = false;
         self.CompleteStatistics();
         self.PruneWordSets();
     } else if (dirty_) {
-        BuildScanMaps(false);
+        BuildScanMaps(false, nullptr, MapNeeds{});
     }
     return stats_;
 }
@@ -461,55 +482,113 @@ RefererStatistics RefererManager::ReleaseStatistics() {
     // The type counters are counted during the scan, not rebuilt from the tallies.
     stats_.typeCounters = released.typeCounters;
     released_ = true;
-    dirty_ = false;
+    dirty_ = partial_ = false;
     return released;
 }
 
-void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane) const {
+namespace {
+
+// A dictionary's numbers in the byte order of their texts (by rank), and each number's rank:
+// the maps take their keys in that order, so that each is filled by appending.
+struct TextOrder {
+    const TextDictionary* ids = nullptr;
+    std::vector<std::int32_t> numbers; // by rank
+    std::vector<std::int32_t> ranks;   // by number
+    std::string_view Text(std::int32_t rank) const {
+        return *ids->Text(numbers[static_cast<std::size_t>(rank)]);
+    }
+    std::int32_t Rank(std::int32_t number) const { return ranks[static_cast<std::size_t>(number)]; }
+    std::size_t Size() const { return numbers.size(); }
+};
+
+TextOrder OrderByText(const TextDictionary& ids) {
+    TextOrder order;
+    order.ids = &ids;
+    const std::size_t n = ids.Size();
+    // Each text beside its number, so that the sort reads no table aside.
+    std::vector<std::pair<std::string_view, std::int32_t>> texts(n);
+    for (std::size_t i = 0; i < n; ++i)
+        texts[i] = {*ids.Text(static_cast<std::int32_t>(i)), static_cast<std::int32_t>(i)};
+    std::sort(texts.begin(), texts.end());
+    order.numbers.resize(n);
+    for (std::size_t r = 0; r < n; ++r)
+        order.numbers[r] = texts[r].second;
+    order.ranks.resize(n);
+    for (std::size_t r = 0; r < n; ++r)
+        order.ranks[static_cast<std::size_t>(order.numbers[r])] = static_cast<std::int32_t>(r);
+    return order;
+}
+
+} // namespace
+
+void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane, const MapNeeds& needs) const {
     dirty_ = false;
     const std::size_t pageCount = pageIds_.Size(), phraseCount = phraseIds_.Size(),
-                      siteCount = siteIds_.Size(), engineCount = static_cast<std::size_t>(engineCount_);
-    const auto text = [](const TextDictionary& ids, std::int32_t id) { return std::string(*ids.Text(id)); };
+                      siteCount = siteIds_.Size();
+    const TextOrder pageOrder = OrderByText(pageIds_), phraseOrder = OrderByText(phraseIds_),
+                    siteOrder = OrderByText(siteIds_);
+    // Engines of one name share their entry: an engine counts under its name's place among the
+    // distinct names.
+    std::vector<std::string_view> names;
+    for (int e = 0; e < engineCount_; ++e)
+        names.emplace_back(engines_[e].name);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::vector<std::int32_t> nameOf(static_cast<std::size_t>(engineCount_));
+    for (int e = 0; e < engineCount_; ++e)
+        nameOf[static_cast<std::size_t>(e)] = static_cast<std::int32_t>(
+            std::lower_bound(names.begin(), names.end(), std::string_view(engines_[e].name)) - names.begin());
+    const std::size_t nameCount = names.size();
 
     // The visits of pages, phrases, engines and sites, in the order the scan met them, written
     // straight into the entries of the maps.
     std::vector<RefererStat*> pages(pageCount, nullptr), phrases(phraseCount, nullptr),
-        engines(engineCount, nullptr), sites(siteCount, nullptr);
+        engines(nameCount, nullptr), sites(siteCount, nullptr);
     stats_.pages.clear();
     stats_.phrases.clear();
     stats_.engineByPage.clear();
     stats_.externalReferrers.clear();
+    // The sub-keys of the triples are ranks, so that each entry's sub-map is filled in key order.
     std::vector<Triple> phrasePage, enginePage, enginePhrase, sitePage, siteDetail;
     {
         // Every visit list gets its room at once: growing lists by doubling leaves the heap
         // full of freed pieces.
-        std::vector<std::uint32_t> pageN(pageCount, 0), phraseN(phraseCount, 0), engineN(engineCount, 0),
+        std::vector<std::uint32_t> pageN(pageCount, 0), phraseN(phraseCount, 0), engineN(nameCount, 0),
             siteN(siteCount, 0);
         std::size_t search = 0, withPhrase = 0, withSite = 0;
         for (const OutsideVisit& v : outside_) {
             ++pageN[static_cast<std::size_t>(v.page)];
             if (v.engine >= 0) {
                 ++search;
-                ++engineN[static_cast<std::size_t>(v.engine)];
+                ++engineN[static_cast<std::size_t>(nameOf[static_cast<std::size_t>(v.engine)])];
                 if (v.key >= 0) ++withPhrase, ++phraseN[static_cast<std::size_t>(v.key)];
             } else if (v.key >= 0) {
                 ++withSite, ++siteN[static_cast<std::size_t>(v.key)];
             }
         }
+        // The entries in key order; a number without visits has none.
         const auto make = [&](RefererStatMap& map, std::vector<RefererStat*>& stats,
-                              const TextDictionary* ids, const std::vector<std::uint32_t>& n) {
-            map.reserve(stats.size());
-            for (std::size_t i = 0; i < stats.size(); ++i) {
+                              const std::vector<std::uint32_t>& n, const auto& numberAt, const auto& textAt) {
+            map.reserve(n.size() - static_cast<std::size_t>(std::count(n.begin(), n.end(), 0u)));
+            for (std::size_t r = 0; r < n.size(); ++r) {
+                const auto i = static_cast<std::size_t>(numberAt(r));
                 if (n[i] == 0) continue;
-                const auto id = static_cast<std::int32_t>(i);
-                stats[i] = &map.try_emplace(ids ? text(*ids, id) : engines_[i].name).first->second;
+                stats[i] = &map.AppendKept(textAt(r));
                 stats[i]->visits.reserve(n[i]);
             }
         };
-        make(stats_.pages, pages, &pageIds_, pageN);
-        make(stats_.phrases, phrases, &phraseIds_, phraseN);
-        make(stats_.engineByPage, engines, nullptr, engineN);
-        make(stats_.externalReferrers, sites, &siteIds_, siteN);
+        const auto byText = [&](RefererStatMap& map, std::vector<RefererStat*>& stats, const TextOrder& order,
+                                const std::vector<std::uint32_t>& n) {
+            make(
+                map, stats, n, [&](std::size_t r) { return order.numbers[r]; },
+                [&](std::size_t r) { return order.Text(static_cast<std::int32_t>(r)); });
+        };
+        byText(stats_.pages, pages, pageOrder, pageN);
+        byText(stats_.phrases, phrases, phraseOrder, phraseN);
+        make(
+            stats_.engineByPage, engines, engineN, [](std::size_t r) { return r; },
+            [&](std::size_t r) { return names[r]; });
+        byText(stats_.externalReferrers, sites, siteOrder, siteN);
         phrasePage.reserve(withPhrase);
         enginePhrase.reserve(withPhrase);
         enginePage.reserve(search);
@@ -518,20 +597,21 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane) const {
     }
     for (const OutsideVisit& v : outside_) {
         const auto page = static_cast<std::size_t>(v.page);
+        const std::int32_t pageRank = pageOrder.Rank(v.page);
         pages[page]->AddVisit(v.session, v.time);
         if (v.engine >= 0) {
-            const auto e = static_cast<std::size_t>(v.engine);
+            const std::int32_t name = nameOf[static_cast<std::size_t>(v.engine)];
             ++pages[page]->entryCounter;
-            engines[e]->AddVisit(v.session, v.time);
-            enginePage.push_back({v.engine, v.page, v.session});
+            engines[static_cast<std::size_t>(name)]->AddVisit(v.session, v.time);
+            enginePage.push_back({name, pageRank, v.session});
             if (v.key >= 0) {
                 phrases[static_cast<std::size_t>(v.key)]->AddVisit(v.session, v.time);
-                phrasePage.push_back({v.key, v.page, v.session});
-                enginePhrase.push_back({v.engine, v.key, v.session});
+                phrasePage.push_back({v.key, pageRank, v.session});
+                enginePhrase.push_back({name, phraseOrder.Rank(v.key), v.session});
             }
         } else if (v.key >= 0) {
             sites[static_cast<std::size_t>(v.key)]->AddVisit(v.session, v.time);
-            sitePage.push_back({v.key, v.page, v.session});
+            sitePage.push_back({v.key, pageRank, v.session});
             siteDetail.push_back({v.key, v.detail, v.session});
         }
     }
@@ -539,32 +619,36 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane) const {
     // The page side of the phrases (a page's phrases: the same counts and sessions, seen from
     // the page), the engines' phrases and the sites' details: each fills maps no other part
     // touches, so that they may be filled on the lane beside.
+    const auto pageOfRank = [&](std::int32_t rank) {
+        return pages[static_cast<std::size_t>(pageOrder.numbers[static_cast<std::size_t>(rank)])];
+    };
     const auto pagePhrases = [&](std::vector<Triple>& triples) {
         for (Triple& t : triples)
-            std::swap(t.key, t.sub);
+            t = {t.sub, phraseOrder.Rank(t.key), t.session};
         GroupTriples(
             triples, pageCount,
-            [&](std::int32_t page, std::size_t n) {
-                pages[static_cast<std::size_t>(page)]->phrases.reserve(n);
-            },
+            [&](std::int32_t page, std::size_t n) { pageOfRank(page)->phrases.reserve(n); },
             [&](std::int32_t page, std::int32_t p, SubStat&& sub) {
-                pages[static_cast<std::size_t>(page)]->phrases.emplace(text(phraseIds_, p), std::move(sub));
+                pageOfRank(page)->phrases.AppendKept(phraseOrder.Text(p), std::move(sub));
             });
     };
     const auto enginePhrases = [&] {
         GroupTriples(
-            enginePhrase, engineCount,
+            enginePhrase, nameCount,
             [&](std::int32_t e, std::size_t n) { engines[static_cast<std::size_t>(e)]->phrases.reserve(n); },
             [&](std::int32_t e, std::int32_t p, SubStat&& sub) {
-                AddSub(engines[static_cast<std::size_t>(e)]->phrases, text(phraseIds_, p), std::move(sub));
+                engines[static_cast<std::size_t>(e)]->phrases.AppendKept(phraseOrder.Text(p), std::move(sub));
             });
     };
     const auto siteDetails = [&] {
+        const TextOrder detailOrder = OrderByText(detailIds_);
+        for (Triple& t : siteDetail)
+            t.sub = detailOrder.Rank(t.sub);
         GroupTriples(
             siteDetail, siteCount,
             [&](std::int32_t s, std::size_t n) { sites[static_cast<std::size_t>(s)]->details.reserve(n); },
             [&](std::int32_t s, std::int32_t d, SubStat&& sub) {
-                sites[static_cast<std::size_t>(s)]->details.emplace(text(detailIds_, d), std::move(sub));
+                sites[static_cast<std::size_t>(s)]->details.AppendKept(detailOrder.Text(d), std::move(sub));
             });
     };
     // The lane's work reads this call's tables: it is waited for on every way out.
@@ -580,33 +664,37 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane) const {
     } join{lane};
     if (lane) {
         lane->Finish(); // its earlier work first: no more threads run than were asked for
-        lane->Start([&, turned = complete ? phrasePage : std::vector<Triple>{}]() mutable {
-            if (complete) pagePhrases(turned);
-            enginePhrases();
-            siteDetails();
-        });
+        lane->Start(
+            [&, turned = complete && needs.pagePhrases ? phrasePage : std::vector<Triple>{}]() mutable {
+                if (complete && needs.pagePhrases) pagePhrases(turned);
+                enginePhrases();
+                siteDetails();
+            });
     }
 
+    if (needs.phrasePages)
+        GroupTriples(
+            phrasePage, phraseCount,
+            [&](std::int32_t p, std::size_t n) { phrases[static_cast<std::size_t>(p)]->pages.reserve(n); },
+            [&](std::int32_t p, std::int32_t page, SubStat&& sub) {
+                phrases[static_cast<std::size_t>(p)]->pages.AppendKept(pageOrder.Text(page), std::move(sub));
+            });
+    if (complete && needs.pagePhrases && !lane) pagePhrases(phrasePage);
     GroupTriples(
-        phrasePage, phraseCount,
-        [&](std::int32_t p, std::size_t n) { phrases[static_cast<std::size_t>(p)]->pages.reserve(n); },
-        [&](std::int32_t p, std::int32_t page, SubStat&& sub) {
-            phrases[static_cast<std::size_t>(p)]->pages.emplace(text(pageIds_, page), std::move(sub));
-        });
-    if (complete && !lane) pagePhrases(phrasePage);
-    GroupTriples(
-        enginePage, engineCount,
+        enginePage, nameCount,
         [&](std::int32_t e, std::size_t n) { engines[static_cast<std::size_t>(e)]->pages.reserve(n); },
         [&](std::int32_t e, std::int32_t page, SubStat&& sub) {
-            if (complete) pages[static_cast<std::size_t>(page)]->engineVisits[engines_[e].name] += sub.count;
-            AddSub(engines[static_cast<std::size_t>(e)]->pages, text(pageIds_, page), std::move(sub));
+            // The names come in key order, so each page's engine visits do too.
+            if (complete && needs.pageEngines)
+                pageOfRank(page)->engineVisits.AppendKept(names[static_cast<std::size_t>(e)], sub.count);
+            engines[static_cast<std::size_t>(e)]->pages.AppendKept(pageOrder.Text(page), std::move(sub));
         });
     if (!lane) enginePhrases();
     GroupTriples(
         sitePage, siteCount,
         [&](std::int32_t s, std::size_t n) { sites[static_cast<std::size_t>(s)]->pages.reserve(n); },
         [&](std::int32_t s, std::int32_t page, SubStat&& sub) {
-            sites[static_cast<std::size_t>(s)]->pages.emplace(text(pageIds_, page), std::move(sub));
+            sites[static_cast<std::size_t>(s)]->pages.AppendKept(pageOrder.Text(page), std::move(sub));
         });
     if (!lane) siteDetails();
 
@@ -625,14 +713,14 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane) const {
     std::vector<Triple> entries;
     entries.reserve(firstEntries_.size());
     for (const FirstEntry& e : firstEntries_)
-        entries.push_back({e.page, e.internal ? 1 : 0, e.session});
+        entries.push_back({pageOrder.Rank(e.page), e.internal ? 1 : 0, e.session});
     stats_.entryInternal.clear();
     stats_.entryNoReferrer.clear();
     GroupTriples(
         entries, pageCount, [](std::int32_t, std::size_t) {},
         [&](std::int32_t page, std::int32_t internal, SubStat&& sub) {
             (internal ? stats_.entryInternal : stats_.entryNoReferrer)
-                .emplace(text(pageIds_, page), std::move(sub));
+                .AppendKept(pageOrder.Text(page), std::move(sub));
         });
 
     stats_.referrerTypes.clear();
@@ -648,23 +736,33 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane) const {
     }
 }
 
-void RefererManager::CompleteStatistics(int threads) {
+void RefererManager::CompleteStatistics(int threads) { CompleteStatistics(threads, MapNeeds{}); }
+
+void RefererManager::CompleteStatistics(int threads, const MapNeeds& needs) {
     // Parts that read the scan's tallies and each fill maps of their own: the scan's maps, the
     // words, the word sets and the pages by word set.
+    const auto buildWords = [this, &needs] {
+        if (needs.words) {
+            BuildWordMap();
+        } else {
+            stats_.words.clear();
+            stats_.wordTexts.reset();
+        }
+    };
     if (threads <= 1) {
-        BuildScanMaps(true);
-        BuildWordMap();
-        BuildWordSetMaps(false);
+        BuildScanMaps(true, nullptr, needs);
+        buildWords();
+        BuildWordSetMaps(false, needs);
         return;
     }
     WorkBeside words, sets;
-    words.Start([this] { BuildWordMap(); });
-    if (threads > 2) sets.Start([this, threads] { BuildWordSetMaps(threads > 3); });
+    words.Start(buildWords);
+    if (threads > 2) sets.Start([this, threads, &needs] { BuildWordSetMaps(threads > 3, needs); });
     std::exception_ptr own;
     try {
         // With four threads or more the words' thread goes on with a part of the scan's maps.
-        BuildScanMaps(true, threads > 3 ? &words : nullptr);
-        if (threads <= 2) BuildWordSetMaps(false);
+        BuildScanMaps(true, threads > 3 ? &words : nullptr, needs);
+        if (threads <= 2) BuildWordSetMaps(false, needs);
     } catch (...) {
         own = std::current_exception();
     }
@@ -685,7 +783,8 @@ void RefererManager::FinishDerived(RefererStat& stat) const {
 void RefererManager::BuildWordMap() {
     // Words by number, each phrase split once; a referral counts each of its phrase's words once.
     const std::size_t phraseCount = phraseIds_.Size();
-    TextDictionary wordIds;
+    auto kept = std::make_shared<TextDictionary>();
+    TextDictionary& wordIds = *kept;
     std::vector<std::uint32_t> wordStart{0};
     std::vector<std::int32_t> wordsOf;
     for (std::size_t p = 0; p < phraseCount; ++p) {
@@ -697,7 +796,14 @@ void RefererManager::BuildWordMap() {
             wordsOf.push_back(wordIds.Number(w));
         wordStart.push_back(static_cast<std::uint32_t>(wordsOf.size()));
     }
-    std::vector<RefererStat> words(wordIds.Size());
+    // The entries are made in key order first and filled where they are.
+    const TextOrder order = OrderByText(wordIds);
+    stats_.words.clear();
+    stats_.words.reserve(order.Size());
+    std::vector<RefererStat*> words(order.Size());
+    for (std::size_t r = 0; r < order.Size(); ++r)
+        words[static_cast<std::size_t>(order.numbers[r])] =
+            &stats_.words.AppendKept(order.Text(static_cast<std::int32_t>(r)));
     {
         std::vector<std::uint32_t> wordN(words.size(), 0);
         for (const OutsideVisit& v : outside_) {
@@ -707,142 +813,161 @@ void RefererManager::BuildWordMap() {
                 ++wordN[static_cast<std::size_t>(wordsOf[i])];
         }
         for (std::size_t i = 0; i < words.size(); ++i)
-            words[i].visits.reserve(wordN[i]);
+            words[i]->visits.reserve(wordN[i]);
     }
     for (const OutsideVisit& v : outside_) {
         if (v.engine < 0 || v.key < 0) continue;
         const auto p = static_cast<std::size_t>(v.key);
         for (std::uint32_t i = wordStart[p]; i < wordStart[p + 1]; ++i)
-            words[static_cast<std::size_t>(wordsOf[i])].AddVisit(v.session, v.time);
+            words[static_cast<std::size_t>(wordsOf[i])]->AddVisit(v.session, v.time);
     }
-    stats_.words.clear();
-    stats_.words.reserve(words.size());
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        FinishDerived(words[i]);
-        stats_.words.emplace(std::string(*wordIds.Text(static_cast<std::int32_t>(i))), std::move(words[i]));
-    }
+    for (RefererStat* word : words)
+        FinishDerived(*word);
+    stats_.wordTexts = std::move(kept);
 }
 
-void RefererManager::BuildWordSetMaps(bool pagesBeside) {
+void RefererManager::BuildWordSetMaps(bool pagesBeside, const MapNeeds& needs) {
+    // Only what the reports read: the word sets (with their pages), the pages by word set.
+    const bool sets = needs.wordSets, setPages = sets && needs.wordSetPages, byPage = needs.pageByWordSet;
+    const bool triples = setPages || byPage;
+    if (!byPage) {
+        stats_.pageByWordSet.clear();
+        stats_.wordSetTexts.clear();
+    }
+    if (!sets) stats_.wordSets.clear();
+    if (!sets && !byPage) {
+        stats_.wordSetKeys.reset();
+        return;
+    }
     // Word sets by number, each phrase split once; a referral counts each of its phrase's word
     // sets once.
     const std::size_t phraseCount = phraseIds_.Size(), pageCount = pageIds_.Size();
-    TextDictionary setIds;
+    auto kept = std::make_shared<TextDictionary>();
+    TextDictionary& setIds = *kept;
     std::vector<std::uint32_t> setStart{0};
     std::vector<std::int32_t> setsOf;
-    std::vector<std::string> sets;
+    std::vector<std::string> texts;
     for (std::size_t p = 0; p < phraseCount; ++p) {
         const std::string_view phrase = *phraseIds_.Text(static_cast<std::int32_t>(p));
-        sets.clear();
-        BuildWordSets(phrase, sets);
-        Distinct(sets);
-        for (const std::string& s : sets)
-            setsOf.push_back(setIds.Number(s));
+        texts.clear();
+        BuildWordSets(phrase, texts);
+        Distinct(texts);
+        for (const std::string& t : texts)
+            setsOf.push_back(setIds.Number(t));
         setStart.push_back(static_cast<std::uint32_t>(setsOf.size()));
     }
+    const TextOrder pageOrder = OrderByText(pageIds_), setOrder = OrderByText(setIds);
 
-    std::vector<RefererStat> wordSets(setIds.Size()), pageSets(pageCount);
-    std::vector<bool> pageHasSets(pageCount, false);
-    std::vector<Triple> setPage;
+    // The word sets' entries are made in key order first and filled where they are; the pages
+    // by set by page rank.
+    std::vector<RefererStat*> wordSets(sets ? setOrder.Size() : 0);
+    if (sets) {
+        stats_.wordSets.clear();
+        stats_.wordSets.reserve(setOrder.Size());
+        for (std::size_t r = 0; r < setOrder.Size(); ++r)
+            wordSets[static_cast<std::size_t>(setOrder.numbers[r])] =
+                &stats_.wordSets.AppendKept(setOrder.Text(static_cast<std::int32_t>(r)));
+    }
+    std::vector<RefererStat> pageSets(byPage ? pageCount : 0);
+    std::vector<bool> pageHasSets(pageSets.size(), false);
+    std::vector<Triple> setPage; // (set number, page rank, session)
     {
-        std::vector<std::uint32_t> setN(wordSets.size(), 0), pageN(pageCount, 0);
+        std::vector<std::uint32_t> setN(wordSets.size(), 0), pageN(pageSets.size(), 0);
         std::size_t pairs = 0;
         for (const OutsideVisit& v : outside_) {
             if (v.engine < 0 || v.key < 0) continue;
             const auto p = static_cast<std::size_t>(v.key);
-            for (std::uint32_t i = setStart[p]; i < setStart[p + 1]; ++i)
-                ++setN[static_cast<std::size_t>(setsOf[i])];
+            if (setStart[p] == setStart[p + 1]) continue;
+            if (sets)
+                for (std::uint32_t i = setStart[p]; i < setStart[p + 1]; ++i)
+                    ++setN[static_cast<std::size_t>(setsOf[i])];
             pairs += setStart[p + 1] - setStart[p];
-            if (setStart[p] != setStart[p + 1]) ++pageN[static_cast<std::size_t>(v.page)];
+            if (byPage) ++pageN[static_cast<std::size_t>(pageOrder.Rank(v.page))];
         }
         for (std::size_t i = 0; i < wordSets.size(); ++i)
-            wordSets[i].visits.reserve(setN[i]);
-        for (std::size_t i = 0; i < pageCount; ++i)
+            wordSets[i]->visits.reserve(setN[i]);
+        for (std::size_t i = 0; i < pageSets.size(); ++i)
             pageSets[i].sessions.Reserve(pageN[i]);
-        setPage.reserve(pairs);
+        if (triples) setPage.reserve(pairs);
     }
     for (const OutsideVisit& v : outside_) {
         if (v.engine < 0 || v.key < 0) continue;
         const auto p = static_cast<std::size_t>(v.key);
         if (setStart[p] == setStart[p + 1]) continue;
+        const std::int32_t pageRank = pageOrder.Rank(v.page);
         for (std::uint32_t i = setStart[p]; i < setStart[p + 1]; ++i) {
-            wordSets[static_cast<std::size_t>(setsOf[i])].AddVisit(v.session, v.time);
-            setPage.push_back({setsOf[i], v.page, v.session});
+            if (sets) wordSets[static_cast<std::size_t>(setsOf[i])]->AddVisit(v.session, v.time);
+            if (triples) setPage.push_back({setsOf[i], pageRank, v.session});
         }
-        RefererStat& bySet = pageSets[static_cast<std::size_t>(v.page)];
+        if (!byPage) continue;
+        RefererStat& bySet = pageSets[static_cast<std::size_t>(pageRank)];
         ++bySet.visitCount;
         bySet.sessions.AppendUnordered(v.session);
-        pageHasSets[static_cast<std::size_t>(v.page)] = true;
+        pageHasSets[static_cast<std::size_t>(pageRank)] = true;
     }
     // Page by word set holds the same counts and sessions, seen from the page.
-    auto pageSide = [&](std::vector<Triple>& triples) {
-        for (Triple& t : triples)
-            std::swap(t.key, t.sub);
+    auto pageSide = [&](std::vector<Triple>& turned) {
+        for (Triple& t : turned)
+            t = {t.sub, setOrder.Rank(t.key), t.session};
         GroupTriples(
-            triples, pageCount,
+            turned, pageCount,
             [&](std::int32_t page, std::size_t n) {
                 pageSets[static_cast<std::size_t>(page)].phrases.reserve(n);
             },
             [&](std::int32_t page, std::int32_t s, SubStat&& sub) {
-                pageSets[static_cast<std::size_t>(page)].phrases.emplace(std::string(*setIds.Text(s)),
-                                                                         std::move(sub));
+                pageSets[static_cast<std::size_t>(page)].phrases.AppendKept(setOrder.Text(s), std::move(sub));
             });
         stats_.pageByWordSet.clear();
-        for (std::size_t i = 0; i < pageCount; ++i) {
-            if (!pageHasSets[i]) continue;
-            RefererStat& bySet = pageSets[i];
+        stats_.pageByWordSet.reserve(
+            static_cast<std::size_t>(std::count(pageHasSets.begin(), pageHasSets.end(), true)));
+        for (std::size_t r = 0; r < pageCount; ++r) {
+            if (!pageHasSets[r]) continue;
+            RefererStat& bySet = pageSets[r];
             bySet.sessions.Normalize();
             bySet.cookieSessions = CookieSessions(bySet.sessions);
-            stats_.pageByWordSet.emplace(std::string(*pageIds_.Text(static_cast<std::int32_t>(i))),
-                                         std::move(bySet));
+            stats_.pageByWordSet.AppendKept(pageOrder.Text(static_cast<std::int32_t>(r)), std::move(bySet));
         }
-    };
-    const auto setText = [&](std::size_t i) { return *setIds.Text(static_cast<std::int32_t>(i)); };
-    const auto keepTexts = [&] {
-        stats_.wordSetTexts.reserve(stats_.wordSetTexts.size() + wordSets.size());
-        for (std::size_t i = 0; i < wordSets.size(); ++i)
-            stats_.wordSetTexts.try_emplace(std::string(setText(i)), setText(i));
+        // The word sets are those of every phrase so far: a later completion knows them all.
+        stats_.wordSetTexts.clear();
+        stats_.wordSetTexts.reserve(setOrder.Size());
+        for (std::size_t r = 0; r < setOrder.Size(); ++r) {
+            const std::string_view text = setOrder.Text(static_cast<std::int32_t>(r));
+            stats_.wordSetTexts.AppendKept(text, std::string(text));
+        }
     };
     // The word sets' own sessions and time order: beside the pages, the upper half is completed
     // there (it touches only what the pages by set leave alone).
-    const std::size_t half = pagesBeside ? wordSets.size() / 2 : wordSets.size();
+    const bool beside = pagesBeside && byPage;
+    const std::size_t half = beside ? wordSets.size() / 2 : wordSets.size();
     const auto finishSets = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i)
-            FinishDerived(wordSets[i]);
+            FinishDerived(*wordSets[i]);
     };
     // Beside the word sets it needs a copy of the triples; in turn it turns them round in place.
     WorkBeside pages;
-    if (pagesBeside)
-        pages.Start([&, triples = setPage]() mutable {
-            pageSide(triples);
-            keepTexts();
+    if (beside)
+        pages.Start([&, copy = setPage]() mutable {
+            pageSide(copy);
             finishSets(half, wordSets.size());
         });
-    GroupTriples(
-        setPage, setIds.Size(),
-        [&](std::int32_t s, std::size_t n) { wordSets[static_cast<std::size_t>(s)].pages.reserve(n); },
-        [&](std::int32_t s, std::int32_t page, SubStat&& sub) {
-            wordSets[static_cast<std::size_t>(s)].pages.emplace(std::string(*pageIds_.Text(page)),
-                                                                std::move(sub));
-        });
+    if (setPages)
+        GroupTriples(
+            setPage, setIds.Size(),
+            [&](std::int32_t s, std::size_t n) { wordSets[static_cast<std::size_t>(s)]->pages.reserve(n); },
+            [&](std::int32_t s, std::int32_t page, SubStat&& sub) {
+                wordSets[static_cast<std::size_t>(s)]->pages.AppendKept(pageOrder.Text(page), std::move(sub));
+            });
     finishSets(0, half);
-    if (pagesBeside) {
+    if (beside)
         pages.Finish();
-    } else {
+    else if (byPage)
         pageSide(setPage);
-        keepTexts();
-    }
-
-    stats_.wordSets.clear();
-    stats_.wordSets.reserve(wordSets.size());
-    for (std::size_t i = 0; i < wordSets.size(); ++i)
-        stats_.wordSets.emplace(std::string(setText(i)), std::move(wordSets[i]));
+    stats_.wordSetKeys = std::move(kept);
 }
 
 void RefererManager::PruneWordSets() {
     if (wordSetMinimum_ <= 1) return;
-    std::erase_if(stats_.wordSets,
-                  [&](const auto& entry) { return entry.second.visitCount < wordSetMinimum_; });
+    erase_if(stats_.wordSets, [&](const auto& entry) { return entry.second.visitCount < wordSetMinimum_; });
 }
 
 bool RefererManager::FinishScan() {
@@ -850,8 +975,10 @@ bool RefererManager::FinishScan() {
     // them: a vector keeps its storage through its initializer-list assignment.)
     std::vector<OutsideReferrer>().swap(outsideReferrers_);
     std::vector<std::int32_t>().swap(pageNumbers_);
+    std::vector<std::string>().swap(plusPhrases_);
     FlushEngineStatistics();
-    CompleteStatistics(engine_ ? engine_->ComputeThreads() : 1);
+    CompleteStatistics(engine_ ? engine_->ComputeThreads() : 1, engine_ ? needs_ : MapNeeds{});
+    partial_ = engine_ && !needs_.All();
     PruneWordSets();
     if (!engine_) return true;
     engine_->SetScanContext(&stats_.wordSetTexts);

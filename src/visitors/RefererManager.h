@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "config/GlobalReportsDefinition.h"
@@ -22,14 +23,17 @@ namespace quarn {
 class DataLog;
 class WorkBeside;
 
-// One search-engine referral that yielded a phrase, as the session keeps it.
+// One search-engine referral that yielded a phrase, as the session is handed it. The texts are
+// valid during the call only: a session keeps its own copies of what it keeps.
 struct EngineReferral {
-    std::string phrase;   // the words joined by '+'
-    std::string referrer; // the referrer text
-    std::string engineName;
+    std::string_view phrase;   // the words joined by '+'
+    std::string_view referrer; // the referrer text
+    std::string_view engineName;
     std::int32_t paid = 0;        // 1 when the referring page hit is a paid click
     std::int32_t pageIndex = 0;   // 0-based index of the referring page hit in the session
     std::int32_t engineIndex = 0; // the engine's place in the engine list
+    // The phrase's number in this analysis: one number, one phrase, for the analysis's life.
+    std::int32_t phraseKey = -1;
 };
 
 // What the analysis reads of the referring counted page hit.
@@ -47,7 +51,7 @@ class ReferrerSession {
     virtual bool AcceptsCookies() const = 0;
     // Appends to the session's search referrals; the session stores with it its own copy of
     // the page hit numbered referral.pageIndex.
-    virtual void AddSearchReferral(EngineReferral referral) = 0;
+    virtual void AddSearchReferral(const EngineReferral& referral) = 0;
 };
 
 // What the referrer analysis needs of the document.
@@ -127,8 +131,9 @@ class RefererManager {
     // The phrase of a search referral, else the short referrer of an external referrer; empty
     // for internal referrers and none. Valid until the next analysis.
     std::string_view CurrentKeyText() const { return keyText_; }
-    // The referrer's host when it was attributed to a search engine, else empty.
-    const std::string& EngineHostText() const { return hostText_; }
+    // The referrer's host when it was attributed to a search engine, else empty (valid for the
+    // manager's life).
+    std::string_view EngineHostText() const { return hostText_; }
     bool AttributedToEngine() const { return lastEngine_ >= 0; }
     int LastEngine() const { return lastEngine_; }
 
@@ -153,6 +158,24 @@ class RefererManager {
     ReferrerReportEngine* ReportEngine() const { return engine_.get(); }
 
   private:
+    // The parts of the maps the run's referrer reports read; FinishScan builds only those and
+    // Statistics() completes the rest when asked.
+    struct MapNeeds {
+        bool phrasePages = true;   // a phrase's pages
+        bool pagePhrases = true;   // a page's phrases
+        bool pageEngines = true;   // a page's engine visits
+        bool words = true;         // the words
+        bool wordSets = true;      // the word sets
+        bool wordSetPages = true;  // a word set's pages
+        bool pageByWordSet = true; // the pages by word set, and the word sets' display texts
+        bool All() const {
+            return phrasePages && pagePhrases && pageEngines && words && wordSets && wordSetPages &&
+                   pageByWordSet;
+        }
+    };
+    static MapNeeds NeedsOf(const std::vector<ReportTask>& tasks, const RefererStatistics& stats);
+    void CompleteStatistics(int threads, const MapNeeds& needs);
+
     struct EngineTally {
         std::int32_t counter = 0;
         SessionSet sessions;
@@ -184,7 +207,6 @@ class RefererManager {
         std::size_t size = 0;
         std::int32_t engine = -1; // the search engine's place, -1 an external site
         std::int32_t host = -1;   // engine: the host's number
-        std::uint32_t hostBegin = 0, hostEnd = 0;
         bool phrase = false;      // engine: the referral yielded a phrase
         std::int32_t key = -1;    // the phrase's number, or the site's short referrer number
         std::int32_t detail = -1; // site: the full referrer's number
@@ -204,12 +226,12 @@ class RefererManager {
     // Rebuilds the maps the scan fills from the tallies; complete adds the session sets, cookie
     // counts and the page side of the engine and phrase maps. Given a lane, some of the maps are
     // filled on it, once the lane's earlier work is done; both are done on return.
-    void BuildScanMaps(bool complete, WorkBeside* lane = nullptr) const;
+    void BuildScanMaps(bool complete, WorkBeside* lane, const MapNeeds& needs) const;
     // The words from the phrases.
     void BuildWordMap();
     // The word sets with the pages by word set, from the phrases; pagesBeside: the pages by word
     // set on a thread of their own.
-    void BuildWordSetMaps(bool pagesBeside);
+    void BuildWordSetMaps(bool pagesBeside, const MapNeeds& needs);
     // A derived entry's session set, cookie count and visits in time order, from its visits.
     void FinishDerived(RefererStat& stat) const;
     void NoteCookies(std::int32_t session, bool acceptsCookies);
@@ -239,12 +261,14 @@ class RefererManager {
     mutable RefererStatistics stats_;
     mutable bool dirty_ = false;    // tallies newer than the maps
     mutable bool released_ = false; // the maps were freed after the reports: complete them again
+    MapNeeds needs_;                // what the run's reports read (all when there is no engine)
+    mutable bool partial_ = false;  // the maps hold only what the reports read: complete them
 
     TextDictionary pageIds_, phraseIds_, siteIds_, detailIds_, hostIds_;
     std::vector<OutsideVisit> outside_;
     std::vector<FirstEntry> firstEntries_;
-    std::vector<std::int8_t> sessionTypes_; // by session number, -1 none yet
-    ReferrerTypeMap otherTypes_;            // sessions beyond the table
+    std::vector<std::int8_t> sessionTypes_;                     // by session number, -1 none yet
+    std::unordered_map<std::int32_t, std::int32_t> otherTypes_; // sessions beyond the table
 
     std::vector<OutsideReferrer> outsideReferrers_; // by the caller's referrer number
     OutsideReferrer unnumbered_;                    // a referrer without a number
@@ -258,9 +282,12 @@ class RefererManager {
     std::int32_t pageId_ = -1; // the current page's number, -1 until asked
     std::int32_t visitorNumber_ = -1;
     std::string_view keyText_;
-    std::string hostText_;
+    std::string_view hostText_; // in the host dictionary
     int lastEngine_ = -1;
     std::string phrase_;
+    // By phrase number: the phrase as the sessions are handed it (words joined by '+').
+    std::vector<std::string> plusPhrases_;
+    std::string plusScratch_; // a phrase beyond the table
     std::string shortReferrer_;
     std::vector<std::string> words_;
     std::vector<bool> sessionCookies_; // by session number: carries an identity cookie

@@ -5,13 +5,19 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 namespace quarn {
+
+class TextDictionary;
 
 // Session numbers (indexes in the scan's entry table) in ascending order, each once. The scan
 // hands sessions over in ascending order, so adding is an append in the usual case.
@@ -53,35 +59,102 @@ class SessionSet {
     std::vector<std::int32_t> numbers_;
 };
 
-// Hash and equality that let the maps be searched with a string_view without making a string.
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept {
-        return std::hash<std::string_view>{}(text);
+// Values keyed by text, in one flat vector kept in the byte order of the keys: the order in
+// which the report builders read them, so that none of them sorts. A key is either a view of
+// a text that outlives the map (the scan's dictionaries: AppendKept) or a copy the map keeps.
+template <class Value> class TextMap {
+  public:
+    using key_type = std::string_view;
+    using mapped_type = Value;
+    using value_type = std::pair<std::string_view, Value>;
+    using iterator = typename std::vector<value_type>::iterator;
+    using const_iterator = typename std::vector<value_type>::const_iterator;
+
+    TextMap() = default;
+    TextMap(TextMap&&) noexcept = default;
+    TextMap& operator=(TextMap&&) noexcept = default;
+    // A copy of a map that kept texts keeps copies of all of its keys.
+    TextMap(const TextMap& other) : entries_(other.entries_) {
+        if (other.owned_)
+            for (value_type& e : entries_)
+                e.first = Keep(e.first);
     }
+    TextMap& operator=(const TextMap& other) {
+        if (this != &other) *this = TextMap(other);
+        return *this;
+    }
+
+    iterator begin() { return entries_.begin(); }
+    iterator end() { return entries_.end(); }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    void reserve(std::size_t n) { entries_.reserve(n); }
+    void clear() {
+        entries_.clear();
+        owned_.reset();
+    }
+
+    const_iterator find(std::string_view key) const {
+        const auto it = LowerBound(key);
+        return it != entries_.end() && it->first == key ? it : entries_.end();
+    }
+    iterator find(std::string_view key) {
+        const auto it = LowerBound(key);
+        return it != entries_.end() && it->first == key ? it : entries_.end();
+    }
+    std::size_t count(std::string_view key) const { return find(key) != end() ? 1 : 0; }
+    const Value& at(std::string_view key) const {
+        const auto it = find(key);
+        if (it == end()) throw std::out_of_range("no such text");
+        return it->second;
+    }
+    Value& at(std::string_view key) { return const_cast<Value&>(std::as_const(*this).at(key)); }
+    Value& operator[](std::string_view key) { return try_emplace(key).first->second; }
+    // Enters a copy of key with a value made of args, unless key is there already.
+    template <class... Args> std::pair<iterator, bool> try_emplace(std::string_view key, Args&&... args) {
+        const auto at = LowerBound(key);
+        if (at != entries_.end() && at->first == key) return {at, false};
+        const auto index = at - entries_.begin();
+        const std::string_view kept = Keep(key);
+        return {entries_.emplace(entries_.begin() + index, std::piecewise_construct,
+                                 std::forward_as_tuple(kept),
+                                 std::forward_as_tuple(std::forward<Args>(args)...)),
+                true};
+    }
+    template <class V> std::pair<iterator, bool> emplace(std::string_view key, V&& value) {
+        return try_emplace(key, std::forward<V>(value));
+    }
+    // Appends an entry under a text that outlives the map and sorts after every key in it.
+    Value& AppendKept(std::string_view key, Value value = {}) {
+        return entries_.emplace_back(key, std::move(value)).second;
+    }
+    template <class Pred> friend std::size_t erase_if(TextMap& map, Pred pred) {
+        return std::erase_if(map.entries_, pred);
+    }
+    bool operator==(const TextMap& other) const { return entries_ == other.entries_; }
+
+  private:
+    const_iterator LowerBound(std::string_view key) const {
+        return std::lower_bound(entries_.begin(), entries_.end(), key,
+                                [](const value_type& e, std::string_view k) { return e.first < k; });
+    }
+    iterator LowerBound(std::string_view key) {
+        return std::lower_bound(entries_.begin(), entries_.end(), key,
+                                [](const value_type& e, std::string_view k) { return e.first < k; });
+    }
+    std::string_view Keep(std::string_view text) {
+        if (!owned_) owned_ = std::make_unique<std::deque<std::string>>();
+        return owned_->emplace_back(text);
+    }
+
+    std::vector<value_type> entries_;
+    std::unique_ptr<std::deque<std::string>> owned_; // the copied texts; a deque never moves them
 };
-struct TextEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
-};
-template <class Value> using TextMap = std::unordered_map<std::string, Value, TextHash, TextEqual>;
-
-} // namespace quarn
-
-#if defined(__GLIBCXX__)
-// The standard library keeps each node's hash only for hashes it deems slow; without it every
-// look-up and every rehash hashes the stored texts again, which made the maps the scan's cost.
-template <> struct std::__is_fast_hash<quarn::TextHash> : std::false_type {};
-#endif
-
-namespace quarn {
 
 // Finds key in map, entering a default value under it when missing.
-template <class Value> Value& Entry(TextMap<Value>& map, std::string_view key) {
-    auto it = map.find(key);
-    if (it == map.end()) it = map.emplace(std::string(key), Value{}).first;
-    return it->second;
-}
+template <class Value> Value& Entry(TextMap<Value>& map, std::string_view key) { return map[key]; }
 
 // One sub-key of a statistics entry (a page, a phrase or word set, a detailed referrer).
 struct SubStat {
@@ -134,7 +207,45 @@ inline constexpr std::int32_t kReferrerInternal = 2;
 inline constexpr std::int32_t kReferrerNone = 3;
 inline constexpr std::array<const char*, 4> kReferrerTypeTexts = {"Search Engines", "External websites",
                                                                   "Internal Referers", "No Referer"};
-using ReferrerTypeMap = std::unordered_map<std::int32_t, std::int32_t>; // session -> type
+// Each session's referrer type, in ascending session number: a flat vector.
+class ReferrerTypeMap {
+  public:
+    using value_type = std::pair<std::int32_t, std::int32_t>; // session, type
+    ReferrerTypeMap() = default;
+    ReferrerTypeMap(std::initializer_list<value_type> pairs) {
+        for (const value_type& p : pairs)
+            emplace(p.first, p.second);
+    }
+    // Enters the session's type unless the session has one; an ascending session is appended.
+    bool emplace(std::int32_t session, std::int32_t type) {
+        if (pairs_.empty() || session > pairs_.back().first) {
+            pairs_.emplace_back(session, type);
+            return true;
+        }
+        const auto at = LowerBound(session);
+        if (at != pairs_.end() && at->first == session) return false;
+        pairs_.emplace(at, session, type);
+        return true;
+    }
+    const std::int32_t& at(std::int32_t session) const {
+        const auto it = LowerBound(session);
+        if (it == pairs_.end() || it->first != session) throw std::out_of_range("no such session");
+        return it->second;
+    }
+    std::size_t size() const { return pairs_.size(); }
+    bool empty() const { return pairs_.empty(); }
+    void clear() { pairs_.clear(); }
+    void reserve(std::size_t n) { pairs_.reserve(n); }
+    auto begin() const { return pairs_.begin(); }
+    auto end() const { return pairs_.end(); }
+
+  private:
+    std::vector<value_type>::const_iterator LowerBound(std::int32_t session) const {
+        return std::lower_bound(pairs_.begin(), pairs_.end(), session,
+                                [](const value_type& p, std::int32_t s) { return p.first < s; });
+    }
+    std::vector<value_type> pairs_;
+};
 using ReferrerTypeCounters = std::array<std::int32_t, 4>;
 
 struct RefererStatistics {
@@ -153,6 +264,8 @@ struct RefererStatistics {
     ReferrerTypeMap referrerTypes;
     ReferrerTypeCounters typeCounters{};
     TextMap<std::string> wordSetTexts; // word-set key -> display text
+    // The texts of the words and word sets the maps' keys point at.
+    std::shared_ptr<const TextDictionary> wordTexts, wordSetKeys;
 };
 
 // The keys of a map in byte order, the order in which the report builders walk it.
@@ -167,9 +280,7 @@ template <class Map> std::vector<std::string_view> SortedKeys(const Map& map) {
 
 // The (session, type) pairs in ascending session order.
 inline std::vector<std::pair<std::int32_t, std::int32_t>> SortedSessionTypes(const ReferrerTypeMap& types) {
-    std::vector<std::pair<std::int32_t, std::int32_t>> pairs(types.begin(), types.end());
-    std::sort(pairs.begin(), pairs.end());
-    return pairs;
+    return {types.begin(), types.end()};
 }
 
 } // namespace quarn

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -37,8 +38,16 @@ class FakeSession final : public ReferrerSession {
   public:
     explicit FakeSession(bool cookie = false) : cookie_(cookie) {}
     bool AcceptsCookies() const override { return cookie_; }
-    void AddSearchReferral(EngineReferral r) override { referrals.push_back(std::move(r)); }
-    std::vector<EngineReferral> referrals;
+    // The texts are the call's: the session keeps copies.
+    struct Kept {
+        std::string phrase, referrer, engineName;
+        std::int32_t paid, pageIndex, engineIndex;
+    };
+    void AddSearchReferral(const EngineReferral& r) override {
+        referrals.push_back({std::string(r.phrase), std::string(r.referrer), std::string(r.engineName),
+                             r.paid, r.pageIndex, r.engineIndex});
+    }
+    std::vector<Kept> referrals;
 
   private:
     bool cookie_;
@@ -69,6 +78,7 @@ class FakeEngine final : public ReferrerReportEngine {
     void SetAuthUsersManager(AuthUsersManager*) override { log.push_back("users"); }
     void GenerateReports(JobHost*) override {
         log.push_back("generate");
+        if (onGenerate) onGenerate(*this);
         if (throwText) throw throwText;
         if (throwError) throw std::runtime_error("aaaa");
     }
@@ -81,6 +91,7 @@ class FakeEngine final : public ReferrerReportEngine {
     const TextMap<std::string>* context = nullptr;
     const char* throwText = nullptr;
     bool throwError = false;
+    std::function<void(const FakeEngine&)> onGenerate;
 };
 
 class FakeDocument final : public RefererDocument {
@@ -147,7 +158,7 @@ std::vector<std::string> Sorted(std::vector<std::string> v) {
 template <class Map> std::vector<std::string> Keys(const Map& m) {
     std::vector<std::string> keys;
     for (const auto& e : m)
-        keys.push_back(e.first);
+        keys.emplace_back(e.first);
     return Sorted(keys);
 }
 
@@ -444,7 +455,7 @@ TEST_F(RefererManagerTest, EachReferrerGivesItsEngineWordsAndKeyText) {
 
         if (*c.phrase) {
             ASSERT_EQ(session.referrals.size(), 1u);
-            const EngineReferral& r = session.referrals[0];
+            const FakeSession::Kept& r = session.referrals[0];
             std::string plus = c.phrase;
             std::replace(plus.begin(), plus.end(), ' ', '+');
             EXPECT_EQ(r.phrase, plus);
@@ -790,6 +801,128 @@ TEST_F(RefererManagerTest, MalformedReferrersNeverBreakTheAnalysis) {
     }
     EXPECT_EQ(Stats().phrases.count("x"), 1u);
     EXPECT_EQ(Stats().phrases.count("%00a"), 1u); // an escaped NUL stays as its three characters
+}
+
+// A map's entries as text, with the parts of each entry in parts: 1 pages, 2 phrases, 4 details,
+// 8 engine visits.
+std::string MapText(const RefererStatMap& map, int parts) {
+    std::string t;
+    for (const auto& [key, st] : map) {
+        t += std::string(key) + "=" + std::to_string(st.visitCount) + "/" +
+             std::to_string(st.cookieSessions) + "/" + std::to_string(st.entryCounter) + ":";
+        for (std::int32_t n : st.sessions)
+            t += std::to_string(n) + ",";
+        for (const RefererVisit& v : st.visits)
+            t += std::to_string(v.time) + "@" + std::to_string(v.session) + ",";
+        const SubStatMap* subMaps[] = {&st.pages, &st.phrases, &st.details};
+        for (int i = 0; i < 3; ++i) {
+            if (!(parts & (1 << i))) continue;
+            for (const auto& [sub, stat] : *subMaps[i]) {
+                t += "|" + std::string(sub) + "=" + std::to_string(stat.count) + "x";
+                for (std::int32_t n : stat.sessions)
+                    t += std::to_string(n) + ",";
+            }
+        }
+        if (parts & 8)
+            for (const auto& [engine, visits] : st.engineVisits)
+                t += "|" + std::string(engine) + "#" + std::to_string(visits);
+        t += "\n";
+    }
+    return t;
+}
+
+// The scan's end builds only what the run's reports read; what they read is what a full build
+// gives, and Statistics() completes the rest afterwards.
+TEST_F(RefererManagerTest, TheReportsReadWhatAFullBuildGivesAndTheRestIsCompletedWhenAsked) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, std::vector<std::int32_t>>> tasks; // kind, codes
+        std::size_t mapsRead;
+    };
+    const Case cases[] = {
+        {"words", {{2, {67, 0, -1}}}, 1},
+        {"word sets", {{2, {3, 0, -1}}}, 1},
+        {"phrases", {{2, {66, 0, -1}}}, 1},
+        {"pages and phrases", {{5, {2, 66, -1}}}, 1},
+        {"pages by word set", {{5, {10, 3, 0, -1}}}, 1},
+        {"word sets and pages", {{5, {3, 2, 0, -1}}}, 1},
+        {"pages by engine", {{6, {2, 91, 92, -1}}}, 2},
+        {"none", {{3, {6, 81, -1}}}, 0},
+        {"all",
+         {{2, {67, 0, -1}},
+          {2, {3, 0, -1}},
+          {5, {2, 66, -1}},
+          {5, {10, 3, 0, -1}},
+          {5, {3, 2, 0, -1}},
+          {6, {2, 91, 92, -1}},
+          {1, {2, 0, -1}},
+          {4, {8, 69, -1}}},
+         10},
+    };
+    const auto analyse = [](RefererManager& m) {
+        FakeSession s(true);
+        const char* referrers[] = {"http://www.google.com/search?q=red+lamp+shade",
+                                   "http://www.bing.com/search?q=lamp",
+                                   "http://links.example.org/x",
+                                   "http://www.google.com/search?q=blue+lamp",
+                                   "http://www.google.com/search?q=red",
+                                   "-"};
+        for (std::int32_t i = 0; i < 40; ++i) {
+            m.SetCurrentPageText(i % 3 ? "/a" : (i % 2 ? "/c" : "/b"));
+            m.AnalyseReferrer(-1, referrers[i % 6], s, i / 2, i % 2 == 0,
+                              ReferrerPageHit{1, 1000 + i % 7, false}, 0, 1, i % 6 != 5, false);
+        }
+    };
+    using RS = RefererStatistics;
+    const RefererStatMap RS::*kMaps[] = {&RS::phrases,          &RS::pages,         &RS::words,
+                                         &RS::wordSets,         &RS::pageByWordSet, &RS::engineByPage,
+                                         &RS::externalReferrers};
+    FakeDocument plain;
+    plain.giveEngine = false;
+    RefererManager full{"/p", definitions_, "/data", plain};
+    full.SetSearchEngines(engines_);
+    analyse(full);
+    ASSERT_TRUE(full.FinishScan());
+    const RefererStatistics& expected = full.Statistics();
+    ASSERT_FALSE(expected.pageByWordSet.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeDocument document;
+        RefererManager m{"/p", definitions_, "/data", document};
+        m.SetSearchEngines(engines_);
+        std::vector<ReportTask> tasks;
+        for (const auto& [kind, codes] : c.tasks) {
+            ReportTask t;
+            t.kind = kind;
+            t.fieldCodes = codes;
+            tasks.push_back(t);
+        }
+        ASSERT_TRUE(m.SetupReferrerReports(tasks, "t"));
+        analyse(m);
+        const RefererStatistics& now = m.Statistics(); // where the maps live
+        std::size_t read = 0;
+        document.engine->onGenerate = [&](const FakeEngine& engine) {
+            for (const ReportTask& t : engine.tasks)
+                for (const RefererStatMap* source : {t.source1, t.source2}) {
+                    if (!source) continue;
+                    // What each kind of report reads of its entries beside the entries themselves.
+                    const int parts = t.kind == 5 ? 7 : t.kind == 6 ? 8 : t.kind == 4 ? 1 : 0;
+                    for (const auto member : kMaps)
+                        if (source == &(now.*member)) {
+                            EXPECT_EQ(MapText(*source, parts), MapText(expected.*member, parts));
+                            ++read;
+                        }
+                }
+            EXPECT_EQ(now.entryNoReferrer.size(), expected.entryNoReferrer.size());
+            if (c.tasks[0].second[0] == 10) EXPECT_EQ(now.wordSetTexts, expected.wordSetTexts);
+        };
+        ASSERT_TRUE(m.FinishScan());
+        EXPECT_EQ(read, c.mapsRead);
+        const RefererStatistics& after = m.Statistics();
+        for (const auto member : kMaps)
+            EXPECT_EQ(MapText(after.*member, 15), MapText(expected.*member, 15));
+        EXPECT_EQ(after.wordSetTexts, expected.wordSetTexts);
+    }
 }
 
 } // namespace

@@ -2,11 +2,15 @@
 // they are read: the maps follow every referral, whenever and however often they are built.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "NoEngineRefererDocument.h"
 #include "config/ConfSchema.h"
 #include "config/SearchEngines.h"
 #include "visitors/RefererManager.h"
@@ -17,17 +21,7 @@ namespace {
 class TallySession final : public ReferrerSession {
   public:
     bool AcceptsCookies() const override { return true; }
-    void AddSearchReferral(EngineReferral) override {}
-};
-
-class TallyDocument final : public RefererDocument {
-  public:
-    std::int32_t WordSetMinimum() const override { return 0; }
-    std::filesystem::path RunStorePath() const override { return {}; }
-    std::unique_ptr<ReferrerReportEngine> MakeReferrerReportEngine(std::string_view,
-                                                                   const std::filesystem::path&) override {
-        return nullptr;
-    }
+    void AddSearchReferral(const EngineReferral&) override {}
 };
 
 class RefererTallyTest : public ::testing::Test {
@@ -51,7 +45,7 @@ class RefererTallyTest : public ::testing::Test {
 
     std::vector<SearchEngineDef> engines_;
     ReportDefinitionMap definitions_;
-    TallyDocument document_;
+    test::NoEngineRefererDocument document_;
     RefererManager manager_{"/p", definitions_, "/data", document_};
     TallySession session_;
 };
@@ -111,7 +105,7 @@ TEST_F(RefererTallyTest, MapsFollowReferralsAnalysedAfterTheyWereBuilt) {
 std::map<std::string, std::string> EntriesAsText(const RefererStatMap& map) {
     std::map<std::string, std::string> out;
     for (const auto& [key, st] : map) {
-        std::string& t = out[key];
+        std::string& t = out[std::string(key)];
         t = std::to_string(st.visitCount) + "/" + std::to_string(st.cookieSessions) + ":";
         for (std::int32_t n : st.sessions)
             t += std::to_string(n) + ",";
@@ -128,7 +122,7 @@ std::map<std::string, std::string> EntriesAsText(const RefererStatMap& map) {
 std::map<std::string, std::string> EntriesAsText(const EntryPageMap& map) {
     std::map<std::string, std::string> out;
     for (const auto& [key, stat] : map)
-        out[key] = std::to_string(stat.count) + ":" + std::to_string(stat.sessions.Size());
+        out[std::string(key)] = std::to_string(stat.count) + ":" + std::to_string(stat.sessions.Size());
     return out;
 }
 
@@ -141,9 +135,10 @@ constexpr RefererStatMap RefererStatistics::*kTextMaps[] = {
 class RecordingSession final : public ReferrerSession {
   public:
     bool AcceptsCookies() const override { return true; }
-    void AddSearchReferral(EngineReferral r) override {
-        log += r.phrase + "|" + r.referrer + "|" + r.engineName + "|" + std::to_string(r.paid) + "|" +
-               std::to_string(r.pageIndex) + "|" + std::to_string(r.engineIndex) + "\n";
+    void AddSearchReferral(const EngineReferral& r) override {
+        log += std::string(r.phrase) + "|" + std::string(r.referrer) + "|" + std::string(r.engineName) + "|" +
+               std::to_string(r.paid) + "|" + std::to_string(r.pageIndex) + "|" +
+               std::to_string(r.engineIndex) + "\n";
     }
     std::string log;
 };
@@ -183,7 +178,7 @@ TEST_F(RefererTallyTest, ReferrersAnalysedOncePerNumberGiveWhatEachReferralsOwnA
                               referrers[r.referrer], session, r.session, r.first,
                               ReferrerPageHit{1, 5000 - static_cast<std::int32_t>(k), k % 4 == 0},
                               static_cast<std::int32_t>(k % 3), 1, external, false);
-            seen += std::string(m.CurrentKeyText()) + "|" + m.EngineHostText() + "|" +
+            seen += std::string(m.CurrentKeyText()) + "|" + std::string(m.EngineHostText()) + "|" +
                     std::to_string(m.LastEngine()) + "\n";
         }
         return seen;
@@ -262,6 +257,115 @@ TEST_F(RefererTallyTest, ReleasedMapsComeBackCompleteWhenReadAgain) {
     manager_.ReleaseStatistics();
     EXPECT_EQ(facts(manager_.Statistics()), before);
     EXPECT_EQ(facts(manager_.Statistics()), before); // built once, read twice
+}
+
+// True when every key of the map and of its entries' sub-maps comes after the one before.
+template <class Map> bool KeysAscend(const Map& map) {
+    for (auto it = map.begin(); it != map.end(); ++it)
+        if (it != map.begin() && !((it - 1)->first < it->first)) return false;
+    return true;
+}
+bool AllKeysAscend(const RefererStatMap& map) {
+    if (!KeysAscend(map)) return false;
+    for (const auto& [key, st] : map)
+        if (!KeysAscend(st.pages) || !KeysAscend(st.phrases) || !KeysAscend(st.details) ||
+            !KeysAscend(st.engineVisits))
+            return false;
+    return true;
+}
+
+// The report builders read the maps in key order without sorting, whatever order the scan
+// numbered the texts in; engines of one name share one entry, on one thread and on four.
+TEST_F(RefererTallyTest, MapsHoldTheirKeysInByteOrderAndEnginesOfOneNameShareTheirEntries) {
+    std::vector<SearchEngineDef> engines(3);
+    const char* patterns[] = {"look.example", "finder.example", "seek.example"};
+    const char* names[] = {"Look", "Finder", "Look"};
+    for (std::size_t i = 0; i < engines.size(); ++i) {
+        engines[i].pattern = patterns[i];
+        engines[i].name = names[i];
+        SplitParticule("q", engines[i]);
+    }
+    struct Referral {
+        const char* referrer;
+        const char* page;
+        bool external;
+    };
+    const Referral referrals[] = {{"http://look.example/s?q=zebra+apple", "/z", true},
+                                  {"http://seek.example/s?q=apple", "/z", true},
+                                  {"http://finder.example/s?q=mango", "/a", true},
+                                  {"http://look.example/s?q=apple", "/m", true},
+                                  {"http://zeta.example.org/p", "/b", true},
+                                  {"http://alpha.example.org/q", "/z", true},
+                                  {"http://zeta.example.org/a", "/a", true},
+                                  {"-", "/y", false},
+                                  {"/inside.html", "/c", false},
+                                  {"-", "/b", false}};
+    for (const int threads : {1, 4}) {
+        RefererManager m{"/p", definitions_, "/data", document_};
+        m.SetSearchEngines(engines);
+        std::int32_t session = 0;
+        for (const Referral& r : referrals) {
+            m.SetCurrentPageText(r.page);
+            m.AnalyseReferrer(-1, r.referrer, session_, session, true,
+                              ReferrerPageHit{1, 100 + session, false}, 0, 1, r.external, false);
+            ++session;
+        }
+        m.CompleteStatistics(threads);
+        const RefererStatistics& s = m.Statistics();
+        for (const auto member : kTextMaps)
+            EXPECT_TRUE(AllKeysAscend(s.*member)) << threads;
+        EXPECT_TRUE(KeysAscend(s.entryNoReferrer) && KeysAscend(s.entryInternal) &&
+                    KeysAscend(s.wordSetTexts));
+        EXPECT_EQ(SortedKeys(s.pages), (std::vector<std::string_view>{"/a", "/b", "/m", "/z"}));
+
+        ASSERT_EQ(s.engineByPage.size(), 2u) << threads;
+        const RefererStat& look = s.engineByPage.at("Look");
+        EXPECT_EQ(look.visitCount, 3);
+        EXPECT_EQ(look.sessions.Numbers(), (std::vector<std::int32_t>{0, 1, 3}));
+        EXPECT_EQ(look.pages.at("/z").count, 2);
+        EXPECT_EQ(look.pages.at("/z").sessions.Numbers(), (std::vector<std::int32_t>{0, 1}));
+        EXPECT_EQ(look.phrases.at("apple").count, 2);
+        EXPECT_EQ(look.phrases.at("zebra apple").count, 1);
+        EXPECT_EQ(s.pages.at("/z").engineVisits.at("Look"), 2);
+        EXPECT_EQ(s.pages.at("/a").engineVisits.at("Finder"), 1);
+        EXPECT_EQ(s.externalReferrers.at("www.zeta.example.org").details.size(), 2u);
+        EXPECT_EQ(s.entryNoReferrer.size(), 2u);
+        EXPECT_EQ(s.words.at("apple").visitCount, 3);
+    }
+}
+
+// The flat text map: entries in byte order however they come, found by text; a copy keeps its
+// own texts.
+TEST(ReferrerTextMap, KeepsItsKeysInByteOrderAndACopyOutlivesTheOriginal) {
+    const std::vector<std::vector<std::string>> orders = {
+        {"b", "a", "c"}, {"c", "b", "a"}, {"a", "b", "c"}, {"ab", "a", "b", ""}, {"a", "a", "b"}};
+    for (const auto& order : orders) {
+        TextMap<int> map;
+        for (const std::string& key : order) {
+            std::string text = key; // the map keeps its own copy
+            map[text] += 1;
+        }
+        std::vector<std::string> keys;
+        for (const auto& [key, n] : map)
+            keys.emplace_back(key);
+        std::vector<std::string> expected = order;
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        EXPECT_EQ(keys, expected);
+        EXPECT_EQ(map.at(order[0]), static_cast<int>(std::count(order.begin(), order.end(), order[0])));
+    }
+    auto original = std::make_unique<TextMap<int>>();
+    original->emplace(std::string("a longer key than the short-string buffer"), 1);
+    EXPECT_FALSE(original->try_emplace("a longer key than the short-string buffer", 2).second);
+    const TextMap<int> copy = *original;
+    original.reset();
+    EXPECT_EQ(copy.at("a longer key than the short-string buffer"), 1);
+    EXPECT_EQ(copy.count("missing"), 0u);
+    EXPECT_THROW((void)copy.at("missing"), std::out_of_range);
+    TextMap<int> pruned = copy;
+    pruned["b"] = 5;
+    EXPECT_EQ(erase_if(pruned, [](const auto& e) { return e.second < 2; }), 1u);
+    EXPECT_EQ(SortedKeys(pruned), (std::vector<std::string_view>{"b"}));
 }
 
 } // namespace
