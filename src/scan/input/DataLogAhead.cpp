@@ -65,6 +65,18 @@ void MoveParsedFields(LogHit& from, LogHit& to, bool copySessionCookie) {
     to.post = from.post;
     to.head = from.head;
     to.aol = from.aol;
+    LogHitAhead& a = from.ahead;
+    LogHitAhead& b = to.ahead;
+    b.urlClassified = a.urlClassified;
+    if (a.urlClassified) {
+        b.trackingImage = a.trackingImage;
+        b.hitKind = a.hitKind;
+        b.urlCutAt = a.urlCutAt;
+        b.urlCut = a.urlCut;
+        swap(a.pagePath, b.pagePath);
+        swap(a.fileExtension, b.fileExtension);
+        if (a.trackingImage) swap(a.trackingImageUrl, b.trackingImageUrl);
+    }
 }
 
 constexpr std::size_t kBlockRecords = 256;
@@ -206,6 +218,8 @@ class DataLog::Ahead {
                 b.stopped = true;
                 return;
             }
+            // The scan's first look at the url takes its kind from here.
+            s.ClassifyAhead();
             AheadRecord& rec = b.records[b.count++];
             MoveParsedFields(s.hit_, rec.hit, true);
             rec.cookieCache = s.lastCookieValue_;

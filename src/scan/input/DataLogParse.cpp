@@ -253,43 +253,75 @@ bool DataLog::ClassifyUrlKind(std::string_view url) {
     return page;
 }
 
-bool DataLog::ClassifyHitUrl() {
-    hit_.pagePath.clear();
-    hit_.trackingImage = false;
+namespace {
+
+// ClassifyHitUrl's work on a url, which it leaves as it is: the hit kind (1 page, 2 file,
+// 3 resource), its texts, and the default page a page's url loses (cut bytes from cutAt).
+int ClassifyUrlText(std::string_view u, bool w3c, std::string& pagePath, std::string& extension,
+                    bool& tracking, std::string& trackingUrl, std::size_t& cutAt, std::size_t& cut) {
+    pagePath.clear();
+    tracking = false;
+    cutAt = cut = 0;
     bool res = false, page = false, file = false;
-    hit_.fileExtension = TheFileTypeClassifier().GetUrlExtension(hit_.url, res, page, file);
+    extension = TheFileTypeClassifier().GetUrlExtension(u, res, page, file);
     if (page) {
-        hit_.hitKind = 1;
-        std::string& u = hit_.url;
         if (!u.empty() && u[0] == '/') {
-            NormalizeDefaultPage(u, w3c_);
-            hit_.pagePath = u;
+            pagePath.assign(u);
+            NormalizeDefaultPage(pagePath, w3c);
+            cut = u.size() - pagePath.size();
+            if (cut) cutAt = std::min(pagePath.find('?'), pagePath.size());
         } else {
             std::size_t at = u.find("//");
             if (at == 6 && u.size() > 4 && u[4] == 's') {
-                hit_.pagePath = u; // secure pages are kept whole
+                pagePath.assign(u); // secure pages are kept whole
             } else {
-                if (at == std::string::npos) at = u.find("www");
-                if (at != std::string::npos) {
+                if (at == std::string_view::npos) at = u.find("www");
+                if (at != std::string_view::npos) {
                     std::size_t slash = u.find('/', at + (u.compare(at, 2, "//") == 0 ? 2 : 0));
-                    hit_.pagePath = slash == std::string::npos ? u : u.substr(slash);
+                    pagePath.assign(slash == std::string_view::npos ? u : u.substr(slash));
                 }
             }
         }
-        return true;
+        return 1;
     }
     if (res) {
-        hit_.hitKind = 3;
-        const std::string& u = hit_.url;
         std::size_t img = u.find("quarntim.gif?");
-        if (u.size() > 22 && img != std::string::npos) {
-            hit_.trackingImage = true;
-            hit_.trackingImageUrl.assign(u, 0, img + 12);
+        if (u.size() > 22 && img != std::string_view::npos) {
+            tracking = true;
+            trackingUrl.assign(u, 0, img + 12);
         }
-        return false;
+        return 3;
     }
-    hit_.hitKind = 2;
-    return false;
+    return 2;
+}
+
+} // namespace
+
+bool DataLog::ClassifyHitUrl() {
+    LogHitAhead& a = hit_.ahead;
+    if (a.urlClassified) {
+        // Worked out ahead from the url as it still is.
+        a.urlClassified = false;
+        if (a.urlCut) hit_.url.erase(a.urlCutAt, a.urlCut);
+        hit_.pagePath.swap(a.pagePath);
+        hit_.fileExtension.swap(a.fileExtension);
+        hit_.trackingImage = a.trackingImage;
+        if (a.trackingImage) hit_.trackingImageUrl.swap(a.trackingImageUrl);
+        hit_.hitKind = a.hitKind;
+        return a.hitKind == 1;
+    }
+    std::size_t cutAt = 0, cut = 0;
+    hit_.hitKind = ClassifyUrlText(hit_.url, w3c_, hit_.pagePath, hit_.fileExtension, hit_.trackingImage,
+                                   hit_.trackingImageUrl, cutAt, cut);
+    if (cut) hit_.url.erase(cutAt, cut);
+    return hit_.hitKind == 1;
+}
+
+void DataLog::ClassifyAhead() {
+    LogHitAhead& a = hit_.ahead;
+    a.hitKind = ClassifyUrlText(hit_.url, w3c_, a.pagePath, a.fileExtension, a.trackingImage, a.trackingImageUrl,
+                                a.urlCutAt, a.urlCut);
+    a.urlClassified = true;
 }
 
 const std::string& DataLog::GetPagePath() {
@@ -326,6 +358,7 @@ void DataLog::IsAolAddress(std::string_view address, bool& isAol) {
 namespace {
 
 void ResetRecord(LogHit& h) {
+    h.ahead.urlClassified = false;
     h.identityCookie.clear();
     h.newVisitor = true;
     h.aol = false;
