@@ -155,10 +155,10 @@ class DataLog : public LogFieldSource {
     bool DetectLogFormat(int& dateOrder, int preselectedOrder, const std::string* sample = nullptr);
 
     // ---- the hit ----------------------------------------------------------------------------
-    const LogHit& Hit() const { return hit_; }
+    const LogHit& Hit() const { return *hit_; }
     LogHit& MutableHit() {
-        hit_.ahead.urlClassified = false;
-        return hit_;
+        hit_->ahead.urlClassified = false;
+        return *hit_;
     }
     std::int32_t GetRecordTime() const;
     std::int32_t MarkLastRecordTime();
@@ -225,7 +225,8 @@ class DataLog : public LogFieldSource {
     void GiveStateTo(DataLog& shadow);
     void TakeStateFrom(const DataLog& shadow);
     void StopParsingAhead();
-    void ClassifyAhead(); // ClassifyHitUrl's work into the hit's ahead part, the url unchanged
+    void LeaveAheadRecord(); // the current record becomes ownHit_ again
+    void ClassifyAhead();    // ClassifyHitUrl's work into the hit's ahead part, the url unchanged
     LineSource* Input() const { return borrowed_ ? borrowed_ : source_.get(); }
 
     void Init();
@@ -250,7 +251,10 @@ class DataLog : public LogFieldSource {
     ReaderEncoding encoding_ = ReaderEncoding::Ansi;
     int scanContext_ = 0;
     bool probeMode_ = false;
-    LogHit hit_;
+    LogHit ownHit_;
+    // The current record: ownHit_, or while parsing ahead the record in the block it came in (the
+    // scan reads it there instead of having it moved over).
+    LogHit* hit_ = &ownHit_;
     const ReaderCookieNames* cookies_ = nullptr;
     AuthUsersManager* users_ = nullptr;
     std::int64_t lineNumber_ = 0;
