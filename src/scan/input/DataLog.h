@@ -226,7 +226,8 @@ class DataLog : public LogFieldSource {
     void TakeStateFrom(const DataLog& shadow);
     void StopParsingAhead();
     void LeaveAheadRecord(); // the current record becomes ownHit_ again
-    void ClassifyAhead();    // ClassifyHitUrl's work into the hit's ahead part, the url unchanged
+    // ClassifyHitUrl's work into the hit's ahead part, the url unchanged.
+    static void ClassifyAhead(LogHit& hit, bool w3c);
     LineSource* Input() const { return borrowed_ ? borrowed_ : source_.get(); }
 
     void Init();

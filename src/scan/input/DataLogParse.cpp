@@ -317,9 +317,9 @@ bool DataLog::ClassifyHitUrl() {
     return hit_->hitKind == 1;
 }
 
-void DataLog::ClassifyAhead() {
-    LogHitAhead& a = hit_->ahead;
-    a.hitKind = ClassifyUrlText(hit_->url, w3c_, a.pagePath, a.fileExtension, a.trackingImage,
+void DataLog::ClassifyAhead(LogHit& hit, bool w3c) {
+    LogHitAhead& a = hit.ahead;
+    a.hitKind = ClassifyUrlText(hit.url, w3c, a.pagePath, a.fileExtension, a.trackingImage,
                                 a.trackingImageUrl, a.urlCutAt, a.urlCut);
     a.urlClassified = true;
 }
