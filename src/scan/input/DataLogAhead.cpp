@@ -1,12 +1,12 @@
 // Parsing ahead: a second reader (the shadow) parses the NCSA records of the main reader's input
-// on a thread of its own, in blocks; a second thread then works out, block by block, what the scan
-// needs from each record's line alone (the url's kind); the main reader takes the records over one
-// by one in ParseNextRecord and reads them where they are. The shadow parses only what the plain
-// parse takes on its own. At any other line (one that asks the user or tells of something, a
-// fallback record, a skipped line, the end of the input) it stops before the line and waits: the
-// main reader catches up, takes the shadow's state, parses that line itself in its turn and then
-// hands its state back. So every message reaches the user when reading in turn would have shown
-// it, and the records and every count the scan reads are those of parsing in turn.
+// on a thread of its own, in blocks, and works out what the scan needs from each record's line
+// alone (the url's kind); the main reader takes the records over one by one in ParseNextRecord
+// and reads them where they are. The shadow parses only what the plain parse takes on its own. At
+// any other line (one that asks the user or tells of something, a fallback record, a skipped line,
+// the end of the input) it stops before the line and waits: the main reader catches up, takes the
+// shadow's state, parses that line itself in its turn and then hands its state back. So every
+// message reaches the user when reading in turn would have shown it, and the records and every
+// count the scan reads are those of parsing in turn.
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -120,11 +120,10 @@ void Prefetch(const AheadBlock& b, std::size_t next) {
 
 class DataLog::Ahead {
   public:
-    explicit Ahead(const DataLog& main) : shadow(ShadowTag{}, main), w3c_(main.w3c_) {
+    explicit Ahead(const DataLog& main) : shadow(ShadowTag{}, main) {
         for (auto& b : blocks_)
             free_.push_back(&b);
         worker_ = std::thread([this] { Produce(); });
-        preparer_ = std::thread([this] { Prepare(); });
     }
     ~Ahead() {
         {
@@ -133,7 +132,6 @@ class DataLog::Ahead {
         }
         cv_.notify_all();
         worker_.join();
-        preparer_.join();
     }
     Ahead(const Ahead&) = delete;
     Ahead& operator=(const Ahead&) = delete;
@@ -188,26 +186,8 @@ class DataLog::Ahead {
             lock.unlock();
             Fill(*b);
             lock.lock();
-            parsed_.push_back(b);
-            if (b->stopped) paused_ = true;
-            cv_.notify_all();
-        }
-    }
-
-    // The second stage, on a thread of its own: what the scan works out from a record's line
-    // alone, for the blocks the shadow filled, in their order.
-    void Prepare() {
-        std::unique_lock<std::mutex> lock(m_);
-        for (;;) {
-            cv_.wait(lock, [this] { return stop_ || !parsed_.empty(); });
-            if (stop_) return;
-            AheadBlock* b = parsed_.front();
-            parsed_.pop_front();
-            lock.unlock();
-            for (std::size_t i = 0; i < b->count; ++i)
-                ClassifyAhead(b->records[i].hit, w3c_); // the scan's first look at the url takes it
-            lock.lock();
             ready_.push_back(b);
+            if (b->stopped) paused_ = true;
             cv_.notify_all();
         }
     }
@@ -238,6 +218,7 @@ class DataLog::Ahead {
             }
             AheadRecord& rec = b.records[b.count++];
             MoveParsedFields(*s.hit_, rec.hit);
+            ClassifyAhead(rec.hit, s.w3c_); // the scan's first look at the url takes it from here
             rec.cookieCache = s.lastCookieValue_;
             rec.lineNumber = s.lineNumber_;
             rec.bytesConsumed = s.bytesConsumed_;
@@ -254,14 +235,11 @@ class DataLog::Ahead {
     AheadBlock blocks_[kBlocks];
     std::mutex m_;
     std::condition_variable cv_;
-    const bool w3c_;
-    std::deque<AheadBlock*> parsed_; // filled, for the second stage
     std::deque<AheadBlock*> ready_;
     std::vector<AheadBlock*> free_;
     bool paused_ = true;
     bool stop_ = false;
     std::thread worker_;
-    std::thread preparer_;
 };
 
 DataLog::DataLog(ShadowTag, const DataLog& main)
