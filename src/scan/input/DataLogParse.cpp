@@ -369,28 +369,29 @@ void ResetRecord(LogHit& h) {
 } // namespace
 
 int DataLog::ParseNCSALine(bool& complete) {
-    ResetRecord(*hit_);
+    LogHit& hit = *hit_; // read once: nothing in the parse moves it
+    ResetRecord(hit);
     complete = true;
     std::string_view raw;
     if (!NextLine(raw)) return kParseEnd;
-    hit_->previousDateTime = hit_->dateTime;
+    hit.previousDateTime = hit.dateTime;
     TakeLine(raw);
     if (raw.size() < 3) return kParseSkip;
 
-    hit_->virtualHost.clear();
-    std::string_view rest = hit_->lineText;
+    hit.virtualHost.clear();
+    std::string_view rest = hit.lineText;
     if (clientColumn_ != 0) {
         if (rest.size() > 6 && StartsWith(rest, "http://")) rest.remove_prefix(7);
         if (rest.size() > 3 && StartsWith(rest, "www.")) rest.remove_prefix(4);
         std::size_t sp = rest.find(' ');
-        hit_->virtualHost.assign(rest.substr(0, sp));
+        hit.virtualHost.assign(rest.substr(0, sp));
         rest = sp == std::string_view::npos ? std::string_view() : rest.substr(sp + 1);
     }
 
     std::string_view host, date, request, statusBytes, agent;
-    hit_->referrer.clear();
+    hit.referrer.clear();
     bool cookieSet = false;
-    hit_->cookie.clear();
+    hit.cookie.clear();
     Tokens tk(rest);
     std::string_view tok;
     for (int idx = 0; idx <= 11 && tk.Next(idx < 6 ? kBracketsAndQuote : kQuote, tok); ++idx) {
@@ -408,11 +409,10 @@ int DataLog::ParseNCSALine(bool& complete) {
             statusBytes = tok;
             break;
         case 5:
-            hit_->referrer.assign(tok);
-            while (!hit_->referrer.empty() && hit_->referrer.back() == '\\' &&
-                   tk.Next(kBracketsAndQuote, tok)) {
-                hit_->referrer += '"';
-                hit_->referrer.append(tok);
+            hit.referrer.assign(tok);
+            while (!hit.referrer.empty() && hit.referrer.back() == '\\' && tk.Next(kBracketsAndQuote, tok)) {
+                hit.referrer += '"';
+                hit.referrer.append(tok);
             }
             break;
         case 7:
@@ -423,29 +423,29 @@ int DataLog::ParseNCSALine(bool& complete) {
         case 10:
         case 11:
             if (tok.size() <= 3) break;
-            if (settings_.analyseSubDomains && hit_->virtualHost.empty() && !settings_.siteDomain.empty() &&
+            if (settings_.analyseSubDomains && hit.virtualHost.empty() && !settings_.siteDomain.empty() &&
                 tok.find(settings_.siteDomain) != std::string_view::npos) {
-                hit_->virtualHost.assign(HostOf(tok, true));
+                hit.virtualHost.assign(HostOf(tok, true));
             } else if (tok[0] != '\n') {
                 if (!cookieSet) {
                     cookieSet = true;
-                    hit_->cookie.assign(tok);
-                    hit_->hasCookie = true;
+                    hit.cookie.assign(tok);
+                    hit.hasCookie = true;
                     if (cookieNameInUse_.empty()) {
                         if (cookies_) {
                             cookieNameInUse_ = cookies_->cookieName;
-                            if (cookieNameInUse_.empty()) hit_->hasCookie = false;
+                            if (cookieNameInUse_.empty()) hit.hasCookie = false;
                         } else {
-                            hit_->hasCookie = false;
+                            hit.hasCookie = false;
                         }
                     }
                     if (!cookieNameInUse_.empty()) {
-                        std::size_t at = hit_->cookie.find(cookieNameInUse_);
-                        if (at != std::string::npos) hit_->cookie.erase(0, at);
+                        std::size_t at = hit.cookie.find(cookieNameInUse_);
+                        if (at != std::string::npos) hit.cookie.erase(0, at);
                     }
                 } else {
-                    hit_->cookie += '+';
-                    hit_->cookie.append(tok);
+                    hit.cookie += '+';
+                    hit.cookie.append(tok);
                 }
             }
             break;
@@ -453,30 +453,30 @@ int DataLog::ParseNCSALine(bool& complete) {
             break;
         }
     }
-    hit_->userAgent.assign(agent);
-    if (hit_->referrer.empty() || hit_->referrer == " ") hit_->referrer = "-";
+    hit.userAgent.assign(agent);
+    if (hit.referrer.empty() || hit.referrer == " ") hit.referrer = "-";
 
     // The host part: client, ident, user.
     Tokens words(host);
     std::string_view client, second, user;
     words.Next(kSpace, client);
     bool hasSecond = words.Next(kSpace, second);
-    if (hasSecond && words.Next(kSpace, user)) hit_->userName.assign(user);
+    if (hasSecond && words.Next(kSpace, user)) hit.userName.assign(user);
     if (!client.empty() && client.back() == ',') client.remove_suffix(1);
     std::size_t digit = 0;
     while (digit < client.size() && !IsDigit(client[digit]))
         ++digit;
     if (digit == client.size()) return kParseSkip;
     client.remove_prefix(digit);
-    hit_->clientAddress.assign(client);
+    hit.clientAddress.assign(client);
     if (!hasSecond) return kParseFallback;
 
     std::string_view dateWord = date.substr(0, date.find(' '));
-    hit_->dateText.assign(dateWord);
-    if (!ParseDateText(dateWord, hit_->dateTime)) return kParseSkip;
+    hit.dateText.assign(dateWord);
+    if (!ParseDateText(dateWord, hit.dateTime)) return kParseSkip;
 
     ParseRequestLine(request);
-    if (hit_->url.empty()) {
+    if (hit.url.empty()) {
         complete = false;
         return kParseFallback;
     }
@@ -490,15 +490,15 @@ int DataLog::ParseNCSALine(bool& complete) {
         complete = false;
         return kParseFallback;
     }
-    hit_->status.assign(status);
+    hit.status.assign(status);
     if (!sb.Next(kSpace, bytes)) {
         complete = false;
         return kParseFallback;
     }
-    hit_->bytesSent = ToInt64(bytes);
+    hit.bytesSent = ToInt64(bytes);
 
     if (firstRecordTime_ == -1) firstRecordTime_ = GetRecordTime();
-    CheckAolClient(hit_->clientAddress);
+    CheckAolClient(hit.clientAddress);
     bytesConsumed_ += lineByteCount_;
     CookieStepNcsa();
     return kParseRecord;
@@ -598,9 +598,10 @@ bool DataLog::ParseFallbackLine() {
 }
 
 int DataLog::ParseIISLine(bool& complete) {
-    ResetRecord(*hit_);
+    LogHit& hit = *hit_; // read once: nothing in the parse moves it
+    ResetRecord(hit);
     complete = true;
-    hit_->virtualHost.clear();
+    hit.virtualHost.clear();
     skippedLines_ = 0;
     std::string_view raw;
     for (;;) {
@@ -608,17 +609,17 @@ int DataLog::ParseIISLine(bool& complete) {
         if (raw.size() >= 3 && raw[0] != '#') break;
         ++skippedLines_;
     }
-    hit_->previousDateTime = hit_->dateTime;
+    hit.previousDateTime = hit.dateTime;
     TakeLine(raw);
-    hit_->serverAddress.clear();
-    hit_->query.clear();
-    hit_->bytesSent = 0;
-    hit_->userName = "-";
-    hit_->url.clear();
-    hit_->cookie.clear();
+    hit.serverAddress.clear();
+    hit.query.clear();
+    hit.bytesSent = 0;
+    hit.userName = "-";
+    hit.url.clear();
+    hit.cookie.clear();
     if (w3cSeparator_ != ' ' && w3cSeparator_ != ',' && w3cSeparator_ != ';') return kParseSkip;
 
-    std::string_view line = hit_->lineText;
+    std::string_view line = hit.lineText;
     std::string_view dateText, timeText;
     auto col = columns_.begin();
     std::size_t pos = 0;
@@ -636,37 +637,37 @@ int DataLog::ParseIISLine(bool& complete) {
         switch (type) {
         case kColClientIp: {
             std::string_view a = tok;
-            if (a == "..." && hit_->serverAddress.size() > 1) a = hit_->serverAddress;
+            if (a == "..." && hit.serverAddress.size() > 1) a = hit.serverAddress;
             if (a.size() > 9 && StartsWith(a, "unknown,+")) {
                 a.remove_prefix(9);
                 a = a.substr(0, a.find(','));
             }
             a = a.substr(0, a.find(",+"));
-            hit_->clientAddress.assign(a);
+            hit.clientAddress.assign(a);
             break;
         }
         case kColUserName:
-            hit_->userName.assign(tok);
+            hit.userName.assign(tok);
             break;
         case kColUriStem:
-            hit_->url.assign(tok);
+            hit.url.assign(tok);
             break;
         case kColStatus:
-            hit_->status.assign(tok);
+            hit.status.assign(tok);
             break;
         case kColBytesSent:
-            hit_->bytesSent += ToInt64(tok);
+            hit.bytesSent += ToInt64(tok);
             break;
         case kColReferrer:
-            hit_->referrer.assign(tok);
-            if (tok.empty() || tok == " ") hit_->referrer = "-";
+            hit.referrer.assign(tok);
+            if (tok.empty() || tok == " ") hit.referrer = "-";
             break;
         case kColUserAgent:
-            hit_->userAgent.assign(tok);
+            hit.userAgent.assign(tok);
             break;
         case kColCookie:
-            hit_->cookie.assign(tok);
-            if (tok != "-") hit_->hasCookie = true;
+            hit.cookie.assign(tok);
+            if (tok != "-") hit.hasCookie = true;
             break;
         case kColDate:
             dateText = tok;
@@ -675,41 +676,41 @@ int DataLog::ParseIISLine(bool& complete) {
             timeText = tok;
             break;
         case kColMethod:
-            if (!tok.empty() && tok[0] == 'H') hit_->head = true;
-            if (!tok.empty() && tok[0] == 'P') hit_->post = true;
+            if (!tok.empty() && tok[0] == 'H') hit.head = true;
+            if (!tok.empty() && tok[0] == 'P') hit.post = true;
             break;
         case kColUriQuery:
-            hit_->query.assign(tok);
+            hit.query.assign(tok);
             break;
         case kColHost:
-            if (settings_.analyseSubDomains && hit_->virtualHost.empty()) {
+            if (settings_.analyseSubDomains && hit.virtualHost.empty()) {
                 std::string_view h = tok;
                 if (h.size() >= 7 && StartsWith(h, "http://")) h.remove_prefix(7);
                 if (!(tok.size() >= 4 && StartsWith(h, "www.")) && !settings_.siteDomain.empty()) {
                     std::size_t at = h.find(settings_.siteDomain);
-                    if (at != std::string_view::npos && at > 0) hit_->virtualHost.assign(h);
+                    if (at != std::string_view::npos && at > 0) hit.virtualHost.assign(h);
                 }
             }
             break;
         case kColServerIp:
-            hit_->serverAddress.assign(tok);
+            hit.serverAddress.assign(tok);
             break;
         default:
             break;
         }
         if (end == line.size()) break;
     }
-    if (!hit_->query.empty() && hit_->query != "-") {
-        hit_->url += '?';
-        hit_->url += hit_->query;
+    if (!hit.query.empty() && hit.query != "-") {
+        hit.url += '?';
+        hit.url += hit.query;
     }
-    hit_->dateText.assign(dateText);
-    if (!ParseDateText(dateText, hit_->dateTime)) return kParseSkip;
-    ParseTimeText(timeText, hit_->dateTime);
-    ApplyHourOffset(hit_->dateTime);
-    if (hit_->url.empty()) complete = false;
+    hit.dateText.assign(dateText);
+    if (!ParseDateText(dateText, hit.dateTime)) return kParseSkip;
+    ParseTimeText(timeText, hit.dateTime);
+    ApplyHourOffset(hit.dateTime);
+    if (hit.url.empty()) complete = false;
     if (firstRecordTime_ == -1) firstRecordTime_ = GetRecordTime();
-    CheckAolClient(hit_->clientAddress);
+    CheckAolClient(hit.clientAddress);
     bytesConsumed_ += lineByteCount_;
     CookieStepW3c();
     return kParseRecord;
