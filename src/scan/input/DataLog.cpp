@@ -42,7 +42,7 @@ DataLog::DataLog(std::vector<std::string> lines, const LogReaderSettings& settin
 
 DataLog::DataLog(OneLine, std::string_view line, const LogReaderSettings& settings) : settings_(settings) {
     Init();
-    hit_.lineText.assign(line.substr(0, kReadLimit - 1));
+    hit_->lineText.assign(line.substr(0, kReadLimit - 1));
 }
 
 DataLog::~DataLog() = default;
@@ -51,8 +51,8 @@ void DataLog::Init() {
     hourOffset_ = settings_.hourOffset;
     alphanumCookie_ = settings_.alphanumCookie;
     aol_.Build(settings_.aolRanges);
-    hit_.dateTime.tm_mday = 1;
-    hit_.previousDateTime.tm_mday = 1;
+    hit_->dateTime.tm_mday = 1;
+    hit_->previousDateTime.tm_mday = 1;
     scratch_.reserve(kLineBufferSize);
 }
 
@@ -127,7 +127,7 @@ void DataLog::TakeLine(std::string_view raw) {
             crlf_ = true;
         }
     }
-    hit_.lineText.assign(raw);
+    hit_->lineText.assign(raw);
     lineByteCount_ = static_cast<int>(currentRawBytes_);
 }
 
@@ -155,7 +155,7 @@ bool DataLog::PushBackRecord() {
     replay_ = true;
     lineNumber_ -= 1;
     bytesConsumed_ = std::max<std::int64_t>(0, bytesConsumed_ - lineByteCount_);
-    hit_.dateTime = hit_.previousDateTime;
+    hit_->dateTime = hit_->previousDateTime;
     return true;
 }
 
@@ -169,7 +169,7 @@ int DataLog::ParseFirstRecord(bool& complete) {
 std::uint16_t DataLog::ReadFirstRecordMonth() {
     bool complete = true;
     std::uint16_t month = 0xffff;
-    if (ParseFirstRecord(complete) == kParseRecord) month = static_cast<std::uint16_t>(hit_.dateTime.tm_mon);
+    if (ParseFirstRecord(complete) == kParseRecord) month = static_cast<std::uint16_t>(hit_->dateTime.tm_mon);
     Rewind();
     return month;
 }
@@ -177,7 +177,7 @@ std::uint16_t DataLog::ReadFirstRecordMonth() {
 std::uint16_t DataLog::ReadFirstRecordYear() {
     bool complete = true;
     std::uint16_t year = 0xffff;
-    if (ParseFirstRecord(complete) == kParseRecord) year = static_cast<std::uint16_t>(hit_.dateTime.tm_year);
+    if (ParseFirstRecord(complete) == kParseRecord) year = static_cast<std::uint16_t>(hit_->dateTime.tm_year);
     Rewind();
     return year;
 }
@@ -195,13 +195,13 @@ std::uint16_t DataLog::ReadLastRecordMonth(std::int64_t fileSize) {
         int r = ncsa_ ? ParseNCSALine(complete) : ParseIISLine(complete);
         if (r == kParseEnd) break;
         if (r == kParseRecord) {
-            month = static_cast<std::uint16_t>(hit_.dateTime.tm_mon);
+            month = static_cast<std::uint16_t>(hit_->dateTime.tm_mon);
         } else if (ncsa_ && r == kParseFallback) {
             if (!ParseFallbackLine()) {
                 month = 0xffff;
                 break;
             }
-            month = static_cast<std::uint16_t>(hit_.dateTime.tm_mon);
+            month = static_cast<std::uint16_t>(hit_->dateTime.tm_mon);
         }
     }
     Rewind();
@@ -223,7 +223,7 @@ int DataLog::ParseInTurn(bool& complete) {
 
 // ---- the hit -----------------------------------------------------------------------------------
 
-std::int32_t DataLog::GetRecordTime() const { return DateToSeconds(hit_.dateTime); }
+std::int32_t DataLog::GetRecordTime() const { return DateToSeconds(hit_->dateTime); }
 
 std::int32_t DataLog::MarkLastRecordTime() {
     lastMarkedTime_ = GetRecordTime();
@@ -247,10 +247,10 @@ int DataLog::GetVisitNumber() {
 bool DataLog::GetFieldValue(int id, std::int64_t& out) {
     switch (id) {
     case kHitHour:
-        out = hit_.dateTime.tm_hour;
+        out = hit_->dateTime.tm_hour;
         break;
     case kHitBytesSent:
-        out = hit_.bytesSent;
+        out = hit_->bytesSent;
         break;
     case kHitTime:
         out = GetRecordTime();
@@ -284,23 +284,23 @@ bool DataLog::GetFieldValue(int id, std::string& out) const {
     }
     switch (id) {
     case kHitClientAddress:
-        out = hit_.clientAddress;
+        out = hit_->clientAddress;
         break;
     case kHitAgentFirstWord:
-        out.assign(hit_.userAgent, 0, hit_.userAgent.find(' '));
+        out.assign(hit_->userAgent, 0, hit_->userAgent.find(' '));
         break;
     case kHitUserAgent:
-        out = hit_.userAgent;
+        out = hit_->userAgent;
         break;
     case kHitPagePath:
         out = self->GetPagePath();
         break;
     case kHitClientAndAgent:
-        out = hit_.clientAddress;
-        out += hit_.userAgent;
+        out = hit_->clientAddress;
+        out += hit_->userAgent;
         break;
     case kHitUrl:
-        out = hit_.url;
+        out = hit_->url;
         break;
     default:
         break;

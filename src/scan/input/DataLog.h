@@ -33,6 +33,23 @@ enum ParseResult : int {
     kParseFallback = 2, // NCSA: not a complete combined record, run ParseFallbackLine
 };
 
+// What the thread that parses ahead worked out from a record's line alone, so that the scan's
+// thread takes it instead of working it out again. Each part is taken at most once, by the first
+// step that would compute it from the record as parsed; every parse on the reader's own thread
+// clears it, and so does MutableHit (the texts it was worked out from may change).
+struct LogHitAhead {
+    // ClassifyHitUrl's results for the url as parsed; its default page, urlCut bytes from
+    // urlCutAt, is cut off the url when they are taken.
+    bool urlClassified = false;
+    bool trackingImage = false;
+    int hitKind = 0;
+    std::size_t urlCutAt = 0;
+    std::size_t urlCut = 0;
+    std::string pagePath;
+    std::string fileExtension;
+    std::string trackingImageUrl;
+};
+
 // The fields of the record read last. Plain data: code that builds a hit from something else
 // (a stored row) fills it through DataLog::MutableHit.
 struct LogHit {
@@ -65,6 +82,7 @@ struct LogHit {
     bool head = false;
     bool aol = false;
     bool trackingImage = false;
+    LogHitAhead ahead;
 };
 
 // The bytes of a hit as the 32-bit fields that count them hold them: a count above the largest
@@ -137,8 +155,11 @@ class DataLog : public LogFieldSource {
     bool DetectLogFormat(int& dateOrder, int preselectedOrder, const std::string* sample = nullptr);
 
     // ---- the hit ----------------------------------------------------------------------------
-    const LogHit& Hit() const { return hit_; }
-    LogHit& MutableHit() { return hit_; }
+    const LogHit& Hit() const { return *hit_; }
+    LogHit& MutableHit() {
+        hit_->ahead.urlClassified = false;
+        return *hit_;
+    }
     std::int32_t GetRecordTime() const;
     std::int32_t MarkLastRecordTime();
     void ResetFirstRecordTime() { firstRecordTime_ = -1; }
@@ -204,6 +225,9 @@ class DataLog : public LogFieldSource {
     void GiveStateTo(DataLog& shadow);
     void TakeStateFrom(const DataLog& shadow);
     void StopParsingAhead();
+    void LeaveAheadRecord(); // the current record becomes ownHit_ again
+    // ClassifyHitUrl's work into the hit's ahead part, the url unchanged.
+    static void ClassifyAhead(LogHit& hit, bool w3c);
     LineSource* Input() const { return borrowed_ ? borrowed_ : source_.get(); }
 
     void Init();
@@ -228,7 +252,10 @@ class DataLog : public LogFieldSource {
     ReaderEncoding encoding_ = ReaderEncoding::Ansi;
     int scanContext_ = 0;
     bool probeMode_ = false;
-    LogHit hit_;
+    LogHit ownHit_;
+    // The current record: ownHit_, or while parsing ahead the record in the block it came in (the
+    // scan reads it there instead of having it moved over).
+    LogHit* hit_ = &ownHit_;
     const ReaderCookieNames* cookies_ = nullptr;
     AuthUsersManager* users_ = nullptr;
     std::int64_t lineNumber_ = 0;

@@ -1,8 +1,9 @@
 // Parsing ahead: a second reader (the shadow) parses the NCSA records of the main reader's input
-// on a thread of its own, in blocks; the main reader takes them over one by one in
-// ParseNextRecord. The shadow parses only what the plain parse takes on its own. At any other
-// line (one that asks the user or tells of something, a fallback record, a skipped line, the end
-// of the input) it stops before the line and waits: the main reader catches up, takes the
+// on a thread of its own, in blocks, and works out what the scan needs from each record's line
+// alone (the url's kind); the main reader takes the records over one by one in ParseNextRecord
+// and reads them where they are. The shadow parses only what the plain parse takes on its own. At
+// any other line (one that asks the user or tells of something, a fallback record, a skipped line,
+// the end of the input) it stops before the line and waits: the main reader catches up, takes the
 // shadow's state, parses that line itself in its turn and then hands its state back. So every
 // message reaches the user when reading in turn would have shown it, and the records and every
 // count the scan reads are those of parsing in turn.
@@ -35,10 +36,11 @@ struct AheadRecord {
     bool cookieNameInUse = false;
 };
 
-// The hit's fields the plain NCSA parse writes. The text fields are exchanged, not copied: each
-// side reuses the other's buffers. sessionCookie is kept from record to record when a line has
-// none, so the parsing side copies it.
-void MoveParsedFields(LogHit& from, LogHit& to, bool copySessionCookie) {
+// The hit's fields the plain NCSA parse writes, from the shadow's hit into a block's record. The
+// text fields are exchanged, not copied: the shadow reuses the buffers of the record the scan
+// read last time round. sessionCookie is kept from record to record when a line has none, so it
+// is copied.
+void MoveParsedFields(LogHit& from, LogHit& to) {
     using std::swap;
     swap(from.lineText, to.lineText);
     swap(from.clientAddress, to.clientAddress);
@@ -51,10 +53,7 @@ void MoveParsedFields(LogHit& from, LogHit& to, bool copySessionCookie) {
     swap(from.status, to.status);
     swap(from.cookie, to.cookie);
     swap(from.identityCookie, to.identityCookie);
-    if (copySessionCookie)
-        to.sessionCookie = from.sessionCookie;
-    else
-        swap(from.sessionCookie, to.sessionCookie);
+    to.sessionCookie = from.sessionCookie;
     to.dateTime = from.dateTime;
     to.previousDateTime = from.previousDateTime;
     to.bytesSent = from.bytesSent;
@@ -65,6 +64,16 @@ void MoveParsedFields(LogHit& from, LogHit& to, bool copySessionCookie) {
     to.post = from.post;
     to.head = from.head;
     to.aol = from.aol;
+}
+
+// What the scan's thread writes in its current hit and the parse never does: the next record
+// starts from it, as the one hit of parsing in turn would.
+void CarryScanFields(LogHit& from, LogHit& to) {
+    to.hitKind = from.hitKind;
+    to.trackingImage = from.trackingImage;
+    to.pagePath.swap(from.pagePath);
+    to.fileExtension.swap(from.fileExtension);
+    to.trackingImageUrl.swap(from.trackingImageUrl);
 }
 
 constexpr std::size_t kBlockRecords = 256;
@@ -160,6 +169,7 @@ class DataLog::Ahead {
 
     DataLog shadow;
     AheadBlock* block = nullptr; // the block being taken over
+    AheadBlock* held = nullptr;  // the block before it, while its last record is the current one
     std::size_t next = 0;        // its next record
     bool running = false;        // the shadow has the input
     bool fromAhead = false;      // the current record came from a block
@@ -212,7 +222,8 @@ class DataLog::Ahead {
                 return;
             }
             AheadRecord& rec = b.records[b.count++];
-            MoveParsedFields(s.hit_, rec.hit, true);
+            MoveParsedFields(*s.hit_, rec.hit);
+            ClassifyAhead(rec.hit, s.w3c_); // the scan's first look at the url takes it from here
             rec.cookieCache = s.lastCookieValue_;
             rec.lineNumber = s.lineNumber_;
             rec.bytesConsumed = s.bytesConsumed_;
@@ -248,7 +259,17 @@ void DataLog::StartParsingAhead() {
 
 void DataLog::AheadDeleter::operator()(Ahead* ahead) const { delete ahead; }
 
-void DataLog::StopParsingAhead() { ahead_.reset(); }
+void DataLog::StopParsingAhead() {
+    LeaveAheadRecord();
+    ahead_.reset();
+}
+
+void DataLog::LeaveAheadRecord() {
+    if (hit_ == &ownHit_) return;
+    // The block's record goes back with the shadow's next fill: the reader keeps it as its own.
+    std::swap(ownHit_, *hit_);
+    hit_ = &ownHit_;
+}
 
 std::int64_t DataLog::FileSize() const {
     if (!source_) return 0;
@@ -259,7 +280,7 @@ std::int64_t DataLog::FileSize() const {
 
 // What the shadow needs to parse on from where this reader is.
 void DataLog::GiveStateTo(DataLog& s) {
-    s.hit_ = hit_;
+    *s.hit_ = *hit_;
     s.cookies_ = cookies_;
     s.users_ = users_;
     s.lineNumber_ = lineNumber_;
@@ -299,6 +320,7 @@ int DataLog::ParseAheadRecord(bool& complete) {
     if (a.reparse) {
         // Parsing in turn would read the pushed-back line again, with the state it left.
         a.reparse = false;
+        LeaveAheadRecord();
         lastCookieValue_ = a.cookieCache;
         firstCookieChecked_ = a.cookieChecked;
         replay_ = true;
@@ -310,7 +332,12 @@ int DataLog::ParseAheadRecord(bool& complete) {
         if (a.block && a.next < a.block->count) {
             AheadRecord& rec = a.block->records[a.next++];
             Prefetch(*a.block, a.next);
-            MoveParsedFields(rec.hit, hit_, false);
+            CarryScanFields(*hit_, rec.hit);
+            hit_ = &rec.hit;
+            if (a.held) {
+                a.Release(a.held);
+                a.held = nullptr;
+            }
             std::swap(a.cookieCache, rec.cookieCache);
             a.cookieChecked = rec.cookieChecked;
             a.inputSize = rec.inputSize;
@@ -330,15 +357,23 @@ int DataLog::ParseAheadRecord(bool& complete) {
         }
         if (a.block) {
             const bool stopped = a.block->stopped;
-            a.Release(a.block);
-            a.block = nullptr;
             if (stopped) {
                 // Every record before the line is taken: this thread parses it.
+                LeaveAheadRecord();
+                if (a.held) {
+                    a.Release(a.held);
+                    a.held = nullptr;
+                }
+                a.Release(a.block);
+                a.block = nullptr;
                 a.running = false;
                 TakeStateFrom(a.shadow);
                 a.fromAhead = false;
                 return ParseInTurn(complete);
             }
+            // Its last record stays the current one until the next block gives the next.
+            a.held = a.block;
+            a.block = nullptr;
         }
         if (!a.running) {
             GiveStateTo(a.shadow);
@@ -356,14 +391,14 @@ bool DataLog::PushBackAheadRecord() {
     if (!a.fromAhead) return false;
     if (lineNumber_ == 0 || a.reparse) return true;
     a.reparse = true;
-    a.pushedLine = hit_.lineText;
+    a.pushedLine = hit_->lineText;
     if (crlf_)
         a.pushedLine += "\r\n";
     else if (a.lf)
         a.pushedLine += '\n';
     lineNumber_ -= 1;
     bytesConsumed_ = std::max<std::int64_t>(0, bytesConsumed_ - lineByteCount_);
-    hit_.dateTime = hit_.previousDateTime;
+    hit_->dateTime = hit_->previousDateTime;
     return true;
 }
 

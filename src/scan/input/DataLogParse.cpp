@@ -234,13 +234,13 @@ void DataLog::ApplyHourOffset(std::tm& t) const {
 }
 
 void DataLog::ParseRequestLine(std::string_view request) {
-    hit_.url.clear();
+    hit_->url.clear();
     Tokens tk(request);
     std::string_view word;
     if (!tk.Next(kSpace, word)) return;
-    if (word[0] == 'H') hit_.head = true;
-    if (word[0] == 'P') hit_.post = true;
-    if (tk.Next(kSpace, word)) hit_.url.assign(word);
+    if (word[0] == 'H') hit_->head = true;
+    if (word[0] == 'P') hit_->post = true;
+    if (tk.Next(kSpace, word)) hit_->url.assign(word);
 }
 
 // ---- URL kinds and proxy ranges ---------------------------------------------------------------
@@ -248,77 +248,109 @@ void DataLog::ParseRequestLine(std::string_view request) {
 bool DataLog::ClassifyUrlKind(std::string_view url) {
     if (url.empty() || url == "-") return false;
     bool res = false, page = false, file = false;
-    hit_.fileExtension = TheFileTypeClassifier().GetUrlExtension(url, res, page, file);
-    hit_.hitKind = page ? 1 : res ? 3 : 2;
+    hit_->fileExtension = TheFileTypeClassifier().GetUrlExtension(url, res, page, file);
+    hit_->hitKind = page ? 1 : res ? 3 : 2;
     return page;
 }
 
-bool DataLog::ClassifyHitUrl() {
-    hit_.pagePath.clear();
-    hit_.trackingImage = false;
+namespace {
+
+// ClassifyHitUrl's work on a url, which it leaves as it is: the hit kind (1 page, 2 file,
+// 3 resource), its texts, and the default page a page's url loses (cut bytes from cutAt).
+int ClassifyUrlText(std::string_view u, bool w3c, std::string& pagePath, std::string& extension,
+                    bool& tracking, std::string& trackingUrl, std::size_t& cutAt, std::size_t& cut) {
+    pagePath.clear();
+    tracking = false;
+    cutAt = cut = 0;
     bool res = false, page = false, file = false;
-    hit_.fileExtension = TheFileTypeClassifier().GetUrlExtension(hit_.url, res, page, file);
+    extension = TheFileTypeClassifier().GetUrlExtension(u, res, page, file);
     if (page) {
-        hit_.hitKind = 1;
-        std::string& u = hit_.url;
         if (!u.empty() && u[0] == '/') {
-            NormalizeDefaultPage(u, w3c_);
-            hit_.pagePath = u;
+            pagePath.assign(u);
+            NormalizeDefaultPage(pagePath, w3c);
+            cut = u.size() - pagePath.size();
+            if (cut) cutAt = std::min(pagePath.find('?'), pagePath.size());
         } else {
             std::size_t at = u.find("//");
             if (at == 6 && u.size() > 4 && u[4] == 's') {
-                hit_.pagePath = u; // secure pages are kept whole
+                pagePath.assign(u); // secure pages are kept whole
             } else {
-                if (at == std::string::npos) at = u.find("www");
-                if (at != std::string::npos) {
+                if (at == std::string_view::npos) at = u.find("www");
+                if (at != std::string_view::npos) {
                     std::size_t slash = u.find('/', at + (u.compare(at, 2, "//") == 0 ? 2 : 0));
-                    hit_.pagePath = slash == std::string::npos ? u : u.substr(slash);
+                    pagePath.assign(slash == std::string_view::npos ? u : u.substr(slash));
                 }
             }
         }
-        return true;
+        return 1;
     }
     if (res) {
-        hit_.hitKind = 3;
-        const std::string& u = hit_.url;
         std::size_t img = u.find("quarntim.gif?");
-        if (u.size() > 22 && img != std::string::npos) {
-            hit_.trackingImage = true;
-            hit_.trackingImageUrl.assign(u, 0, img + 12);
+        if (u.size() > 22 && img != std::string_view::npos) {
+            tracking = true;
+            trackingUrl.assign(u, 0, img + 12);
         }
-        return false;
+        return 3;
     }
-    hit_.hitKind = 2;
-    return false;
+    return 2;
+}
+
+} // namespace
+
+bool DataLog::ClassifyHitUrl() {
+    LogHitAhead& a = hit_->ahead;
+    if (a.urlClassified) {
+        // Worked out ahead from the url as it still is.
+        a.urlClassified = false;
+        if (a.urlCut) hit_->url.erase(a.urlCutAt, a.urlCut);
+        hit_->pagePath.swap(a.pagePath);
+        hit_->fileExtension.swap(a.fileExtension);
+        hit_->trackingImage = a.trackingImage;
+        if (a.trackingImage) hit_->trackingImageUrl.swap(a.trackingImageUrl);
+        hit_->hitKind = a.hitKind;
+        return a.hitKind == 1;
+    }
+    std::size_t cutAt = 0, cut = 0;
+    hit_->hitKind = ClassifyUrlText(hit_->url, w3c_, hit_->pagePath, hit_->fileExtension, hit_->trackingImage,
+                                    hit_->trackingImageUrl, cutAt, cut);
+    if (cut) hit_->url.erase(cutAt, cut);
+    return hit_->hitKind == 1;
+}
+
+void DataLog::ClassifyAhead(LogHit& hit, bool w3c) {
+    LogHitAhead& a = hit.ahead;
+    a.hitKind = ClassifyUrlText(hit.url, w3c, a.pagePath, a.fileExtension, a.trackingImage,
+                                a.trackingImageUrl, a.urlCutAt, a.urlCut);
+    a.urlClassified = true;
 }
 
 const std::string& DataLog::GetPagePath() {
     ClassifyHitUrl();
-    return hit_.pagePath;
+    return hit_->pagePath;
 }
 
 void DataLog::CheckAolClient(std::string_view a) {
-    hit_.ipv6 = 0;
+    hit_->ipv6 = 0;
     if (a.empty() || !IsDigit(a[0])) {
         if (a.size() > 6 && a.substr(a.size() - 7) == "aol.com") {
-            hit_.aol = true;
+            hit_->aol = true;
             return;
         }
     }
     if (a.size() > 2 && a.find(':') != std::string_view::npos) {
-        hit_.ipv6 = IsIpv6Text(a) ? 1 : 0;
+        hit_->ipv6 = IsIpv6Text(a) ? 1 : 0;
         return;
     }
-    hit_.aol = aol_.Contains(a);
+    hit_->aol = aol_.Contains(a);
 }
 
 void DataLog::IsAolAddress(std::string_view address, bool& isAol) {
-    bool aol = hit_.aol;
-    int ipv6 = hit_.ipv6;
+    bool aol = hit_->aol;
+    int ipv6 = hit_->ipv6;
     CheckAolClient(address);
-    isAol = hit_.aol;
-    hit_.aol = aol;
-    hit_.ipv6 = ipv6;
+    isAol = hit_->aol;
+    hit_->aol = aol;
+    hit_->ipv6 = ipv6;
 }
 
 // ---- reading a record ----------------------------------------------------------------------
@@ -326,6 +358,7 @@ void DataLog::IsAolAddress(std::string_view address, bool& isAol) {
 namespace {
 
 void ResetRecord(LogHit& h) {
+    h.ahead.urlClassified = false;
     h.identityCookie.clear();
     h.newVisitor = true;
     h.aol = false;
@@ -336,28 +369,29 @@ void ResetRecord(LogHit& h) {
 } // namespace
 
 int DataLog::ParseNCSALine(bool& complete) {
-    ResetRecord(hit_);
+    LogHit& hit = *hit_; // read once: nothing in the parse moves it
+    ResetRecord(hit);
     complete = true;
     std::string_view raw;
     if (!NextLine(raw)) return kParseEnd;
-    hit_.previousDateTime = hit_.dateTime;
+    hit.previousDateTime = hit.dateTime;
     TakeLine(raw);
     if (raw.size() < 3) return kParseSkip;
 
-    hit_.virtualHost.clear();
-    std::string_view rest = hit_.lineText;
+    hit.virtualHost.clear();
+    std::string_view rest = hit.lineText;
     if (clientColumn_ != 0) {
         if (rest.size() > 6 && StartsWith(rest, "http://")) rest.remove_prefix(7);
         if (rest.size() > 3 && StartsWith(rest, "www.")) rest.remove_prefix(4);
         std::size_t sp = rest.find(' ');
-        hit_.virtualHost.assign(rest.substr(0, sp));
+        hit.virtualHost.assign(rest.substr(0, sp));
         rest = sp == std::string_view::npos ? std::string_view() : rest.substr(sp + 1);
     }
 
     std::string_view host, date, request, statusBytes, agent;
-    hit_.referrer.clear();
+    hit.referrer.clear();
     bool cookieSet = false;
-    hit_.cookie.clear();
+    hit.cookie.clear();
     Tokens tk(rest);
     std::string_view tok;
     for (int idx = 0; idx <= 11 && tk.Next(idx < 6 ? kBracketsAndQuote : kQuote, tok); ++idx) {
@@ -375,11 +409,10 @@ int DataLog::ParseNCSALine(bool& complete) {
             statusBytes = tok;
             break;
         case 5:
-            hit_.referrer.assign(tok);
-            while (!hit_.referrer.empty() && hit_.referrer.back() == '\\' &&
-                   tk.Next(kBracketsAndQuote, tok)) {
-                hit_.referrer += '"';
-                hit_.referrer.append(tok);
+            hit.referrer.assign(tok);
+            while (!hit.referrer.empty() && hit.referrer.back() == '\\' && tk.Next(kBracketsAndQuote, tok)) {
+                hit.referrer += '"';
+                hit.referrer.append(tok);
             }
             break;
         case 7:
@@ -390,29 +423,29 @@ int DataLog::ParseNCSALine(bool& complete) {
         case 10:
         case 11:
             if (tok.size() <= 3) break;
-            if (settings_.analyseSubDomains && hit_.virtualHost.empty() && !settings_.siteDomain.empty() &&
+            if (settings_.analyseSubDomains && hit.virtualHost.empty() && !settings_.siteDomain.empty() &&
                 tok.find(settings_.siteDomain) != std::string_view::npos) {
-                hit_.virtualHost.assign(HostOf(tok, true));
+                hit.virtualHost.assign(HostOf(tok, true));
             } else if (tok[0] != '\n') {
                 if (!cookieSet) {
                     cookieSet = true;
-                    hit_.cookie.assign(tok);
-                    hit_.hasCookie = true;
+                    hit.cookie.assign(tok);
+                    hit.hasCookie = true;
                     if (cookieNameInUse_.empty()) {
                         if (cookies_) {
                             cookieNameInUse_ = cookies_->cookieName;
-                            if (cookieNameInUse_.empty()) hit_.hasCookie = false;
+                            if (cookieNameInUse_.empty()) hit.hasCookie = false;
                         } else {
-                            hit_.hasCookie = false;
+                            hit.hasCookie = false;
                         }
                     }
                     if (!cookieNameInUse_.empty()) {
-                        std::size_t at = hit_.cookie.find(cookieNameInUse_);
-                        if (at != std::string::npos) hit_.cookie.erase(0, at);
+                        std::size_t at = hit.cookie.find(cookieNameInUse_);
+                        if (at != std::string::npos) hit.cookie.erase(0, at);
                     }
                 } else {
-                    hit_.cookie += '+';
-                    hit_.cookie.append(tok);
+                    hit.cookie += '+';
+                    hit.cookie.append(tok);
                 }
             }
             break;
@@ -420,30 +453,30 @@ int DataLog::ParseNCSALine(bool& complete) {
             break;
         }
     }
-    hit_.userAgent.assign(agent);
-    if (hit_.referrer.empty() || hit_.referrer == " ") hit_.referrer = "-";
+    hit.userAgent.assign(agent);
+    if (hit.referrer.empty() || hit.referrer == " ") hit.referrer = "-";
 
     // The host part: client, ident, user.
     Tokens words(host);
     std::string_view client, second, user;
     words.Next(kSpace, client);
     bool hasSecond = words.Next(kSpace, second);
-    if (hasSecond && words.Next(kSpace, user)) hit_.userName.assign(user);
+    if (hasSecond && words.Next(kSpace, user)) hit.userName.assign(user);
     if (!client.empty() && client.back() == ',') client.remove_suffix(1);
     std::size_t digit = 0;
     while (digit < client.size() && !IsDigit(client[digit]))
         ++digit;
     if (digit == client.size()) return kParseSkip;
     client.remove_prefix(digit);
-    hit_.clientAddress.assign(client);
+    hit.clientAddress.assign(client);
     if (!hasSecond) return kParseFallback;
 
     std::string_view dateWord = date.substr(0, date.find(' '));
-    hit_.dateText.assign(dateWord);
-    if (!ParseDateText(dateWord, hit_.dateTime)) return kParseSkip;
+    hit.dateText.assign(dateWord);
+    if (!ParseDateText(dateWord, hit.dateTime)) return kParseSkip;
 
     ParseRequestLine(request);
-    if (hit_.url.empty()) {
+    if (hit.url.empty()) {
         complete = false;
         return kParseFallback;
     }
@@ -457,15 +490,15 @@ int DataLog::ParseNCSALine(bool& complete) {
         complete = false;
         return kParseFallback;
     }
-    hit_.status.assign(status);
+    hit.status.assign(status);
     if (!sb.Next(kSpace, bytes)) {
         complete = false;
         return kParseFallback;
     }
-    hit_.bytesSent = ToInt64(bytes);
+    hit.bytesSent = ToInt64(bytes);
 
     if (firstRecordTime_ == -1) firstRecordTime_ = GetRecordTime();
-    CheckAolClient(hit_.clientAddress);
+    CheckAolClient(hit.clientAddress);
     bytesConsumed_ += lineByteCount_;
     CookieStepNcsa();
     return kParseRecord;
@@ -478,47 +511,47 @@ bool DataLog::SetNcsaField(int index, std::string_view text) {
     int role = (clientColumn_ == 1 ? kTable2 : kTable1)[index];
     switch (role) {
     case 0:
-        hit_.clientAddress.assign(text);
+        hit_->clientAddress.assign(text);
         break;
     case 1:
-        hit_.userName.assign(text);
+        hit_->userName.assign(text);
         break;
     case 2: {
         std::string_view d = text.empty() ? text : text.substr(1);
-        hit_.dateText.assign(d);
-        return ParseDateText(d, hit_.dateTime);
+        hit_->dateText.assign(d);
+        return ParseDateText(d, hit_->dateTime);
     }
     case 3:
         ParseRequestLine(text);
         break;
     case 4:
-        hit_.status.assign(text);
-        if (text == "401") hit_.userName = "-";
+        hit_->status.assign(text);
+        if (text == "401") hit_->userName = "-";
         break;
     case 5:
-        hit_.bytesSent = ToInt64(text);
+        hit_->bytesSent = ToInt64(text);
         break;
     case 6:
-        hit_.referrer.assign(text);
-        if (text.empty() || text == " ") hit_.referrer = "-";
+        hit_->referrer.assign(text);
+        if (text.empty() || text == " ") hit_->referrer = "-";
         break;
     case 7:
-        hit_.userAgent.assign(text);
+        hit_->userAgent.assign(text);
         break;
     case 8:
-        if (settings_.analyseSubDomains && hit_.virtualHost.empty() && !settings_.siteDomain.empty() &&
+        if (settings_.analyseSubDomains && hit_->virtualHost.empty() && !settings_.siteDomain.empty() &&
             text.find(settings_.siteDomain) != std::string_view::npos) {
-            hit_.virtualHost.assign(HostOf(text, false));
+            hit_->virtualHost.assign(HostOf(text, false));
         } else {
-            hit_.cookie.assign(text);
-            if (text != "-") hit_.hasCookie = true;
+            hit_->cookie.assign(text);
+            if (text != "-") hit_->hasCookie = true;
         }
         break;
     case 9: {
         std::string_view h = text;
         if (h.size() > 6 && StartsWith(h, "http://")) h.remove_prefix(7);
         if (h.size() > 3 && StartsWith(h, "www.")) h.remove_prefix(4);
-        hit_.virtualHost.assign(h);
+        hit_->virtualHost.assign(h);
         break;
     }
     default:
@@ -528,7 +561,7 @@ bool DataLog::SetNcsaField(int index, std::string_view text) {
 }
 
 bool DataLog::ParseFallbackLine() {
-    const std::string line = hit_.lineText; // fields overwrite the hit's texts
+    const std::string line = hit_->lineText; // fields overwrite the hit's texts
     std::string& field = scratch_;
     field.clear();
     const int clientIndex = clientColumn_ == 1 ? 1 : 0;
@@ -547,9 +580,9 @@ bool DataLog::ParseFallbackLine() {
         if (!SetNcsaField(index, field)) return false;
         field.clear();
         // "a.b.c.d, e.f.g.h": the address after the comma replaces the one before it.
-        if (index == clientIndex && c == ' ' && !hit_.clientAddress.empty() &&
-            hit_.clientAddress.back() == ',') {
-            hit_.clientAddress.pop_back();
+        if (index == clientIndex && c == ' ' && !hit_->clientAddress.empty() &&
+            hit_->clientAddress.back() == ',') {
+            hit_->clientAddress.pop_back();
             while (i + 1 < line.size() && line[i + 1] == ' ')
                 ++i;
             continue;
@@ -560,14 +593,15 @@ bool DataLog::ParseFallbackLine() {
     bytesConsumed_ += lineByteCount_;
     CookieStepFallback();
     if (firstRecordTime_ == -1) firstRecordTime_ = GetRecordTime();
-    if (hit_.referrer.empty() || hit_.referrer == " ") hit_.referrer = "-";
+    if (hit_->referrer.empty() || hit_->referrer == " ") hit_->referrer = "-";
     return true;
 }
 
 int DataLog::ParseIISLine(bool& complete) {
-    ResetRecord(hit_);
+    LogHit& hit = *hit_; // read once: nothing in the parse moves it
+    ResetRecord(hit);
     complete = true;
-    hit_.virtualHost.clear();
+    hit.virtualHost.clear();
     skippedLines_ = 0;
     std::string_view raw;
     for (;;) {
@@ -575,17 +609,17 @@ int DataLog::ParseIISLine(bool& complete) {
         if (raw.size() >= 3 && raw[0] != '#') break;
         ++skippedLines_;
     }
-    hit_.previousDateTime = hit_.dateTime;
+    hit.previousDateTime = hit.dateTime;
     TakeLine(raw);
-    hit_.serverAddress.clear();
-    hit_.query.clear();
-    hit_.bytesSent = 0;
-    hit_.userName = "-";
-    hit_.url.clear();
-    hit_.cookie.clear();
+    hit.serverAddress.clear();
+    hit.query.clear();
+    hit.bytesSent = 0;
+    hit.userName = "-";
+    hit.url.clear();
+    hit.cookie.clear();
     if (w3cSeparator_ != ' ' && w3cSeparator_ != ',' && w3cSeparator_ != ';') return kParseSkip;
 
-    std::string_view line = hit_.lineText;
+    std::string_view line = hit.lineText;
     std::string_view dateText, timeText;
     auto col = columns_.begin();
     std::size_t pos = 0;
@@ -603,37 +637,37 @@ int DataLog::ParseIISLine(bool& complete) {
         switch (type) {
         case kColClientIp: {
             std::string_view a = tok;
-            if (a == "..." && hit_.serverAddress.size() > 1) a = hit_.serverAddress;
+            if (a == "..." && hit.serverAddress.size() > 1) a = hit.serverAddress;
             if (a.size() > 9 && StartsWith(a, "unknown,+")) {
                 a.remove_prefix(9);
                 a = a.substr(0, a.find(','));
             }
             a = a.substr(0, a.find(",+"));
-            hit_.clientAddress.assign(a);
+            hit.clientAddress.assign(a);
             break;
         }
         case kColUserName:
-            hit_.userName.assign(tok);
+            hit.userName.assign(tok);
             break;
         case kColUriStem:
-            hit_.url.assign(tok);
+            hit.url.assign(tok);
             break;
         case kColStatus:
-            hit_.status.assign(tok);
+            hit.status.assign(tok);
             break;
         case kColBytesSent:
-            hit_.bytesSent += ToInt64(tok);
+            hit.bytesSent += ToInt64(tok);
             break;
         case kColReferrer:
-            hit_.referrer.assign(tok);
-            if (tok.empty() || tok == " ") hit_.referrer = "-";
+            hit.referrer.assign(tok);
+            if (tok.empty() || tok == " ") hit.referrer = "-";
             break;
         case kColUserAgent:
-            hit_.userAgent.assign(tok);
+            hit.userAgent.assign(tok);
             break;
         case kColCookie:
-            hit_.cookie.assign(tok);
-            if (tok != "-") hit_.hasCookie = true;
+            hit.cookie.assign(tok);
+            if (tok != "-") hit.hasCookie = true;
             break;
         case kColDate:
             dateText = tok;
@@ -642,41 +676,41 @@ int DataLog::ParseIISLine(bool& complete) {
             timeText = tok;
             break;
         case kColMethod:
-            if (!tok.empty() && tok[0] == 'H') hit_.head = true;
-            if (!tok.empty() && tok[0] == 'P') hit_.post = true;
+            if (!tok.empty() && tok[0] == 'H') hit.head = true;
+            if (!tok.empty() && tok[0] == 'P') hit.post = true;
             break;
         case kColUriQuery:
-            hit_.query.assign(tok);
+            hit.query.assign(tok);
             break;
         case kColHost:
-            if (settings_.analyseSubDomains && hit_.virtualHost.empty()) {
+            if (settings_.analyseSubDomains && hit.virtualHost.empty()) {
                 std::string_view h = tok;
                 if (h.size() >= 7 && StartsWith(h, "http://")) h.remove_prefix(7);
                 if (!(tok.size() >= 4 && StartsWith(h, "www.")) && !settings_.siteDomain.empty()) {
                     std::size_t at = h.find(settings_.siteDomain);
-                    if (at != std::string_view::npos && at > 0) hit_.virtualHost.assign(h);
+                    if (at != std::string_view::npos && at > 0) hit.virtualHost.assign(h);
                 }
             }
             break;
         case kColServerIp:
-            hit_.serverAddress.assign(tok);
+            hit.serverAddress.assign(tok);
             break;
         default:
             break;
         }
         if (end == line.size()) break;
     }
-    if (!hit_.query.empty() && hit_.query != "-") {
-        hit_.url += '?';
-        hit_.url += hit_.query;
+    if (!hit.query.empty() && hit.query != "-") {
+        hit.url += '?';
+        hit.url += hit.query;
     }
-    hit_.dateText.assign(dateText);
-    if (!ParseDateText(dateText, hit_.dateTime)) return kParseSkip;
-    ParseTimeText(timeText, hit_.dateTime);
-    ApplyHourOffset(hit_.dateTime);
-    if (hit_.url.empty()) complete = false;
+    hit.dateText.assign(dateText);
+    if (!ParseDateText(dateText, hit.dateTime)) return kParseSkip;
+    ParseTimeText(timeText, hit.dateTime);
+    ApplyHourOffset(hit.dateTime);
+    if (hit.url.empty()) complete = false;
     if (firstRecordTime_ == -1) firstRecordTime_ = GetRecordTime();
-    CheckAolClient(hit_.clientAddress);
+    CheckAolClient(hit.clientAddress);
     bytesConsumed_ += lineByteCount_;
     CookieStepW3c();
     return kParseRecord;
@@ -702,10 +736,10 @@ void DataLog::ExtractWithSettings(const std::string& text, const char* seps, con
 }
 
 void DataLog::TakeCookieValue(const std::string& value, const std::string& name, const std::string& before) {
-    hit_.identityCookie = value;
-    hit_.cookie = name;
-    hit_.cookie += '=';
-    hit_.cookie += value;
+    hit_->identityCookie = value;
+    hit_->cookie = name;
+    hit_->cookie += '=';
+    hit_->cookie += value;
     if (!firstCookieChecked_) {
         for (char c : value)
             if (!IsDigit(c)) {
@@ -718,23 +752,23 @@ void DataLog::TakeCookieValue(const std::string& value, const std::string& name,
         std::string visits, unused;
         ExtractWithSettings(before, "+;&", name, visits, unused, 5);
         if (visits == "1")
-            hit_.newVisitor = true;
+            hit_->newVisitor = true;
         else if (!visits.empty())
-            hit_.newVisitor = false;
+            hit_->newVisitor = false;
     }
 }
 
 void DataLog::CookieStepNcsa() {
-    if (!hit_.hasCookie || !cookies_ || cookieNameInUse_.empty()) return;
+    if (!hit_->hasCookie || !cookies_ || cookieNameInUse_.empty()) return;
     const std::string& name = cookieNameInUse_;
-    if (hit_.cookie.size() > name.size() &&
-        std::string_view(hit_.cookie).substr(name.size() + 1) == lastCookieValue_ &&
+    if (hit_->cookie.size() > name.size() &&
+        std::string_view(hit_->cookie).substr(name.size() + 1) == lastCookieValue_ &&
         !lastCookieValue_.empty()) {
-        hit_.identityCookie = lastCookieValue_;
+        hit_->identityCookie = lastCookieValue_;
         return;
     }
     std::string value, second;
-    std::string before = hit_.cookie;
+    std::string before = hit_->cookie;
     ExtractWithSettings(before, "+;&", name, value, second, -1);
     if (!value.empty() && value != "-") {
         lastCookieValue_ = value;
@@ -747,17 +781,17 @@ void DataLog::CookieStepNcsa() {
 // Without the identity cookie's value, only the session cookie (when enabled) is kept.
 void DataLog::TakeSecondCookieOnly(const std::string& second) {
     if (cookies_->secondCookieEnabled && !second.empty()) {
-        hit_.sessionCookieSeen = true;
-        hit_.sessionCookie = second;
+        hit_->sessionCookieSeen = true;
+        hit_->sessionCookie = second;
     }
-    hit_.hasCookie = false;
+    hit_->hasCookie = false;
 }
 
 void DataLog::CookieStepW3c() {
-    if (!hit_.hasCookie || !cookies_) return;
+    if (!hit_->hasCookie || !cookies_) return;
     if (cookieNameInUse_.empty()) cookieNameInUse_ = cookies_->cookieName;
     std::string value, second;
-    std::string before = hit_.cookie;
+    std::string before = hit_->cookie;
     ExtractWithSettings(before, "+;", cookieNameInUse_, value, second, -1);
     if (!value.empty() && value != "-") {
         TakeCookieValue(value, cookieNameInUse_, before);
@@ -767,18 +801,18 @@ void DataLog::CookieStepW3c() {
 }
 
 void DataLog::CookieStepFallback() {
-    if (!hit_.hasCookie) return;
+    if (!hit_->hasCookie) return;
     if (!cookies_) {
-        hit_.hasCookie = false;
+        hit_->hasCookie = false;
         return;
     }
     if (cookies_->cookieName.empty()) {
-        hit_.hasCookie = false;
-        hit_.cookie = "-";
+        hit_->hasCookie = false;
+        hit_->cookie = "-";
         return;
     }
     std::string value, second;
-    std::string before = hit_.cookie;
+    std::string before = hit_->cookie;
     ExtractWithSettings(before, "+;&", cookies_->cookieName, value, second, -1);
     if (!value.empty() && value != "-") {
         cookieNameInUse_ = cookies_->cookieName;

@@ -186,7 +186,10 @@ std::vector<std::string> ScanSteps(const fs::path& path, bool ahead, std::size_t
         const int r = log.ParseNextRecord(complete);
         steps.push_back(ParseStep(log, r, messages));
         if (r == kParseEnd) break;
-        log.ClassifyHitUrl();
+        // Now and then the URL changes before it is first classified, or the record is never
+        // classified: the kind and tracking image then are the ones the record before left.
+        if (n % 11 == 4) log.MutableHit().url = n % 2 ? "/Changed/index.html" : "/t/quarntim.gif?changed=1";
+        if (n % 13 != 6) log.ClassifyHitUrl();
         if (n % 5 == 0) log.ClassifyHitUrl(); // again, on the URL as the first one left it
         steps.push_back(log.Hit().url + "|" + log.Hit().pagePath + "|" + log.Hit().fileExtension + "|" +
                         std::to_string(log.Hit().hitKind) + std::to_string(log.Hit().trackingImage) +
