@@ -6,7 +6,8 @@
 #include <cstring>
 #include <map>
 #include <optional>
-#include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "config/GlobalReportsDefinition.h"
 #include "goals/Action.h"
@@ -27,9 +28,18 @@ struct CountryRow {
     std::int64_t hits = 0, visits = 0, pages = 0, durationSum = 0, durationCount = 0, returning = 0;
     double kiloBytes = 0.0;
     std::int64_t averageLength = 0, lengthCount = 0;
-    std::optional<std::set<std::int32_t>> sessions;
+    std::optional<std::vector<std::int32_t>> sessions; // entry indexes, -1 for the AOL estimate
     std::optional<ActionResult> goals;
 };
+
+// The session list in ascending order without repeats (the views come in entry order, so it
+// is nearly always so already).
+void SortSessions(std::vector<std::int32_t>& sessions) {
+    if (std::adjacent_find(sessions.begin(), sessions.end(), std::greater_equal<>()) == sessions.end())
+        return;
+    std::sort(sessions.begin(), sessions.end());
+    sessions.erase(std::unique(sessions.begin(), sessions.end()), sessions.end());
+}
 
 bool CountsFirstVisits(const Action& goal) {
     if (goal.Type() == kActionComingBack) return true;
@@ -87,6 +97,13 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
     };
     const bool goals = !table.goalIds.empty();
     std::map<std::string, CountryRow> rows;
+    // The row of each client address (IPv4 and IPv6 apart): a zone is looked up once per address.
+    std::unordered_map<std::string_view, CountryRow*> rowOfAddress[2];
+    const auto rowOf = [&](const ReportSession& s) -> CountryRow& {
+        auto [it, added] = rowOfAddress[s.ipv6 ? 1 : 0].try_emplace(s.clientAddress, nullptr);
+        if (added) it->second = &rows[zoneOf ? zoneOf(s) : std::string("UNRESOLVED")];
+        return *it->second;
+    };
     std::int64_t counted = 0, aolHits = 0, aolPages = 0;
     double aolKiloBytes = 0.0;
     const EntryPage* firstEntry = nullptr;
@@ -99,7 +116,7 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
             aolKiloBytes += s.kiloBytes;
             continue;
         }
-        CountryRow& r = rows[zoneOf ? zoneOf(s) : std::string("UNRESOLVED")];
+        CountryRow& r = rowOf(s);
         if (goals) {
             if (!r.goals) r.goals = NewGoalCounts(table, in);
             CountSessionGoals(*r.goals, s, table.goalIds, true);
@@ -122,7 +139,7 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
             }
         }
         if (!r.sessions) r.sessions.emplace();
-        r.sessions->insert(s.entryIndex);
+        r.sessions->push_back(s.entryIndex);
     }
 
     std::int32_t localEstimate = 0;
@@ -153,8 +170,9 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
         }
         if (name == AolCountryName() && estimate > 0) {
             if (!r.sessions) r.sessions.emplace();
-            r.sessions->insert(-1);
+            r.sessions->push_back(-1);
         }
+        if (r.sessions) SortSessions(*r.sessions);
     }
 
     const int sortCode = has(fieldcode::kVisits)          ? fieldcode::kVisits
@@ -181,6 +199,7 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
         std::vector<unsigned char> row = table.NewRow(++number);
         if (r.sessions) {
             std::vector<std::int32_t> refs;
+            refs.reserve(r.sessions->size());
             for (std::int32_t e : *r.sessions)
                 refs.push_back(e == -1 ? -1 : in.SessionNumber(e));
             out.references[number] = std::move(refs);

@@ -13,7 +13,8 @@ namespace quarn {
 // The row of the AOL traffic: the name the country list gives the ISO code "US".
 const std::string& AolCountryName();
 
-// The country or zone name of a session's client address ("UNRESOLVED" when none matches).
+// The country or zone name of a session's client address ("UNRESOLVED" when none matches). It
+// depends on the address and its IPv6 flag only: the report asks once per address.
 using ZoneOfSession = std::function<std::string(const ReportSession&)>;
 
 // Sets the run's AOL estimate when it is still 0. A definition without a visits, hits or

@@ -189,6 +189,33 @@ TEST_F(CountriesReport, AVisitGoingOnFromThePreviousRunAddsNoVisitLength) {
     EXPECT_EQ(fr.count, 1);
 }
 
+TEST_F(CountriesReport, EachAddressIsPlacedOnceForEachOfItsFamiliesAndListsItsSessionsInOrder) {
+    const ResultTable t = Table(8, {85, 81});
+    std::map<std::pair<std::string, bool>, int> asked;
+    const ZoneOfSession zones = [&asked](const ReportSession& s) -> std::string {
+        ++asked[{std::string(s.clientAddress), s.ipv6}];
+        return s.ipv6 ? "GERMANY" : "FRANCE";
+    };
+    Visit("::1").ipv6 = true;
+    Visit("::1");
+    Visit("::1").ipv6 = true;
+    Visit("::1");
+    Visit("10.0.0.9");
+    // Views out of entry order still give ascending references without repeats.
+    ReportSession& late = Visit("10.0.0.9");
+    late.entryIndex = 0;
+    const ReportOutput out =
+        BuildCountriesReport(t, definition_, Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 10)), zones);
+    EXPECT_EQ(asked, (std::map<std::pair<std::string, bool>, int>{
+                         {{"10.0.0.9", false}, 1}, {{"::1", false}, 1}, {{"::1", true}, 1}}));
+    ASSERT_EQ(out.rows.size(), 2u);
+    EXPECT_EQ(Text(t, out.rows[0], 85), "FRANCE");
+    EXPECT_EQ(Int(t, out.rows[0], 81), 4);
+    EXPECT_EQ(Text(t, out.rows[1], 85), "GERMANY");
+    EXPECT_EQ(Int(t, out.rows[1], 81), 2);
+    EXPECT_EQ(out.references, (RefRows{{1, {0, 1, 3, 4}}, {2, {0, 2}}}));
+}
+
 TEST_F(CountriesReport, NamesComeFromTheCountryListOfTheImportedRanges) {
     CountryManager countries;
     countries.Open({dir_ / "db"}, dir_ / "db" / kCountryRangeFileName);
