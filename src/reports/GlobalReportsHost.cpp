@@ -167,6 +167,7 @@ void GlobalReportsHost::InstallPaidClickSteps(const ReportRunValues& values) {
         paid.hasGlobalFilters = hasFilters;
         paid.sessionNumberBase = r.SessionNumberBase();
         paid.workFolder = folder;
+        paid.threads = ReportThreadsFor(r.Setup().reportThreads);
         CollectPaidClickVisits(d, paid);
     });
 }
