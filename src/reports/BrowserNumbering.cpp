@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
+#include <unordered_map>
 
 #include "reports/WorkFileEscaping.h"
 
@@ -68,16 +70,29 @@ bool NumberSessionsByKey(PaidClickSessions& sessions, bool hasGlobalFilters,
                          const std::filesystem::path& file) {
     BrowserMap map;
     std::int32_t next = LoadLongBrowsers(file, map) + 1;
+    // The entry of each key met: many sessions share few browser texts, so each text is looked
+    // up in the ordered map (and copied) once.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, BrowserEntry*, Hash, std::equal_to<>> entryOfKey;
     const std::int32_t last = sessions.LastIndex();
     for (std::int32_t i = 0; i <= last; ++i) {
         PaidClickSession* session = sessions.At(i);
         if (!session) continue;
         if (hasGlobalFilters && session->ExcludedByFilters()) continue;
         if (session->IsSpider()) continue;
-        auto [it, added] = map.try_emplace(BrowserKey(session->BrowserText()));
-        if (added) it->second.number = next++;
-        ++it->second.count;
-        session->SetBrowserNumber(it->second.number);
+        const std::string_view key = session->BrowserText().substr(0, kBrowserKeyChars);
+        auto known = entryOfKey.find(key);
+        if (known == entryOfKey.end()) {
+            auto [it, added] = map.try_emplace(std::string(key));
+            if (added) it->second.number = next++;
+            known = entryOfKey.emplace(it->first, &it->second).first;
+        }
+        BrowserEntry& entry = *known->second;
+        ++entry.count;
+        session->SetBrowserNumber(entry.number);
     }
     if (WriteLongBrowsers(file, map)) return true;
     ReportWorkFileFailure(file);
