@@ -192,10 +192,9 @@ void CountPagesInbound(const GlobalReportsDefinition& d, const ItemReportInputs&
     AddPageDayKeys(counts, inbound);
 }
 
-ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefinition& d,
-                              const ItemReportInputs& in, const PageDurations& durations,
-                              PageHistory* inbound) {
-    struct PageTally {
+// Report 6's counts per page, in the order the pages were first met.
+struct PagesTally {
+    struct Page {
         std::int32_t hits = 0, exits = 0, visits = 0;
         std::int32_t lastSession = -1; // the session that last requested the page
         RowSessions sessions, newSessions;
@@ -203,29 +202,23 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
         std::optional<ActionResult> goals;
     };
     IdSlots slots;
-    std::vector<PageTally> pages;
-    const auto pageOf = [&](std::int32_t id) -> PageTally& {
+    std::vector<Page> pages;
+
+    Page& Of(std::int32_t id) {
         const IdSlots::Found f = slots.Find(id);
         if (f.fresh) pages.emplace_back();
         return pages[static_cast<std::size_t>(f.slot)];
-    };
+    }
+};
+
+std::shared_ptr<PagesTally> TallyPages(const ResultTable& table, const GlobalReportsDefinition& d,
+                                       const ItemReportInputs& in) {
+    auto tally = std::make_shared<PagesTally>();
     const bool goalReport = !table.goalIds.empty();
     const bool cumulative = HasCumulativeGoalColumn(table);
     bool returningTally = false;
     for (const ResultTable::Column& c : table.columns)
         returningTally |= c.code == fieldcode::kReturningVisitor;
-
-    // The inbound history is counted beside the rows when the run allows a thread for it.
-    std::future<void> inboundDone;
-    if (inbound && in.parallel) {
-        try {
-            inboundDone =
-                std::async(std::launch::async, [&in, &d, inbound] { CountPagesInbound(d, in, *inbound); });
-        } catch (const std::system_error&) {
-        }
-    }
-    if (inbound && !inboundDone.valid()) CountPagesInbound(d, in, *inbound);
-
     std::int32_t session = 0;
     for (const ItemReportSession& s : in.sessions) {
         ++session;
@@ -235,7 +228,7 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
         std::int32_t p = 0;
         for (const SessionPageHit& hit : s.pages) {
             ++p;
-            PageTally& t = pageOf(hit.pageId);
+            PagesTally::Page& t = tally->Of(hit.pageId);
             const bool first = t.lastSession != session;
             t.lastSession = session;
             t.sessions.Add(v.entryIndex);
@@ -250,15 +243,38 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
             }
         }
     }
+    return tally;
+}
+
+ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefinition& d,
+                              const ItemReportInputs& in, const PageDurations& durations,
+                              PageHistory* inbound, std::shared_ptr<PagesTally> tallied) {
+    const bool goalReport = !table.goalIds.empty();
+
+    // The inbound history is counted beside the rows when the run allows a thread for it.
+    std::future<void> inboundDone;
+    if (inbound && in.parallel) {
+        try {
+            inboundDone =
+                std::async(std::launch::async, [&in, &d, inbound] { CountPagesInbound(d, in, *inbound); });
+        } catch (const std::system_error&) {
+        }
+    }
+    if (inbound && !inboundDone.valid()) CountPagesInbound(d, in, *inbound);
+
+    const std::shared_ptr<PagesTally> tally = tallied ? std::move(tallied) : TallyPages(table, d, in);
+    std::vector<PagesTally::Page>& pages = tally->pages;
+    const auto pageOf = [&tally](std::int32_t id) -> PagesTally::Page& { return tally->Of(id); };
+    IdSlots& slots = tally->slots;
     // Pages timed by the duration pass but requested by no included session still get a row.
     for (const auto& [id, element] : durations)
         pageOf(id);
 
     const EntryPage* first = FirstEntry(in);
-    std::vector<std::pair<std::int32_t, PageTally*>> order;
+    std::vector<std::pair<std::int32_t, PagesTally::Page*>> order;
     order.reserve(pages.size());
     for (std::size_t k = 0; k < pages.size(); ++k) {
-        PageTally& t = pages[k];
+        PagesTally::Page& t = pages[k];
         if (goalReport && t.goals)
             SetGoalDenominators(*t.goals, table, first, static_cast<std::int32_t>(t.sessions.size()),
                                 static_cast<std::int32_t>(t.newSessions.size()), true);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
@@ -55,9 +56,16 @@ void DerivePagesCells(const ResultTable& table, std::vector<unsigned char>& row,
 // Report 6. durations: every session's timed page views (taken before any exclusion). inbound,
 // when given, receives the included sessions' page requests by day and referrer key (the
 // referrer id, bit 31 set for an outside referrer page).
+// tallied: the page counts of TallyPages over the same inputs, when counted before.
+struct PagesTally;
 ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefinition& d,
                               const ItemReportInputs& in, const PageDurations& durations,
-                              PageHistory* inbound);
+                              PageHistory* inbound, std::shared_ptr<PagesTally> tallied = nullptr);
+// Report 6's counts of the included sessions' page views. They read only the session views,
+// their page lists and goals, which building the click trails leaves as they are: they can be
+// counted beside the trails.
+std::shared_ptr<PagesTally> TallyPages(const ResultTable& table, const GlobalReportsDefinition& d,
+                                       const ItemReportInputs& in);
 
 // Report 6's inbound history alone (what BuildPagesReport adds to inbound). It reads only the
 // session views and their page lists, which building the click trails leaves as they are.

@@ -297,6 +297,15 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
             } catch (const std::system_error&) {
             }
         }
+        // So are the rows' page counts; their durations and texts follow the trails.
+        std::future<std::shared_ptr<PagesTally>> tally;
+        if (in.parallel) {
+            try {
+                tally = std::async(std::launch::async,
+                                   [&table, &d, &state] { return TallyPages(table, d, state.in); });
+            } catch (const std::system_error&) {
+            }
+        }
         // Every session's timed page views count, before any exclusion.
         PageDurationTable& durations = run.PageDurations();
         {
@@ -306,7 +315,8 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
                 AddPageDurations(*entries, durations,
                                  in.parallel ? ReportThreadsFor(setup.reportThreads) : 1);
         }
-        out = BuildPagesReport(table, d, in, durations, inbound.valid() ? nullptr : &state.Inbounds());
+        out = BuildPagesReport(table, d, in, durations, inbound.valid() ? nullptr : &state.Inbounds(),
+                               tally.valid() ? tally.get() : nullptr);
         durations.clear();
         Write(run, table, reportId, out);
         ReleaseOutput(out);

@@ -169,6 +169,13 @@ TEST_F(ItemReportsTest, PagesGiveHitsVisitsExitsTimesReturningGoalsAndTheInbound
     PageHistory counted;
     const ReportOutput out = BuildPagesReport(t, definition_, Inputs(), durations, &counted);
     const PageHistoryMap inbound = counted.ToMap();
+    // Page counts tallied before the durations (beside the click trails) give the same rows.
+    const ItemReportInputs in = Inputs();
+    const ReportOutput early =
+        BuildPagesReport(t, definition_, in, durations, nullptr, TallyPages(t, definition_, in));
+    EXPECT_EQ(early.rows, out.rows);
+    EXPECT_EQ(early.references, out.references);
+    EXPECT_EQ(early.sums, out.sums);
 
     ASSERT_EQ(out.rows.size(), 3u);
     // Pages 2 and 1 both have 2 hits: the higher id first; the timed-only page last.
