@@ -15,6 +15,7 @@
 #include "goals/Action.h"
 #include "goals/ActionResult.h"
 #include "platform/Bytes.h"
+#include "reports/AheadTasks.h"
 #include "reports/PageHistory.h"
 #include "reports/RowSlots.h"
 #include "scan/ClickPathSession.h"
@@ -680,7 +681,15 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
     out.writeTotals = true;
     Totals totals;
     const std::size_t n = table.columns.size();
-    auto cells = [&](std::vector<unsigned char>& r, const Tally& t, ActionResult* goals) {
+    // A value a row adds to the totals, in the order added.
+    struct TotalAdd {
+        const ResultTable::Column* column;
+        bool real;
+        std::int64_t integer;
+        double value;
+    };
+    auto cells = [&](std::vector<unsigned char>& r, const Tally& t, ActionResult* goals,
+                     std::vector<TotalAdd>& adds) {
         if (goals)
             for (std::size_t k = 0; k < table.goalIds.size(); ++k)
                 goals->SetDenominator(static_cast<int>(k), t.visits);
@@ -691,7 +700,7 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
             unsigned char* cell = r.data() + c.offset;
             if (c.code == fieldcode::kKiloBytes) {
                 le::PutF64(cell, t.size);
-                totals.Add(c, t.size);
+                adds.push_back({&c, true, 0, t.size});
                 continue;
             }
             std::optional<std::int32_t> value;
@@ -701,7 +710,7 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
             if (c.code == fieldcode::kNbFiles) value = t.fetches;
             if (value) {
                 le::PutI32(cell, *value);
-                totals.Add(c, static_cast<std::int64_t>(*value));
+                adds.push_back({&c, false, *value, 0.0});
             } else if (IsGoalFieldCode(c.code)) {
                 PutCountedGoalCell(cell, goals, goal++);
             }
@@ -714,57 +723,118 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         out.failure = "The report " + table.name + " needs an item and a referrer page column.";
         return out;
     }
-    std::vector<std::int32_t> referrerIds, entries;
-    std::vector<unsigned char> r;
-    std::int32_t row = 1;
+    // The items by ascending id, and the rows each gives: its own and one per referrer page the
+    // page table knows; an item the table lacks (or with an empty address) gives none.
+    const std::vector<std::int32_t> itemOrder = itemSlots.SlotsByAscendingId();
+    std::vector<std::size_t> itemRows(itemOrder.size(), 0);
+    for (std::size_t o = 0; o < itemOrder.size(); ++o) {
+        const auto slot = static_cast<std::size_t>(itemOrder[o]);
+        const std::optional<std::string_view> text =
+            in.pageText ? in.pageText(itemSlots.IdOf(static_cast<std::int32_t>(slot))) : std::nullopt;
+        if (!text || text->empty()) continue;
+        std::size_t rows = 1;
+        for (std::int32_t k = firstPair[slot]; k < firstPair[slot + 1]; ++k)
+            if (in.referrerPageText &&
+                in.referrerPageText(
+                    pairs[static_cast<std::size_t>(itemPairs[static_cast<std::size_t>(k)])].referrer))
+                ++rows;
+        itemRows[o] = rows;
+    }
+    // The rows are filled in stretches of items beside one another, each into its own packed
+    // records and reference list, joined in their order; the totals are summed in row order
+    // after (a sum of reals depends on its order).
+    struct Stretch {
+        PackedRecords rows;
+        std::vector<std::int32_t> references;
+        std::vector<TotalAdd> sums;
+    };
+    const std::vector<std::size_t> ends = StretchEnds(itemRows, itemRows.size() < 256 ? 1 : in.threads);
+    std::vector<Stretch> stretches(ends.size());
+    std::vector<std::int32_t> firstRows(ends.size(), 1);
+    {
+        std::int32_t next = 1;
+        std::size_t o = 0;
+        for (std::size_t k = 0; k < ends.size(); ++k) {
+            firstRows[k] = next;
+            for (; o < ends[k]; ++o)
+                next += static_cast<std::int32_t>(itemRows[o]);
+        }
+    }
+    RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        Stretch& part = stretches[k];
+        part.rows = PackedRecords(table.recordSize);
+        std::size_t references = 0;
+        for (std::size_t o = begin; o < end; ++o) {
+            const auto slot = static_cast<std::size_t>(itemOrder[o]);
+            references += 2 * static_cast<std::size_t>(firstPair[slot + 1] - firstPair[slot]);
+        }
+        part.references.reserve(references);
+        std::vector<std::int32_t> referrerIds, entries;
+        std::vector<unsigned char> r;
+        std::int32_t row = firstRows[k];
+        const auto cellsOf = [&](std::vector<unsigned char>& record, const Tally& t, ActionResult* goals) {
+            cells(record, t, goals, part.sums);
+        };
+        for (std::size_t o = begin; o < end; ++o) {
+            if (itemRows[o] == 0) continue;
+            const auto slot = static_cast<std::size_t>(itemOrder[o]);
+            Tally& item = items[slot];
+            const std::string_view text = *in.pageText(itemSlots.IdOf(static_cast<std::int32_t>(slot)));
+            const std::int32_t itemRow = row++;
+            // One row buffer for all: each row is packed as soon as it is filled.
+            table.ResetRow(itemRow, r);
+            PutTextCell(r.data() + table.columns[0].offset, table.columns[0].width, text);
+            cellsOf(r, item, goalReport ? &itemGoals[slot] : nullptr);
+            part.rows.Add(r.data());
+            const std::int32_t* const own = itemPairs.data() + firstPair[slot];
+            const std::size_t ownCount = static_cast<std::size_t>(firstPair[slot + 1] - firstPair[slot]);
+            referrerIds.clear();
+            for (std::size_t p = 0; p < ownCount; ++p)
+                referrerIds.push_back(pairs[static_cast<std::size_t>(own[p])].referrer);
+            for (const std::int32_t p : IdSlots::SortedByIds(referrerIds)) {
+                const auto pairSlot = static_cast<std::size_t>(own[p]);
+                ReferrerTally& sub = pairs[pairSlot];
+                const std::optional<std::string_view> refText =
+                    in.referrerPageText ? in.referrerPageText(sub.referrer) : std::nullopt;
+                if (!refText) continue;
+                const std::int32_t subRow = row++;
+                // The row's sessions ascending and each once.
+                entries.clear();
+                for (std::int32_t l = sub.firstLink; l >= 0; l = links[static_cast<std::size_t>(l)].next)
+                    entries.push_back(links[static_cast<std::size_t>(l)].entry);
+                if (std::adjacent_find(entries.begin(), entries.end(), std::greater_equal<>()) !=
+                    entries.end()) {
+                    std::sort(entries.begin(), entries.end());
+                    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+                }
+                part.references.push_back(subRow);
+                part.references.push_back(static_cast<std::int32_t>(entries.size()));
+                for (const std::int32_t e : entries) {
+                    const bool proxy = e >= 0 && static_cast<std::size_t>(e) < aol.size() && aol[e];
+                    part.references.push_back(proxy ? -1 : in.run->SessionNumber(e));
+                }
+                table.ResetRow(subRow, r);
+                PutTextCell(r.data() + table.columns[1].offset, table.columns[1].width, *refText);
+                cellsOf(r, sub, goalReport ? &pairGoals[pairSlot] : nullptr);
+                if (owner) le::PutI32(r.data() + owner->offset, itemRow);
+                part.rows.Add(r.data());
+            }
+        }
+    });
     // Most rows fill one of the two wide text cells, with a short text: packed they take a tenth.
     out.packedRows = PackedRecords(table.recordSize);
     // Every referrer row opens a visitor list: two words and a word per session at most.
     out.referenceEntries.reserve(links.size() + 2 * pairs.size());
-    for (const std::int32_t slot : itemSlots.SlotsByAscendingId()) {
-        Tally& item = items[static_cast<std::size_t>(slot)];
-        // An id the page table lacks (or an empty address) gives no row; the report goes on.
-        const std::optional<std::string_view> text =
-            in.pageText ? in.pageText(itemSlots.IdOf(slot)) : std::nullopt;
-        if (!text || text->empty()) continue;
-        const std::int32_t itemRow = row++;
-        // One row buffer for all: each row is packed as soon as it is filled.
-        table.ResetRow(itemRow, r);
-        PutTextCell(r.data() + table.columns[0].offset, table.columns[0].width, *text);
-        cells(r, item, goalReport ? &itemGoals[static_cast<std::size_t>(slot)] : nullptr);
-        out.packedRows.Add(r.data());
-        const std::int32_t* const own = itemPairs.data() + firstPair[static_cast<std::size_t>(slot)];
-        const std::size_t ownCount = static_cast<std::size_t>(firstPair[static_cast<std::size_t>(slot) + 1] -
-                                                              firstPair[static_cast<std::size_t>(slot)]);
-        referrerIds.clear();
-        for (std::size_t k = 0; k < ownCount; ++k)
-            referrerIds.push_back(pairs[static_cast<std::size_t>(own[k])].referrer);
-        for (const std::int32_t k : IdSlots::SortedByIds(referrerIds)) {
-            const auto pairSlot = static_cast<std::size_t>(own[k]);
-            ReferrerTally& sub = pairs[pairSlot];
-            const std::optional<std::string_view> refText =
-                in.referrerPageText ? in.referrerPageText(sub.referrer) : std::nullopt;
-            if (!refText) continue;
-            const std::int32_t subRow = row++;
-            // The row's sessions ascending and each once.
-            entries.clear();
-            for (std::int32_t l = sub.firstLink; l >= 0; l = links[static_cast<std::size_t>(l)].next)
-                entries.push_back(links[static_cast<std::size_t>(l)].entry);
-            if (std::adjacent_find(entries.begin(), entries.end(), std::greater_equal<>()) != entries.end()) {
-                std::sort(entries.begin(), entries.end());
-                entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
-            }
-            out.referenceEntries.push_back(subRow);
-            out.referenceEntries.push_back(static_cast<std::int32_t>(entries.size()));
-            for (const std::int32_t i : entries) {
-                const bool proxy = i >= 0 && static_cast<std::size_t>(i) < aol.size() && aol[i];
-                out.referenceEntries.push_back(proxy ? -1 : in.run->SessionNumber(i));
-            }
-            table.ResetRow(subRow, r);
-            PutTextCell(r.data() + table.columns[1].offset, table.columns[1].width, *refText);
-            cells(r, sub, goalReport ? &pairGoals[pairSlot] : nullptr);
-            if (owner) le::PutI32(r.data() + owner->offset, itemRow);
-            out.packedRows.Add(r.data());
+    for (Stretch& part : stretches) {
+        out.packedRows.Append(std::move(part.rows));
+        out.referenceEntries.insert(out.referenceEntries.end(), part.references.begin(),
+                                    part.references.end());
+        std::vector<std::int32_t>().swap(part.references);
+        for (const TotalAdd& add : part.sums) {
+            if (add.real)
+                totals.Add(*add.column, add.value);
+            else
+                totals.Add(*add.column, add.integer);
         }
     }
     out.totals = totals.Take();
