@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "config/GlobalReportsDefinition.h"
@@ -149,23 +150,34 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
     GroupedLandings grouped[kPaidKindCount];
     for (int kind = 0; kind < kPaidKindCount; ++kind)
         grouped[kind] = std::move(stretches[0].grouped[kind]);
+    const auto append = [](auto& to, auto& from) {
+        to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    };
     for (std::size_t k = 1; k < stretches.size(); ++k) {
-        Stretch& s = stretches[k];
-        const auto append = [](auto& to, auto& from) {
-            to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
-        };
-        append(referrerUsers, s.referrerUsers);
-        append(searchUsers, s.searchUsers);
-        for (int kind = 0; kind < kPaidKindCount; ++kind)
-            for (auto& [page, byCount] : s.grouped[kind]) {
-                auto& into = grouped[kind][page];
-                for (auto& [resources, visits] : byCount)
-                    append(into[resources], visits);
-            }
+        append(referrerUsers, stretches[k].referrerUsers);
+        append(searchUsers, stretches[k].searchUsers);
     }
+    // Each kind's landings join the stretches' in their order, beside the other kinds.
+    RunStretches(Each(kPaidKindCount, stretches.size() > 1 ? run.threads : 1),
+                 [&](std::size_t, std::size_t begin, std::size_t end) {
+                     for (std::size_t kind = begin; kind < end; ++kind)
+                         for (std::size_t k = 1; k < stretches.size(); ++k)
+                             for (auto& [page, byCount] : stretches[k].grouped[kind]) {
+                                 auto& into = grouped[kind][page];
+                                 for (auto& [resources, visits] : byCount)
+                                     append(into[resources], visits);
+                             }
+                 });
 
     std::int32_t next = dictionaryLoaded.get();
 
+    // The number of each referrer text met: few texts come back in many visits, so each is cut
+    // and looked up in the dictionary once.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, std::int32_t, TextHash, std::equal_to<>> numberOfReferrer;
     NoImageMap noImages[kPaidKindCount];
     for (int k = 0; k < kPaidKindCount; ++k) {
         for (auto& [page, byCount] : grouped[k]) {
@@ -180,9 +192,13 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
                     r.sessionNumber = visit.sessionNumber;
                     r.time = visit.time;
                     r.paidVisitCount = visit.paidVisitCount;
-                    auto [it, added] = dictionary.try_emplace(ReferrerDictionaryKey(r.referrer), next);
-                    if (added) ++next;
-                    r.referrerNumber = it->second;
+                    auto known = numberOfReferrer.find(std::string_view(r.referrer));
+                    if (known == numberOfReferrer.end()) {
+                        auto [it, added] = dictionary.try_emplace(ReferrerDictionaryKey(r.referrer), next);
+                        if (added) ++next;
+                        known = numberOfReferrer.emplace(r.referrer, it->second).first;
+                    }
+                    r.referrerNumber = known->second;
                     records.push_back(std::move(r));
                 }
                 groups.emplace_back(resources, std::move(records));
