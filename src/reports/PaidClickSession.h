@@ -55,7 +55,8 @@ class PaidClickSession {
     virtual bool IsIpv6Client() const = 0;
     virtual std::string_view ClientAddress() const = 0;
     virtual std::string_view VisitorCookie() const = 0; // empty when none
-    // The longest user agent of the session's hits.
+    // The longest user agent of the session's hits; the text lasts as long as the sessions do
+    // (not only as long as the object At handed out).
     virtual std::string_view BrowserText() const = 0;
     virtual std::int32_t BrowserNumber() const = 0; // -1 until numbered
     virtual void SetBrowserNumber(std::int32_t number) = 0;
