@@ -363,7 +363,8 @@ void DerivePagesCells(const ResultTable& table, std::vector<unsigned char>& row,
 // ---- report 7 ---------------------------------------------------------------------------
 
 ReportOutput BuildDownloadedFilesReport(const ResultTable& table, const GlobalReportsDefinition& d,
-                                        const ItemReportInputs& in) {
+                                        const ItemReportInputs& in,
+                                        const std::function<void()>& beforeTexts) {
     // One session's requests of a file.
     struct Visit {
         std::int32_t hits = 0, lastTime = 0, downloads = 0, lastStatus = 0;
@@ -453,6 +454,7 @@ ReportOutput BuildDownloadedFilesReport(const ResultTable& table, const GlobalRe
         return sa != sb ? sa > sb : a.first > b.first;
     });
 
+    if (beforeTexts) beforeTexts();
     ReportOutput out;
     const std::vector<char> aol = AolMarks(*in.run);
     out.hasReferenceBlock = true;

@@ -72,9 +72,11 @@ std::shared_ptr<PagesTally> TallyPages(const ResultTable& table, const GlobalRep
 // session views and their page lists, which building the click trails leaves as they are.
 void CountPagesInbound(const GlobalReportsDefinition& d, const ItemReportInputs& in, PageHistory& inbound);
 
-// Report 7.
+// Report 7. beforeTexts, when given, is called after the requests are tallied and before the
+// first text is looked up (the tally reads the sessions' hit lists and goals only).
 ReportOutput BuildDownloadedFilesReport(const ResultTable& table, const GlobalReportsDefinition& d,
-                                        const ItemReportInputs& in);
+                                        const ItemReportInputs& in,
+                                        const std::function<void()>& beforeTexts = {});
 
 // Report 37. beforeTexts, when given, is called after the requests are tallied and before the
 // first text is looked up (the tally reads the sessions' request lists and goals only).

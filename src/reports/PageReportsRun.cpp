@@ -191,8 +191,8 @@ void StartNotFoundAhead(GlobalReports& run, PageReportsState& state) {
 // Starts the item reports planned after `after` on worker threads. They read the session views,
 // the goal clones and the text tables; only the click trails change any of that before their
 // turn (they add texts), and those are built by report 6 (or by the click path after them). So a
-// task waits for the run's TrailsBuilt before it reads a text (report 37 tallies its requests meanwhile) or,
-// for the reports that read the page lists, before it starts.
+// task waits for the run's TrailsBuilt before it reads a text (reports 37 and 7 tally their requests
+// meanwhile) or, for the reports that read the page lists, before it starts.
 void StartAhead(GlobalReports& run, PageReportsState& state, int after) {
     if (state.aheadStarted) return;
     state.aheadStarted = true;
@@ -208,6 +208,7 @@ void StartAhead(GlobalReports& run, PageReportsState& state, int after) {
         if (!ResultTableLayout(id, d->columns, table, run.Setup().unicode)) continue;
         state.ahead->Add(id, [id, table, d, &state, trails] {
             if (id == 37) return BuildRequestedItemsReport(table, *d, state.in, [&trails] { trails.wait(); });
+            if (id == 7) return BuildDownloadedFilesReport(table, *d, state.in, [&trails] { trails.wait(); });
             trails.wait();
             return BuildItemReport(id, table, *d, state.in);
         });
