@@ -15,6 +15,7 @@
 #include "goals/ActionResult.h"
 #include "goals/ActionType.h"
 #include "platform/Bytes.h"
+#include "reports/AheadTasks.h"
 #include "reports/TrafficReports.h"
 #include "scan/ScanTables.h"
 #include "store/ReportFieldCode.h"
@@ -87,7 +88,7 @@ const std::string& AolCountryName() {
 }
 
 ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsDefinition& d,
-                                  const ReportRunInputs& in, const ZoneOfSession& zoneOf) {
+                                  const ReportRunInputs& in, const ZoneOfSession& zoneOf, int threads) {
     ReportOutput out;
     out.hasReferenceBlock = true;
     out.writeTotals = true;
@@ -97,17 +98,34 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
     };
     const bool goals = !table.goalIds.empty();
     std::map<std::string, CountryRow> rows;
-    // The row of each client address (IPv4 and IPv6 apart): a zone is looked up once per address.
-    std::unordered_map<std::string_view, CountryRow*> rowOfAddress[2];
-    const auto rowOf = [&](const ReportSession& s) -> CountryRow& {
-        auto [it, added] = rowOfAddress[s.ipv6 ? 1 : 0].try_emplace(s.clientAddress, nullptr);
-        if (added) it->second = &rows[zoneOf ? zoneOf(s) : std::string("UNRESOLVED")];
-        return *it->second;
-    };
+    // Each client address (IPv4 and IPv6 apart) is placed once, the places of many addresses
+    // beside one another.
+    std::unordered_map<std::string_view, std::int32_t> placeOfAddress[2];
+    std::vector<const ReportSession*> firstOfPlace;
+    std::vector<std::int32_t> placeOfSession(in.sessions.size(), -1);
+    for (std::size_t k = 0; k < in.sessions.size(); ++k) {
+        const ReportSession& s = in.sessions[k];
+        if (s.filteredOut || ExcludedByDefinition(s, d) || s.aol) continue;
+        auto [it, added] = placeOfAddress[s.ipv6 ? 1 : 0].try_emplace(
+            s.clientAddress, static_cast<std::int32_t>(firstOfPlace.size()));
+        if (added) firstOfPlace.push_back(&s);
+        placeOfSession[k] = it->second;
+    }
+    std::vector<std::string> zones(firstOfPlace.size());
+    RunStretches(StretchEnds(std::vector<std::size_t>(zones.size(), 1), zones.size() < 1024 ? 1 : threads),
+                 [&](std::size_t, std::size_t begin, std::size_t end) {
+                     for (std::size_t i = begin; i < end; ++i)
+                         zones[i] = zoneOf ? zoneOf(*firstOfPlace[i]) : std::string("UNRESOLVED");
+                 });
+    std::vector<CountryRow*> rowOfPlace(zones.size());
+    for (std::size_t i = 0; i < zones.size(); ++i)
+        rowOfPlace[i] = &rows[zones[i]];
+    std::vector<std::string>().swap(zones);
     std::int64_t counted = 0, aolHits = 0, aolPages = 0;
     double aolKiloBytes = 0.0;
     const EntryPage* firstEntry = nullptr;
-    for (const ReportSession& s : in.sessions) {
+    for (std::size_t k = 0; k < in.sessions.size(); ++k) {
+        const ReportSession& s = in.sessions[k];
         if (!firstEntry) firstEntry = s.entry;
         if (s.filteredOut || ExcludedByDefinition(s, d)) continue;
         if (s.aol) {
@@ -116,7 +134,7 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
             aolKiloBytes += s.kiloBytes;
             continue;
         }
-        CountryRow& r = rowOf(s);
+        CountryRow& r = *rowOfPlace[static_cast<std::size_t>(placeOfSession[k])];
         if (goals) {
             if (!r.goals) r.goals = NewGoalCounts(table, in);
             CountSessionGoals(*r.goals, s, table.goalIds, true);
