@@ -103,6 +103,18 @@ class Totals {
     void Add(const ResultTable::Column& c, std::int64_t v) { Slot(c, false).integer += v; }
     void Add(const ResultTable::Column& c, double v) { Slot(c, true).real += v; }
     std::vector<TableTotal> Take() { return std::move(totals_); }
+    // Adds the integer sums of another's slots (of integer fields) to the slots of their fields.
+    bool Empty() const { return totals_.empty(); }
+    bool Has(const ResultTable::Column& c) const {
+        for (const TableTotal& t : totals_)
+            if (t.field == c.field) return true;
+        return false;
+    }
+    void AddIntegers(const Totals& other) {
+        for (const TableTotal& t : other.totals_)
+            for (TableTotal& mine : totals_)
+                if (mine.field == t.field && !t.isDouble) mine.integer += t.integer;
+    }
 
   private:
     TableTotal& Slot(const ResultTable::Column& c, bool isDouble) {
@@ -683,15 +695,15 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
     out.writeTotals = true;
     Totals totals;
     const std::size_t n = table.columns.size();
-    // A value a row adds to the totals, in the order added.
-    struct TotalAdd {
-        const ResultTable::Column* column;
-        bool real;
-        std::int64_t integer;
-        double value;
+    // What the rows of a stretch add to the totals: the integers summed, the reals (of every
+    // real column in turn) kept in row order. The first stretch adds to the totals themselves.
+    struct StretchTotals {
+        Totals* direct = nullptr;
+        Totals integers;
+        std::vector<double> reals;
     };
     auto cells = [&](std::vector<unsigned char>& r, const Tally& t, ActionResult* goals,
-                     std::vector<TotalAdd>& adds) {
+                     StretchTotals& adds) {
         if (goals)
             for (std::size_t k = 0; k < table.goalIds.size(); ++k)
                 goals->SetDenominator(static_cast<int>(k), t.visits);
@@ -702,7 +714,10 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
             unsigned char* cell = r.data() + c.offset;
             if (c.code == fieldcode::kKiloBytes) {
                 le::PutF64(cell, t.size);
-                adds.push_back({&c, true, 0, t.size});
+                if (adds.direct)
+                    adds.direct->Add(c, t.size);
+                else
+                    adds.reals.push_back(t.size);
                 continue;
             }
             std::optional<std::int32_t> value;
@@ -712,7 +727,7 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
             if (c.code == fieldcode::kNbFiles) value = t.fetches;
             if (value) {
                 le::PutI32(cell, *value);
-                adds.push_back({&c, false, *value, 0.0});
+                (adds.direct ? *adds.direct : adds.integers).Add(c, static_cast<std::int64_t>(*value));
             } else if (IsGoalFieldCode(c.code)) {
                 PutCountedGoalCell(cell, goals, goal++);
             }
@@ -742,13 +757,13 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
                 ++rows;
         itemRows[o] = rows;
     }
-    // The rows are filled in stretches of items beside one another, each into its own packed
-    // records and reference list, joined in their order; the totals are summed in row order
-    // after (a sum of reals depends on its order).
+    // The rows are filled in stretches of items beside one another: the first into the output,
+    // each other into its own packed records and reference list, joined in their order; their
+    // reals are summed in row order after (a sum of reals depends on its order).
     struct Stretch {
         PackedRecords rows;
         std::vector<std::int32_t> references;
-        std::vector<TotalAdd> sums;
+        StretchTotals sums;
     };
     const std::vector<std::size_t> ends = StretchEnds(itemRows, itemRows.size() < 256 ? 1 : in.threads);
     std::vector<Stretch> stretches(ends.size());
@@ -762,15 +777,24 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
                 next += static_cast<std::int32_t>(itemRows[o]);
         }
     }
+    // Most rows fill one of the two wide text cells, with a short text: packed they take a tenth.
+    out.packedRows = PackedRecords(table.recordSize);
+    // Every referrer row opens a visitor list: two words and a word per session at most.
+    out.referenceEntries.reserve(links.size() + 2 * pairs.size());
+    stretches[0].sums.direct = &totals;
     RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
         Stretch& part = stretches[k];
-        part.rows = PackedRecords(table.recordSize);
-        std::size_t references = 0;
-        for (std::size_t o = begin; o < end; ++o) {
-            const auto slot = static_cast<std::size_t>(itemOrder[o]);
-            references += 2 * static_cast<std::size_t>(firstPair[slot + 1] - firstPair[slot]);
+        PackedRecords& packed = k == 0 ? out.packedRows : part.rows;
+        std::vector<std::int32_t>& references = k == 0 ? out.referenceEntries : part.references;
+        if (k > 0) {
+            packed = PackedRecords(table.recordSize);
+            std::size_t words = 0;
+            for (std::size_t o = begin; o < end; ++o) {
+                const auto slot = static_cast<std::size_t>(itemOrder[o]);
+                words += 2 * static_cast<std::size_t>(firstPair[slot + 1] - firstPair[slot]);
+            }
+            references.reserve(words);
         }
-        part.references.reserve(references);
         std::vector<std::int32_t> referrerIds, entries;
         std::vector<unsigned char> r;
         std::int32_t row = firstRows[k];
@@ -787,7 +811,7 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
             table.ResetRow(itemRow, r);
             PutTextCell(r.data() + table.columns[0].offset, table.columns[0].width, text);
             cellsOf(r, item, goalReport ? &itemGoals[slot] : nullptr);
-            part.rows.Add(r.data());
+            packed.Add(r.data());
             const std::int32_t* const own = itemPairs.data() + firstPair[slot];
             const std::size_t ownCount = static_cast<std::size_t>(firstPair[slot + 1] - firstPair[slot]);
             referrerIds.clear();
@@ -809,35 +833,42 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
                     std::sort(entries.begin(), entries.end());
                     entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
                 }
-                part.references.push_back(subRow);
-                part.references.push_back(static_cast<std::int32_t>(entries.size()));
+                references.push_back(subRow);
+                references.push_back(static_cast<std::int32_t>(entries.size()));
                 for (const std::int32_t e : entries) {
                     const bool proxy = e >= 0 && static_cast<std::size_t>(e) < aol.size() && aol[e];
-                    part.references.push_back(proxy ? -1 : in.run->SessionNumber(e));
+                    references.push_back(proxy ? -1 : in.run->SessionNumber(e));
                 }
                 table.ResetRow(subRow, r);
                 PutTextCell(r.data() + table.columns[1].offset, table.columns[1].width, *refText);
                 cellsOf(r, sub, goalReport ? &pairGoals[pairSlot] : nullptr);
                 if (owner) le::PutI32(r.data() + owner->offset, itemRow);
-                part.rows.Add(r.data());
+                packed.Add(r.data());
             }
         }
     });
-    // Most rows fill one of the two wide text cells, with a short text: packed they take a tenth.
-    out.packedRows = PackedRecords(table.recordSize);
-    // Every referrer row opens a visitor list: two words and a word per session at most.
-    out.referenceEntries.reserve(links.size() + 2 * pairs.size());
-    for (Stretch& part : stretches) {
+    // The real columns in the order a row adds them.
+    std::vector<const ResultTable::Column*> realColumns;
+    for (std::size_t k = 2; k < n && table.columns[k].code != fieldcode::kOwnerPrimaryKey; ++k)
+        if (table.columns[k].code == fieldcode::kKiloBytes) realColumns.push_back(&table.columns[k]);
+    for (std::size_t k = 1; k < stretches.size(); ++k) {
+        Stretch& part = stretches[k];
         out.packedRows.Append(std::move(part.rows));
         out.referenceEntries.insert(out.referenceEntries.end(), part.references.begin(),
                                     part.references.end());
         std::vector<std::int32_t>().swap(part.references);
-        for (const TotalAdd& add : part.sums) {
-            if (add.real)
-                totals.Add(*add.column, add.value);
-            else
-                totals.Add(*add.column, add.integer);
+        if (part.sums.reals.empty() && part.sums.integers.Empty()) continue;
+        // A stretch before may have made no row: the slots are made in the order a row adds them.
+        for (std::size_t c = 2; c < n && table.columns[c].code != fieldcode::kOwnerPrimaryKey; ++c) {
+            const ResultTable::Column& col = table.columns[c];
+            if (col.code == fieldcode::kKiloBytes)
+                totals.Add(col, 0.0);
+            else if (part.sums.integers.Has(col))
+                totals.Add(col, std::int64_t{0});
         }
+        totals.AddIntegers(part.sums.integers);
+        for (std::size_t i = 0; i < part.sums.reals.size(); ++i)
+            totals.Add(*realColumns[i % realColumns.size()], part.sums.reals[i]);
     }
     out.totals = totals.Take();
     return out;
