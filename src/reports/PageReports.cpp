@@ -743,19 +743,23 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
     // The items by ascending id, and the rows each gives: its own and one per referrer page the
     // page table knows; an item the table lacks (or with an empty address) gives none.
     const std::vector<std::int32_t> itemOrder = itemSlots.SlotsByAscendingId();
-    std::vector<std::size_t> itemRows(itemOrder.size(), 0);
-    for (std::size_t o = 0; o < itemOrder.size(); ++o) {
-        const auto slot = static_cast<std::size_t>(itemOrder[o]);
-        const std::optional<std::string_view> text =
-            in.pageText ? in.pageText(itemSlots.IdOf(static_cast<std::int32_t>(slot))) : std::nullopt;
-        if (!text || text->empty()) continue;
-        std::size_t rows = 1;
-        for (std::int32_t k = firstPair[slot]; k < firstPair[slot + 1]; ++k)
-            if (in.referrerPageText &&
-                in.referrerPageText(
-                    pairs[static_cast<std::size_t>(itemPairs[static_cast<std::size_t>(k)])].referrer))
-                ++rows;
-        itemRows[o] = rows;
+    const int threads = itemOrder.size() < 256 ? 1 : in.threads;
+    std::vector<std::size_t> itemRows;
+    if (threads >= 2) {
+        itemRows.assign(itemOrder.size(), 0);
+        for (std::size_t o = 0; o < itemOrder.size(); ++o) {
+            const auto slot = static_cast<std::size_t>(itemOrder[o]);
+            const std::optional<std::string_view> text =
+                in.pageText ? in.pageText(itemSlots.IdOf(static_cast<std::int32_t>(slot))) : std::nullopt;
+            if (!text || text->empty()) continue;
+            std::size_t rows = 1;
+            for (std::int32_t k = firstPair[slot]; k < firstPair[slot + 1]; ++k)
+                if (in.referrerPageText &&
+                    in.referrerPageText(
+                        pairs[static_cast<std::size_t>(itemPairs[static_cast<std::size_t>(k)])].referrer))
+                    ++rows;
+            itemRows[o] = rows;
+        }
     }
     // The rows are filled in stretches of items beside one another: the first into the output,
     // each other into its own packed records and reference list, joined in their order; their
@@ -765,7 +769,8 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         std::vector<std::int32_t> references;
         StretchTotals sums;
     };
-    const std::vector<std::size_t> ends = StretchEnds(itemRows, itemRows.size() < 256 ? 1 : in.threads);
+    const std::vector<std::size_t> ends =
+        threads >= 2 ? StretchEnds(itemRows, threads) : std::vector<std::size_t>{itemOrder.size()};
     std::vector<Stretch> stretches(ends.size());
     std::vector<std::int32_t> firstRows(ends.size(), 1);
     {
@@ -773,7 +778,7 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         std::size_t o = 0;
         for (std::size_t k = 0; k < ends.size(); ++k) {
             firstRows[k] = next;
-            for (; o < ends[k]; ++o)
+            for (; o < ends[k] && o < itemRows.size(); ++o)
                 next += static_cast<std::int32_t>(itemRows[o]);
         }
     }
@@ -802,10 +807,13 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
             cells(record, t, goals, part.sums);
         };
         for (std::size_t o = begin; o < end; ++o) {
-            if (itemRows[o] == 0) continue;
             const auto slot = static_cast<std::size_t>(itemOrder[o]);
             Tally& item = items[slot];
-            const std::string_view text = *in.pageText(itemSlots.IdOf(static_cast<std::int32_t>(slot)));
+            // An id the page table lacks (or an empty address) gives no row; the report goes on.
+            const std::optional<std::string_view> found =
+                in.pageText ? in.pageText(itemSlots.IdOf(static_cast<std::int32_t>(slot))) : std::nullopt;
+            if (!found || found->empty()) continue;
+            const std::string_view text = *found;
             const std::int32_t itemRow = row++;
             // One row buffer for all: each row is packed as soon as it is filled.
             table.ResetRow(itemRow, r);
