@@ -53,6 +53,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../tests/support/StoreDump.h"
@@ -146,7 +147,10 @@ double ResidentMb() {
 // Samples the resident memory and, under jemalloc, the bytes the heap hands out, every few
 // milliseconds while it lives. With env QUARN_PROF_DUMP=1 (and MALLOC_CONF="prof:true,...") it
 // has jemalloc write a heap profile each time the resident memory grew by 25 MB, so the last
-// one shows what the peak holds; with QUARN_PROF_DUMP=steps one at the end of every step.
+// one shows what the peak holds; with QUARN_PROF_DUMP=steps one at the end of every step; with
+// QUARN_PROF_DUMP=peak one each time the heap's bytes rose 4 MB above the last dump's (from 200 MB
+// on), so the last one is taken within 4 MB of the heap's peak; with QUARN_PROF_STEP=TEXT as well,
+// the count starts afresh at the start of each step whose text holds TEXT (a later, lower peak).
 class ResidentSampler {
   public:
     using Mallctl = int (*)(const char*, void*, std::size_t*, void*, std::size_t);
@@ -154,6 +158,7 @@ class ResidentSampler {
         const char* dump = std::getenv("QUARN_PROF_DUMP");
         dumps_ = !mallctl_ || !dump             ? Dumps::None
                  : std::string(dump) == "steps" ? Dumps::Steps
+                 : std::string(dump) == "peak"  ? Dumps::Peak
                                                 : Dumps::Growth;
         thread_ = std::thread([this] { Sample(); });
     }
@@ -164,12 +169,57 @@ class ResidentSampler {
     // The most seen since the last call: resident, and handed out by the heap (0 without jemalloc).
     double TakePeak() { return std::max(peak_.exchange(ResidentMb()), ResidentMb()); }
     double TakeHeapPeak() { return heapPeak_.exchange(0); }
+    void StepStarted(const std::string& text) {
+        const char* from = std::getenv("QUARN_PROF_STEP");
+        if (from && text.find(from) != std::string::npos) heapDumpedAt_ = 0;
+    }
     void StepEnded() {
         if (dumps_ == Dumps::Steps) mallctl_("prof.dump", nullptr, nullptr, nullptr, 0);
     }
+    // With env QUARN_HEAP_STATS: what the heap holds now beside the bytes it handed out, in MB
+    // (active pages, resident, its own metadata, freed pages it keeps: dirty and muzzy).
+    void PrintHeapStats() const {
+        if (!mallctl_ || !std::getenv("QUARN_HEAP_STATS")) return;
+        std::uint64_t epoch = 1;
+        mallctl_("epoch", nullptr, nullptr, &epoch, sizeof epoch);
+        const auto value = [this](const char* name) {
+            std::size_t v = 0, size = sizeof v;
+            return mallctl_(name, &v, &size, nullptr, 0) == 0 ? static_cast<double>(v) : 0.0;
+        };
+        const double mb = 1024.0 * 1024.0, page = static_cast<double>(sysconf(_SC_PAGESIZE));
+        std::printf("heap_stats allocated_mb=%.0f active_mb=%.0f resident_mb=%.0f metadata_mb=%.0f "
+                    "dirty_mb=%.0f muzzy_mb=%.0f\n",
+                    value("stats.allocated") / mb, value("stats.active") / mb, value("stats.resident") / mb,
+                    value("stats.metadata") / mb, value("stats.arenas.4096.pdirty") * page / mb,
+                    value("stats.arenas.4096.pmuzzy") * page / mb);
+        // The small size classes whose slabs hold the most unused room.
+        unsigned bins = 0;
+        std::size_t size = sizeof bins;
+        if (mallctl_("arenas.nbins", &bins, &size, nullptr, 0) != 0) return;
+        std::vector<std::pair<double, std::string>> unused;
+        for (unsigned i = 0; i < bins; ++i) {
+            const std::string b = std::to_string(i);
+            std::size_t regSize = 0, rs = sizeof regSize;
+            std::uint32_t regs = 0;
+            std::size_t nrs = sizeof regs;
+            mallctl_(("arenas.bin." + b + ".size").c_str(), &regSize, &rs, nullptr, 0);
+            mallctl_(("arenas.bin." + b + ".nregs").c_str(), &regs, &nrs, nullptr, 0);
+            const double slabs = value(("stats.arenas.4096.bins." + b + ".curslabs").c_str());
+            const double used = value(("stats.arenas.4096.bins." + b + ".curregs").c_str());
+            const double room = (slabs * regs - used) * static_cast<double>(regSize) / mb;
+            unused.emplace_back(room, std::to_string(regSize) +
+                                          "B:" + std::to_string(static_cast<int>(room)) + "/" +
+                                          std::to_string(static_cast<int>(used * regSize / mb)));
+        }
+        std::sort(unused.rbegin(), unused.rend());
+        std::printf("heap_unused_room");
+        for (std::size_t i = 0; i < unused.size() && i < 6; ++i)
+            std::printf(" %s", unused[i].second.c_str());
+        std::printf("\n");
+    }
 
   private:
-    enum class Dumps { None, Growth, Steps };
+    enum class Dumps { None, Growth, Steps, Peak };
     static void Raise(std::atomic<double>& top, double value) {
         double seen = top.load();
         while (value > seen && !top.compare_exchange_weak(seen, value)) {
@@ -184,8 +234,15 @@ class ResidentSampler {
                 std::uint64_t epoch = 1;
                 std::size_t allocated = 0, size = sizeof allocated;
                 mallctl_("epoch", nullptr, nullptr, &epoch, sizeof epoch);
-                if (mallctl_("stats.allocated", &allocated, &size, nullptr, 0) == 0)
-                    Raise(heapPeak_, static_cast<double>(allocated) / (1024.0 * 1024.0));
+                if (mallctl_("stats.allocated", &allocated, &size, nullptr, 0) == 0) {
+                    const double heap = static_cast<double>(allocated) / (1024.0 * 1024.0);
+                    Raise(heapPeak_, heap);
+                    if (dumps_ == Dumps::Peak && heap > heapDumpedAt_.load() + 4) {
+                        heapDumpedAt_ = heap;
+                        mallctl_("prof.dump", nullptr, nullptr, nullptr, 0);
+                        std::fprintf(stderr, "prof_dump heap_mb=%.0f resident_mb=%.0f\n", heap, now);
+                    }
+                }
             }
             if (dumps_ == Dumps::Growth && now > dumpedAt + 25) {
                 dumpedAt = now;
@@ -199,7 +256,7 @@ class ResidentSampler {
     Mallctl mallctl_;
     Dumps dumps_ = Dumps::None;
     std::atomic<bool> stop_{false};
-    std::atomic<double> peak_{0}, heapPeak_{0};
+    std::atomic<double> peak_{0}, heapPeak_{0}, heapDumpedAt_{200};
     std::thread thread_;
 };
 
@@ -407,6 +464,7 @@ int main(int argc, char** argv) {
                 const double peak = sampler ? sampler->TakePeak() : 0.0;
                 const double heap = sampler ? sampler->TakeHeapPeak() : 0.0;
                 if (sampler) sampler->StepEnded();
+                if (sampler) sampler->PrintHeapStats();
                 if (!stepText.empty())
                     std::printf("step s=%.3f text=%s peak_mb=%.0f end_mb=%.0f heap_peak_mb=%.0f\n",
                                 std::chrono::duration<double>(now - stepStart).count(), stepText.c_str(),
@@ -414,12 +472,13 @@ int main(int argc, char** argv) {
                 stepText.clear();
             };
             if (steps)
-                quarn::ProgressTextObserverHook() = [&stepText, &stepStart,
+                quarn::ProgressTextObserverHook() = [&stepText, &stepStart, &sampler,
                                                      &endStep](const std::string& text) {
                     const auto now = Clock::now();
                     endStep(now);
                     stepText = text;
                     stepStart = now;
+                    if (sampler) sampler->StepStarted(text);
                 };
             if (rc == 0) {
                 const std::int64_t writesBefore = quarn::StoreWriteNanoseconds();

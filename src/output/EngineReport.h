@@ -19,17 +19,22 @@
 namespace quarn {
 
 inline constexpr int kDistributionRecord = 28; // PRIMARY_KEY, KEY[16], NB_PAGES, NB_USERS
+struct DistributionRecord {
+    unsigned char bytes[kDistributionRecord] = {};
+};
 
+// The lists of a report wait, with those of the other reports computed ahead, until the report's
+// turn: they are kept in pieces that never move rather than in vectors grown by doubling.
 struct EngineReport {
     ResultTable table;
     std::size_t rowCount = 0;
-    int indexField = 2;       // -1: no index
-    std::string distribution; // records of kDistributionRecord bytes
+    int indexField = 2; // -1: no index
+    ChunkedList<DistributionRecord> distribution;
     std::int64_t distributionPages = 0, distributionUsers = 0;
     bool writeDistributionTotals = false; // the "<table>_table_avg" row
     bool writeReferences = false;
     std::int32_t referencesId = 0;              // the block's report id
-    std::vector<std::int32_t> referenceEntries; // row, count, that many references; ...
+    ChunkedList<std::int32_t> referenceEntries; // row, count, that many references; ...
     bool writeTotals = false;
     std::vector<TableTotal> totals;
     std::unique_ptr<RecPerTimeConverter> visitorRecords;
@@ -49,9 +54,10 @@ struct EngineReport {
         return rows_;
     }
     void AddReferences(std::int32_t row, const std::vector<std::int32_t>& references) {
-        referenceEntries.push_back(row);
-        referenceEntries.push_back(static_cast<std::int32_t>(references.size()));
-        referenceEntries.insert(referenceEntries.end(), references.begin(), references.end());
+        referenceEntries.PushBack(row);
+        referenceEntries.PushBack(static_cast<std::int32_t>(references.size()));
+        for (const std::int32_t r : references)
+            referenceEntries.PushBack(r);
     }
 
   private:

@@ -57,8 +57,9 @@ RecPerTimeConverter::~RecPerTimeConverter() = default;
 
 namespace {
 
-// Records are handed to a streamed file in pieces of about this many bytes.
-constexpr std::size_t kStreamPiece = 2 << 20;
+// Records are handed to a streamed file in pieces of about this many bytes: the referrer
+// reports computed side by side each hold one.
+constexpr std::size_t kStreamPiece = 512 << 10;
 
 } // namespace
 

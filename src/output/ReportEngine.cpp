@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <span>
 #include <system_error>
+#include <vector>
 
 #include "config/GlobalReportsDefinition.h"
 #include "goals/ActionResult.h"
@@ -345,6 +347,26 @@ FieldList DistributionFields() {
             FieldDescriptor(FT_NUMERIC, 4, "NB_PAGES"), FieldDescriptor(FT_NUMERIC, 4, "NB_USERS")};
 }
 
+// The records in their order, numbered on from base.
+int InsertDistribution(DBInterface& store, const StorePath& path,
+                       const ChunkedList<DistributionRecord>& records, std::int32_t base) {
+    std::vector<std::span<const DistributionRecord>> pieces;
+    records.ForEachPiece([&pieces](std::span<const DistributionRecord> p) { pieces.push_back(p); });
+    std::size_t piece = 0, at = 0;
+    DistributionRecord out;
+    // The store asks for each record once and in order.
+    return store.insertRecords(path, kDistributionTable, records.Size(), kDistributionRecord,
+                               [&](std::size_t i) {
+                                   while (at == pieces[piece].size()) {
+                                       ++piece;
+                                       at = 0;
+                                   }
+                                   out = pieces[piece][at++];
+                                   le::PutI32(out.bytes, base + static_cast<std::int32_t>(i) + 1);
+                                   return static_cast<const unsigned char*>(out.bytes);
+                               });
+}
+
 } // namespace
 
 const GlobalReportsDefinition& ReportEngine::BeginReport(const EngineTaskContext& task, std::int32_t reportId,
@@ -367,11 +389,11 @@ void ReportEngine::AddDistribution(EngineReport& report, std::int32_t reportId, 
                   static_cast<long>(row), 0);
     const std::size_t keyLength = std::min<std::size_t>(std::strlen(key), kDistributionKeyWidth - 1);
     for (const auto& [value, users] : pages.Frequencies()) {
-        char record[kDistributionRecord] = {}; // its PRIMARY_KEY is given when it is written
-        std::memcpy(record + 4, key, keyLength);
-        le::PutI32(record + 20, value);
-        le::PutI32(record + 24, users);
-        report.distribution.append(record, kDistributionRecord);
+        DistributionRecord record; // its PRIMARY_KEY is given when it is written
+        std::memcpy(record.bytes + 4, key, keyLength);
+        le::PutI32(record.bytes + 20, value);
+        le::PutI32(record.bytes + 24, users);
+        report.distribution.PushBack(record);
         report.distributionPages += value;
         report.distributionUsers += users;
     }
@@ -383,23 +405,20 @@ void ReportEngine::WriteReport(EngineReport& report) {
     const ResultTable& table = report.table;
     // The records are numbered in the order the reports are written, as if each had numbered
     // them on from the counter while it computed.
-    for (std::size_t at = 0; at + kDistributionRecord <= report.distribution.size();
-         at += kDistributionRecord)
-        le::PutI32(report.distribution.data() + at, ++distributionCounter_);
+    const std::size_t distributionCount = report.distribution.Size();
+    const std::int32_t distributionBase = distributionCounter_;
+    distributionCounter_ += static_cast<std::int32_t>(distributionCount);
     if (StoreHasTable(store_, storePath_, table.name) &&
         (store_.selectDatabase(storePath_) != 0 || store_.dropTable(table.name) != 0))
         throw QuarnError("The table " + table.name + " cannot be replaced.");
     if (store_.createTable(storePath_, table.name, table.fields) != 0)
         throw QuarnError("The table " + table.name + " cannot be created.");
-    const std::size_t distributionCount = report.distribution.size() / kDistributionRecord;
     const bool written =
         (report.rowCount == 0 || store_.insertRecords(storePath_, table.name, report.Rows()) == 0) &&
         (distributionCount == 0 ||
          ((StoreHasTable(store_, storePath_, kDistributionTable) ||
            store_.createTable(storePath_, kDistributionTable, DistributionFields()) == 0) &&
-          store_.insertRecordBlock(storePath_, kDistributionTable,
-                                   reinterpret_cast<const unsigned char*>(report.distribution.data()),
-                                   distributionCount, kDistributionRecord) == 0)) &&
+          InsertDistribution(store_, storePath_, report.distribution, distributionBase) == 0)) &&
         (report.indexField < 0 ||
          store_.createIndex(storePath_, table.name, report.indexField, true, false) == 0) &&
         (!report.writeTotals || WriteTablesTotal(table.name, report.totals)) &&
@@ -414,7 +433,8 @@ void ReportEngine::WriteReport(EngineReport& report) {
     figures_.rows += static_cast<std::int64_t>(report.rowCount);
     if (report.writeReferences && !clPathRefsPath_.empty()) {
         ClickPathRefBlock block(clPathRefsPath_, report.referencesId);
-        block.AddEntries(report.referenceEntries);
+        report.referenceEntries.ForEachPiece(
+            [&block](std::span<const std::int32_t> p) { block.AddEntries(p); });
         if (!block.Close())
             throw QuarnError("The click-path references of " + table.name + " could not be written.");
     }
@@ -441,18 +461,18 @@ int ReportEngine::TwoLevelMode(std::int32_t c0, std::int32_t c1) {
 
 std::int32_t ReportEngine::AddReferences(EngineReport& report, std::int32_t row,
                                          const SessionSet& sessions) const {
-    std::vector<std::int32_t>& words = report.referenceEntries;
-    words.push_back(row);
-    const std::size_t countAt = words.size();
-    words.push_back(0);
+    ChunkedList<std::int32_t>& words = report.referenceEntries;
+    words.PushBack(row);
+    words.PushBack(0);
+    std::int32_t& count = words.Back(); // a value keeps its place as the list grows
     std::int32_t paid = 0;
     for (std::int32_t n : sessions) {
         const SessionFacts* s = Facts(n);
         if (!s) continue;
-        words.push_back(s->excluded ? -1 : SessionReference(n));
+        words.PushBack(s->excluded ? -1 : SessionReference(n));
+        ++count;
         if (s->paid) ++paid;
     }
-    words[countAt] = static_cast<std::int32_t>(words.size() - countAt - 1);
     return paid;
 }
 

@@ -75,18 +75,30 @@ bool KWOptimizer::SaveDb() {
     if (ReadWholeFile(path, old) && old.size() >= 4) chosen = le::GetI32(old.data());
     if (keywords_.empty()) return true;
 
+    // The file goes out in pieces: it is saved beside the referrer reports, when the run holds
+    // the most, and a whole copy of it would take as much again as the keywords themselves.
+    constexpr std::size_t kPiece = 256 << 10;
     std::string out;
-    out.reserve(kKeywordFileHeader + keywords_.size() * kKeywordRecordSize);
+    out.reserve(kPiece + kKeywordRecordSize);
     PutHeader(out, chosen, conversionColumn_, static_cast<std::int32_t>(keywords_.size()));
+    ReplacementWriter file;
+    bool ok = file.Open(path);
     char record[kKeywordRecordSize];
     for (const auto& [phrase, stats] : keywords_) {
+        if (!ok) break;
         std::fill(std::begin(record), std::end(record), '\0');
         std::copy_n(phrase.data(), std::min(phrase.size(), kKeywordPhraseWidth), record);
         for (int i = 0; i < KeywordStats::kCounterCount; ++i)
             le::PutI32(record + kKeywordPhraseWidth + 4 * i, stats.Counter(i));
         out.append(record, sizeof record);
+        if (out.size() >= kPiece) {
+            ok = file.Append(out);
+            out.clear();
+        }
     }
-    return ReplaceFileContents(path, out);
+    ok = ok && file.Append(out);
+    const std::filesystem::path written = ok ? file.Finish() : std::filesystem::path();
+    return !written.empty() && CommitReplacement(written, path);
 }
 
 void KWOptimizer::LoadDb(std::int32_t& chosenColumn, std::int32_t& conversionColumn) {

@@ -91,7 +91,7 @@ ClickPathRefBlock::ClickPathRefBlock(std::filesystem::path file, std::int32_t re
 
 ClickPathRefBlock::~ClickPathRefBlock() { Close(); }
 
-void ClickPathRefBlock::AddEntries(const std::vector<std::int32_t>& entries) {
+void ClickPathRefBlock::AddEntries(std::span<const std::int32_t> entries) {
     words_.insert(words_.end(), entries.begin(), entries.end());
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace quarn {
@@ -30,7 +31,7 @@ class ClickPathRefBlock {
 
     void AddRow(std::int32_t row, const std::vector<std::int32_t>& references);
     // Entries already laid out as the block holds them: row, count, that many references.
-    void AddEntries(const std::vector<std::int32_t>& entries);
+    void AddEntries(std::span<const std::int32_t> entries);
     // Appends the block; false when the file cannot be written (the report keeps its rows).
     bool Close();
 

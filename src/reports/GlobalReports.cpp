@@ -44,6 +44,7 @@ void GlobalReports::CreateStores() {
 
 GlobalReports::~GlobalReports() {
     MarkTrailsBuilt(); // no computation ahead waits for ever
+    WaitForLateStart();
     // The readers of these stores start once the run object is gone: every path ends with
     // both stores indexed and closed.
     try {
@@ -106,8 +107,34 @@ std::shared_ptr<const SessionViews> GlobalReports::TakeSessionViews() {
     return views;
 }
 
+void GlobalReports::StartLate() {
+    std::vector<EarlyStart> starts = std::move(lateStarts_);
+    lateStarts_.clear();
+    if (starts.empty()) return;
+    // A start that fails leaves its work to the generator's turn.
+    const auto run = [this, starts = std::move(starts)] {
+        for (const EarlyStart& start : starts) {
+            try {
+                start(*this);
+            } catch (...) {
+            }
+        }
+    };
+    try {
+        lateStart_ = std::thread(run);
+    } catch (const std::system_error&) {
+        run();
+    }
+}
+
+void GlobalReports::WaitForLateStart() {
+    if (lateStart_.joinable()) lateStart_.join();
+}
+
 void GlobalReports::StopAheadWork() {
     MarkTrailsBuilt();
+    WaitForLateStart();
+    lateStarts_.clear();
     // The generators' state is held by each of these; the last one to go joins its workers.
     earlyStarts_.clear();
     pagesInbounds_ = {};

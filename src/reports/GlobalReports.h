@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "goals/GlobalFilter.h"
@@ -184,6 +185,13 @@ class GlobalReports {
     // early starts that ask for them: nothing there changes what the views read between their
     // takes. Outside StartEarly each call takes them afresh.
     std::shared_ptr<const SessionViews> TakeSessionViews();
+    // Work a generator starts ahead of its turn only once the referrer reports are written and
+    // the run has begun: what it holds (large tallies) would otherwise add to the memory those
+    // reports take. StartLate runs each once, on a thread of its own (at once when no thread can
+    // be had); a generator calls WaitForLateStart before it reads what its late start made.
+    void AddLateStart(EarlyStart start) { lateStarts_.push_back(std::move(start)); }
+    void StartLate();
+    void WaitForLateStart();
     // Ends the work started ahead of its turn when the run stops before its reports were taken:
     // the trails are marked built and the generators' state goes now, each worker joined.
     void StopAheadWork();
@@ -248,6 +256,8 @@ class GlobalReports {
     std::vector<EarlyStart> earlyStarts_;
     bool startingEarly_ = false;
     std::shared_ptr<const SessionViews> earlyViews_;
+    std::vector<EarlyStart> lateStarts_;
+    std::thread lateStart_;
     PageHistoryWriter pagesInbounds_, pagesOutbounds_;
     PageDurationTable pageDurations_;
     std::int32_t passBase_ = -1;

@@ -196,6 +196,9 @@ bool GlobalReportsHost::BeginReports(const ReportRunValues& values) {
         return false;
     }
     InstallPaidClickSteps(values);
+    // The numbering of the sessions by browser text is done: what starts now runs beside the
+    // first steps, as what started early does.
+    if (ahead) run_->StartLate();
     return true;
 }
 

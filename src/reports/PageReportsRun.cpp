@@ -303,14 +303,17 @@ void ReleaseOutput(ReportOutput& out) {
 void TakeViews(GlobalReports& run, PageReportsState& state) {
     if (state.viewsTaken) return;
     EntryPage* entries = run.EntryTable();
-    state.views = run.TakeSessionViews();
+    if (!state.views) state.views = run.TakeSessionViews(); // held by the early start
     state.sessions = ItemViewsOfEntries(entries, state.views->sessions);
-    state.viewsTaken = true;
     TakeInputs(run, state);
+    // Only now: a take that failed part way (the late start ran out of memory) is made again at
+    // the turn of the first report that reads them.
+    state.viewsTaken = true;
 }
 
 void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
                    const GlobalReportsDefinition& d) {
+    run.WaitForLateStart();
     const ReportRunSetup& setup = run.Setup();
     EntryPage* entries = run.EntryTable();
     if (setup.progress) setup.progress->SetProgressText("Generating Report:" + d.title);
@@ -437,10 +440,18 @@ void InstallPageReports(GlobalReports& run, PageReportsContext context) {
         });
     }
     // The views and the item reports ahead as the first page report to start them would at its
-    // turn; report 37 then tallies its requests while the referrer reports are computed.
-    run.AddEarlyStart([state](GlobalReports& r) {
-        const int first = r.FirstPlanned({6, 7, 37, 40});
-        if (first == 0 || ReportThreadsFor(r.Setup().reportThreads) < 2) return;
+    // turn. The views are held early, so that they are the visitor reports' own; the item views
+    // and report 37's tally of requests (tens of MB on a large log) are made only after the
+    // referrer reports, whose memory they would add to, while the first standard steps run.
+    const auto ahead = [](const GlobalReports& r) {
+        return ReportThreadsFor(r.Setup().reportThreads) >= 2 ? r.FirstPlanned({6, 7, 37, 40}) : 0;
+    };
+    run.AddEarlyStart([state, ahead](GlobalReports& r) {
+        if (ahead(r) != 0 && !state->views) state->views = r.TakeSessionViews();
+    });
+    run.AddLateStart([state, ahead](GlobalReports& r) {
+        const int first = ahead(r);
+        if (first == 0) return;
         TakeViews(r, *state);
         StartAhead(r, *state, first);
     });
@@ -448,6 +459,7 @@ void InstallPageReports(GlobalReports& run, PageReportsContext context) {
     // before): with threads it is written beside the inbound one.
     run.SetPageHistoryWriters(
         [state](GlobalReports& r, std::int32_t day) {
+            r.WaitForLateStart();
             if (ReportThreadsFor(r.Setup().reportThreads) >= 2) {
                 try {
                     state->outboundDay = day;

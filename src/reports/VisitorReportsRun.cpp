@@ -1,6 +1,7 @@
 #include "reports/VisitorReportsRun.h"
 
 #include <memory>
+#include <utility>
 
 #include "config/GlobalReportsDefinition.h"
 #include "platform/Error.h"
@@ -12,6 +13,7 @@
 #include "reports/StatusReport.h"
 #include "reports/TrafficReports.h"
 #include "scan/ClickPathSession.h"
+#include "scan/DeferredRelease.h"
 #include "scan/ScanProgress.h"
 #include "scan/ScanTables.h"
 #include "visitors/CookieManager.h"
@@ -113,6 +115,30 @@ void TakeViews(GlobalReports& run, VisitorReportsState& state) {
 
 constexpr std::initializer_list<int> kVisitorReports = {3, 4, 5, 8, 10, 34, 36, 43};
 
+// Whether reportId is planned and no planned visitor report comes after it.
+bool LastPlanned(const GlobalReports& run, int reportId) {
+    if (!run.PlannedDefinition(reportId)) return false;
+    for (const int id : kVisitorReports)
+        if (id != reportId && run.PlannedDefinition(id) && GlobalReports::PlannedAfter(id, reportId))
+            return false;
+    return true;
+}
+
+// The views are among the largest things of the report run and no later step reads them: they
+// go with the last visitor report (one run out of plan would take them afresh).
+void ReleaseViews(VisitorReportsState& state) {
+    state.ahead.reset(); // every task computed ahead was taken at its turn; a stray one is joined
+    struct Held {
+        ReportRunInputs in;
+        std::shared_ptr<const SessionViews> views;
+    };
+    auto held =
+        std::make_shared<Held>(Held{std::exchange(state.in, ReportRunInputs{}), std::move(state.views)});
+    state.views.reset();
+    ReleaseLater([held]() mutable { held.reset(); }); // freeing them takes a while
+    state.viewsTaken = false;
+}
+
 } // namespace
 
 void RunVisitorReport(GlobalReports& run, VisitorReportsState& state, int reportId,
@@ -133,6 +159,7 @@ void RunVisitorReport(GlobalReports& run, VisitorReportsState& state, int report
                                  : ComputeVisitorReport(run, state, reportId, table, definition);
     if (!WriteReportOutput(run.ResultStore(), run.ResultStorePath(), table, reportId, out, run.RefsFile()))
         throw QuarnError("the rows of r_" + std::to_string(reportId) + " could not be written");
+    if (LastPlanned(run, reportId)) ReleaseViews(state);
 }
 
 void InstallVisitorReports(GlobalReports& run) {

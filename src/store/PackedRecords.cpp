@@ -11,6 +11,8 @@ namespace {
 
 // Zero runs shorter than this stay in the literal bytes: each run costs two lengths.
 constexpr std::size_t kShortestRun = 8;
+// Chunks grow from small to 1 MB, so that the few rows of a small report take little room.
+constexpr std::size_t kFirstChunkBytes = 4 << 10;
 constexpr std::size_t kChunkBytes = 1 << 20;
 
 void PutLength(std::vector<unsigned char>& out, std::size_t n) {
@@ -86,8 +88,11 @@ void PackedRecords::Add(const unsigned char* record) {
         bytes.insert(bytes.end(), record + at, record + end);
         at = end;
     }
-    if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < bytes.size())
-        chunks_.emplace_back().reserve(std::max(kChunkBytes, bytes.size()));
+    if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < bytes.size()) {
+        const std::size_t last = chunks_.empty() ? 0 : chunks_.back().capacity();
+        chunks_.emplace_back().reserve(
+            std::max(std::clamp(2 * last, kFirstChunkBytes, kChunkBytes), bytes.size()));
+    }
     std::vector<unsigned char>& chunk = chunks_.back();
     starts_.push_back(
         {static_cast<std::uint32_t>(chunks_.size() - 1), static_cast<std::uint32_t>(chunk.size())});

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+
 #include "KeywordFixture.h"
 #include "platform/Bytes.h"
 
@@ -64,6 +67,27 @@ TEST_F(KWOptimizerFile, WritesEveryRecordByteForByteAndReadsA300BytePhraseAsItsF
     for (int i = 0; i < KeywordStats::kCounterCount; ++i)
         EXPECT_EQ(it->second.Counter(i), 1000 + i) << i;
     EXPECT_EQ(loaded.at("blue shoes").paidConversions, -3);
+}
+
+// The file is written in pieces: a map larger than a piece still gives one file, byte for byte
+// its records in key order.
+TEST_F(KWOptimizerFile, AMapOfManyPiecesIsWrittenWholeAndSavedAgainLeavesNoReplacement) {
+    std::string expected = Header(-1, -1, 2000);
+    for (int i = 0; i < 2000; ++i) {
+        char phrase[16];
+        std::snprintf(phrase, sizeof phrase, "p%05d", i);
+        kw.Keywords()[phrase] = Stats(i, i % 7);
+        expected += Record(phrase, Stats(i, i % 7));
+    }
+    ASSERT_TRUE(kw.SaveDb());
+    EXPECT_EQ(ReadFileBytes(File()), expected);
+    // Saved again over it: the same bytes, no piece of the earlier file left.
+    ASSERT_TRUE(kw.SaveDb());
+    EXPECT_EQ(ReadFileBytes(File()), expected);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(project.dir.path()))
+        ++files;
+    EXPECT_EQ(files, 1u) << "no replacement left beside the file";
 }
 
 TEST_F(KWOptimizerFile, SaveKeepsTheChosenColumnAndAnEmptyMapLeavesTheFileAlone) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <new>
+#include <string>
+#include <vector>
+
 #include "ReportFixture.h"
 #include "TempDir.h"
 #include "config/GlobalReportsDefinition.h"
@@ -93,6 +97,37 @@ TEST(ReportSessionView, EarlyStartsShareOneTakeOfTheViews) {
     EXPECT_NE(later, taken[0]);
     ASSERT_EQ(later->sessions.size(), 2u);
     EXPECT_EQ(later->sessions[1].clientAddress, "10.0.0.2");
+}
+
+// Work started late runs only when the run starts it (after the referrer reports), a failing
+// start leaves the others to run, and a run that ends waits for it instead of freeing what it
+// reads.
+TEST(ReportSessionView, LateStartsRunWhenStartedAndAreDoneBeforeTheRunGoes) {
+    test::TempDir dir;
+    ReportPass pass(test::Noon(2009, 3, 7));
+    pass.Add({.start = 0, .address = "10.0.0.1"});
+    for (const bool waits : {true, false}) {
+        std::vector<std::string> ran;
+        {
+            GlobalReports run(test::SetupFor(dir.path() / "General.db", pass));
+            run.SetEntryTable(&pass.Root());
+            run.AddLateStart([](GlobalReports&) { throw std::bad_alloc(); });
+            run.AddLateStart([&ran](GlobalReports& r) {
+                r.TrailsBuilt().wait(); // as report 37's tally does after its requests
+                ran.push_back(std::string(r.TakeSessionViews()->sessions.at(0).clientAddress));
+            });
+            run.StartEarly();
+            EXPECT_TRUE(ran.empty());
+            run.StartLate();
+            if (waits) {
+                run.MarkTrailsBuilt();
+                run.WaitForLateStart();
+                EXPECT_EQ(ran, std::vector<std::string>{"10.0.0.1"});
+                run.StartLate(); // each runs once
+            }
+        } // without waiting: the run marks the trails built and joins the start as it goes
+        EXPECT_EQ(ran, std::vector<std::string>{"10.0.0.1"}) << waits;
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "ReportFixture.h"
 #include "ScriptedMessages.h"
 #include "StoredReport.h"
@@ -8,6 +10,7 @@
 #include "reports/ClickPathRefs.h"
 #include "reports/ResultReader.h"
 #include "reports/VisitorReportsRun.h"
+#include "scan/DeferredRelease.h"
 #include "store/ReportFieldCode.h"
 #include "util/FileTypeClassifier.h"
 
@@ -98,6 +101,35 @@ TEST_F(VisitorReportsRunTest, TheRunWritesEveryReportAndKeepsOneAolEstimate) {
     EXPECT_EQ(r36.Text(4, fieldcode::kUserId), "1 estimated AOL America visitors");
     // The placeholder of the estimated visitors and the three people (the spider is excluded).
     EXPECT_EQ(ReadRowRefs(ClickPathRefsFile(Store()), 4, 1).size(), 4u);
+}
+
+// The views live from the early start to the last planned visitor report, not to the end of the
+// run; a visitor report run out of plan afterwards takes them afresh.
+TEST_F(VisitorReportsRunTest, TheViewsGoWithTheLastPlannedReportAndALaterOneTakesThemAfresh) {
+    ReportPass pass(test::Noon(2009, 3, 7));
+    Hits(pass.Add({.start = 0, .duration = 120, .hits = 3, .pages = 3, .kiloBytes = 3.0}), 3);
+    Hits(pass.Add({.start = 600, .duration = 60, .hits = 2, .pages = 2, .address = "10.0.0.2"}), 2);
+    ReportRunSetup setup = test::SetupFor(Store(), pass);
+    setup.reportThreads = 2;
+    GlobalReports run(setup);
+    InstallVisitorReports(run);
+    run.SetPlannedReports({{5, &defs_[5]}, {8, &defs_[8]}});
+    run.SetEntryTable(&pass.Root());
+    std::weak_ptr<const SessionViews> views;
+    run.AddEarlyStart(
+        [&views](GlobalReports& r) { views = r.TakeSessionViews(); }); // the visitor reports' own
+    run.StartEarly();
+    ASSERT_TRUE(run.OpenStores());
+    run.ReportHourlyActivity(defs_[5]);
+    WaitForDeferredReleases();
+    EXPECT_FALSE(views.expired()) << "report 8 still reads them";
+    run.GenerateReport8(defs_[8]);
+    WaitForDeferredReleases();
+    EXPECT_TRUE(views.expired());
+    run.ReportDayOfWeek(defs_[43]);
+    EXPECT_EQ(Rows(5), 24);
+    EXPECT_EQ(Rows(8), 1);
+    EXPECT_EQ(Rows(43), 7);
 }
 
 } // namespace

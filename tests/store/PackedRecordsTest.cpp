@@ -1,6 +1,8 @@
 // Packed records come back byte for byte, whatever their runs of zero bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,32 @@ TEST(PackedRecordsTest, LargeRecordsAndEmptyRecordSizes) {
     none.Add(nullptr);
     EXPECT_EQ(none.Size(), 1u);
     EXPECT_TRUE(none.Record(0).empty());
+}
+
+// A value keeps its place while the list grows (a count written after its entries relies on
+// it), the values come back in order over every piece, and no piece is larger than 256 KB.
+TEST(ChunkedListTest, ValuesKeepTheirPlaceAndComeBackInOrder) {
+    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{200000}}) {
+        ChunkedList<std::int32_t> list;
+        std::int32_t* firstPlace = nullptr;
+        for (std::size_t i = 0; i < count; ++i) {
+            list.PushBack(static_cast<std::int32_t>(i));
+            if (i == 0) firstPlace = &list.Back();
+        }
+        if (firstPlace) *firstPlace = -1; // set after the list grew past many pieces
+        std::vector<std::int32_t> back;
+        std::size_t largest = 0;
+        list.ForEachPiece([&](std::span<const std::int32_t> piece) {
+            back.insert(back.end(), piece.begin(), piece.end());
+            largest = std::max(largest, piece.size_bytes());
+        });
+        ASSERT_EQ(back.size(), count);
+        EXPECT_EQ(list.Size(), count);
+        for (std::size_t i = 1; i < count; ++i)
+            ASSERT_EQ(back[i], static_cast<std::int32_t>(i));
+        if (count) EXPECT_EQ(back[0], -1);
+        EXPECT_LE(largest, std::size_t{256} << 10);
+    }
 }
 
 } // namespace
