@@ -2,9 +2,11 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace quarn {
 namespace {
@@ -31,11 +33,59 @@ std::uint64_t MeminfoField(const char* name) {
 std::uint64_t FreePhysicalMemory() { return MeminfoField("MemAvailable"); }
 std::uint64_t TotalPhysicalMemory() { return MeminfoField("MemTotal"); }
 
-void ReturnFreedMemory() {
-    // jemalloc's control entry, when the program runs on it; every arena's unused pages.
-    using Control = int (*)(const char*, void*, std::size_t*, void*, std::size_t);
+namespace {
+
+// jemalloc's control entry, when the program runs on it.
+using Control = int (*)(const char*, void*, std::size_t*, void*, std::size_t);
+Control AllocatorControl() {
     static const auto control = reinterpret_cast<Control>(dlsym(RTLD_DEFAULT, "mallctl"));
-    if (control) control("arena.4096.purge", nullptr, nullptr, nullptr, 0);
+    return control;
+}
+
+// Bytes of freed pages the arena still holds; false when its figures cannot be read.
+bool ArenaFreedBytes(Control control, int arena, std::uint64_t& bytes) {
+    std::uint64_t epoch = 1;
+    std::size_t size = sizeof epoch;
+    if (control("epoch", &epoch, &size, &epoch, size) != 0) return false; // refreshes the figures
+    std::size_t pages = 0, pageSize = 0;
+    size = sizeof pages;
+    const std::string dirty = "stats.arenas." + std::to_string(arena) + ".pdirty";
+    if (control(dirty.c_str(), &pages, &size, nullptr, 0) != 0) return false;
+    size = sizeof pageSize;
+    if (control("arenas.page", &pageSize, &size, nullptr, 0) != 0) return false;
+    bytes = static_cast<std::uint64_t>(pages) * pageSize;
+    return true;
+}
+
+} // namespace
+
+int ThisThreadsArena() {
+    const Control control = AllocatorControl();
+    unsigned arena = 0;
+    std::size_t size = sizeof arena;
+    if (!control || control("thread.arena", &arena, &size, nullptr, 0) != 0) return -1;
+    return static_cast<int>(arena);
+}
+
+void ReturnFreedMemory(int goesOn) {
+    const Control control = AllocatorControl();
+    if (!control) return;
+    // What this thread freed last may still sit in its own cache, out of every arena's reach.
+    control("thread.tcache.flush", nullptr, nullptr, nullptr, 0);
+    unsigned arenas = 0;
+    std::size_t size = sizeof arenas;
+    std::uint64_t kept = 0;
+    if (goesOn < 0 || control("arenas.narenas", &arenas, &size, nullptr, 0) != 0 ||
+        static_cast<unsigned>(goesOn) >= arenas || !ArenaFreedBytes(control, goesOn, kept) ||
+        kept > std::min(kReusedFreedBytes, FreePhysicalMemory() / 16)) {
+        control("arena.4096.purge", nullptr, nullptr, nullptr, 0); // every arena's unused pages
+        return;
+    }
+    for (unsigned i = 0; i < arenas; ++i) {
+        if (static_cast<int>(i) == goesOn) continue;
+        const std::string purge = "arena." + std::to_string(i) + ".purge";
+        control(purge.c_str(), nullptr, nullptr, nullptr, 0); // an arena never used refuses: no matter
+    }
 }
 
 } // namespace quarn

@@ -10,10 +10,19 @@ namespace quarn {
 std::uint64_t FreePhysicalMemory();
 std::uint64_t TotalPhysicalMemory();
 
+// The allocator's arena that serves the calling thread; -1 when there is none to name (another
+// allocator, or one that cannot tell).
+int ThisThreadsArena();
+
 // Hands the pages of memory freed so far back to the system at once: the allocator would keep
 // them a while for reuse by the thread that freed them, and a run that frees a large part of
 // its data on one thread and goes on on others would hold both. Nothing without an allocator
 // that can.
-void ReturnFreedMemory();
+// The arena `goesOn` (of the thread that handed the data over and allocates on) keeps up to
+// kReusedFreedBytes of its freed pages (less on a machine short of memory: a sixteenth of what
+// the system can still give): that thread takes them again for its next work, and pages handed
+// back would only be faulted in anew. Beyond that they go too.
+void ReturnFreedMemory(int goesOn = -1);
+constexpr std::uint64_t kReusedFreedBytes = 48ull << 20;
 
 } // namespace quarn

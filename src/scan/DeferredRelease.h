@@ -12,7 +12,8 @@
 
 namespace quarn {
 
-// Runs release on a thread of its own (in place when no thread can be started).
+// Runs release on a freeing thread of its own, kept for later releases (in place when no thread
+// can be started).
 void ReleaseLater(std::function<void()> release);
 // Waits until everything handed to ReleaseLater is freed.
 void WaitForDeferredReleases();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform/Bytes.h"
 #include "platform/Messages.h"
@@ -345,18 +346,26 @@ bool DBFile::appendRecords(TableDef& t, std::size_t count,
         }
     }
 
-    std::vector<unsigned char> batch;
+    // New pages are made in one block written at once. Each page's bytes are written once: the
+    // records, then zeros after them (no clearing of the whole page first, no block growing by
+    // copies); the block is as large as the pages still to come need, at most kMaxBatchPages.
+    const std::size_t perPage = std::max<std::size_t>(1, fitting(kDataPageFirstRecord));
+    const std::size_t batchPages =
+        std::clamp<std::size_t>((count - i + perPage - 1) / perPage, 1, kMaxBatchPages);
+    const std::size_t batchCapacity = batchPages * static_cast<std::size_t>(kDataPageSize);
+    std::unique_ptr<unsigned char[]> batch;
+    std::size_t batchBytes = 0;
     std::int32_t batchStart = 0;
     auto flush = [&]() {
-        if (batch.empty()) return true;
-        const bool okw = file_.writeAt(batchStart, batch.data(), batch.size());
-        batch.clear();
+        if (batchBytes == 0) return true;
+        const bool okw = file_.writeAt(batchStart, batch.get(), batchBytes);
+        batchBytes = 0;
         return okw;
     };
     auto inBatch = [&](std::int32_t p) {
-        return !batch.empty() && p >= batchStart &&
+        return batchBytes > 0 && p >= batchStart &&
                static_cast<std::int64_t>(p) + kDataPageSize <=
-                   static_cast<std::int64_t>(batchStart) + static_cast<std::int64_t>(batch.size());
+                   static_cast<std::int64_t>(batchStart) + static_cast<std::int64_t>(batchBytes);
     };
     std::vector<unsigned char> single;
     while (i < count || t.head.firstDataPage == 0) {
@@ -365,19 +374,21 @@ bool DBFile::appendRecords(TableDef& t, std::size_t count,
         if (!ok) return fail(true);
         unsigned char* page;
         if (reused) {
-            single.assign(kDataPageSize, 0);
+            single.resize(kDataPageSize);
             page = single.data();
         } else {
-            if (batch.empty()) batchStart = p;
-            batch.resize(batch.size() + kDataPageSize, 0);
-            page = batch.data() + (batch.size() - kDataPageSize);
+            if (!batch) batch = std::make_unique_for_overwrite<unsigned char[]>(batchCapacity);
+            if (batchBytes == 0) batchStart = p;
+            page = batch.get() + batchBytes;
+            batchBytes += kDataPageSize;
         }
+        std::memset(page, 0, kDataPageFirstRecord); // the link to the next page: none yet
         // The previous last page links to the new one.
         if (t.head.lastDataPage != 0) {
             unsigned char link[4];
             le::PutI32(link, p);
             if (inBatch(t.head.lastDataPage)) {
-                std::memcpy(batch.data() + (t.head.lastDataPage - batchStart), link, 4);
+                std::memcpy(batch.get() + (t.head.lastDataPage - batchStart), link, 4);
             } else if (!file_.writeAt(t.head.lastDataPage, link, 4)) {
                 return fail(false);
             }
@@ -385,6 +396,8 @@ bool DBFile::appendRecords(TableDef& t, std::size_t count,
         const std::size_t k = std::min(count - i, fitting(kDataPageFirstRecord));
         for (std::size_t r = 0; r < k; ++r)
             place(page + kDataPageFirstRecord + r * static_cast<std::size_t>(L), i + r);
+        const std::size_t used = kDataPageFirstRecord + k * static_cast<std::size_t>(L);
+        std::memset(page + used, 0, kDataPageSize - used);
         if (t.head.firstDataPage == 0) t.head.firstDataPage = p;
         t.head.lastDataPage = p;
         if (k > 0)
@@ -396,7 +409,7 @@ bool DBFile::appendRecords(TableDef& t, std::size_t count,
         i += k;
         if (reused) {
             if (!file_.writeAt(p, page, kDataPageSize)) return fail(false);
-        } else if (batch.size() >= static_cast<std::size_t>(kMaxBatchPages) * kDataPageSize) {
+        } else if (batchBytes >= batchCapacity) {
             if (!flush()) return fail(false);
         }
     }
@@ -413,7 +426,9 @@ bool DBFile::readPageAt(std::int32_t page, unsigned char* buf) {
 bool DBFile::walkPages(const TableDef& t, const std::function<bool(PageView&, bool& dirty)>& visit) {
     if (t.head.firstDataPage == 0) return true;
     const std::int64_t maxPages = file_.size() / kDataPageSize + 1;
-    std::vector<unsigned char> blk;
+    // Read into as it stands: the pages read overwrite it, so it is never cleared or copied.
+    std::unique_ptr<unsigned char[]> blk;
+    std::size_t blkCapacity = 0, blkSize = 0;
     std::int64_t blkStart = -1;
     int ahead = 1;
     std::int32_t p = t.head.firstDataPage;
@@ -423,17 +438,21 @@ bool DBFile::walkPages(const TableDef& t, const std::function<bool(PageView&, bo
             return false;
         }
         if (blkStart < 0 || p < blkStart ||
-            static_cast<std::int64_t>(p) + kDataPageSize > blkStart + static_cast<std::int64_t>(blk.size())) {
+            static_cast<std::int64_t>(p) + kDataPageSize > blkStart + static_cast<std::int64_t>(blkSize)) {
             std::int64_t n = std::min<std::int64_t>(ahead, (file_.size() - p) / kDataPageSize);
             if (n < 1) n = 1;
-            blk.resize(static_cast<std::size_t>(n) * kDataPageSize);
-            if (!file_.readAt(p, blk.data(), blk.size())) {
+            blkSize = static_cast<std::size_t>(n) * kDataPageSize;
+            if (blkSize > blkCapacity) {
+                blk = std::make_unique_for_overwrite<unsigned char[]>(blkSize);
+                blkCapacity = blkSize;
+            }
+            if (!file_.readAt(p, blk.get(), blkSize)) {
                 reportDamage("a data page of table " + t.name + " cannot be read");
                 return false;
             }
             blkStart = p;
         }
-        unsigned char* bytes = blk.data() + (p - blkStart);
+        unsigned char* bytes = blk.get() + (p - blkStart);
         const bool last = p == t.head.lastDataPage;
         const std::int32_t link = le::GetI32(bytes);
         PageView v;

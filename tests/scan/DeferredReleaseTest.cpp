@@ -1,8 +1,12 @@
 #include "scan/DeferredRelease.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -57,6 +61,40 @@ TEST(DeferredRelease, WaitingReturnsOnlyOnceEverythingHandedOverIsFreed) {
     EXPECT_EQ(freed.load(), 6000);
     EXPECT_EQ(seen.count(std::this_thread::get_id()), 0u); // none on the thread that handed them over
     WaitForDeferredReleases();                             // nothing left: returns at once
+}
+
+// The freeing threads are kept for later releases, yet a release never waits for another one:
+// one that can only end once a later one has run still gets its own thread.
+TEST(DeferredRelease, ThreadsAreKeptAndNoReleaseWaitsForAnother) {
+    std::mutex mutex;
+    std::set<long> seen; // the system's thread numbers: a new thread may get an old thread's id
+    for (int k = 0; k < 4; ++k) {
+        ReleaseLater([&] {
+            const std::lock_guard<std::mutex> lock(mutex);
+            seen.insert(static_cast<long>(::syscall(SYS_gettid)));
+        });
+        WaitForDeferredReleases();
+    }
+    // One after the other: a thread kept from before takes each (the earlier tests left a few).
+    EXPECT_LT(seen.size(), 4u);
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool secondRan = false, firstSawIt = false;
+    ReleaseLater([&] {
+        std::unique_lock<std::mutex> lock(m);
+        // Bounded only so that a broken build fails instead of hanging.
+        firstSawIt = cv.wait_for(lock, std::chrono::seconds(60), [&] { return secondRan; });
+    });
+    ReleaseLater([&] {
+        {
+            const std::lock_guard<std::mutex> lock(m);
+            secondRan = true;
+        }
+        cv.notify_all();
+    });
+    WaitForDeferredReleases();
+    EXPECT_TRUE(firstSawIt);
 }
 
 } // namespace

@@ -102,6 +102,53 @@ TEST_F(StoreRecords, RecordsNeverReachTheLastByteOfAPage) {
     }
 }
 
+// Records of length 7 leave 4 bytes after the last one of each page. However the inserts cut a
+// table's records (one at a time, across a page's end, more pages than one write takes), its
+// pages hold the same bytes: the records, links to the next page and zeros everywhere else.
+TEST_F(StoreRecords, PagesHoldTheSameBytesHoweverTheInsertsCutTheRecords) {
+    constexpr std::uint32_t kPerPage = (32767 - 4) / 7;  // 4,680
+    constexpr std::uint32_t kCount = 70 * kPerPage + 11; // 71 pages: past one write's 64
+    const FieldList fields{PrimaryKeyField(), FieldDescriptor(FT_TEXT, 2, "T")};
+    std::vector<unsigned char> block(kCount * 6);
+    for (std::uint32_t k = 0; k < kCount; ++k) {
+        le::PutU32(block.data() + k * 6, k);
+        block[k * 6 + 4] = static_cast<unsigned char>('a' + k % 26);
+        block[k * 6 + 5] = 0xFF;
+    }
+    const std::vector<std::vector<std::uint32_t>> cuts = {
+        {kCount}, {1, 4679, kCount - 4680}, {kPerPage + 1, 64 * kPerPage, kCount - 65 * kPerPage - 1}};
+    std::vector<std::string> pages;
+    for (std::size_t c = 0; c < cuts.size(); ++c) {
+        const std::string table = "T" + std::to_string(c);
+        ASSERT_EQ(db.createTable(path, table, fields), 0);
+        std::uint32_t at = 0;
+        for (const std::uint32_t n : cuts[c]) {
+            ASSERT_EQ(db.insertRecordBlock(path, table, block.data() + at * 6, n, 6), 0);
+            at += n;
+        }
+        ASSERT_EQ(at, kCount);
+        const std::string b = Bytes();
+        const std::int32_t def = I32At(b, 40);
+        const auto chain = Chain(b, FirstDataPage(b, static_cast<std::size_t>(def)),
+                                 I32At(b, static_cast<std::size_t>(def) + 68));
+        ASSERT_EQ(chain.size(), 71u) << table;
+        std::string mine;
+        for (std::size_t k = 0; k < chain.size(); ++k) {
+            std::string page = b.substr(static_cast<std::size_t>(chain[k]), 32768);
+            EXPECT_EQ(le::GetI32(page.data()), k + 1 < chain.size() ? chain[k + 1] : 0)
+                << table << " page " << k;
+            const std::size_t used = 4 + 7 * (k + 1 < chain.size() ? kPerPage : 11);
+            EXPECT_EQ(page.find_first_not_of('\0', used), std::string::npos) << table << " page " << k;
+            mine += page.substr(4);
+        }
+        pages.push_back(mine);
+    }
+    EXPECT_EQ(pages[1], pages[0]);
+    EXPECT_EQ(pages[2], pages[0]);
+    Reopen();
+    EXPECT_EQ(SelectKeys("T2"), Range(0, kCount));
+}
+
 TEST_F(StoreRecords, LastRecordIsTheOneWrittenLast) {
     ASSERT_EQ(db.createTable(path, "BULK", KeyValueFields()), 0);
     ASSERT_EQ(db.createTable(path, "ONE", KeyValueFields()), 0);

@@ -136,13 +136,18 @@ class DataLog::Ahead {
         return b;
     }
     void Release(AheadBlock* b) {
+        bool wake = false;
         {
             std::lock_guard<std::mutex> lock(m_);
             b->count = 0;
             b->stopped = false;
             free_.push_back(b);
+            // The shadow, waiting for room, is woken for half the blocks at once rather than for
+            // each (a wake-up costs the scan more than a block of lines); at once when nothing
+            // parsed is left to take.
+            wake = free_.size() >= kBlocks / 2 || ready_.empty();
         }
-        cv_.notify_all();
+        if (wake) cv_.notify_all();
     }
     // The shadow runs again from the state it was given.
     void Resume() {
