@@ -40,6 +40,7 @@ struct ItemReportInputs {
     std::function<bool(std::string_view)> isFile; // the address has an extension of the FILE set
     bool arabic = false;                          // the project's Arabic character set (report 40)
     bool parallel = false; // a report may count a part of its work on a thread of its own
+    int threads = 1;       // the threads a report may fill its rows on
 };
 
 // The session lists of the views, for the entries of root (views from ViewsOfEntries); they

@@ -141,6 +141,7 @@ void TakeInputs(GlobalReports& run, PageReportsState& state) {
         };
     in.arabic = state.context.arabic;
     in.parallel = ReportThreadsFor(run.Setup().reportThreads) >= 2;
+    in.threads = ReportThreadsFor(run.Setup().reportThreads);
 }
 
 // The item report of reportId over the state's inputs.
