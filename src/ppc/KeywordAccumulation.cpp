@@ -210,7 +210,9 @@ void KWOptimizer::AccumulateOne(KeywordStats& st, const KeywordSessionView& s, s
                 converted = true;
             }
         }
-        const auto url = caches.pages.Text(hit.pageId);
+        // Only a directory target or a combined goal reads the page's text.
+        const auto url = !targetPrefix_.empty() || clone ? caches.pages.Text(hit.pageId)
+                                                         : decltype(caches.pages.Text(hit.pageId)){};
         if (!targetPrefix_.empty() && url && StartsWith(*url, targetPrefix_)) converted = true;
         if (clone && url && !url->empty()) {
             if (hit.post && combined) {

@@ -42,7 +42,8 @@ bool WriteLongBrowsers(const std::filesystem::path& file, const BrowserMap& map)
 // not a spider's) the number of its browser text, counts the sessions per text and rewrites
 // the file. Sessions passed over keep their number. False (and a message) when the file could
 // not be written. The caller runs it only for scans with paid-click traffic.
+// threads: how many threads the sessions may be read on.
 bool NumberSessionsByKey(PaidClickSessions& sessions, bool hasGlobalFilters,
-                         const std::filesystem::path& file);
+                         const std::filesystem::path& file, int threads = 1);
 
 } // namespace quarn

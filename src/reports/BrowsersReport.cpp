@@ -1,6 +1,8 @@
 #include "reports/BrowsersReport.h"
 
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "goals/ActionResult.h"
 #include "platform/Bytes.h"
@@ -23,23 +25,33 @@ ReportOutput BuildBrowsersReport(const ResultTable& table, const ReportRunInputs
     out.writeTotals = true;
     const bool goals = !table.goalIds.empty();
     std::map<std::string, BrowserRow> rows;
+    // The row of each user agent (null: no browser name): a run meets few agents in many
+    // sessions, and each is reduced to its browser once.
+    std::unordered_map<std::string_view, BrowserRow*> rowOfAgent;
+    const auto rowOf = [&](std::string_view agent) -> BrowserRow* {
+        auto [known, fresh] = rowOfAgent.try_emplace(agent, nullptr);
+        if (!fresh) return known->second;
+        std::string browser;
+        if (w3cLog) {
+            browser = ReducePlusAgent(agent);
+        } else {
+            browser = agent;
+            ExtractBrowserName(browser);
+        }
+        if (browser.size() <= 1) return nullptr;
+        if (table.keyWidth > 0 && browser.size() > static_cast<std::size_t>(table.keyWidth - 1))
+            browser.resize(static_cast<std::size_t>(table.keyWidth - 1));
+        auto [it, added] = rows.try_emplace(std::move(browser));
+        if (added && goals) it->second.goals = NewGoalCounts(table, in);
+        return known->second = &it->second;
+    };
     for (const ReportSession& s : in.sessions) {
         // People only: spiders and robots never count here, whatever the exclusion flags say.
         if (s.filteredOut || s.spider || s.robot) continue;
-        std::string browser;
-        if (w3cLog) {
-            browser = ReducePlusAgent(s.userAgent);
-        } else {
-            browser = s.userAgent;
-            ExtractBrowserName(browser);
-        }
-        if (browser.size() <= 1) continue;
-        if (table.keyWidth > 0 && browser.size() > static_cast<std::size_t>(table.keyWidth - 1))
-            browser.resize(static_cast<std::size_t>(table.keyWidth - 1));
-        auto [it, added] = rows.try_emplace(browser);
-        if (added && goals) it->second.goals = NewGoalCounts(table, in);
-        if (!s.continues) ++it->second.visits; // counted by the run it began in
-        if (goals) CountSessionGoals(it->second.goals, s, table.goalIds);
+        BrowserRow* row = rowOf(s.userAgent);
+        if (!row) continue;
+        if (!s.continues) ++row->visits; // counted by the run it began in
+        if (goals) CountSessionGoals(row->goals, s, table.goalIds);
     }
 
     std::int64_t total = 0;

@@ -95,6 +95,18 @@ EntryPagePaidSessions::~EntryPagePaidSessions() = default;
 
 std::int32_t EntryPagePaidSessions::LastIndex() const { return root_.GetLastEntryIndex(); }
 
+bool EntryPagePaidSessions::MayHavePaidVisits(std::int32_t index) const {
+    if (index < 0 || index > root_.GetLastEntryIndex()) return false;
+    const EntryPage* entry = root_.GetEntryAt(index);
+    const ClickPathSession* s = entry ? entry->GetSession() : nullptr;
+    // The flags HasPaidVisits reads, of every kind.
+    return s && (s->hasPaidClickRecords || s->markedReferral || s->paidClick);
+}
+
+std::unique_ptr<PaidClickSessions> EntryPagePaidSessions::Reader() const {
+    return std::make_unique<EntryPagePaidSessions>(root_, filters_, zones_);
+}
+
 PaidClickSession* EntryPagePaidSessions::At(std::int32_t index) {
     current_.reset();
     if (index < 0 || index > root_.GetLastEntryIndex()) return nullptr;

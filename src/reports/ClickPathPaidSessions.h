@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,8 @@ class EntryPagePaidSessions final : public PaidClickSessions {
 
     std::int32_t LastIndex() const override;
     PaidClickSession* At(std::int32_t index) override;
+    bool MayHavePaidVisits(std::int32_t index) const override;
+    std::unique_ptr<PaidClickSessions> Reader() const override;
 
   private:
     EntryPage& root_;

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <map>
 #include <optional>
-#include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include "config/GlobalReportsDefinition.h"
 #include "goals/Action.h"
@@ -14,6 +15,7 @@
 #include "goals/ActionResult.h"
 #include "goals/ActionType.h"
 #include "platform/Bytes.h"
+#include "reports/AheadTasks.h"
 #include "reports/TrafficReports.h"
 #include "scan/ScanTables.h"
 #include "store/ReportFieldCode.h"
@@ -27,9 +29,18 @@ struct CountryRow {
     std::int64_t hits = 0, visits = 0, pages = 0, durationSum = 0, durationCount = 0, returning = 0;
     double kiloBytes = 0.0;
     std::int64_t averageLength = 0, lengthCount = 0;
-    std::optional<std::set<std::int32_t>> sessions;
+    std::optional<std::vector<std::int32_t>> sessions; // entry indexes, -1 for the AOL estimate
     std::optional<ActionResult> goals;
 };
+
+// The session list in ascending order without repeats (the views come in entry order, so it
+// is nearly always so already).
+void SortSessions(std::vector<std::int32_t>& sessions) {
+    if (std::adjacent_find(sessions.begin(), sessions.end(), std::greater_equal<>()) == sessions.end())
+        return;
+    std::sort(sessions.begin(), sessions.end());
+    sessions.erase(std::unique(sessions.begin(), sessions.end()), sessions.end());
+}
 
 bool CountsFirstVisits(const Action& goal) {
     if (goal.Type() == kActionComingBack) return true;
@@ -77,7 +88,7 @@ const std::string& AolCountryName() {
 }
 
 ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsDefinition& d,
-                                  const ReportRunInputs& in, const ZoneOfSession& zoneOf) {
+                                  const ReportRunInputs& in, const ZoneOfSession& zoneOf, int threads) {
     ReportOutput out;
     out.hasReferenceBlock = true;
     out.writeTotals = true;
@@ -87,10 +98,34 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
     };
     const bool goals = !table.goalIds.empty();
     std::map<std::string, CountryRow> rows;
+    // Each client address (IPv4 and IPv6 apart) is placed once, the places of many addresses
+    // beside one another.
+    std::unordered_map<std::string_view, std::int32_t> placeOfAddress[2];
+    std::vector<const ReportSession*> firstOfPlace;
+    std::vector<std::int32_t> placeOfSession(in.sessions.size(), -1);
+    for (std::size_t k = 0; k < in.sessions.size(); ++k) {
+        const ReportSession& s = in.sessions[k];
+        if (s.filteredOut || ExcludedByDefinition(s, d) || s.aol) continue;
+        auto [it, added] = placeOfAddress[s.ipv6 ? 1 : 0].try_emplace(
+            s.clientAddress, static_cast<std::int32_t>(firstOfPlace.size()));
+        if (added) firstOfPlace.push_back(&s);
+        placeOfSession[k] = it->second;
+    }
+    std::vector<std::string> zones(firstOfPlace.size());
+    RunStretches(StretchEnds(std::vector<std::size_t>(zones.size(), 1), zones.size() < 1024 ? 1 : threads),
+                 [&](std::size_t, std::size_t begin, std::size_t end) {
+                     for (std::size_t i = begin; i < end; ++i)
+                         zones[i] = zoneOf ? zoneOf(*firstOfPlace[i]) : std::string("UNRESOLVED");
+                 });
+    std::vector<CountryRow*> rowOfPlace(zones.size());
+    for (std::size_t i = 0; i < zones.size(); ++i)
+        rowOfPlace[i] = &rows[zones[i]];
+    std::vector<std::string>().swap(zones);
     std::int64_t counted = 0, aolHits = 0, aolPages = 0;
     double aolKiloBytes = 0.0;
     const EntryPage* firstEntry = nullptr;
-    for (const ReportSession& s : in.sessions) {
+    for (std::size_t k = 0; k < in.sessions.size(); ++k) {
+        const ReportSession& s = in.sessions[k];
         if (!firstEntry) firstEntry = s.entry;
         if (s.filteredOut || ExcludedByDefinition(s, d)) continue;
         if (s.aol) {
@@ -99,7 +134,7 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
             aolKiloBytes += s.kiloBytes;
             continue;
         }
-        CountryRow& r = rows[zoneOf ? zoneOf(s) : std::string("UNRESOLVED")];
+        CountryRow& r = *rowOfPlace[static_cast<std::size_t>(placeOfSession[k])];
         if (goals) {
             if (!r.goals) r.goals = NewGoalCounts(table, in);
             CountSessionGoals(*r.goals, s, table.goalIds, true);
@@ -122,7 +157,7 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
             }
         }
         if (!r.sessions) r.sessions.emplace();
-        r.sessions->insert(s.entryIndex);
+        r.sessions->push_back(s.entryIndex);
     }
 
     std::int32_t localEstimate = 0;
@@ -153,8 +188,9 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
         }
         if (name == AolCountryName() && estimate > 0) {
             if (!r.sessions) r.sessions.emplace();
-            r.sessions->insert(-1);
+            r.sessions->push_back(-1);
         }
+        if (r.sessions) SortSessions(*r.sessions);
     }
 
     const int sortCode = has(fieldcode::kVisits)          ? fieldcode::kVisits
@@ -181,6 +217,7 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
         std::vector<unsigned char> row = table.NewRow(++number);
         if (r.sessions) {
             std::vector<std::int32_t> refs;
+            refs.reserve(r.sessions->size());
             for (std::int32_t e : *r.sessions)
                 refs.push_back(e == -1 ? -1 : in.SessionNumber(e));
             out.references[number] = std::move(refs);

@@ -13,7 +13,9 @@ namespace quarn {
 // The row of the AOL traffic: the name the country list gives the ISO code "US".
 const std::string& AolCountryName();
 
-// The country or zone name of a session's client address ("UNRESOLVED" when none matches).
+// The country or zone name of a session's client address ("UNRESOLVED" when none matches). It
+// depends on the address and its IPv6 flag only: the report asks once per address, and with
+// threads above 1 from several threads at once.
 using ZoneOfSession = std::function<std::string(const ReportSession&)>;
 
 // Sets the run's AOL estimate when it is still 0. A definition without a visits, hits or
@@ -21,7 +23,7 @@ using ZoneOfSession = std::function<std::string(const ReportSession&)>;
 // Its sums per row: the duration sum and count, the visit-length sum and count (a visit that
 // goes on from the previous run adds its traffic but is no new visit).
 ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsDefinition& d,
-                                  const ReportRunInputs& in, const ZoneOfSession& zoneOf);
+                                  const ReportRunInputs& in, const ZoneOfSession& zoneOf, int threads = 1);
 // The merge's derived cells of a row from its summed counts: both average times.
 void DeriveCountriesCells(const ResultTable& table, std::vector<unsigned char>& row,
                           const std::vector<double>& counts, std::int64_t days);

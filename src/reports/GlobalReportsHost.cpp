@@ -155,7 +155,8 @@ void GlobalReportsHost::InstallPaidClickSteps(const ReportRunValues& values) {
     const std::filesystem::path folder = values.textFolder;
     if (numberByKeyRoot_) {
         EntryPagePaidSessions sessions(*numberByKeyRoot_, values.filters, values.zones);
-        quarn::NumberSessionsByKey(sessions, hasFilters, folder / kLongBrowsersFileName);
+        quarn::NumberSessionsByKey(sessions, hasFilters, folder / kLongBrowsersFileName,
+                                   ReportThreadsFor(run_->Setup().reportThreads));
         numberByKeyRoot_ = nullptr;
     }
     run_->SetGenerator(39, [hasFilters, folder](GlobalReports& r, const GlobalReportsDefinition& d) {
@@ -167,6 +168,7 @@ void GlobalReportsHost::InstallPaidClickSteps(const ReportRunValues& values) {
         paid.hasGlobalFilters = hasFilters;
         paid.sessionNumberBase = r.SessionNumberBase();
         paid.workFolder = folder;
+        paid.threads = ReportThreadsFor(r.Setup().reportThreads);
         CollectPaidClickVisits(d, paid);
     });
 }

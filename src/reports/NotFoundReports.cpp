@@ -42,8 +42,16 @@ constexpr std::int32_t kNoLine = -1;
 
 } // namespace
 
-std::int32_t CountErr404Lines(const std::filesystem::path& file) {
+void CreateErr404File(const std::filesystem::path& file) {
     if (std::FILE* f = std::fopen(file.c_str(), "ab")) std::fclose(f);
+}
+
+std::int32_t CountErr404Lines(const std::filesystem::path& file) {
+    CreateErr404File(file);
+    return CountErr404LinesOnly(file);
+}
+
+std::int32_t CountErr404LinesOnly(const std::filesystem::path& file) {
     std::int64_t lines = 0;
     if (!ForEachErr404Line(file, [&](std::int64_t n, const std::string&) {
             lines = n;

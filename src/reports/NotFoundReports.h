@@ -29,6 +29,10 @@ inline constexpr char kLinesNotKeptMessage[] = "Those information were not prese
 // The number the next line appended to the file gets: 1 + its lines (a last line without a line
 // break counts). Creates the file when missing; 1 when it cannot be opened.
 std::int32_t CountErr404Lines(const std::filesystem::path& file);
+// The same count without creating the file (1 when it is missing or cannot be opened), and
+// the creation alone.
+std::int32_t CountErr404LinesOnly(const std::filesystem::path& file);
+void CreateErr404File(const std::filesystem::path& file);
 // Appends each text as one line (its own line break dropped, a break inside it made a blank),
 // after ending a last line that lacks its break. False when the file could not be written (it
 // is then cut back to its former size).

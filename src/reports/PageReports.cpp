@@ -15,6 +15,7 @@
 #include "goals/Action.h"
 #include "goals/ActionResult.h"
 #include "platform/Bytes.h"
+#include "reports/AheadTasks.h"
 #include "reports/PageHistory.h"
 #include "reports/RowSlots.h"
 #include "scan/ClickPathSession.h"
@@ -102,6 +103,18 @@ class Totals {
     void Add(const ResultTable::Column& c, std::int64_t v) { Slot(c, false).integer += v; }
     void Add(const ResultTable::Column& c, double v) { Slot(c, true).real += v; }
     std::vector<TableTotal> Take() { return std::move(totals_); }
+    // Adds the integer sums of another's slots (of integer fields) to the slots of their fields.
+    bool Empty() const { return totals_.empty(); }
+    bool Has(const ResultTable::Column& c) const {
+        for (const TableTotal& t : totals_)
+            if (t.field == c.field) return true;
+        return false;
+    }
+    void AddIntegers(const Totals& other) {
+        for (const TableTotal& t : other.totals_)
+            for (TableTotal& mine : totals_)
+                if (mine.field == t.field && !t.isDouble) mine.integer += t.integer;
+    }
 
   private:
     TableTotal& Slot(const ResultTable::Column& c, bool isDouble) {
@@ -192,10 +205,9 @@ void CountPagesInbound(const GlobalReportsDefinition& d, const ItemReportInputs&
     AddPageDayKeys(counts, inbound);
 }
 
-ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefinition& d,
-                              const ItemReportInputs& in, const PageDurations& durations,
-                              PageHistory* inbound) {
-    struct PageTally {
+// Report 6's counts per page, in the order the pages were first met.
+struct PagesTally {
+    struct Page {
         std::int32_t hits = 0, exits = 0, visits = 0;
         std::int32_t lastSession = -1; // the session that last requested the page
         RowSessions sessions, newSessions;
@@ -203,29 +215,23 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
         std::optional<ActionResult> goals;
     };
     IdSlots slots;
-    std::vector<PageTally> pages;
-    const auto pageOf = [&](std::int32_t id) -> PageTally& {
+    std::vector<Page> pages;
+
+    Page& Of(std::int32_t id) {
         const IdSlots::Found f = slots.Find(id);
         if (f.fresh) pages.emplace_back();
         return pages[static_cast<std::size_t>(f.slot)];
-    };
+    }
+};
+
+std::shared_ptr<PagesTally> TallyPages(const ResultTable& table, const GlobalReportsDefinition& d,
+                                       const ItemReportInputs& in) {
+    auto tally = std::make_shared<PagesTally>();
     const bool goalReport = !table.goalIds.empty();
     const bool cumulative = HasCumulativeGoalColumn(table);
     bool returningTally = false;
     for (const ResultTable::Column& c : table.columns)
         returningTally |= c.code == fieldcode::kReturningVisitor;
-
-    // The inbound history is counted beside the rows when the run allows a thread for it.
-    std::future<void> inboundDone;
-    if (inbound && in.parallel) {
-        try {
-            inboundDone =
-                std::async(std::launch::async, [&in, &d, inbound] { CountPagesInbound(d, in, *inbound); });
-        } catch (const std::system_error&) {
-        }
-    }
-    if (inbound && !inboundDone.valid()) CountPagesInbound(d, in, *inbound);
-
     std::int32_t session = 0;
     for (const ItemReportSession& s : in.sessions) {
         ++session;
@@ -235,7 +241,7 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
         std::int32_t p = 0;
         for (const SessionPageHit& hit : s.pages) {
             ++p;
-            PageTally& t = pageOf(hit.pageId);
+            PagesTally::Page& t = tally->Of(hit.pageId);
             const bool first = t.lastSession != session;
             t.lastSession = session;
             t.sessions.Add(v.entryIndex);
@@ -250,15 +256,38 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
             }
         }
     }
+    return tally;
+}
+
+ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefinition& d,
+                              const ItemReportInputs& in, const PageDurations& durations,
+                              PageHistory* inbound, std::shared_ptr<PagesTally> tallied) {
+    const bool goalReport = !table.goalIds.empty();
+
+    // The inbound history is counted beside the rows when the run allows a thread for it.
+    std::future<void> inboundDone;
+    if (inbound && in.parallel) {
+        try {
+            inboundDone =
+                std::async(std::launch::async, [&in, &d, inbound] { CountPagesInbound(d, in, *inbound); });
+        } catch (const std::system_error&) {
+        }
+    }
+    if (inbound && !inboundDone.valid()) CountPagesInbound(d, in, *inbound);
+
+    const std::shared_ptr<PagesTally> tally = tallied ? std::move(tallied) : TallyPages(table, d, in);
+    std::vector<PagesTally::Page>& pages = tally->pages;
+    const auto pageOf = [&tally](std::int32_t id) -> PagesTally::Page& { return tally->Of(id); };
+    IdSlots& slots = tally->slots;
     // Pages timed by the duration pass but requested by no included session still get a row.
     for (const auto& [id, element] : durations)
         pageOf(id);
 
     const EntryPage* first = FirstEntry(in);
-    std::vector<std::pair<std::int32_t, PageTally*>> order;
+    std::vector<std::pair<std::int32_t, PagesTally::Page*>> order;
     order.reserve(pages.size());
     for (std::size_t k = 0; k < pages.size(); ++k) {
-        PageTally& t = pages[k];
+        PagesTally::Page& t = pages[k];
         if (goalReport && t.goals)
             SetGoalDenominators(*t.goals, table, first, static_cast<std::int32_t>(t.sessions.size()),
                                 static_cast<std::int32_t>(t.newSessions.size()), true);
@@ -346,7 +375,8 @@ void DerivePagesCells(const ResultTable& table, std::vector<unsigned char>& row,
 // ---- report 7 ---------------------------------------------------------------------------
 
 ReportOutput BuildDownloadedFilesReport(const ResultTable& table, const GlobalReportsDefinition& d,
-                                        const ItemReportInputs& in) {
+                                        const ItemReportInputs& in,
+                                        const std::function<void()>& beforeTexts) {
     // One session's requests of a file.
     struct Visit {
         std::int32_t hits = 0, lastTime = 0, downloads = 0, lastStatus = 0;
@@ -436,6 +466,7 @@ ReportOutput BuildDownloadedFilesReport(const ResultTable& table, const GlobalRe
         return sa != sb ? sa > sb : a.first > b.first;
     });
 
+    if (beforeTexts) beforeTexts();
     ReportOutput out;
     const std::vector<char> aol = AolMarks(*in.run);
     out.hasReferenceBlock = true;
@@ -664,7 +695,15 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
     out.writeTotals = true;
     Totals totals;
     const std::size_t n = table.columns.size();
-    auto cells = [&](std::vector<unsigned char>& r, const Tally& t, ActionResult* goals) {
+    // What the rows of a stretch add to the totals: the integers summed, the reals (of every
+    // real column in turn) kept in row order. The first stretch adds to the totals themselves.
+    struct StretchTotals {
+        Totals* direct = nullptr;
+        Totals integers;
+        std::vector<double> reals;
+    };
+    auto cells = [&](std::vector<unsigned char>& r, const Tally& t, ActionResult* goals,
+                     StretchTotals& adds) {
         if (goals)
             for (std::size_t k = 0; k < table.goalIds.size(); ++k)
                 goals->SetDenominator(static_cast<int>(k), t.visits);
@@ -675,7 +714,10 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
             unsigned char* cell = r.data() + c.offset;
             if (c.code == fieldcode::kKiloBytes) {
                 le::PutF64(cell, t.size);
-                totals.Add(c, t.size);
+                if (adds.direct)
+                    adds.direct->Add(c, t.size);
+                else
+                    adds.reals.push_back(t.size);
                 continue;
             }
             std::optional<std::int32_t> value;
@@ -685,7 +727,7 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
             if (c.code == fieldcode::kNbFiles) value = t.fetches;
             if (value) {
                 le::PutI32(cell, *value);
-                totals.Add(c, static_cast<std::int64_t>(*value));
+                (adds.direct ? *adds.direct : adds.integers).Add(c, static_cast<std::int64_t>(*value));
             } else if (IsGoalFieldCode(c.code)) {
                 PutCountedGoalCell(cell, goals, goal++);
             }
@@ -698,58 +740,143 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         out.failure = "The report " + table.name + " needs an item and a referrer page column.";
         return out;
     }
-    std::vector<std::int32_t> referrerIds, entries;
-    std::vector<unsigned char> r;
-    std::int32_t row = 1;
+    // The items by ascending id, and the rows each gives: its own and one per referrer page the
+    // page table knows; an item the table lacks (or with an empty address) gives none.
+    const std::vector<std::int32_t> itemOrder = itemSlots.SlotsByAscendingId();
+    const int threads = itemOrder.size() < 256 ? 1 : in.threads;
+    std::vector<std::size_t> itemRows;
+    if (threads >= 2) {
+        itemRows.assign(itemOrder.size(), 0);
+        for (std::size_t o = 0; o < itemOrder.size(); ++o) {
+            const auto slot = static_cast<std::size_t>(itemOrder[o]);
+            const std::optional<std::string_view> text =
+                in.pageText ? in.pageText(itemSlots.IdOf(static_cast<std::int32_t>(slot))) : std::nullopt;
+            if (!text || text->empty()) continue;
+            std::size_t rows = 1;
+            for (std::int32_t k = firstPair[slot]; k < firstPair[slot + 1]; ++k)
+                if (in.referrerPageText &&
+                    in.referrerPageText(
+                        pairs[static_cast<std::size_t>(itemPairs[static_cast<std::size_t>(k)])].referrer))
+                    ++rows;
+            itemRows[o] = rows;
+        }
+    }
+    // The rows are filled in stretches of items beside one another: the first into the output,
+    // each other into its own packed records and reference list, joined in their order; their
+    // reals are summed in row order after (a sum of reals depends on its order).
+    struct Stretch {
+        PackedRecords rows;
+        std::vector<std::int32_t> references;
+        StretchTotals sums;
+    };
+    const std::vector<std::size_t> ends =
+        threads >= 2 ? StretchEnds(itemRows, threads) : std::vector<std::size_t>{itemOrder.size()};
+    std::vector<Stretch> stretches(ends.size());
+    std::vector<std::int32_t> firstRows(ends.size(), 1);
+    {
+        std::int32_t next = 1;
+        std::size_t o = 0;
+        for (std::size_t k = 0; k < ends.size(); ++k) {
+            firstRows[k] = next;
+            for (; o < ends[k] && o < itemRows.size(); ++o)
+                next += static_cast<std::int32_t>(itemRows[o]);
+        }
+    }
     // Most rows fill one of the two wide text cells, with a short text: packed they take a tenth.
     out.packedRows = PackedRecords(table.recordSize);
     // Every referrer row opens a visitor list: two words and a word per session at most.
     out.referenceEntries.reserve(links.size() + 2 * pairs.size());
-    for (const std::int32_t slot : itemSlots.SlotsByAscendingId()) {
-        Tally& item = items[static_cast<std::size_t>(slot)];
-        // An id the page table lacks (or an empty address) gives no row; the report goes on.
-        const std::optional<std::string_view> text =
-            in.pageText ? in.pageText(itemSlots.IdOf(slot)) : std::nullopt;
-        if (!text || text->empty()) continue;
-        const std::int32_t itemRow = row++;
-        // One row buffer for all: each row is packed as soon as it is filled.
-        table.ResetRow(itemRow, r);
-        PutTextCell(r.data() + table.columns[0].offset, table.columns[0].width, *text);
-        cells(r, item, goalReport ? &itemGoals[static_cast<std::size_t>(slot)] : nullptr);
-        out.packedRows.Add(r.data());
-        const std::int32_t* const own = itemPairs.data() + firstPair[static_cast<std::size_t>(slot)];
-        const std::size_t ownCount = static_cast<std::size_t>(firstPair[static_cast<std::size_t>(slot) + 1] -
-                                                              firstPair[static_cast<std::size_t>(slot)]);
-        referrerIds.clear();
-        for (std::size_t k = 0; k < ownCount; ++k)
-            referrerIds.push_back(pairs[static_cast<std::size_t>(own[k])].referrer);
-        for (const std::int32_t k : IdSlots::SortedByIds(referrerIds)) {
-            const auto pairSlot = static_cast<std::size_t>(own[k]);
-            ReferrerTally& sub = pairs[pairSlot];
-            const std::optional<std::string_view> refText =
-                in.referrerPageText ? in.referrerPageText(sub.referrer) : std::nullopt;
-            if (!refText) continue;
-            const std::int32_t subRow = row++;
-            // The row's sessions ascending and each once.
-            entries.clear();
-            for (std::int32_t l = sub.firstLink; l >= 0; l = links[static_cast<std::size_t>(l)].next)
-                entries.push_back(links[static_cast<std::size_t>(l)].entry);
-            if (std::adjacent_find(entries.begin(), entries.end(), std::greater_equal<>()) != entries.end()) {
-                std::sort(entries.begin(), entries.end());
-                entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    stretches[0].sums.direct = &totals;
+    RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        Stretch& part = stretches[k];
+        PackedRecords& packed = k == 0 ? out.packedRows : part.rows;
+        std::vector<std::int32_t>& references = k == 0 ? out.referenceEntries : part.references;
+        if (k > 0) {
+            packed = PackedRecords(table.recordSize);
+            std::size_t words = 0;
+            for (std::size_t o = begin; o < end; ++o) {
+                const auto slot = static_cast<std::size_t>(itemOrder[o]);
+                words += 2 * static_cast<std::size_t>(firstPair[slot + 1] - firstPair[slot]);
             }
-            out.referenceEntries.push_back(subRow);
-            out.referenceEntries.push_back(static_cast<std::int32_t>(entries.size()));
-            for (const std::int32_t i : entries) {
-                const bool proxy = i >= 0 && static_cast<std::size_t>(i) < aol.size() && aol[i];
-                out.referenceEntries.push_back(proxy ? -1 : in.run->SessionNumber(i));
-            }
-            table.ResetRow(subRow, r);
-            PutTextCell(r.data() + table.columns[1].offset, table.columns[1].width, *refText);
-            cells(r, sub, goalReport ? &pairGoals[pairSlot] : nullptr);
-            if (owner) le::PutI32(r.data() + owner->offset, itemRow);
-            out.packedRows.Add(r.data());
+            references.reserve(words);
         }
+        std::vector<std::int32_t> referrerIds, entries;
+        std::vector<unsigned char> r;
+        std::int32_t row = firstRows[k];
+        const auto cellsOf = [&](std::vector<unsigned char>& record, const Tally& t, ActionResult* goals) {
+            cells(record, t, goals, part.sums);
+        };
+        for (std::size_t o = begin; o < end; ++o) {
+            const auto slot = static_cast<std::size_t>(itemOrder[o]);
+            Tally& item = items[slot];
+            // An id the page table lacks (or an empty address) gives no row; the report goes on.
+            const std::optional<std::string_view> found =
+                in.pageText ? in.pageText(itemSlots.IdOf(static_cast<std::int32_t>(slot))) : std::nullopt;
+            if (!found || found->empty()) continue;
+            const std::string_view text = *found;
+            const std::int32_t itemRow = row++;
+            // One row buffer for all: each row is packed as soon as it is filled.
+            table.ResetRow(itemRow, r);
+            PutTextCell(r.data() + table.columns[0].offset, table.columns[0].width, text);
+            cellsOf(r, item, goalReport ? &itemGoals[slot] : nullptr);
+            packed.Add(r.data());
+            const std::int32_t* const own = itemPairs.data() + firstPair[slot];
+            const std::size_t ownCount = static_cast<std::size_t>(firstPair[slot + 1] - firstPair[slot]);
+            referrerIds.clear();
+            for (std::size_t p = 0; p < ownCount; ++p)
+                referrerIds.push_back(pairs[static_cast<std::size_t>(own[p])].referrer);
+            for (const std::int32_t p : IdSlots::SortedByIds(referrerIds)) {
+                const auto pairSlot = static_cast<std::size_t>(own[p]);
+                ReferrerTally& sub = pairs[pairSlot];
+                const std::optional<std::string_view> refText =
+                    in.referrerPageText ? in.referrerPageText(sub.referrer) : std::nullopt;
+                if (!refText) continue;
+                const std::int32_t subRow = row++;
+                // The row's sessions ascending and each once.
+                entries.clear();
+                for (std::int32_t l = sub.firstLink; l >= 0; l = links[static_cast<std::size_t>(l)].next)
+                    entries.push_back(links[static_cast<std::size_t>(l)].entry);
+                if (std::adjacent_find(entries.begin(), entries.end(), std::greater_equal<>()) !=
+                    entries.end()) {
+                    std::sort(entries.begin(), entries.end());
+                    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+                }
+                references.push_back(subRow);
+                references.push_back(static_cast<std::int32_t>(entries.size()));
+                for (const std::int32_t e : entries) {
+                    const bool proxy = e >= 0 && static_cast<std::size_t>(e) < aol.size() && aol[e];
+                    references.push_back(proxy ? -1 : in.run->SessionNumber(e));
+                }
+                table.ResetRow(subRow, r);
+                PutTextCell(r.data() + table.columns[1].offset, table.columns[1].width, *refText);
+                cellsOf(r, sub, goalReport ? &pairGoals[pairSlot] : nullptr);
+                if (owner) le::PutI32(r.data() + owner->offset, itemRow);
+                packed.Add(r.data());
+            }
+        }
+    });
+    // The real columns in the order a row adds them.
+    std::vector<const ResultTable::Column*> realColumns;
+    for (std::size_t k = 2; k < n && table.columns[k].code != fieldcode::kOwnerPrimaryKey; ++k)
+        if (table.columns[k].code == fieldcode::kKiloBytes) realColumns.push_back(&table.columns[k]);
+    for (std::size_t k = 1; k < stretches.size(); ++k) {
+        Stretch& part = stretches[k];
+        out.packedRows.Append(std::move(part.rows));
+        out.referenceEntries.insert(out.referenceEntries.end(), part.references.begin(),
+                                    part.references.end());
+        std::vector<std::int32_t>().swap(part.references);
+        if (part.sums.reals.empty() && part.sums.integers.Empty()) continue;
+        // A stretch before may have made no row: the slots are made in the order a row adds them.
+        for (std::size_t c = 2; c < n && table.columns[c].code != fieldcode::kOwnerPrimaryKey; ++c) {
+            const ResultTable::Column& col = table.columns[c];
+            if (col.code == fieldcode::kKiloBytes)
+                totals.Add(col, 0.0);
+            else if (part.sums.integers.Has(col))
+                totals.Add(col, std::int64_t{0});
+        }
+        totals.AddIntegers(part.sums.integers);
+        for (std::size_t i = 0; i < part.sums.reals.size(); ++i)
+            totals.Add(*realColumns[i % realColumns.size()], part.sums.reals[i]);
     }
     out.totals = totals.Take();
     return out;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
@@ -39,6 +40,7 @@ struct ItemReportInputs {
     std::function<bool(std::string_view)> isFile; // the address has an extension of the FILE set
     bool arabic = false;                          // the project's Arabic character set (report 40)
     bool parallel = false; // a report may count a part of its work on a thread of its own
+    int threads = 1;       // the threads a report may fill its rows on
 };
 
 // The session lists of the views, for the entries of root (views from ViewsOfEntries); they
@@ -55,17 +57,26 @@ void DerivePagesCells(const ResultTable& table, std::vector<unsigned char>& row,
 // Report 6. durations: every session's timed page views (taken before any exclusion). inbound,
 // when given, receives the included sessions' page requests by day and referrer key (the
 // referrer id, bit 31 set for an outside referrer page).
+// tallied: the page counts of TallyPages over the same inputs, when counted before.
+struct PagesTally;
 ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefinition& d,
                               const ItemReportInputs& in, const PageDurations& durations,
-                              PageHistory* inbound);
+                              PageHistory* inbound, std::shared_ptr<PagesTally> tallied = nullptr);
+// Report 6's counts of the included sessions' page views. They read only the session views,
+// their page lists and goals, which building the click trails leaves as they are: they can be
+// counted beside the trails.
+std::shared_ptr<PagesTally> TallyPages(const ResultTable& table, const GlobalReportsDefinition& d,
+                                       const ItemReportInputs& in);
 
 // Report 6's inbound history alone (what BuildPagesReport adds to inbound). It reads only the
 // session views and their page lists, which building the click trails leaves as they are.
 void CountPagesInbound(const GlobalReportsDefinition& d, const ItemReportInputs& in, PageHistory& inbound);
 
-// Report 7.
+// Report 7. beforeTexts, when given, is called after the requests are tallied and before the
+// first text is looked up (the tally reads the sessions' hit lists and goals only).
 ReportOutput BuildDownloadedFilesReport(const ResultTable& table, const GlobalReportsDefinition& d,
-                                        const ItemReportInputs& in);
+                                        const ItemReportInputs& in,
+                                        const std::function<void()>& beforeTexts = {});
 
 // Report 37. beforeTexts, when given, is called after the requests are tallied and before the
 // first text is looked up (the tally reads the sessions' request lists and goals only).

@@ -1,5 +1,6 @@
 #include "reports/PageReportsRun.h"
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
@@ -31,7 +32,22 @@ struct HistoryWrite {
     bool damaged = false;
 };
 
+// Report 13 computed ahead of its turn: its output, and the number its first line gets.
+struct NotFoundAhead {
+    bool computed = false;
+    NotFoundOutput out;
+    std::int32_t nextLine = 0;
+};
+
 struct PageReportsState {
+    // Report 13's computation ahead reads the 404 store, which the run resets at 13's turn and
+    // the next pass fills again: it is waited for first, and skipped once the state goes.
+    ~PageReportsState() {
+        stopping = true;
+        if (notFoundAhead.valid()) notFoundAhead.wait();
+    }
+    std::atomic<bool> stopping{false};
+    std::future<NotFoundAhead> notFoundAhead;
     PageReportsContext context;
     std::shared_ptr<const SessionViews> views; // may be the visitor reports' own
     std::vector<ItemReportSession> sessions;
@@ -77,15 +93,24 @@ void Write(GlobalReports& run, const ResultTable& table, int reportId, const Rep
 }
 
 // The 404 rows with their lines: the lines go to err_404 first, so a row never points at lines
-// that were not written.
+// that were not written. ahead: the output computed ahead of the turn, when there is one.
 void RunNotFoundReport(GlobalReports& run, PageReportsState& state, int reportId, const ResultTable& table,
-                       const std::vector<NotFoundPage>& pages) {
+                       const std::vector<NotFoundPage>& pages, NotFoundAhead* ahead = nullptr) {
     const std::filesystem::path file = Err404File(run, state);
-    if (state.nextErr404Line == 0) state.nextErr404Line = CountErr404Lines(file);
-    LookupCaches& caches = CachesOf(run);
-    std::int32_t next = state.nextErr404Line;
-    NotFoundOutput out = BuildNotFoundReport(
-        table, pages, [&caches](std::int32_t id) { return caches.pages.Text(id); }, next);
+    NotFoundOutput out;
+    std::int32_t next = 0;
+    if (ahead && ahead->computed) {
+        CreateErr404File(file); // its lines were counted ahead
+        state.nextErr404Line = ahead->nextLine;
+        out = std::move(ahead->out);
+        next = state.nextErr404Line + static_cast<std::int32_t>(out.lines.size());
+    } else {
+        if (state.nextErr404Line == 0) state.nextErr404Line = CountErr404Lines(file);
+        LookupCaches& caches = CachesOf(run);
+        next = state.nextErr404Line;
+        out = BuildNotFoundReport(
+            table, pages, [&caches](std::int32_t id) { return caches.pages.Text(id); }, next);
+    }
     if (AppendErr404Lines(file, out.lines)) {
         state.nextErr404Line = next;
     } else {
@@ -116,6 +141,7 @@ void TakeInputs(GlobalReports& run, PageReportsState& state) {
         };
     in.arabic = state.context.arabic;
     in.parallel = ReportThreadsFor(run.Setup().reportThreads) >= 2;
+    in.threads = ReportThreadsFor(run.Setup().reportThreads);
 }
 
 // The item report of reportId over the state's inputs.
@@ -133,11 +159,40 @@ ReportOutput BuildItemReport(int reportId, const ResultTable& table, const Globa
     }
 }
 
+// Report 13 on a thread of its own, started by report 6 once the trails are built (it reads
+// page texts): the 404 store, the page texts and the line count of err_404 stay as they are
+// until its turn, which writes the lines and the rows.
+void StartNotFoundAhead(GlobalReports& run, PageReportsState& state) {
+    const GlobalReportsDefinition* d = run.PlannedDefinition(13);
+    if (!d || !state.context.errors404 || state.nextErr404Line != 0 || state.notFoundAhead.valid() ||
+        ReportThreadsFor(run.Setup().reportThreads) < 2)
+        return;
+    ResultTable table;
+    if (!ResultTableLayout(13, d->columns, table, run.Setup().unicode)) return;
+    const std::filesystem::path file = Err404File(run, state);
+    LookupCaches* caches = &CachesOf(run);
+    const auto compute = [&state, table, file, caches] {
+        NotFoundAhead a;
+        if (state.stopping) return a;
+        a.nextLine = CountErr404LinesOnly(file);
+        std::int32_t next = a.nextLine;
+        a.out = BuildNotFoundReport(
+            table, InternalNotFoundPages(*state.context.errors404),
+            [caches](std::int32_t id) { return caches->pages.Text(id); }, next);
+        a.computed = true;
+        return a;
+    };
+    try {
+        state.notFoundAhead = std::async(std::launch::async, compute);
+    } catch (const std::system_error&) {
+    }
+}
+
 // Starts the item reports planned after `after` on worker threads. They read the session views,
 // the goal clones and the text tables; only the click trails change any of that before their
 // turn (they add texts), and those are built by report 6 (or by the click path after them). So a
-// task waits for the run's TrailsBuilt before it reads a text (report 37 tallies its requests meanwhile) or,
-// for the reports that read the page lists, before it starts.
+// task waits for the run's TrailsBuilt before it reads a text (reports 37 and 7 tally their requests
+// meanwhile) or, for the reports that read the page lists, before it starts.
 void StartAhead(GlobalReports& run, PageReportsState& state, int after) {
     if (state.aheadStarted) return;
     state.aheadStarted = true;
@@ -153,6 +208,7 @@ void StartAhead(GlobalReports& run, PageReportsState& state, int after) {
         if (!ResultTableLayout(id, d->columns, table, run.Setup().unicode)) continue;
         state.ahead->Add(id, [id, table, d, &state, trails] {
             if (id == 37) return BuildRequestedItemsReport(table, *d, state.in, [&trails] { trails.wait(); });
+            if (id == 7) return BuildDownloadedFilesReport(table, *d, state.in, [&trails] { trails.wait(); });
             trails.wait();
             return BuildItemReport(id, table, *d, state.in);
         });
@@ -270,10 +326,13 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
                 if (m) m->Reset();
             }
         } reset{state.context.errors404};
+        NotFoundAhead ahead;
+        if (state.notFoundAhead.valid()) ahead = state.notFoundAhead.get();
         const ResultTable table = CreateTable(run, reportId, d);
         std::vector<NotFoundPage> pages;
-        if (state.context.errors404) pages = InternalNotFoundPages(*state.context.errors404);
-        RunNotFoundReport(run, state, reportId, table, pages);
+        if (state.context.errors404 && !ahead.computed)
+            pages = InternalNotFoundPages(*state.context.errors404);
+        RunNotFoundReport(run, state, reportId, table, pages, &ahead);
         return;
     }
     if (reportId == 12) {
@@ -300,6 +359,15 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
             } catch (const std::system_error&) {
             }
         }
+        // So are the rows' page counts; their durations and texts follow the trails.
+        std::future<std::shared_ptr<PagesTally>> tally;
+        if (in.parallel) {
+            try {
+                tally = std::async(std::launch::async,
+                                   [&table, &d, &state] { return TallyPages(table, d, state.in); });
+            } catch (const std::system_error&) {
+            }
+        }
         // Every session's timed page views count, before any exclusion.
         PageDurationTable& durations = run.PageDurations();
         {
@@ -309,7 +377,9 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
                 AddPageDurations(*entries, durations,
                                  in.parallel ? ReportThreadsFor(setup.reportThreads) : 1);
         }
-        out = BuildPagesReport(table, d, in, durations, inbound.valid() ? nullptr : &state.Inbounds());
+        StartNotFoundAhead(run, state);
+        out = BuildPagesReport(table, d, in, durations, inbound.valid() ? nullptr : &state.Inbounds(),
+                               tally.valid() ? tally.get() : nullptr);
         durations.clear();
         Write(run, table, reportId, out);
         ReleaseOutput(out);

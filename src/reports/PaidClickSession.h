@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,7 +55,8 @@ class PaidClickSession {
     virtual bool IsIpv6Client() const = 0;
     virtual std::string_view ClientAddress() const = 0;
     virtual std::string_view VisitorCookie() const = 0; // empty when none
-    // The longest user agent of the session's hits.
+    // The longest user agent of the session's hits; the text lasts as long as the sessions do
+    // (not only as long as the object At handed out).
     virtual std::string_view BrowserText() const = 0;
     virtual std::int32_t BrowserNumber() const = 0; // -1 until numbered
     virtual void SetBrowserNumber(std::int32_t number) = 0;
@@ -73,6 +75,13 @@ class PaidClickSessions {
     virtual ~PaidClickSessions() = default;
     virtual std::int32_t LastIndex() const = 0;           // -1: no session
     virtual PaidClickSession* At(std::int32_t index) = 0; // null: no session at the index
+    // False only when the session at the index has no paid visit of any kind (or there is no
+    // session there). Safe to call from several threads at once while nothing changes the
+    // sessions.
+    virtual bool MayHavePaidVisits(std::int32_t /*index*/) const { return true; }
+    // Another reader of the same sessions, for another thread: At of each reader hands out its
+    // own session objects. Null when the sessions can be read from one thread only.
+    virtual std::unique_ptr<PaidClickSessions> Reader() const { return nullptr; }
 };
 
 // A session as plain values.
@@ -118,6 +127,11 @@ class PaidClickSessionVector final : public PaidClickSessions {
     std::int32_t LastIndex() const override { return static_cast<std::int32_t>(sessions_.size()) - 1; }
     PaidClickSession* At(std::int32_t index) override {
         return index >= 0 && index < static_cast<std::int32_t>(sessions_.size()) ? sessions_[index] : nullptr;
+    }
+    // The sessions are only read through At's objects once they are selected: any number of
+    // readers share them.
+    std::unique_ptr<PaidClickSessions> Reader() const override {
+        return std::make_unique<PaidClickSessionVector>(sessions_);
     }
 
   private:

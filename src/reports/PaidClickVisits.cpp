@@ -1,12 +1,16 @@
 #include "reports/PaidClickVisits.h"
 
+#include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "config/GlobalReportsDefinition.h"
+#include "reports/AheadTasks.h"
 #include "reports/NoImageFiles.h"
 #include "reports/PaidVisitorFiles.h"
 #include "reports/WorkFileEscaping.h"
@@ -29,6 +33,47 @@ bool SetAside(PaidClickSession& session, const GlobalReportsDefinition& def, boo
     return !spider && !robot && def.excludeHumans;
 }
 
+// Stretches of one item each, or one stretch of all on one thread.
+std::vector<std::size_t> Each(std::size_t count, int threads) {
+    if (threads < 2) return {count};
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 1; i <= count; ++i)
+        ends.push_back(i);
+    return ends;
+}
+
+// The result of work run on a thread of its own (at its get with one thread, or when no thread
+// can be had).
+template <typename Work> auto RunBeside(int threads, Work work) -> std::future<decltype(work())> {
+    if (threads >= 2) {
+        try {
+            return std::async(std::launch::async, work);
+        } catch (const std::system_error&) {
+        }
+    }
+    return std::async(std::launch::deferred, std::move(work));
+}
+
+// The indexes of the sessions that may have paid visits, in order: a run has very many
+// sessions and few with a paid visit, so they are picked out beside one another first.
+std::vector<std::int32_t> Candidates(const PaidClickRun& run) {
+    const std::int32_t last = run.sessions ? run.sessions->LastIndex() : -1;
+    if (last < 0) return {};
+    const auto count = static_cast<std::size_t>(last) + 1;
+    const int stretches = run.threads < 2 || count < 4096 ? 1 : run.threads;
+    const std::vector<std::size_t> ends = StretchEnds(std::vector<std::size_t>(count, 1), stretches);
+    std::vector<std::vector<std::int32_t>> found(ends.size());
+    RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            if (run.sessions->MayHavePaidVisits(static_cast<std::int32_t>(i)))
+                found[k].push_back(static_cast<std::int32_t>(i));
+    });
+    std::vector<std::int32_t> all;
+    for (const std::vector<std::int32_t>& part : found)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
 PaidVisitorRecord MakeRecord(PaidClickSession& session, std::int32_t number, PaidKind kind) {
     PaidVisitorRecord r;
     r.sessionNumber = number;
@@ -44,40 +89,95 @@ PaidVisitorRecord MakeRecord(PaidClickSession& session, std::int32_t number, Pai
 } // namespace
 
 bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const PaidClickRun& run) {
-    std::vector<PaidVisitorRecord> referrerUsers;
-    std::vector<PaidVisitorRecord> searchUsers;
-    LandingVisitMap landings[kPaidKindCount];
-
-    const std::int32_t last = run.sessions ? run.sessions->LastIndex() : -1;
-    for (std::int32_t i = 0; i <= last; ++i) {
-        PaidClickSession* session = run.sessions->At(i);
-        if (!session || SetAside(*session, definition, run.hasGlobalFilters)) continue;
-        const std::int32_t number = run.sessionNumberBase + i + 1;
-        if (session->HasPaidVisits(PaidKind::Referrer) && !session->IsAolProxy())
-            referrerUsers.push_back(MakeRecord(*session, number, PaidKind::Referrer));
-        if (session->HasPaidVisits(PaidKind::Search) && !session->IsAolProxy())
-            searchUsers.push_back(MakeRecord(*session, number, PaidKind::Search));
-        for (int k = 0; k < kPaidKindCount; ++k) {
-            LandingVisitMap own;
-            session->CollectLandingVisits(kKinds[k], own);
-            // The visits move over whole, in their order (after the equal pages there already).
-            while (!own.empty()) {
-                auto visit = own.extract(own.begin());
-                visit.mapped().sessionNumber = number;
-                landings[k].insert(std::move(visit));
-            }
-        }
-    }
-
-    GroupedLandings grouped[kPaidKindCount];
-    for (int k = 0; k < kPaidKindCount; ++k)
-        for (auto& [page, visit] : landings[k])
-            grouped[k][page][visit.resourceCount].push_back(std::move(visit));
-
+    // The referrer dictionary is read beside the sessions.
     const std::filesystem::path dictionaryFile = run.workFolder / kReferersPpcFileName;
     ReferrerDictionary dictionary;
-    std::int32_t next = LoadReferersPpc(dictionaryFile, dictionary);
+    std::future<std::int32_t> dictionaryLoaded = RunBeside(
+        run.threads, [&dictionaryFile, &dictionary] { return LoadReferersPpc(dictionaryFile, dictionary); });
 
+    // In session order: the selection, and the search visits' repeat rule, which shares the
+    // run's claimed click ids from one session to the next.
+    std::vector<std::int32_t> kept;
+    for (const std::int32_t i : Candidates(run)) {
+        PaidClickSession* session = run.sessions->At(i);
+        if (!session || SetAside(*session, definition, run.hasGlobalFilters)) continue;
+        if (session->HasPaidVisits(PaidKind::Search) && !session->IsAolProxy())
+            session->PaidVisits(PaidKind::Search);
+        kept.push_back(i);
+    }
+
+    // The rest reads each session alone: stretches of the sessions beside one another, each
+    // with its own reader, joined in their order.
+    struct Stretch {
+        std::vector<PaidVisitorRecord> referrerUsers, searchUsers;
+        GroupedLandings grouped[kPaidKindCount];
+    };
+    std::vector<std::unique_ptr<PaidClickSessions>> readers;
+    for (int k = 1; k < std::min<int>(run.threads, static_cast<int>(kept.size())); ++k) {
+        std::unique_ptr<PaidClickSessions> reader = run.sessions->Reader();
+        if (!reader) break;
+        readers.push_back(std::move(reader));
+    }
+    const std::vector<std::size_t> ends =
+        StretchEnds(std::vector<std::size_t>(kept.size(), 1), static_cast<int>(readers.size()) + 1);
+    std::vector<Stretch> stretches(ends.size());
+    RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        PaidClickSessions& sessions = k == 0 ? *run.sessions : *readers[k - 1];
+        Stretch& out = stretches[k];
+        for (std::size_t n = begin; n < end; ++n) {
+            const std::int32_t i = kept[n];
+            PaidClickSession* session = sessions.At(i);
+            if (!session) continue;
+            const std::int32_t number = run.sessionNumberBase + i + 1;
+            if (session->HasPaidVisits(PaidKind::Referrer) && !session->IsAolProxy())
+                out.referrerUsers.push_back(MakeRecord(*session, number, PaidKind::Referrer));
+            if (session->HasPaidVisits(PaidKind::Search) && !session->IsAolProxy())
+                out.searchUsers.push_back(MakeRecord(*session, number, PaidKind::Search));
+            for (int kind = 0; kind < kPaidKindCount; ++kind) {
+                LandingVisitMap own;
+                session->CollectLandingVisits(kKinds[kind], own);
+                // Equal pages keep the order the visits were met in.
+                for (auto& [page, visit] : own) {
+                    visit.sessionNumber = number;
+                    out.grouped[kind][page][visit.resourceCount].push_back(std::move(visit));
+                }
+            }
+        }
+    });
+
+    std::vector<PaidVisitorRecord> referrerUsers = std::move(stretches[0].referrerUsers);
+    std::vector<PaidVisitorRecord> searchUsers = std::move(stretches[0].searchUsers);
+    GroupedLandings grouped[kPaidKindCount];
+    for (int kind = 0; kind < kPaidKindCount; ++kind)
+        grouped[kind] = std::move(stretches[0].grouped[kind]);
+    const auto append = [](auto& to, auto& from) {
+        to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    };
+    for (std::size_t k = 1; k < stretches.size(); ++k) {
+        append(referrerUsers, stretches[k].referrerUsers);
+        append(searchUsers, stretches[k].searchUsers);
+    }
+    // Each kind's landings join the stretches' in their order, beside the other kinds.
+    RunStretches(Each(kPaidKindCount, stretches.size() > 1 ? run.threads : 1),
+                 [&](std::size_t, std::size_t begin, std::size_t end) {
+                     for (std::size_t kind = begin; kind < end; ++kind)
+                         for (std::size_t k = 1; k < stretches.size(); ++k)
+                             for (auto& [page, byCount] : stretches[k].grouped[kind]) {
+                                 auto& into = grouped[kind][page];
+                                 for (auto& [resources, visits] : byCount)
+                                     append(into[resources], visits);
+                             }
+                 });
+
+    std::int32_t next = dictionaryLoaded.get();
+
+    // The number of each referrer text met: few texts come back in many visits, so each is cut
+    // and looked up in the dictionary once.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, std::int32_t, TextHash, std::equal_to<>> numberOfReferrer;
     NoImageMap noImages[kPaidKindCount];
     for (int k = 0; k < kPaidKindCount; ++k) {
         for (auto& [page, byCount] : grouped[k]) {
@@ -92,9 +192,13 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
                     r.sessionNumber = visit.sessionNumber;
                     r.time = visit.time;
                     r.paidVisitCount = visit.paidVisitCount;
-                    auto [it, added] = dictionary.try_emplace(ReferrerDictionaryKey(r.referrer), next);
-                    if (added) ++next;
-                    r.referrerNumber = it->second;
+                    auto known = numberOfReferrer.find(std::string_view(r.referrer));
+                    if (known == numberOfReferrer.end()) {
+                        auto [it, added] = dictionary.try_emplace(ReferrerDictionaryKey(r.referrer), next);
+                        if (added) ++next;
+                        known = numberOfReferrer.emplace(r.referrer, it->second).first;
+                    }
+                    r.referrerNumber = known->second;
                     records.push_back(std::move(r));
                 }
                 groups.emplace_back(resources, std::move(records));
@@ -102,26 +206,27 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
         }
     }
 
-    // The dictionary is replaced (which waits for the disk) beside the files appended to.
-    const auto writeDictionary = [&run, &dictionary] {
-        return WritePaidReferrerDictionary(run.workFolder, dictionary);
+    // Every file is written beside the others (the dictionary's replacement waits for the
+    // disk); the failures are named in their fixed order.
+    const std::function<bool()> writes[] = {
+        [&] { return WritePaidReferrerUsers(run.workFolder, referrerUsers); },
+        [&] { return WritePaidSearchUsers(run.workFolder, searchUsers); },
+        [&] { return RecordAdwordsNoImages(run.workFolder, noImages[0]); },
+        [&] { return RecordExtRefNoImages(run.workFolder, noImages[1]); },
+        [&] { return RecordKeywordsNoImages(run.workFolder, noImages[2]); },
+        [&] { return WritePaidReferrerDictionary(run.workFolder, dictionary); },
     };
-    std::future<bool> dictionaryWritten;
-    try {
-        dictionaryWritten = std::async(std::launch::async, writeDictionary);
-    } catch (const std::system_error&) {
-        dictionaryWritten = std::async(std::launch::deferred, writeDictionary);
-    }
+    constexpr const char* kNames[] = {kPaidReferrerUsersFileName, kPaidSearchUsersFileName,
+                                      kAdwordsNoImagesFileName,   kExtRefNoImagesFileName,
+                                      kKeywordsNoImagesFileName,  kReferersPpcFileName};
+    bool written[std::size(writes)] = {};
+    RunStretches(Each(std::size(writes), run.threads), [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t w = begin; w < end; ++w)
+            written[w] = writes[w]();
+    });
     std::vector<std::filesystem::path> failed;
-    auto check = [&](bool ok, const char* name) {
-        if (!ok) failed.push_back(run.workFolder / name);
-    };
-    check(WritePaidReferrerUsers(run.workFolder, referrerUsers), kPaidReferrerUsersFileName);
-    check(WritePaidSearchUsers(run.workFolder, searchUsers), kPaidSearchUsersFileName);
-    check(RecordAdwordsNoImages(run.workFolder, noImages[0]), kAdwordsNoImagesFileName);
-    check(RecordExtRefNoImages(run.workFolder, noImages[1]), kExtRefNoImagesFileName);
-    check(RecordKeywordsNoImages(run.workFolder, noImages[2]), kKeywordsNoImagesFileName);
-    check(dictionaryWritten.get(), kReferersPpcFileName);
+    for (std::size_t w = 0; w < std::size(writes); ++w)
+        if (!written[w]) failed.push_back(run.workFolder / kNames[w]);
     ReportWorkFileFailures(failed);
     return failed.empty();
 }

@@ -17,6 +17,7 @@ struct PaidClickRun {
     bool hasGlobalFilters = false;       // the project's filter list is not empty
     std::int32_t sessionNumberBase = -1; // highest click-path session number before the pass
     std::filesystem::path workFolder;    // the folder of the project's work files
+    int threads = 1;                     // threads the collection may use beside its own
 };
 
 // definition: report 39's, for its exclusion flags. Returns false when a file could not be

@@ -44,9 +44,12 @@ ReportOutput ComputeVisitorReport(const GlobalReports& run, const VisitorReports
         return BuildWeekdayReport(table, definition, in);
     case 8: {
         const ZoneManager* zones = setup.zones;
-        return BuildCountriesReport(table, definition, in, [zones](const ReportSession& s) {
-            return zones ? zones->FindZone(s.clientAddress, s.ipv6) : std::string("UNRESOLVED");
-        });
+        return BuildCountriesReport(
+            table, definition, in,
+            [zones](const ReportSession& s) {
+                return zones ? zones->FindZone(s.clientAddress, s.ipv6) : std::string("UNRESOLVED");
+            },
+            ReportThreadsFor(setup.reportThreads));
     }
     case 10:
         return BuildBrowsersReport(table, in, state.w3cLog);

@@ -100,6 +100,17 @@ void PackedRecords::Add(const unsigned char* record) {
     packedBytes_ += bytes.size();
 }
 
+void PackedRecords::Append(PackedRecords&& other) {
+    const auto base = static_cast<std::uint32_t>(chunks_.size());
+    for (std::vector<unsigned char>& chunk : other.chunks_)
+        chunks_.push_back(std::move(chunk));
+    starts_.reserve(starts_.size() + other.starts_.size());
+    for (const Start& s : other.starts_)
+        starts_.push_back({s.chunk + base, s.offset});
+    packedBytes_ += other.packedBytes_;
+    other = PackedRecords(other.recordSize_);
+}
+
 void PackedRecords::Unpack(std::size_t i, unsigned char* out) const {
     const auto size = static_cast<std::size_t>(recordSize_);
     if (size == 0) return;

@@ -17,6 +17,8 @@ class PackedRecords {
 
     // Appends a record of RecordSize() bytes.
     void Add(const unsigned char* record);
+    // Appends the records of other (of the same record size) after these, in their order.
+    void Append(PackedRecords&& other);
     // Writes record i (RecordSize() bytes) to out.
     void Unpack(std::size_t i, unsigned char* out) const;
     std::vector<unsigned char> Record(std::size_t i) const;

@@ -25,12 +25,12 @@ struct RunSessions {
         return *owned.back();
     }
     std::int32_t Number(std::size_t i) const { return owned[i]->browserNumber; }
-    bool Run(bool hasFilters, const std::filesystem::path& file) {
+    bool Run(bool hasFilters, const std::filesystem::path& file, int threads = 1) {
         std::vector<PaidClickSession*> list;
         for (auto& s : owned)
             list.push_back(s.get());
         PaidClickSessionVector sessions(list);
-        return NumberSessionsByKey(sessions, hasFilters, file);
+        return NumberSessionsByKey(sessions, hasFilters, file, threads);
     }
 };
 
@@ -57,6 +57,35 @@ TEST(BrowserNumbering, FirstRunNumbersInMeetingOrderAndWritesInTextOrder) {
     EXPECT_EQ(run.Number(2), 1);
     EXPECT_EQ(run.Number(3), 3);
     EXPECT_EQ(ReadFileBytes(file), "1,1\n1,3,\n1,2,A\n2,1,B\n");
+}
+
+TEST(BrowserNumbering, ThreadsNumberAndCountAsOneThreadDoes) {
+    // Enough sessions for stretches; texts first met late, spiders between them, a stored file.
+    const auto make = [] {
+        RunSessions run;
+        for (int i = 0; i < 9000; ++i) {
+            PaidClickSessionData& s = run.Add(i % 7 == 3 ? LongAgent(static_cast<char>('a' + i % 3))
+                                                         : "Agent/" + std::to_string(i * i % (5 + i / 1000)));
+            s.spider = i % 11 == 0;
+        }
+        return run;
+    };
+    TempDir one, many;
+    for (const auto* dir : {&one, &many})
+        dir->Write(kLongBrowsersFileName, "1,1\n4,9,Agent/1\n2,3,Old\n");
+    RunSessions first = make();
+    ASSERT_TRUE(first.Run(false, one / kLongBrowsersFileName));
+    for (const int threads : {2, 4, 7}) {
+        SCOPED_TRACE(threads);
+        RunSessions again = make();
+        ASSERT_TRUE(again.Run(false, many / kLongBrowsersFileName, threads));
+        for (std::size_t i = 0; i < first.owned.size(); ++i)
+            ASSERT_EQ(again.Number(i), first.Number(i)) << i;
+        EXPECT_EQ(ReadFileBytes(many / kLongBrowsersFileName), ReadFileBytes(one / kLongBrowsersFileName));
+        many.Write(kLongBrowsersFileName, "1,1\n4,9,Agent/1\n2,3,Old\n");
+    }
+    EXPECT_EQ(first.Number(0), -1); // a spider
+    EXPECT_EQ(first.Number(1), 9);  // "Agent/1" keeps its stored number
 }
 
 TEST(BrowserNumbering, SpidersAndFilteredSessionsAreNotCounted) {

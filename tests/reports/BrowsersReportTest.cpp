@@ -119,12 +119,15 @@ TEST_F(BrowsersReport, PeopleBySessionCountWithGoalsAndTheirTotal) {
 
 TEST_F(BrowsersReport, ExtendedLogAgentsUseThePlusReduction) {
     const ResultTable t = Table(10, {86, 79});
-    Add({{At(2009, 3, 7, 10)}}).userAgent = "Mozilla/4.0+(compatible;+MSIE+7.0;+Windows+NT+5.1)";
-    Add({{At(2009, 3, 7, 10)}}).userAgent = "Slurp-agent"; // reduces to "-": not counted
+    // Each agent twice: a repeated agent counts again, one without a browser never.
+    for (int i = 0; i < 2; ++i) {
+        Add({{At(2009, 3, 7, 10)}}).userAgent = "Mozilla/4.0+(compatible;+MSIE+7.0;+Windows+NT+5.1)";
+        Add({{At(2009, 3, 7, 10)}}).userAgent = "Slurp-agent"; // reduces to "-": not counted
+    }
     const ReportOutput out = BuildBrowsersReport(t, Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 10)), true);
     ASSERT_EQ(out.rows.size(), 1u);
     EXPECT_EQ(Text(t, out.rows[0], 86), "MSIE 7.0");
-    EXPECT_EQ(Int(t, out.rows[0], 79), 1);
+    EXPECT_EQ(Int(t, out.rows[0], 79), 2);
 }
 
 } // namespace

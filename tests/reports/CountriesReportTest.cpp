@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 
 #include "ReportRowsSupport.h"
@@ -187,6 +188,58 @@ TEST_F(CountriesReport, AVisitGoingOnFromThePreviousRunAddsNoVisitLength) {
     const ResultCell fr = CellOf(t, out.rows[0], 83);
     EXPECT_EQ(fr.text, " 1.00");
     EXPECT_EQ(fr.count, 1);
+}
+
+TEST_F(CountriesReport, EachAddressIsPlacedOnceForEachOfItsFamiliesAndListsItsSessionsInOrder) {
+    const ResultTable t = Table(8, {85, 81});
+    std::map<std::pair<std::string, bool>, int> asked;
+    const ZoneOfSession zones = [&asked](const ReportSession& s) -> std::string {
+        ++asked[{std::string(s.clientAddress), s.ipv6}];
+        return s.ipv6 ? "GERMANY" : "FRANCE";
+    };
+    Visit("::1").ipv6 = true;
+    Visit("::1");
+    Visit("::1").ipv6 = true;
+    Visit("::1");
+    Visit("10.0.0.9");
+    // Views out of entry order still give ascending references without repeats.
+    ReportSession& late = Visit("10.0.0.9");
+    late.entryIndex = 0;
+    const ReportOutput out =
+        BuildCountriesReport(t, definition_, Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 10)), zones);
+    EXPECT_EQ(asked, (std::map<std::pair<std::string, bool>, int>{
+                         {{"10.0.0.9", false}, 1}, {{"::1", false}, 1}, {{"::1", true}, 1}}));
+    ASSERT_EQ(out.rows.size(), 2u);
+    EXPECT_EQ(Text(t, out.rows[0], 85), "FRANCE");
+    EXPECT_EQ(Int(t, out.rows[0], 81), 4);
+    EXPECT_EQ(Text(t, out.rows[1], 85), "GERMANY");
+    EXPECT_EQ(Int(t, out.rows[1], 81), 2);
+    EXPECT_EQ(out.references, (RefRows{{1, {0, 1, 3, 4}}, {2, {0, 2}}}));
+}
+
+TEST_F(CountriesReport, ThreadsPlaceTheAddressesAsOneThreadDoes) {
+    const ResultTable t = Table(8, {85, 81, 79, 116});
+    std::deque<std::string> addresses;
+    for (int i = 0; i < 3000; ++i) {
+        ReportSession& s = Visit(
+            addresses
+                .emplace_back("10.0." + std::to_string(i % 2100 / 256) + "." + std::to_string(i % 2100 % 256))
+                .c_str(),
+            i % 5 == 0 ? 60 : 0);
+        s.ipv6 = i % 13 == 0;
+        s.spider = i % 17 == 0;
+    }
+    definition_.excludeSpider = true;
+    const ZoneOfSession zones = [](const ReportSession& s) -> std::string {
+        return s.ipv6 ? "GERMANY" : s.clientAddress.back() % 3 == 0 ? "FRANCE" : "UNRESOLVED";
+    };
+    const ReportRunInputs in = Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 10));
+    const ReportOutput one = BuildCountriesReport(t, definition_, in, zones);
+    const ReportOutput many = BuildCountriesReport(t, definition_, in, zones, 4);
+    EXPECT_EQ(many.rows, one.rows);
+    EXPECT_EQ(many.references, one.references);
+    EXPECT_EQ(many.sums, one.sums);
+    ASSERT_EQ(one.rows.size(), 3u);
 }
 
 TEST_F(CountriesReport, NamesComeFromTheCountryListOfTheImportedRanges) {

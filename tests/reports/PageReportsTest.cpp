@@ -169,6 +169,13 @@ TEST_F(ItemReportsTest, PagesGiveHitsVisitsExitsTimesReturningGoalsAndTheInbound
     PageHistory counted;
     const ReportOutput out = BuildPagesReport(t, definition_, Inputs(), durations, &counted);
     const PageHistoryMap inbound = counted.ToMap();
+    // Page counts tallied before the durations (beside the click trails) give the same rows.
+    const ItemReportInputs in = Inputs();
+    const ReportOutput early =
+        BuildPagesReport(t, definition_, in, durations, nullptr, TallyPages(t, definition_, in));
+    EXPECT_EQ(early.rows, out.rows);
+    EXPECT_EQ(early.references, out.references);
+    EXPECT_EQ(early.sums, out.sums);
 
     ASSERT_EQ(out.rows.size(), 3u);
     // Pages 2 and 1 both have 2 hits: the higher id first; the timed-only page last.
@@ -364,6 +371,36 @@ TEST_F(ItemReportsTest, RequestedItemsListEachReferrerRowsSessionsAscendingAndOn
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(Int(t, records[0], 81), 3); // visits of the item
     EXPECT_EQ(AllReferences(out), (RefRows{{2, {102, 106}}, {4, {102}}}));
+}
+
+TEST_F(ItemReportsTest, RequestedItemsFilledOnThreadsEqualThoseOfOneThread) {
+    // Enough items for stretches; some the page table lacks, sizes whose sums depend on order.
+    std::deque<std::string> names;
+    for (std::int32_t id = 1000; id < 1300; ++id)
+        if (id % 50 != 7) texts_[id] = names.emplace_back("/item" + std::to_string(id) + ".html");
+    for (int n = 0; n < 20; ++n) {
+        ReportSession& v = Session(n % 3);
+        for (int k = 0; k < 40; ++k)
+            Hit(v, 1000 + (n * 37 + k * 11) % 300, k * 45, k % 5 == 0 ? 304 : 200,
+                0.1f * static_cast<float>(k + n), 2, k % 4 == 0 ? 77 : 50 + k % 2);
+    }
+    const ResultTable t = Table(37, {2, 2, 79, 109, 112, 81, 78, kGoal7, 74});
+    ItemReportInputs in = Inputs();
+    const ReportOutput one = BuildRequestedItemsReport(t, definition_, in);
+    for (const int threads : {2, 4, 7}) {
+        SCOPED_TRACE(threads);
+        in.threads = threads;
+        const ReportOutput out = BuildRequestedItemsReport(t, definition_, in);
+        EXPECT_EQ(AllRows(out), AllRows(one));
+        EXPECT_EQ(AllReferences(out), AllReferences(one));
+        ASSERT_EQ(out.totals.size(), one.totals.size());
+        for (std::size_t k = 0; k < out.totals.size(); ++k) {
+            EXPECT_EQ(out.totals[k].field, one.totals[k].field);
+            EXPECT_EQ(out.totals[k].integer, one.totals[k].integer);
+            EXPECT_EQ(out.totals[k].real, one.totals[k].real); // the same sums in the same order
+        }
+    }
+    EXPECT_GT(AllRows(one).size(), 600u);
 }
 
 TEST_F(ItemReportsTest, SearchQueriesCountAskingsSessionsAndGoalsOncePerSession) {

@@ -96,13 +96,14 @@ struct Fixture {
     }
 
     bool Collect(const std::filesystem::path& folder, const GlobalReportsDefinition& def = {},
-                 bool hasFilters = false) {
+                 bool hasFilters = false, int threads = 1) {
         PaidClickSessionVector sessions(slots);
         PaidClickRun run;
         run.sessions = &sessions;
         run.hasGlobalFilters = hasFilters;
         run.sessionNumberBase = 99;
         run.workFolder = folder;
+        run.threads = threads;
         return CollectPaidClickVisits(def, run);
     }
 };
@@ -202,6 +203,27 @@ TEST(PaidClickVisits, FilesOfAFixtureReadBackFieldByField) {
     EXPECT_EQ(searches[1].visits.at(0).sessionNumber, 100);
     EXPECT_EQ(searches[1].visits.at(0).paidVisitCount, 2);
     EXPECT_EQ(searches[1].visits.at(0).referrerNumber, 7);
+}
+
+TEST(PaidClickVisits, ThreadsWriteTheFilesOfOneThreadByteForByte) {
+    Fixture fixture;
+    // The sessions three times over: equal landing pages in every stretch.
+    const std::vector<PaidClickSession*> once = fixture.slots;
+    for (int i = 0; i < 2; ++i)
+        fixture.slots.insert(fixture.slots.end(), once.begin(), once.end());
+    const char* files[] = {kPaidReferrerUsersFileName, kPaidSearchUsersFileName,  kAdwordsNoImagesFileName,
+                           kExtRefNoImagesFileName,    kKeywordsNoImagesFileName, kReferersPpcFileName};
+    TempDir one;
+    one.Write(kReferersPpcFileName, TwelveReferrers());
+    ASSERT_TRUE(fixture.Collect(one.path()));
+    for (const int threads : {2, 3, 4, 8}) {
+        TempDir dir;
+        dir.Write(kReferersPpcFileName, TwelveReferrers());
+        ASSERT_TRUE(fixture.Collect(dir.path(), {}, false, threads));
+        for (const char* file : files)
+            EXPECT_EQ(ReadFileBytes(dir / file), ReadFileBytes(one / file)) << file << " " << threads;
+    }
+    EXPECT_EQ(ReadPaidVisitorFile(one / kPaidReferrerUsersFileName).size(), 6u);
 }
 
 TEST(PaidClickVisits, SecondRunAppendsAndKeepsOneNumberPerReferrer) {

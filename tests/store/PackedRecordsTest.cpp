@@ -51,6 +51,29 @@ TEST(PackedRecordsTest, EveryRecordComesBackAsItWasAdded) {
     EXPECT_LT(sparse.PackedBytes(), 30u);
 }
 
+TEST(PackedRecordsTest, AppendedRecordsFollowTheOwnInTheirOrder) {
+    const std::size_t size = 40;
+    std::vector<std::vector<unsigned char>> records;
+    for (int i = 0; i < 9; ++i)
+        records.push_back(Bytes(size, {{static_cast<std::size_t>(i), "ab"}, {30, std::string(1, 'A' + i)}}));
+    PackedRecords all(static_cast<int>(size)), empty(static_cast<int>(size));
+    PackedRecords parts[3] = {PackedRecords(static_cast<int>(size)), PackedRecords(static_cast<int>(size)),
+                              PackedRecords(static_cast<int>(size))};
+    for (std::size_t i = 0; i < records.size(); ++i)
+        parts[i % 3 == 0 ? 0 : i < 5 ? 1 : 2].Add(records[i].data());
+    // Records 0, 3, 6 | 1, 2, 4 | 5, 7, 8; an empty set appends nothing.
+    all.Append(std::move(parts[0]));
+    all.Append(std::move(empty));
+    all.Append(std::move(parts[1]));
+    all.Append(std::move(parts[2]));
+    all.Add(records[0].data()); // adding goes on after appending
+    const std::size_t order[] = {0, 3, 6, 1, 2, 4, 5, 7, 8, 0};
+    ASSERT_EQ(all.Size(), std::size(order));
+    for (std::size_t i = 0; i < std::size(order); ++i)
+        EXPECT_EQ(all.Record(i), records[order[i]]) << i;
+    EXPECT_TRUE(parts[0].Empty());
+}
+
 TEST(PackedRecordsTest, ZeroRunsOfEveryLengthAtEveryPlaceComeBack) {
     // Runs around the length that is squeezed out, starting and ending on and off eight-byte
     // boundaries, in records whose size is and is not a multiple of eight.
