@@ -3,7 +3,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <system_error>
 #include <utility>
 
 #include "platform/SystemMemory.h"
@@ -42,8 +41,10 @@ class Releases {
         }
         try {
             threads_.emplace_back([this] { Serve(); });
-        } catch (const std::system_error&) {
-            Job job = std::move(jobs_.back()); // no thread: freed here
+        } catch (...) {
+            // No thread (none can start, or no room to keep one): freed here. Left queued with
+            // no thread to serve it, the release would make every wait wait for ever.
+            Job job = std::move(jobs_.back());
             jobs_.pop_back();
             lock.unlock();
             Free(job);
