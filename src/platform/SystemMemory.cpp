@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 namespace quarn {
 namespace {
@@ -49,8 +48,9 @@ bool ArenaFreedBytes(Control control, int arena, std::uint64_t& bytes) {
     if (control("epoch", &epoch, &size, &epoch, size) != 0) return false; // refreshes the figures
     std::size_t pages = 0, pageSize = 0;
     size = sizeof pages;
-    const std::string dirty = "stats.arenas." + std::to_string(arena) + ".pdirty";
-    if (control(dirty.c_str(), &pages, &size, nullptr, 0) != 0) return false;
+    char dirty[48];
+    std::snprintf(dirty, sizeof dirty, "stats.arenas.%d.pdirty", arena);
+    if (control(dirty, &pages, &size, nullptr, 0) != 0) return false;
     size = sizeof pageSize;
     if (control("arenas.page", &pageSize, &size, nullptr, 0) != 0) return false;
     bytes = static_cast<std::uint64_t>(pages) * pageSize;
@@ -67,7 +67,7 @@ int ThisThreadsArena() {
     return static_cast<int>(arena);
 }
 
-void ReturnFreedMemory(int goesOn) {
+void ReturnFreedMemory(int goesOn) noexcept {
     const Control control = AllocatorControl();
     if (!control) return;
     // What this thread freed last may still sit in its own cache, out of every arena's reach.
@@ -83,8 +83,9 @@ void ReturnFreedMemory(int goesOn) {
     }
     for (unsigned i = 0; i < arenas; ++i) {
         if (static_cast<int>(i) == goesOn) continue;
-        const std::string purge = "arena." + std::to_string(i) + ".purge";
-        control(purge.c_str(), nullptr, nullptr, nullptr, 0); // an arena never used refuses: no matter
+        char purge[32];
+        std::snprintf(purge, sizeof purge, "arena.%u.purge", i);
+        control(purge, nullptr, nullptr, nullptr, 0); // an arena never used refuses: no matter
     }
 }
 

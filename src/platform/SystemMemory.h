@@ -22,7 +22,8 @@ int ThisThreadsArena();
 // kReusedFreedBytes of its freed pages (less on a machine short of memory: a sixteenth of what
 // the system can still give): that thread takes them again for its next work, and pages handed
 // back would only be faulted in anew. Beyond that they go too.
-void ReturnFreedMemory(int goesOn = -1);
+// Throws nothing: the freeing threads call it last, where an exception would end the program.
+void ReturnFreedMemory(int goesOn = -1) noexcept;
 constexpr std::uint64_t kReusedFreedBytes = 48ull << 20;
 
 } // namespace quarn
