@@ -174,20 +174,6 @@ std::int32_t IndexFile::lowerBound(const IndexDescriptor& d, IndexKeyKind kind,
     return lo;
 }
 
-bool IndexFile::Write(const std::filesystem::path& p, const std::string& table, const IndexDescriptor& d,
-                      const std::vector<unsigned char>& keys, const std::vector<std::int32_t>& offsets) {
-    const std::size_t n = offsets.size();
-    const std::size_t slotSize = static_cast<std::size_t>(d.keyWidth) + 4;
-    std::vector<unsigned char> slots(n * slotSize);
-    unsigned char* s = slots.data();
-    for (std::size_t i = 0; i < n; ++i, s += slotSize) {
-        std::memcpy(s, keys.data() + i * static_cast<std::size_t>(d.keyWidth),
-                    static_cast<std::size_t>(d.keyWidth));
-        le::PutI32(s + d.keyWidth, offsets[i]);
-    }
-    return WriteSlots(p, table, d, slots.data(), static_cast<std::int64_t>(n));
-}
-
 bool IndexFile::WriteSlots(const std::filesystem::path& p, const std::string& table, const IndexDescriptor& d,
                            const unsigned char* slots, std::int64_t count) {
     const std::int64_t all = SlotCount(count);

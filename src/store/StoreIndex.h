@@ -51,11 +51,8 @@ class IndexFile {
     // Reads a whole index file; nullptr when it cannot be read (missing tells a missing file
     // apart) or its header is damaged.
     static std::shared_ptr<IndexFile> Load(const std::filesystem::path& p, bool& missing);
-    // Writes an index file holding one index: keys (count x keyWidth bytes) with their record
-    // offsets, already in slot order.
-    static bool Write(const std::filesystem::path& p, const std::string& table, const IndexDescriptor& d,
-                      const std::vector<unsigned char>& keys, const std::vector<std::int32_t>& offsets);
-    // The same from the count slots laid out at slots (key, then record offset), in slot order.
+    // Writes an index file holding one index: the count slots laid out at slots (key, then
+    // record offset), in slot order.
     static bool WriteSlots(const std::filesystem::path& p, const std::string& table, const IndexDescriptor& d,
                            const unsigned char* slots, std::int64_t count);
 
