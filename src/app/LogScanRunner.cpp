@@ -5,7 +5,6 @@
 
 #include "app/CDaoViewDoc.h"
 #include "app/DocumentReferrers.h"
-#include "platform/AtomicFile.h"
 #include "reports/GlobalReportsHost.h"
 #include "reports/PageReportsRun.h"
 #include "reports/VisitorReportsRun.h"
@@ -166,8 +165,6 @@ std::unique_ptr<ScanDocument> MakeScanDocument(CDaoViewDoc& doc, const ScanPassP
 }
 
 ScanPassOutcome RunScanPass(CDaoViewDoc& doc, const ScanPassPlan& plan, const ScanPassBody& scan) {
-    // The pass's many result files have their folders flushed beside it; done before it returns.
-    const DeferredFolderSyncs folderSyncs;
     ScanPassState& state = TheScanPassState();
     if (plan.passIndex == 0) state = ScanPassState{};
     state.moreFiles = false;
