@@ -51,6 +51,8 @@ class ReplacementWriter {
 
 // Moves a replacement that its writer has written and closed over file: flushed to disk,
 // renamed, the folder flushed. false (the replacement removed, file as it was) when it fails.
+// One that WriteReplacement or ReplacementWriter::Finish flushed is not flushed a second time
+// unless its size or change time moved since: such a replacement is for committing, not editing.
 bool CommitReplacement(const std::filesystem::path& written, const std::filesystem::path& file);
 
 // While one of these lives, a replacement's folder is flushed after its rename on a worker of
