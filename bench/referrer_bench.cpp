@@ -34,13 +34,9 @@ struct Referral {
 class BenchSession final : public ReferrerSession {
   public:
     bool AcceptsCookies() const override { return cookie; }
-    void AddSearchReferral(EngineReferral r) override {
-        ++referrals;
-        last = std::move(r);
-    }
+    void AddSearchReferral(const EngineReferral&) override { ++referrals; }
     bool cookie = false;
     std::size_t referrals = 0;
-    EngineReferral last;
 };
 
 class BenchDocument final : public RefererDocument {

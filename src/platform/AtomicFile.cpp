@@ -6,7 +6,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace quarn {
@@ -33,15 +38,120 @@ bool Sync(int fd) {
     return true;
 }
 
+// What identifies a replacement's bytes as the ones its writer flushed: any later write or
+// change of the file moves its change time.
+struct Stamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long changedSec = 0;
+    long changedNsec = 0;
+    bool operator==(const Stamp&) const = default;
+};
+
+Stamp StampOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino, st.st_size, static_cast<long>(st.st_ctim.tv_sec),
+            static_cast<long>(st.st_ctim.tv_nsec)};
+}
+
+// Replacements this process wrote and flushed itself, so that their commit need not wait for a
+// second flush of the same bytes.
+std::mutex g_flushedMutex;
+std::map<std::string, Stamp> g_flushed;
+
+void RememberFlushed(int fd, const std::filesystem::path& path) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return;
+    const std::lock_guard<std::mutex> lock(g_flushedMutex);
+    g_flushed[path.string()] = StampOf(st);
+}
+
+// True when fd is still the replacement flushed at path and unchanged since; forgets it either way.
+bool FlushedUnchanged(int fd, const std::filesystem::path& path) {
+    Stamp flushed;
+    {
+        const std::lock_guard<std::mutex> lock(g_flushedMutex);
+        const auto it = g_flushed.find(path.string());
+        if (it == g_flushed.end()) return false;
+        flushed = it->second;
+        g_flushed.erase(it);
+    }
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && StampOf(st) == flushed;
+}
+
+void SyncFolderNow(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    Sync(fd);
+    ::close(fd);
+}
+
+// The folders waiting for their flush while a DeferredFolderSyncs lives, flushed in turn by one
+// worker. A folder already waiting takes no second entry: its flush comes after every rename
+// made so far. Never destroyed, so that no thread outlives it at exit; nothing waits in it then,
+// as the last DeferredFolderSyncs drains it.
+class FolderSyncQueue {
+  public:
+    static FolderSyncQueue& The() {
+        static FolderSyncQueue* queue = new FolderSyncQueue;
+        return *queue;
+    }
+
+    void Begin() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ++scopes_;
+    }
+
+    void End() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        --scopes_;
+        idle_.wait(lock, [this] { return waiting_.empty() && !busy_; });
+    }
+
+    // false when no DeferredFolderSyncs lives: the caller flushes the folder itself.
+    bool Defer(const std::filesystem::path& folder) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (scopes_ == 0) return false;
+        for (const auto& f : waiting_)
+            if (f == folder) return true;
+        waiting_.push_back(folder);
+        if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
+        wake_.notify_one();
+        return true;
+    }
+
+  private:
+    void Work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return !waiting_.empty(); });
+            const std::filesystem::path folder = std::move(waiting_.front());
+            waiting_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            SyncFolderNow(folder);
+            lock.lock();
+            busy_ = false;
+            if (waiting_.empty()) idle_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<std::filesystem::path> waiting_;
+    bool busy_ = false;
+    int scopes_ = 0;
+    std::thread worker_;
+};
+
 // The rename is what the callers wait for; a folder that cannot be flushed (some file systems
 // refuse fsync on folders) leaves the replacement in place all the same.
 void SyncFolder(const std::filesystem::path& file) {
     const std::filesystem::path folder =
         file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    Sync(fd);
-    ::close(fd);
+    if (!FolderSyncQueue::The().Defer(folder)) SyncFolderNow(folder);
 }
 
 bool MoveIntoPlace(const std::filesystem::path& written, const std::filesystem::path& file) {
@@ -84,12 +194,14 @@ int CreateReplacement(const std::filesystem::path& file, bool ownerOnly, std::fi
     return fd;
 }
 
-std::filesystem::path WriteFlushed(const std::filesystem::path& file, std::string_view bytes,
-                                   bool ownerOnly) {
+// remember: the replacement is for CommitReplacement, which then need not flush it again.
+std::filesystem::path WriteFlushed(const std::filesystem::path& file, std::string_view bytes, bool ownerOnly,
+                                   bool remember) {
     std::filesystem::path temp;
     const int fd = CreateReplacement(file, ownerOnly, temp);
     if (fd < 0) return {};
     bool ok = WriteAll(fd, bytes.data(), bytes.size()) && Sync(fd);
+    if (ok && remember) RememberFlushed(fd, temp);
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
         ::unlink(temp.c_str());
@@ -99,14 +211,14 @@ std::filesystem::path WriteFlushed(const std::filesystem::path& file, std::strin
 }
 
 bool Replace(const std::filesystem::path& file, std::string_view bytes, bool ownerOnly) {
-    const std::filesystem::path temp = WriteFlushed(file, bytes, ownerOnly);
+    const std::filesystem::path temp = WriteFlushed(file, bytes, ownerOnly, false);
     return !temp.empty() && MoveIntoPlace(temp, file);
 }
 
 } // namespace
 
 std::filesystem::path WriteReplacement(const std::filesystem::path& file, std::string_view bytes) {
-    return WriteFlushed(file, bytes, false);
+    return WriteFlushed(file, bytes, false, true);
 }
 
 ReplacementWriter::~ReplacementWriter() { Fail(); }
@@ -160,6 +272,7 @@ std::filesystem::path ReplacementWriter::Finish() {
         return {};
     }
     bool ok = Sync(fd_);
+    if (ok) RememberFlushed(fd_, path_);
     ok = ::close(fd_) == 0 && ok;
     fd_ = -1;
     if (!ok) {
@@ -183,7 +296,8 @@ bool CommitReplacement(const std::filesystem::path& written, const std::filesyst
         ::unlink(written.c_str());
         return false;
     }
-    bool ok = Sync(fd);
+    // A replacement this process flushed and nobody changed since needs no second flush.
+    bool ok = FlushedUnchanged(fd, written) || Sync(fd);
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
         ::unlink(written.c_str());
@@ -191,5 +305,9 @@ bool CommitReplacement(const std::filesystem::path& written, const std::filesyst
     }
     return MoveIntoPlace(written, file);
 }
+
+DeferredFolderSyncs::DeferredFolderSyncs() { FolderSyncQueue::The().Begin(); }
+
+DeferredFolderSyncs::~DeferredFolderSyncs() { FolderSyncQueue::The().End(); }
 
 } // namespace quarn

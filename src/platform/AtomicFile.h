@@ -51,6 +51,22 @@ class ReplacementWriter {
 
 // Moves a replacement that its writer has written and closed over file: flushed to disk,
 // renamed, the folder flushed. false (the replacement removed, file as it was) when it fails.
+// One that WriteReplacement or ReplacementWriter::Finish flushed is not flushed a second time
+// unless its size or change time moved since: such a replacement is for committing, not editing.
 bool CommitReplacement(const std::filesystem::path& written, const std::filesystem::path& file);
+
+// While one of these lives, a replacement's folder is flushed after its rename on a worker of
+// its own instead of by the thread that replaced it (renames into one folder share one flush);
+// the end of the last one waits until every such flush is done. The replacement's bytes are
+// still on disk before its rename, and the rename has happened when the call returns, so a
+// later read or replacement of the file sees it. For a run that writes many files and reports
+// success only after its own end.
+class DeferredFolderSyncs {
+  public:
+    DeferredFolderSyncs();
+    ~DeferredFolderSyncs();
+    DeferredFolderSyncs(const DeferredFolderSyncs&) = delete;
+    DeferredFolderSyncs& operator=(const DeferredFolderSyncs&) = delete;
+};
 
 } // namespace quarn

@@ -11,6 +11,7 @@
 #include "goals/Action.h"
 #include "goals/ReportFilterCondition.h"
 #include "platform/Ansi.h"
+#include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
 #include "platform/TraceFile.h"
@@ -831,6 +832,8 @@ class LogScan {
 } // namespace
 
 void LogScanThread(ScanDocument& document, JobHost& host, ReportRunHost& reports) {
+    // The pass's many result files have their folders flushed beside it, all done before it ends.
+    const DeferredFolderSyncs folderSyncs;
     try {
         LogScan scan(document, host, reports);
         scan.Run();

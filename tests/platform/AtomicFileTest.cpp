@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "TempDir.h"
@@ -128,6 +131,59 @@ TEST(AtomicFile, APrivateReplacementIsTheOwnersOnlyWhateverTheOldFileAllowed) {
         EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
     }
     EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"new", "shared"}));
+}
+
+// With the folder flushes left to a worker, a replacement is still in place when its call
+// returns, and a refused or impossible one still comes back as a failure with the old file kept.
+TEST(AtomicFile, DeferredFolderFlushesKeepEveryOutcomeOfTheCall) {
+    test::TempDir dir;
+    const auto folder = dir.path();
+    const auto file = folder / "records";
+    ASSERT_TRUE(ReplaceFileContents(file, "old"));
+    const auto blocked = folder / "blocked";
+    std::filesystem::create_directories(blocked / "inside");
+    {
+        const DeferredFolderSyncs deferred;
+        struct Case {
+            const char* name;
+            std::function<bool()> replace;
+        };
+        const std::vector<Case> failures = {
+            {"read-only folder",
+             [&] {
+                 bool replaced = true;
+                 test::WithReadOnlyFolder(folder, [&] { replaced = ReplaceFileContents(file, "new"); });
+                 return replaced;
+             }},
+            {"folder in the way of the rename",
+             [&] {
+                 ReplacementWriter w;
+                 return w.Open(blocked) && w.Append("x") && CommitReplacement(w.Finish(), blocked);
+             }},
+            {"replacement gone before its commit",
+             [&] {
+                 const auto written = WriteReplacement(file, "new");
+                 std::filesystem::remove(written);
+                 return !written.empty() && CommitReplacement(written, file);
+             }},
+        };
+        for (const Case& c : failures) {
+            EXPECT_FALSE(c.replace()) << c.name;
+            EXPECT_EQ(test::ReadFileBytes(file), "old") << c.name;
+            EXPECT_EQ(Entries(folder), (std::vector<std::string>{"blocked", "records"})) << c.name;
+        }
+
+        // A replacement changed after its writer flushed it goes in place with the change.
+        const auto written = WriteReplacement(file, "new");
+        ASSERT_FALSE(written.empty());
+        std::ofstream(written, std::ios::binary | std::ios::app) << " and more";
+        ASSERT_TRUE(CommitReplacement(written, file));
+        EXPECT_EQ(test::ReadFileBytes(file), "new and more") << "in place before the flushes end";
+        std::thread other([&] { EXPECT_TRUE(ReplaceFileContents(folder / "other", "from a worker")); });
+        other.join();
+    }
+    EXPECT_EQ(test::ReadFileBytes(folder / "other"), "from a worker");
+    EXPECT_EQ(Entries(folder), (std::vector<std::string>{"blocked", "other", "records"}));
 }
 
 } // namespace
