@@ -16,7 +16,7 @@ using namespace quarn;
 class FuzzSession final : public ReferrerSession {
   public:
     bool AcceptsCookies() const override { return true; }
-    void AddSearchReferral(EngineReferral r) override {
+    void AddSearchReferral(const EngineReferral& r) override {
         if (r.phrase.empty()) std::abort();
     }
 };
