@@ -152,16 +152,14 @@ bool HasCookie(const ClickPathSession& s) {
     return s.cookieRecorded && !s.IdentityCookie().empty() && s.IdentityCookie() != "-";
 }
 
-// The number of the session's identity cookie, cut to its stored width first (the next run
-// reads the cut value back); a cookie numbered here for the first time joins newCookies.
-std::int32_t NumberCookie(CookieManager& cookies, const ClickPathSession& s,
-                          std::vector<std::string>& newCookies) {
-    TextDictionary& numbered = cookies.NumberedCookies();
-    const std::string_view text = StoredIdentityText(s.IdentityCookie());
+// The number of a text (an identity cut to its stored width: the next run reads the cut value
+// back); a text numbered here for the first time joins added, to be stored with the pass.
+std::int32_t NumberStoredText(TextDictionary& numbered, std::string_view text,
+                              std::vector<std::string>& added) {
     std::int32_t number = numbered.Find(text);
     if (number < 0) {
         number = numbered.Number(text);
-        newCookies.emplace_back(text);
+        added.emplace_back(text);
     }
     return number;
 }
@@ -441,7 +439,9 @@ void GlobalReports::BuildReturningUsers() {
         MasterValues v;
         v.phrase = s->searchPhraseNumber;
         v.wordSet = s->wordSetNumber;
-        if (setup_.cookies && HasCookie(*s)) v.cookie = NumberCookie(*setup_.cookies, *s, newCookies);
+        if (setup_.cookies && HasCookie(*s))
+            v.cookie = NumberStoredText(setup_.cookies->NumberedCookies(),
+                                        StoredIdentityText(s->IdentityCookie()), newCookies);
         if (FilteredOut(*s)) continue;
         v.session = SessionNumber(i);
         bool ok = false;
@@ -614,25 +614,13 @@ void GlobalReports::GenerateClickPath() {
     // The numbers, in session order.
     IPV6sorter ipv6(setup_.ipv6Folder.empty() ? resultStorePath_.parent_path() : setup_.ipv6Folder);
     std::size_t masterCount = 0;
-    for (WrittenTrail* numbered : trails) {
-        WrittenTrail& t = *numbered;
-        if (setup_.cookies && t.hasCookie) {
-            TextDictionary& numbered = setup_.cookies->NumberedCookies();
-            t.cookieNumber = numbered.Find(t.cookie);
-            if (t.cookieNumber < 0) {
-                t.cookieNumber = numbered.Number(t.cookie);
-                newCookies.emplace_back(t.cookie);
-            }
-        }
+    for (WrittenTrail* trail : trails) {
+        WrittenTrail& t = *trail;
+        if (setup_.cookies && t.hasCookie)
+            t.cookieNumber = NumberStoredText(setup_.cookies->NumberedCookies(), t.cookie, newCookies);
         if (t.filtered) continue;
         ++masterCount;
-        if (t.hasUser) {
-            t.userNumber = users.Find(t.user);
-            if (t.userNumber < 0) {
-                t.userNumber = users.Number(t.user);
-                newUsers.emplace_back(t.user);
-            }
-        }
+        if (t.hasUser) t.userNumber = NumberStoredText(users, t.user, newUsers);
         t.ipNumber = static_cast<std::int32_t>(t.ip);
         if (!t.ipv6.empty()) t.ipNumber = static_cast<std::int32_t>(ipv6.GetOrAddNumber(t.ipv6));
         if (setup_.cookies && t.external) t.extref = setup_.cookies->ShortReferers().Number(t.referrerHost);
