@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quarn::SpiderCollections spiders;
     quarn::SpiderCatalog catalog(robots, spiders);
     quarn::DataLog reader(quarn::DataLog::OneLine{}, "");
-    quarn::ClickPathSession session(ctx, &catalog, nullptr, nullptr, 0);
+    quarn::ClickPathSession session(ctx, &catalog, 0);
 
     std::tm base{};
     base.tm_year = 126;
