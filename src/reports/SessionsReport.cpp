@@ -199,10 +199,14 @@ ReportOutput BuildSessionsReport(const ResultTable& table, const GlobalReportsDe
     });
     const std::int32_t limit = d.max_number_displayed;
     std::int32_t number = 0;
+    // A row per session: packed they take a part of their width (the text cells are mostly
+    // empty) and need no block of their own each, while the sessions' rows are still held.
+    out.packedRows = PackedRecords(table.recordSize);
+    std::vector<unsigned char> record;
     for (std::size_t i : order) {
-        std::vector<unsigned char> record = table.NewRow(++number);
+        table.ResetRow(++number, record);
         FillRow(table, record, rows[i]);
-        out.rows.push_back(std::move(record));
+        out.packedRows.Add(record.data());
         // The cumulative merge adds such a row to the row of the visit it goes on with.
         if (rows[i].continues) out.sums[number] = {1.0};
         if (limit != -1 && number == limit - 1) break;
@@ -211,9 +215,9 @@ ReportOutput BuildSessionsReport(const ResultTable& table, const GlobalReportsDe
         char text[64];
         std::snprintf(text, sizeof text, "%ld estimated AOL America visitors", static_cast<long>(estimate));
         aol.identity = text;
-        std::vector<unsigned char> record = table.NewRow(++number);
+        table.ResetRow(++number, record);
         FillRow(table, record, aol);
-        out.rows.push_back(std::move(record));
+        out.packedRows.Add(record.data());
     }
     return out;
 }
