@@ -16,24 +16,26 @@ namespace {
 
 constexpr std::int32_t kNoAolSessionYet = 2000000000;
 
+// Its texts are views of the session's own (or of the AOL row's text while it is filled): a row
+// is kept for every session until the report is made, so it holds no copy.
 struct SessionRow {
     std::int32_t firstHitTime = 0;
-    std::string hostName;
-    std::string identity;
-    std::string address;
+    std::string_view hostName;
+    std::string_view identity;
+    std::string_view address;
     std::uint8_t identityKind = 3;
     std::uint8_t visitorKind = 0;
     std::int32_t pages = 0, files = 0, hits = 0;
     double kiloBytes = 0.0;
     std::int32_t sessionNumber = -1; // the AOL row stands for no single session
-    std::string returning;
+    std::string_view returning;
     bool continues = false; // the rest of a visit begun in the project's previous run
 };
 
 // -1, 0, 1 by the sort column; texts by unsigned bytes.
 int CompareBy(int column, const SessionRow& a, const SessionRow& b) {
     auto cmp = [](auto x, auto y) { return x < y ? -1 : y < x ? 1 : 0; };
-    auto text = [](const std::string& x, const std::string& y) {
+    auto text = [](std::string_view x, std::string_view y) {
         const int c = std::char_traits<char>::compare(x.data(), y.data(), std::min(x.size(), y.size()));
         // char_traits<char>::compare compares as unsigned char.
         return c != 0 ? (c < 0 ? -1 : 1) : (x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0);
