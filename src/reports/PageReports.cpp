@@ -669,6 +669,10 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
             sub.lastLink = link;
         }
     }
+    // The lookups are done with: their tables (several MB on a large log) go before the rows are
+    // made beside the tallies.
+    pairSlots = PairSlots();
+    itemSlots.DropLookup();
     std::vector<std::int32_t>().swap(touchedItems);
     std::vector<std::int32_t>().swap(touchedPairs);
     std::vector<Visit>().swap(itemVisits);
@@ -762,44 +766,50 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         }
     }
     // The rows are filled in stretches of items beside one another: the first into the output,
-    // each other into its own packed records and reference list, joined in their order; their
-    // reals are summed in row order after (a sum of reals depends on its order).
+    // each other into its own packed records, joined in their order; their reals are summed in
+    // row order after (a sum of reals depends on its order). Each stretch writes its references
+    // straight into the output's list, from where the stretches before it can end at most (two
+    // words and a word per session of each referrer row), and the list is closed up after: a
+    // list of its own per stretch would be copied in whole at the join.
     struct Stretch {
         PackedRecords rows;
-        std::vector<std::int32_t> references;
+        std::size_t referencesFrom = 0, referencesEnd = 0;
         StretchTotals sums;
     };
     const std::vector<std::size_t> ends =
         threads >= 2 ? StretchEnds(itemRows, threads) : std::vector<std::size_t>{itemOrder.size()};
     std::vector<Stretch> stretches(ends.size());
     std::vector<std::int32_t> firstRows(ends.size(), 1);
+    std::size_t words = 0;
     {
         std::int32_t next = 1;
         std::size_t o = 0;
         for (std::size_t k = 0; k < ends.size(); ++k) {
             firstRows[k] = next;
-            for (; o < ends[k] && o < itemRows.size(); ++o)
-                next += static_cast<std::int32_t>(itemRows[o]);
+            stretches[k].referencesFrom = words;
+            for (; o < ends[k] && o < itemOrder.size(); ++o) {
+                if (o < itemRows.size()) next += static_cast<std::int32_t>(itemRows[o]);
+                const auto slot = static_cast<std::size_t>(itemOrder[o]);
+                // A referrer row's sessions are its visits: each visit linked one.
+                for (std::int32_t p = firstPair[slot]; p < firstPair[slot + 1]; ++p)
+                    words +=
+                        2 +
+                        static_cast<std::size_t>(
+                            pairs[static_cast<std::size_t>(itemPairs[static_cast<std::size_t>(p)])].visits);
+            }
         }
     }
+    std::vector<std::size_t>().swap(itemRows);
     // Most rows fill one of the two wide text cells, with a short text: packed they take a tenth.
     out.packedRows = PackedRecords(table.recordSize);
-    // Every referrer row opens a visitor list: two words and a word per session at most.
-    out.referenceEntries.reserve(links.size() + 2 * pairs.size());
+    out.referenceEntries.resize(words);
     stretches[0].sums.direct = &totals;
     RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
         Stretch& part = stretches[k];
         PackedRecords& packed = k == 0 ? out.packedRows : part.rows;
-        std::vector<std::int32_t>& references = k == 0 ? out.referenceEntries : part.references;
-        if (k > 0) {
-            packed = PackedRecords(table.recordSize);
-            std::size_t words = 0;
-            for (std::size_t o = begin; o < end; ++o) {
-                const auto slot = static_cast<std::size_t>(itemOrder[o]);
-                words += 2 * static_cast<std::size_t>(firstPair[slot + 1] - firstPair[slot]);
-            }
-            references.reserve(words);
-        }
+        if (k > 0) packed = PackedRecords(table.recordSize);
+        std::int32_t* const references = out.referenceEntries.data();
+        std::size_t at = part.referencesFrom;
         std::vector<std::int32_t> referrerIds, entries;
         std::vector<unsigned char> r;
         std::int32_t row = firstRows[k];
@@ -841,11 +851,11 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
                     std::sort(entries.begin(), entries.end());
                     entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
                 }
-                references.push_back(subRow);
-                references.push_back(static_cast<std::int32_t>(entries.size()));
+                references[at++] = subRow;
+                references[at++] = static_cast<std::int32_t>(entries.size());
                 for (const std::int32_t e : entries) {
                     const bool proxy = e >= 0 && static_cast<std::size_t>(e) < aol.size() && aol[e];
-                    references.push_back(proxy ? -1 : in.run->SessionNumber(e));
+                    references[at++] = proxy ? -1 : in.run->SessionNumber(e);
                 }
                 table.ResetRow(subRow, r);
                 PutTextCell(r.data() + table.columns[1].offset, table.columns[1].width, *refText);
@@ -854,17 +864,26 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
                 packed.Add(r.data());
             }
         }
+        part.referencesEnd = at;
     });
     // The real columns in the order a row adds them.
     std::vector<const ResultTable::Column*> realColumns;
     for (std::size_t k = 2; k < n && table.columns[k].code != fieldcode::kOwnerPrimaryKey; ++k)
         if (table.columns[k].code == fieldcode::kKiloBytes) realColumns.push_back(&table.columns[k]);
+    // Each stretch's references close up to the end of the ones before (never past where they start).
+    std::size_t referencesEnd = stretches[0].referencesEnd;
+    for (std::size_t k = 1; k < stretches.size(); ++k) {
+        const Stretch& part = stretches[k];
+        const std::size_t count = part.referencesEnd - part.referencesFrom;
+        if (referencesEnd != part.referencesFrom)
+            std::memmove(out.referenceEntries.data() + referencesEnd,
+                         out.referenceEntries.data() + part.referencesFrom, count * sizeof(std::int32_t));
+        referencesEnd += count;
+    }
+    out.referenceEntries.resize(referencesEnd);
     for (std::size_t k = 1; k < stretches.size(); ++k) {
         Stretch& part = stretches[k];
         out.packedRows.Append(std::move(part.rows));
-        out.referenceEntries.insert(out.referenceEntries.end(), part.references.begin(),
-                                    part.references.end());
-        std::vector<std::int32_t>().swap(part.references);
         if (part.sums.reals.empty() && part.sums.integers.Empty()) continue;
         // A stretch before may have made no row: the slots are made in the order a row adds them.
         for (std::size_t c = 2; c < n && table.columns[c].code != fieldcode::kOwnerPrimaryKey; ++c) {

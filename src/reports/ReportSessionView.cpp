@@ -92,7 +92,8 @@ ActionResult NewGoalCounts(const ResultTable& table, const ReportRunInputs& in) 
 }
 
 void PutTextCell(unsigned char* cell, int width, std::string_view text) {
-    if (width <= 0) return;
+    // An empty view may have no data at all, which memcpy may not be given.
+    if (width <= 0 || text.empty()) return;
     std::memcpy(cell, text.data(), std::min<std::size_t>(text.size(), static_cast<std::size_t>(width - 1)));
 }
 

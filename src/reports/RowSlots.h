@@ -55,6 +55,11 @@ class IdSlots {
         return {it->second, fresh};
     }
     std::size_t size() const { return ids_.size(); }
+    // Frees the lookup once every id is in: IdOf and the orders stay, Find may not be called again.
+    void DropLookup() {
+        std::vector<std::int32_t>().swap(dense_);
+        std::unordered_map<std::int32_t, std::int32_t>().swap(other_);
+    }
     std::int32_t IdOf(std::int32_t slot) const { return ids_[static_cast<std::size_t>(slot)]; }
     // Every slot, by ascending id (the order of an ordered map of the ids).
     std::vector<std::int32_t> SlotsByAscendingId() const { return SortedByIds(ids_); }

@@ -16,24 +16,26 @@ namespace {
 
 constexpr std::int32_t kNoAolSessionYet = 2000000000;
 
+// Its texts are views of the session's own (or of the AOL row's text while it is filled): a row
+// is kept for every session until the report is made, so it holds no copy.
 struct SessionRow {
     std::int32_t firstHitTime = 0;
-    std::string hostName;
-    std::string identity;
-    std::string address;
+    std::string_view hostName;
+    std::string_view identity;
+    std::string_view address;
     std::uint8_t identityKind = 3;
     std::uint8_t visitorKind = 0;
     std::int32_t pages = 0, files = 0, hits = 0;
     double kiloBytes = 0.0;
     std::int32_t sessionNumber = -1; // the AOL row stands for no single session
-    std::string returning;
+    std::string_view returning;
     bool continues = false; // the rest of a visit begun in the project's previous run
 };
 
 // -1, 0, 1 by the sort column; texts by unsigned bytes.
 int CompareBy(int column, const SessionRow& a, const SessionRow& b) {
     auto cmp = [](auto x, auto y) { return x < y ? -1 : y < x ? 1 : 0; };
-    auto text = [](const std::string& x, const std::string& y) {
+    auto text = [](std::string_view x, std::string_view y) {
         const int c = std::char_traits<char>::compare(x.data(), y.data(), std::min(x.size(), y.size()));
         // char_traits<char>::compare compares as unsigned char.
         return c != 0 ? (c < 0 ? -1 : 1) : (x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0);
@@ -199,10 +201,14 @@ ReportOutput BuildSessionsReport(const ResultTable& table, const GlobalReportsDe
     });
     const std::int32_t limit = d.max_number_displayed;
     std::int32_t number = 0;
+    // A row per session: packed they take a part of their width (the text cells are mostly
+    // empty) and need no block of their own each, while the sessions' rows are still held.
+    out.packedRows = PackedRecords(table.recordSize);
+    std::vector<unsigned char> record;
     for (std::size_t i : order) {
-        std::vector<unsigned char> record = table.NewRow(++number);
+        table.ResetRow(++number, record);
         FillRow(table, record, rows[i]);
-        out.rows.push_back(std::move(record));
+        out.packedRows.Add(record.data());
         // The cumulative merge adds such a row to the row of the visit it goes on with.
         if (rows[i].continues) out.sums[number] = {1.0};
         if (limit != -1 && number == limit - 1) break;
@@ -211,9 +217,9 @@ ReportOutput BuildSessionsReport(const ResultTable& table, const GlobalReportsDe
         char text[64];
         std::snprintf(text, sizeof text, "%ld estimated AOL America visitors", static_cast<long>(estimate));
         aol.identity = text;
-        std::vector<unsigned char> record = table.NewRow(++number);
+        table.ResetRow(++number, record);
         FillRow(table, record, aol);
-        out.rows.push_back(std::move(record));
+        out.packedRows.Add(record.data());
     }
     return out;
 }

@@ -18,14 +18,6 @@ namespace {
 
 constexpr int kGoal7 = 0x2000 + 7;
 
-// Every record of an output in the order it is written: the plain rows, then the packed ones.
-std::vector<std::vector<unsigned char>> AllRows(const ReportOutput& out) {
-    std::vector<std::vector<unsigned char>> rows = out.rows;
-    for (std::size_t i = 0; i < out.packedRows.Size(); ++i)
-        rows.push_back(out.packedRows.Record(i));
-    return rows;
-}
-
 // Every reference row of an output: those of the map and those laid out as the block holds them.
 RefRows AllReferences(const ReportOutput& out) {
     RefRows rows = out.references;

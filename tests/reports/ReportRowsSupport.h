@@ -173,4 +173,12 @@ class ReportRowsTest : public ::testing::Test {
     std::map<std::int32_t, std::int32_t> goalTypes_; // goal id -> type (default: visit a page)
 };
 
+// Every record of an output in the order it is written: the plain rows, then the packed ones.
+inline std::vector<std::vector<unsigned char>> AllRows(const ReportOutput& out) {
+    std::vector<std::vector<unsigned char>> rows = out.rows;
+    for (std::size_t i = 0; i < out.packedRows.Size(); ++i)
+        rows.push_back(out.packedRows.Record(i));
+    return rows;
+}
+
 } // namespace quarn::test

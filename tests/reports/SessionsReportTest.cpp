@@ -38,7 +38,7 @@ class SessionsReport : public test::ReportRowsTest {
     }
     std::vector<std::int32_t> Order(const ResultTable& t, const ReportOutput& out) {
         std::vector<std::int32_t> numbers;
-        for (const auto& r : out.rows)
+        for (const auto& r : test::AllRows(out))
             numbers.push_back(Int(t, r, 113));
         return numbers;
     }
@@ -82,10 +82,11 @@ TEST_F(SessionsReport, RowCellsTheDisplayLimitAndTheAolRow) {
     in.aolRatio = 0.25;
     in.sessionNumberBase = 99;
     const ReportOutput out = BuildSessionsReport(t, definition_, in, "quarn_id");
+    const auto records = test::AllRows(out);
     EXPECT_EQ(aolEstimate_, 1); // five counted sessions x 0.25
-    ASSERT_EQ(out.rows.size(), 3u);
+    ASSERT_EQ(records.size(), 3u);
 
-    const auto& first = out.rows[0];
+    const auto& first = records[0];
     EXPECT_EQ(Int(t, first, 106), At(2009, 3, 7, 12));
     EXPECT_EQ(Text(t, first, 102), "c-a");
     EXPECT_EQ(CellOf(t, first, 108).number, 0);
@@ -98,13 +99,13 @@ TEST_F(SessionsReport, RowCellsTheDisplayLimitAndTheAolRow) {
     EXPECT_EQ(Int(t, first, 113), 5 + 100);
     EXPECT_EQ(static_cast<std::uint32_t>(Int(t, first, 90)), 0x0A000001u);
 
-    const auto& robot = out.rows[1];
+    const auto& robot = records[1];
     EXPECT_EQ(Text(t, robot, 102), "10.0.0.3");
     EXPECT_EQ(CellOf(t, robot, 108).number, 3);
     EXPECT_EQ(CellOf(t, robot, 111).number, 2);
     EXPECT_DOUBLE_EQ(Real(t, robot, 78), 1.5);
 
-    const auto& aol = out.rows[2];
+    const auto& aol = records[2];
     EXPECT_EQ(le::GetI32(aol.data()), 3);
     EXPECT_EQ(Int(t, aol, 106), At(2009, 3, 7, 7));
     EXPECT_EQ(Text(t, aol, 102), "1 estimated AOL America visitors");
@@ -125,6 +126,7 @@ TEST_F(SessionsReport, IdentityKindsReturningTextsAndAnEarlierEstimate) {
     ReportRunInputs in = Inputs(At(2009, 3, 7, 7), At(2009, 3, 7, 12));
     in.aolRatio = 0.25;
     const ReportOutput out = BuildSessionsReport(t, definition_, in, "NULL");
+    const auto records = test::AllRows(out);
     EXPECT_EQ(aolEstimate_, 7);
     struct Row {
         const char* identity;
@@ -132,15 +134,15 @@ TEST_F(SessionsReport, IdentityKindsReturningTextsAndAnEarlierEstimate) {
         const char* returning;
     } rows[] = {{"c-a", 0, "?"}, {"10.0.0.3", 3, "?"}, {"c-b", 0, "Yes"},
                 {"bob", 1, "?"}, {"sp", 2, "?"},       {"7 estimated AOL America visitors", 3, ""}};
-    ASSERT_EQ(out.rows.size(), std::size(rows));
-    for (std::size_t i = 0; i < out.rows.size(); ++i) {
-        EXPECT_EQ(Text(t, out.rows[i], 102), rows[i].identity);
-        EXPECT_EQ(CellOf(t, out.rows[i], 108).number, rows[i].kind) << rows[i].identity;
-        EXPECT_EQ(Text(t, out.rows[i], 110), rows[i].returning) << rows[i].identity;
+    ASSERT_EQ(records.size(), std::size(rows));
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(Text(t, records[i], 102), rows[i].identity);
+        EXPECT_EQ(CellOf(t, records[i], 108).number, rows[i].kind) << rows[i].identity;
+        EXPECT_EQ(Text(t, records[i], 110), rows[i].returning) << rows[i].identity;
     }
     // Every session behind the proxy or excluded: no row at all, not even the AOL row.
     definition_.excludeHumans = definition_.excludeSpider = definition_.excludeAbnormalVisits = true;
-    EXPECT_TRUE(BuildSessionsReport(t, definition_, in, "").rows.empty());
+    EXPECT_TRUE(test::AllRows(BuildSessionsReport(t, definition_, in, "")).empty());
 }
 
 } // namespace
