@@ -3,8 +3,10 @@
 // tables and the session counter.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <memory>
@@ -142,7 +144,9 @@ std::int16_t SessionFlags(ClickPathSession& s, bool ipv6) {
     if (s.spider) f |= 1;
     if (s.IsReturningVisitor()) f |= 2;
     if (ipv6) f |= 512;
-    if (s.FirstReferrer().find(".google.") != std::string_view::npos) f |= 1024;
+    // memmem looks for the whole text; find steps through every '.' of a long referrer.
+    const std::string_view referrer = s.FirstReferrer();
+    if (memmem(referrer.data(), referrer.size(), ".google.", 8) != nullptr) f |= 1024;
     if (s.doubleClickMarker) f |= 2048;
     if (!s.spider && s.IsRobotByBehaviour()) f |= 4096;
     if (s.nextSessionOfAddress != -1) f |= 8192;
@@ -197,7 +201,8 @@ void WriteTrailDetails(TrailState& st, std::int32_t parent, const SessionTrail& 
     for (std::int32_t at = first; at >= 0; at = trail[at].nextSibling) {
         const TrailNode& n = trail[at];
         const bool last = n.nextSibling < 0;
-        DetailRow r{};
+        // Made in its place: a row built aside is taken apart byte by byte and put together again.
+        unsigned char* r = st.rows.emplace_back().data();
         const std::int32_t subId = st.nextSubId++;
         le::PutI32(&r[4], st.session);
         le::PutI32(&r[8], subId);
@@ -228,7 +233,6 @@ void WriteTrailDetails(TrailState& st, std::int32_t parent, const SessionTrail& 
         le::PutI16(&r[30], n.code);
         le::PutI32(&r[32], n.queryId);
         le::PutI32(&r[36], n.shortRefId);
-        st.rows.push_back(r);
         if (n.firstChild >= 0)
             WriteTrailDetails(st, subId, trail, n.firstChild, last ? nextPage : trail[n.nextSibling].pageId,
                               firstOfRootList && last && nextPage == -1);
@@ -248,6 +252,7 @@ struct WrittenTrail {
     bool build = false;
     // Its robot checks are still to be made (they may number texts: in session order).
     bool unsettled = false;
+    bool gathered = false;       // its master values are read
     std::size_t rows = 0;        // its detail rows
     std::int32_t candidate = -1; // its place among the robot candidates while still unsettled
     std::int32_t fileCount = 0;
@@ -313,7 +318,7 @@ void WriteSessionTrail(TrailState& st, WrittenTrail& t) {
     st.day = DayOf(s.firstHitTime);
     if (t.flat) {
         for (const SessionPageHit& h : s.PageHits()) {
-            DetailRow r{};
+            unsigned char* r = st.rows.emplace_back().data();
             le::PutI32(&r[4], st.session);
             le::PutI32(&r[8], st.nextSubId++);
             le::PutI32(&r[12], -1);
@@ -327,7 +332,6 @@ void WriteSessionTrail(TrailState& st, WrittenTrail& t) {
             le::PutI16(&r[30], static_cast<std::int16_t>(h.status));
             le::PutI32(&r[32], h.queryId);
             le::PutI32(&r[36], -1);
-            st.rows.push_back(r);
         }
     } else {
         WriteTrailDetails(st, -1, s.ClickTrail(), s.ClickTrail().FirstRoot(), -1, true);
@@ -403,7 +407,9 @@ class TrailBatches {
             groupEnds_.push_back(ends_.size() * g / groups);
         aside_ = threads >= 2;
         const int workers = std::min<int>(threads - 1, static_cast<int>(ends_.size()) - 1);
-        ahead_ = 2 * static_cast<std::size_t>(std::max(workers, 0) + 1);
+        // Room for a few batches per thread ahead of the one stored spares the threads waiting
+        // on one another.
+        ahead_ = 4 * static_cast<std::size_t>(std::max(workers, 0) + 1);
         for (int w = 0; w < workers; ++w) {
             try {
                 workers_.push_back(std::async(std::launch::async, [this] { Work(); }));
@@ -433,8 +439,7 @@ class TrailBatches {
     // Batch k is stored: its rows' room goes to a later batch, its pages left join their group.
     void Taken(std::size_t k) {
         Batch& b = batches_[k];
-        group_.insert(group_.end(), b.outbounds.begin(), b.outbounds.end());
-        std::vector<PageDayKey>().swap(b.outbounds);
+        group_.push_back(std::move(b.outbounds));
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             b.rows.clear();
@@ -504,7 +509,7 @@ class TrailBatches {
                     for (const SessionPageHit& h : t.session->FileHits())
                         files_.Put(at++, h);
                 }
-                GatherMasterValues(t, rule_);
+                if (!t.gathered) GatherMasterValues(t, rule_);
             }
             if (st.rows.size() != rows)
                 throw QuarnError(std::string("The click trails do not give the rows counted for ") +
@@ -535,12 +540,21 @@ class TrailBatches {
     }
     // Hands the pages left of the group to the outbound history, after the groups before it.
     void CountGroup() {
-        auto keys = std::make_shared<std::vector<PageDayKey>>(std::move(group_));
+        auto parts = std::make_shared<std::vector<std::vector<PageDayKey>>>(std::move(group_));
         group_ = {};
         std::shared_future<void> before = counted_;
-        const auto count = [keys, before, this] {
+        const auto count = [parts, before, this] {
+            std::size_t n = 0;
+            for (const auto& part : *parts)
+                n += part.size();
+            std::vector<PageDayKey> keys;
+            keys.reserve(n);
+            for (auto& part : *parts) {
+                keys.insert(keys.end(), part.begin(), part.end());
+                std::vector<PageDayKey>().swap(part);
+            }
             if (before.valid()) before.get();
-            AddPageDayKeys(*keys, history_);
+            AddPageDayKeys(keys, history_);
         };
         if (aside_) {
             try {
@@ -562,7 +576,7 @@ class TrailBatches {
     std::vector<Batch> batches_;
     std::vector<std::size_t> groupEnds_;
     std::size_t groupAt_ = 0;
-    std::vector<PageDayKey> group_;
+    std::vector<std::vector<PageDayKey>> group_;
     bool aside_ = false;
     std::shared_future<void> counted_;
 
@@ -574,6 +588,41 @@ class TrailBatches {
     std::vector<std::vector<DetailRow>> spare_;
     std::vector<std::future<void>> workers_;
 };
+
+// Runs work(k) for every k below count on up to `threads` threads, this one among them, each
+// taking the next k left: a thread held up leaves its share to the others.
+void RunChunks(std::size_t count, int threads, const std::function<void(std::size_t)>& work) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto run = [&] {
+        for (std::size_t k; !failed && (k = next++) < count;)
+            work(k);
+    };
+    std::vector<std::future<void>> others;
+    std::exception_ptr failure;
+    for (int t = 1; t < threads && static_cast<std::size_t>(t) < count; ++t) {
+        try {
+            others.push_back(std::async(std::launch::async, run));
+        } catch (const std::system_error&) {
+            break; // the chunks are taken by the threads there are
+        }
+    }
+    try {
+        run();
+    } catch (...) {
+        failed = true;
+        failure = std::current_exception();
+    }
+    for (std::future<void>& f : others) {
+        try {
+            f.get();
+        } catch (...) {
+            failed = true;
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+}
 
 // Every session of the pass in session order with what can be read of it beside the other
 // stretches, and the robot candidates (those of sessions whose robot checks are still to be
@@ -714,13 +763,18 @@ void GlobalReports::GenerateClickPath() {
     // The sessions stay in the stretch they were read in; trails lists them in session order.
     std::vector<PassSessions> parts;
     std::vector<WrittenTrail*> trails;
+    ReferrerHostRule hostRule;
+    hostRule.wanted = setup_.cookies != nullptr;
+    hostRule.siteDomain = setup_.siteDomain;
+    hostRule.subDomain = setup_.subDomain;
     {
         const bool filters = setup_.filters && !setup_.filters->empty();
-        const std::vector<std::size_t> ends =
-            StretchEnds(std::vector<std::size_t>(static_cast<std::size_t>(std::max(0, lastIndex + 1)), 1),
-                        filters ? 1 : threads);
-        parts.resize(ends.size());
-        RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        const auto entries = static_cast<std::size_t>(std::max(0, lastIndex + 1));
+        const std::size_t chunks =
+            filters ? 1 : std::clamp<std::size_t>(entries / 1024, 1, 8 * static_cast<std::size_t>(threads));
+        parts.resize(chunks);
+        RunChunks(chunks, filters ? 1 : threads, [&](std::size_t k) {
+            const std::size_t begin = entries * k / chunks, end = entries * (k + 1) / chunks;
             PassSessions& part = parts[k];
             part.trails.reserve(end - begin);
             for (std::size_t i = begin; i < end; ++i) {
@@ -745,6 +799,12 @@ void GlobalReports::GenerateClickPath() {
                 t.build = !t.flat && !s->clickTrailBuilt && !s->proxyOnlyVisitor;
                 if (!t.unsettled && !t.build) t.rows = DetailRowCount(t);
                 t.fileCount = static_cast<std::int32_t>(s->FileHits().size());
+                // What the master row reads of a settled session is read here, beside the
+                // others; the rest is read once its trail is written, as the trail leaves it.
+                if (!t.unsettled && !t.build && (s->pagesConsolidated || s->proxyOnlyVisitor)) {
+                    GatherMasterValues(t, hostRule);
+                    t.gathered = true;
+                }
             }
         });
         std::size_t count = 0;
@@ -801,10 +861,6 @@ void GlobalReports::GenerateClickPath() {
     }
     files.rows.assign(files.RowCount() * files.rowSize, 0);
 
-    ReferrerHostRule hostRule;
-    hostRule.wanted = setup_.cookies != nullptr;
-    hostRule.siteDomain = setup_.siteDomain;
-    hostRule.subDomain = setup_.subDomain;
     // The batches are written from here on beside the robots' files and the detail rows' store.
     TrailBatches batches(trails, hostRule, files, pageOutbounds_, threads);
     std::size_t batch = 0;
