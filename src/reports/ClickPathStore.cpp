@@ -453,14 +453,13 @@ class TrailBatches {
             CountGroup();
         }
     }
-    // Every batch written and taken from batch `from` on, with the threads gone.
-    void Finish(std::size_t from) {
-        for (std::size_t k = from; k < ends_.size(); ++k) {
-            Take(k);
-            Taken(k);
-        }
-        Stop();
+    std::size_t Count() const { return ends_.size(); }
+    // The sessions of batch k: [first, second) of the trails.
+    std::pair<std::size_t, std::size_t> Sessions(std::size_t k) const {
+        return {k == 0 ? 0 : ends_[k - 1], ends_[k]};
     }
+    // Once every batch is taken: the threads are gone.
+    void Finish() { Stop(); }
     // Once finished: the outbound history counted.
     void WaitForOutbounds() {
         if (counted_.valid()) counted_.get();
@@ -505,9 +504,11 @@ class TrailBatches {
                 WrittenTrail& t = *trails_[i];
                 if (!t.filtered) {
                     WriteSessionTrail(st, t);
-                    std::size_t at = static_cast<std::size_t>(t.firstFile);
-                    for (const SessionPageHit& h : t.session->FileHits())
-                        files_.Put(at++, h);
+                    // No more than the room counted for them: the rows after are another's.
+                    const std::vector<SessionPageHit>& fileHits = t.session->FileHits();
+                    const std::size_t n = std::min(fileHits.size(), static_cast<std::size_t>(t.fileCount));
+                    for (std::size_t f = 0; f < n; ++f)
+                        files_.Put(static_cast<std::size_t>(t.firstFile) + f, fileHits[f]);
                 }
                 if (!t.gathered) GatherMasterValues(t, rule_);
             }
@@ -553,6 +554,8 @@ class TrailBatches {
                 keys.insert(keys.end(), part.begin(), part.end());
                 std::vector<PageDayKey>().swap(part);
             }
+            // Sorted beside the groups before it: the history then adds a list in order.
+            std::sort(keys.begin(), keys.end());
             if (before.valid()) before.get();
             AddPageDayKeys(keys, history_);
         };
@@ -630,6 +633,7 @@ void RunChunks(std::size_t count, int threads, const std::function<void(std::siz
 struct PassSessions {
     std::vector<WrittenTrail> trails;
     std::vector<RobotCandidate> candidates;
+    std::size_t unsettled = 0, builds = 0, fileHits = 0; // sessions still to settle, to build; files
 };
 
 RobotCandidate CandidateOf(ClickPathSession& s, std::int32_t number) {
@@ -788,6 +792,7 @@ void GlobalReports::GenerateClickPath() {
                 t.unsettled =
                     !s->spider && !s->proxyOnlyVisitor && !(s->pagesConsolidated && s->behaviourChecked);
                 if (t.unsettled) {
+                    ++part.unsettled;
                     t.candidate = static_cast<std::int32_t>(part.candidates.size());
                     part.candidates.emplace_back();
                 } else if (!s->spider && s->IsRobotByBehaviour()) {
@@ -797,8 +802,10 @@ void GlobalReports::GenerateClickPath() {
                 if (t.filtered) continue;
                 t.flat = s->spider && s->LandingReferrer().size() < 2;
                 t.build = !t.flat && !s->clickTrailBuilt && !s->proxyOnlyVisitor;
+                part.builds += t.build;
                 if (!t.unsettled && !t.build) t.rows = DetailRowCount(t);
                 t.fileCount = static_cast<std::int32_t>(s->FileHits().size());
+                part.fileHits += static_cast<std::size_t>(t.fileCount);
                 // What the master row reads of a settled session is read here, beside the
                 // others; the rest is read once its trail is written, as the trail leaves it.
                 if (!t.unsettled && !t.build && (s->pagesConsolidated || s->proxyOnlyVisitor)) {
@@ -815,15 +822,27 @@ void GlobalReports::GenerateClickPath() {
             for (WrittenTrail& t : part.trails)
                 trails.push_back(&t);
     }
-    // What numbers texts goes in session order: the robot checks first, then the trails.
-    for (PassSessions& part : parts)
+    // What numbers texts goes in session order: the robot checks first, then the trails (the
+    // parts that have none are not read again).
+    bool builds = false;
+    for (PassSessions& part : parts) {
+        builds = builds || part.builds > 0;
+        if (part.unsettled == 0) continue;
         for (WrittenTrail& t : part.trails)
             if (t.unsettled)
                 part.candidates[static_cast<std::size_t>(t.candidate)] = CandidateOf(*t.session, t.number);
-    for (WrittenTrail* t : trails)
-        if (t->build) t->session->BuildClickTrail();
-    for (WrittenTrail* t : trails)
-        if (!t->filtered && (t->unsettled || t->build)) t->rows = DetailRowCount(*t);
+    }
+    for (PassSessions& part : parts) {
+        if (!builds) break;
+        if (part.builds == 0) continue;
+        for (WrittenTrail& t : part.trails)
+            if (t.build) t.session->BuildClickTrail();
+    }
+    for (PassSessions& part : parts) {
+        if (part.unsettled == 0 && part.builds == 0) continue;
+        for (WrittenTrail& t : part.trails)
+            if (!t.filtered && (t.unsettled || t.build)) t.rows = DetailRowCount(t);
+    }
 
     // The robots' files are replaced on a thread of their own (each replacement waits for the
     // disk), done before the step ends; the candidates of the stretches are put together there.
@@ -854,15 +873,36 @@ void GlobalReports::GenerateClickPath() {
     // Each session's file hits go at their place in the pass, so that the stretches write them.
     FileRows files;
     files.rowSize = static_cast<std::size_t>(filesSize);
-    for (WrittenTrail* t : trails) {
-        if (t->filtered) continue;
-        t->firstFile = static_cast<std::int32_t>(files.count);
-        files.count += static_cast<std::size_t>(t->fileCount);
+    for (PassSessions& part : parts) {
+        if (part.fileHits == 0) continue;
+        for (WrittenTrail& t : part.trails) {
+            if (t.filtered) continue;
+            t.firstFile = static_cast<std::int32_t>(files.count);
+            files.count += static_cast<std::size_t>(t.fileCount);
+        }
     }
     files.rows.assign(files.RowCount() * files.rowSize, 0);
 
-    // The batches are written from here on beside the robots' files and the detail rows' store.
+    // The batches are written from here on beside the robots' files and the detail rows' store;
+    // each batch's numbers are given as it is taken, in session order.
     TrailBatches batches(trails, hostRule, files, pageOutbounds_, threads);
+    IPV6sorter ipv6(setup_.ipv6Folder.empty() ? resultStorePath_.parent_path() : setup_.ipv6Folder);
+    std::size_t masterCount = 0;
+    const auto number = [&](std::size_t k) {
+        const auto [first, end] = batches.Sessions(k);
+        for (std::size_t i = first; i < end; ++i) {
+            WrittenTrail& t = *trails[i];
+            if (setup_.cookies && t.hasCookie)
+                t.cookieNumber = NumberStoredText(setup_.cookies->NumberedCookies(), t.cookie, newCookies);
+            if (t.filtered) continue;
+            ++masterCount;
+            if (t.hasUser) t.userNumber = NumberStoredText(users, t.user, newUsers);
+            t.ipNumber = static_cast<std::int32_t>(t.ip);
+            if (!t.ipv6.empty()) t.ipNumber = static_cast<std::int32_t>(ipv6.GetOrAddNumber(t.ipv6));
+            if (setup_.cookies && t.external)
+                t.extref = setup_.cookies->ShortReferers().Number(t.referrerHost);
+        }
+    };
     std::size_t batch = 0;
     {
         // The rows of the batches in session order, numbered in that order as they are stored.
@@ -873,6 +913,7 @@ void GlobalReports::GenerateClickPath() {
                 while (!rows || next == rows->size()) {
                     if (rows) batches.Taken(batch++);
                     rows = &batches.Take(batch);
+                    number(batch);
                     next = 0;
                 }
                 std::memcpy(dst, (*rows)[next].data(), kDetailRecord);
@@ -884,22 +925,13 @@ void GlobalReports::GenerateClickPath() {
             throw QuarnError(std::string("The rows of ") + kClickPathDetailTable + " could not be written");
         if (rows) batches.Taken(batch++);
     }
-    batches.Finish(batch);
-
-    // The numbers, in session order.
-    IPV6sorter ipv6(setup_.ipv6Folder.empty() ? resultStorePath_.parent_path() : setup_.ipv6Folder);
-    std::size_t masterCount = 0;
-    for (WrittenTrail* trail : trails) {
-        WrittenTrail& t = *trail;
-        if (setup_.cookies && t.hasCookie)
-            t.cookieNumber = NumberStoredText(setup_.cookies->NumberedCookies(), t.cookie, newCookies);
-        if (t.filtered) continue;
-        ++masterCount;
-        if (t.hasUser) t.userNumber = NumberStoredText(users, t.user, newUsers);
-        t.ipNumber = static_cast<std::int32_t>(t.ip);
-        if (!t.ipv6.empty()) t.ipNumber = static_cast<std::int32_t>(ipv6.GetOrAddNumber(t.ipv6));
-        if (setup_.cookies && t.external) t.extref = setup_.cookies->ShortReferers().Number(t.referrerHost);
+    for (; batch < batches.Count(); ++batch) {
+        batches.Take(batch);
+        number(batch);
+        batches.Taken(batch);
     }
+    batches.Finish();
+
     for (std::size_t r = 0; r < files.RowCount(); ++r) {
         unsigned char* row = files.rows.data() + r * files.rowSize;
         le::PutI32(row, filesKey++);
