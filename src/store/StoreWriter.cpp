@@ -17,7 +17,7 @@ namespace {
 
 // Enough for the writer to keep busy while the next pages are made, little beside the run's
 // own memory.
-constexpr int kMostBuffers = 8;
+constexpr int kMostBuffers = 4;
 
 thread_local bool t_onWriter = false;
 thread_local int t_behindScopes = 0;
