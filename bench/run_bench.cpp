@@ -72,6 +72,7 @@
 #include "store/DBInterface.h"
 #include "store/DateRange.h"
 #include "store/StoreWriteClock.h"
+#include "store/StoreWriter.h"
 #include "util/Calendar.h"
 
 namespace fs = std::filesystem;
@@ -515,6 +516,9 @@ int main(int argc, char** argv) {
                             read > 0 ? PeakRssMb() * 1e6 / static_cast<double>(read) : 0.0);
                 std::printf("phases_cpu scan_thread_s=%.3f visitor_pass_thread_s=%.3f\n", reading.cpuSeconds,
                             visitorPass.cpuSeconds);
+                // store_write_s is the writes' time on the threads that make them; this, the
+                // store's writer thread's own.
+                std::printf("store_writer thread_s=%.3f\n", quarn::storewriter::WriterNanoseconds() / 1e9);
                 std::printf(
                     "resident after_scan_mb=%.1f after_visitor_pass_mb=%.1f after_report_run_mb=%.1f\n",
                     reading.residentAtEndMb, visitorPass.residentAtEndMb, reportRun.residentAtEndMb);

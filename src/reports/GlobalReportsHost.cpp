@@ -13,6 +13,7 @@
 #include "reports/PageReportsRun.h"
 #include "reports/VisitorReportsRun.h"
 #include "scan/ScanTables.h"
+#include "store/StoreWriter.h"
 
 namespace quarn {
 
@@ -143,6 +144,8 @@ void GlobalReportsHost::SetUserManager(AuthUsersManager& users) {
     if (referrers_) referrers_->SetUserManager(users);
 }
 void GlobalReportsHost::FinishScan(JobHost& progress) {
+    // The referrer reports' stores are written on the store's writer thread as they go.
+    const storewriter::WritesBehind behind;
     if (referrers_) referrers_->FinishScan(progress);
 }
 void GlobalReportsHost::NumberSessionsByKey(const std::filesystem::path& /*clickPathStore*/,
@@ -195,6 +198,10 @@ bool GlobalReportsHost::BeginReports(const ReportRunValues& values) {
         numberByKeyRoot_ = nullptr;
         return false;
     }
+    // The stores are written on the store's writer thread while the steps go on; closing them
+    // with the run waits for the last write and reports any that failed.
+    run_->ResultStore().writeBehind(run_->ResultStorePath());
+    if (!run_->SharedStore()) run_->ClickPathStore().writeBehind(run_->ClickPathStorePath());
     InstallPaidClickSteps(values);
     // The numbering of the sessions by browser text is done: what starts now runs beside the
     // first steps, as what started early does.

@@ -7,6 +7,7 @@
 #include "platform/Bytes.h"
 #include "platform/Messages.h"
 #include "store/StoreIndex.h"
+#include "store/StoreWriter.h"
 
 namespace quarn {
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int kMaxReadAheadPages = 32;
 constexpr int kMaxBatchPages = 64;
+static_assert(kMaxBatchPages * kDataPageSize == storewriter::kBufferBytes);
 
 bool ComputeRecordLength(const FieldList& fields, int& length) {
     std::int64_t sum = 1;
@@ -51,7 +53,9 @@ bool DBFile::open() {
                     "version of this software.");
         return false;
     }
-    return readDefinitions();
+    if (!readDefinitions()) return false;
+    if (storewriter::WritesBehind::Here()) file_.writeBehind();
+    return true;
 }
 
 bool DBFile::readDefinitions() {
@@ -130,6 +134,11 @@ TableDef* DBFile::find(std::string_view table) {
     return lastFound_;
 }
 
+DBFile::~DBFile() {
+    file_.close(); // the writer is done with the room once the file's writes are
+    if (pageBatchPooled_) storewriter::GiveBackBuffer(std::move(pageBatch_));
+}
+
 bool DBFile::writeHeader() {
     unsigned char h[kHeaderBytes];
     header_.Write(h);
@@ -180,8 +189,15 @@ bool DBFile::createTable(std::string_view name, const FieldList& fields) {
     }
     if (header_.lastDefPage != 0) {
         const std::int64_t last = header_.lastDefPage;
+        // A live table's definition pages are held as they are on disk (or will be, once the
+        // writes behind are done): no need to read them back.
+        const TableDef* held = nullptr;
+        for (const auto& [n, other] : tables_)
+            if (other->lastDefPage() == header_.lastDefPage) held = other.get();
+        if (held && last >= kHeaderBlockSize && last + kDefPageSize <= p0)
+            std::memcpy(prevHead, held->pages.data() + (held->pages.size() - kDefPageSize), sizeof prevHead);
         if (last < kHeaderBlockSize || last + kDefPageSize > p0 ||
-            !file_.readAt(last, prevHead, sizeof prevHead) || prevHead[def::kKind] > 1 ||
+            (!held && !file_.readAt(last, prevHead, sizeof prevHead)) || prevHead[def::kKind] > 1 ||
             prevHead[def::kActive] > 1) {
             reportDamage("its last table definition cannot be found");
             return false;
@@ -374,7 +390,15 @@ bool DBFile::appendRecordRuns(TableDef& t, std::size_t count, const RecordRunFil
     std::int32_t batchStart = 0;
     auto flush = [&]() {
         if (batchPages == 0) return true;
-        const bool okw = file_.writeAt(batchStart, pageBatch_.get(), batchPages * kDataPageSize);
+        bool okw;
+        if (pageBatchPooled_) {
+            // The writer takes the pages as they are; the next ones go in a room of its own.
+            okw = file_.writeOwned(batchStart, std::move(pageBatch_), batchPages * kDataPageSize);
+            pageBatchPooled_ = false;
+            pageBatchRoom_ = 0;
+        } else {
+            okw = file_.writeAt(batchStart, pageBatch_.get(), batchPages * kDataPageSize);
+        }
         batchPages = 0;
         return okw;
     };
@@ -400,12 +424,21 @@ bool DBFile::appendRecordRuns(TableDef& t, std::size_t count, const RecordRunFil
                 const std::size_t perPage = std::max<std::size_t>(1, fitting(kDataPageFirstRecord));
                 const std::size_t want =
                     std::min<std::size_t>(kMaxBatchPages, (count - i + perPage - 1) / perPage + 1);
-                if (pageBatchRoom_ < want) {
+                if (file_.writesBehind()) {
+                    if (!pageBatchPooled_) pageBatch_ = storewriter::TakeBuffer();
+                    pageBatchRoom_ = kMaxBatchPages;
+                    pageBatchPooled_ = true;
+                } else if (pageBatchRoom_ < want) {
                     pageBatch_.reset(new unsigned char[want * kDataPageSize]);
                     pageBatchRoom_ = want;
                 }
             }
             if (batchPages == pageBatchRoom_ && !flush()) return fail(false);
+            if (!pageBatch_) { // handed to the writer with the pages before
+                pageBatch_ = storewriter::TakeBuffer();
+                pageBatchRoom_ = kMaxBatchPages;
+                pageBatchPooled_ = true;
+            }
             if (batchPages == 0) batchStart = p;
             page = pageBatch_.get() + batchPages++ * kDataPageSize;
             const std::size_t used =
@@ -440,6 +473,11 @@ bool DBFile::appendRecordRuns(TableDef& t, std::size_t count, const RecordRunFil
         }
     }
     if (!flush()) return fail(false);
+    if (pageBatchPooled_) { // the writer's rooms serve whichever file writes next
+        storewriter::GiveBackBuffer(std::move(pageBatch_));
+        pageBatchPooled_ = false;
+        pageBatchRoom_ = 0;
+    }
     t.insertCounter += counterStep;
     if (!writeTableDefinition(t) || !writeHeader()) return fail(false);
     restore.undo = nullptr;
@@ -595,6 +633,16 @@ void DBFile::cacheIndex(const std::filesystem::path& p, std::shared_ptr<const In
     indexCache_[p.string()] = std::move(f);
 }
 
+void DBFile::removeIndexFile(const std::filesystem::path& p) {
+    forgetIndex(p);
+    file_.afterWrites(
+        [p] {
+            std::error_code ec;
+            std::filesystem::remove(p, ec);
+        },
+        true);
+}
+
 void DBFile::forgetIndex(const std::filesystem::path& p) { indexCache_.erase(p.string()); }
 
 void DBFile::reportDamage(const std::string& what) {
@@ -603,7 +651,18 @@ void DBFile::reportDamage(const std::string& what) {
     ShowMessage("The store file " + path_.string() + " is damaged: " + what + ".");
 }
 
+bool DBFile::settleWrites() {
+    if (file_.settle()) return true;
+    if (!behindFailureShown_) reportWriteFailure();
+    return false;
+}
+
 void DBFile::reportWriteFailure() {
+    // A write the writer could not make fails every later write of the file: it is told once.
+    if (file_.writeFailedBehind()) {
+        if (behindFailureShown_) return;
+        behindFailureShown_ = true;
+    }
     ShowMessage("Cannot write to the store file " + path_.string() +
                 "; the disk may be full or the file read-only.");
 }

@@ -2,6 +2,7 @@
 // with their definition pages, and the index files read so far. Used by DBInterface only.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -45,6 +46,9 @@ struct PageView {
 class DBFile {
   public:
     DBFile(std::filesystem::path path) : path_(std::move(path)) {}
+    DBFile(const DBFile&) = delete;
+    DBFile& operator=(const DBFile&) = delete;
+    ~DBFile();
 
     // Opens and reads the definitions; false with a message shown on failure.
     bool open();
@@ -105,10 +109,14 @@ class DBFile {
     std::shared_ptr<const IndexFile> cachedIndex(const std::filesystem::path& p);
     void cacheIndex(const std::filesystem::path& p, std::shared_ptr<const IndexFile> f);
     void forgetIndex(const std::filesystem::path& p);
+    // Deletes an index file of this file, after the index writes handed to the writer.
+    void removeIndexFile(const std::filesystem::path& p);
 
     // Shows "The store file <path> is damaged: <what>" once per file.
     void reportDamage(const std::string& what);
     void reportWriteFailure();
+    // Waits for the writes handed to the writer; false when one failed (reported once).
+    bool settleWrites();
 
   private:
     bool readDefinitions();
@@ -132,11 +140,13 @@ class DBFile {
     std::vector<std::pair<std::int64_t, std::int64_t>> defPages_; // [begin, end) of every definition
     std::optional<std::set<std::int32_t>> liveDataPages_;         // built when a free page is first taken
     bool livePagesKnown_ = false;                                 // every table's chain could be walked
-    std::int32_t chainLastDefPage_ = -1; // the last definition page of the chain; -1: no chain read
-    bool damageReported_ = false;
+    std::int32_t chainLastDefPage_ = -1;      // the last definition page of the chain; -1: no chain read
+    std::atomic<bool> damageReported_{false}; // also set by work the writer does for the file
     // The new data pages of an insert, made side by side before they are written.
     std::unique_ptr<unsigned char[]> pageBatch_;
     std::size_t pageBatchRoom_ = 0; // pages
+    bool pageBatchPooled_ = false;  // the room is one of the writer's buffers
+    bool behindFailureShown_ = false;
 };
 
 } // namespace quarn

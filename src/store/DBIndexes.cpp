@@ -140,26 +140,14 @@ std::shared_ptr<const IndexFile> DBInterface::loadIndex(DBFile& f, const StorePa
     return idx;
 }
 
-int DBInterface::createIndex(const StorePath& path, std::string_view table, int field, bool duplicates,
-                             bool cutLastByte, const StorePath& indexFile) {
-    const StoreWriteTimer timer;
-    DBFile* f = selectFile(path);
-    if (!f) return 2;
-    TableDef* t = f->find(table);
-    if (!t) return -1;
-    if (field < 0 || field >= static_cast<int>(t->fields.size())) return -1;
-    IndexKeyKind kind;
-    const int kw = KeyWidthOf(t->fields[static_cast<std::size_t>(field)], kind);
-    if (kw == 0) return -1;
-    const StorePath p = indexFile.empty() ? indexFileFor(f->path(), t->name) : indexFile;
-    if (p.empty()) {
-        ShowCannotCreate(indexFolderFor(f->path()) / t->name);
-        return -1;
-    }
-    f->forgetIndex(p);
-    std::error_code ec;
-    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
+namespace {
 
+// Reads the table's records in page order and writes the index file p of field. 0; -1 when
+// the pages are damaged or the file cannot be written (reported).
+int WriteIndexFile(DBFile& file, const TableDef& table, int field, IndexKeyKind kind, int kw, bool duplicates,
+                   bool cutLastByte, const StorePath& p) {
+    DBFile* f = &file;
+    const TableDef* t = &table;
     int keyPos = 0;
     for (int k = 0; k < field; ++k)
         keyPos += t->fields[static_cast<std::size_t>(k)].StoredWidth();
@@ -269,7 +257,46 @@ int DBInterface::createIndex(const StorePath& path, std::string_view table, int 
         ShowMessage("Cannot allocate buffer in function flush_multimap");
         return -1;
     }
+    return 0;
+}
+
+} // namespace
+
+int DBInterface::createIndex(const StorePath& path, std::string_view table, int field, bool duplicates,
+                             bool cutLastByte, const StorePath& indexFile) {
+    const StoreWriteTimer timer;
+    DBFile* f = selectFile(path);
+    if (!f) return 2;
+    TableDef* t = f->find(table);
+    if (!t) return -1;
+    if (field < 0 || field >= static_cast<int>(t->fields.size())) return -1;
+    IndexKeyKind kind;
+    const int kw = KeyWidthOf(t->fields[static_cast<std::size_t>(field)], kind);
+    if (kw == 0) return -1;
+    const StorePath p = indexFile.empty() ? indexFileFor(f->path(), t->name) : indexFile;
+    if (p.empty()) {
+        ShowCannotCreate(indexFolderFor(f->path()) / t->name);
+        return -1;
+    }
     f->forgetIndex(p);
+    std::error_code ec;
+    if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
+    if (!f->file().writesBehind()) {
+        const int r = WriteIndexFile(*f, *t, field, kind, kw, duplicates, cutLastByte, p);
+        f->forgetIndex(p);
+        return r;
+    }
+    // The writer reads the pages once the writes before are done, as the table is now: later
+    // records and later changes to its values are not its business.
+    auto shot = std::make_shared<TableDef>(*t);
+    shot->pages.clear();
+    DBFile* file = f;
+    f->file().afterWrites([file, shot, field, kind, kw, duplicates, cutLastByte, p] {
+        const MessageCapture said;
+        WriteIndexFile(*file, *shot, field, kind, kw, duplicates, cutLastByte, p);
+        for (const std::string& m : said.Texts())
+            file->file().noteLater(m);
+    });
     return 0;
 }
 
@@ -292,9 +319,7 @@ int DBInterface::deleteIndex(const StorePath& path, std::string_view table) {
     if (!t) throw StoreError("deleteIndex failed: no table " + std::string(TableNameOnDisk(table)));
     const StorePath p = indexFileFor(f->path(), t->name);
     if (p.empty()) return 0;
-    f->forgetIndex(p);
-    std::error_code ec;
-    std::filesystem::remove(p, ec);
+    f->removeIndexFile(p);
     return 0;
 }
 

@@ -17,7 +17,10 @@ using namespace storefmt;
 
 DBInterface::DBInterface() = default;
 
-DBInterface::~DBInterface() = default; // the DBFile destructors close the files
+DBInterface::~DBInterface() {
+    for (auto& [key, f] : files_)
+        f->settleWrites();
+}
 
 DBFile* DBInterface::selectFile(const StorePath& path) {
     if (path.empty()) return current_;
@@ -72,9 +75,22 @@ int DBInterface::selectDatabase(const StorePath& path) { return selectFile(path)
 int DBInterface::closeDatabase(const StorePath& path) {
     auto it = files_.find(path.string());
     if (it == files_.end()) return 0;
+    const bool written = it->second->settleWrites();
     if (current_ == it->second.get()) current_ = nullptr;
     files_.erase(it);
+    return written ? 0 : -1;
+}
+
+int DBInterface::writeBehind(const StorePath& path) {
+    auto it = files_.find(path.string());
+    if (it == files_.end()) return -1;
+    it->second->file().writeBehind();
     return 0;
+}
+
+int DBInterface::settleWrites(const StorePath& path) {
+    auto it = files_.find(path.string());
+    return it != files_.end() && it->second->settleWrites() ? 0 : -1;
 }
 
 bool DBInterface::hasTable(std::string_view table) { return current_ && current_->find(table); }
@@ -143,11 +159,7 @@ int DBInterface::dropTable(std::string_view table) {
     const bool wrote = f->writeHeader();
     // An index left behind would describe records of a table that no longer exists.
     const StorePath idx = indexFileFor(f->path(), name);
-    f->forgetIndex(idx);
-    if (!idx.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(idx, ec);
-    }
+    if (!idx.empty()) f->removeIndexFile(idx);
     if (!wrote) {
         f->reportWriteFailure();
         return -1;

@@ -64,8 +64,18 @@ class DBInterface {
     // nothing was changed, nothing is open).
     int openDatabase(const StorePath& path);
     int selectDatabase(const StorePath& path); // 0, or -1 when not open
-    int closeDatabase(const StorePath& path);  // 0, also when it was not open
+    // 0, also when it was not open; -1 when a write made behind failed (reported).
+    int closeDatabase(const StorePath& path);
     bool isOpen(const StorePath& path) const;
+    // From now on the writes of the open file are done by the store's writer thread in the
+    // order they are made (store/StoreWriter.h) while the caller goes on: a write then returns
+    // 0 once handed over, and a write the writer could not make is reported by the next write,
+    // settleWrites or closeDatabase, which then return -1; the file's later writes are not
+    // made. Reads wait for the writes made before. 0; -1 when the path is not open.
+    int writeBehind(const StorePath& path);
+    // Waits for the file's writes handed to the writer: 0; -1 when one failed (reported) or the
+    // path is not open.
+    int settleWrites(const StorePath& path);
     const StorePath& currentPath() const { return currentPath_; }
 
     // ---- Tables ---- (names longer than 46 bytes are cut to 46, here and on disk)

@@ -118,6 +118,22 @@ int DBInterface::insertRecords(const StorePath& path, std::string_view table, co
         std::fputs("database not opened!\n", stderr);
         throw StoreError("insertRecords failed: the store file is not open");
     }
+    if (!current_) throw StoreError("insertRecords failed: no store file is current");
+    TableDef* t = current_->find(table);
+    if (!t) return -1;
+    if (records.RecordSize() == t->recordSize()) {
+        // Each record is unpacked straight into its page.
+        const auto L = static_cast<std::size_t>(t->recordLength);
+        return current_->appendRecordRuns(
+                   *t, records.Size(),
+                   [&](std::size_t first, std::size_t k, unsigned char* dst) {
+                       for (std::size_t r = 0; r < k; ++r, dst += L)
+                           records.Unpack(first + r, dst + 1);
+                   },
+                   1, true)
+                   ? 0
+                   : -1;
+    }
     std::vector<unsigned char> record(static_cast<std::size_t>(records.RecordSize()));
     return InsertWith(current_, table, records.Size(), records.RecordSize(), [&](std::size_t i) {
         records.Unpack(i, record.data());

@@ -1,6 +1,8 @@
 // The time spent writing to stores (tables made, records inserted or updated, indexes built),
-// summed over every thread, so that a benchmark can show it apart from the work that produced
-// the records. A write that calls another write is counted once.
+// summed over every thread that writes, so that a benchmark can show it apart from the work that
+// produced the records. A write that calls another write is counted once. A write handed to the
+// store's writer thread counts until it is handed over, and a wait for that thread counts; the
+// writer's own time is storewriter::WriterNanoseconds (store/StoreWriter.h).
 #pragma once
 
 #include <chrono>

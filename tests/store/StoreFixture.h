@@ -1,9 +1,13 @@
 // A store file in a fresh folder with a handle on it, and small builders for its tables.
 #pragma once
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +66,20 @@ class StoreTest : public ::testing::Test {
     std::filesystem::path path;
     DBInterface db;
 };
+
+// Runs body with the process's files limited to bytes: a write that would grow one past that
+// comes up short, as on a full disk.
+inline void WithFileSizeLimit(std::uint64_t bytes, const std::function<void()>& body) {
+    auto* old = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+    body();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old);
+}
 
 // The PRIMARY_KEYs of a result set, in order.
 inline std::vector<std::uint32_t> KeysOf(DBResultSet& rs) {

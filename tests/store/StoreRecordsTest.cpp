@@ -554,16 +554,10 @@ TEST_F(StoreRecords, FailedWriteIsReportedAndKeepsWhatWasStored) {
     InsertKeys("T", {1, 2, 3});
     const std::string before = Bytes();
     // A file-size limit makes the growing write come up short, as a full disk would.
-    auto* old = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = before.size() + 1000;
-    setrlimit(RLIMIT_FSIZE, &small);
     std::vector<unsigned char> block(8 * 20000, 1);
-    const int insert = db.insertRecordBlock(path, "T", block.data(), 20000, 8);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, old);
+    int insert = 0;
+    WithFileSizeLimit(before.size() + 1000,
+                      [&] { insert = db.insertRecordBlock(path, "T", block.data(), 20000, 8); });
     EXPECT_EQ(insert, -1);
     EXPECT_TRUE(messages.Saw("Cannot write to the store file"));
     EXPECT_EQ(db.getNbRecords(path, "T"), 3);
