@@ -1,7 +1,9 @@
 #include "scan/LogScanThread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +34,7 @@
 #include "store/TextDictionary.h"
 #include "util/Calendar.h"
 #include "util/SiteContext.h"
+#include "util/WorkBeside.h"
 #include "visitors/AuthUsersManager.h"
 #include "visitors/CookieManager.h"
 #include "visitors/CountryManager.h"
@@ -72,8 +75,7 @@ class LogScan {
         AfterLastFile();
         reading.End();
         Phase visitors(ScanPhase::VisitorPass);
-        IdentityPass();
-        if (!VisitorPass()) {
+        if (!IdentityAndVisitorPasses()) {
             CancelledDuringVisitorPass();
             return;
         }
@@ -535,7 +537,10 @@ class LogScan {
             excludeHumans_ = d18->second.excludeHumans;
             excludeAbnormal_ = d18->second.excludeAbnormalVisits;
         }
-        // Referrer pages first seen in this scan become short referrers.
+    }
+
+    // Referrer pages first seen in this scan become short referrers.
+    void AddShortReferrers() {
         CookieManager* cookies = doc_.Cookies();
         if (!cookies) return;
         const std::string& domain = CurrentSite().siteDomain;
@@ -549,9 +554,50 @@ class LogScan {
 
     ClickPathSession& SessionAt(std::int32_t i) { return *root_->GetEntryAt(i)->GetSession(); }
 
-    void IdentityPass() {
+    // False when cancelled. The identity pass and the short referrers fill the cookie and user
+    // managers and chain each address's sessions, none of which the visitor pass reads when no
+    // filter is set: they then run beside it. A session's returning mark shares its memory with
+    // the bits the visitor pass sets, so the visitor pass sets the mark itself, once the identity
+    // pass is past the session.
+    bool IdentityAndVisitorPasses() {
         values_.pageTotal = values_.resourceTotal = 0;
         sessions_.pageTotal = sessions_.resourceTotal = 0;
+        if (values_.filtersPresent || last_ < 0) {
+            AddShortReferrers();
+            IdentityPass(nullptr);
+            return VisitorPass(nullptr);
+        }
+        std::vector<std::uint8_t> returning(static_cast<std::size_t>(last_) + 1, 0);
+        identityDone_.store(0, std::memory_order_relaxed);
+        WorkBeside identity;
+        identity.Start([this, &returning] {
+            // Whatever happens, the visitor pass is not left waiting for sessions.
+            struct Done {
+                std::atomic<std::int32_t>& done;
+                std::int32_t all;
+                ~Done() { done.store(all, std::memory_order_release); }
+            } done{identityDone_, last_ + 1};
+            AddShortReferrers();
+            IdentityPass(&returning);
+        });
+        bool completed = false;
+        std::exception_ptr failure;
+        try {
+            completed = VisitorPass(&returning);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        try {
+            identity.Finish();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+        if (failure) std::rethrow_exception(failure);
+        return completed;
+    }
+
+    // returning: null to mark the returning sessions here, else their marks by session.
+    void IdentityPass(std::vector<std::uint8_t>* returning) {
         CookieManager* cookies = doc_.Cookies();
         // The latest session of each address so far, by the address's number.
         TextDictionary addresses;
@@ -562,19 +608,28 @@ class LogScan {
             ClickPathSession& s = SessionAt(i);
             if (cookies) cookies->AddScanCookieVisitor(s.IdentityCookie(), i);
             users_->AddScanUserVisitor(s.UserName(), i);
-            if (!IsEmptyOrDash(s.IdentityCookie()) || !IsEmptyOrDash(s.UserName())) continue;
-            const std::int32_t address = addresses.Number(s.ClientAddress());
-            if (address < 0) continue; // only past the numbers a dictionary has
-            const auto at = static_cast<std::size_t>(address);
-            if (at >= latest.size()) latest.resize(at + 1, nullptr);
-            if (!latest[at]) {
-                latest[at] = &s;
-                continue;
-            }
-            s.returningInScan = true;
-            latest[at]->nextSessionOfAddress = i;
-            latest[at] = &s;
+            ChainAddress(s, i, addresses, latest, returning);
+            if (returning) identityDone_.store(i + 1, std::memory_order_release);
         }
+    }
+
+    void ChainAddress(ClickPathSession& s, std::int32_t i, TextDictionary& addresses,
+                      std::vector<ClickPathSession*>& latest, std::vector<std::uint8_t>* returning) {
+        if (!IsEmptyOrDash(s.IdentityCookie()) || !IsEmptyOrDash(s.UserName())) return;
+        const std::int32_t address = addresses.Number(s.ClientAddress());
+        if (address < 0) return; // only past the numbers a dictionary has
+        const auto at = static_cast<std::size_t>(address);
+        if (at >= latest.size()) latest.resize(at + 1, nullptr);
+        if (!latest[at]) {
+            latest[at] = &s;
+            return;
+        }
+        if (returning)
+            (*returning)[static_cast<std::size_t>(i)] = 1;
+        else
+            s.returningInScan = true;
+        latest[at]->nextSessionOfAddress = i;
+        latest[at] = &s;
     }
 
     // A pass over the sessions reads each once, and they lie apart in memory: the entry and
@@ -586,8 +641,96 @@ class LogScan {
         if (const ClickPathSession* ahead = root_->GetEntryAt(i + 8)->GetSession()) __builtin_prefetch(ahead);
     }
 
+    // The referrer analysis reads more of each session: the whole session some places ahead,
+    // then, once it is there, its page hits.
+    void PrefetchSessionsAhead(std::int32_t i) const {
+        if (i + 16 <= last_) __builtin_prefetch(root_->GetEntryAt(i + 16));
+        if (i + 8 <= last_)
+            if (const ClickPathSession* ahead = root_->GetEntryAt(i + 8)->GetSession())
+                for (std::size_t at = 0; at < sizeof(ClickPathSession); at += 64)
+                    __builtin_prefetch(reinterpret_cast<const char*>(ahead) + at);
+        if (i + 4 > last_) return;
+        if (const ClickPathSession* ahead = root_->GetEntryAt(i + 4)->GetSession();
+            ahead && !ahead->pageHits.empty()) {
+            const char* hits = reinterpret_cast<const char*>(ahead->pageHits.data());
+            const std::size_t bytes = ahead->pageHits.size() * sizeof(SessionPageHit);
+            for (std::size_t at = 0; at < bytes && at < 512; at += 64)
+                __builtin_prefetch(hits + at);
+        }
+    }
+
+    // False when cancelled. returning: the identity pass's marks, made beside (null when made).
+    bool VisitorPass(const std::vector<std::uint8_t>* returning) {
+        // A session's behaviour test reads the page totals of the sessions before it, and its
+        // referrers are numbered in session order: the tests run in turn on a thread beside,
+        // ahead of the referrer analysis here, which takes each session once the tests are past
+        // it. The two never hold one session at once.
+        std::vector<std::uint8_t> analysed(static_cast<std::size_t>(last_) + 1, 0);
+        testsDone_.store(0, std::memory_order_relaxed);
+        stopTests_.store(false, std::memory_order_relaxed);
+        WorkBeside tests;
+        tests.Start([this, returning, &analysed] {
+            struct Done { // whatever happens, the analysis is not left waiting for sessions
+                std::atomic<std::int32_t>& done;
+                std::int32_t all;
+                ~Done() { done.store(all, std::memory_order_release); }
+            } done{testsDone_, last_ + 1};
+            TestSessions(returning, analysed);
+        });
+        bool completed = false;
+        std::exception_ptr failure;
+        try {
+            completed = AnalyseReferrers(analysed);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!completed) stopTests_.store(true, std::memory_order_relaxed);
+        try {
+            tests.Finish();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+        if (failure) std::rethrow_exception(failure);
+        return completed;
+    }
+
+    // The behaviour tests and page totals of the sessions in turn; analysed: by session, whether
+    // its referrers are analysed.
+    void TestSessions(const std::vector<std::uint8_t>* returning, std::vector<std::uint8_t>& analysed) {
+        for (std::int32_t i = 0; i <= last_; ++i) {
+            if (stopTests_.load(std::memory_order_relaxed)) return;
+            PrefetchAhead(i);
+            ClickPathSession& s = SessionAt(i);
+            if (returning) {
+                while (identityDone_.load(std::memory_order_acquire) <= i)
+                    std::this_thread::yield();
+                if ((*returning)[static_cast<std::size_t>(i)]) s.returningInScan = true;
+            }
+            analysed[static_cast<std::size_t>(i)] = TestSession(s) ? 1 : 0;
+            testsDone_.store(i + 1, std::memory_order_release);
+        }
+    }
+
+    // True when the session's referrers are analysed.
+    bool TestSession(ClickPathSession& s) {
+        const bool robot = s.IsRobotByBehaviour();
+        if (robot && excludeAbnormal_) return false;
+        if (s.spider && excludeSpider_) return false;
+        if (!excludeHumans_) s.ConsolidatePageHits();
+        if (!s.spider && !robot) {
+            const std::int32_t net = s.GetNetHitCount();
+            values_.pageTotal += net;
+            if (net > 0) values_.resourceTotal += s.resourceCount;
+            sessions_.pageTotal = values_.pageTotal;
+            sessions_.resourceTotal = values_.resourceTotal;
+            if (excludeHumans_) return false;
+        }
+        return !(values_.filtersPresent &&
+                 SessionMatchesFilters(s, &doc_.GlobalFilters(), doc_.Countries(), &filterContext_, false));
+    }
+
     // False when cancelled.
-    bool VisitorPass() {
+    bool AnalyseReferrers(const std::vector<std::uint8_t>& analysed) {
         const LookupCaches& caches = TheLookupCaches();
         const std::string& domain = CurrentSite().siteDomain;
         std::string previousKey;
@@ -599,22 +742,11 @@ class LogScan {
                 host_.SetPercentage(last_ > 0 ? static_cast<int>(static_cast<std::int64_t>(i) * 100 / last_)
                                               : 100);
             }
+            while (testsDone_.load(std::memory_order_acquire) <= i)
+                std::this_thread::yield();
+            PrefetchSessionsAhead(i);
+            if (!analysed[static_cast<std::size_t>(i)]) continue;
             ClickPathSession& s = SessionAt(i);
-            const bool robot = s.IsRobotByBehaviour();
-            if (robot && excludeAbnormal_) continue;
-            if (s.spider && excludeSpider_) continue;
-            if (!excludeHumans_) s.ConsolidatePageHits();
-            if (!s.spider && !robot) {
-                const std::int32_t net = s.GetNetHitCount();
-                values_.pageTotal += net;
-                if (net > 0) values_.resourceTotal += s.resourceCount;
-                sessions_.pageTotal = values_.pageTotal;
-                sessions_.resourceTotal = values_.resourceTotal;
-                if (excludeHumans_) continue;
-            }
-            if (values_.filtersPresent &&
-                SessionMatchesFilters(s, &doc_.GlobalFilters(), doc_.Countries(), &filterContext_, false))
-                continue;
 
             std::int32_t entryPageId = -1;
             if (s.pageCount == 0 && !domain.empty()) {
@@ -821,6 +953,9 @@ class LogScan {
     std::int32_t watermarks_[4] = {-1, -1, -1, -1};
     std::int64_t nextCheckpoint_ = kScanCheckpointLines;
     std::int32_t last_ = -1;
+    std::atomic<std::int32_t> identityDone_{0}; // the sessions the identity pass beside is past
+    std::atomic<std::int32_t> testsDone_{0};    // the sessions the behaviour tests are past
+    std::atomic<bool> stopTests_{false};
     bool resumed_ = false;
     bool dateFilter_ = false;
     bool fileHadRecords_ = false;
