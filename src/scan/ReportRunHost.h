@@ -61,6 +61,11 @@ struct ReferrerCall {
     std::int32_t pageIndex = 0;
     bool external = false;
     bool hasPaidClickRecords = false;
+    // 1 when the session carries an identity cookie, 0 when not, -1 to ask the session.
+    std::int8_t acceptsCookies = -1;
+    // The session's search referral may be handed to it later, before the referrer reports;
+    // pageHit is then the session's page hit numbered pageIndex (or a copy of it).
+    bool searchReferralLater = false;
 };
 
 // What the report run of one pass works with, handed over before the first generator.

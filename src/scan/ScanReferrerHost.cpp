@@ -16,22 +16,33 @@ namespace {
 constexpr std::int32_t kKeptPhraseLimit = 1 << 24;
 
 // A scan session as the referrer analysis sees it.
+using LaterReferral = ScanReferrerHost::LaterReferral;
+
 class SessionForReferrers final : public ReferrerSession {
   public:
-    SessionForReferrers(ClickPathSession& session, std::vector<std::string_view>& keptPhrases)
-        : session_(session), keptPhrases_(keptPhrases) {}
+    // later: the referrals go there, to be handed to the session before the referrer reports.
+    SessionForReferrers(ClickPathSession& session, std::int8_t acceptsCookies,
+                        std::vector<std::string_view>& keptPhrases, std::vector<LaterReferral>* later)
+        : session_(session), acceptsCookies_(acceptsCookies), keptPhrases_(keptPhrases), later_(later) {}
     bool AcceptsCookies() const override {
+        if (acceptsCookies_ >= 0) return acceptsCookies_ != 0;
         return !session_.IdentityCookie().empty() && session_.IdentityCookie() != "-";
     }
     void AddSearchReferral(const EngineReferral& r) override {
         SearchReferral kept;
         kept.phrase = KeptPhrase(r);
-        const auto& hits = session_.pageHits;
-        if (r.pageIndex >= 0 && static_cast<std::size_t>(r.pageIndex) < hits.size())
-            kept.paidHit = hits[static_cast<std::size_t>(r.pageIndex)].paid;
         kept.numbers[0] = r.paid;
         kept.numbers[1] = r.pageIndex;
         kept.numbers[2] = r.engineIndex;
+        if (later_) {
+            // The call's page hit is the session's page hit numbered pageIndex.
+            kept.paidHit = r.paid != 0;
+            later_->push_back({&session_, kept});
+            return;
+        }
+        const auto& hits = session_.pageHits;
+        if (r.pageIndex >= 0 && static_cast<std::size_t>(r.pageIndex) < hits.size())
+            kept.paidHit = hits[static_cast<std::size_t>(r.pageIndex)].paid;
         session_.AddSearchReferral(kept);
     }
 
@@ -48,7 +59,9 @@ class SessionForReferrers final : public ReferrerSession {
     }
 
     ClickPathSession& session_;
+    std::int8_t acceptsCookies_;
     std::vector<std::string_view>& keptPhrases_;
+    std::vector<LaterReferral>* later_;
 };
 
 } // namespace
@@ -82,6 +95,7 @@ void ScanReferrerHost::SetupReferrerReports(const std::vector<ReferrerReportTask
     manager_->SetClickPathStorePath(clickPathStore);
     if (settings_.engines) manager_->SetSearchEngines(*settings_.engines);
     std::vector<std::string_view>().swap(keptPhrases_); // the numbers were the last pass's
+    std::vector<LaterReferral>().swap(later_);          // so were the sessions
     tasks_.clear();
     tasks_.reserve(tasks.size());
     for (const ReferrerReportTask& task : tasks)
@@ -99,7 +113,8 @@ void ScanReferrerHost::SetVisitorNumber(std::int32_t visitor) {
 
 void ScanReferrerHost::AnalyseReferrer(const ReferrerCall& call) {
     if (!manager_ || !call.session) return;
-    SessionForReferrers session(*call.session, keptPhrases_);
+    SessionForReferrers session(*call.session, call.acceptsCookies, keptPhrases_,
+                                call.searchReferralLater ? &later_ : nullptr);
     ReferrerPageHit hit;
     if (call.pageHit) {
         hit.pageId = call.pageHit->pageId;
@@ -126,7 +141,13 @@ void ScanReferrerHost::FinishScan(JobHost& progress) {
     if (!manager_) return;
     manager_->SetProgressWindow(&progress);
     std::vector<std::string_view>().swap(keptPhrases_);
-    manager_->FinishScan();
+    // The referrals kept for later reach their sessions beside the statistics, which read
+    // none of them; the referrer reports do.
+    manager_->FinishScan([this] {
+        for (const LaterReferral& r : later_)
+            r.session->AddSearchReferral(r.referral);
+        std::vector<LaterReferral>().swap(later_);
+    });
     // The referrer reports are written: the statistics' maps go for the rest of the report run
     // (the manager builds them again if asked). The scan's tables go with the pass.
     // Their millions of nodes are freed beside the report run, on a thread of their own.

@@ -970,7 +970,9 @@ void RefererManager::PruneWordSets() {
     erase_if(stats_.wordSets, [&](const auto& entry) { return entry.second.visitCount < wordSetMinimum_; });
 }
 
-bool RefererManager::FinishScan() {
+bool RefererManager::FinishScan(const std::function<void()>& beside) {
+    WorkBeside besideWork;
+    if (beside) besideWork.Start(beside);
     // The per-text analyses serve the scan's referrals only. (Assigning {} would only empty
     // them: a vector keeps its storage through its initializer-list assignment.)
     std::vector<OutsideReferrer>().swap(outsideReferrers_);
@@ -980,6 +982,7 @@ bool RefererManager::FinishScan() {
     CompleteStatistics(engine_ ? engine_->ComputeThreads() : 1, engine_ ? needs_ : MapNeeds{});
     partial_ = engine_ && !needs_.All();
     PruneWordSets();
+    besideWork.Finish();
     if (!engine_) return true;
     engine_->SetScanContext(&stats_.wordSetTexts);
     engine_->SetAuthUsersManager(users_);

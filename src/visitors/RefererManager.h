@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -141,7 +142,9 @@ class RefererManager {
     void SetAuthUsersManager(AuthUsersManager* users) { users_ = users; }
     // Fills the engines' per-scan data, drops the word sets below the minimum and has the report
     // engine compute the referrer reports. False (after a message) when the engine failed.
-    bool FinishScan();
+    // beside: work done on a thread of its own while the statistics are completed (it must not
+    // touch the manager), waited for before the reports.
+    bool FinishScan(const std::function<void()>& beside = {});
     // Completes the session sets and cookie counts from the visits and derives the word,
     // word-set and page-by-word-set statistics from the phrases (FinishScan does it); each call
     // starts them afresh. With more than one thread its independent parts run side by side.
