@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "goals/Action.h"
 #include "goals/ReportFilterCondition.h"
@@ -554,82 +555,95 @@ class LogScan {
 
     ClickPathSession& SessionAt(std::int32_t i) { return *root_->GetEntryAt(i)->GetSession(); }
 
+    // What the identity pass found, by session: whether an earlier session came from its
+    // address, and the next session from its address (-1 none).
+    struct AddressChains {
+        std::vector<std::uint8_t> returning;
+        std::vector<std::int32_t> next;
+    };
+
     // False when cancelled. The identity pass and the short referrers fill the cookie and user
     // managers and chain each address's sessions, none of which the visitor pass reads when no
-    // filter is set: they then run beside it. A session's returning mark shares its memory with
-    // the bits the visitor pass sets, so the visitor pass sets the mark itself, once the identity
-    // pass is past the session.
+    // filter is set: they then run beside it, and the chains reach the sessions once the visitor
+    // pass is done with them.
     bool IdentityAndVisitorPasses() {
         values_.pageTotal = values_.resourceTotal = 0;
         sessions_.pageTotal = sessions_.resourceTotal = 0;
         if (values_.filtersPresent || last_ < 0) {
             AddShortReferrers();
             IdentityPass(nullptr);
-            return VisitorPass(nullptr);
+            return VisitorPass();
         }
-        std::vector<std::uint8_t> returning(static_cast<std::size_t>(last_) + 1, 0);
-        identityDone_.store(0, std::memory_order_relaxed);
-        WorkBeside identity;
-        identity.Start([this, &returning] {
-            // Whatever happens, the visitor pass is not left waiting for sessions.
-            struct Done {
-                std::atomic<std::int32_t>& done;
-                std::int32_t all;
-                ~Done() { done.store(all, std::memory_order_release); }
-            } done{identityDone_, last_ + 1};
-            AddShortReferrers();
-            IdentityPass(&returning);
-        });
+        AddressChains chains;
+        WorkBeside identity, shortReferrers;
         bool completed = false;
         std::exception_ptr failure;
         try {
-            completed = VisitorPass(&returning);
+            // The short referrers and the visitors of the cookie manager are tables of their own.
+            shortReferrers.Start([this] { AddShortReferrers(); });
+            identity.Start([this, &chains] { IdentityPass(&chains); });
+            completed = VisitorPass();
         } catch (...) {
             failure = std::current_exception();
         }
-        try {
-            identity.Finish();
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
+        for (WorkBeside* w : {&identity, &shortReferrers}) {
+            try {
+                w->Finish();
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
         }
         if (failure) std::rethrow_exception(failure);
+        if (completed) ChainSessions(chains);
         return completed;
     }
 
-    // returning: null to mark the returning sessions here, else their marks by session.
-    void IdentityPass(std::vector<std::uint8_t>* returning) {
+    void ChainSessions(const AddressChains& chains) {
+        for (std::int32_t i = 0; i <= last_; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            if (i + 16 <= last_) __builtin_prefetch(root_->GetEntryAt(i + 16));
+            if (i + 8 <= last_ && (chains.returning[at + 8] || chains.next[at + 8] >= 0))
+                if (const ClickPathSession* ahead = root_->GetEntryAt(i + 8)->GetSession())
+                    for (std::size_t line = 0; line < sizeof(ClickPathSession); line += 64)
+                        __builtin_prefetch(reinterpret_cast<const char*>(ahead) + line, 1);
+            if (!chains.returning[at] && chains.next[at] < 0) continue;
+            ClickPathSession& s = SessionAt(i);
+            if (chains.returning[at]) s.returningInScan = true;
+            if (chains.next[at] >= 0) s.nextSessionOfAddress = chains.next[at];
+        }
+    }
+
+    // chains: null to chain the sessions themselves, else where their chains go.
+    void IdentityPass(AddressChains* chains) {
         CookieManager* cookies = doc_.Cookies();
         // The latest session of each address so far, by the address's number.
         TextDictionary addresses;
         addresses.Reserve(static_cast<std::size_t>(last_ + 1) / 2);
-        std::vector<ClickPathSession*> latest;
+        std::vector<std::int32_t> latest;
+        if (chains) {
+            chains->returning.assign(static_cast<std::size_t>(last_) + 1, 0);
+            chains->next.assign(static_cast<std::size_t>(last_) + 1, -1);
+        }
         for (std::int32_t i = 0; i <= last_; ++i) {
             PrefetchAhead(i);
             ClickPathSession& s = SessionAt(i);
             if (cookies) cookies->AddScanCookieVisitor(s.IdentityCookie(), i);
             users_->AddScanUserVisitor(s.UserName(), i);
-            ChainAddress(s, i, addresses, latest, returning);
-            if (returning) identityDone_.store(i + 1, std::memory_order_release);
+            if (!IsEmptyOrDash(s.IdentityCookie()) || !IsEmptyOrDash(s.UserName())) continue;
+            const std::int32_t address = addresses.Number(s.ClientAddress());
+            if (address < 0) continue; // only past the numbers a dictionary has
+            const auto at = static_cast<std::size_t>(address);
+            if (at >= latest.size()) latest.resize(at + 1, -1);
+            const std::int32_t previous = std::exchange(latest[at], i);
+            if (previous < 0) continue;
+            if (chains) {
+                chains->returning[static_cast<std::size_t>(i)] = 1;
+                chains->next[static_cast<std::size_t>(previous)] = i;
+            } else {
+                s.returningInScan = true;
+                SessionAt(previous).nextSessionOfAddress = i;
+            }
         }
-    }
-
-    void ChainAddress(ClickPathSession& s, std::int32_t i, TextDictionary& addresses,
-                      std::vector<ClickPathSession*>& latest, std::vector<std::uint8_t>* returning) {
-        if (!IsEmptyOrDash(s.IdentityCookie()) || !IsEmptyOrDash(s.UserName())) return;
-        const std::int32_t address = addresses.Number(s.ClientAddress());
-        if (address < 0) return; // only past the numbers a dictionary has
-        const auto at = static_cast<std::size_t>(address);
-        if (at >= latest.size()) latest.resize(at + 1, nullptr);
-        if (!latest[at]) {
-            latest[at] = &s;
-            return;
-        }
-        if (returning)
-            (*returning)[static_cast<std::size_t>(i)] = 1;
-        else
-            s.returningInScan = true;
-        latest[at]->nextSessionOfAddress = i;
-        latest[at] = &s;
     }
 
     // A pass over the sessions reads each once, and they lie apart in memory: the entry and
@@ -679,8 +693,8 @@ class LogScan {
         std::atomic<bool> ready{false};
     };
 
-    // False when cancelled. returning: the identity pass's marks, made beside (null when made).
-    bool VisitorPass(const std::vector<std::uint8_t>* returning) {
+    // False when cancelled.
+    bool VisitorPass() {
         // A session's behaviour test reads the page totals of the sessions before it, and its
         // referrers are numbered in session order: the tests run in turn on a thread beside. Behind
         // them, threads gather stretch by stretch what the referrer analysis reads of the sessions
@@ -702,13 +716,13 @@ class LogScan {
         bool completed = false;
         std::exception_ptr failure;
         try {
-            tests.Start([this, returning, &analysed] {
+            tests.Start([this, &analysed] {
                 struct Done { // whatever happens, the others are not left waiting for sessions
                     std::atomic<std::int32_t>& done;
                     std::int32_t all;
                     ~Done() { done.store(all, std::memory_order_release); }
                 } done{testsDone_, last_ + 1};
-                TestSessions(returning, analysed);
+                TestSessions(analysed);
             });
             for (WorkBeside& g : gatherers)
                 g.Start([this, &analysed, &stretches] {
@@ -737,16 +751,11 @@ class LogScan {
 
     // The behaviour tests and page totals of the sessions in turn; analysed: by session, whether
     // its referrers are analysed.
-    void TestSessions(const std::vector<std::uint8_t>* returning, std::vector<std::uint8_t>& analysed) {
+    void TestSessions(std::vector<std::uint8_t>& analysed) {
         for (std::int32_t i = 0; i <= last_; ++i) {
             if (stopTests_.load(std::memory_order_relaxed)) return;
             PrefetchAhead(i);
             ClickPathSession& s = SessionAt(i);
-            if (returning) {
-                while (identityDone_.load(std::memory_order_acquire) <= i)
-                    std::this_thread::yield();
-                if ((*returning)[static_cast<std::size_t>(i)]) s.returningInScan = true;
-            }
             analysed[static_cast<std::size_t>(i)] = TestSession(s) ? 1 : 0;
             testsDone_.store(i + 1, std::memory_order_release);
         }
@@ -1046,8 +1055,7 @@ class LogScan {
     std::int32_t watermarks_[4] = {-1, -1, -1, -1};
     std::int64_t nextCheckpoint_ = kScanCheckpointLines;
     std::int32_t last_ = -1;
-    std::atomic<std::int32_t> identityDone_{0}; // the sessions the identity pass beside is past
-    std::atomic<std::int32_t> testsDone_{0};    // the sessions the behaviour tests are past
+    std::atomic<std::int32_t> testsDone_{0}; // the sessions the behaviour tests are past
     std::atomic<bool> stopTests_{false};
     static constexpr int kGatherThreads = 2;
     std::atomic<std::size_t> nextStretch_{0}; // the next stretch a gathering thread takes

@@ -15,8 +15,21 @@ namespace {
 // Numbers beyond this (a damaged store) keep their phrase afresh instead of growing the table.
 constexpr std::int32_t kKeptPhraseLimit = 1 << 24;
 
-// A scan session as the referrer analysis sees it.
 using LaterReferral = ScanReferrerHost::LaterReferral;
+
+// The pass's copy of the phrase: one phrase number names one phrase for the pass, so the pool
+// is asked once per number.
+std::string_view KeptPhrase(ClickPathSession& session, std::string_view phrase, std::int32_t key,
+                            std::vector<std::string_view>& kept) {
+    if (key < 0 || key >= kKeptPhraseLimit) return session.KeepText(phrase);
+    const auto i = static_cast<std::size_t>(key);
+    if (i >= kept.size()) kept.resize(std::max(i + 1, kept.size() * 2));
+    std::string_view& slot = kept[i];
+    if (slot.data() == nullptr) slot = session.KeepText(phrase);
+    return slot;
+}
+
+// A scan session as the referrer analysis sees it.
 
 class SessionForReferrers final : public ReferrerSession {
   public:
@@ -30,16 +43,19 @@ class SessionForReferrers final : public ReferrerSession {
     }
     void AddSearchReferral(const EngineReferral& r) override {
         SearchReferral kept;
-        kept.phrase = KeptPhrase(r);
         kept.numbers[0] = r.paid;
         kept.numbers[1] = r.pageIndex;
         kept.numbers[2] = r.engineIndex;
         if (later_) {
-            // The call's page hit is the session's page hit numbered pageIndex.
+            // The call's page hit is the session's page hit numbered pageIndex. A numbered
+            // phrase stays where it is until the hand-over, which keeps it.
             kept.paidHit = r.paid != 0;
-            later_->push_back({&session_, kept});
+            const bool numbered = r.phraseKey >= 0 && r.phraseKey < kKeptPhraseLimit;
+            kept.phrase = numbered ? r.phrase : session_.KeepText(r.phrase);
+            later_->push_back({&session_, kept, numbered ? r.phraseKey : -1});
             return;
         }
+        kept.phrase = KeptPhrase(session_, r.phrase, r.phraseKey, keptPhrases_);
         const auto& hits = session_.pageHits;
         if (r.pageIndex >= 0 && static_cast<std::size_t>(r.pageIndex) < hits.size())
             kept.paidHit = hits[static_cast<std::size_t>(r.pageIndex)].paid;
@@ -47,17 +63,6 @@ class SessionForReferrers final : public ReferrerSession {
     }
 
   private:
-    // The pass's copy of the phrase: one phrase number names one phrase for the pass, so the
-    // pool is asked once per number.
-    std::string_view KeptPhrase(const EngineReferral& r) {
-        if (r.phraseKey < 0 || r.phraseKey >= kKeptPhraseLimit) return session_.KeepText(r.phrase);
-        const auto i = static_cast<std::size_t>(r.phraseKey);
-        if (i >= keptPhrases_.size()) keptPhrases_.resize(std::max(i + 1, keptPhrases_.size() * 2));
-        std::string_view& slot = keptPhrases_[i];
-        if (slot.data() == nullptr) slot = session_.KeepText(r.phrase);
-        return slot;
-    }
-
     ClickPathSession& session_;
     std::int8_t acceptsCookies_;
     std::vector<std::string_view>& keptPhrases_;
@@ -140,14 +145,17 @@ void ScanReferrerHost::SetUserManager(AuthUsersManager& users) {
 void ScanReferrerHost::FinishScan(JobHost& progress) {
     if (!manager_) return;
     manager_->SetProgressWindow(&progress);
-    std::vector<std::string_view>().swap(keptPhrases_);
     // The referrals kept for later reach their sessions beside the statistics, which read
     // none of them; the referrer reports do.
     manager_->FinishScan([this] {
-        for (const LaterReferral& r : later_)
+        for (LaterReferral& r : later_) {
+            if (r.phraseKey >= 0)
+                r.referral.phrase = KeptPhrase(*r.session, r.referral.phrase, r.phraseKey, keptPhrases_);
             r.session->AddSearchReferral(r.referral);
+        }
         std::vector<LaterReferral>().swap(later_);
     });
+    std::vector<std::string_view>().swap(keptPhrases_);
     // The referrer reports are written: the statistics' maps go for the rest of the report run
     // (the manager builds them again if asked). The scan's tables go with the pass.
     // Their millions of nodes are freed beside the report run, on a thread of their own.

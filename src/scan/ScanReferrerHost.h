@@ -51,10 +51,12 @@ class ScanReferrerHost final : public ReferrerAnalysisHost {
     // outlive the host.
     std::shared_ptr<RefererManager> Manager() const { return manager_; }
 
-    // A search referral whose session is handed it later.
+    // A search referral whose session is handed it later; with a phrase number, its phrase is
+    // still the analysis's own (the hand-over keeps it).
     struct LaterReferral {
         ClickPathSession* session;
         SearchReferral referral;
+        std::int32_t phraseKey;
     };
 
   private:

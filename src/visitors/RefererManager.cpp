@@ -406,24 +406,27 @@ void RefererManager::AnalyseSearchReferral(const OutsideReferrer& analysis, std:
     keyText_ = analysis.keyText;
     outside_.push_back({engine, PageId(), analysis.phrase ? analysis.key : -1, -1, sessionIndex, hit.time});
     if (!analysis.phrase || !keepSearchReferrals_) return;
-    static const std::string kNoPlusPhrase;
-    std::string* plus = NumberedSlot(plusPhrases_, analysis.key, kNoPlusPhrase);
-    if (!plus) {
-        plusScratch_.clear();
-        plus = &plusScratch_;
-    }
-    if (plus->empty()) {
-        plus->assign(analysis.keyText);
-        std::replace(plus->begin(), plus->end(), ' ', '+');
-    }
+    std::string_view* plus = NumberedSlot(plusPhrases_, analysis.key, std::string_view{});
     EngineReferral r;
-    r.phrase = *plus;
+    r.phraseKey = analysis.key;
+    if (!plus) {
+        plusScratch_.assign(analysis.keyText);
+        std::replace(plusScratch_.begin(), plusScratch_.end(), ' ', '+');
+        r.phrase = plusScratch_;
+        r.phraseKey = -1; // not kept past the call
+    } else {
+        if (plus->data() == nullptr) {
+            std::string& text = plusTexts_.emplace_back(analysis.keyText);
+            std::replace(text.begin(), text.end(), ' ', '+');
+            *plus = text;
+        }
+        r.phrase = *plus;
+    }
     r.referrer = referrer;
     r.engineName = def.name;
     r.paid = hit.paid ? 1 : 0;
     r.pageIndex = pageIndex;
     r.engineIndex = engine;
-    r.phraseKey = analysis.key;
     session.AddSearchReferral(r);
 }
 
@@ -977,12 +980,13 @@ bool RefererManager::FinishScan(const std::function<void()>& beside) {
     // them: a vector keeps its storage through its initializer-list assignment.)
     std::vector<OutsideReferrer>().swap(outsideReferrers_);
     std::vector<std::int32_t>().swap(pageNumbers_);
-    std::vector<std::string>().swap(plusPhrases_);
     FlushEngineStatistics();
     CompleteStatistics(engine_ ? engine_->ComputeThreads() : 1, engine_ ? needs_ : MapNeeds{});
     partial_ = engine_ && !needs_.All();
     PruneWordSets();
     besideWork.Finish();
+    std::vector<std::string_view>().swap(plusPhrases_);
+    std::deque<std::string>().swap(plusTexts_);
     if (!engine_) return true;
     engine_->SetScanContext(&stats_.wordSetTexts);
     engine_->SetAuthUsersManager(users_);

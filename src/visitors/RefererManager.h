@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,7 +26,8 @@ class DataLog;
 class WorkBeside;
 
 // One search-engine referral that yielded a phrase, as the session is handed it. The texts are
-// valid during the call only: a session keeps its own copies of what it keeps.
+// valid during the call only (a session keeps its own copies of what it keeps); a numbered
+// phrase (phraseKey >= 0) stays valid until the work beside FinishScan's statistics is done.
 struct EngineReferral {
     std::string_view phrase;   // the words joined by '+'
     std::string_view referrer; // the referrer text
@@ -33,7 +35,8 @@ struct EngineReferral {
     std::int32_t paid = 0;        // 1 when the referring page hit is a paid click
     std::int32_t pageIndex = 0;   // 0-based index of the referring page hit in the session
     std::int32_t engineIndex = 0; // the engine's place in the engine list
-    // The phrase's number in this analysis: one number, one phrase, for the analysis's life.
+    // The phrase's number in this analysis: one number, one phrase, for the analysis's life;
+    // -1 for a phrase that is not kept past the call.
     std::int32_t phraseKey = -1;
 };
 
@@ -289,7 +292,8 @@ class RefererManager {
     int lastEngine_ = -1;
     std::string phrase_;
     // By phrase number: the phrase as the sessions are handed it (words joined by '+').
-    std::vector<std::string> plusPhrases_;
+    std::vector<std::string_view> plusPhrases_; // in plusTexts_, which never moves a text
+    std::deque<std::string> plusTexts_;
     std::string plusScratch_; // a phrase beyond the table
     std::string shortReferrer_;
     std::vector<std::string> words_;
