@@ -528,8 +528,34 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane, const MapNee
     dirty_ = false;
     const std::size_t pageCount = pageIds_.Size(), phraseCount = phraseIds_.Size(),
                       siteCount = siteIds_.Size();
-    const TextOrder pageOrder = OrderByText(pageIds_), phraseOrder = OrderByText(phraseIds_),
-                    siteOrder = OrderByText(siteIds_);
+    const TextOrder pageOrder = OrderByText(pageIds_);
+    // The entry pages and the referrer types read nothing else of this call: with a lane they
+    // are filled on a thread of their own from here on.
+    const auto entriesAndTypes = [&] {
+        std::vector<Triple> entries;
+        entries.reserve(firstEntries_.size());
+        for (const FirstEntry& e : firstEntries_)
+            entries.push_back({pageOrder.Rank(e.page), e.internal ? 1 : 0, e.session});
+        stats_.entryInternal.clear();
+        stats_.entryNoReferrer.clear();
+        GroupTriples(
+            entries, pageCount, [](std::int32_t, std::size_t) {},
+            [&](std::int32_t page, std::int32_t internal, SubStat&& sub) {
+                (internal ? stats_.entryInternal : stats_.entryNoReferrer)
+                    .AppendKept(pageOrder.Text(page), std::move(sub));
+            });
+
+        stats_.referrerTypes.clear();
+        stats_.referrerTypes.reserve(otherTypes_.size() + sessionTypes_.size() / 2);
+        for (std::size_t i = 0; i < sessionTypes_.size(); ++i)
+            if (sessionTypes_[i] >= 0)
+                stats_.referrerTypes.emplace(static_cast<std::int32_t>(i), sessionTypes_[i]);
+        for (const auto& [session, type] : otherTypes_)
+            stats_.referrerTypes.emplace(session, type);
+    };
+    WorkBeside entryLane;
+    if (lane) entryLane.Start(entriesAndTypes);
+    const TextOrder phraseOrder = OrderByText(phraseIds_), siteOrder = OrderByText(siteIds_);
     // Engines of one name share their entry: an engine counts under its name's place among the
     // distinct names.
     std::vector<std::string_view> names;
@@ -713,26 +739,10 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane, const MapNee
         for (RefererStat* stat : *list)
             if (stat) finish(*stat);
 
-    std::vector<Triple> entries;
-    entries.reserve(firstEntries_.size());
-    for (const FirstEntry& e : firstEntries_)
-        entries.push_back({pageOrder.Rank(e.page), e.internal ? 1 : 0, e.session});
-    stats_.entryInternal.clear();
-    stats_.entryNoReferrer.clear();
-    GroupTriples(
-        entries, pageCount, [](std::int32_t, std::size_t) {},
-        [&](std::int32_t page, std::int32_t internal, SubStat&& sub) {
-            (internal ? stats_.entryInternal : stats_.entryNoReferrer)
-                .AppendKept(pageOrder.Text(page), std::move(sub));
-        });
-
-    stats_.referrerTypes.clear();
-    stats_.referrerTypes.reserve(otherTypes_.size() + sessionTypes_.size() / 2);
-    for (std::size_t i = 0; i < sessionTypes_.size(); ++i)
-        if (sessionTypes_[i] >= 0)
-            stats_.referrerTypes.emplace(static_cast<std::int32_t>(i), sessionTypes_[i]);
-    for (const auto& [session, type] : otherTypes_)
-        stats_.referrerTypes.emplace(session, type);
+    if (lane)
+        entryLane.Finish();
+    else
+        entriesAndTypes();
     if (lane) {
         join.lane = nullptr;
         lane->Finish();
@@ -974,13 +984,17 @@ void RefererManager::PruneWordSets() {
 }
 
 bool RefererManager::FinishScan(const std::function<void()>& beside) {
+    // The engines' counters read only the tallies and the hosts, which the statistics leave
+    // alone: they are flushed beside them, with the work asked for.
     WorkBeside besideWork;
-    if (beside) besideWork.Start(beside);
+    besideWork.Start([this, &beside] {
+        if (beside) beside();
+        FlushEngineStatistics();
+    });
     // The per-text analyses serve the scan's referrals only. (Assigning {} would only empty
     // them: a vector keeps its storage through its initializer-list assignment.)
     std::vector<OutsideReferrer>().swap(outsideReferrers_);
     std::vector<std::int32_t>().swap(pageNumbers_);
-    FlushEngineStatistics();
     CompleteStatistics(engine_ ? engine_->ComputeThreads() : 1, engine_ ? needs_ : MapNeeds{});
     partial_ = engine_ && !needs_.All();
     PruneWordSets();
