@@ -1,7 +1,10 @@
 #include "visitors/RefererManager.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/Messages.h"
@@ -161,7 +164,123 @@ RefererManager::RefererManager(std::filesystem::path projectFolder,
     : projectFolder_(std::move(projectFolder)), reportDefinitions_(reportDefinitions),
       dataFolder_(std::move(dataFolder)), document_(document), wordSetMinimum_(document.WordSetMinimum()) {}
 
+// Splits the phrases handed to it on a thread of its own, in the order handed. Without a thread
+// it splits nothing: the splits are then made when they are asked for.
+class RefererManager::PhraseSplitter {
+  public:
+    PhraseSplitter() {
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~PhraseSplitter() { Join(); }
+    PhraseSplitter(const PhraseSplitter&) = delete;
+    PhraseSplitter& operator=(const PhraseSplitter&) = delete;
+
+    // The text must stay valid and unchanged until Take.
+    void Add(std::string_view phrase) {
+        if (!thread_.joinable()) return;
+        pending_.push_back(phrase);
+        if (pending_.size() >= 64) Flush();
+    }
+    // Waits for the phrases handed so far; false when they are not the first count phrases'
+    // splits (no thread, a failure or a phrase missed).
+    bool Take(std::size_t count, PhraseSplits& words, PhraseSplits& sets) {
+        if (!thread_.joinable()) return false;
+        Flush();
+        Join();
+        if (failed_ || words_.start.size() != count + 1) return false;
+        words = std::move(words_);
+        sets = std::move(sets_);
+        return true;
+    }
+
+  private:
+    void Flush() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            queue_.insert(queue_.end(), pending_.begin(), pending_.end());
+        }
+        pending_.clear();
+        ready_.notify_one();
+    }
+    void Join() {
+        if (!thread_.joinable()) return;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            closed_ = true;
+        }
+        ready_.notify_one();
+        thread_.join();
+    }
+    void Run() {
+        std::vector<std::string_view> batch;
+        std::vector<std::string> scratch;
+        try {
+            for (;;) {
+                {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    ready_.wait(lock, [this] { return !queue_.empty() || closed_; });
+                    batch.swap(queue_);
+                    if (batch.empty()) return; // closed, and nothing more to split
+                }
+                for (const std::string_view phrase : batch) {
+                    words_.Add(phrase, false, scratch);
+                    sets_.Add(phrase, true, scratch);
+                }
+                batch.clear();
+            }
+        } catch (...) {
+            failed_ = true;
+        }
+    }
+
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::vector<std::string_view> queue_; // under mutex_
+    bool closed_ = false;                 // under mutex_
+    std::vector<std::string_view> pending_;
+    PhraseSplits words_, sets_;
+    bool failed_ = false;
+};
+
 RefererManager::~RefererManager() = default;
+
+void RefererManager::PhraseSplits::Add(std::string_view phrase, bool wordSets,
+                                       std::vector<std::string>& scratch) {
+    // Each text once per phrase, so that a referral counts it once.
+    scratch.clear();
+    if (wordSets)
+        BuildWordSets(phrase, scratch);
+    else
+        ExtractKeywordList(phrase, scratch);
+    Distinct(scratch);
+    for (const std::string& t : scratch)
+        of.push_back(ids->Number(t));
+    start.push_back(static_cast<std::uint32_t>(of.size()));
+}
+
+void RefererManager::TakeSplits() {
+    wordSplits_.reset();
+    setSplits_.reset();
+    if (!splitter_) return;
+    auto words = std::make_unique<PhraseSplits>(), sets = std::make_unique<PhraseSplits>();
+    if (splitter_->Take(phraseIds_.Size(), *words, *sets)) {
+        wordSplits_ = std::move(words);
+        setSplits_ = std::move(sets);
+    }
+    splitter_.reset();
+}
+
+RefererManager::PhraseSplits RefererManager::Splits(bool wordSets) const {
+    PhraseSplits splits;
+    std::vector<std::string> scratch;
+    for (std::size_t p = 0; p < phraseIds_.Size(); ++p)
+        splits.Add(*phraseIds_.Text(static_cast<std::int32_t>(p)), wordSets, scratch);
+    return splits;
+}
 
 void RefererManager::SetSearchEngines(SearchEngineDef* engines, int count) {
     engines_ = count > 0 ? engines : nullptr;
@@ -369,7 +488,13 @@ void RefererManager::AnalyseOutside(std::string_view referrer, OutsideReferrer& 
         return;
     }
     out.phrase = true;
+    const std::size_t phrases = phraseIds_.Size();
     out.key = phraseIds_.Number(phrase_);
+    if (phraseIds_.Size() > phrases) {
+        // A new phrase: its words and word sets are split beside the scan.
+        if (!splitter_) splitter_ = std::make_unique<PhraseSplitter>();
+        splitter_->Add(*phraseIds_.Text(out.key));
+    }
     out.keyText = keep(phraseIds_, out.key, phrase_);
 }
 
@@ -752,6 +877,7 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane, const MapNee
 void RefererManager::CompleteStatistics(int threads) { CompleteStatistics(threads, MapNeeds{}); }
 
 void RefererManager::CompleteStatistics(int threads, const MapNeeds& needs) {
+    TakeSplits();
     // Parts that read the scan's tallies and each fill maps of their own: the scan's maps, the
     // words, the word sets and the pages by word set.
     const auto buildWords = [this, &needs] {
@@ -795,20 +921,12 @@ void RefererManager::FinishDerived(RefererStat& stat) const {
 
 void RefererManager::BuildWordMap() {
     // Words by number, each phrase split once; a referral counts each of its phrase's words once.
-    const std::size_t phraseCount = phraseIds_.Size();
-    auto kept = std::make_shared<TextDictionary>();
-    TextDictionary& wordIds = *kept;
-    std::vector<std::uint32_t> wordStart{0};
-    std::vector<std::int32_t> wordsOf;
-    for (std::size_t p = 0; p < phraseCount; ++p) {
-        const std::string_view phrase = *phraseIds_.Text(static_cast<std::int32_t>(p));
-        words_.clear();
-        ExtractKeywordList(phrase, words_);
-        Distinct(words_);
-        for (const std::string& w : words_)
-            wordsOf.push_back(wordIds.Number(w));
-        wordStart.push_back(static_cast<std::uint32_t>(wordsOf.size()));
-    }
+    PhraseSplits splits = wordSplits_ ? std::move(*wordSplits_) : Splits(false);
+    wordSplits_.reset();
+    const std::shared_ptr<TextDictionary> kept = splits.ids;
+    const TextDictionary& wordIds = *kept;
+    const std::vector<std::uint32_t>& wordStart = splits.start;
+    const std::vector<std::int32_t>& wordsOf = splits.of;
     // The entries are made in key order first and filled where they are.
     const TextOrder order = OrderByText(wordIds);
     stats_.words.clear();
@@ -854,21 +972,13 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside, const MapNeeds& needs) {
     }
     // Word sets by number, each phrase split once; a referral counts each of its phrase's word
     // sets once.
-    const std::size_t phraseCount = phraseIds_.Size(), pageCount = pageIds_.Size();
-    auto kept = std::make_shared<TextDictionary>();
-    TextDictionary& setIds = *kept;
-    std::vector<std::uint32_t> setStart{0};
-    std::vector<std::int32_t> setsOf;
-    std::vector<std::string> texts;
-    for (std::size_t p = 0; p < phraseCount; ++p) {
-        const std::string_view phrase = *phraseIds_.Text(static_cast<std::int32_t>(p));
-        texts.clear();
-        BuildWordSets(phrase, texts);
-        Distinct(texts);
-        for (const std::string& t : texts)
-            setsOf.push_back(setIds.Number(t));
-        setStart.push_back(static_cast<std::uint32_t>(setsOf.size()));
-    }
+    const std::size_t pageCount = pageIds_.Size();
+    PhraseSplits splits = setSplits_ ? std::move(*setSplits_) : Splits(true);
+    setSplits_.reset();
+    const std::shared_ptr<TextDictionary> kept = splits.ids;
+    const TextDictionary& setIds = *kept;
+    const std::vector<std::uint32_t>& setStart = splits.start;
+    const std::vector<std::int32_t>& setsOf = splits.of;
     const TextOrder pageOrder = OrderByText(pageIds_), setOrder = OrderByText(setIds);
 
     // The word sets' entries are made in key order first and filled where they are; the pages

@@ -226,6 +226,19 @@ class RefererManager {
                                const ReferrerPageHit& hit, std::int32_t pageIndex);
     void AnalyseExternalSite(const OutsideReferrer& analysis, std::int32_t sessionIndex,
                              const ReferrerPageHit& hit);
+    // A phrase's words or word sets, phrase by phrase in number order: ids numbers them in the
+    // order met, and the phrase numbered p has of[start[p]] .. of[start[p + 1] - 1].
+    struct PhraseSplits {
+        std::shared_ptr<TextDictionary> ids = std::make_shared<TextDictionary>();
+        std::vector<std::uint32_t> start{0};
+        std::vector<std::int32_t> of;
+        void Add(std::string_view phrase, bool wordSets, std::vector<std::string>& scratch);
+    };
+    class PhraseSplitter;
+    // The splits of every phrase so far: those made beside the scan when they are complete,
+    // else made here.
+    void TakeSplits();
+    PhraseSplits Splits(bool wordSets) const;
     void PruneWordSets();
     std::int32_t PageId();
     void NoteType(std::int32_t session, std::int32_t type);
@@ -296,8 +309,10 @@ class RefererManager {
     std::deque<std::string> plusTexts_;
     std::string plusScratch_; // a phrase beyond the table
     std::string shortReferrer_;
-    std::vector<std::string> words_;
     std::vector<bool> sessionCookies_; // by session number: carries an identity cookie
+    // The new phrases' words and word sets, split beside the scan as the phrases come.
+    std::unique_ptr<PhraseSplitter> splitter_;
+    std::unique_ptr<PhraseSplits> wordSplits_, setSplits_; // taken from the splitter
 };
 
 // The sources a task of the given kind reads (by its first two column codes, one column later

@@ -238,6 +238,31 @@ TEST_F(RefererTallyTest, StatisticsDerivedSideBySideAreThoseDerivedInTurn) {
     EXPECT_EQ(b.wordSetTexts, a.wordSetTexts);
 }
 
+// The phrases' words and word sets are split beside the analysis as the phrases come (in
+// batches); a completion after the maps were released splits them afresh: both give the same maps.
+TEST_F(RefererTallyTest, WordsSplitBesideTheAnalysisAreThoseSplitAtTheEnd) {
+    const char* words[] = {"red", "lamp", "blue", "shade", "oak", "table", "lamp", "red"};
+    for (std::int32_t i = 0; i < 400; ++i) {
+        // 200 distinct phrases of two or three words, each met twice, some words shared.
+        const std::int32_t p = i % 200;
+        std::string q =
+            std::string(words[p % 8]) + "+" + words[(p / 8) % 8] + (p % 3 ? "+w" + std::to_string(p) : "");
+        Analyse("http://www.google.com/search?q=" + q, i, true, p % 2 ? "/a" : "/b", 1000 + i);
+    }
+    manager_.CompleteStatistics(4);
+    const auto asText = [](const RefererStatistics& s) {
+        std::map<std::string, std::string> setTexts; // the keys are the statistics' own
+        for (const auto& [key, text] : s.wordSetTexts)
+            setTexts[std::string(key)] = text;
+        return std::make_tuple(EntriesAsText(s.words), EntriesAsText(s.wordSets),
+                               EntriesAsText(s.pageByWordSet), setTexts);
+    };
+    const auto beside = asText(manager_.Statistics());
+    ASSERT_GT(std::get<0>(beside).size(), 100u);
+    manager_.ReleaseStatistics();
+    EXPECT_EQ(asText(manager_.Statistics()), beside);
+}
+
 TEST_F(RefererTallyTest, ReleasedMapsComeBackCompleteWhenReadAgain) {
     Analyse("http://www.google.com/search?q=red+lamp", 0, true, "/a", 50);
     Analyse("http://www.bing.com/search?q=red+lamp", 1, true, "/b", 40);
