@@ -749,25 +749,42 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane, const MapNee
         sitePage.reserve(withSite);
         siteDetail.reserve(withSite);
     }
-    for (const OutsideVisit& v : outside_) {
-        const auto page = static_cast<std::size_t>(v.page);
-        const std::int32_t pageRank = pageOrder.Rank(v.page);
-        pages[page]->AddVisit(v.session, v.time);
-        if (v.engine >= 0) {
-            const std::int32_t name = nameOf[static_cast<std::size_t>(v.engine)];
+    // The pages' side and the rest fill entries and lists of their own, each in visit order:
+    // with a lane the rest is filled on a thread of its own meanwhile.
+    const auto fillPages = [&] {
+        for (const OutsideVisit& v : outside_) {
+            const auto page = static_cast<std::size_t>(v.page);
+            const std::int32_t pageRank = pageOrder.Rank(v.page);
+            pages[page]->AddVisit(v.session, v.time);
+            if (v.engine < 0) continue;
             ++pages[page]->entryCounter;
-            engines[static_cast<std::size_t>(name)]->AddVisit(v.session, v.time);
-            enginePage.push_back({name, pageRank, v.session});
-            if (v.key >= 0) {
-                phrases[static_cast<std::size_t>(v.key)]->AddVisit(v.session, v.time);
-                phrasePage.push_back({v.key, pageRank, v.session});
-                enginePhrase.push_back({name, phraseOrder.Rank(v.key), v.session});
-            }
-        } else if (v.key >= 0) {
-            sites[static_cast<std::size_t>(v.key)]->AddVisit(v.session, v.time);
-            sitePage.push_back({v.key, pageRank, v.session});
-            siteDetail.push_back({v.key, v.detail, v.session});
+            enginePage.push_back({nameOf[static_cast<std::size_t>(v.engine)], pageRank, v.session});
+            if (v.key >= 0) phrasePage.push_back({v.key, pageRank, v.session});
         }
+    };
+    const auto fillRest = [&] {
+        for (const OutsideVisit& v : outside_) {
+            if (v.engine >= 0) {
+                const std::int32_t name = nameOf[static_cast<std::size_t>(v.engine)];
+                engines[static_cast<std::size_t>(name)]->AddVisit(v.session, v.time);
+                if (v.key < 0) continue;
+                phrases[static_cast<std::size_t>(v.key)]->AddVisit(v.session, v.time);
+                enginePhrase.push_back({name, phraseOrder.Rank(v.key), v.session});
+            } else if (v.key >= 0) {
+                sites[static_cast<std::size_t>(v.key)]->AddVisit(v.session, v.time);
+                sitePage.push_back({v.key, pageOrder.Rank(v.page), v.session});
+                siteDetail.push_back({v.key, v.detail, v.session});
+            }
+        }
+    };
+    if (lane) {
+        WorkBeside rest;
+        rest.Start(fillRest);
+        fillPages();
+        rest.Finish();
+    } else {
+        fillPages();
+        fillRest();
     }
 
     // The page side of the phrases (a page's phrases: the same counts and sessions, seen from
