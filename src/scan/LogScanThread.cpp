@@ -819,13 +819,14 @@ class LogScan {
         g.session = &s;
         g.number = i;
         g.firstHit = static_cast<std::uint32_t>(stretch.hits.size());
-        g.hitCount = static_cast<std::uint32_t>(s.pageHits.size());
         g.acceptsCookies = !IsEmptyOrDash(s.IdentityCookie());
         g.paidClickRecords = s.hasPaidClickRecords;
-        stretch.sessions.push_back(g);
         std::vector<SessionPageHit>& hits = s.pageHits;
         for (std::size_t k = 0; k < hits.size(); ++k) {
             SessionPageHit& hit = hits[k];
+            // A later page without an outside referrer leaves nothing to the analysis that the
+            // session's first page did not (ReferrerAnalysisHost::AnalyseReferrer).
+            if (k > 0 && hit.referrerClass != kExternalReferrer) continue;
             GatheredHit h;
             h.referrer = "-";
             h.external = false;
@@ -851,6 +852,8 @@ class LogScan {
             h.paid = hit.paid;
             stretch.hits.push_back(h);
         }
+        g.hitCount = static_cast<std::uint32_t>(stretch.hits.size()) - g.firstHit;
+        stretch.sessions.push_back(g);
     }
 
     // False when cancelled (or when a stretch could not be gathered: the failure follows).

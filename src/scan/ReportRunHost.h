@@ -102,6 +102,8 @@ class ReferrerAnalysisHost {
                                       const std::filesystem::path& clickPathStore) {}
     virtual void SetCurrentPageText(std::string_view text, std::int32_t pageId) {}
     virtual void SetVisitorNumber(std::int32_t visitor) {}
+    // A page that is not its session's first and has no outside referrer notes nothing the
+    // session's first page did not: the scan leaves such pages out.
     virtual void AnalyseReferrer(const ReferrerCall& call) {}
     // After AnalyseReferrer: the search engine the referrer went to ("" none) and the key text.
     virtual std::string_view EngineHostText() const { return {}; }

@@ -128,7 +128,9 @@ class RefererManager {
     // with that number hands the same text, valid and unchanged for the manager's life, and the
     // part of the analysis that depends on the text alone is then done once per number (the
     // project's Unicode switch, which the phrases depend on, holds for the manager's life). -1
-    // when the text has no such number.
+    // when the text has no such number. A page that is not the session's first and is not
+    // external notes nothing beyond what the session's first page noted (a caller may leave it
+    // out).
     void AnalyseReferrer(std::int32_t referrerId, std::string_view referrer, ReferrerSession& session,
                          std::int32_t sessionIndex, bool firstPage, const ReferrerPageHit& hit,
                          std::int32_t pageIndex, std::int32_t mode, bool external, bool hasPaidClickRecords);
