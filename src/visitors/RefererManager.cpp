@@ -274,7 +274,13 @@ void RefererManager::TakeSplits() {
     splitter_.reset();
 }
 
-RefererManager::PhraseSplits RefererManager::Splits(bool wordSets) const {
+RefererManager::PhraseSplits RefererManager::TakeOrSplit(std::unique_ptr<PhraseSplits>& taken,
+                                                         bool wordSets) const {
+    if (taken) {
+        PhraseSplits splits = std::move(*taken);
+        taken.reset();
+        return splits;
+    }
     PhraseSplits splits;
     std::vector<std::string> scratch;
     for (std::size_t p = 0; p < phraseIds_.Size(); ++p)
@@ -938,8 +944,7 @@ void RefererManager::FinishDerived(RefererStat& stat) const {
 
 void RefererManager::BuildWordMap() {
     // Words by number, each phrase split once; a referral counts each of its phrase's words once.
-    PhraseSplits splits = wordSplits_ ? std::move(*wordSplits_) : Splits(false);
-    wordSplits_.reset();
+    const PhraseSplits splits = TakeOrSplit(wordSplits_, false);
     const std::shared_ptr<TextDictionary> kept = splits.ids;
     const TextDictionary& wordIds = *kept;
     const std::vector<std::uint32_t>& wordStart = splits.start;
@@ -990,8 +995,7 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside, const MapNeeds& needs) {
     // Word sets by number, each phrase split once; a referral counts each of its phrase's word
     // sets once.
     const std::size_t pageCount = pageIds_.Size();
-    PhraseSplits splits = setSplits_ ? std::move(*setSplits_) : Splits(true);
-    setSplits_.reset();
+    const PhraseSplits splits = TakeOrSplit(setSplits_, true);
     const std::shared_ptr<TextDictionary> kept = splits.ids;
     const TextDictionary& setIds = *kept;
     const std::vector<std::uint32_t>& setStart = splits.start;

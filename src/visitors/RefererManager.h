@@ -237,10 +237,10 @@ class RefererManager {
         void Add(std::string_view phrase, bool wordSets, std::vector<std::string>& scratch);
     };
     class PhraseSplitter;
-    // The splits of every phrase so far: those made beside the scan when they are complete,
-    // else made here.
+    // The splits of every phrase so far: those made beside the scan when they are complete
+    // (TakeSplits), else made here.
     void TakeSplits();
-    PhraseSplits Splits(bool wordSets) const;
+    PhraseSplits TakeOrSplit(std::unique_ptr<PhraseSplits>& taken, bool wordSets) const;
     void PruneWordSets();
     std::int32_t PageId();
     void NoteType(std::int32_t session, std::int32_t type);
