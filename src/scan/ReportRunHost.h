@@ -139,7 +139,7 @@ class ReportStepsHost {
     // before the sessions it reads go.
     virtual void StopReportsAhead() {}
     // After BeginReports: the gated generators the run will call, in their order, so that the
-    // host may compute some ahead of their turn.
+    // host may compute some ahead of their turn (the list StartReportsAhead was given, if called).
     virtual void PlanReports(const std::vector<PlannedReport>& reports) {}
     // Before the first generator of the pass; false leaves the generators out (they report why).
     virtual bool BeginReports(const ReportRunValues& values) { return true; }
