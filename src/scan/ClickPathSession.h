@@ -76,6 +76,10 @@ class ClickPathSession {
     // ---- per hit -------------------------------------------------------------------------
     // Analyses the reader's current record (URL and referrer are cleaned in place).
     bool AnalyseHit(DataLog& reader, bool key, double kiloBytes, std::int32_t sessionNumber);
+    // The same, for a caller that has the record's time already (working it out from the date
+    // is a noticeable share of a hit's cost).
+    bool AnalyseHit(DataLog& reader, bool key, double kiloBytes, std::int32_t sessionNumber,
+                    std::int32_t time);
     bool TestReturningVisitor(DataLog& reader, std::int32_t time, bool repeat);
 
     // ---- whole session ---------------------------------------------------------------------

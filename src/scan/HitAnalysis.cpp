@@ -107,6 +107,10 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 } // namespace
 
 bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int32_t number) {
+    return AnalyseHit(reader, key, kb, number, reader.GetRecordTime());
+}
+
+bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int32_t number, std::int32_t t) {
     const SessionSettings& s = ctx_.settings;
     LookupCaches& caches = *ctx_.caches;
     LogHit& hit = reader.MutableHit();
@@ -115,7 +119,6 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
 
     // 1. Preparation.
     if (referrer.empty()) referrer = "-";
-    const std::int32_t t = reader.GetRecordTime();
     MakeLowerBeforeQuery(referrer);
     ++ctx_.analysedHits;
 
@@ -574,8 +577,9 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     page.sessionNumber = number;
     page.queryId = queryId;
     page.referrerQueryId = referrerClass == kInternalReferrer ? referrerQueryId : -1;
-    page.shortReferrerId = referrerClass == kExternalReferrer
-                               ? GetShortReferrerId(referrer, ctx_.shortReferers, s.siteDomain, s.subDomain)
+    // The referrer's kind was found for this very text above.
+    page.shortReferrerId = referrerClass == kExternalReferrer && ctx_.shortReferers
+                               ? ShortIdOfExternalReferrer(referrer, *ctx_.shortReferers)
                                : -1;
     page.paid = paid.paid;
     Append(pageHits, std::move(page));

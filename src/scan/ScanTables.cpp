@@ -24,6 +24,10 @@ template <class T> std::vector<std::unique_ptr<T>> TakeAll(std::vector<std::uniq
 
 } // namespace
 
+std::int32_t ScanTableContext::RecordTime() const {
+    return recordTimeKnown ? recordTime : reader->GetRecordTime();
+}
+
 // ---- StringSimpleField --------------------------------------------------------------------------
 
 StringSimpleField::StringSimpleField(DataLog* const* reader, int fieldType, std::string name, std::string op)
@@ -112,11 +116,11 @@ bool EntryPage::ProcessHit() {
     std::int64_t bytes = 0;
     r->GetFieldValue(kHitBytesSent, bytes);
     const double kiloBytes = SaturatedByteCount(bytes) / 1000.0;
-    lastHitTime_ = r->GetRecordTime();
+    lastHitTime_ = ctx_.RecordTime();
     thread_local std::string key;
     key.clear();
     const bool keyFlag = r->GetFieldValue(fieldType_, key) && !key.empty();
-    if (session_) session_->AnalyseHit(*r, keyFlag, kiloBytes, entryIndex_);
+    if (session_) session_->AnalyseHit(*r, keyFlag, kiloBytes, entryIndex_, lastHitTime_);
     if (lists_)
         for (auto& goal : lists_->goals)
             goal->Evaluate();
@@ -215,6 +219,10 @@ bool TableVectorOfFields::GetKeyValue(std::string& out) const {
 }
 
 bool TableVectorOfFields::KeyTime(long& t) const {
+    if (keyFieldTypeId_ == kHitTime && ctx_.recordTimeKnown && ctx_.reader) {
+        t = ctx_.recordTime;
+        return true;
+    }
     std::int64_t v = 0;
     if (!ctx_.reader || !ctx_.reader->GetFieldValue(keyFieldTypeId_, v)) return false;
     t = static_cast<long>(v);

@@ -181,5 +181,7 @@ bool ShortReferrerHost(std::string_view referrer, std::string_view siteDomain, b
 // referrer is not external or no table is given.
 std::int32_t GetShortReferrerId(std::string_view referrer, TextDictionary* table, std::string_view siteDomain,
                                 bool subDomain);
+// The same for a referrer already known to be external.
+std::int32_t ShortIdOfExternalReferrer(std::string_view referrer, TextDictionary& table);
 
 } // namespace quarn
