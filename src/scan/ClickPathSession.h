@@ -286,6 +286,8 @@ class ClickPathSession {
     }
     // Frees the rarely needed lists again once they are all empty.
     void TrimExtras();
+    // The scan's kept numbers and kind of this referrer text (see ReferrerMemo).
+    ReferrerNumbers& KnownReferrer(std::string_view referrer);
     void RecognisePaidClick(DataLog& reader, std::string& referrer, const std::string& url,
                             const std::string& query, PaidWork& work);
     bool TrailForReferredSession();

@@ -106,6 +106,13 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 } // namespace
 
+ReferrerNumbers& ClickPathSession::KnownReferrer(std::string_view referrer) {
+    const SessionSettings& s = ctx_.settings;
+    return ctx_.referrers.For(referrer, w3cLog, [&s](std::string_view text) {
+        return IsExternalReferrer(text, s.subDomain, s.siteDomain);
+    });
+}
+
 bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int32_t number) {
     return AnalyseHit(reader, key, kb, number, reader.GetRecordTime());
 }
@@ -351,9 +358,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     hits.back().queryId = queryId;
 
     // 25. 404 answers.
-    ReferrerNumbers& seen = ctx_.referrers.For(referrer, w3cLog, [&s](std::string_view text) {
-        return IsExternalReferrer(text, s.subDomain, s.siteDomain);
-    });
+    ReferrerNumbers& seen = KnownReferrer(referrer);
     const bool external = seen.external;
     if (status == 404) {
         bool filteredOut = MatchesFilters(ctx_.filters, ctx_.zones, true);
