@@ -118,8 +118,20 @@ bool EntryPage::ProcessHit() {
     const double kiloBytes = SaturatedByteCount(bytes) / 1000.0;
     lastHitTime_ = ctx_.RecordTime();
     thread_local std::string key;
-    key.clear();
-    const bool keyFlag = r->GetFieldValue(fieldType_, key) && !key.empty();
+    bool keyFlag;
+    if (fieldType_ == kHitPagePath) {
+        // The page path is read where the reader keeps it, and copied only where it is read
+        // after the analysis (which may classify the url again).
+        const std::string& path = r->GetPagePath();
+        keyFlag = !path.empty();
+        if (value_ == "=" && (!keepFirst_ || !session_))
+            key.assign(path);
+        else
+            key.clear();
+    } else {
+        key.clear();
+        keyFlag = r->GetFieldValue(fieldType_, key) && !key.empty();
+    }
     if (session_) session_->AnalyseHit(*r, keyFlag, kiloBytes, entryIndex_, lastHitTime_);
     if (lists_)
         for (auto& goal : lists_->goals)
