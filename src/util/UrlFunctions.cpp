@@ -1,6 +1,8 @@
 #include "util/UrlFunctions.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/AsciiText.h"
 #include "util/SiteContext.h"
@@ -268,9 +270,25 @@ namespace {
 // Lower-cases text[0, end) from its first capital letter on. The scan lower-cases every hit's
 // URL and referrer, which nearly always hold none: they are then only read, and their memory,
 // which the parsing thread wrote last, is not claimed for writing.
+// True when a byte of the 8 in w is an ASCII capital: each byte's high bit is set from its own
+// low seven bits only, so no carry crosses into the next byte.
+bool HoldsCapital(std::uint64_t w) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = kOnes * 0x80;
+    const std::uint64_t low = w & ~kHigh;
+    const std::uint64_t fromA = low + kOnes * (0x80 - 'A');
+    const std::uint64_t pastZ = low + kOnes * (0x80 - 'Z' - 1);
+    return (fromA & ~pastZ & ~w & kHigh) != 0;
+}
+
 void LowerFromFirstCapital(std::string& text, std::size_t end) {
     const char* p = text.data();
     std::size_t i = 0;
+    // Eight bytes a step up to the word that holds the first capital.
+    for (std::uint64_t w; i + 8 <= end; i += 8) {
+        std::memcpy(&w, p + i, 8);
+        if (HoldsCapital(w)) break;
+    }
     while (i < end && !(p[i] >= 'A' && p[i] <= 'Z'))
         ++i;
     for (char* w = text.data(); i < end; ++i)
