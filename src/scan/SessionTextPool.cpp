@@ -31,7 +31,7 @@ std::size_t SessionTextPool::Probe(std::string_view text, std::uint32_t hash) co
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const Slot& s = slots_[at];
-        if (s.id == kEmpty || s.Holds(text, hash)) return at;
+        if (s.id == kEmpty || (s.hash == hash && KeptText(s.data) == text)) return at;
     }
 }
 
@@ -79,7 +79,7 @@ SessionTextId SessionTextPool::Keep(std::string_view text) {
     Slot& slot = slots_[Probe(text, hash)];
     if (slot.id == kEmpty) {
         const SessionTextId id = Add(text);
-        slot.Set(View(id), hash, id);
+        slot = Slot{View(id).data(), hash, id};
     }
     return slot.id;
 }

@@ -11,8 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "store/InlineTextSlot.h"
-
 namespace quarn {
 
 // A kept text's number in its pool; valid as long as the pool that gave it.
@@ -43,18 +41,13 @@ class SessionTextPool {
     static constexpr SessionTextId kPageMask = (SessionTextId{1} << kPageBits) - 1;
     static constexpr std::size_t kPages = std::size_t{1} << 15;
 
-    // One place of the table by text, 32 bytes: the text's hash and length beside its number,
-    // and a short text (addresses, most cookies and pages) held whole, so that a probe that finds
-    // it reads no kept copy.
-    struct Slot : InlineTextSlot {
+    // One place of the table by text: the text's hash and where it is kept beside its number,
+    // so that a probe passing other texts reads no text and a found one only its own.
+    struct Slot {
+        const char* data = nullptr;
+        std::uint32_t hash = 0;
         SessionTextId id = kEmpty; // kEmpty: a free place
-
-        void Set(std::string_view kept, std::uint32_t h, SessionTextId n) {
-            SetText(kept, h);
-            id = n;
-        }
     };
-    static_assert(sizeof(Slot) == 32);
     static std::string_view KeptText(const char* data) {
         std::uint32_t size;
         std::memcpy(&size, data - sizeof size, sizeof size);

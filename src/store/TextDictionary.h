@@ -15,8 +15,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "store/InlineTextSlot.h"
-
 namespace quarn {
 
 // One numbered text as a dictionary table stores it.
@@ -75,17 +73,41 @@ class TextDictionary {
     EntriesBetween(std::int32_t after, std::int32_t before = std::numeric_limits<std::int32_t>::max()) const;
 
   private:
-    // One place of the open-addressing table, 32 bytes: a text of up to kInline bytes (nearly
-    // every page and many queries) is held in the place itself.
+    // One place of the open-addressing table, 32 bytes. A text of up to kInline bytes (nearly
+    // every page and many queries) is held in the place itself, so that a probe compares it
+    // without reading the kept copy, which is a second cache miss; a longer one keeps its first
+    // kHead bytes there, then the address of its kept copy.
     static constexpr std::uint32_t kFreeSlot = std::numeric_limits<std::uint32_t>::max();
-    static constexpr std::size_t kInline = InlineTextSlot::kInline;
-    struct Slot : InlineTextSlot {
-        Slot() { size = kFreeSlot; }
+    static constexpr std::size_t kInline = 20;
+    static constexpr std::size_t kHead = kInline - sizeof(const char*);
+    struct Slot {
+        std::uint32_t hash = 0;
         std::int32_t number = -1;
+        std::uint32_t size = kFreeSlot;
+        char bytes[kInline] = {};
 
+        const char* Far() const {
+            const char* data;
+            std::memcpy(&data, bytes + kHead, sizeof data);
+            return data;
+        }
+        bool Holds(std::string_view text, std::uint32_t h) const {
+            if (hash != h || size != text.size()) return false;
+            if (text.size() <= kInline) return std::memcmp(bytes, text.data(), text.size()) == 0;
+            return std::memcmp(bytes, text.data(), kHead) == 0 &&
+                   std::memcmp(Far() + kHead, text.data() + kHead, text.size() - kHead) == 0;
+        }
         void Set(std::string_view kept, std::uint32_t h, std::int32_t n) {
-            SetText(kept, h);
+            hash = h;
             number = n;
+            size = static_cast<std::uint32_t>(kept.size());
+            if (kept.size() <= kInline) {
+                std::memcpy(bytes, kept.data(), kept.size());
+            } else {
+                std::memcpy(bytes, kept.data(), kHead);
+                const char* data = kept.data();
+                std::memcpy(bytes + kHead, &data, sizeof data);
+            }
         }
     };
     static_assert(sizeof(Slot) == 32);

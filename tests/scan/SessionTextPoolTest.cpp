@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <set>
 #include <string>
 #include <thread>
@@ -37,32 +36,6 @@ TEST(SessionTextPool, EqualTextsShareOneCopyThatOutlivesTheCallersText) {
     EXPECT_EQ(pool.View(SessionTextPool::kDash), "-");
     std::set<SessionTextId> distinct(kept.begin(), kept.end());
     EXPECT_EQ(distinct.size(), std::size(cases));
-}
-
-TEST(SessionTextPool, TextsThatDifferOnlyNearTheHeldLengthsGetTheirOwnNumbers) {
-    // The table holds short texts whole and longer ones by their first bytes and then their kept
-    // copy: every pair here differs in one byte on either side of those bounds.
-    const std::string base(40, 'p');
-    std::vector<std::string> texts;
-    for (std::size_t size : {2, 11, 12, 13, 19, 20, 21, 39, 40})
-        for (std::size_t at = 0; at < size; at += std::max<std::size_t>(1, size / 5)) {
-            std::string t = base.substr(0, size);
-            t[at] = 'q';
-            texts.push_back(t);
-        }
-    for (std::size_t size : {2, 12, 13, 20, 21, 40})
-        texts.push_back(base.substr(0, size));
-    SessionTextPool pool;
-    std::vector<SessionTextId> kept;
-    for (const std::string& t : texts)
-        kept.push_back(pool.Keep(t));
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        SCOPED_TRACE(texts[i]);
-        EXPECT_EQ(pool.Keep(texts[i]), kept[i]);
-        EXPECT_EQ(pool.View(kept[i]), texts[i]);
-    }
-    EXPECT_EQ(std::set<SessionTextId>(kept.begin(), kept.end()).size(), texts.size());
-    EXPECT_EQ(pool.Size(), texts.size() + 2);
 }
 
 TEST(SessionTextPool, HandlesStayValidWhileThePoolGrowsFromSeveralThreads) {
