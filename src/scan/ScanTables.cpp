@@ -355,54 +355,60 @@ void TableOfTables::ProcessRecord() {
     if (!r || !prototype_) return;
     const LogHit& h = r->Hit();
     if (filters_.Present()) {
-        const HitFilterInput input{r->GetRecordTime(), h.url, h.status, h.dateTime.tm_hour};
+        const HitFilterInput input{ctx_.RecordTime(), h.url, h.status, h.dateTime.tm_hour};
         if (!filters_.Keep(input, ctx_.filterOr)) return;
     }
 
-    // The visitor key: identity cookie, user name, special cookie, else the client address.
+    // The visitor key: identity cookie, user name, special cookie, else the client address. It is
+    // read where the record keeps it; only the client address is copied out (into key_).
     bool cookieKeyed = false, specialKeyed = false, userKeyed = false;
+    std::string_view key;
     if (h.hasCookie) {
-        key_ = h.identityCookie;
+        key = h.identityCookie;
         cookieKeyed = true;
-        if (key_ == "-") {
-            key_ = h.userName;
+        if (key == "-") {
+            key = h.userName;
             cookieKeyed = false;
         }
     } else {
-        key_ = h.userName;
+        key = h.userName;
     }
     // An empty user name names nobody: it would file every such record under one visitor.
-    if (key_.empty()) key_ = "-";
-    if (!cookieKeyed && h.sessionCookieSeen && key_ == "-") {
-        key_ = h.sessionCookie;
-        if (!key_.empty() && key_ != "-")
+    if (key.empty()) key = "-";
+    if (!cookieKeyed && h.sessionCookieSeen && key == "-") {
+        key = h.sessionCookie;
+        if (!key.empty() && key != "-")
             specialKeyed = true;
         else
-            key_ = "-";
+            key = "-";
     }
-    if (key_ == "-") {
+    if (key == "-") {
         if (!GetKeyValue(key_)) return;
+        key = key_;
     } else if (!cookieKeyed && !specialKeyed) {
         userKeyed = true;
     }
     const bool identity = cookieKeyed || specialKeyed || userKeyed;
     if (h.aol && !identity) {
-        key_ = kProxyVisitorKey;
+        key = kProxyVisitorKey;
         ++ctx_.proxyHits;
     }
 
-    if (sameVisitor_ && key_ == previousKey_ && lastVisitor_) {
+    if (sameVisitor_ && key == previousKey_ && lastVisitor_) {
         Process(lastVisitor_);
         return;
     }
 
-    if (TableVectorOfFields* found = visitors_.Find(key_)) {
+    if (TableVectorOfFields* found = visitors_.Find(key)) {
         sameVisitor_ = true;
         lastVisitor_ = found;
+        previousKey_ = key;
         Process(lastVisitor_);
-        previousKey_ = key_;
         return;
     }
+
+    // The record's texts may change while the tables take it: the key is kept apart from here.
+    if (key.data() != key_.data()) key_.assign(key.data(), key.size());
 
     sameVisitor_ = false;
     lastVisitor_ = nullptr;
