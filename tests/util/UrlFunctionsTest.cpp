@@ -269,15 +269,16 @@ TEST(UrlFunctions, LowerCasingFromTheFirstCapital) {
 }
 
 TEST(UrlFunctions, LowerCasingTellsEveryByteValueInEveryPlaceOfAWord) {
-    for (int value = 1; value < 256; ++value)
-        for (std::size_t at = 0; at < 17; ++at) {
-            std::string text(17, 'a');
-            text[at] = static_cast<char>(value);
-            std::string expected = text;
-            if (value >= 'A' && value <= 'Z') expected[at] = static_cast<char>(value + 32);
-            MakeLower(text);
-            ASSERT_EQ(text, expected) << value << " at " << at;
-        }
+    for (std::size_t size : {1, 7, 8, 9, 16, 17})
+        for (int value = 1; value < 256; ++value)
+            for (std::size_t at = 0; at < size; ++at) {
+                std::string text(size, 'a');
+                text[at] = static_cast<char>(value);
+                std::string expected = text;
+                if (value >= 'A' && value <= 'Z') expected[at] = static_cast<char>(value + 32);
+                MakeLower(text);
+                ASSERT_EQ(text, expected) << value << " at " << at << " of " << size;
+            }
 }
 
 TEST(UrlFunctions, EscapedLineBreaks) {
