@@ -17,6 +17,11 @@ void DocumentKeywordOptimizer::AccumulateSession(const std::string& phrase, cons
     doc_.kwOptimizer.AccumulateSession(phrase, sessions);
 }
 
-void DocumentKeywordOptimizer::SaveDb() { doc_.kwOptimizer.SaveDb(); }
+// Once the file is written nothing of the run reads the phrase map again (the keyword-exclusion
+// report loads the file afresh), and it would otherwise stay beside the rest of the report run,
+// where the run holds the most.
+void DocumentKeywordOptimizer::SaveDb() {
+    if (doc_.kwOptimizer.SaveDb()) doc_.kwOptimizer.Keywords().clear();
+}
 
 } // namespace quarn

@@ -14,25 +14,44 @@ namespace quarn {
 
 namespace {
 
-// The whole file; false when it is missing or does not open.
-bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes) {
+// The whole file, or its first `limit` bytes; false when it is missing or does not open. `size` is
+// the whole file's size. The file holds ~400 bytes a phrase, so a month of a busy site makes it
+// megabytes: what needs only the header reads only the header.
+bool ReadFile(const std::filesystem::path& path, std::string& bytes, std::size_t& size,
+              std::size_t limit = std::string::npos) {
     bytes.clear();
+    size = 0;
     if (path.empty()) return false;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (limit == std::string::npos) {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        size = bytes.size();
+        return true;
+    }
+    bytes.resize(limit);
+    in.read(bytes.data(), static_cast<std::streamsize>(limit));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    const std::uintmax_t whole = std::filesystem::file_size(path, ec);
+    size = ec ? bytes.size() : static_cast<std::size_t>(std::max<std::uintmax_t>(whole, bytes.size()));
     return true;
 }
 
-// The number of complete records the file holds, whatever its header claims: a damaged count
-// (negative, or beyond the file) never reads past the end or loses the records before it.
-std::size_t RecordCount(const std::string& bytes) {
-    if (bytes.size() < 12) return 0;
-    const std::int32_t stored = le::GetI32(bytes.data() + 8);
-    if (stored <= 0 || bytes.size() < kKeywordFileHeader) return 0;
-    const std::size_t complete = (bytes.size() - kKeywordFileHeader) / kKeywordRecordSize;
+bool ReadWholeFile(const std::filesystem::path& path, std::string& bytes) {
+    std::size_t size = 0;
+    return ReadFile(path, bytes, size);
+}
+
+// The number of complete records a file of `size` bytes holds, whatever its header (the first
+// bytes of `head`) claims: a damaged count (negative, or beyond the file) never reads past the end
+// or loses the records before it.
+std::size_t RecordCount(const std::string& head, std::size_t size) {
+    if (head.size() < 12) return 0;
+    const std::int32_t stored = le::GetI32(head.data() + 8);
+    if (stored <= 0 || size < kKeywordFileHeader) return 0;
+    const std::size_t complete = (size - kKeywordFileHeader) / kKeywordRecordSize;
     return std::min(static_cast<std::size_t>(stored), complete);
 }
 
@@ -63,8 +82,9 @@ std::filesystem::path KWOptimizer::FilePath() const {
 }
 
 bool KWOptimizer::HasData() const {
-    std::string bytes;
-    return ReadWholeFile(FilePath(), bytes) && RecordCount(bytes) > 0;
+    std::string head;
+    std::size_t size = 0;
+    return ReadFile(FilePath(), head, size, kKeywordFileHeader) && RecordCount(head, size) > 0;
 }
 
 bool KWOptimizer::SaveDb() {
@@ -72,7 +92,8 @@ bool KWOptimizer::SaveDb() {
     if (path.empty()) return false;
     std::int32_t chosen = -1;
     std::string old;
-    if (ReadWholeFile(path, old) && old.size() >= 4) chosen = le::GetI32(old.data());
+    std::size_t oldSize = 0;
+    if (ReadFile(path, old, oldSize, kKeywordFileHeader) && old.size() >= 4) chosen = le::GetI32(old.data());
     if (keywords_.empty()) return true;
 
     // The file goes out in pieces: it is saved beside the referrer reports, when the run holds
@@ -104,13 +125,15 @@ bool KWOptimizer::SaveDb() {
 void KWOptimizer::LoadDb(std::int32_t& chosenColumn, std::int32_t& conversionColumn) {
     const bool loadAlways = conversionColumn == 0;
     chosenColumn = -1;
+    const bool records = Cumulative() || loadAlways;
     std::string bytes;
-    if (!ReadWholeFile(FilePath(), bytes)) return;
+    std::size_t size = 0;
+    if (!ReadFile(FilePath(), bytes, size, records ? std::string::npos : kKeywordFileHeader)) return;
     if (bytes.size() >= 4) chosenColumn = le::GetI32(bytes.data());
     if (bytes.size() >= 8) conversionColumn = le::GetI32(bytes.data() + 4);
-    if (!Cumulative() && !loadAlways) return;
+    if (!records) return;
 
-    const std::size_t count = RecordCount(bytes);
+    const std::size_t count = RecordCount(bytes, size);
     for (std::size_t r = 0; r < count; ++r) {
         const char* record = bytes.data() + kKeywordFileHeader + r * kKeywordRecordSize;
         const char* end = std::find(record, record + kKeywordPhraseWidth, '\0');

@@ -3,10 +3,14 @@
 // tables and the session counter.
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
 #include "platform/Bytes.h"
@@ -140,7 +144,9 @@ std::int16_t SessionFlags(ClickPathSession& s, bool ipv6) {
     if (s.spider) f |= 1;
     if (s.IsReturningVisitor()) f |= 2;
     if (ipv6) f |= 512;
-    if (s.FirstReferrer().find(".google.") != std::string_view::npos) f |= 1024;
+    // memmem looks for the whole text; find steps through every '.' of a long referrer.
+    const std::string_view referrer = s.FirstReferrer();
+    if (memmem(referrer.data(), referrer.size(), ".google.", 8) != nullptr) f |= 1024;
     if (s.doubleClickMarker) f |= 2048;
     if (!s.spider && s.IsRobotByBehaviour()) f |= 4096;
     if (s.nextSessionOfAddress != -1) f |= 8192;
@@ -168,7 +174,9 @@ std::int32_t NumberStoredText(TextDictionary& numbered, std::string_view text,
 
 namespace {
 
-// The detail rows and pages left of one stretch of sessions, written in session order.
+using DetailRow = std::array<unsigned char, kDetailRecord>;
+
+// The detail rows and pages left of a batch of sessions, written in session order.
 struct TrailState {
     std::int32_t session = 0;
     std::int32_t nextSubId = 1;
@@ -176,8 +184,8 @@ struct TrailState {
     std::int32_t day = -1;
     bool fromCache = false;
     int depth = 0;
-    // PRIMARY_KEY is set when the rows of all stretches are stored, in their order.
-    std::vector<std::array<unsigned char, kDetailRecord>> rows;
+    // PRIMARY_KEY is set when the rows are stored, in their order.
+    std::vector<DetailRow> rows;
     // Each page left (page, day, the page gone to), added to the outbound history at the end.
     std::vector<PageDayKey> outbounds;
 };
@@ -193,7 +201,8 @@ void WriteTrailDetails(TrailState& st, std::int32_t parent, const SessionTrail& 
     for (std::int32_t at = first; at >= 0; at = trail[at].nextSibling) {
         const TrailNode& n = trail[at];
         const bool last = n.nextSibling < 0;
-        std::array<unsigned char, kDetailRecord> r{};
+        // Made in its place: a row built aside is taken apart byte by byte and put together again.
+        unsigned char* r = st.rows.emplace_back().data();
         const std::int32_t subId = st.nextSubId++;
         le::PutI32(&r[4], st.session);
         le::PutI32(&r[8], subId);
@@ -224,7 +233,6 @@ void WriteTrailDetails(TrailState& st, std::int32_t parent, const SessionTrail& 
         le::PutI16(&r[30], n.code);
         le::PutI32(&r[32], n.queryId);
         le::PutI32(&r[36], n.shortRefId);
-        st.rows.push_back(r);
         if (n.firstChild >= 0)
             WriteTrailDetails(st, subId, trail, n.firstChild, last ? nextPage : trail[n.nextSibling].pageId,
                               firstOfRootList && last && nextPage == -1);
@@ -244,7 +252,9 @@ struct WrittenTrail {
     bool build = false;
     // Its robot checks are still to be made (they may number texts: in session order).
     bool unsettled = false;
-    std::size_t views = 0; // page views: what the stretches are cut by
+    bool gathered = false;       // its master values are read
+    std::size_t rows = 0;        // its detail rows
+    std::int32_t candidate = -1; // its place among the robot candidates while still unsettled
     std::int32_t fileCount = 0;
     std::int32_t firstFile = 0; // the position of its first file hit in this pass
     std::int32_t firstKnown = -1;
@@ -308,7 +318,7 @@ void WriteSessionTrail(TrailState& st, WrittenTrail& t) {
     st.day = DayOf(s.firstHitTime);
     if (t.flat) {
         for (const SessionPageHit& h : s.PageHits()) {
-            std::array<unsigned char, kDetailRecord> r{};
+            unsigned char* r = st.rows.emplace_back().data();
             le::PutI32(&r[4], st.session);
             le::PutI32(&r[8], st.nextSubId++);
             le::PutI32(&r[12], -1);
@@ -322,7 +332,6 @@ void WriteSessionTrail(TrailState& st, WrittenTrail& t) {
             le::PutI16(&r[30], static_cast<std::int16_t>(h.status));
             le::PutI32(&r[32], h.queryId);
             le::PutI32(&r[36], -1);
-            st.rows.push_back(r);
         }
     } else {
         WriteTrailDetails(st, -1, s.ClickTrail(), s.ClickTrail().FirstRoot(), -1, true);
@@ -349,37 +358,273 @@ struct FileRows {
     }
 };
 
-// The detail rows and file hits of every session, in stretches of about equal page views on up to
-// `threads` threads (the trails are built already: writing them reads each session's own trail only).
-std::vector<TrailState> WriteSessionTrails(const std::vector<WrittenTrail*>& trails, int threads,
-                                           const ReferrerHostRule& rule, FileRows& files) {
-    std::vector<std::size_t> views;
-    views.reserve(trails.size());
-    for (const WrittenTrail* t : trails)
-        views.push_back(t->views);
-    const std::vector<std::size_t> ends = StretchEnds(views, threads);
-    std::vector<TrailState> states(ends.size());
-    RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
-        TrailState& st = states[k];
-        // A trail has at most two nodes per page view: room for them (and as many pages left)
-        // at once spares copying the lists as they grow.
-        std::size_t stretchViews = 0;
-        for (std::size_t i = begin; i < end; ++i)
-            stretchViews += views[i];
-        st.rows.reserve(2 * stretchViews);
-        st.outbounds.reserve(2 * stretchViews);
-        for (std::size_t i = begin; i < end; ++i) {
-            WrittenTrail& t = *trails[i];
-            if (!t.filtered) {
-                WriteSessionTrail(st, t);
-                std::size_t at = static_cast<std::size_t>(t.firstFile);
-                for (const SessionPageHit& h : t.session->FileHits())
-                    files.Put(at++, h);
-            }
-            GatherMasterValues(t, rule);
+// The detail rows a session's trail gives: one per node, none deeper than kMaxTrailDepth lists
+// (a trail of no more nodes cannot go that deep).
+std::size_t TrailRowCount(const SessionTrail& trail) {
+    if (trail.size() <= static_cast<std::size_t>(kMaxTrailDepth)) return trail.size();
+    std::size_t count = 0;
+    std::vector<std::pair<std::int32_t, int>> lists{{trail.FirstRoot(), 1}};
+    while (!lists.empty()) {
+        const auto [first, depth] = lists.back();
+        lists.pop_back();
+        if (depth > kMaxTrailDepth) continue;
+        for (std::int32_t at = first; at >= 0; at = trail[at].nextSibling) {
+            ++count;
+            if (trail[at].firstChild >= 0) lists.emplace_back(trail[at].firstChild, depth + 1);
         }
-    });
-    return states;
+    }
+    return count;
+}
+
+std::size_t DetailRowCount(const WrittenTrail& t) {
+    return t.flat ? t.session->PageHits().size() : TrailRowCount(t.session->ClickTrail());
+}
+
+// The detail rows of every session in batches of sessions, written on up to `threads` threads
+// and taken in session order by the one thread that stores them. A batch's rows are given back
+// once taken, and no batch is written more than a few ahead of the one taken, so the rows of the
+// whole pass are never held at once (the trails are built already: writing one reads its own
+// session only). The pages each batch leaves are counted into the outbound history in a few
+// groups, in order, on a thread of their own.
+class TrailBatches {
+  public:
+    TrailBatches(const std::vector<WrittenTrail*>& trails, const ReferrerHostRule& rule, FileRows& files,
+                 PageHistory& outbounds, int threads)
+        : trails_(trails), rule_(rule), files_(files), history_(outbounds) {
+        std::vector<std::size_t> rows;
+        rows.reserve(trails.size());
+        std::size_t total = 0;
+        for (const WrittenTrail* t : trails) {
+            rows.push_back(t->rows + 1); // a session without rows is read too
+            total += t->rows;
+        }
+        rowCount_ = total;
+        // A few batches even for a short pass, so that its sessions are written beside one another.
+        ends_ = StretchEnds(rows, static_cast<int>(std::max(kMinBatches, total / kBatchRows)));
+        batches_.resize(ends_.size());
+        const std::size_t groups = threads >= 2 ? std::min<std::size_t>(kOutboundGroups, ends_.size()) : 1;
+        for (std::size_t g = 1; g <= groups; ++g)
+            groupEnds_.push_back(ends_.size() * g / groups);
+        aside_ = threads >= 2;
+        const int workers = std::min<int>(threads - 1, static_cast<int>(ends_.size()) - 1);
+        // Room for a few batches per thread ahead of the one stored spares the threads waiting
+        // on one another.
+        ahead_ = 4 * static_cast<std::size_t>(std::max(workers, 0) + 1);
+        for (int w = 0; w < workers; ++w) {
+            try {
+                workers_.push_back(std::async(std::launch::async, [this] { Work(); }));
+            } catch (const std::system_error&) {
+                break; // the batches no thread takes are written when they are wanted
+            }
+        }
+    }
+    ~TrailBatches() {
+        Stop();
+        if (counted_.valid()) counted_.wait();
+    }
+    TrailBatches(const TrailBatches&) = delete;
+    TrailBatches& operator=(const TrailBatches&) = delete;
+
+    std::size_t RowCount() const { return rowCount_; }
+
+    // The rows of batch k, written here when no thread has taken it yet; batches are taken in
+    // their order, each once.
+    const std::vector<DetailRow>& Take(std::size_t k) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (next_ == k) WriteBatch(next_++, lock);
+        changed_.wait(lock, [&] { return batches_[k].ready || failure_; });
+        if (failure_) std::rethrow_exception(failure_);
+        return batches_[k].rows;
+    }
+    // Batch k is stored: its rows' room goes to a later batch, its pages left join their group.
+    void Taken(std::size_t k) {
+        Batch& b = batches_[k];
+        group_.push_back(std::move(b.outbounds));
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            b.rows.clear();
+            spare_.push_back(std::move(b.rows));
+            std::vector<DetailRow>().swap(b.rows);
+            ++taken_;
+        }
+        changed_.notify_all();
+        if (k + 1 == groupEnds_[groupAt_]) {
+            ++groupAt_;
+            CountGroup();
+        }
+    }
+    std::size_t Count() const { return ends_.size(); }
+    // The sessions of batch k: [first, second) of the trails.
+    std::pair<std::size_t, std::size_t> Sessions(std::size_t k) const {
+        return {k == 0 ? 0 : ends_[k - 1], ends_[k]};
+    }
+    // Once every batch is taken: the threads are gone.
+    void Finish() { Stop(); }
+    // Once finished: the outbound history counted.
+    void WaitForOutbounds() {
+        if (counted_.valid()) counted_.get();
+    }
+
+  private:
+    static constexpr std::size_t kBatchRows = 8192;
+    static constexpr std::size_t kMinBatches = 16;
+    static constexpr std::size_t kOutboundGroups = 4;
+
+    struct Batch {
+        std::vector<DetailRow> rows;
+        std::vector<PageDayKey> outbounds;
+        bool ready = false;
+    };
+
+    void Work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stop_ || next_ >= ends_.size() || next_ < taken_ + ahead_; });
+            if (stop_ || next_ >= ends_.size()) return;
+            WriteBatch(next_++, lock);
+        }
+    }
+    // Writes batch k with the lock released; a failure ends every other wait.
+    void WriteBatch(std::size_t k, std::unique_lock<std::mutex>& lock) {
+        TrailState st;
+        if (!spare_.empty()) {
+            st.rows = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        lock.unlock();
+        std::exception_ptr failure;
+        try {
+            const std::size_t begin = k == 0 ? 0 : ends_[k - 1], end = ends_[k];
+            std::size_t rows = 0;
+            for (std::size_t i = begin; i < end; ++i)
+                rows += trails_[i]->rows;
+            st.rows.reserve(rows);
+            st.outbounds.reserve(rows);
+            for (std::size_t i = begin; i < end; ++i) {
+                WrittenTrail& t = *trails_[i];
+                if (!t.filtered) {
+                    WriteSessionTrail(st, t);
+                    // No more than the room counted for them: the rows after are another's.
+                    const std::vector<SessionPageHit>& fileHits = t.session->FileHits();
+                    const std::size_t n = std::min(fileHits.size(), static_cast<std::size_t>(t.fileCount));
+                    for (std::size_t f = 0; f < n; ++f)
+                        files_.Put(static_cast<std::size_t>(t.firstFile) + f, fileHits[f]);
+                }
+                if (!t.gathered) GatherMasterValues(t, rule_);
+            }
+            if (st.rows.size() != rows)
+                throw QuarnError(std::string("The click trails do not give the rows counted for ") +
+                                 kClickPathDetailTable);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        if (failure) {
+            if (!failure_) failure_ = failure;
+            stop_ = true;
+        } else {
+            batches_[k].rows = std::move(st.rows);
+            batches_[k].outbounds = std::move(st.outbounds);
+            batches_[k].ready = true;
+        }
+        changed_.notify_all();
+    }
+    void Stop() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        for (std::future<void>& w : workers_)
+            if (w.valid()) w.wait();
+        workers_.clear();
+    }
+    // Hands the pages left of the group to the outbound history, after the groups before it.
+    void CountGroup() {
+        auto parts = std::make_shared<std::vector<std::vector<PageDayKey>>>(std::move(group_));
+        group_ = {};
+        std::shared_future<void> before = counted_;
+        const auto count = [parts, before, this] {
+            std::size_t n = 0;
+            for (const auto& part : *parts)
+                n += part.size();
+            std::vector<PageDayKey> keys;
+            keys.reserve(n);
+            for (auto& part : *parts) {
+                keys.insert(keys.end(), part.begin(), part.end());
+                std::vector<PageDayKey>().swap(part);
+            }
+            // Sorted beside the groups before it: the history then adds a list in order.
+            std::sort(keys.begin(), keys.end());
+            if (before.valid()) before.get();
+            AddPageDayKeys(keys, history_);
+        };
+        if (aside_) {
+            try {
+                counted_ = std::async(std::launch::async, count).share();
+                return;
+            } catch (const std::system_error&) {
+            }
+        }
+        count();
+        counted_ = {};
+    }
+
+    const std::vector<WrittenTrail*>& trails_;
+    const ReferrerHostRule& rule_;
+    FileRows& files_;
+    PageHistory& history_;
+    std::size_t rowCount_ = 0;
+    std::vector<std::size_t> ends_;
+    std::vector<Batch> batches_;
+    std::vector<std::size_t> groupEnds_;
+    std::size_t groupAt_ = 0;
+    std::vector<std::vector<PageDayKey>> group_;
+    bool aside_ = false;
+    std::shared_future<void> counted_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t next_ = 0, taken_ = 0, ahead_ = 1;
+    bool stop_ = false;
+    std::exception_ptr failure_;
+    std::vector<std::vector<DetailRow>> spare_;
+    std::vector<std::future<void>> workers_;
+};
+
+// Runs work(k) for every k below count on up to `threads` threads, this one among them, each
+// taking the next k left: a thread held up leaves its share to the others.
+void RunChunks(std::size_t count, int threads, const std::function<void(std::size_t)>& work) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto run = [&] {
+        for (std::size_t k; !failed && (k = next++) < count;)
+            work(k);
+    };
+    std::vector<std::future<void>> others;
+    std::exception_ptr failure;
+    for (int t = 1; t < threads && static_cast<std::size_t>(t) < count; ++t) {
+        try {
+            others.push_back(std::async(std::launch::async, run));
+        } catch (const std::system_error&) {
+            break; // the chunks are taken by the threads there are
+        }
+    }
+    try {
+        run();
+    } catch (...) {
+        failed = true;
+        failure = std::current_exception();
+    }
+    for (std::future<void>& f : others) {
+        try {
+            f.get();
+        } catch (...) {
+            failed = true;
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 // Every session of the pass in session order with what can be read of it beside the other
@@ -388,6 +633,7 @@ std::vector<TrailState> WriteSessionTrails(const std::vector<WrittenTrail*>& tra
 struct PassSessions {
     std::vector<WrittenTrail> trails;
     std::vector<RobotCandidate> candidates;
+    std::size_t unsettled = 0, builds = 0, fileHits = 0; // sessions still to settle, to build; files
 };
 
 RobotCandidate CandidateOf(ClickPathSession& s, std::int32_t number) {
@@ -521,35 +767,51 @@ void GlobalReports::GenerateClickPath() {
     // The sessions stay in the stretch they were read in; trails lists them in session order.
     std::vector<PassSessions> parts;
     std::vector<WrittenTrail*> trails;
+    ReferrerHostRule hostRule;
+    hostRule.wanted = setup_.cookies != nullptr;
+    hostRule.siteDomain = setup_.siteDomain;
+    hostRule.subDomain = setup_.subDomain;
     {
         const bool filters = setup_.filters && !setup_.filters->empty();
-        const std::vector<std::size_t> ends =
-            StretchEnds(std::vector<std::size_t>(static_cast<std::size_t>(std::max(0, lastIndex + 1)), 1),
-                        filters ? 1 : threads);
-        parts.resize(ends.size());
-        RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        const auto entries = static_cast<std::size_t>(std::max(0, lastIndex + 1));
+        const std::size_t chunks =
+            filters ? 1 : std::clamp<std::size_t>(entries / 1024, 1, 8 * static_cast<std::size_t>(threads));
+        parts.resize(chunks);
+        RunChunks(chunks, filters ? 1 : threads, [&](std::size_t k) {
+            const std::size_t begin = entries * k / chunks, end = entries * (k + 1) / chunks;
             PassSessions& part = parts[k];
             part.trails.reserve(end - begin);
-            part.candidates.reserve(end - begin);
             for (std::size_t i = begin; i < end; ++i) {
                 ClickPathSession* s = entryTable_->GetEntryAt(static_cast<std::int32_t>(i))->GetSession();
                 if (!s) continue;
                 WrittenTrail& t = part.trails.emplace_back();
                 t.session = s;
                 t.number = SessionNumber(static_cast<std::int32_t>(i));
-                // The robot checks read the session alone once its pages are consolidated.
+                // The robot checks read the session alone once its pages are consolidated. The
+                // robots' files name behavioural robots only: no other session is a candidate.
                 t.unsettled =
                     !s->spider && !s->proxyOnlyVisitor && !(s->pagesConsolidated && s->behaviourChecked);
-                if (t.unsettled)
+                if (t.unsettled) {
+                    ++part.unsettled;
+                    t.candidate = static_cast<std::int32_t>(part.candidates.size());
                     part.candidates.emplace_back();
-                else
+                } else if (!s->spider && s->IsRobotByBehaviour()) {
                     part.candidates.push_back(CandidateOf(*s, t.number));
+                }
                 t.filtered = FilteredOut(*s);
                 if (t.filtered) continue;
                 t.flat = s->spider && s->LandingReferrer().size() < 2;
                 t.build = !t.flat && !s->clickTrailBuilt && !s->proxyOnlyVisitor;
-                t.views = s->PageHits().size();
+                part.builds += t.build;
+                if (!t.unsettled && !t.build) t.rows = DetailRowCount(t);
                 t.fileCount = static_cast<std::int32_t>(s->FileHits().size());
+                part.fileHits += static_cast<std::size_t>(t.fileCount);
+                // What the master row reads of a settled session is read here, beside the
+                // others; the rest is read once its trail is written, as the trail leaves it.
+                if (!t.unsettled && !t.build && (s->pagesConsolidated || s->proxyOnlyVisitor)) {
+                    GatherMasterValues(t, hostRule);
+                    t.gathered = true;
+                }
             }
         });
         std::size_t count = 0;
@@ -560,17 +822,30 @@ void GlobalReports::GenerateClickPath() {
             for (WrittenTrail& t : part.trails)
                 trails.push_back(&t);
     }
-    // What numbers texts goes in session order: the robot checks first, then the trails.
-    for (PassSessions& part : parts)
-        for (std::size_t j = 0; j < part.trails.size(); ++j)
-            if (part.trails[j].unsettled)
-                part.candidates[j] = CandidateOf(*part.trails[j].session, part.trails[j].number);
-    for (WrittenTrail* t : trails)
-        if (t->build) t->session->BuildClickTrail();
+    // What numbers texts goes in session order: the robot checks first, then the trails (the
+    // parts that have none are not read again).
+    bool builds = false;
+    for (PassSessions& part : parts) {
+        builds = builds || part.builds > 0;
+        if (part.unsettled == 0) continue;
+        for (WrittenTrail& t : part.trails)
+            if (t.unsettled)
+                part.candidates[static_cast<std::size_t>(t.candidate)] = CandidateOf(*t.session, t.number);
+    }
+    for (PassSessions& part : parts) {
+        if (!builds) break;
+        if (part.builds == 0) continue;
+        for (WrittenTrail& t : part.trails)
+            if (t.build) t.session->BuildClickTrail();
+    }
+    for (PassSessions& part : parts) {
+        if (part.unsettled == 0 && part.builds == 0) continue;
+        for (WrittenTrail& t : part.trails)
+            if (!t.filtered && (t.unsettled || t.build)) t.rows = DetailRowCount(t);
+    }
 
     // The robots' files are replaced on a thread of their own (each replacement waits for the
-    // disk), done before the store is written; the candidates of the stretches are put together
-    // there.
+    // disk), done before the step ends; the candidates of the stretches are put together there.
     std::future<void> robotFiles;
     {
         auto lists = std::make_shared<std::vector<std::vector<RobotCandidate>>>();
@@ -598,75 +873,70 @@ void GlobalReports::GenerateClickPath() {
     // Each session's file hits go at their place in the pass, so that the stretches write them.
     FileRows files;
     files.rowSize = static_cast<std::size_t>(filesSize);
-    for (WrittenTrail* t : trails) {
-        if (t->filtered) continue;
-        t->firstFile = static_cast<std::int32_t>(files.count);
-        files.count += static_cast<std::size_t>(t->fileCount);
+    for (PassSessions& part : parts) {
+        if (part.fileHits == 0) continue;
+        for (WrittenTrail& t : part.trails) {
+            if (t.filtered) continue;
+            t.firstFile = static_cast<std::int32_t>(files.count);
+            files.count += static_cast<std::size_t>(t.fileCount);
+        }
     }
     files.rows.assign(files.RowCount() * files.rowSize, 0);
 
-    ReferrerHostRule hostRule;
-    hostRule.wanted = setup_.cookies != nullptr;
-    hostRule.siteDomain = setup_.siteDomain;
-    hostRule.subDomain = setup_.subDomain;
-    std::vector<TrailState> written = WriteSessionTrails(trails, threads, hostRule, files);
-
-    // The numbers, in session order.
+    // The batches are written from here on beside the robots' files and the detail rows' store;
+    // each batch's numbers are given as it is taken, in session order.
+    TrailBatches batches(trails, hostRule, files, pageOutbounds_, threads);
     IPV6sorter ipv6(setup_.ipv6Folder.empty() ? resultStorePath_.parent_path() : setup_.ipv6Folder);
     std::size_t masterCount = 0;
-    for (WrittenTrail* trail : trails) {
-        WrittenTrail& t = *trail;
-        if (setup_.cookies && t.hasCookie)
-            t.cookieNumber = NumberStoredText(setup_.cookies->NumberedCookies(), t.cookie, newCookies);
-        if (t.filtered) continue;
-        ++masterCount;
-        if (t.hasUser) t.userNumber = NumberStoredText(users, t.user, newUsers);
-        t.ipNumber = static_cast<std::int32_t>(t.ip);
-        if (!t.ipv6.empty()) t.ipNumber = static_cast<std::int32_t>(ipv6.GetOrAddNumber(t.ipv6));
-        if (setup_.cookies && t.external) t.extref = setup_.cookies->ShortReferers().Number(t.referrerHost);
+    const auto number = [&](std::size_t k) {
+        const auto [first, end] = batches.Sessions(k);
+        for (std::size_t i = first; i < end; ++i) {
+            WrittenTrail& t = *trails[i];
+            if (setup_.cookies && t.hasCookie)
+                t.cookieNumber = NumberStoredText(setup_.cookies->NumberedCookies(), t.cookie, newCookies);
+            if (t.filtered) continue;
+            ++masterCount;
+            if (t.hasUser) t.userNumber = NumberStoredText(users, t.user, newUsers);
+            t.ipNumber = static_cast<std::int32_t>(t.ip);
+            if (!t.ipv6.empty()) t.ipNumber = static_cast<std::int32_t>(ipv6.GetOrAddNumber(t.ipv6));
+            if (setup_.cookies && t.external)
+                t.extref = setup_.cookies->ShortReferers().Number(t.referrerHost);
+        }
+    };
+    std::size_t batch = 0;
+    {
+        // The rows of the batches in session order, numbered in that order as they are stored.
+        const std::vector<DetailRow>* rows = nullptr;
+        std::size_t next = 0;
+        const auto fill = [&](std::size_t first, std::size_t n, unsigned char* dst, std::size_t stride) {
+            for (std::size_t r = 0; r < n; ++r, ++next, dst += stride) {
+                while (!rows || next == rows->size()) {
+                    if (rows) batches.Taken(batch++);
+                    rows = &batches.Take(batch);
+                    number(batch);
+                    next = 0;
+                }
+                std::memcpy(dst, (*rows)[next].data(), kDetailRecord);
+                le::PutI32(dst, detailKey + static_cast<std::int32_t>(first + r));
+            }
+        };
+        if (batches.RowCount() > 0 && store.insertRecordRuns(path, kClickPathDetailTable, batches.RowCount(),
+                                                             detailSize, fill, true) != 0)
+            throw QuarnError(std::string("The rows of ") + kClickPathDetailTable + " could not be written");
+        if (rows) batches.Taken(batch++);
     }
+    for (; batch < batches.Count(); ++batch) {
+        batches.Take(batch);
+        number(batch);
+        batches.Taken(batch);
+    }
+    batches.Finish();
+
     for (std::size_t r = 0; r < files.RowCount(); ++r) {
         unsigned char* row = files.rows.data() + r * files.rowSize;
         le::PutI32(row, filesKey++);
         le::PutI32(row + 4, static_cast<std::int32_t>(
                                 std::min<std::size_t>(kFilesPerRow, files.count - r * kFilesPerRow)));
-    }
-
-    // The outbound history is counted beside the store writes when the run allows a thread.
-    const auto countOutbounds = [this, &written] {
-        for (TrailState& st : written)
-            AddPageDayKeys(st.outbounds, pageOutbounds_);
-    };
-    std::future<void> outboundsDone;
-    if (threads >= 2) {
-        try {
-            outboundsDone = std::async(std::launch::async, countOutbounds);
-        } catch (const std::system_error&) {
-        }
-    }
-    if (!outboundsDone.valid()) countOutbounds();
-
-    if (robotFiles.valid()) robotFiles.get();
-
-    {
-        // The rows of all stretches in session order, numbered in that order as they are stored.
-        std::size_t rows = 0;
-        for (const TrailState& st : written)
-            rows += st.rows.size();
-        std::size_t stretch = 0, next = 0;
-        const auto fill = [&](std::size_t first, std::size_t n, unsigned char* dst, std::size_t stride) {
-            for (std::size_t r = 0; r < n; ++r, ++next, dst += stride) {
-                while (next == written[stretch].rows.size()) {
-                    ++stretch;
-                    next = 0;
-                }
-                std::memcpy(dst, written[stretch].rows[next].data(), kDetailRecord);
-                le::PutI32(dst, detailKey + static_cast<std::int32_t>(first + r));
-            }
-        };
-        if (rows > 0 &&
-            store.insertRecordRuns(path, kClickPathDetailTable, rows, detailSize, fill, true) != 0)
-            throw QuarnError(std::string("The rows of ") + kClickPathDetailTable + " could not be written");
     }
     {
         // Each master row is made in the page it is written with.
@@ -752,14 +1022,14 @@ void GlobalReports::GenerateClickPath() {
     if (!users.Empty())
         store.createIndex(path, kClickPathMasterTable, 4, true, false, folder / "CLPATH_MASTERi4");
     ipv6.Flush();
-    if (outboundsDone.valid()) outboundsDone.get();
-    // Half a million sessions' rows and texts are freed beside the next reports.
+    batches.WaitForOutbounds();
+    if (robotFiles.valid()) robotFiles.get();
+    // A hundred thousand sessions' values and texts are freed beside the next reports.
     struct Written {
         std::vector<PassSessions> parts;
         std::vector<WrittenTrail*> trails;
-        std::vector<TrailState> states;
     };
-    auto held = std::make_shared<Written>(Written{std::move(parts), std::move(trails), std::move(written)});
+    auto held = std::make_shared<Written>(Written{std::move(parts), std::move(trails)});
     ReleaseLater([held]() mutable { held.reset(); });
     clickPathWritten_ = true;
 }

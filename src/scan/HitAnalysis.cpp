@@ -488,7 +488,6 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
                 file.head = hit.head;
                 file.post = hit.post;
                 file.kiloBytes = static_cast<float>(kb);
-                file.sessionNumber = number;
                 file.queryId = queryId;
                 file.referrerQueryId = referrerQueryId;
                 file.paid = paid.paid;
@@ -579,7 +578,6 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     page.pdf = Contains(url, ".pdf");
     page.head = hit.head;
     page.post = hit.post;
-    page.sessionNumber = number;
     page.queryId = queryId;
     page.referrerQueryId = referrerClass == kInternalReferrer ? referrerQueryId : -1;
     // The referrer's kind was found for this very text above.

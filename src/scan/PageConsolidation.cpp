@@ -107,7 +107,6 @@ void ClickPathSession::AddResourceReferrerPage() {
         page.leaveTime = lastHitTime;
         page.referrerClass = kNoReferrer;
         page.status = 200;
-        page.sessionNumber = sessionNumber;
         pageHits.push_back(page);
         pageCount = 1;
         return;

@@ -35,17 +35,18 @@ struct SessionPageHit {
     std::int32_t time = -1;
     std::int32_t leaveTime = -1;
     float kiloBytes = 0.0f; // file hits only
-    std::int32_t sessionNumber = 0;
     std::int32_t queryId = -1;
     std::int32_t referrerQueryId = -1;
     std::int32_t shortReferrerId = -1;
-    std::int16_t referrerClass = kNoReferrer;
     std::int16_t status = 0; // HTTP status
-    bool pdf = false;
-    bool head = false;
-    bool post = false;
-    bool paid = false;
+    // The class and the flags share two bytes: the record is kept for every page view of the pass.
+    std::int16_t referrerClass : 4 = kNoReferrer;
+    bool pdf : 1 = false;
+    bool head : 1 = false;
+    bool post : 1 = false;
+    bool paid : 1 = false;
 };
+static_assert(sizeof(SessionPageHit) == 40);
 
 struct PaidClickHit {
     std::int32_t time = -1;

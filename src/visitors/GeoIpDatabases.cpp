@@ -60,12 +60,18 @@ bool GeoIpDatabases::OpenCountries(const std::vector<fs::path>& folders) {
     country_.reset();
     countryV6_.reset();
     for (const fs::path& folder : folders) {
+        // The package manager replaces the system's files by renaming new ones over them, never by
+        // rewriting them in place, so they can be mapped: only the pages look-ups touch become
+        // resident (about 2 of the 10 MB on a month of a busy site). A file of the data folder can be
+        // rewritten by hand while a run maps it, so it is read whole, as before.
+        const int cache =
+            folder.lexically_normal() == fs::path(kSystemGeoIpFolder) ? GEOIP_MMAP_CACHE : GEOIP_MEMORY_CACHE;
         if (!country_) {
-            country_ = GeoIpFile::Open(folder / kCountryDatabaseName, GEOIP_MEMORY_CACHE,
+            country_ = GeoIpFile::Open(folder / kCountryDatabaseName, cache,
                                        {GEOIP_COUNTRY_EDITION, GEOIP_LARGE_COUNTRY_EDITION});
         }
         if (!countryV6_) {
-            countryV6_ = GeoIpFile::Open(folder / kCountryV6DatabaseName, GEOIP_MEMORY_CACHE,
+            countryV6_ = GeoIpFile::Open(folder / kCountryV6DatabaseName, cache,
                                          {GEOIP_COUNTRY_EDITION_V6, GEOIP_LARGE_COUNTRY_EDITION_V6});
         }
     }

@@ -12,7 +12,7 @@
 namespace quarn {
 namespace {
 
-TEST(DocumentKeywordOptimizer, TheReportEnginesCallsFillAndSaveTheDocumentsOptimiser) {
+TEST(DocumentKeywordOptimizer, TheReportEnginesCallsFillAndSaveTheDocumentsOptimiserWhichThenLetsItsCopyGo) {
     test::TempDir dir;
     CDaoViewDoc doc(dir.path());
     doc.resultFolder = dir.path();
@@ -40,6 +40,8 @@ TEST(DocumentKeywordOptimizer, TheReportEnginesCallsFillAndSaveTheDocumentsOptim
     TheScanValues().paidClickFlag = false;
 
     EXPECT_TRUE(doc.kwOptimizer.HasData());
+    EXPECT_TRUE(doc.kwOptimizer.Keywords().empty()); // the file holds them now
+    doc.kwOptimizer.ComputeScores();
     EXPECT_EQ(doc.kwOptimizer.Keywords().at("red shoes").paidHits, 1);
 }
 

@@ -14,6 +14,7 @@ namespace {
 struct Detail {
     std::int32_t session, subId, parent, url, timeIn;
     std::int16_t ext;
+    bool operator==(const Detail&) const = default;
 };
 
 TrailNode Node(std::int32_t page, std::int32_t time) {
@@ -28,12 +29,14 @@ class ClickTrailRows : public ::testing::Test {
   protected:
     // One click-path pass over the sessions added by build; the detail rows as stored.
     template <class Build>
-    std::vector<Detail> Run(Build build, std::int32_t base = -1, CookieManager* cookies = nullptr) {
+    std::vector<Detail> Run(Build build, std::int32_t base = -1, CookieManager* cookies = nullptr,
+                            int threads = 0) {
         test::ReportPass pass(day_);
         build(pass);
-        auto setup = test::SetupFor(dir_ / "General.db", pass, base);
+        auto setup = test::SetupFor(Store(), pass, base);
         setup.clickPathOption = true;
         setup.cookies = cookies;
+        setup.reportThreads = threads;
         {
             GlobalReports run(setup);
             EXPECT_TRUE(run.OpenStores());
@@ -41,7 +44,7 @@ class ClickTrailRows : public ::testing::Test {
             run.GenerateClickPath();
             outbounds_ = run.PageOutbounds().ToMap();
         }
-        const auto cps = ClickPathStoreFor(dir_ / "General.db");
+        const auto cps = ClickPathStoreFor(Store());
         DBInterface db;
         EXPECT_EQ(db.openDatabase(cps), 0);
         DBResultSet rows(40);
@@ -64,8 +67,15 @@ class ClickTrailRows : public ::testing::Test {
         return k;
     }
 
+    // The result store of the runs: in a folder of its own for each value of runFolder_.
+    std::filesystem::path Store() const {
+        std::filesystem::create_directories(dir_.path() / runFolder_);
+        return dir_.path() / runFolder_ / "General.db";
+    }
+
     test::ScriptedMessages messages_;
     test::TempDir dir_;
+    std::string runFolder_;
     PageHistoryMap outbounds_;
     const std::int32_t day_ = test::Noon(2026, 5, 4);
 };
@@ -274,6 +284,65 @@ TEST_F(ClickTrailRows, FilteredAndUncheckedVisitsKeepTheOrderOfOnePass) {
                            le::GetI32(details.getCurrentRecord() + 16));
     EXPECT_EQ(trail, (std::vector<std::pair<std::int32_t, std::int32_t>>{
                          {0, 5}, {0, 6}, {2, 8}, {3, 9}, {3, 5}, {3, 6}}));
+}
+
+TEST_F(ClickTrailRows, ManyVisitsOfEverySizeComeOutInVisitOrderOnAnyNumberOfThreads) {
+    // Visits without pages, short and long trails, spiders' flat lists and one trail deeper than
+    // the rows go: their rows are written beside one another and stored as one thread stores them.
+    const auto build = [&](test::ReportPass& pass) {
+        for (int i = 0; i < 400; ++i) {
+            test::FixtureSession f{.start = 7 * i,
+                                   .address =
+                                       "10.3." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1)};
+            f.spider = i % 41 == 3;
+            for (int p = 0; p < i % 11; ++p)
+                f.trail.push_back(100 + (3 * i + p) % 60);
+            ClickPathSession& s = pass.Add(f);
+            if (f.spider) {
+                s.SetLandingReferrer("-");
+                for (int p = 0; p < i % 7; ++p) {
+                    SessionPageHit h;
+                    h.pageId = 200 + p;
+                    h.time = day_ + 7 * i + p;
+                    h.status = 200;
+                    s.pageHits.push_back(h);
+                }
+            } else if (i % 5 == 0 && !f.trail.empty()) {
+                s.clickTrail.AddChild(s.clickTrail.FirstRoot(), Node(300 + i % 13, day_ + 7 * i + 2));
+            }
+            if (i == 250) {
+                SessionTrail::Place at = s.clickTrail.AddRoot(Node(1, day_ + 7 * i));
+                for (int depth = 1; depth < 520; ++depth)
+                    at = s.clickTrail.AddChild(at, Node(1 + depth % 50, day_ + 7 * i + depth));
+            }
+        }
+    };
+    const std::vector<Detail> one = Run(build, -1, nullptr, 1);
+    const PageHistoryMap oneOutbounds = outbounds_;
+    // Each page of a trail is left once, and once more for the child under a visit's first page
+    // when other pages follow it; a flat list leaves none.
+    std::size_t expected = 0, left = 0;
+    for (int i = 0; i < 400; ++i) {
+        const int pages = i % 11, child = i % 5 == 0 && pages > 0, deep = i == 250 ? 500 : 0;
+        expected += i % 41 == 3 ? i % 7 : pages + child + deep;
+        left += i % 41 == 3 ? 0 : pages + child * (1 + (pages > 1)) + deep;
+    }
+    ASSERT_EQ(one.size(), expected);
+    std::size_t counted = 0;
+    for (const auto& [page, days] : oneOutbounds)
+        for (const auto& [day, counts] : days)
+            counted += static_cast<std::size_t>(counts.count);
+    EXPECT_EQ(counted, left);
+    for (std::size_t r = 1; r < one.size(); ++r) {
+        ASSERT_LE(one[r - 1].session, one[r].session) << "row " << r;
+        if (one[r - 1].session == one[r].session) EXPECT_EQ(one[r].subId, one[r - 1].subId + 1);
+    }
+    for (const int threads : {2, 3, 4}) {
+        SCOPED_TRACE(threads);
+        runFolder_ = "threads" + std::to_string(threads);
+        EXPECT_EQ(Run(build, -1, nullptr, threads), one);
+        EXPECT_EQ(outbounds_, oneOutbounds);
+    }
 }
 
 } // namespace

@@ -233,6 +233,20 @@ TEST(CountryManagerTest, DebianCountryDatabaseSmoke) {
     if (countries.Databases().CountryV6Open()) {
         EXPECT_EQ(countries.FindZone("2001:4860:4860::8888", true), "UNITED STATES");
     }
+    // The system's files are mapped, a data folder's copy is read whole: both answer alike.
+    const fs::path copy = dir.path() / "db";
+    fs::create_directories(copy);
+    for (const char* name : {kCountryDatabaseName, kCountryV6DatabaseName})
+        if (fs::exists(fs::path(kSystemGeoIpFolder) / name))
+            fs::copy_file(fs::path(kSystemGeoIpFolder) / name, copy / name);
+    CountryManager loaded;
+    ASSERT_TRUE(loaded.Open(dir.path()));
+    for (const char* address :
+         {"8.8.8.8", "81.2.69.160", "193.0.2.1", "203.0.113.9", "1.1.1.1", "255.255.255.255",
+          "2001:4860:4860::8888", "2a00:1450::1", "2001:200::1", "::1", "fe80::1"}) {
+        const bool v6 = std::string_view(address).find(':') != std::string_view::npos;
+        EXPECT_EQ(countries.FindZone(address, v6), loaded.FindZone(address, v6)) << address;
+    }
 }
 
 TEST(CustomZoneManagerTest, ImportedZonesKeepTheirNames) {
