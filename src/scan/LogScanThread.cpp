@@ -408,7 +408,10 @@ class LogScan {
                 }
             }
             ctx_.filterOr = filterContext_.filterOr;
-            visitors_->ProcessRecord();
+            {
+                const KnownRecordTime known(ctx_, t);
+                visitors_->ProcessRecord();
+            }
             closer_.Advance(*root_, t, ctx_.sessionTimeout);
             ++values_.recordsStored;
             doc_.RecordStored(reader);
