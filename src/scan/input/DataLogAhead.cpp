@@ -224,6 +224,7 @@ class DataLog::Ahead {
             AheadRecord& rec = b.records[b.count++];
             MoveParsedFields(*s.hit_, rec.hit);
             ClassifyAhead(rec.hit, s.w3c_); // the scan's first look at the url takes it from here
+            RecordTimeOf(rec.hit);          // and its time
             rec.cookieCache = s.lastCookieValue_;
             rec.lineNumber = s.lineNumber_;
             rec.bytesConsumed = s.bytesConsumed_;
