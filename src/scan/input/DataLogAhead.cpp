@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/SystemMemory.h"
 #include "scan/input/DataLog.h"
 #include "scan/input/LineSource.h"
 
@@ -77,7 +78,9 @@ void CarryScanFields(LogHit& from, LogHit& to) {
 }
 
 constexpr std::size_t kBlockRecords = 256;
-constexpr std::size_t kBlocks = 8;
+// Enough records that the scan goes on while the parsing thread waits for a core on a busy
+// machine; the blocks are made and freed on that thread, whose memory goes back when it ends.
+constexpr std::size_t kBlocks = 32;
 
 struct AheadBlock {
     std::vector<AheadRecord> records = std::vector<AheadRecord>(kBlockRecords);
@@ -121,8 +124,6 @@ void Prefetch(const AheadBlock& b, std::size_t next) {
 class DataLog::Ahead {
   public:
     explicit Ahead(const DataLog& main) : shadow(ShadowTag{}, main) {
-        for (auto& b : blocks_)
-            free_.push_back(&b);
         worker_ = std::thread([this] { Produce(); });
     }
     ~Ahead() {
@@ -182,10 +183,22 @@ class DataLog::Ahead {
 
   private:
     void Produce() {
+        std::vector<AheadBlock> blocks(kBlocks);
         std::unique_lock<std::mutex> lock(m_);
+        for (auto& b : blocks)
+            free_.push_back(&b);
         for (;;) {
             cv_.wait(lock, [this] { return stop_ || (!paused_ && !free_.empty()); });
-            if (stop_) return;
+            if (stop_) {
+                // The scan holds no record of a block by now (StopParsingAhead).
+                free_.clear();
+                ready_.clear();
+                lock.unlock();
+                *shadow.hit_ = LogHit(); // its buffers came round the blocks: freed here too
+                blocks = {};
+                ReturnThisThreadsFreedMemory();
+                return;
+            }
             AheadBlock* b = free_.back();
             free_.pop_back();
             lock.unlock();
@@ -238,7 +251,6 @@ class DataLog::Ahead {
         }
     }
 
-    AheadBlock blocks_[kBlocks];
     std::mutex m_;
     std::condition_variable cv_;
     std::deque<AheadBlock*> ready_;
@@ -370,7 +382,10 @@ int DataLog::ParseAheadRecord(bool& complete) {
                 a.running = false;
                 TakeStateFrom(a.shadow);
                 a.fromAhead = false;
-                return ParseInTurn(complete);
+                const int r = ParseInTurn(complete);
+                // At the input's end the parsing thread and its blocks are not needed any more.
+                if (r == kParseEnd) StopParsingAhead();
+                return r;
             }
             // Its last record stays the current one until the next block gives the next.
             a.held = a.block;
