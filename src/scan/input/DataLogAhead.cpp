@@ -79,7 +79,7 @@ void CarryScanFields(LogHit& from, LogHit& to) {
 
 constexpr std::size_t kBlockRecords = 256;
 // Enough records that the scan goes on while the parsing thread waits for a core on a busy
-// machine; the blocks are made and freed on that thread, whose memory goes back when it ends.
+// machine; the blocks are freed on that thread, whose memory goes back when it ends.
 constexpr std::size_t kBlocks = 32;
 
 struct AheadBlock {
@@ -124,6 +124,8 @@ void Prefetch(const AheadBlock& b, std::size_t next) {
 class DataLog::Ahead {
   public:
     explicit Ahead(const DataLog& main) : shadow(ShadowTag{}, main) {
+        for (auto& b : blocks_)
+            free_.push_back(&b);
         worker_ = std::thread([this] { Produce(); });
     }
     ~Ahead() {
@@ -183,10 +185,7 @@ class DataLog::Ahead {
 
   private:
     void Produce() {
-        std::vector<AheadBlock> blocks(kBlocks);
         std::unique_lock<std::mutex> lock(m_);
-        for (auto& b : blocks)
-            free_.push_back(&b);
         for (;;) {
             cv_.wait(lock, [this] { return stop_ || (!paused_ && !free_.empty()); });
             if (stop_) {
@@ -195,7 +194,7 @@ class DataLog::Ahead {
                 ready_.clear();
                 lock.unlock();
                 *shadow.hit_ = LogHit(); // its buffers came round the blocks: freed here too
-                blocks = {};
+                blocks_ = {};
                 ReturnThisThreadsFreedMemory();
                 return;
             }
@@ -251,6 +250,8 @@ class DataLog::Ahead {
         }
     }
 
+    // Made with the reader, so that a failure to make them is the caller's, not the thread's.
+    std::vector<AheadBlock> blocks_ = std::vector<AheadBlock>(kBlocks);
     std::mutex m_;
     std::condition_variable cv_;
     std::deque<AheadBlock*> ready_;
