@@ -1,6 +1,7 @@
 #include "output/ReportEngine.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -411,18 +412,12 @@ int InsertDistribution(DBInterface& store, const StorePath& path,
 // "%.<digits>ld"); the end of what was put.
 char* PutDigits(char* out, std::int64_t n, int digits) {
     if (n < 0) *out++ = '-';
-    std::uint64_t v = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-    char reversed[24];
-    int count = 0;
-    do {
-        reversed[count++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    for (int i = count; i < digits; ++i)
+    const std::uint64_t v = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    char text[20];
+    const char* end = std::to_chars(text, text + sizeof text, v).ptr;
+    for (auto count = end - text; count < digits; ++count)
         *out++ = '0';
-    while (count > 0)
-        *out++ = reversed[--count];
-    return out;
+    return std::copy(static_cast<const char*>(text), end, out);
 }
 
 } // namespace
