@@ -5,6 +5,7 @@
 #include <future>
 #include <map>
 #include <optional>
+#include <stdexcept>
 
 #include "StoreFixture.h"
 #include "store/StoreWriter.h"
@@ -208,6 +209,28 @@ TEST_F(StoreBehind, IndexTheWriterCannotWriteIsReportedAndTheStoreGoesOn) {
     EXPECT_EQ(db.closeDatabase(path), 0);
     ASSERT_EQ(db.openDatabase(path), 0);
     EXPECT_EQ(SelectKeys("T"), (std::vector<std::uint32_t>{3, 1, 2, 4}));
+}
+
+TEST_F(StoreBehind, InsertsLeftOnTheWayGiveTheirRoomBack) {
+    // More files than the writer has rooms, each left with an insert whose records cannot be
+    // made: the inserts after them still get a room instead of waiting for ever.
+    DBInterface others;
+    for (int i = 0; i < 6; ++i) {
+        const fs::path p = dir / ("Other" + std::to_string(i) + ".db");
+        ASSERT_EQ(others.createDatabase(p), 0);
+        ASSERT_EQ(others.openDatabase(p), 0);
+        ASSERT_EQ(others.writeBehind(p), 0);
+        ASSERT_EQ(others.createTable(p, "T", KeyValueFields()), 0);
+        EXPECT_THROW(others.insertRecords(
+                         p, "T", kMany, 8,
+                         [](std::size_t) -> const unsigned char* { throw std::runtime_error("no record"); }),
+                     std::runtime_error);
+    }
+    ASSERT_EQ(db.createTable(path, "A", KeyValueFields()), 0);
+    const auto block = KeyBlock(0, kMany, false);
+    ASSERT_EQ(db.insertRecordBlock(path, "A", block.data(), kMany, 8), 0);
+    EXPECT_EQ(SelectKeys("A"), KeyValues(0, kMany));
+    EXPECT_EQ(db.closeDatabase(path), 0);
 }
 
 } // namespace
