@@ -163,10 +163,16 @@ class Writer {
             const FileQueue::Write* w = item.write ? &item.file->writing.front() : nullptr;
             lock.unlock();
             const auto start = std::chrono::steady_clock::now();
-            if (w)
+            if (w) {
                 DoWrite(*item.file, *w);
-            else
-                item.work();
+            } else {
+                // An error escaping the thread would end the program with every file's queued
+                // writes; the work is left undone instead (what it had to say is noted by it).
+                try {
+                    item.work();
+                } catch (...) {
+                }
+            }
             item.work = nullptr; // what it held goes before the file is told it is done
             ns_.fetch_add(
                 std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "StoreFixture.h"
+#include "store/StoreFile.h"
 #include "store/StoreWriter.h"
 
 namespace quarn::test {
@@ -231,6 +232,17 @@ TEST_F(StoreBehind, InsertsLeftOnTheWayGiveTheirRoomBack) {
     ASSERT_EQ(db.insertRecordBlock(path, "A", block.data(), kMany, 8), 0);
     EXPECT_EQ(SelectKeys("A"), KeyValues(0, kMany));
     EXPECT_EQ(db.closeDatabase(path), 0);
+}
+
+TEST_F(StoreBehind, WorkThatThrowsOnTheWriterLeavesTheWritesAfterItGoing) {
+    StoreFile f;
+    ASSERT_TRUE(f.open(dir / "plain", StoreFile::Mode::Create));
+    f.writeBehind();
+    f.afterWrites([] { throw std::runtime_error("no room"); });
+    ASSERT_TRUE(f.writeAt(0, "kept", 4));
+    EXPECT_TRUE(f.settle());
+    f.close();
+    EXPECT_EQ(ReadFileBytes(dir / "plain"), "kept");
 }
 
 } // namespace
