@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace quarn::storewriter {
@@ -36,16 +37,26 @@ class Writer {
     void Push(const std::shared_ptr<FileQueue>& file, FileQueue::Write* write, std::function<void()> work) {
         {
             std::lock_guard lock(m_);
-            ++file->pending;
-            if (write) {
-                write->ticket = submitted_;
-                file->writing.push_back(std::move(*write));
+            if (!StartLocked())
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            // Nothing is counted before both are in: a push that throws leaves no work to wait for.
+            if (write) file->writing.push_back(std::move(*write));
+            try {
+                queue_.push_back(Item{file, std::move(work), write != nullptr});
+            } catch (...) {
+                if (write) file->writing.pop_back();
+                throw;
             }
+            ++file->pending;
             ++submitted_;
-            queue_.push_back(Item{file, std::move(work), write != nullptr});
-            if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
         }
         work_.notify_one();
+    }
+
+    // The thread, once started, runs for as long as the program.
+    bool Start() {
+        std::lock_guard lock(m_);
+        return StartLocked();
     }
 
     bool ReadThrough(FileQueue& file, std::int64_t offset, unsigned char* buf, std::size_t n) {
@@ -138,6 +149,16 @@ class Writer {
         std::function<void()> work;
         bool write = false;
     };
+
+    bool StartLocked() {
+        if (thread_.joinable()) return true;
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
 
     static void DoWrite(FileQueue& file, const FileQueue::Write& w) {
         if (file.failed) return;
@@ -293,6 +314,7 @@ void WaitForAll() {
     if (!t_onWriter) TheWriter().WaitForAll();
 }
 bool OnWriterThread() { return t_onWriter; }
+bool Start() { return TheWriter().Start(); }
 void NoteMessage(FileQueue& file, std::string text) { TheWriter().NoteMessage(file, std::move(text)); }
 std::unique_ptr<unsigned char[]> TakeBuffer() { return TheWriter().TakeBuffer(); }
 void GiveBackBuffer(std::unique_ptr<unsigned char[]> buffer) {
