@@ -76,7 +76,9 @@ class Writer {
         }
         // Held while the bytes are read, so that no write goes and gives its buffer away
         // before it is laid over them; a write made meanwhile is laid over again.
-        const std::size_t got = ReadAll(file.fd, offset, buf, n);
+        bool error = false;
+        const std::size_t got = ReadAll(file.fd, offset, buf, n, &error);
+        if (error) return false; // what could not be read is not taken for zeros
         // Bytes past the file's end that no write gives read as the file will hold them: zeros.
         if (got < n) std::memset(buf + got, 0, n - got);
         for (const FileQueue::Write& w : file.writing) {
@@ -248,11 +250,12 @@ bool WriteAll(int fd, std::int64_t offset, const unsigned char* p, std::size_t n
     return true;
 }
 
-std::size_t ReadAll(int fd, std::int64_t offset, unsigned char* p, std::size_t n) {
+std::size_t ReadAll(int fd, std::int64_t offset, unsigned char* p, std::size_t n, bool* error) {
     std::size_t got = 0;
     while (got < n) {
         const ssize_t r = ::pread(fd, p + got, n - got, offset + static_cast<std::int64_t>(got));
         if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && error) *error = true;
         if (r <= 0) break;
         got += static_cast<std::size_t>(r);
     }

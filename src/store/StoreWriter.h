@@ -78,9 +78,10 @@ class WritesBehind {
 };
 
 // Positioned reads and writes of a file, as the writer and StoreFile make them. WriteAll: false
-// when the file takes fewer bytes; ReadAll: the bytes read, fewer at the file's end.
+// when the file takes fewer bytes; ReadAll: the bytes read, fewer at the file's end or when the
+// file cannot be read (*error set then).
 bool WriteAll(int fd, std::int64_t offset, const unsigned char* p, std::size_t n);
-std::size_t ReadAll(int fd, std::int64_t offset, unsigned char* p, std::size_t n);
+std::size_t ReadAll(int fd, std::int64_t offset, unsigned char* p, std::size_t n, bool* error = nullptr);
 bool Truncate(int fd, std::int64_t length);
 std::int64_t LengthOf(int fd); // 0 when it cannot be asked
 

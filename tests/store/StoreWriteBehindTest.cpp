@@ -1,6 +1,9 @@
 // Store files written behind: the writer thread makes the same files as writes in turn, reads
 // see every write made before them, and a write it cannot make is reported and loses nothing
 // stored before.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <future>
 #include <map>
@@ -243,6 +246,22 @@ TEST_F(StoreBehind, WorkThatThrowsOnTheWriterLeavesTheWritesAfterItGoing) {
     EXPECT_TRUE(f.settle());
     f.close();
     EXPECT_EQ(ReadFileBytes(dir / "plain"), "kept");
+}
+
+TEST(StoreWriterReads, BytesThatCannotBeReadAreNotTakenForZeros) {
+    // A folder's handle cannot be read: the queued byte laid over it does not make it a read.
+    const TempDir dir;
+    const auto q = std::make_shared<storewriter::FileQueue>();
+    q->fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(q->fd, 0);
+    {
+        const HeldWriter held;
+        storewriter::SubmitWrite(q, 4, "x", 1);
+        unsigned char buf[8];
+        EXPECT_FALSE(storewriter::ReadThrough(*q, 0, buf, sizeof buf));
+    }
+    storewriter::WaitFor(*q);
+    ::close(q->fd);
 }
 
 } // namespace
