@@ -196,15 +196,8 @@ bool DBFile::createTable(std::string_view name, const FieldList& fields) {
     }
     if (header_.lastDefPage != 0) {
         const std::int64_t last = header_.lastDefPage;
-        // A live table's definition pages are held as they are on disk (or will be, once the
-        // writes behind are done): no need to read them back.
-        const TableDef* held = nullptr;
-        for (const auto& [n, other] : tables_)
-            if (other->lastDefPage() == header_.lastDefPage) held = other.get();
-        if (held && last >= kHeaderBlockSize && last + kDefPageSize <= p0)
-            std::memcpy(prevHead, held->pages.data() + (held->pages.size() - kDefPageSize), sizeof prevHead);
         if (last < kHeaderBlockSize || last + kDefPageSize > p0 ||
-            (!held && !file_.readAt(last, prevHead, sizeof prevHead)) || prevHead[def::kKind] > 1 ||
+            !file_.readAt(last, prevHead, sizeof prevHead) || prevHead[def::kKind] > 1 ||
             prevHead[def::kActive] > 1) {
             reportDamage("its last table definition cannot be found");
             return false;
