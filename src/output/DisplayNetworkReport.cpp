@@ -12,6 +12,7 @@
 #include "platform/Bytes.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
+#include "reports/AheadTasks.h"
 #include "reports/ReportSessionView.h"
 #include "reports/WorkFileEscaping.h"
 #include "scan/ClickPathSession.h"
@@ -65,6 +66,42 @@ std::string FormatDisplayNetworkLine(const DisplayNetworkVisitor& v, std::size_t
     return line;
 }
 
+std::vector<char> ReportEngine::SessionsThatMayClick(EntryPage* root,
+                                                     const GlobalReportsDefinition& definition) const {
+    const std::int32_t last = root ? root->GetLastEntryIndex() : -1;
+    if (threads_ <= 1 || last < 1024) return {};
+    // Consolidating a session's paid clicks claims their ids for the run, in session order: the
+    // sessions with paid-click lists are consolidated in that order on the run's thread. Those
+    // without have nothing to claim: their consolidation only marks the session, so they are
+    // done here, in stretches beside one another, each session by one thread.
+    const auto count = static_cast<std::size_t>(last) + 1;
+    std::vector<char> may(count, 0);
+    RunStretches(StretchEnds(std::vector<std::size_t>(count, 1), threads_),
+                 [&](std::size_t, std::size_t begin, std::size_t end) {
+                     for (std::size_t j = begin; j < end; ++j) {
+                         EntryPage* entry = root->GetEntryAt(static_cast<std::int32_t>(j));
+                         ClickPathSession* s = entry ? entry->GetSession() : nullptr;
+                         if (!s) continue;
+                         // A session whose behaviour is still to be judged is judged in order.
+                         if (!s->proxyOnlyVisitor && !(s->pagesConsolidated && s->behaviourChecked)) {
+                             may[j] = 1;
+                             continue;
+                         }
+                         const bool robot = s->IsRobotByBehaviour();
+                         if ((s->spider && definition.excludeSpider) ||
+                             (robot && definition.excludeAbnormalVisits) ||
+                             (!s->spider && !robot && definition.excludeHumans))
+                             continue;
+                         if (!s->PaidClickRecords().empty() || !s->PaidClickHits().empty()) {
+                             may[j] = 1;
+                             continue;
+                         }
+                         s->ConsolidatePaidClickRecords();
+                     }
+                 });
+    return may;
+}
+
 // The report and then the paid-visitor file.
 class DisplayNetworkOutput final : public EngineTaskOutput {
   public:
@@ -101,7 +138,9 @@ std::unique_ptr<EngineTaskOutput> ReportEngine::doReport7(const EngineTaskContex
     const std::int32_t last = root ? root->GetLastEntryIndex() : -1;
     std::vector<DisplayNetworkVisitor>& visitors = output->visitors;
     std::map<std::string, ReferrerClicks, std::less<>> referrers;
+    const std::vector<char> mayClick = SessionsThatMayClick(root, definition);
     for (std::int32_t j = 0; j <= last; ++j) {
+        if (!mayClick.empty() && !mayClick[static_cast<std::size_t>(j)]) continue;
         EntryPage* entry = root->GetEntryAt(j);
         ClickPathSession* s = entry ? entry->GetSession() : nullptr;
         if (!s) continue;

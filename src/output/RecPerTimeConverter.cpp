@@ -53,7 +53,10 @@ bool RecordFileFits(const std::string& bytes, std::int32_t& count, std::int32_t&
 RecPerTimeConverter::RecPerTimeConverter(std::filesystem::path folder, int projectType)
     : folder_(std::move(folder)), projectType_(projectType) {}
 
-RecPerTimeConverter::~RecPerTimeConverter() = default;
+RecPerTimeConverter::~RecPerTimeConverter() {
+    // A flush still running uses the stream; what it flushed is removed with the replacement.
+    if (flushing_.valid()) replacement_.Set(flushing_.get());
+}
 
 namespace {
 
@@ -241,9 +244,9 @@ void RecPerTimeConverter::PrepareRecordFile() {
         char head[kVisitorRecordFileHead];
         le::PutI32(head, streamedOld_ + recordIndex_);
         le::PutI32(head + 4, recordSize_);
+        // The flush to disk waits for the commit: a report computed ahead of its turn need not
+        // wait for the disk, and a file committed beside the run flushes there.
         stream_->Overwrite(0, std::string_view(head, sizeof head));
-        replacement_.Set(stream_->Finish());
-        stream_.reset();
         std::string().swap(buffer_);
         return;
     }
@@ -270,15 +273,37 @@ void RecPerTimeConverter::PrepareRecordFile() {
 }
 
 bool RecPerTimeConverter::CommitRecordFile() {
+    const bool ok = CommitRecordFileQuietly();
+    if (!ok) ShowMessage(CommitFailure());
+    return ok;
+}
+
+bool RecPerTimeConverter::CommitRecordFileQuietly() {
     if (!prepared_) PrepareRecordFile();
     prepared_ = false;
+    if (flushing_.valid()) {
+        replacement_.Set(flushing_.get());
+        stream_.reset();
+    } else if (stream_) {
+        replacement_.Set(stream_->Finish());
+        stream_.reset();
+    }
     const std::filesystem::path written = replacement_.Take();
-    const std::filesystem::path path = FilePath();
-    const bool ok = !written.empty() && CommitReplacement(written, path);
-    if (!ok)
-        ShowMessage("The visitor records of report " + std::to_string(reportId_) + " cannot be written to " +
-                    path.string() + ".");
-    return ok;
+    return !written.empty() && CommitReplacement(written, FilePath());
+}
+
+void RecPerTimeConverter::FlushBeside() {
+    if (!prepared_ || !stream_ || flushing_.valid()) return;
+    try {
+        flushing_ = std::async(std::launch::async, [writer = stream_.get()] { return writer->Finish(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the commit flushes.
+    }
+}
+
+std::string RecPerTimeConverter::CommitFailure() const {
+    return "The visitor records of report " + std::to_string(reportId_) + " cannot be written to " +
+           FilePath().string() + ".";
 }
 
 bool RecPerTimeConverter::HasRecordFile(std::int32_t reportId) const {

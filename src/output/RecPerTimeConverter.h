@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -91,11 +92,18 @@ class RecPerTimeConverter {
     // False (after a message) when the file cannot be written; the old file stays as it was.
     bool WriteRecordFile();
     // WriteRecordFile in two steps, for a report that computes ahead of its turn: the records
-    // go to a flushed replacement and their buffer is freed; CommitRecordFile moves it over the
-    // file at the turn (false, after the same message, when either step failed). A prepared
-    // file that is never committed is removed.
+    // go to a replacement and their buffer is freed; CommitRecordFile flushes it to disk and
+    // moves it over the file at the turn (false, after the same message, when either step
+    // failed). A prepared file that is never committed is removed.
     void PrepareRecordFile();
     bool CommitRecordFile();
+    // CommitRecordFile without its message, for a commit made beside the run, whose caller
+    // tells CommitFailure() at the commit's place in the run.
+    bool CommitRecordFileQuietly();
+    std::string CommitFailure() const;
+    // After PrepareRecordFile: the prepared file starts its flush to disk on a thread of its
+    // own, so that its commit finds it done or nearly.
+    void FlushBeside();
     // Before the first record: the records go to the replacement in pieces as they are
     // committed, so that a long report keeps a small buffer; PrepareRecordFile completes it.
     void StreamRecordFile();
@@ -167,6 +175,8 @@ class RecPerTimeConverter {
     std::size_t current_ = 0; // offset of the record being filled in buffer_
     std::int32_t visitorNumber_ = -1;
     bool prepared_ = false;
+    // The flush FlushBeside started: the replacement's path, empty when it failed.
+    std::future<std::filesystem::path> flushing_;
     std::unique_ptr<ReplacementWriter> stream_;
     std::int32_t flushed_ = 0;     // records already handed to the stream
     std::int32_t streamedOld_ = 0; // the file's earlier records the stream starts with

@@ -140,10 +140,47 @@ void ReportEngine::WriteAside(std::function<void()> write) {
     }
 }
 
+bool ReportEngine::CommitRecordsAside(std::unique_ptr<RecPerTimeConverter> records,
+                                      const std::string& table) {
+    if (threads_ <= 1) return records->CommitRecordFile();
+    commits_.push_back(std::make_unique<RecordCommit>());
+    RecordCommit& c = *commits_.back();
+    c.records = std::move(records);
+    c.title = writingTitle_;
+    c.table = table;
+    const auto commit = [&c] {
+        try {
+            c.ok = c.records->CommitRecordFileQuietly();
+        } catch (...) {
+            c.ok = false;
+        }
+    };
+    try {
+        c.thread = std::thread(commit);
+    } catch (const std::system_error&) {
+        commit(); // no thread to be had: at once, told at the join all the same
+    }
+    return true;
+}
+
 void ReportEngine::JoinAsides() {
     for (std::thread& t : asides_)
         t.join();
     asides_.clear();
+    std::vector<std::unique_ptr<RecordCommit>> commits;
+    commits.swap(commits_);
+    for (const auto& c : commits)
+        if (c->thread.joinable()) c->thread.join();
+    for (const auto& c : commits) {
+        if (c->ok) continue;
+        try {
+            ShowMessage(c->records->CommitFailure());
+            ShowMessage("The report \"" + c->title + "\" could not be generated: The visitor records of " +
+                            c->table + " could not be written.",
+                        MsgIcon::Exclamation);
+        } catch (...) {
+        }
+    }
 }
 
 bool ReportEngine::ComputesAlone(std::size_t index) const {
@@ -240,17 +277,20 @@ std::unique_ptr<EngineTaskOutput> ReportEngine::ComputeTask(const ReportTask& ta
 
 void ReportEngine::FinishTask(const ReportTask& task,
                               const std::function<std::unique_ptr<EngineTaskOutput>()>& compute) {
+    const std::string title =
+        task.shortTitle.empty() ? "report " + std::to_string(task.reportId) : task.shortTitle;
     std::string failure;
     try {
-        if (std::unique_ptr<EngineTaskOutput> output = compute()) output->Write(*this);
+        if (std::unique_ptr<EngineTaskOutput> output = compute()) {
+            writingTitle_ = title;
+            output->Write(*this);
+        }
         return;
     } catch (const std::bad_alloc&) {
         failure = "not enough memory";
     } catch (const std::exception& e) {
         failure = e.what();
     }
-    const std::string title =
-        task.shortTitle.empty() ? "report " + std::to_string(task.reportId) : task.shortTitle;
     ShowMessage("The report \"" + title + "\" could not be generated: " + failure, MsgIcon::Exclamation);
 }
 
@@ -367,7 +407,37 @@ int InsertDistribution(DBInterface& store, const StorePath& path,
                                });
 }
 
+// n with at least `digits` digits, zeros in front and a minus sign before them (printf's
+// "%.<digits>ld"); the end of what was put.
+char* PutDigits(char* out, std::int64_t n, int digits) {
+    if (n < 0) *out++ = '-';
+    std::uint64_t v = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    char reversed[24];
+    int count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    for (int i = count; i < digits; ++i)
+        *out++ = '0';
+    while (count > 0)
+        *out++ = reversed[--count];
+    return out;
+}
+
 } // namespace
+
+std::size_t PutDistributionKey(char (&key)[kDistributionKeyRoom], std::int32_t reportId, std::int32_t row) {
+    // Thousands of rows each take a key: printf's parsing of the format would be most of
+    // their cost.
+    char* out = key;
+    *out++ = 'r';
+    out = PutDigits(out, reportId, 3);
+    *out++ = '-';
+    out = PutDigits(out, row, 7);
+    std::memcpy(out, "-00", 4);
+    return static_cast<std::size_t>(out + 3 - key);
+}
 
 const GlobalReportsDefinition& ReportEngine::BeginReport(const EngineTaskContext& task, std::int32_t reportId,
                                                          EngineReport& report, std::size_t columns,
@@ -384,10 +454,9 @@ const GlobalReportsDefinition& ReportEngine::BeginReport(const EngineTaskContext
 void ReportEngine::AddDistribution(EngineReport& report, std::int32_t reportId, std::int32_t row,
                                    const ValueStats& pages) {
     // The key keeps to its field: a report id or row number wider than its digits is cut.
-    char key[64];
-    std::snprintf(key, sizeof key, "r%3.3ld-%7.7ld-%2.2d", static_cast<long>(reportId),
-                  static_cast<long>(row), 0);
-    const std::size_t keyLength = std::min<std::size_t>(std::strlen(key), kDistributionKeyWidth - 1);
+    char key[kDistributionKeyRoom];
+    const std::size_t keyLength =
+        std::min<std::size_t>(PutDistributionKey(key, reportId, row), kDistributionKeyWidth - 1);
     for (const auto& [value, users] : pages.Frequencies()) {
         DistributionRecord record; // its PRIMARY_KEY is given when it is written
         std::memcpy(record.bytes + 4, key, keyLength);

@@ -33,6 +33,10 @@ class TextDictionary;
 
 inline constexpr const char* kDistributionTable = "F_AVG_NB_PAGES_PER_VIS_VALUES";
 inline constexpr int kDistributionKeyWidth = 16;
+// The key of a row's distribution records, as "r%3.3ld-%7.7ld-%2.2d" of (report id, row, 0)
+// puts it (with its zero, before the field cuts it); its length.
+inline constexpr std::size_t kDistributionKeyRoom = 32;
+std::size_t PutDistributionKey(char (&key)[kDistributionKeyRoom], std::int32_t reportId, std::int32_t row);
 
 // The column codes the builders give a meaning.
 inline constexpr int kCodeVisits = 0;       // NB_PAGES_ACCESSED
@@ -190,6 +194,9 @@ class ReportEngine final : public ReferrerReportEngine {
                                                 std::int32_t defSortCol) const;
     std::unique_ptr<EngineTaskOutput> doReport7(const EngineTaskContext& task, EntryPage* root,
                                                 const GlobalReportsDefinition& definition);
+    // By session number: whether the display-network report must read the session in order
+    // (the others are done); empty when every session is read in order.
+    std::vector<char> SessionsThatMayClick(EntryPage* root, const GlobalReportsDefinition& definition) const;
     // Appends the visitors to the paid-visitor file; false (after a message) when it failed.
     bool WritePaidVisitorFile(const std::vector<DisplayNetworkVisitor>& visitors);
 
@@ -221,6 +228,11 @@ class ReportEngine final : public ReferrerReportEngine {
     // Runs a file write no later step reads and that shows no message: beside the run when
     // tasks compute ahead (JoinAsides waits for it), else at once.
     void WriteAside(std::function<void()> write);
+    // Flushes and moves a report's visitor records over their file: beside the run when tasks
+    // compute ahead, so that the turn does not wait for the disk (JoinAsides waits for it and
+    // then tells a failure as the turn would have), else at once. False when a commit made at
+    // once failed (its message shown).
+    bool CommitRecordsAside(std::unique_ptr<RecPerTimeConverter> records, const std::string& table);
     void JoinAsides();
     // Reads the click-path store's dictionary of a task numbering its rows there (18, 19), on
     // the run's thread before the task computes.
@@ -287,6 +299,16 @@ class ReportEngine final : public ReferrerReportEngine {
     std::unique_ptr<TextDictionary> localDictionaries_[2];
     int threads_ = 1;
     std::vector<std::thread> asides_;
+    // A visitor-record file committed beside the run, and what its turn would have said when
+    // it failed.
+    struct RecordCommit {
+        std::thread thread;
+        std::unique_ptr<RecPerTimeConverter> records;
+        std::string title, table;
+        bool ok = false;
+    };
+    std::vector<std::unique_ptr<RecordCommit>> commits_;
+    std::string writingTitle_; // the title of the task whose output is being written
 };
 
 // The engine a run's referrer manager asks its document for.

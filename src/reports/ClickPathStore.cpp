@@ -410,12 +410,21 @@ class TrailBatches {
         // Room for a few batches per thread ahead of the one stored spares the threads waiting
         // on one another.
         ahead_ = 4 * static_cast<std::size_t>(std::max(workers, 0) + 1);
-        for (int w = 0; w < workers; ++w) {
-            try {
-                workers_.push_back(std::async(std::launch::async, [this] { Work(); }));
-            } catch (const std::system_error&) {
-                break; // the batches no thread takes are written when they are wanted
+        // A thread started stops before the error of a later start leaves: a constructor that
+        // throws runs no destructor, and a future let go waits for its thread, which would wait
+        // for room for ever.
+        workers_.reserve(static_cast<std::size_t>(std::max(workers, 0)));
+        try {
+            for (int w = 0; w < workers; ++w) {
+                try {
+                    workers_.push_back(std::async(std::launch::async, [this] { Work(); }));
+                } catch (const std::system_error&) {
+                    break; // the batches no thread takes are written when they are wanted
+                }
             }
+        } catch (...) {
+            Stop();
+            throw;
         }
     }
     ~TrailBatches() {

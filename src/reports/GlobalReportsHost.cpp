@@ -210,7 +210,9 @@ bool GlobalReportsHost::BeginReports(const ReportRunValues& values) {
 }
 
 void GlobalReportsHost::PlanReports(const std::vector<PlannedReport>& reports) {
-    if (!run_) return;
+    // A run started ahead was planned with this list then, and the work BeginReports started
+    // late reads that plan now: it is not replaced under it.
+    if (!run_ || startedAhead_) return;
     std::map<int, const GlobalReportsDefinition*> planned;
     for (const PlannedReport& r : reports)
         if (r.definition) planned[r.reportId] = r.definition;

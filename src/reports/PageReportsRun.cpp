@@ -224,7 +224,22 @@ void StartAhead(GlobalReports& run, PageReportsState& state, int after) {
 void AddPageDurations(EntryPage& entries, PageDurationTable& durations, int threads) {
     std::vector<ClickPathSession*> built;
     std::vector<std::size_t> views;
-    for (std::int32_t i = 0; i <= entries.GetLastEntryIndex(); ++i) {
+    const std::int32_t last = entries.GetLastEntryIndex();
+    for (std::int32_t i = 0; i <= last; ++i) {
+        // The sessions are scattered over memory: the ones just ahead are asked for a link at a
+        // time (entry, session, its page views) while this one's trail is built.
+        if (i + 4 <= last) __builtin_prefetch(entries.GetEntryAt(i + 4));
+        if (i + 2 <= last)
+            if (const ClickPathSession* ahead = entries.GetEntryAt(i + 2)->GetSession()) {
+                const char* bytes = reinterpret_cast<const char*>(ahead);
+                for (std::size_t at = 0; at < sizeof(ClickPathSession); at += 64)
+                    __builtin_prefetch(bytes + at);
+            }
+        if (i + 1 <= last)
+            if (const ClickPathSession* next = entries.GetEntryAt(i + 1)->GetSession()) {
+                __builtin_prefetch(next->PageHits().data());
+                __builtin_prefetch(next->Hits().data());
+            }
         ClickPathSession* s = entries.GetEntryAt(i)->GetSession();
         if (!s) continue;
         // A spider without a landing referrer has no trail and no timed views.

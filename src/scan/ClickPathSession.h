@@ -76,6 +76,10 @@ class ClickPathSession {
     // ---- per hit -------------------------------------------------------------------------
     // Analyses the reader's current record (URL and referrer are cleaned in place).
     bool AnalyseHit(DataLog& reader, bool key, double kiloBytes, std::int32_t sessionNumber);
+    // The same, for a caller that has the record's time already (working it out from the date
+    // is a noticeable share of a hit's cost).
+    bool AnalyseHit(DataLog& reader, bool key, double kiloBytes, std::int32_t sessionNumber,
+                    std::int32_t time);
     bool TestReturningVisitor(DataLog& reader, std::int32_t time, bool repeat);
 
     // ---- whole session ---------------------------------------------------------------------
@@ -282,6 +286,8 @@ class ClickPathSession {
     }
     // Frees the rarely needed lists again once they are all empty.
     void TrimExtras();
+    // The scan's kept numbers and kind of this referrer text (see ReferrerMemo).
+    ReferrerNumbers& KnownReferrer(std::string_view referrer);
     void RecognisePaidClick(DataLog& reader, std::string& referrer, const std::string& url,
                             const std::string& query, PaidWork& work);
     bool TrailForReferredSession();

@@ -106,7 +106,18 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 } // namespace
 
+ReferrerNumbers& ClickPathSession::KnownReferrer(std::string_view referrer) {
+    const SessionSettings& s = ctx_.settings;
+    return ctx_.referrers.For(referrer, w3cLog, [&s](std::string_view text) {
+        return IsExternalReferrer(text, s.subDomain, s.siteDomain);
+    });
+}
+
 bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int32_t number) {
+    return AnalyseHit(reader, key, kb, number, reader.GetRecordTime());
+}
+
+bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int32_t number, std::int32_t t) {
     const SessionSettings& s = ctx_.settings;
     LookupCaches& caches = *ctx_.caches;
     LogHit& hit = reader.MutableHit();
@@ -115,7 +126,6 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
 
     // 1. Preparation.
     if (referrer.empty()) referrer = "-";
-    const std::int32_t t = reader.GetRecordTime();
     MakeLowerBeforeQuery(referrer);
     ++ctx_.analysedHits;
 
@@ -348,9 +358,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     hits.back().queryId = queryId;
 
     // 25. 404 answers.
-    ReferrerNumbers& seen = ctx_.referrers.For(referrer, w3cLog, [&s](std::string_view text) {
-        return IsExternalReferrer(text, s.subDomain, s.siteDomain);
-    });
+    ReferrerNumbers& seen = KnownReferrer(referrer);
     const bool external = seen.external;
     if (status == 404) {
         bool filteredOut = MatchesFilters(ctx_.filters, ctx_.zones, true);
@@ -572,8 +580,9 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     page.post = hit.post;
     page.queryId = queryId;
     page.referrerQueryId = referrerClass == kInternalReferrer ? referrerQueryId : -1;
-    page.shortReferrerId = referrerClass == kExternalReferrer
-                               ? GetShortReferrerId(referrer, ctx_.shortReferers, s.siteDomain, s.subDomain)
+    // The referrer's kind was found for this very text above.
+    page.shortReferrerId = referrerClass == kExternalReferrer && ctx_.shortReferers
+                               ? ShortIdOfExternalReferrer(referrer, *ctx_.shortReferers)
                                : -1;
     page.paid = paid.paid;
     Append(pageHits, std::move(page));

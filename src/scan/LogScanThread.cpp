@@ -1,12 +1,15 @@
 #include "scan/LogScanThread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "goals/Action.h"
 #include "goals/ReportFilterCondition.h"
@@ -32,6 +35,7 @@
 #include "store/TextDictionary.h"
 #include "util/Calendar.h"
 #include "util/SiteContext.h"
+#include "util/WorkBeside.h"
 #include "visitors/AuthUsersManager.h"
 #include "visitors/CookieManager.h"
 #include "visitors/CountryManager.h"
@@ -72,8 +76,7 @@ class LogScan {
         AfterLastFile();
         reading.End();
         Phase visitors(ScanPhase::VisitorPass);
-        IdentityPass();
-        if (!VisitorPass()) {
+        if (!IdentityAndVisitorPasses()) {
             CancelledDuringVisitorPass();
             return;
         }
@@ -405,7 +408,10 @@ class LogScan {
                 }
             }
             ctx_.filterOr = filterContext_.filterOr;
-            visitors_->ProcessRecord();
+            {
+                const KnownRecordTime known(ctx_, t);
+                visitors_->ProcessRecord();
+            }
             closer_.Advance(*root_, t, ctx_.sessionTimeout);
             ++values_.recordsStored;
             doc_.RecordStored(reader);
@@ -535,7 +541,10 @@ class LogScan {
             excludeHumans_ = d18->second.excludeHumans;
             excludeAbnormal_ = d18->second.excludeAbnormalVisits;
         }
-        // Referrer pages first seen in this scan become short referrers.
+    }
+
+    // Referrer pages first seen in this scan become short referrers.
+    void AddShortReferrers() {
         CookieManager* cookies = doc_.Cookies();
         if (!cookies) return;
         const std::string& domain = CurrentSite().siteDomain;
@@ -549,14 +558,75 @@ class LogScan {
 
     ClickPathSession& SessionAt(std::int32_t i) { return *root_->GetEntryAt(i)->GetSession(); }
 
-    void IdentityPass() {
+    // What the identity pass found, by session: whether an earlier session came from its
+    // address, and the next session from its address (-1 none).
+    struct AddressChains {
+        std::vector<std::uint8_t> returning;
+        std::vector<std::int32_t> next;
+    };
+
+    // False when cancelled. The identity pass and the short referrers fill the cookie and user
+    // managers and chain each address's sessions, none of which the visitor pass reads when no
+    // filter is set: they then run beside it, and the chains reach the sessions once the visitor
+    // pass is done with them.
+    bool IdentityAndVisitorPasses() {
         values_.pageTotal = values_.resourceTotal = 0;
         sessions_.pageTotal = sessions_.resourceTotal = 0;
+        if (values_.filtersPresent || last_ < 0) {
+            AddShortReferrers();
+            IdentityPass(nullptr);
+            return VisitorPass();
+        }
+        AddressChains chains;
+        WorkBeside identity, shortReferrers;
+        bool completed = false;
+        std::exception_ptr failure;
+        try {
+            // The short referrers and the visitors of the cookie manager are tables of their own.
+            shortReferrers.Start([this] { AddShortReferrers(); });
+            identity.Start([this, &chains] { IdentityPass(&chains); });
+            completed = VisitorPass();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        for (WorkBeside* w : {&identity, &shortReferrers}) {
+            try {
+                w->Finish();
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        }
+        if (failure) std::rethrow_exception(failure);
+        if (completed) ChainSessions(chains);
+        return completed;
+    }
+
+    void ChainSessions(const AddressChains& chains) {
+        for (std::int32_t i = 0; i <= last_; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            if (i + 16 <= last_) __builtin_prefetch(root_->GetEntryAt(i + 16));
+            if (i + 8 <= last_ && (chains.returning[at + 8] || chains.next[at + 8] >= 0))
+                if (const ClickPathSession* ahead = root_->GetEntryAt(i + 8)->GetSession())
+                    for (std::size_t line = 0; line < sizeof(ClickPathSession); line += 64)
+                        __builtin_prefetch(reinterpret_cast<const char*>(ahead) + line, 1);
+            if (!chains.returning[at] && chains.next[at] < 0) continue;
+            ClickPathSession& s = SessionAt(i);
+            if (chains.returning[at]) s.returningInScan = true;
+            if (chains.next[at] >= 0) s.nextSessionOfAddress = chains.next[at];
+        }
+    }
+
+    // chains: null to chain the sessions themselves, else where their chains go.
+    void IdentityPass(AddressChains* chains) {
         CookieManager* cookies = doc_.Cookies();
         // The latest session of each address so far, by the address's number.
         TextDictionary addresses;
         addresses.Reserve(static_cast<std::size_t>(last_ + 1) / 2);
-        std::vector<ClickPathSession*> latest;
+        std::vector<std::int32_t> latest;
+        if (chains) {
+            chains->returning.assign(static_cast<std::size_t>(last_) + 1, 0);
+            chains->next.assign(static_cast<std::size_t>(last_) + 1, -1);
+        }
         for (std::int32_t i = 0; i <= last_; ++i) {
             PrefetchAhead(i);
             ClickPathSession& s = SessionAt(i);
@@ -566,14 +636,16 @@ class LogScan {
             const std::int32_t address = addresses.Number(s.ClientAddress());
             if (address < 0) continue; // only past the numbers a dictionary has
             const auto at = static_cast<std::size_t>(address);
-            if (at >= latest.size()) latest.resize(at + 1, nullptr);
-            if (!latest[at]) {
-                latest[at] = &s;
-                continue;
+            if (at >= latest.size()) latest.resize(at + 1, -1);
+            const std::int32_t previous = std::exchange(latest[at], i);
+            if (previous < 0) continue;
+            if (chains) {
+                chains->returning[static_cast<std::size_t>(i)] = 1;
+                chains->next[static_cast<std::size_t>(previous)] = i;
+            } else {
+                s.returningInScan = true;
+                SessionAt(previous).nextSessionOfAddress = i;
             }
-            s.returningInScan = true;
-            latest[at]->nextSessionOfAddress = i;
-            latest[at] = &s;
         }
     }
 
@@ -586,89 +658,257 @@ class LogScan {
         if (const ClickPathSession* ahead = root_->GetEntryAt(i + 8)->GetSession()) __builtin_prefetch(ahead);
     }
 
+    // Gathering reads more of each session: the whole session some places ahead, then, once it
+    // is there, its page hits (up to session last).
+    void PrefetchSessionsAhead(std::int32_t i, std::int32_t last) const {
+        if (i + 16 <= last) __builtin_prefetch(root_->GetEntryAt(i + 16));
+        if (i + 8 <= last)
+            if (const ClickPathSession* ahead = root_->GetEntryAt(i + 8)->GetSession())
+                for (std::size_t at = 0; at < sizeof(ClickPathSession); at += 64)
+                    __builtin_prefetch(reinterpret_cast<const char*>(ahead) + at);
+        if (i + 4 > last) return;
+        if (const ClickPathSession* ahead = root_->GetEntryAt(i + 4)->GetSession();
+            ahead && !ahead->pageHits.empty()) {
+            const char* hits = reinterpret_cast<const char*>(ahead->pageHits.data());
+            const std::size_t bytes = ahead->pageHits.size() * sizeof(SessionPageHit);
+            for (std::size_t at = 0; at < bytes && at < 512; at += 64)
+                __builtin_prefetch(hits + at);
+        }
+    }
+
+    // One counted page of a session as the referrer analysis takes it, and a session's pages.
+    struct GatheredHit {
+        std::string_view page, referrer;
+        std::int32_t pageId, textId, time, pageIndex;
+        bool external, paid;
+    };
+    struct GatheredSession {
+        ClickPathSession* session;
+        std::int32_t number;
+        std::uint32_t firstHit, hitCount;
+        bool acceptsCookies, paidClickRecords;
+    };
+    // The sessions of a stretch whose referrers are analysed, gathered beside the analysis.
+    struct GatheredStretch {
+        std::int32_t begin = 0, end = 0; // session numbers
+        std::vector<GatheredSession> sessions;
+        std::vector<GatheredHit> hits;
+        std::atomic<bool> ready{false};
+    };
+
     // False when cancelled.
     bool VisitorPass() {
+        // A session's behaviour test reads the page totals of the sessions before it, and its
+        // referrers are numbered in session order: the tests run in turn on a thread beside. Behind
+        // them, threads gather stretch by stretch what the referrer analysis reads of the sessions
+        // (they lie apart in memory, which is what a pass over them waits for), and the analysis
+        // here takes the stretches in turn. No two of them hold one session at once.
+        std::vector<std::uint8_t> analysed(static_cast<std::size_t>(last_) + 1, 0);
+        const std::int32_t sessions = last_ + 1;
+        const std::int32_t size = std::clamp<std::int32_t>(sessions / 64, 16, 1024);
+        std::vector<GatheredStretch> stretches(static_cast<std::size_t>((sessions + size - 1) / size));
+        for (std::size_t k = 0; k < stretches.size(); ++k) {
+            stretches[k].begin = static_cast<std::int32_t>(k) * size;
+            stretches[k].end = std::min(sessions, stretches[k].begin + size);
+        }
+        testsDone_.store(0, std::memory_order_relaxed);
+        stopTests_.store(false, std::memory_order_relaxed);
+        nextStretch_.store(0, std::memory_order_relaxed);
+        gatherFailed_.store(false, std::memory_order_relaxed);
+        WorkBeside tests, gatherers[kGatherThreads];
+        bool completed = false;
+        std::exception_ptr failure;
+        try {
+            tests.Start([this, &analysed] {
+                struct Done { // whatever happens, the others are not left waiting for sessions
+                    std::atomic<std::int32_t>& done;
+                    std::int32_t all;
+                    ~Done() { done.store(all, std::memory_order_release); }
+                } done{testsDone_, last_ + 1};
+                TestSessions(analysed);
+            });
+            for (WorkBeside& g : gatherers)
+                g.Start([this, &analysed, &stretches] {
+                    try {
+                        GatherStretches(analysed, stretches);
+                    } catch (...) {
+                        gatherFailed_.store(true, std::memory_order_release);
+                        throw;
+                    }
+                });
+            completed = AnalyseStretches(stretches);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!completed) stopTests_.store(true, std::memory_order_relaxed);
+        for (WorkBeside* w : {&tests, &gatherers[0], &gatherers[1]}) {
+            try {
+                w->Finish();
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        }
+        if (failure) std::rethrow_exception(failure);
+        return completed;
+    }
+
+    // The behaviour tests and page totals of the sessions in turn; analysed: by session, whether
+    // its referrers are analysed.
+    void TestSessions(std::vector<std::uint8_t>& analysed) {
+        for (std::int32_t i = 0; i <= last_; ++i) {
+            if (stopTests_.load(std::memory_order_relaxed)) return;
+            PrefetchAhead(i);
+            ClickPathSession& s = SessionAt(i);
+            analysed[static_cast<std::size_t>(i)] = TestSession(s) ? 1 : 0;
+            testsDone_.store(i + 1, std::memory_order_release);
+        }
+    }
+
+    // True when the session's referrers are analysed.
+    bool TestSession(ClickPathSession& s) {
+        const bool robot = s.IsRobotByBehaviour();
+        if (robot && excludeAbnormal_) return false;
+        if (s.spider && excludeSpider_) return false;
+        if (!excludeHumans_) s.ConsolidatePageHits();
+        if (!s.spider && !robot) {
+            const std::int32_t net = s.GetNetHitCount();
+            values_.pageTotal += net;
+            if (net > 0) values_.resourceTotal += s.resourceCount;
+            sessions_.pageTotal = values_.pageTotal;
+            sessions_.resourceTotal = values_.resourceTotal;
+            if (excludeHumans_) return false;
+        }
+        return !(values_.filtersPresent &&
+                 SessionMatchesFilters(s, &doc_.GlobalFilters(), doc_.Countries(), &filterContext_, false));
+    }
+
+    // Takes the stretches not yet taken, each once the tests are past it.
+    void GatherStretches(const std::vector<std::uint8_t>& analysed, std::vector<GatheredStretch>& stretches) {
+        for (;;) {
+            const std::size_t k = nextStretch_.fetch_add(1, std::memory_order_relaxed);
+            if (k >= stretches.size()) return;
+            GatheredStretch& stretch = stretches[k];
+            while (testsDone_.load(std::memory_order_acquire) < stretch.end) {
+                if (stopTests_.load(std::memory_order_relaxed)) return;
+                std::this_thread::yield();
+            }
+            if (stopTests_.load(std::memory_order_relaxed)) return;
+            for (std::int32_t i = stretch.begin; i < stretch.end; ++i) {
+                PrefetchSessionsAhead(i, stretch.end - 1);
+                if (analysed[static_cast<std::size_t>(i)]) GatherSession(i, stretch);
+            }
+            stretch.ready.store(true, std::memory_order_release);
+        }
+    }
+
+    // The session's pages with their texts; a session with no counted page but resources
+    // referred from a page of the site enters at that page.
+    void GatherSession(std::int32_t i, GatheredStretch& stretch) {
         const LookupCaches& caches = TheLookupCaches();
         const std::string& domain = CurrentSite().siteDomain;
+        ClickPathSession& s = SessionAt(i);
+        std::int32_t entryPageId = -1;
+        if (s.pageCount == 0 && !domain.empty()) {
+            for (const std::string& ref : s.ResourceInternalReferrers()) {
+                const std::size_t at = ref.find(domain);
+                if (at == std::string::npos) continue;
+                std::string_view rest = std::string_view(ref).substr(at + domain.size());
+                rest = rest.substr(0, rest.find('?'));
+                entryPageId = caches.pages.Find(rest);
+                break;
+            }
+        }
+        GatheredSession g;
+        g.session = &s;
+        g.number = i;
+        g.firstHit = static_cast<std::uint32_t>(stretch.hits.size());
+        g.acceptsCookies = !IsEmptyOrDash(s.IdentityCookie());
+        g.paidClickRecords = s.hasPaidClickRecords;
+        std::vector<SessionPageHit>& hits = s.pageHits;
+        for (std::size_t k = 0; k < hits.size(); ++k) {
+            SessionPageHit& hit = hits[k];
+            // A later page without an outside referrer leaves nothing to the analysis that the
+            // session's first page did not (ReferrerAnalysisHost::AnalyseReferrer).
+            if (k > 0 && hit.referrerClass != kExternalReferrer) continue;
+            GatheredHit h;
+            h.referrer = "-";
+            h.external = false;
+            h.pageId = hit.pageId;
+            if (k == 0 && entryPageId >= 0) {
+                h.pageId = entryPageId;
+                if (hits.size() == 1) {
+                    hit.pageId = entryPageId;
+                    hit.time = -1;
+                }
+            }
+            const auto pageText = caches.pages.Text(h.pageId);
+            h.page = pageText ? *pageText : std::string_view();
+            if (hit.referrerClass == kExternalReferrer) {
+                if (const auto t = caches.refererPages.Text(hit.referrerId)) h.referrer = *t;
+                h.external = true;
+            } else if (hit.referrerClass == kInternalReferrer) {
+                if (const auto t = caches.pages.Text(hit.referrerId)) h.referrer = *t;
+            }
+            h.textId = hit.referrerClass == kNoReferrer ? h.pageId : hit.referrerId;
+            h.time = hit.time;
+            h.pageIndex = static_cast<std::int32_t>(k);
+            h.paid = hit.paid;
+            stretch.hits.push_back(h);
+        }
+        g.hitCount = static_cast<std::uint32_t>(stretch.hits.size()) - g.firstHit;
+        stretch.sessions.push_back(g);
+    }
+
+    // False when cancelled (or when a stretch could not be gathered: the failure follows).
+    bool AnalyseStretches(std::vector<GatheredStretch>& stretches) {
         std::string previousKey;
         std::int32_t previousKeySession = -1;
-        for (std::int32_t i = 0; i <= last_; ++i) {
-            if (i % kVisitorCheckpoint == 0) {
-                if (host_.PollCancelEvent()) return false;
-                // With a single session the divisor would be 0: the pass is then complete.
-                host_.SetPercentage(last_ > 0 ? static_cast<int>(static_cast<std::int64_t>(i) * 100 / last_)
-                                              : 100);
+        for (GatheredStretch& stretch : stretches) {
+            if (host_.PollCancelEvent()) return false;
+            // With a single session the divisor would be 0: the pass is then complete.
+            host_.SetPercentage(
+                last_ > 0 ? static_cast<int>(static_cast<std::int64_t>(stretch.begin) * 100 / last_) : 100);
+            while (!stretch.ready.load(std::memory_order_acquire)) {
+                if (gatherFailed_.load(std::memory_order_acquire)) return false;
+                std::this_thread::yield();
             }
-            ClickPathSession& s = SessionAt(i);
-            const bool robot = s.IsRobotByBehaviour();
-            if (robot && excludeAbnormal_) continue;
-            if (s.spider && excludeSpider_) continue;
-            if (!excludeHumans_) s.ConsolidatePageHits();
-            if (!s.spider && !robot) {
-                const std::int32_t net = s.GetNetHitCount();
-                values_.pageTotal += net;
-                if (net > 0) values_.resourceTotal += s.resourceCount;
-                sessions_.pageTotal = values_.pageTotal;
-                sessions_.resourceTotal = values_.resourceTotal;
-                if (excludeHumans_) continue;
-            }
-            if (values_.filtersPresent &&
-                SessionMatchesFilters(s, &doc_.GlobalFilters(), doc_.Countries(), &filterContext_, false))
-                continue;
-
-            std::int32_t entryPageId = -1;
-            if (s.pageCount == 0 && !domain.empty()) {
-                for (const std::string& ref : s.ResourceInternalReferrers()) {
-                    const std::size_t at = ref.find(domain);
-                    if (at == std::string::npos) continue;
-                    std::string_view rest = std::string_view(ref).substr(at + domain.size());
-                    rest = rest.substr(0, rest.find('?'));
-                    entryPageId = caches.pages.Find(rest);
-                    break;
-                }
-            }
-            std::vector<SessionPageHit>& hits = s.pageHits;
-            for (std::size_t k = 0; k < hits.size(); ++k) {
-                SessionPageHit& hit = hits[k];
-                std::string_view referrer = "-";
-                bool external = false;
-                std::int32_t pageId = hit.pageId;
-                if (k == 0 && entryPageId >= 0) {
-                    pageId = entryPageId;
-                    if (hits.size() == 1) {
-                        hit.pageId = entryPageId;
-                        hit.time = -1;
+            for (const GatheredSession& g : stretch.sessions) {
+                ClickPathSession& s = *g.session;
+                for (std::uint32_t at = g.firstHit; at < g.firstHit + g.hitCount; ++at) {
+                    const GatheredHit& h = stretch.hits[at];
+                    reports_.SetCurrentPageText(h.page, h.pageId);
+                    reports_.SetVisitorNumber(g.number);
+                    SessionPageHit hit; // what the analysis reads of the page hit
+                    hit.pageId = h.pageId;
+                    hit.time = h.time;
+                    hit.paid = h.paid;
+                    // The records only ever go: a session without them reads none.
+                    const bool paidRecords = g.paidClickRecords && s.hasPaidClickRecords;
+                    ReferrerCall call;
+                    call.textId = h.textId;
+                    call.text = h.referrer;
+                    call.session = &s;
+                    call.visitor = g.number;
+                    call.firstPage = h.pageIndex == 0;
+                    call.pageHit = &hit;
+                    call.pageIndex = h.pageIndex;
+                    call.external = h.external;
+                    call.hasPaidClickRecords = paidRecords;
+                    call.acceptsCookies = g.acceptsCookies ? 1 : 0;
+                    call.searchReferralLater = true;
+                    reports_.AnalyseReferrer(call);
+                    if (paidRecords && !reports_.EngineHostText().empty())
+                        s.MatchPaidClickRecords(reports_.EngineHostText());
+                    const std::string_view key = reports_.CurrentKeyText();
+                    if (!key.empty()) {
+                        if (previousKeySession == g.number && previousKey == key) ++s.repeatedReferrerCount;
+                        previousKey.assign(key);
+                        previousKeySession = g.number;
                     }
                 }
-                const auto pageText = caches.pages.Text(pageId);
-                reports_.SetCurrentPageText(pageText ? *pageText : std::string_view(), pageId);
-                reports_.SetVisitorNumber(i);
-                if (hit.referrerClass == kExternalReferrer) {
-                    if (const auto t = caches.refererPages.Text(hit.referrerId)) referrer = *t;
-                    external = true;
-                } else if (hit.referrerClass == kInternalReferrer) {
-                    if (const auto t = caches.pages.Text(hit.referrerId)) referrer = *t;
-                }
-                ReferrerCall call;
-                call.textId = hit.referrerClass == kNoReferrer ? pageId : hit.referrerId;
-                call.text = referrer;
-                call.session = &s;
-                call.visitor = i;
-                call.firstPage = k == 0;
-                call.pageHit = &hit;
-                call.pageIndex = static_cast<std::int32_t>(k);
-                call.external = external;
-                call.hasPaidClickRecords = s.hasPaidClickRecords;
-                reports_.AnalyseReferrer(call);
-                if (s.hasPaidClickRecords && !reports_.EngineHostText().empty())
-                    s.MatchPaidClickRecords(reports_.EngineHostText());
-                const std::string_view key = reports_.CurrentKeyText();
-                if (!key.empty()) {
-                    if (previousKeySession == i && previousKey == key) ++s.repeatedReferrerCount;
-                    previousKey.assign(key);
-                    previousKeySession = i;
-                }
             }
+            std::vector<GatheredSession>().swap(stretch.sessions);
+            std::vector<GatheredHit>().swap(stretch.hits);
         }
         return true;
     }
@@ -821,6 +1061,11 @@ class LogScan {
     std::int32_t watermarks_[4] = {-1, -1, -1, -1};
     std::int64_t nextCheckpoint_ = kScanCheckpointLines;
     std::int32_t last_ = -1;
+    std::atomic<std::int32_t> testsDone_{0}; // the sessions the behaviour tests are past
+    std::atomic<bool> stopTests_{false};
+    static constexpr int kGatherThreads = 2;
+    std::atomic<std::size_t> nextStretch_{0}; // the next stretch a gathering thread takes
+    std::atomic<bool> gatherFailed_{false};
     bool resumed_ = false;
     bool dateFilter_ = false;
     bool fileHadRecords_ = false;

@@ -81,7 +81,9 @@ void ClickPathSession::RecognisePaidClick(DataLog& reader, std::string& referrer
                                           const std::string& query, PaidWork& w) {
     const SessionSettings& s = ctx_.settings;
     const NetworkContentFilter& tag = s.paidTag;
-    const bool external = IsExternalReferrer(referrer, s.subDomain, s.siteDomain);
+    // The same kind the hit analysis finds for the referrer later: most hits repeat a referrer
+    // seen a moment before, so the kept kind saves the search for the site's domain.
+    const bool external = KnownReferrer(referrer).external;
     const auto window = [&]() -> std::string_view {
         return referrer.size() > 48 ? std::string_view(referrer).substr(7, 39) : std::string_view();
     };

@@ -61,6 +61,11 @@ struct ReferrerCall {
     std::int32_t pageIndex = 0;
     bool external = false;
     bool hasPaidClickRecords = false;
+    // 1 when the session carries an identity cookie, 0 when not, -1 to ask the session.
+    std::int8_t acceptsCookies = -1;
+    // The session's search referral may be handed to it later, before the referrer reports;
+    // pageHit is then the session's page hit numbered pageIndex (or a copy of it).
+    bool searchReferralLater = false;
 };
 
 // What the report run of one pass works with, handed over before the first generator.
@@ -97,6 +102,8 @@ class ReferrerAnalysisHost {
                                       const std::filesystem::path& clickPathStore) {}
     virtual void SetCurrentPageText(std::string_view text, std::int32_t pageId) {}
     virtual void SetVisitorNumber(std::int32_t visitor) {}
+    // A page that is not its session's first and has no outside referrer notes nothing the
+    // session's first page did not: the scan leaves such pages out.
     virtual void AnalyseReferrer(const ReferrerCall& call) {}
     // After AnalyseReferrer: the search engine the referrer went to ("" none) and the key text.
     virtual std::string_view EngineHostText() const { return {}; }
@@ -132,7 +139,7 @@ class ReportStepsHost {
     // before the sessions it reads go.
     virtual void StopReportsAhead() {}
     // After BeginReports: the gated generators the run will call, in their order, so that the
-    // host may compute some ahead of their turn.
+    // host may compute some ahead of their turn (the list StartReportsAhead was given, if called).
     virtual void PlanReports(const std::vector<PlannedReport>& reports) {}
     // Before the first generator of the pass; false leaves the generators out (they report why).
     virtual bool BeginReports(const ReportRunValues& values) { return true; }

@@ -15,6 +15,7 @@
 #include "config/GlobalReportsDefinition.h"
 #include "config/SearchEngineDef.h"
 #include "scan/ReportRunHost.h"
+#include "scan/SessionRecords.h"
 #include "visitors/ReportTask.h"
 
 namespace quarn {
@@ -50,6 +51,14 @@ class ScanReferrerHost final : public ReferrerAnalysisHost {
     // outlive the host.
     std::shared_ptr<RefererManager> Manager() const { return manager_; }
 
+    // A search referral whose session is handed it later; with a phrase number, its phrase is
+    // still the analysis's own (the hand-over keeps it).
+    struct LaterReferral {
+        ClickPathSession* session;
+        SearchReferral referral;
+        std::int32_t phraseKey;
+    };
+
   private:
     RefererDocument& document_;
     ScanReferrerSettings settings_;
@@ -58,6 +67,8 @@ class ScanReferrerHost final : public ReferrerAnalysisHost {
     EntryPage* root_ = nullptr;     // the pass's sessions
     // By the analysis's phrase number: the phrase as the pass's text pool keeps it.
     std::vector<std::string_view> keptPhrases_;
+    // The pass's referrals kept for later (ReferrerCall::searchReferralLater), in the order made.
+    std::vector<LaterReferral> later_;
 };
 
 // The manager's task of one scan task: its field codes without the closing -1 kept as given,

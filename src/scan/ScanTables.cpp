@@ -24,6 +24,10 @@ template <class T> std::vector<std::unique_ptr<T>> TakeAll(std::vector<std::uniq
 
 } // namespace
 
+std::int32_t ScanTableContext::RecordTime() const {
+    return recordTimeKnown ? recordTime : reader->GetRecordTime();
+}
+
 // ---- StringSimpleField --------------------------------------------------------------------------
 
 StringSimpleField::StringSimpleField(DataLog* const* reader, int fieldType, std::string name, std::string op)
@@ -112,11 +116,23 @@ bool EntryPage::ProcessHit() {
     std::int64_t bytes = 0;
     r->GetFieldValue(kHitBytesSent, bytes);
     const double kiloBytes = SaturatedByteCount(bytes) / 1000.0;
-    lastHitTime_ = r->GetRecordTime();
+    lastHitTime_ = ctx_.RecordTime();
     thread_local std::string key;
-    key.clear();
-    const bool keyFlag = r->GetFieldValue(fieldType_, key) && !key.empty();
-    if (session_) session_->AnalyseHit(*r, keyFlag, kiloBytes, entryIndex_);
+    bool keyFlag;
+    if (fieldType_ == kHitPagePath) {
+        // The page path is read where the reader keeps it, and copied only where it is read
+        // after the analysis (which may classify the url again).
+        const std::string& path = r->GetPagePath();
+        keyFlag = !path.empty();
+        if (value_ == "=" && (!keepFirst_ || !session_))
+            key.assign(path);
+        else
+            key.clear();
+    } else {
+        key.clear();
+        keyFlag = r->GetFieldValue(fieldType_, key) && !key.empty();
+    }
+    if (session_) session_->AnalyseHit(*r, keyFlag, kiloBytes, entryIndex_, lastHitTime_);
     if (lists_)
         for (auto& goal : lists_->goals)
             goal->Evaluate();
@@ -215,6 +231,10 @@ bool TableVectorOfFields::GetKeyValue(std::string& out) const {
 }
 
 bool TableVectorOfFields::KeyTime(long& t) const {
+    if (keyFieldTypeId_ == kHitTime && ctx_.recordTimeKnown && ctx_.reader) {
+        t = ctx_.recordTime;
+        return true;
+    }
     std::int64_t v = 0;
     if (!ctx_.reader || !ctx_.reader->GetFieldValue(keyFieldTypeId_, v)) return false;
     t = static_cast<long>(v);
@@ -335,54 +355,60 @@ void TableOfTables::ProcessRecord() {
     if (!r || !prototype_) return;
     const LogHit& h = r->Hit();
     if (filters_.Present()) {
-        const HitFilterInput input{r->GetRecordTime(), h.url, h.status, h.dateTime.tm_hour};
+        const HitFilterInput input{ctx_.RecordTime(), h.url, h.status, h.dateTime.tm_hour};
         if (!filters_.Keep(input, ctx_.filterOr)) return;
     }
 
-    // The visitor key: identity cookie, user name, special cookie, else the client address.
+    // The visitor key: identity cookie, user name, special cookie, else the client address. It is
+    // read where the record keeps it; only the client address is copied out (into key_).
     bool cookieKeyed = false, specialKeyed = false, userKeyed = false;
+    std::string_view key;
     if (h.hasCookie) {
-        key_ = h.identityCookie;
+        key = h.identityCookie;
         cookieKeyed = true;
-        if (key_ == "-") {
-            key_ = h.userName;
+        if (key == "-") {
+            key = h.userName;
             cookieKeyed = false;
         }
     } else {
-        key_ = h.userName;
+        key = h.userName;
     }
     // An empty user name names nobody: it would file every such record under one visitor.
-    if (key_.empty()) key_ = "-";
-    if (!cookieKeyed && h.sessionCookieSeen && key_ == "-") {
-        key_ = h.sessionCookie;
-        if (!key_.empty() && key_ != "-")
+    if (key.empty()) key = "-";
+    if (!cookieKeyed && h.sessionCookieSeen && key == "-") {
+        key = h.sessionCookie;
+        if (!key.empty() && key != "-")
             specialKeyed = true;
         else
-            key_ = "-";
+            key = "-";
     }
-    if (key_ == "-") {
+    if (key == "-") {
         if (!GetKeyValue(key_)) return;
+        key = key_;
     } else if (!cookieKeyed && !specialKeyed) {
         userKeyed = true;
     }
     const bool identity = cookieKeyed || specialKeyed || userKeyed;
     if (h.aol && !identity) {
-        key_ = kProxyVisitorKey;
+        key = kProxyVisitorKey;
         ++ctx_.proxyHits;
     }
 
-    if (sameVisitor_ && key_ == previousKey_ && lastVisitor_) {
+    if (sameVisitor_ && key == previousKey_ && lastVisitor_) {
         Process(lastVisitor_);
         return;
     }
 
-    if (TableVectorOfFields* found = visitors_.Find(key_)) {
+    if (TableVectorOfFields* found = visitors_.Find(key)) {
         sameVisitor_ = true;
         lastVisitor_ = found;
+        previousKey_ = key;
         Process(lastVisitor_);
-        previousKey_ = key_;
         return;
     }
+
+    // The record's texts may change while the tables take it: the key is kept apart from here.
+    if (key.data() != key_.data()) key_.assign(key.data(), key.size());
 
     sameVisitor_ = false;
     lastVisitor_ = nullptr;

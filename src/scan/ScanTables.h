@@ -34,6 +34,27 @@ struct ScanTableContext {
     bool filterOr = false;                  // the project's filter-or switch, read at every record
     std::int32_t proxyHits = 0;             // records keyed "AOL_users"
     SessionScanContext* sessions = nullptr; // what the sessions share (null: entries make no session)
+    // The current record's time while the scan loop hands the record to the tables (working it
+    // out from the date again in every table and entry is a noticeable share of a record's cost).
+    bool recordTimeKnown = false;
+    std::int32_t recordTime = 0;
+    // The record time of the reader's current record.
+    std::int32_t RecordTime() const;
+};
+
+// Lends a record's time to the tables while they take the record.
+class KnownRecordTime {
+  public:
+    KnownRecordTime(ScanTableContext& ctx, std::int32_t t) : ctx_(ctx) {
+        ctx_.recordTime = t;
+        ctx_.recordTimeKnown = true;
+    }
+    ~KnownRecordTime() { ctx_.recordTimeKnown = false; }
+    KnownRecordTime(const KnownRecordTime&) = delete;
+    KnownRecordTime& operator=(const KnownRecordTime&) = delete;
+
+  private:
+    ScanTableContext& ctx_;
 };
 
 inline constexpr char kProxyVisitorKey[] = "AOL_users";

@@ -22,21 +22,32 @@ std::int32_t SessionScanContext::MidnightOf(const std::tm& date) {
     return midnight_;
 }
 
-bool NormalizeUrl(std::string& text) {
-    if (text.empty() || text == "-") return false;
-    std::string_view t = text;
-    std::string scheme;
+namespace {
+
+// The short form of text written into out (emptied first); false for "-" or an empty text.
+bool WriteShortHost(std::string_view t, std::string& out) {
+    if (t.empty() || t == "-") return false;
+    out.clear();
     if (t.starts_with("https://")) {
-        scheme = "https://";
+        out = "https://";
         t.remove_prefix(8);
     } else if (t.starts_with("http://")) {
         t.remove_prefix(7);
     }
-    std::size_t end = t.find_first_of("/?");
-    std::string_view host = t.substr(0, end);
-    std::string out = scheme;
+    std::size_t end = 0;
+    while (end < t.size() && t[end] != '/' && t[end] != '?')
+        ++end;
+    const std::string_view host = t.substr(0, end);
     if (!host.starts_with("www.")) out += "www.";
     out += host;
+    return true;
+}
+
+} // namespace
+
+bool NormalizeUrl(std::string& text) {
+    std::string out;
+    if (!WriteShortHost(text, out)) return false;
     text = std::move(out);
     return true;
 }
@@ -50,9 +61,14 @@ bool ShortReferrerHost(std::string_view referrer, std::string_view siteDomain, b
 
 std::int32_t GetShortReferrerId(std::string_view referrer, TextDictionary* table, std::string_view siteDomain,
                                 bool subDomain) {
-    std::string host;
-    if (!table || !ShortReferrerHost(referrer, siteDomain, subDomain, host)) return -1;
-    return table->Number(host);
+    if (!table || !IsExternalReferrer(referrer, subDomain, siteDomain)) return -1;
+    return ShortIdOfExternalReferrer(referrer, *table);
+}
+
+std::int32_t ShortIdOfExternalReferrer(std::string_view referrer, TextDictionary& table) {
+    // A buffer kept over the calls of a thread: the host is numbered, never kept from here.
+    thread_local std::string host;
+    return WriteShortHost(referrer, host) ? table.Number(host) : -1;
 }
 
 } // namespace quarn

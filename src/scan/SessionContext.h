@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <set>
@@ -102,15 +103,26 @@ class ReferrerMemo {
     }
 
   private:
-    static constexpr std::size_t kPlaces = 512;
+    static constexpr unsigned kPlaceBits = 9;
+    static constexpr std::size_t kPlaces = std::size_t{1} << kPlaceBits;
     // The referrers of one site share their beginning: the length and the last bytes tell
-    // them apart well enough for a cache (a clash only costs a look-up).
+    // them apart well enough for a cache (a clash only costs a look-up). Two word loads and a
+    // multiply: a byte loop here cost more than the look-ups the cache saves.
     static std::size_t PlaceOf(std::string_view text) {
-        std::uint64_t h = 1469598103934665603ull ^ text.size();
-        const std::size_t from = text.size() > 16 ? text.size() - 16 : 0;
-        for (std::size_t i = from; i < text.size(); ++i)
-            h = (h ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
-        return static_cast<std::size_t>(h ^ (h >> 29)) & (kPlaces - 1);
+        std::uint64_t a = 0, b = 0;
+        const std::size_t n = text.size();
+        if (n >= 16) {
+            std::memcpy(&a, text.data() + n - 16, 8);
+            std::memcpy(&b, text.data() + n - 8, 8);
+        } else if (n >= 8) {
+            std::memcpy(&a, text.data(), 8);
+            std::memcpy(&b, text.data() + n - 8, 8);
+        } else {
+            std::memcpy(&a, text.data(), n);
+        }
+        // The top bits of a product depend on every bit below them.
+        const std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull) ^ n) * 0xFF51AFD7ED558CCDull;
+        return static_cast<std::size_t>(h >> (64 - kPlaceBits));
     }
     std::array<ReferrerNumbers, kPlaces> places_;
 };
@@ -181,5 +193,7 @@ bool ShortReferrerHost(std::string_view referrer, std::string_view siteDomain, b
 // referrer is not external or no table is given.
 std::int32_t GetShortReferrerId(std::string_view referrer, TextDictionary* table, std::string_view siteDomain,
                                 bool subDomain);
+// The same for a referrer already known to be external.
+std::int32_t ShortIdOfExternalReferrer(std::string_view referrer, TextDictionary& table);
 
 } // namespace quarn

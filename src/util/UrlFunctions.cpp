@@ -1,6 +1,8 @@
 #include "util/UrlFunctions.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/AsciiText.h"
 #include "util/SiteContext.h"
@@ -265,12 +267,34 @@ int RemoveEscapedLineBreak(std::string& caption) {
 
 void MakeUpper(std::string& text) { MakeUpperAscii(text); }
 namespace {
+// True when a byte of the 8 in w is an ASCII capital: each byte's high bit is set from its own
+// low seven bits only, so no carry crosses into the next byte.
+bool HoldsCapital(std::uint64_t w) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = kOnes * 0x80;
+    const std::uint64_t low = w & ~kHigh;
+    const std::uint64_t fromA = low + kOnes * (0x80 - 'A');
+    const std::uint64_t pastZ = low + kOnes * (0x80 - 'Z' - 1);
+    return (fromA & ~pastZ & ~w & kHigh) != 0;
+}
+
 // Lower-cases text[0, end) from its first capital letter on. The scan lower-cases every hit's
 // URL and referrer, which nearly always hold none: they are then only read, and their memory,
 // which the parsing thread wrote last, is not claimed for writing.
 void LowerFromFirstCapital(std::string& text, std::size_t end) {
     const char* p = text.data();
     std::size_t i = 0;
+    // Eight bytes a step up to the word that holds the first capital.
+    std::uint64_t word;
+    for (; i + 8 <= end; i += 8) {
+        std::memcpy(&word, p + i, 8);
+        if (HoldsCapital(word)) break;
+    }
+    // The bytes past the last whole word: the word that ends the text covers them.
+    if (i + 8 > end && end >= 8) {
+        std::memcpy(&word, p + end - 8, 8);
+        if (!HoldsCapital(word)) return;
+    }
     while (i < end && !(p[i] >= 'A' && p[i] <= 'Z'))
         ++i;
     for (char* w = text.data(); i < end; ++i)

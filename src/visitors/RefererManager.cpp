@@ -1,7 +1,10 @@
 #include "visitors/RefererManager.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/Messages.h"
@@ -161,7 +164,129 @@ RefererManager::RefererManager(std::filesystem::path projectFolder,
     : projectFolder_(std::move(projectFolder)), reportDefinitions_(reportDefinitions),
       dataFolder_(std::move(dataFolder)), document_(document), wordSetMinimum_(document.WordSetMinimum()) {}
 
+// Splits the phrases handed to it on a thread of its own, in the order handed. Without a thread
+// it splits nothing: the splits are then made when they are asked for.
+class RefererManager::PhraseSplitter {
+  public:
+    PhraseSplitter() {
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~PhraseSplitter() { Join(); }
+    PhraseSplitter(const PhraseSplitter&) = delete;
+    PhraseSplitter& operator=(const PhraseSplitter&) = delete;
+
+    // The text must stay valid and unchanged until Take.
+    void Add(std::string_view phrase) {
+        if (!thread_.joinable()) return;
+        pending_.push_back(phrase);
+        if (pending_.size() >= 64) Flush();
+    }
+    // Waits for the phrases handed so far; false when they are not the first count phrases'
+    // splits (no thread, a failure or a phrase missed).
+    bool Take(std::size_t count, PhraseSplits& words, PhraseSplits& sets) {
+        if (!thread_.joinable()) return false;
+        Flush();
+        Join();
+        if (failed_ || words_.start.size() != count + 1) return false;
+        words = std::move(words_);
+        sets = std::move(sets_);
+        return true;
+    }
+
+  private:
+    void Flush() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            queue_.insert(queue_.end(), pending_.begin(), pending_.end());
+        }
+        pending_.clear();
+        ready_.notify_one();
+    }
+    void Join() {
+        if (!thread_.joinable()) return;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            closed_ = true;
+        }
+        ready_.notify_one();
+        thread_.join();
+    }
+    void Run() {
+        std::vector<std::string_view> batch;
+        std::vector<std::string> scratch;
+        try {
+            for (;;) {
+                {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    ready_.wait(lock, [this] { return !queue_.empty() || closed_; });
+                    batch.swap(queue_);
+                    if (batch.empty()) return; // closed, and nothing more to split
+                }
+                for (const std::string_view phrase : batch) {
+                    words_.Add(phrase, false, scratch);
+                    sets_.Add(phrase, true, scratch);
+                }
+                batch.clear();
+            }
+        } catch (...) {
+            failed_ = true;
+        }
+    }
+
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::vector<std::string_view> queue_; // under mutex_
+    bool closed_ = false;                 // under mutex_
+    std::vector<std::string_view> pending_;
+    PhraseSplits words_, sets_;
+    bool failed_ = false;
+};
+
 RefererManager::~RefererManager() = default;
+
+void RefererManager::PhraseSplits::Add(std::string_view phrase, bool wordSets,
+                                       std::vector<std::string>& scratch) {
+    // Each text once per phrase, so that a referral counts it once.
+    scratch.clear();
+    if (wordSets)
+        BuildWordSets(phrase, scratch);
+    else
+        ExtractKeywordList(phrase, scratch);
+    Distinct(scratch);
+    for (const std::string& t : scratch)
+        of.push_back(ids->Number(t));
+    start.push_back(static_cast<std::uint32_t>(of.size()));
+}
+
+void RefererManager::TakeSplits() {
+    wordSplits_.reset();
+    setSplits_.reset();
+    if (!splitter_) return;
+    auto words = std::make_unique<PhraseSplits>(), sets = std::make_unique<PhraseSplits>();
+    if (splitter_->Take(phraseIds_.Size(), *words, *sets)) {
+        wordSplits_ = std::move(words);
+        setSplits_ = std::move(sets);
+    }
+    splitter_.reset();
+}
+
+RefererManager::PhraseSplits RefererManager::TakeOrSplit(std::unique_ptr<PhraseSplits>& taken,
+                                                         bool wordSets) const {
+    if (taken) {
+        PhraseSplits splits = std::move(*taken);
+        taken.reset();
+        return splits;
+    }
+    PhraseSplits splits;
+    std::vector<std::string> scratch;
+    for (std::size_t p = 0; p < phraseIds_.Size(); ++p)
+        splits.Add(*phraseIds_.Text(static_cast<std::int32_t>(p)), wordSets, scratch);
+    return splits;
+}
 
 void RefererManager::SetSearchEngines(SearchEngineDef* engines, int count) {
     engines_ = count > 0 ? engines : nullptr;
@@ -369,7 +494,13 @@ void RefererManager::AnalyseOutside(std::string_view referrer, OutsideReferrer& 
         return;
     }
     out.phrase = true;
+    const std::size_t phrases = phraseIds_.Size();
     out.key = phraseIds_.Number(phrase_);
+    if (phraseIds_.Size() > phrases) {
+        // A new phrase: its words and word sets are split beside the scan.
+        if (!splitter_) splitter_ = std::make_unique<PhraseSplitter>();
+        splitter_->Add(*phraseIds_.Text(out.key));
+    }
     out.keyText = keep(phraseIds_, out.key, phrase_);
 }
 
@@ -406,24 +537,27 @@ void RefererManager::AnalyseSearchReferral(const OutsideReferrer& analysis, std:
     keyText_ = analysis.keyText;
     outside_.push_back({engine, PageId(), analysis.phrase ? analysis.key : -1, -1, sessionIndex, hit.time});
     if (!analysis.phrase || !keepSearchReferrals_) return;
-    static const std::string kNoPlusPhrase;
-    std::string* plus = NumberedSlot(plusPhrases_, analysis.key, kNoPlusPhrase);
-    if (!plus) {
-        plusScratch_.clear();
-        plus = &plusScratch_;
-    }
-    if (plus->empty()) {
-        plus->assign(analysis.keyText);
-        std::replace(plus->begin(), plus->end(), ' ', '+');
-    }
+    std::string_view* plus = NumberedSlot(plusPhrases_, analysis.key, std::string_view{});
     EngineReferral r;
-    r.phrase = *plus;
+    r.phraseKey = analysis.key;
+    if (!plus) {
+        plusScratch_.assign(analysis.keyText);
+        std::replace(plusScratch_.begin(), plusScratch_.end(), ' ', '+');
+        r.phrase = plusScratch_;
+        r.phraseKey = -1; // not kept past the call
+    } else {
+        if (plus->data() == nullptr) {
+            std::string& text = plusTexts_.emplace_back(analysis.keyText);
+            std::replace(text.begin(), text.end(), ' ', '+');
+            *plus = text;
+        }
+        r.phrase = *plus;
+    }
     r.referrer = referrer;
     r.engineName = def.name;
     r.paid = hit.paid ? 1 : 0;
     r.pageIndex = pageIndex;
     r.engineIndex = engine;
-    r.phraseKey = analysis.key;
     session.AddSearchReferral(r);
 }
 
@@ -525,8 +659,34 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane, const MapNee
     dirty_ = false;
     const std::size_t pageCount = pageIds_.Size(), phraseCount = phraseIds_.Size(),
                       siteCount = siteIds_.Size();
-    const TextOrder pageOrder = OrderByText(pageIds_), phraseOrder = OrderByText(phraseIds_),
-                    siteOrder = OrderByText(siteIds_);
+    const TextOrder pageOrder = OrderByText(pageIds_);
+    // The entry pages and the referrer types read nothing else of this call: with a lane they
+    // are filled on a thread of their own from here on.
+    const auto entriesAndTypes = [&] {
+        std::vector<Triple> entries;
+        entries.reserve(firstEntries_.size());
+        for (const FirstEntry& e : firstEntries_)
+            entries.push_back({pageOrder.Rank(e.page), e.internal ? 1 : 0, e.session});
+        stats_.entryInternal.clear();
+        stats_.entryNoReferrer.clear();
+        GroupTriples(
+            entries, pageCount, [](std::int32_t, std::size_t) {},
+            [&](std::int32_t page, std::int32_t internal, SubStat&& sub) {
+                (internal ? stats_.entryInternal : stats_.entryNoReferrer)
+                    .AppendKept(pageOrder.Text(page), std::move(sub));
+            });
+
+        stats_.referrerTypes.clear();
+        stats_.referrerTypes.reserve(otherTypes_.size() + sessionTypes_.size() / 2);
+        for (std::size_t i = 0; i < sessionTypes_.size(); ++i)
+            if (sessionTypes_[i] >= 0)
+                stats_.referrerTypes.emplace(static_cast<std::int32_t>(i), sessionTypes_[i]);
+        for (const auto& [session, type] : otherTypes_)
+            stats_.referrerTypes.emplace(session, type);
+    };
+    WorkBeside entryLane;
+    if (lane) entryLane.Start(entriesAndTypes);
+    const TextOrder phraseOrder = OrderByText(phraseIds_), siteOrder = OrderByText(siteIds_);
     // Engines of one name share their entry: an engine counts under its name's place among the
     // distinct names.
     std::vector<std::string_view> names;
@@ -595,25 +755,42 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane, const MapNee
         sitePage.reserve(withSite);
         siteDetail.reserve(withSite);
     }
-    for (const OutsideVisit& v : outside_) {
-        const auto page = static_cast<std::size_t>(v.page);
-        const std::int32_t pageRank = pageOrder.Rank(v.page);
-        pages[page]->AddVisit(v.session, v.time);
-        if (v.engine >= 0) {
-            const std::int32_t name = nameOf[static_cast<std::size_t>(v.engine)];
+    // The pages' side and the rest fill entries and lists of their own, each in visit order:
+    // with a lane the rest is filled on a thread of its own meanwhile.
+    const auto fillPages = [&] {
+        for (const OutsideVisit& v : outside_) {
+            const auto page = static_cast<std::size_t>(v.page);
+            const std::int32_t pageRank = pageOrder.Rank(v.page);
+            pages[page]->AddVisit(v.session, v.time);
+            if (v.engine < 0) continue;
             ++pages[page]->entryCounter;
-            engines[static_cast<std::size_t>(name)]->AddVisit(v.session, v.time);
-            enginePage.push_back({name, pageRank, v.session});
-            if (v.key >= 0) {
-                phrases[static_cast<std::size_t>(v.key)]->AddVisit(v.session, v.time);
-                phrasePage.push_back({v.key, pageRank, v.session});
-                enginePhrase.push_back({name, phraseOrder.Rank(v.key), v.session});
-            }
-        } else if (v.key >= 0) {
-            sites[static_cast<std::size_t>(v.key)]->AddVisit(v.session, v.time);
-            sitePage.push_back({v.key, pageRank, v.session});
-            siteDetail.push_back({v.key, v.detail, v.session});
+            enginePage.push_back({nameOf[static_cast<std::size_t>(v.engine)], pageRank, v.session});
+            if (v.key >= 0) phrasePage.push_back({v.key, pageRank, v.session});
         }
+    };
+    const auto fillRest = [&] {
+        for (const OutsideVisit& v : outside_) {
+            if (v.engine >= 0) {
+                const std::int32_t name = nameOf[static_cast<std::size_t>(v.engine)];
+                engines[static_cast<std::size_t>(name)]->AddVisit(v.session, v.time);
+                if (v.key < 0) continue;
+                phrases[static_cast<std::size_t>(v.key)]->AddVisit(v.session, v.time);
+                enginePhrase.push_back({name, phraseOrder.Rank(v.key), v.session});
+            } else if (v.key >= 0) {
+                sites[static_cast<std::size_t>(v.key)]->AddVisit(v.session, v.time);
+                sitePage.push_back({v.key, pageOrder.Rank(v.page), v.session});
+                siteDetail.push_back({v.key, v.detail, v.session});
+            }
+        }
+    };
+    if (lane) {
+        WorkBeside rest;
+        rest.Start(fillRest);
+        fillPages();
+        rest.Finish();
+    } else {
+        fillPages();
+        fillRest();
     }
 
     // The page side of the phrases (a page's phrases: the same counts and sessions, seen from
@@ -710,26 +887,10 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane, const MapNee
         for (RefererStat* stat : *list)
             if (stat) finish(*stat);
 
-    std::vector<Triple> entries;
-    entries.reserve(firstEntries_.size());
-    for (const FirstEntry& e : firstEntries_)
-        entries.push_back({pageOrder.Rank(e.page), e.internal ? 1 : 0, e.session});
-    stats_.entryInternal.clear();
-    stats_.entryNoReferrer.clear();
-    GroupTriples(
-        entries, pageCount, [](std::int32_t, std::size_t) {},
-        [&](std::int32_t page, std::int32_t internal, SubStat&& sub) {
-            (internal ? stats_.entryInternal : stats_.entryNoReferrer)
-                .AppendKept(pageOrder.Text(page), std::move(sub));
-        });
-
-    stats_.referrerTypes.clear();
-    stats_.referrerTypes.reserve(otherTypes_.size() + sessionTypes_.size() / 2);
-    for (std::size_t i = 0; i < sessionTypes_.size(); ++i)
-        if (sessionTypes_[i] >= 0)
-            stats_.referrerTypes.emplace(static_cast<std::int32_t>(i), sessionTypes_[i]);
-    for (const auto& [session, type] : otherTypes_)
-        stats_.referrerTypes.emplace(session, type);
+    if (lane)
+        entryLane.Finish();
+    else
+        entriesAndTypes();
     if (lane) {
         join.lane = nullptr;
         lane->Finish();
@@ -739,6 +900,7 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane, const MapNee
 void RefererManager::CompleteStatistics(int threads) { CompleteStatistics(threads, MapNeeds{}); }
 
 void RefererManager::CompleteStatistics(int threads, const MapNeeds& needs) {
+    TakeSplits();
     // Parts that read the scan's tallies and each fill maps of their own: the scan's maps, the
     // words, the word sets and the pages by word set.
     const auto buildWords = [this, &needs] {
@@ -782,20 +944,11 @@ void RefererManager::FinishDerived(RefererStat& stat) const {
 
 void RefererManager::BuildWordMap() {
     // Words by number, each phrase split once; a referral counts each of its phrase's words once.
-    const std::size_t phraseCount = phraseIds_.Size();
-    auto kept = std::make_shared<TextDictionary>();
-    TextDictionary& wordIds = *kept;
-    std::vector<std::uint32_t> wordStart{0};
-    std::vector<std::int32_t> wordsOf;
-    for (std::size_t p = 0; p < phraseCount; ++p) {
-        const std::string_view phrase = *phraseIds_.Text(static_cast<std::int32_t>(p));
-        words_.clear();
-        ExtractKeywordList(phrase, words_);
-        Distinct(words_);
-        for (const std::string& w : words_)
-            wordsOf.push_back(wordIds.Number(w));
-        wordStart.push_back(static_cast<std::uint32_t>(wordsOf.size()));
-    }
+    const PhraseSplits splits = TakeOrSplit(wordSplits_, false);
+    const std::shared_ptr<TextDictionary> kept = splits.ids;
+    const TextDictionary& wordIds = *kept;
+    const std::vector<std::uint32_t>& wordStart = splits.start;
+    const std::vector<std::int32_t>& wordsOf = splits.of;
     // The entries are made in key order first and filled where they are.
     const TextOrder order = OrderByText(wordIds);
     stats_.words.clear();
@@ -841,21 +994,12 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside, const MapNeeds& needs) {
     }
     // Word sets by number, each phrase split once; a referral counts each of its phrase's word
     // sets once.
-    const std::size_t phraseCount = phraseIds_.Size(), pageCount = pageIds_.Size();
-    auto kept = std::make_shared<TextDictionary>();
-    TextDictionary& setIds = *kept;
-    std::vector<std::uint32_t> setStart{0};
-    std::vector<std::int32_t> setsOf;
-    std::vector<std::string> texts;
-    for (std::size_t p = 0; p < phraseCount; ++p) {
-        const std::string_view phrase = *phraseIds_.Text(static_cast<std::int32_t>(p));
-        texts.clear();
-        BuildWordSets(phrase, texts);
-        Distinct(texts);
-        for (const std::string& t : texts)
-            setsOf.push_back(setIds.Number(t));
-        setStart.push_back(static_cast<std::uint32_t>(setsOf.size()));
-    }
+    const std::size_t pageCount = pageIds_.Size();
+    const PhraseSplits splits = TakeOrSplit(setSplits_, true);
+    const std::shared_ptr<TextDictionary> kept = splits.ids;
+    const TextDictionary& setIds = *kept;
+    const std::vector<std::uint32_t>& setStart = splits.start;
+    const std::vector<std::int32_t>& setsOf = splits.of;
     const TextOrder pageOrder = OrderByText(pageIds_), setOrder = OrderByText(setIds);
 
     // The word sets' entries are made in key order first and filled where they are; the pages
@@ -970,16 +1114,24 @@ void RefererManager::PruneWordSets() {
     erase_if(stats_.wordSets, [&](const auto& entry) { return entry.second.visitCount < wordSetMinimum_; });
 }
 
-bool RefererManager::FinishScan() {
+bool RefererManager::FinishScan(const std::function<void()>& beside) {
+    // The engines' counters read only the tallies and the hosts, which the statistics leave
+    // alone: they are flushed beside them, with the work asked for.
+    WorkBeside besideWork;
+    besideWork.Start([this, &beside] {
+        if (beside) beside();
+        FlushEngineStatistics();
+    });
     // The per-text analyses serve the scan's referrals only. (Assigning {} would only empty
     // them: a vector keeps its storage through its initializer-list assignment.)
     std::vector<OutsideReferrer>().swap(outsideReferrers_);
     std::vector<std::int32_t>().swap(pageNumbers_);
-    std::vector<std::string>().swap(plusPhrases_);
-    FlushEngineStatistics();
     CompleteStatistics(engine_ ? engine_->ComputeThreads() : 1, engine_ ? needs_ : MapNeeds{});
     partial_ = engine_ && !needs_.All();
     PruneWordSets();
+    besideWork.Finish();
+    std::vector<std::string_view>().swap(plusPhrases_);
+    std::deque<std::string>().swap(plusTexts_);
     if (!engine_) return true;
     engine_->SetScanContext(&stats_.wordSetTexts);
     engine_->SetAuthUsersManager(users_);

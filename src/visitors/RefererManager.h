@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,7 +26,8 @@ class DataLog;
 class WorkBeside;
 
 // One search-engine referral that yielded a phrase, as the session is handed it. The texts are
-// valid during the call only: a session keeps its own copies of what it keeps.
+// valid during the call only (a session keeps its own copies of what it keeps); a numbered
+// phrase (phraseKey >= 0) stays valid until the work beside FinishScan's statistics is done.
 struct EngineReferral {
     std::string_view phrase;   // the words joined by '+'
     std::string_view referrer; // the referrer text
@@ -32,7 +35,8 @@ struct EngineReferral {
     std::int32_t paid = 0;        // 1 when the referring page hit is a paid click
     std::int32_t pageIndex = 0;   // 0-based index of the referring page hit in the session
     std::int32_t engineIndex = 0; // the engine's place in the engine list
-    // The phrase's number in this analysis: one number, one phrase, for the analysis's life.
+    // The phrase's number in this analysis: one number, one phrase, for the analysis's life;
+    // -1 for a phrase that is not kept past the call.
     std::int32_t phraseKey = -1;
 };
 
@@ -124,7 +128,9 @@ class RefererManager {
     // with that number hands the same text, valid and unchanged for the manager's life, and the
     // part of the analysis that depends on the text alone is then done once per number (the
     // project's Unicode switch, which the phrases depend on, holds for the manager's life). -1
-    // when the text has no such number.
+    // when the text has no such number. A page that is not the session's first and is not
+    // external notes nothing beyond what the session's first page noted (a caller may leave it
+    // out).
     void AnalyseReferrer(std::int32_t referrerId, std::string_view referrer, ReferrerSession& session,
                          std::int32_t sessionIndex, bool firstPage, const ReferrerPageHit& hit,
                          std::int32_t pageIndex, std::int32_t mode, bool external, bool hasPaidClickRecords);
@@ -141,7 +147,9 @@ class RefererManager {
     void SetAuthUsersManager(AuthUsersManager* users) { users_ = users; }
     // Fills the engines' per-scan data, drops the word sets below the minimum and has the report
     // engine compute the referrer reports. False (after a message) when the engine failed.
-    bool FinishScan();
+    // beside: work done on a thread of its own while the statistics are completed (it must not
+    // touch the manager), waited for before the reports.
+    bool FinishScan(const std::function<void()>& beside = {});
     // Completes the session sets and cookie counts from the visits and derives the word,
     // word-set and page-by-word-set statistics from the phrases (FinishScan does it); each call
     // starts them afresh. With more than one thread its independent parts run side by side.
@@ -220,6 +228,19 @@ class RefererManager {
                                const ReferrerPageHit& hit, std::int32_t pageIndex);
     void AnalyseExternalSite(const OutsideReferrer& analysis, std::int32_t sessionIndex,
                              const ReferrerPageHit& hit);
+    // A phrase's words or word sets, phrase by phrase in number order: ids numbers them in the
+    // order met, and the phrase numbered p has of[start[p]] .. of[start[p + 1] - 1].
+    struct PhraseSplits {
+        std::shared_ptr<TextDictionary> ids = std::make_shared<TextDictionary>();
+        std::vector<std::uint32_t> start{0};
+        std::vector<std::int32_t> of;
+        void Add(std::string_view phrase, bool wordSets, std::vector<std::string>& scratch);
+    };
+    class PhraseSplitter;
+    // The splits of every phrase so far: those made beside the scan when they are complete
+    // (TakeSplits), else made here.
+    void TakeSplits();
+    PhraseSplits TakeOrSplit(std::unique_ptr<PhraseSplits>& taken, bool wordSets) const;
     void PruneWordSets();
     std::int32_t PageId();
     void NoteType(std::int32_t session, std::int32_t type);
@@ -286,11 +307,14 @@ class RefererManager {
     int lastEngine_ = -1;
     std::string phrase_;
     // By phrase number: the phrase as the sessions are handed it (words joined by '+').
-    std::vector<std::string> plusPhrases_;
+    std::vector<std::string_view> plusPhrases_; // in plusTexts_, which never moves a text
+    std::deque<std::string> plusTexts_;
     std::string plusScratch_; // a phrase beyond the table
     std::string shortReferrer_;
-    std::vector<std::string> words_;
     std::vector<bool> sessionCookies_; // by session number: carries an identity cookie
+    // The new phrases' words and word sets, split beside the scan as the phrases come.
+    std::unique_ptr<PhraseSplitter> splitter_;
+    std::unique_ptr<PhraseSplits> wordSplits_, setSplits_; // taken from the splitter
 };
 
 // The sources a task of the given kind reads (by its first two column codes, one column later

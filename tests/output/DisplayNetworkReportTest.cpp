@@ -83,6 +83,62 @@ TEST_F(DisplayNetworkReport, RowsPerReferrerAndEveryClickingVisitorInThePaidVisi
     EXPECT_EQ(FileLines().size(), 8u) << "a later run appends";
 }
 
+// With threads the sessions without paid clicks are passed over beside one another; those with
+// clicks still claim their click ids in session order, so a later session whose ids an earlier
+// one claimed drops them as on one thread, and every session is left marked as on one thread.
+TEST_F(DisplayNetworkReport, ThreadsLeaveTheRowsFileAndSessionsOfOneThread) {
+    struct Left {
+        std::vector<std::vector<unsigned char>> rows;
+        std::vector<std::int32_t> refs;
+        std::string file;
+        std::vector<int> marks;
+    };
+    const auto runOn = [&](int threads) {
+        TempDir folder;
+        EngineDocument document(folder.path());
+        document.threads = threads;
+        document.definitions.at(39).excludeSpider = false;
+        ReportPass run(Noon(2024, 3, 1));
+        std::vector<ClickPathSession*> sessions;
+        for (std::int32_t i = 0; i < 3000; ++i) {
+            ClickPathSession& s = run.Add({.start = 10 * i, .spider = i % 13 == 4, .robot = i % 11 == 3});
+            s.lastTrackingTime = s.lastHitTime;
+            if (i % 7 == 0)
+                for (int k = 0; k < 1 + i % 3; ++k)
+                    s.AddPaidClickRecord({run.FirstTime() + 10 * i + 20 * k,
+                                          "www.site-" + std::to_string(i % 5) + ".example",
+                                          "id" + std::to_string((i / 7) % 40 + k), 5, 200});
+            sessions.push_back(&s);
+        }
+        const std::filesystem::path store = folder / "General.db";
+        quarn::ReportEngine engine(document, "", store);
+        engine.SetClickPathStore(ClickPathStoreFor(store));
+        engine.SetOutputFolder(folder.path());
+        engine.SetEntryTable(&run.Root());
+        engine.SetReportTasks(
+            {TaskOf(document.definitions.at(39), kReportKindDisplayNetwork, nullptr, &noFilter)});
+        engine.GenerateReports(nullptr);
+        Left left;
+        left.rows = StoredRows(store, "r_39");
+        left.refs = ReadRowRefs(ClickPathRefsFile(store), 39, 1);
+        left.file = ReadFileBytes(folder / kDisplayNetworkUsersFileName);
+        for (const ClickPathSession* s : sessions)
+            left.marks.push_back(s->paidRecordsConsolidated * 4 + s->paidHitsConsolidated * 2 +
+                                 s->doubleClickMarker);
+        return left;
+    };
+    const Left one = runOn(1);
+    ASSERT_EQ(one.rows.size(), 5u);
+    ASSERT_FALSE(one.file.empty());
+    for (const int threads : {2, 4}) {
+        const Left more = runOn(threads);
+        EXPECT_EQ(more.rows, one.rows) << threads;
+        EXPECT_EQ(more.refs, one.refs) << threads;
+        EXPECT_EQ(more.file, one.file) << threads;
+        EXPECT_EQ(more.marks, one.marks) << threads;
+    }
+}
+
 TEST_F(DisplayNetworkReport, AVisitorLineNeverPassesTheReadersLimit) {
     DisplayNetworkVisitor v;
     v.reference = 3;

@@ -1,3 +1,6 @@
+#include <climits>
+#include <cstdio>
+
 #include "AnalysisRun.h"
 #include "EngineFixture.h"
 #include "output/RecPerTimeConverter.h"
@@ -112,6 +115,57 @@ TEST_F(ReportEngine, TasksComputedAheadLeaveWhatOneThreadLeaves) {
     EXPECT_EQ(four.tables, one.tables);
     EXPECT_EQ(four.files, one.files);
     EXPECT_EQ(four.messages, one.messages);
+}
+
+// A visitor-record file committed beside the run that cannot replace its file is told as one
+// thread tells it at the report's turn; the report's rows stay and the run goes on.
+TEST_F(ReportEngine, AVisitorRecordFileThatCannotBeReplacedIsToldAsOnOneThread) {
+    RefererStatMap words;
+    words.emplace("shoes", StatOf({{0, pass.FirstTime()}}));
+    const auto runOn = [&](int threads) {
+        TempDir folder;
+        EngineDocument document(folder.path());
+        document.threads = threads;
+        // A folder in the file's place cannot be replaced by a file.
+        std::filesystem::create_directories(folder / "rUsrsRec_19.db" / "inside");
+        const std::filesystem::path store = folder / "General.db";
+        quarn::ReportEngine engine(document, "", store);
+        engine.SetClickPathStore(ClickPathStoreFor(store));
+        engine.SetOutputFolder(folder.path());
+        engine.SetEntryTable(&pass.Root());
+        engine.SetReportTasks({TaskOf(document.definitions.at(19), kReportKindKeyRows, &phrases, &noFilter),
+                               TaskOf(document.definitions.at(18), kReportKindKeyRows, &words, &noFilter)});
+        messages.Clear();
+        engine.GenerateReports(nullptr);
+        EXPECT_EQ(StoredRows(store, "r_19").size(), 1u) << threads;
+        EXPECT_EQ(StoredRows(store, "r_18").size(), 1u) << threads;
+        EXPECT_TRUE(std::filesystem::is_directory(folder / "rUsrsRec_19.db" / "inside")) << threads;
+        EXPECT_TRUE(std::filesystem::exists(folder / "rUsrsRec_18.db")) << threads;
+        std::vector<std::string> shown;
+        for (const auto& m : messages.shown())
+            shown.push_back(m.text.substr(0, m.text.find(folder.path().string())));
+        return shown;
+    };
+    const std::vector<std::string> one = runOn(1);
+    ASSERT_EQ(one.size(), 2u);
+    EXPECT_EQ(one[0], "The visitor records of report 19 cannot be written to ");
+    EXPECT_NE(one[1].find("could not be generated: The visitor records of r_19"), std::string::npos);
+    EXPECT_EQ(runOn(4), one);
+}
+
+TEST(DistributionKey, IsTheKeyPrintfGives) {
+    const std::int32_t values[] = {0,        1,         7,         42, 999, 1000,  9999999,
+                                   10000000, 123456789, INT32_MAX, -1, -42, -1000, INT32_MIN};
+    for (const std::int32_t id : values)
+        for (const std::int32_t row : values) {
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "r%3.3ld-%7.7ld-%2.2d", static_cast<long>(id),
+                          static_cast<long>(row), 0);
+            char key[kDistributionKeyRoom];
+            const std::size_t length = PutDistributionKey(key, id, row);
+            EXPECT_EQ(std::string(key, length), expected) << id << " " << row;
+            EXPECT_EQ(key[length], '\0');
+        }
 }
 
 TEST_F(ReportEngine, AStoreThatCannotBeCreatedStopsTheRunWithAClearError) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "ReportFixture.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
@@ -342,6 +344,46 @@ TEST_F(ClickTrailRows, ManyVisitsOfEverySizeComeOutInVisitOrderOnAnyNumberOfThre
         runFolder_ = "threads" + std::to_string(threads);
         EXPECT_EQ(Run(build, -1, nullptr, threads), one);
         EXPECT_EQ(outbounds_, oneOutbounds);
+    }
+}
+
+// A store that cannot take the rows fails the pass while the batch threads are still ahead of it,
+// waiting for room: the pass ends with the failure, its threads end, and the store keeps what it held.
+TEST_F(ClickTrailRows, AStoreThatCannotTakeTheRowsFailsThePassWhileItsThreadsWait) {
+    const auto build = [&](test::ReportPass& pass) {
+        for (int i = 0; i < 600; ++i)
+            pass.Add({.start = 7 * i,
+                      .address = "10.4." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1),
+                      .trail = {100 + i % 7, 101, 102, 103, 104}});
+    };
+    Run(build, -1, nullptr, 1);
+    const auto cps = ClickPathStoreFor(Store());
+    const std::int32_t lastSession = GetLastSessionNo(cps);
+    std::string bytes = test::ReadFileBytes(cps);
+    const std::string def = std::string("\x01\x01") + kClickPathDetailTable + '\0';
+    const std::size_t at = bytes.find(def);
+    ASSERT_NE(at, std::string::npos);
+    le::PutI32(bytes.data() + at + 56, 7); // the detail table's write position, off its page
+    for (const int threads : {2, 4}) {
+        SCOPED_TRACE(threads);
+        { std::ofstream(cps, std::ios::binary | std::ios::trunc) << bytes; }
+        test::ReportPass pass(day_);
+        build(pass);
+        auto setup = test::SetupFor(Store(), pass);
+        setup.clickPathOption = true;
+        setup.reportThreads = threads;
+        {
+            GlobalReports run(setup);
+            ASSERT_TRUE(run.OpenStores());
+            run.SetEntryTable(&pass.Root());
+            EXPECT_THROW(run.GenerateClickPath(), QuarnError);
+        }
+        EXPECT_EQ(GetLastSessionNo(cps), lastSession);
+        DBInterface db;
+        ASSERT_EQ(db.openDatabase(cps), 0);
+        DBResultSet master(ClickPathMasterFields());
+        ASSERT_GE(db.select(cps, kClickPathMasterTable, 82, master), 0);
+        EXPECT_EQ(master.getCount(), 600u);
     }
 }
 

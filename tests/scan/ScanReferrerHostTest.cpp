@@ -10,6 +10,7 @@
 #include "NoEngineRefererDocument.h"
 #include "config/SearchEngines.h"
 #include "scan/ClickPathSession.h"
+#include "scan/ScanProgress.h"
 #include "scan/ScanReferrerHost.h"
 #include "scan/ScanTables.h"
 #include "scan/SessionContext.h"
@@ -65,6 +66,113 @@ TEST(ScanReferrerHost, EachPassHandsItsSessionsTheirOwnPhrases) {
             EXPECT_EQ(s.SearchReferrals()[0].phrase, plus);
         }
     }
+}
+
+// A report engine that notes, when the reports are computed, each session's search referrals.
+class ReferralNotingEngine final : public ReferrerReportEngine {
+  public:
+    explicit ReferralNotingEngine(std::vector<std::string>& seen) : seen_(seen) {}
+    void SetClickPathStore(const std::filesystem::path&) override {}
+    void SetOutputFolder(const std::filesystem::path&) override {}
+    void SetEntryTable(EntryPage* root) override {
+        if (root) root_ = root;
+    }
+    void SetSessionReferrerTypes(const ReferrerTypeMap*) override {}
+    void SetReportTasks(const std::vector<ReportTask>&) override {}
+    void SetSourceTable(SearchEngineDef*, int) override {}
+    void SetScanContext(const TextMap<std::string>*) override {}
+    void SetAuthUsersManager(AuthUsersManager*) override {}
+    void GenerateReports(JobHost*) override {
+        for (std::int32_t i = 0; i <= root_->GetLastEntryIndex(); ++i)
+            for (const SearchReferral& r : root_->GetEntryAt(i)->GetSession()->SearchReferrals())
+                seen_.push_back(std::to_string(i) + " " + std::string(r.phrase) + " page " +
+                                std::to_string(r.numbers[1]) + (r.paidHit ? " paid" : "") +
+                                (r.numbers[0] ? " paid-referral" : ""));
+    }
+
+  private:
+    std::vector<std::string>& seen_;
+    EntryPage* root_ = nullptr;
+};
+
+class NotingDocument final : public RefererDocument {
+  public:
+    std::vector<std::string> seen;
+    std::int32_t WordSetMinimum() const override { return 0; }
+    std::filesystem::path RunStorePath() const override { return {}; }
+    std::unique_ptr<ReferrerReportEngine> MakeReferrerReportEngine(std::string_view,
+                                                                   const std::filesystem::path&) override {
+        return std::make_unique<ReferralNotingEngine>(seen);
+    }
+};
+
+class QuietHost final : public JobHost {
+  public:
+    void SetPercentage(int) override {}
+    void SetProgressText(const std::string&) override {}
+    void DisableCancelButton() override {}
+    void Finished() override {}
+};
+
+TEST(ScanReferrerHost, ReferralsHandedLaterReachTheirSessionsBeforeTheReports) {
+    // Two sessions of search referrals (one from a paid hit), handed at once and handed later:
+    // the referrer reports see the same referrals in the same order.
+    std::vector<std::vector<std::string>> seen;
+    for (const bool later : {false, true}) {
+        std::vector<SearchEngineDef> engines(1);
+        engines[0].pattern = "look.example";
+        engines[0].name = "Look";
+        SplitParticule("q", engines[0]);
+        NotingDocument document;
+        ScanReferrerSettings settings;
+        settings.engines = &engines;
+        ScanReferrerHost host(document, settings);
+        SessionScanContext shared;
+        ScanTableContext tables;
+        tables.sessions = &shared;
+        EntryPage root(tables, nullptr);
+        host.SetupReferrerReports({}, root, {});
+        const std::vector<std::string> referrers = {"http://look.example/s?q=red+shoes",
+                                                    "http://look.example/s?q=blue", "http://other.example/"};
+        const struct {
+            int session, referrer;
+            bool paid;
+        } hits[] = {{0, 0, false}, {0, 1, true}, {0, 2, false}, {1, 1, false}, {1, 0, false}};
+        ClickPathSession* sessions[2] = {root.CreateEntry()->GetSession(), root.CreateEntry()->GetSession()};
+        int index[2] = {0, 0};
+        for (const auto& h : hits) {
+            ClickPathSession& s = *sessions[h.session];
+            s.pageHits.emplace_back().paid = h.paid;
+        }
+        for (const auto& h : hits) {
+            ClickPathSession& s = *sessions[h.session];
+            const int k = index[h.session]++;
+            SessionPageHit copy = s.pageHits[static_cast<std::size_t>(k)];
+            host.SetCurrentPageText("/a.html", 0);
+            ReferrerCall call;
+            call.textId = h.referrer;
+            call.text = referrers[static_cast<std::size_t>(h.referrer)];
+            call.session = &s;
+            call.visitor = h.session;
+            call.firstPage = k == 0;
+            call.pageHit = later ? &copy : &s.pageHits[static_cast<std::size_t>(k)];
+            call.pageIndex = k;
+            call.external = true;
+            call.acceptsCookies = later ? 0 : -1;
+            call.searchReferralLater = later;
+            host.AnalyseReferrer(call);
+            if (later) {
+                EXPECT_TRUE(s.SearchReferrals().empty()) << "handed before the reports";
+            }
+        }
+        QuietHost progress;
+        host.FinishScan(progress);
+        seen.push_back(document.seen);
+    }
+    const std::vector<std::string> expected = {"0 red+shoes page 0", "0 blue page 1 paid paid-referral",
+                                               "1 blue page 0", "1 red+shoes page 1"};
+    EXPECT_EQ(seen[0], expected);
+    EXPECT_EQ(seen[1], expected);
 }
 
 } // namespace

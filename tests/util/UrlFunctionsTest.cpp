@@ -242,6 +242,21 @@ TEST(UrlFunctions, LowerCasingFromTheFirstCapital) {
         {"?ABC", "?abc", "?ABC"},
         {"/x\xC9Y/z?Q", "/x\xC9y/z?q", "/x\xC9y/z?Q"},
         {"/@[`{AZ", "/@[`{az", "/@[`{az"},
+        // Texts read eight bytes a step: a capital in each place of a word and past it, bytes
+        // with the high bit set whose low bits fall in A-Z, and the bounds around A and Z.
+        {"/1234567A/b", "/1234567a/b", "/1234567a/b"},
+        {"/123456/A", "/123456/a", "/123456/a"},
+        {"/abcdefghijklmnoP", "/abcdefghijklmnop", "/abcdefghijklmnop"},
+        {"/\xC1\xDA\xC1\xDA\xC1\xDA\xC1\xDA/x", "/\xC1\xDA\xC1\xDA\xC1\xDA\xC1\xDA/x",
+         "/\xC1\xDA\xC1\xDA\xC1\xDA\xC1\xDA/x"},
+        {"@@@@[[[[````{{{{\x7F\x7F\x7F\x7F"
+         "B",
+         "@@@@[[[[````{{{{\x7F\x7F\x7F\x7F"
+         "b",
+         "@@@@[[[[````{{{{\x7F\x7F\x7F\x7F"
+         "b"},
+        {"/page/eight?QUERYSTR", "/page/eight?querystr", "/page/eight?QUERYSTR"},
+        {"/seven?/8/ABCDEFGH", "/seven?/8/abcdefgh", "/seven?/8/ABCDEFGH"},
     };
     for (const Case& k : cases) {
         std::string s = k.text;
@@ -251,6 +266,19 @@ TEST(UrlFunctions, LowerCasingFromTheFirstCapital) {
         MakeLowerBeforeQuery(s);
         EXPECT_EQ(s, k.lowerBeforeQuery) << k.text;
     }
+}
+
+TEST(UrlFunctions, LowerCasingTellsEveryByteValueInEveryPlaceOfAWord) {
+    for (std::size_t size : {1, 7, 8, 9, 16, 17})
+        for (int value = 1; value < 256; ++value)
+            for (std::size_t at = 0; at < size; ++at) {
+                std::string text(size, 'a');
+                text[at] = static_cast<char>(value);
+                std::string expected = text;
+                if (value >= 'A' && value <= 'Z') expected[at] = static_cast<char>(value + 32);
+                MakeLower(text);
+                ASSERT_EQ(text, expected) << value << " at " << at << " of " << size;
+            }
 }
 
 TEST(UrlFunctions, EscapedLineBreaks) {

@@ -238,6 +238,68 @@ TEST_F(RefererTallyTest, StatisticsDerivedSideBySideAreThoseDerivedInTurn) {
     EXPECT_EQ(b.wordSetTexts, a.wordSetTexts);
 }
 
+// The phrases' words and word sets are split beside the analysis as the phrases come (in
+// batches); a completion after the maps were released splits them afresh: both give the same maps.
+TEST_F(RefererTallyTest, WordsSplitBesideTheAnalysisAreThoseSplitAtTheEnd) {
+    const char* words[] = {"red", "lamp", "blue", "shade", "oak", "table", "lamp", "red"};
+    for (std::int32_t i = 0; i < 400; ++i) {
+        // 200 distinct phrases of two or three words, each met twice, some words shared.
+        const std::int32_t p = i % 200;
+        std::string q =
+            std::string(words[p % 8]) + "+" + words[(p / 8) % 8] + (p % 3 ? "+w" + std::to_string(p) : "");
+        Analyse("http://www.google.com/search?q=" + q, i, true, p % 2 ? "/a" : "/b", 1000 + i);
+    }
+    manager_.CompleteStatistics(4);
+    const auto asText = [](const RefererStatistics& s) {
+        std::map<std::string, std::string> setTexts; // the keys are the statistics' own
+        for (const auto& [key, text] : s.wordSetTexts)
+            setTexts[std::string(key)] = text;
+        return std::make_tuple(EntriesAsText(s.words), EntriesAsText(s.wordSets),
+                               EntriesAsText(s.pageByWordSet), setTexts);
+    };
+    const auto beside = asText(manager_.Statistics());
+    ASSERT_GT(std::get<0>(beside).size(), 100u);
+    manager_.ReleaseStatistics();
+    EXPECT_EQ(asText(manager_.Statistics()), beside);
+}
+
+// The scan leaves out the later pages of a session that have no outside referrer: they must
+// change nothing of what the analysis keeps.
+TEST_F(RefererTallyTest, LaterPagesWithoutAnOutsideReferrerChangeNothing) {
+    struct Page {
+        const char* referrer;
+        bool external;
+    };
+    // Each session's pages; the first of each is always analysed.
+    const std::vector<std::vector<Page>> sessions = {
+        {{"-", false}, {"/a", false}, {"http://www.google.com/search?q=red+lamp", true}, {"-", false}},
+        {{"http://links.example.org/x", true}, {"/b", false}, {"/a", false}},
+        {{"/c", false}, {"http://www.bing.com/search?q=lamp", true}, {"/b", false}},
+        {{"-", false}}};
+    const auto analyse = [&](RefererManager& m, bool all) {
+        for (std::int32_t i = 0; i < static_cast<std::int32_t>(sessions.size()); ++i)
+            for (std::size_t k = 0; k < sessions[i].size(); ++k) {
+                const Page& p = sessions[i][k];
+                if (!all && k > 0 && !p.external) continue;
+                m.SetCurrentPageText(k % 2 ? "/a" : "/b");
+                m.AnalyseReferrer(-1, p.referrer, session_, i, k == 0,
+                                  ReferrerPageHit{1, 100 + i * 10 + static_cast<std::int32_t>(k), false},
+                                  static_cast<std::int32_t>(k), 1, p.external, false);
+            }
+    };
+    RefererManager some{"/p", definitions_, "/data", document_};
+    some.SetSearchEngines(engines_);
+    analyse(manager_, true);
+    analyse(some, false);
+    const RefererStatistics &a = manager_.Statistics(), &b = some.Statistics();
+    for (const auto member : kTextMaps)
+        EXPECT_EQ(EntriesAsText(b.*member), EntriesAsText(a.*member));
+    EXPECT_EQ(EntriesAsText(b.entryInternal), EntriesAsText(a.entryInternal));
+    EXPECT_EQ(EntriesAsText(b.entryNoReferrer), EntriesAsText(a.entryNoReferrer));
+    EXPECT_EQ(SortedSessionTypes(b.referrerTypes), SortedSessionTypes(a.referrerTypes));
+    EXPECT_EQ(b.typeCounters, a.typeCounters);
+}
+
 TEST_F(RefererTallyTest, ReleasedMapsComeBackCompleteWhenReadAgain) {
     Analyse("http://www.google.com/search?q=red+lamp", 0, true, "/a", 50);
     Analyse("http://www.bing.com/search?q=red+lamp", 1, true, "/b", 40);
