@@ -236,7 +236,9 @@ void KeyRowBuilder::Build() {
             rows.reserve(entries.size());
             for (const auto* entry : entries)
                 rows.push_back({entry->first, &entry->second.sessions});
-            optimizer->AccumulateRows(rows, e_.threads_);
+            // Half the report threads: the other tasks compute beside, and on a busy machine two
+            // stretches already end the feed as soon as four do.
+            optimizer->AccumulateRows(rows, std::max(1, e_.threads_ / 2));
         };
         if (e_.threads_ > 1)
             feeding.Start(feed);
