@@ -141,6 +141,31 @@ void ReportEngine::WriteAside(std::function<void()> write) {
     }
 }
 
+void ReportEngine::WriteAside(std::function<bool()> write, std::vector<std::string> failure) {
+    toldWrites_.push_back(std::make_unique<ToldWrite>());
+    ToldWrite& w = *toldWrites_.back();
+    w.failure = std::move(failure);
+    const auto run = [&w, write] {
+        try {
+            w.ok = write();
+        } catch (...) {
+            w.ok = false;
+        }
+    };
+    if (threads_ > 1) {
+        try {
+            w.thread = std::thread(run);
+            return;
+        } catch (const std::system_error&) {
+        }
+    }
+    run(); // at once
+    if (!w.ok)
+        for (const std::string& message : w.failure)
+            ShowMessage(message);
+    toldWrites_.pop_back();
+}
+
 bool ReportEngine::CommitRecordsAside(std::unique_ptr<RecPerTimeConverter> records,
                                       const std::string& table) {
     if (threads_ <= 1) return records->CommitRecordFile();
@@ -168,6 +193,16 @@ void ReportEngine::JoinAsides() {
     for (std::thread& t : asides_)
         t.join();
     asides_.clear();
+    std::vector<std::unique_ptr<ToldWrite>> told;
+    told.swap(toldWrites_);
+    for (const auto& w : told)
+        if (w->thread.joinable()) w->thread.join();
+    for (const auto& w : told)
+        for (std::size_t m = 0; !w->ok && m < w->failure.size(); ++m)
+            try {
+                ShowMessage(w->failure[m]);
+            } catch (...) {
+            }
     std::vector<std::unique_ptr<RecordCommit>> commits;
     commits.swap(commits_);
     for (const auto& c : commits)
