@@ -492,7 +492,10 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
         StartNotFoundAhead(run, state);
         out = BuildPagesReport(table, d, in, durations, inbound.valid() ? nullptr : &state.Inbounds(),
                                tally.valid() ? tally.get() : nullptr);
+        // The table's nodes are freed on a thread of its own too; the run's is left empty.
+        auto timed = std::make_shared<PageDurationTable>(std::move(durations));
         durations.clear();
+        ReleaseLater([timed = std::move(timed)]() mutable { timed.reset(); });
         Write(run, table, reportId, out);
         ReleaseOutput(out);
         if (inbound.valid()) inbound.get();
