@@ -1,6 +1,7 @@
 // Arbitrary bytes through the percent and Arabic decoders, the URL and query splitters, the
 // file-type search, the address parsers and the row date parser. Buffers are sized exactly as the
 // contracts say, so that any read or write past them is caught by AddressSanitizer.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -100,8 +101,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               quarn::isEquivalentURL(b, a, true, "/home.php"));
         quarn::IsExternalReferrer(input, true, "example.com");
         quarn::IsExternalReferrer(input, false, "");
+        // Lower-casing reads eight bytes a step: it must change exactly the capitals a byte walk
+        // changes, up to the first '?' (MakeLowerBeforeQuery) or to the end (MakeLower).
+        const std::size_t queryAt = std::min(input.find('?'), input.size());
+        std::string expected(input);
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            if (expected[i] >= 'A' && expected[i] <= 'Z') expected[i] = static_cast<char>(expected[i] + 32);
         std::string lower(input);
         quarn::MakeLowerBeforeQuery(lower);
+        Check(lower == expected.substr(0, queryAt) + std::string(input.substr(queryAt)));
+        lower.assign(input);
+        quarn::MakeLower(lower);
+        Check(lower == expected);
         std::string caption(input);
         quarn::InsertEscapedLineBreak(caption);
         quarn::RemoveEscapedLineBreak(caption);

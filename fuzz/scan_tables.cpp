@@ -4,6 +4,7 @@
 // first byte chooses the filters and switches; the rest are lines separated by '\n'.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,7 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int n = 0; n < 2000; ++n) {
         const int r = log.ParseNextRecord(complete);
         if (r == quarn::kParseEnd) break;
-        if (r == quarn::kParseRecord) visitors.ProcessRecord();
+        if (r != quarn::kParseRecord) continue;
+        // The scan lends the record's time to the tables; every other record takes the reader's.
+        std::optional<quarn::KnownRecordTime> known;
+        if (n % 2 == 0) known.emplace(ctx, log.GetRecordTime());
+        visitors.ProcessRecord();
     }
     for (std::int32_t i = 0; i <= root.GetLastEntryIndex(); ++i) {
         quarn::ClickPathSession& s = *root.GetEntryAt(i)->GetSession();

@@ -13,6 +13,7 @@
 #include "scan/SessionContext.h"
 #include "scan/input/DataLog.h"
 #include "store/DurationElement.h"
+#include "store/TextDictionary.h"
 #include "util/Calendar.h"
 #include "visitors/SpiderCatalog.h"
 
@@ -50,6 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ctx.caches = &caches;
     ctx.pageIds = &pageIds;
     ctx.external404 = &notFound;
+    quarn::TextDictionary shortReferrers;
+    ctx.shortReferers = &shortReferrers;
     quarn::SessionSettings& s = ctx.settings;
     s.siteDomain = "shop.example";
     s.subDomain = mode & 1;

@@ -17,11 +17,23 @@ void DocumentKeywordOptimizer::AccumulateSession(const std::string& phrase, cons
     doc_.kwOptimizer.AccumulateSession(phrase, sessions);
 }
 
+void DocumentKeywordOptimizer::AccumulateRows(std::span<const KeywordFeedRow> rows, int threads) {
+    std::vector<KeywordRow> feed;
+    feed.reserve(rows.size());
+    for (const KeywordFeedRow& row : rows)
+        feed.push_back({row.phrase, std::span<const std::int32_t>(row.sessions->Numbers())});
+    doc_.kwOptimizer.AccumulateRows(feed, threads);
+}
+
 // Once the file is written nothing of the run reads the phrase map again (the keyword-exclusion
 // report loads the file afresh), and it would otherwise stay beside the rest of the report run,
 // where the run holds the most.
-void DocumentKeywordOptimizer::SaveDb() {
-    if (doc_.kwOptimizer.SaveDb()) doc_.kwOptimizer.Keywords().clear();
+bool DocumentKeywordOptimizer::SaveDb() {
+    if (!doc_.kwOptimizer.SaveDb()) return false;
+    doc_.kwOptimizer.Keywords().clear();
+    return true;
 }
+
+std::filesystem::path DocumentKeywordOptimizer::FilePath() const { return doc_.kwOptimizer.FilePath(); }
 
 } // namespace quarn

@@ -139,8 +139,35 @@ std::unique_ptr<EngineTaskOutput> ReportEngine::doReport7(const EngineTaskContex
     std::vector<DisplayNetworkVisitor>& visitors = output->visitors;
     std::map<std::string, ReferrerClicks, std::less<>> referrers;
     const std::vector<char> mayClick = SessionsThatMayClick(root, definition);
-    for (std::int32_t j = 0; j <= last; ++j) {
-        if (!mayClick.empty() && !mayClick[static_cast<std::size_t>(j)]) continue;
+    std::vector<std::int32_t> order; // the sessions passed over in order
+    order.reserve(mayClick.empty() ? static_cast<std::size_t>(last + 1) : 0);
+    for (std::int32_t j = 0; j <= last; ++j)
+        if (mayClick.empty() || mayClick[static_cast<std::size_t>(j)]) order.push_back(j);
+    const std::size_t count = order.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        // The sessions are scattered over memory: the ones just ahead are asked for a link at a
+        // time (entry, session, its paid-click lists) while this one is consolidated.
+        if (k + 6 < count) __builtin_prefetch(root->GetEntryAt(order[k + 6]));
+        if (k + 3 < count)
+            if (EntryPage* e = root->GetEntryAt(order[k + 3]))
+                if (const ClickPathSession* ahead = e->GetSession()) {
+                    const char* bytes = reinterpret_cast<const char*>(ahead);
+                    for (std::size_t at = 0; at < sizeof(ClickPathSession); at += 64)
+                        __builtin_prefetch(bytes + at);
+                }
+        if (k + 2 < count)
+            if (EntryPage* e = root->GetEntryAt(order[k + 2]))
+                if (const ClickPathSession* ahead = e->GetSession()) {
+                    __builtin_prefetch(&ahead->PaidClickRecords());
+                    __builtin_prefetch(&ahead->PaidClickHits());
+                }
+        if (k + 1 < count)
+            if (EntryPage* e = root->GetEntryAt(order[k + 1]))
+                if (const ClickPathSession* next = e->GetSession()) {
+                    __builtin_prefetch(next->PaidClickRecords().data());
+                    __builtin_prefetch(next->PaidClickHits().data());
+                }
+        const std::int32_t j = order[k];
         EntryPage* entry = root->GetEntryAt(j);
         ClickPathSession* s = entry ? entry->GetSession() : nullptr;
         if (!s) continue;

@@ -64,28 +64,6 @@ struct GoalColumn {
     std::int32_t from = -1, to = -1;
 };
 
-// One link of the chain a session is read through, asked of the cache `ahead` rows before the
-// read: the entry first, then the session, then its lists.
-void PrefetchSession(const SessionFacts* facts, int ahead) {
-    if (!facts) return;
-    const EntryPage* entry = facts->entry;
-    if (ahead == 3) {
-        __builtin_prefetch(entry);
-        return;
-    }
-    const ClickPathSession* s = entry->GetSession();
-    if (!s) return;
-    const char* bytes = reinterpret_cast<const char*>(s);
-    if (ahead == 2) {
-        for (std::size_t at = 0; at < sizeof(ClickPathSession); at += 64)
-            __builtin_prefetch(bytes + at);
-        return;
-    }
-    __builtin_prefetch(s->PageHits().data());
-    __builtin_prefetch(&s->SearchReferrals());
-    __builtin_prefetch(s->Hits().data());
-}
-
 } // namespace
 
 // The build of one key-row report: every row, distribution record, reference, visitor record
@@ -254,16 +232,13 @@ void KeyRowBuilder::Build() {
         const auto feed = [this, optimizer, &entries] {
             optimizer->SetupConversionTarget(def_);
             optimizer->SetSessionTable(e_.entryTable_);
-            for (std::size_t at = 0; at < entries.size(); ++at) {
-                // The optimiser reads each session through a chain of pointers (entry, session,
-                // its lists), scattered over memory: the sessions of the rows just ahead are
-                // asked for a link at a time, so that the reads find them in the cache.
-                for (std::size_t ahead = 1; ahead <= 3; ++ahead)
-                    if (at + ahead < entries.size())
-                        for (std::int32_t n : entries[at + ahead]->second.sessions)
-                            PrefetchSession(e_.Facts(n), static_cast<int>(ahead));
-                optimizer->AccumulateSession(std::string(entries[at]->first), entries[at]->second.sessions);
-            }
+            std::vector<KeywordFeedRow> rows;
+            rows.reserve(entries.size());
+            for (const auto* entry : entries)
+                rows.push_back({entry->first, &entry->second.sessions});
+            // Half the report threads: the other tasks compute beside, and on a busy machine two
+            // stretches already end the feed as soon as four do.
+            optimizer->AccumulateRows(rows, std::max(1, e_.threads_ / 2));
         };
         if (e_.threads_ > 1)
             feeding.Start(feed);
@@ -493,7 +468,11 @@ void KeyRowBuilder::Write() {
     }
     if (id_ == 19)
         if (ReportKeywordOptimizer* optimizer = e_.doc_.KeywordOptimizer())
-            e_.WriteAside([optimizer] { optimizer->SaveDb(); });
+            e_.WriteAside(
+                [optimizer] { return optimizer->SaveDb(); },
+                {"The keyword statistics cannot be written to " + optimizer->FilePath().string() + ".",
+                 "The report \"" + e_.writingTitle_ +
+                     "\" could not be generated: The keyword statistics could not be written."});
     if (records) {
         e_.figures_.visitorRecords += records->CommittedRecords();
         if (!e_.CommitRecordsAside(std::move(records), table_.name))

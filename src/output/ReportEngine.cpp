@@ -1,6 +1,7 @@
 #include "output/ReportEngine.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -140,6 +141,31 @@ void ReportEngine::WriteAside(std::function<void()> write) {
     }
 }
 
+void ReportEngine::WriteAside(std::function<bool()> write, std::vector<std::string> failure) {
+    toldWrites_.push_back(std::make_unique<ToldWrite>());
+    ToldWrite& w = *toldWrites_.back();
+    w.failure = std::move(failure);
+    const auto run = [&w, write] {
+        try {
+            w.ok = write();
+        } catch (...) {
+            w.ok = false;
+        }
+    };
+    if (threads_ > 1) {
+        try {
+            w.thread = std::thread(run);
+            return;
+        } catch (const std::system_error&) {
+        }
+    }
+    run(); // at once
+    if (!w.ok)
+        for (const std::string& message : w.failure)
+            ShowMessage(message);
+    toldWrites_.pop_back();
+}
+
 bool ReportEngine::CommitRecordsAside(std::unique_ptr<RecPerTimeConverter> records,
                                       const std::string& table) {
     if (threads_ <= 1) return records->CommitRecordFile();
@@ -167,6 +193,16 @@ void ReportEngine::JoinAsides() {
     for (std::thread& t : asides_)
         t.join();
     asides_.clear();
+    std::vector<std::unique_ptr<ToldWrite>> told;
+    told.swap(toldWrites_);
+    for (const auto& w : told)
+        if (w->thread.joinable()) w->thread.join();
+    for (const auto& w : told)
+        for (std::size_t m = 0; !w->ok && m < w->failure.size(); ++m)
+            try {
+                ShowMessage(w->failure[m]);
+            } catch (...) {
+            }
     std::vector<std::unique_ptr<RecordCommit>> commits;
     commits.swap(commits_);
     for (const auto& c : commits)
@@ -411,18 +447,12 @@ int InsertDistribution(DBInterface& store, const StorePath& path,
 // "%.<digits>ld"); the end of what was put.
 char* PutDigits(char* out, std::int64_t n, int digits) {
     if (n < 0) *out++ = '-';
-    std::uint64_t v = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-    char reversed[24];
-    int count = 0;
-    do {
-        reversed[count++] = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
-    for (int i = count; i < digits; ++i)
+    const std::uint64_t v = n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    char text[20];
+    const char* end = std::to_chars(text, text + sizeof text, v).ptr;
+    for (auto count = end - text; count < digits; ++count)
         *out++ = '0';
-    while (count > 0)
-        *out++ = reversed[--count];
-    return out;
+    return std::copy(static_cast<const char*>(text), end, out);
 }
 
 } // namespace

@@ -228,6 +228,9 @@ class ReportEngine final : public ReferrerReportEngine {
     // Runs a file write no later step reads and that shows no message: beside the run when
     // tasks compute ahead (JoinAsides waits for it), else at once.
     void WriteAside(std::function<void()> write);
+    // As above, for a write that tells whether it succeeded: when it did not, the messages are
+    // shown at once, or where JoinAsides waits for the write.
+    void WriteAside(std::function<bool()> write, std::vector<std::string> failure);
     // Flushes and moves a report's visitor records over their file: beside the run when tasks
     // compute ahead, so that the turn does not wait for the disk (JoinAsides waits for it and
     // then tells a failure as the turn would have), else at once. False when a commit made at
@@ -308,6 +311,12 @@ class ReportEngine final : public ReferrerReportEngine {
         bool ok = false;
     };
     std::vector<std::unique_ptr<RecordCommit>> commits_;
+    struct ToldWrite {
+        std::thread thread;
+        std::vector<std::string> failure;
+        bool ok = false;
+    };
+    std::vector<std::unique_ptr<ToldWrite>> toldWrites_;
     std::string writingTitle_; // the title of the task whose output is being written
 };
 

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "goals/GlobalFilter.h"
 #include "goals/PricePersistence.h"
@@ -20,6 +22,12 @@ class GlobalReportsDefinition;
 class SessionSet;
 class ZoneManager;
 
+// One row of the search-phrase report as the keyword optimiser is fed it.
+struct KeywordFeedRow {
+    std::string_view phrase;
+    const SessionSet* sessions = nullptr;
+};
+
 // The keyword optimiser as the search-phrase report feeds it.
 class ReportKeywordOptimizer {
   public:
@@ -27,7 +35,15 @@ class ReportKeywordOptimizer {
     virtual void SetupConversionTarget(const GlobalReportsDefinition& definition) = 0;
     virtual void SetSessionTable(EntryPage* root) = 0;
     virtual void AccumulateSession(const std::string& phrase, const SessionSet& sessions) = 0;
-    virtual void SaveDb() = 0;
+    // Every row in key order, as AccumulateSession row after row; up to threads threads.
+    virtual void AccumulateRows(std::span<const KeywordFeedRow> rows, int threads) {
+        (void)threads;
+        for (const KeywordFeedRow& row : rows)
+            AccumulateSession(std::string(row.phrase), *row.sessions);
+    }
+    // False when the file could not be written; FilePath names it.
+    virtual bool SaveDb() = 0;
+    virtual std::filesystem::path FilePath() const = 0;
 };
 
 class ReportEngineDocument {

@@ -24,6 +24,13 @@ namespace quarn {
 
 class Action;
 class JobHost;
+
+// One row of the search-phrase report as the optimiser takes it: the phrase and its sessions
+// (ascending session numbers). Both views stay valid during the call.
+struct KeywordRow {
+    std::string_view phrase;
+    std::span<const std::int32_t> sessions;
+};
 struct GoalState;
 
 inline constexpr char kKeywordFileName[] = "KWOptimizer.db";
@@ -117,6 +124,10 @@ class KWOptimizer {
     bool AccumulateSession(std::string phrase, const SessionSet& sessions) {
         return AccumulateSession(std::move(phrase), std::span<const std::int32_t>(sessions.Numbers()));
     }
+    // Every row of the report in key order, as AccumulateSession row after row would. With the
+    // scan's session table and threads > 1 the rows are tallied in stretches beside one another
+    // and their records put in the phrase map in row order.
+    bool AccumulateRows(std::span<const KeywordRow> rows, int threads);
     // Visitor-report job: true when the phrase is known and the page is the conversion target.
     bool MatchConversionTarget(std::int32_t pageId, const std::string& phrase);
     // Adds conversions when the latest MatchConversionTarget matched.
@@ -160,8 +171,18 @@ class KWOptimizer {
   private:
     bool Cumulative() const;
     const GoalState* Goals() const;
+    // The working room of one tally, kept to avoid allocating per hit; one per thread.
+    struct TallyRoom {
+        std::vector<std::int32_t> paidIndexes, organicIndexes;
+        std::unordered_set<std::string_view> identities; // the visitors seen in the current row
+        std::string urlBuffer, normalised;
+        KeywordSessionView view;
+    };
+    // The row's sessions added to stats; reads nothing but the session source and the target.
+    void TallyRow(KeywordStats& stats, std::string_view phrase, std::span<const std::int32_t> sessions,
+                  TallyRoom& room) const;
     void AccumulateOne(KeywordStats& stats, const KeywordSessionView& s, std::string_view normalised,
-                       std::string_view unchanged);
+                       std::string_view unchanged, TallyRoom& room) const;
 
     std::map<std::string, KeywordStats> keywords_;
     std::multimap<std::int32_t, ScoredKeyword> ranking_;
@@ -188,10 +209,7 @@ class KWOptimizer {
     std::vector<std::pair<std::string, double>> tokenValues_;
     std::size_t reportedWords_ = 0;
     bool Cancelled() const;
-    // Per-call working room of the accumulation, kept to avoid allocating per hit.
-    std::vector<std::int32_t> paidIndexes_, organicIndexes_;
-    std::unordered_set<std::string_view> identities_; // the visitors seen in the current row
-    std::string urlBuffer_;
+    TallyRoom room_;
 };
 
 // The keyword-exclusion job's body (the job thread tells the host it finished): scores,

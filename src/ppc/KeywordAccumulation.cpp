@@ -1,15 +1,18 @@
 // The phrase statistics of a run: the conversion target chosen among the search-phrase report's
 // goal columns, one record per report row, and the conversions of the visitor-report job.
 #include <algorithm>
+#include <deque>
 #include <unordered_set>
 
 #include "goals/Action.h"
 #include "goals/ActionCombineActions.h"
 #include "goals/ActionDef.h"
 #include "ppc/KWOptimizer.h"
+#include "reports/AheadTasks.h"
 #include "scan/ClickPathSession.h"
 #include "scan/ScanTables.h"
 #include "store/LookupCaches.h"
+#include "util/WorkBeside.h"
 
 namespace quarn {
 
@@ -77,6 +80,27 @@ bool EntryPageSessions::Session(std::int32_t number, KeywordSessionView& out) {
         out.cookie = s->IdentityCookie();
     if (s->HasIdentityText()) out.userName = s->UserName();
     return true;
+}
+
+void EntryPageSessions::Prefetch(std::int32_t number, int ahead) const {
+    if (!root_ || number < 0 || number > root_->GetLastEntryIndex()) return;
+    const EntryPage* entry = root_->GetEntryAt(number);
+    if (!entry) return;
+    if (ahead == 3) {
+        __builtin_prefetch(entry);
+        return;
+    }
+    const ClickPathSession* s = entry->GetSession();
+    if (!s) return;
+    const char* bytes = reinterpret_cast<const char*>(s);
+    if (ahead == 2) {
+        for (std::size_t at = 0; at < sizeof(ClickPathSession); at += 64)
+            __builtin_prefetch(bytes + at);
+        return;
+    }
+    __builtin_prefetch(s->PageHits().data());
+    __builtin_prefetch(&s->SearchReferrals());
+    __builtin_prefetch(s->Hits().data());
 }
 
 void KWOptimizer::SetupConversionTarget(const std::vector<FieldReportsDefinition>& columns) {
@@ -148,33 +172,103 @@ bool KWOptimizer::AccumulateSession(std::string phrase, const std::set<std::int3
 }
 
 bool KWOptimizer::AccumulateSession(std::string phrase, std::span<const std::int32_t> sessions) {
-    if (!paidClicksSeen_) return false;
-    // Phrases are keyed by the bytes the file keeps, so a long phrase finds its stored record.
-    std::string key = phrase.substr(0, std::min(phrase.size(), kKeywordPhraseWidth));
-    std::string normalised = key;
-    std::replace(normalised.begin(), normalised.end(), ' ', '+');
+    const KeywordRow row{phrase, sessions};
+    return AccumulateRows(std::span<const KeywordRow>(&row, 1), 1);
+}
 
-    KeywordStats stats;
-    if (Cumulative())
-        if (auto it = keywords_.find(key); it != keywords_.end()) stats = it->second;
-    identities_.clear();
-    KeywordSessionView view;
-    if (sessions_)
-        for (const std::int32_t number : sessions)
-            if (sessions_->Session(number, view)) AccumulateOne(stats, view, normalised, phrase);
-    keywords_.insert_or_assign(std::move(key), stats);
+namespace {
+
+// Phrases are keyed by the bytes the file keeps, so a long phrase finds its stored record.
+std::string_view KeyOf(std::string_view phrase) { return phrase.substr(0, kKeywordPhraseWidth); }
+
+} // namespace
+
+void KWOptimizer::TallyRow(KeywordStats& stats, std::string_view phrase,
+                           std::span<const std::int32_t> sessions, TallyRoom& room) const {
+    room.normalised.assign(KeyOf(phrase));
+    std::replace(room.normalised.begin(), room.normalised.end(), ' ', '+');
+    room.identities.clear();
+    if (!sessions_) return;
+    for (const std::int32_t number : sessions)
+        if (sessions_->Session(number, room.view))
+            AccumulateOne(stats, room.view, room.normalised, phrase, room);
+}
+
+bool KWOptimizer::AccumulateRows(std::span<const KeywordRow> rows, int threads) {
+    if (!paidClicksSeen_) return false;
+    const bool cumulative = Cumulative();
+    // A row's record starts from the stored one in a cumulative project; two rows share a record
+    // only when their phrases agree in the kept bytes, and such rows lie side by side in key order.
+    bool shared = false;
+    for (std::size_t i = 1; i < rows.size() && !shared; ++i)
+        shared = KeyOf(rows[i - 1].phrase) == KeyOf(rows[i].phrase);
+    const bool table = sessions_ == &entrySessions_;
+    // Row r into stats, with the rows before end to prefetch.
+    const auto tally = [&](std::size_t r, std::size_t end, KeywordStats& stats, TallyRoom& room) {
+        // The sessions lie scattered over memory behind a chain of pointers (entry, session, its
+        // lists): those of the rows just ahead are asked for a link at a time, so that the reads
+        // find them in the cache.
+        if (table)
+            for (std::size_t ahead = 1; ahead <= 3 && r + ahead < end; ++ahead)
+                for (const std::int32_t n : rows[r + ahead].sessions)
+                    entrySessions_.Prefetch(n, static_cast<int>(ahead));
+        if (cumulative)
+            if (auto it = keywords_.find(std::string(KeyOf(rows[r].phrase))); it != keywords_.end())
+                stats = it->second;
+        TallyRow(stats, rows[r].phrase, rows[r].sessions, room);
+    };
+    auto hint = keywords_.end();
+    const auto put = [&](std::size_t r, const KeywordStats& stats) {
+        hint = keywords_.insert_or_assign(hint, std::string(KeyOf(rows[r].phrase)), stats);
+        ++hint;
+    };
+    if (threads <= 1 || shared || !table || rows.size() < 64) {
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            KeywordStats stats;
+            tally(r, rows.size(), stats, room_);
+            put(r, stats);
+        }
+        return true;
+    }
+    std::vector<KeywordStats> tallies(rows.size());
+    std::vector<std::size_t> weights(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        weights[r] = rows[r].sessions.size() + 1;
+    const std::vector<std::size_t> ends = StretchEnds(weights, threads);
+    std::deque<TallyRoom> rooms(ends.size());
+    {
+        std::deque<WorkBeside> beside;
+        std::size_t from = 0;
+        for (std::size_t k = 0; k + 1 < ends.size(); ++k) {
+            const std::size_t to = ends[k];
+            TallyRoom& room = rooms[k];
+            beside.emplace_back().Start([&tally, &tallies, from, to, &room] {
+                for (std::size_t r = from; r < to; ++r)
+                    tally(r, to, tallies[r], room);
+            });
+            from = to;
+        }
+        for (std::size_t r = from; r < rows.size(); ++r)
+            tally(r, rows.size(), tallies[r], rooms.back());
+        for (WorkBeside& b : beside)
+            b.Finish();
+    }
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        put(r, tallies[r]);
     return true;
 }
 
 void KWOptimizer::AccumulateOne(KeywordStats& st, const KeywordSessionView& s, std::string_view normalised,
-                                std::string_view unchanged) {
+                                std::string_view unchanged, TallyRoom& room) const {
     if (s.aol) Inc(st.aolSessions);
 
-    paidIndexes_.clear();
-    organicIndexes_.clear();
+    std::vector<std::int32_t>& paidIndexes = room.paidIndexes;
+    std::vector<std::int32_t>& organicIndexes = room.organicIndexes;
+    paidIndexes.clear();
+    organicIndexes.clear();
     const auto take = [&](const KeywordEntry& e) {
         if (!CleanedEquals(e.phrase, normalised) && !CleanedEquals(e.phrase, unchanged)) return;
-        (e.paid ? paidIndexes_ : organicIndexes_).push_back(e.hitIndex);
+        (e.paid ? paidIndexes : organicIndexes).push_back(e.hitIndex);
     };
     if (!s.referrals.empty())
         for (const SearchReferral& r : s.referrals)
@@ -182,10 +276,10 @@ void KWOptimizer::AccumulateOne(KeywordStats& st, const KeywordSessionView& s, s
     else
         for (const KeywordEntry& e : s.entries)
             take(e);
-    const std::int64_t paidCount = static_cast<std::int64_t>(paidIndexes_.size());
-    const std::int64_t organicCount = static_cast<std::int64_t>(organicIndexes_.size());
-    std::sort(paidIndexes_.begin(), paidIndexes_.end());
-    std::sort(organicIndexes_.begin(), organicIndexes_.end());
+    const std::int64_t paidCount = static_cast<std::int64_t>(paidIndexes.size());
+    const std::int64_t organicCount = static_cast<std::int64_t>(organicIndexes.size());
+    std::sort(paidIndexes.begin(), paidIndexes.end());
+    std::sort(organicIndexes.begin(), organicIndexes.end());
 
     bool converted = false;
     std::unique_ptr<Action> clone = goalClone_ ? goalClone_->Clone() : nullptr;
@@ -198,8 +292,8 @@ void KWOptimizer::AccumulateOne(KeywordStats& st, const KeywordSessionView& s, s
     for (std::size_t i = 0; i < s.pageHits.size(); ++i) {
         const SessionPageHit& hit = s.pageHits[i];
         const auto k = static_cast<std::int32_t>(i);
-        const bool organicEntry = Holds(organicIndexes_, k);
-        const bool paidEntry = Holds(paidIndexes_, k);
+        const bool organicEntry = Holds(organicIndexes, k);
+        const bool paidEntry = Holds(paidIndexes, k);
         if (organicEntry) latestOrganic = k, latestPaid = -1;
         if (paidEntry) latestOrganic = -1, latestPaid = k;
 
@@ -220,8 +314,8 @@ void KWOptimizer::AccumulateOne(KeywordStats& st, const KeywordSessionView& s, s
                     if (const auto q = caches.queries.Text(hit.queryId)) combined->SetVisitorKey(*q);
                 combined->SetVisitorNumber(1);
             }
-            urlBuffer_.assign(*url);
-            clone->Evaluate(urlBuffer_.c_str());
+            room.urlBuffer.assign(*url);
+            clone->Evaluate(room.urlBuffer.c_str());
         }
 
         if (prevOrganic) Inc((organicEntry || paidEntry) ? st.organicRebounds : st.organicContinuations);
@@ -236,8 +330,8 @@ void KWOptimizer::AccumulateOne(KeywordStats& st, const KeywordSessionView& s, s
     if (clone) {
         const auto evaluate = [&](std::int32_t pageId) {
             if (const auto url = caches.pages.Text(pageId)) {
-                urlBuffer_.assign(*url);
-                clone->Evaluate(urlBuffer_.c_str());
+                room.urlBuffer.assign(*url);
+                clone->Evaluate(room.urlBuffer.c_str());
             }
         };
         for (const SessionHitRecord& h : s.hits)
@@ -254,7 +348,7 @@ void KWOptimizer::AccumulateOne(KeywordStats& st, const KeywordSessionView& s, s
     bool lastFound = false;
     const auto lookUp = [&](std::string_view id) {
         identified = true;
-        lastFound = !identities_.insert(id).second;
+        lastFound = !room.identities.insert(id).second;
     };
     if (s.userName.size() > 1) lookUp(s.userName);
     if (s.cookie.size() > 1) lookUp(s.cookie);

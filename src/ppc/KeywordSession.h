@@ -51,6 +51,10 @@ class EntryPageSessions final : public KeywordSessionSource {
     explicit EntryPageSessions(EntryPage* root = nullptr) : root_(root) {}
     void SetRoot(EntryPage* root) { root_ = root; }
     bool Session(std::int32_t number, KeywordSessionView& out) override;
+    // Asks for a link of the session's chain (entry, session, its lists) to be brought into the
+    // cache: ahead 3 the entry, 2 the session, 1 its lists, so that the reads a few rows later
+    // find them there.
+    void Prefetch(std::int32_t number, int ahead) const;
 
   private:
     EntryPage* root_;

@@ -227,7 +227,8 @@ void GlobalReportsHost::Generate(ReportGenerator generator, const GlobalReportsD
                                  EntryPage& root) {
     if (!run_) return;
     GlobalReports& r = *run_;
-    r.SetEntryTable(&root);
+    // Work started ahead reads the entry table while the steps go on: it is set only when it changes.
+    if (r.EntryTable() != &root) r.SetEntryTable(&root);
     const std::string name = d && !d->title.empty() ? d->title : "report";
     auto gen = [&](void (GlobalReports::*f)(const GlobalReportsDefinition&)) {
         if (d) r.RunStep(name, [&] { (r.*f)(*d); });

@@ -1,10 +1,16 @@
 #include "reports/PageReportsRun.h"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "config/GlobalReportsDefinition.h"
@@ -217,14 +223,121 @@ void StartAhead(GlobalReports& run, PageReportsState& state, int after) {
     state.ahead->Start(std::min(count, threads - 1));
 }
 
+// Adds the durations of the sessions whose trails are built beside the building itself: the
+// run's thread hands the built sessions on a block at a time, and helpers add each block into a
+// table of their own. Adding a session's durations reads and changes only that session and its
+// trail, which no later build touches; a spider's needs its landing referrer, a text of the
+// pass's pool that a later build may add to, so spiders are added by the run's thread instead.
+class DurationsBeside {
+  public:
+    DurationsBeside(std::size_t sessions, int helpers) : sessions_(sessions) {
+        tables_.reserve(static_cast<std::size_t>(helpers) + 1);
+        tables_.emplace_back(); // the run's thread's, for the blocks left at the end
+        try {
+            for (int i = 0; i < helpers; ++i) {
+                tables_.emplace_back();
+                PageDurationTable* table = &tables_.back();
+                helpers_.emplace_back([this, table] { Work(*table); });
+            }
+        } catch (const std::system_error&) {
+            // fewer helpers; what they do not take the run's thread adds at the end
+        }
+    }
+    DurationsBeside(const DurationsBeside&) = delete;
+    DurationsBeside& operator=(const DurationsBeside&) = delete;
+    // After an error of the building: the helpers stop, and nothing outlives what they read.
+    ~DurationsBeside() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopped_ = true;
+            done_ = true;
+        }
+        ready_.notify_all();
+        Join();
+    }
+
+    // A session whose trail is built, not a spider's.
+    void Add(ClickPathSession* s) {
+        sessions_[count_++] = s;
+        if (count_ % kBlock == 0) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                published_ = count_;
+            }
+            ready_.notify_one();
+        }
+    }
+    // Adds what the helpers have not taken, waits for them and sums their tables into
+    // durations: whole seconds and counts, whose sums do not depend on their order.
+    void Finish(PageDurationTable& durations) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            published_ = count_;
+            done_ = true;
+        }
+        ready_.notify_all();
+        Work(tables_.front());
+        Join();
+        if (failure_) std::rethrow_exception(failure_);
+        for (const PageDurationTable& table : tables_) {
+            for (const auto& [page, e] : table) {
+                DurationElement& sum = durations[page];
+                sum.totalSeconds += e.totalSeconds;
+                sum.flaggedSeconds += e.flaggedSeconds;
+                sum.count += e.count;
+                sum.flaggedCount += e.flaggedCount;
+            }
+        }
+    }
+
+  private:
+    static constexpr std::size_t kBlock = 1024;
+
+    void Work(PageDurationTable& table) {
+        for (;;) {
+            std::size_t begin = 0, end = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                ready_.wait(lock, [this] { return stopped_ || done_ || next_ + kBlock <= published_; });
+                if (stopped_ || next_ >= published_) return;
+                begin = next_;
+                end = std::min(next_ + kBlock, published_);
+                next_ = end;
+            }
+            try {
+                for (std::size_t i = begin; i < end; ++i)
+                    sessions_[i]->AddPageDurations(table);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (!failure_) failure_ = std::current_exception();
+                stopped_ = true;
+                ready_.notify_all();
+                return;
+            }
+        }
+    }
+    void Join() {
+        for (std::thread& t : helpers_)
+            if (t.joinable()) t.join();
+    }
+
+    std::vector<ClickPathSession*> sessions_; // sized once: the helpers read it while it fills
+    std::size_t count_ = 0;                   // the run's thread's own
+    std::vector<PageDurationTable> tables_;   // reserved once: the helpers hold their places
+    std::vector<std::thread> helpers_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::size_t published_ = 0, next_ = 0;
+    bool done_ = false, stopped_ = false;
+    std::exception_ptr failure_;
+};
+
 // Every session's timed page views. The trails are built in session order (building one may
-// number texts); with threads, the durations of the built ones are then added beside one
-// another, each stretch into a table of its own that is summed after: whole seconds and counts,
-// whose sums do not depend on their order.
+// number texts); with threads, the durations of the built ones are added beside the building.
 void AddPageDurations(EntryPage& entries, PageDurationTable& durations, int threads) {
-    std::vector<ClickPathSession*> built;
-    std::vector<std::size_t> views;
     const std::int32_t last = entries.GetLastEntryIndex();
+    std::optional<DurationsBeside> beside;
+    if (threads >= 2 && last >= 0) beside.emplace(static_cast<std::size_t>(last) + 1, threads - 1);
     for (std::int32_t i = 0; i <= last; ++i) {
         // The sessions are scattered over memory: the ones just ahead are asked for a link at a
         // time (entry, session, its page views) while this one's trail is built.
@@ -243,30 +356,14 @@ void AddPageDurations(EntryPage& entries, PageDurationTable& durations, int thre
         ClickPathSession* s = entries.GetEntryAt(i)->GetSession();
         if (!s) continue;
         // A spider without a landing referrer has no trail and no timed views.
-        if (threads >= 2 && !(s->spider && s->LandingReferrer().size() < 2)) s->BuildClickTrail();
-        if (threads < 2 || !s->clickTrailBuilt) {
+        if (beside && !(s->spider && s->LandingReferrer().size() < 2)) s->BuildClickTrail();
+        if (!beside || !s->clickTrailBuilt || s->spider) {
             s->AddPageDurations(durations);
             continue;
         }
-        built.push_back(s);
-        views.push_back(s->PageHits().size());
+        beside->Add(s);
     }
-    if (built.empty()) return;
-    const std::vector<std::size_t> ends = StretchEnds(views, threads);
-    std::vector<PageDurationTable> tables(ends.size());
-    RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
-            built[i]->AddPageDurations(tables[k]);
-    });
-    for (const PageDurationTable& table : tables) {
-        for (const auto& [page, e] : table) {
-            DurationElement& sum = durations[page];
-            sum.totalSeconds += e.totalSeconds;
-            sum.flaggedSeconds += e.flaggedSeconds;
-            sum.count += e.count;
-            sum.flaggedCount += e.flaggedCount;
-        }
-    }
+    if (beside) beside->Finish(durations);
 }
 
 // Marks the click trails built when it goes, also when building them failed.
@@ -395,7 +492,10 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
         StartNotFoundAhead(run, state);
         out = BuildPagesReport(table, d, in, durations, inbound.valid() ? nullptr : &state.Inbounds(),
                                tally.valid() ? tally.get() : nullptr);
+        // The table's nodes are freed on a thread of its own too; the run's is left empty.
+        auto timed = std::make_shared<PageDurationTable>(std::move(durations));
         durations.clear();
+        ReleaseLater([timed = std::move(timed)]() mutable { timed.reset(); });
         Write(run, table, reportId, out);
         ReleaseOutput(out);
         if (inbound.valid()) inbound.get();

@@ -75,6 +75,11 @@ struct TrailNode {
     std::uint8_t fromReferrer : 1 = 0; // the node stands for the outside referrer of the visit
     std::uint8_t headMethod : 1 = 0;
     std::uint8_t postMethod : 1 = 0;
+    // Names the flag byte's other bits: a copied node then writes the whole byte instead of
+    // reading it first, and a trail's fresh memory is written on its first touch (a read
+    // first maps the shared zero page, and the write after it costs a second fault and a
+    // flush of every thread's address cache).
+    std::uint8_t spareBits : 4 = 0;
 };
 
 // A session's click trail: every node in one vector, the roots and each node's children as

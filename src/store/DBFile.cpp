@@ -136,7 +136,14 @@ TableDef* DBFile::find(std::string_view table) {
 
 DBFile::~DBFile() {
     file_.close(); // the writer is done with the room once the file's writes are
-    if (pageBatchPooled_) storewriter::GiveBackBuffer(std::move(pageBatch_));
+    giveBackRoom();
+}
+
+void DBFile::giveBackRoom() {
+    if (!pageBatchPooled_) return;
+    storewriter::GiveBackBuffer(std::move(pageBatch_));
+    pageBatchPooled_ = false;
+    pageBatchRoom_ = 0;
 }
 
 bool DBFile::writeHeader() {
@@ -189,15 +196,8 @@ bool DBFile::createTable(std::string_view name, const FieldList& fields) {
     }
     if (header_.lastDefPage != 0) {
         const std::int64_t last = header_.lastDefPage;
-        // A live table's definition pages are held as they are on disk (or will be, once the
-        // writes behind are done): no need to read them back.
-        const TableDef* held = nullptr;
-        for (const auto& [n, other] : tables_)
-            if (other->lastDefPage() == header_.lastDefPage) held = other.get();
-        if (held && last >= kHeaderBlockSize && last + kDefPageSize <= p0)
-            std::memcpy(prevHead, held->pages.data() + (held->pages.size() - kDefPageSize), sizeof prevHead);
         if (last < kHeaderBlockSize || last + kDefPageSize > p0 ||
-            (!held && !file_.readAt(last, prevHead, sizeof prevHead)) || prevHead[def::kKind] > 1 ||
+            !file_.readAt(last, prevHead, sizeof prevHead) || prevHead[def::kKind] > 1 ||
             prevHead[def::kActive] > 1) {
             reportDamage("its last table definition cannot be found");
             return false;
@@ -337,7 +337,8 @@ bool DBFile::appendRecordRuns(TableDef& t, std::size_t count, const RecordRunFil
     const std::int32_t savedCounter = t.insertCounter;
     const Header savedHeader = header_;
     // Leaving early, also by an error thrown on the way (records that cannot be made, memory
-    // that cannot be had), leaves the table's values as they were.
+    // that cannot be had), leaves the table's values as they were, and gives the writer's room
+    // back: a room kept by a file whose insert was left would be missed by every other file.
     struct Restore {
         std::function<void()> undo;
         ~Restore() {
@@ -347,6 +348,7 @@ bool DBFile::appendRecordRuns(TableDef& t, std::size_t count, const RecordRunFil
         t.head = savedHead;
         t.insertCounter = savedCounter;
         header_ = savedHeader;
+        giveBackRoom();
     }};
     auto fail = [&](bool damaged) {
         if (!damaged) reportWriteFailure();
@@ -473,11 +475,7 @@ bool DBFile::appendRecordRuns(TableDef& t, std::size_t count, const RecordRunFil
         }
     }
     if (!flush()) return fail(false);
-    if (pageBatchPooled_) { // the writer's rooms serve whichever file writes next
-        storewriter::GiveBackBuffer(std::move(pageBatch_));
-        pageBatchPooled_ = false;
-        pageBatchRoom_ = 0;
-    }
+    giveBackRoom(); // the writer's rooms serve whichever file writes next
     t.insertCounter += counterStep;
     if (!writeTableDefinition(t) || !writeHeader()) return fail(false);
     restore.undo = nullptr;

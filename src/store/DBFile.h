@@ -120,6 +120,8 @@ class DBFile {
 
   private:
     bool readDefinitions();
+    // Gives the writer's room of new pages back, when the file holds one.
+    void giveBackRoom();
     bool readPageAt(std::int32_t page, unsigned char* buf);
     bool validDataPage(std::int32_t page) const;
     // A freed page that a damaged FREE_CHUNKS names may still be in use: a definition page (of

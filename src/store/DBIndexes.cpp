@@ -293,7 +293,11 @@ int DBInterface::createIndex(const StorePath& path, std::string_view table, int 
     DBFile* file = f;
     f->file().afterWrites([file, shot, field, kind, kw, duplicates, cutLastByte, p] {
         const MessageCapture said;
-        WriteIndexFile(*file, *shot, field, kind, kw, duplicates, cutLastByte, p);
+        try {
+            WriteIndexFile(*file, *shot, field, kind, kw, duplicates, cutLastByte, p);
+        } catch (const std::exception&) {
+            ShowCannotCreate(p);
+        }
         for (const std::string& m : said.Texts())
             file->file().noteLater(m);
     });

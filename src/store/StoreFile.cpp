@@ -32,7 +32,8 @@ bool StoreFile::open(const std::filesystem::path& path, Mode mode) {
 }
 
 void StoreFile::writeBehind() {
-    if (fd_ < 0 || queue_) return;
+    // Without a writer thread to be had the file's writes are made in the call, as before.
+    if (fd_ < 0 || queue_ || !storewriter::Start()) return;
     queue_ = std::make_shared<storewriter::FileQueue>();
     queue_->fd = fd_;
     queue_->writtenSize = size_.load();

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace quarn::storewriter {
@@ -36,16 +37,26 @@ class Writer {
     void Push(const std::shared_ptr<FileQueue>& file, FileQueue::Write* write, std::function<void()> work) {
         {
             std::lock_guard lock(m_);
-            ++file->pending;
-            if (write) {
-                write->ticket = submitted_;
-                file->writing.push_back(std::move(*write));
+            if (!StartLocked())
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            // Nothing is counted before both are in: a push that throws leaves no work to wait for.
+            if (write) file->writing.push_back(std::move(*write));
+            try {
+                queue_.push_back(Item{file, std::move(work), write != nullptr});
+            } catch (...) {
+                if (write) file->writing.pop_back();
+                throw;
             }
+            ++file->pending;
             ++submitted_;
-            queue_.push_back(Item{file, std::move(work), write != nullptr});
-            if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
         }
         work_.notify_one();
+    }
+
+    // The thread, once started, runs for as long as the program.
+    bool Start() {
+        std::lock_guard lock(m_);
+        return StartLocked();
     }
 
     bool ReadThrough(FileQueue& file, std::int64_t offset, unsigned char* buf, std::size_t n) {
@@ -65,7 +76,9 @@ class Writer {
         }
         // Held while the bytes are read, so that no write goes and gives its buffer away
         // before it is laid over them; a write made meanwhile is laid over again.
-        const std::size_t got = ReadAll(file.fd, offset, buf, n);
+        bool error = false;
+        const std::size_t got = ReadAll(file.fd, offset, buf, n, &error);
+        if (error) return false; // what could not be read is not taken for zeros
         // Bytes past the file's end that no write gives read as the file will hold them: zeros.
         if (got < n) std::memset(buf + got, 0, n - got);
         for (const FileQueue::Write& w : file.writing) {
@@ -139,6 +152,16 @@ class Writer {
         bool write = false;
     };
 
+    bool StartLocked() {
+        if (thread_.joinable()) return true;
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+
     static void DoWrite(FileQueue& file, const FileQueue::Write& w) {
         if (file.failed) return;
         const unsigned char* bytes = w.copy ? w.copy.get() : w.room.get();
@@ -163,10 +186,16 @@ class Writer {
             const FileQueue::Write* w = item.write ? &item.file->writing.front() : nullptr;
             lock.unlock();
             const auto start = std::chrono::steady_clock::now();
-            if (w)
+            if (w) {
                 DoWrite(*item.file, *w);
-            else
-                item.work();
+            } else {
+                // An error escaping the thread would end the program with every file's queued
+                // writes; the work is left undone instead (what it had to say is noted by it).
+                try {
+                    item.work();
+                } catch (...) {
+                }
+            }
             item.work = nullptr; // what it held goes before the file is told it is done
             ns_.fetch_add(
                 std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start)
@@ -221,11 +250,12 @@ bool WriteAll(int fd, std::int64_t offset, const unsigned char* p, std::size_t n
     return true;
 }
 
-std::size_t ReadAll(int fd, std::int64_t offset, unsigned char* p, std::size_t n) {
+std::size_t ReadAll(int fd, std::int64_t offset, unsigned char* p, std::size_t n, bool* error) {
     std::size_t got = 0;
     while (got < n) {
         const ssize_t r = ::pread(fd, p + got, n - got, offset + static_cast<std::int64_t>(got));
         if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && error) *error = true;
         if (r <= 0) break;
         got += static_cast<std::size_t>(r);
     }
@@ -287,6 +317,7 @@ void WaitForAll() {
     if (!t_onWriter) TheWriter().WaitForAll();
 }
 bool OnWriterThread() { return t_onWriter; }
+bool Start() { return TheWriter().Start(); }
 void NoteMessage(FileQueue& file, std::string text) { TheWriter().NoteMessage(file, std::move(text)); }
 std::unique_ptr<unsigned char[]> TakeBuffer() { return TheWriter().TakeBuffer(); }
 void GiveBackBuffer(std::unique_ptr<unsigned char[]> buffer) {

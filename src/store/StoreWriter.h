@@ -30,8 +30,7 @@ struct FileQueue {
         std::size_t size = 0;
         std::shared_ptr<unsigned char[]> copy; // the bytes, or those of `room`
         std::unique_ptr<unsigned char[]> room; // one of the buffers below
-        std::int64_t ticket = 0;
-        bool resize = false; // makes the file offset bytes long instead
+        bool resize = false;                   // makes the file offset bytes long instead
     };
     std::deque<Write> writing;         // handed over and not done yet, in order
     std::vector<std::string> messages; // what queued work had to say, shown by the file's thread
@@ -55,6 +54,9 @@ std::vector<std::string> WaitFor(FileQueue& file);
 void WaitForAll();
 // True on the writer's own thread (its work never waits for itself).
 bool OnWriterThread();
+// Starts the writer's thread unless it runs already: false when no thread can be had. Work is
+// handed over only once it runs (handing it over throws otherwise).
+bool Start();
 // Notes a message of queued work, to be shown by the thread that next waits for the file.
 void NoteMessage(FileQueue& file, std::string text);
 
@@ -76,9 +78,10 @@ class WritesBehind {
 };
 
 // Positioned reads and writes of a file, as the writer and StoreFile make them. WriteAll: false
-// when the file takes fewer bytes; ReadAll: the bytes read, fewer at the file's end.
+// when the file takes fewer bytes; ReadAll: the bytes read, fewer at the file's end or when the
+// file cannot be read (*error set then).
 bool WriteAll(int fd, std::int64_t offset, const unsigned char* p, std::size_t n);
-std::size_t ReadAll(int fd, std::int64_t offset, unsigned char* p, std::size_t n);
+std::size_t ReadAll(int fd, std::int64_t offset, unsigned char* p, std::size_t n, bool* error = nullptr);
 bool Truncate(int fd, std::int64_t length);
 std::int64_t LengthOf(int fd); // 0 when it cannot be asked
 

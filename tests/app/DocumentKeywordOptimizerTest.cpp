@@ -45,5 +45,21 @@ TEST(DocumentKeywordOptimizer, TheReportEnginesCallsFillAndSaveTheDocumentsOptim
     EXPECT_EQ(doc.kwOptimizer.Keywords().at("red shoes").paidHits, 1);
 }
 
+// A file that cannot be written is told to the engine, which shows it, and the phrases stay.
+TEST(DocumentKeywordOptimizer, AFileThatCannotBeWrittenIsToldAndKeepsThePhrases) {
+    test::TempDir dir;
+    CDaoViewDoc doc(dir.path());
+    doc.resultFolder = dir.path();
+    DocumentReportEngine face(doc);
+    ReportKeywordOptimizer* kw = face.KeywordOptimizer();
+    ASSERT_NE(kw, nullptr);
+    EXPECT_EQ(kw->FilePath(), doc.kwOptimizer.FilePath());
+    std::filesystem::create_directories(kw->FilePath() / "inside"); // a folder in the file's way
+    doc.kwOptimizer.Keywords()["red shoes"].paidHits = 3;
+    EXPECT_FALSE(kw->SaveDb());
+    EXPECT_EQ(doc.kwOptimizer.Keywords().at("red shoes").paidHits, 3);
+    EXPECT_TRUE(std::filesystem::is_directory(kw->FilePath() / "inside"));
+}
+
 } // namespace
 } // namespace quarn

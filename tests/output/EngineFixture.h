@@ -53,6 +53,7 @@ class EngineDocument final : public ReportEngineDocument {
     const RunPriceMap* NetworkPrices() const override { return &networkPrices; }
     const GlobalFilterList* GlobalFilters() const override { return &filters; }
     int ReportThreads() const override { return threads; }
+    ReportKeywordOptimizer* KeywordOptimizer() override { return keywords; }
 
     // A goal column of the definition and the goal behind it (type: its evaluator's type).
     void AddGoal(std::int32_t reportId, std::int32_t goalId, int type = kActionVisitPage,
@@ -83,6 +84,7 @@ class EngineDocument final : public ReportEngineDocument {
     int projectType = 0;
     std::int32_t base = -1;
     int threads = 1;
+    ReportKeywordOptimizer* keywords = nullptr;
 };
 
 // The task of a definition as the scan builds it.

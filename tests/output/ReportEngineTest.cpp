@@ -153,6 +153,70 @@ TEST_F(ReportEngine, AVisitorRecordFileThatCannotBeReplacedIsToldAsOnOneThread) 
     EXPECT_EQ(runOn(4), one);
 }
 
+// A keyword optimiser that keeps what it is fed and whose file can be made unwritable.
+class FedKeywords final : public ReportKeywordOptimizer {
+  public:
+    void SetupConversionTarget(const GlobalReportsDefinition&) override {}
+    void SetSessionTable(EntryPage*) override {}
+    void AccumulateSession(const std::string& phrase, const SessionSet& sessions) override {
+        fed.emplace_back(phrase, sessions.Numbers());
+    }
+    bool SaveDb() override {
+        ++saves;
+        return writable;
+    }
+    std::filesystem::path FilePath() const override { return "/results/KWOptimizer.db"; }
+
+    std::vector<std::pair<std::string, std::vector<std::int32_t>>> fed;
+    int saves = 0;
+    bool writable = true;
+};
+
+// The phrase report feeds the optimiser every row in key order and saves its file; a file that
+// cannot be written is told, at one thread and at four alike, and the rows stay written.
+TEST_F(ReportEngine, TheKeywordOptimisersFileThatCannotBeWrittenIsTold) {
+    phrases.emplace("blue shoes", StatOf({{0, pass.FirstTime()}}));
+    for (const bool writable : {true, false})
+        for (const int threads : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << "writable " << writable << ", threads " << threads);
+            TempDir folder;
+            EngineDocument document(folder.path());
+            document.threads = threads;
+            FedKeywords keywords;
+            keywords.writable = writable;
+            document.keywords = &keywords;
+            const std::filesystem::path store = folder / "General.db";
+            quarn::ReportEngine engine(document, "", store);
+            engine.SetClickPathStore(ClickPathStoreFor(store));
+            engine.SetOutputFolder(folder.path());
+            engine.SetEntryTable(&pass.Root());
+            RefererStatMap words;
+            words.emplace("shoes", StatOf({{0, pass.FirstTime()}}));
+            engine.SetReportTasks(
+                {TaskOf(document.definitions.at(19), kReportKindKeyRows, &phrases, &noFilter),
+                 TaskOf(document.definitions.at(18), kReportKindKeyRows, &words, &noFilter)});
+            messages.Clear();
+            engine.GenerateReports(nullptr);
+            EXPECT_EQ(StoredRows(store, "r_19").size(), 2u);
+            EXPECT_EQ(StoredRows(store, "r_18").size(), 1u);
+            ASSERT_EQ(keywords.fed.size(), 2u);
+            EXPECT_EQ(keywords.fed[0].first, "blue shoes");
+            EXPECT_EQ(keywords.fed[1].first, "red shoes");
+            EXPECT_EQ(keywords.saves, 1);
+            std::vector<std::string> shown;
+            for (const auto& m : messages.shown())
+                shown.push_back(m.text);
+            if (writable) {
+                EXPECT_TRUE(shown.empty());
+                continue;
+            }
+            ASSERT_EQ(shown.size(), 2u);
+            EXPECT_EQ(shown[0], "The keyword statistics cannot be written to /results/KWOptimizer.db.");
+            EXPECT_NE(shown[1].find("could not be generated: The keyword statistics could not be written."),
+                      std::string::npos);
+        }
+}
+
 TEST(DistributionKey, IsTheKeyPrintfGives) {
     const std::int32_t values[] = {0,        1,         7,         42, 999, 1000,  9999999,
                                    10000000, 123456789, INT32_MAX, -1, -42, -1000, INT32_MIN};

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <deque>
 #include <gtest/gtest.h>
 
 #include "KeywordFixture.h"
@@ -276,6 +278,86 @@ TEST(KeywordEntryTable, ReferralsGiveTheirPaidFlagAndHitIndexAndTheCookieCountsA
     EXPECT_EQ(s.visitors, 1); // one cookie
     EXPECT_EQ(s.aolSessions, 1);
     EXPECT_EQ(s.pages, 8);
+}
+
+// Rows fed on several threads leave the phrase map rows fed one after the other leave: the rows
+// of a stretch tally their visitors on their own, and a cumulative project's stored records and
+// phrases that share their kept bytes come out as in order.
+TEST(KeywordEntryTable, RowsFedOnThreadsLeaveWhatOneThreadLeaves) {
+    SessionScanContext shared;
+    ScanTableContext tables;
+    tables.sessions = &shared;
+    EntryPage root(tables, nullptr);
+    const std::string longPrefix(256, 'x');
+    std::vector<std::string> phrases;
+    for (int p = 0; p < 300; ++p)
+        phrases.push_back("phrase " + std::to_string(1000 + p));
+    phrases.push_back(longPrefix + "a");
+    phrases.push_back(longPrefix + "b"); // shares its record with the one before
+    std::sort(phrases.begin(), phrases.end());
+    std::vector<std::vector<std::int32_t>> rows(phrases.size());
+    std::deque<std::string> referred; // the sessions' referrals view these
+    for (int n = 0; n < 1500; ++n) {
+        ClickPathSession& s = *root.CreateEntry()->GetSession();
+        for (int k = 0; k < 1 + n % 5; ++k) {
+            SessionPageHit hit;
+            hit.pageId = 10 + (n + k) % 7;
+            s.pageHits.push_back(hit);
+        }
+        const std::size_t row = static_cast<std::size_t>(n * 7919) % phrases.size();
+        std::string& plus = referred.emplace_back(phrases[row]);
+        std::replace(plus.begin(), plus.end(), ' ', '+');
+        SearchReferral referral;
+        referral.phrase = plus;
+        referral.numbers[0] = n % 3 == 0; // paid
+        referral.numbers[1] = n % 2;
+        s.AddSearchReferral(referral);
+        s.cookieRecorded = n % 4 != 0;
+        s.SetIdentityCookie("visitor-" + std::to_string(n % 11));
+        s.proxyOnlyVisitor = n % 9 == 0;
+        rows[row].push_back(n);
+    }
+    const auto feed = [&](KWOptimizer& kw, int threads, bool withLong) {
+        kw.SetupConversionTarget({});
+        kw.SetSessionTable(&root, true);
+        std::vector<KeywordRow> feedRows;
+        for (std::size_t r = 0; r < phrases.size(); ++r)
+            if (withLong || phrases[r].size() < 256) feedRows.push_back({phrases[r], rows[r]});
+        ASSERT_TRUE(kw.AccumulateRows(feedRows, threads));
+    };
+    const auto counters = [](const KWOptimizer& kw) {
+        std::vector<std::pair<std::string, std::vector<std::int32_t>>> all;
+        for (const auto& [phrase, stats] : kw.Keywords()) {
+            std::vector<std::int32_t> c;
+            for (int i = 0; i < KeywordStats::kCounterCount; ++i)
+                c.push_back(stats.Counter(i));
+            all.emplace_back(phrase, std::move(c));
+        }
+        return all;
+    };
+    const struct {
+        bool cumulative, withLong;
+    } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "cumulative " << c.cumulative << ", long " << c.withLong);
+        FakeProject project;
+        project.cumulative = c.cumulative;
+        if (c.cumulative) { // a stored record for every phrase
+            KWOptimizer first;
+            first.SetDocument(&project);
+            feed(first, 1, c.withLong);
+            ASSERT_TRUE(first.SaveDb());
+        }
+        KWOptimizer one, four;
+        one.SetDocument(&project);
+        four.SetDocument(&project);
+        feed(one, 1, c.withLong);
+        feed(four, 4, c.withLong);
+        const auto expected = counters(one);
+        EXPECT_EQ(counters(four), expected);
+        EXPECT_EQ(four.Keywords().at(phrases[0]).sessions,
+                  static_cast<std::int32_t>(rows[0].size()) * (c.cumulative ? 2 : 1));
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "TempDir.h"
 #include "reports/GlobalReportsHost.h"
 #include "reports/ResultTables.h"
+#include "store/LookupCaches.h"
 
 namespace quarn {
 namespace {
@@ -118,6 +119,53 @@ TEST(GlobalReportsHost, ARunStartedBesideTheReferrerReportsWritesWhatARunAtItsTu
     EXPECT_NE(inTurn.find("== General.db r_1\n"), std::string::npos);
     EXPECT_NE(inTurn.find("== General.db r_5\n"), std::string::npos);
     EXPECT_EQ(dumpOf(4), inTurn);
+    EXPECT_TRUE(messages.shown().empty());
+}
+
+// Enough sessions for the page durations to be added in several blocks beside the trails'
+// building: every session has timed views (stays of 2 s and more), a few are spiders.
+TEST(GlobalReportsHost, PageDurationsAddedBesideTheTrailsAreThoseOfOneThread) {
+    test::ScriptedMessages messages;
+    test::StandardDefinitions defs;
+    std::vector<std::int32_t> pages;
+    for (int p = 0; p < 9; ++p)
+        pages.push_back(TheLookupCaches().pages.Number("/timed" + std::to_string(p) + ".html"));
+    const auto dumpOf = [&](int threads) {
+        test::TempDir dir;
+        test::ReportPass pass(test::Noon(2026, 4, 3));
+        for (int i = 0; i < 3500; ++i) {
+            ClickPathSession& s = pass.Add(
+                {.start = 20 * i, .address = "10.0.1." + std::to_string(1 + i % 200), .spider = i % 97 == 5});
+            std::int32_t t = s.firstHitTime;
+            for (int v = 0; v < 1 + i % 5; ++v) {
+                TrailNode node;
+                node.pageId = pages[static_cast<std::size_t>((i + v * 4) % 9)];
+                node.timeIn = t;
+                node.timeOut = t + 2 + (i / 400) * 9 + (i + v) % 3; // a block apart, other stays
+                node.code = 200;
+                s.clickTrail.AddRoot(node);
+                t = node.timeOut;
+            }
+            s.externalFirstPage = i % 3 == 0;
+        }
+        ReportRunSetup setup = test::SetupFor(dir / "General.db", pass);
+        setup.reportThreads = threads;
+        test::RunReports(setup, pass.Root(), defs.Lookup());
+        return test::FullDump(test::DumpStores(dir.path()));
+    };
+    // The sums behind the average times: seconds and counts of every page.
+    const auto sums = [](const std::string& dump) {
+        const std::size_t at = dump.find("== General.db SUMS_6\n");
+        return at == std::string::npos ? std::string() : dump.substr(at, dump.find("== ", at + 3) - at);
+    };
+    const std::string one = dumpOf(1);
+    ASSERT_NE(sums(one), "");
+    EXPECT_EQ(sums(one).find("|0|0|0|0|"), std::string::npos) << sums(one); // every page timed
+    for (const int threads : {2, 4}) {
+        const std::string dump = dumpOf(threads);
+        EXPECT_EQ(sums(dump), sums(one)) << threads << " threads";
+        EXPECT_TRUE(dump == one) << threads << " threads";
+    }
     EXPECT_TRUE(messages.shown().empty());
 }
 

@@ -1,12 +1,17 @@
 // Store files written behind: the writer thread makes the same files as writes in turn, reads
 // see every write made before them, and a write it cannot make is reported and loses nothing
 // stored before.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <future>
 #include <map>
 #include <optional>
+#include <stdexcept>
 
 #include "StoreFixture.h"
+#include "store/StoreFile.h"
 #include "store/StoreWriter.h"
 
 namespace quarn::test {
@@ -208,6 +213,55 @@ TEST_F(StoreBehind, IndexTheWriterCannotWriteIsReportedAndTheStoreGoesOn) {
     EXPECT_EQ(db.closeDatabase(path), 0);
     ASSERT_EQ(db.openDatabase(path), 0);
     EXPECT_EQ(SelectKeys("T"), (std::vector<std::uint32_t>{3, 1, 2, 4}));
+}
+
+TEST_F(StoreBehind, InsertsLeftOnTheWayGiveTheirRoomBack) {
+    // More files than the writer has rooms, each left with an insert whose records cannot be
+    // made: the inserts after them still get a room instead of waiting for ever.
+    DBInterface others;
+    for (int i = 0; i < 6; ++i) {
+        const fs::path p = dir / ("Other" + std::to_string(i) + ".db");
+        ASSERT_EQ(others.createDatabase(p), 0);
+        ASSERT_EQ(others.openDatabase(p), 0);
+        ASSERT_EQ(others.writeBehind(p), 0);
+        ASSERT_EQ(others.createTable(p, "T", KeyValueFields()), 0);
+        EXPECT_THROW(others.insertRecords(
+                         p, "T", kMany, 8,
+                         [](std::size_t) -> const unsigned char* { throw std::runtime_error("no record"); }),
+                     std::runtime_error);
+    }
+    ASSERT_EQ(db.createTable(path, "A", KeyValueFields()), 0);
+    const auto block = KeyBlock(0, kMany, false);
+    ASSERT_EQ(db.insertRecordBlock(path, "A", block.data(), kMany, 8), 0);
+    EXPECT_EQ(SelectKeys("A"), KeyValues(0, kMany));
+    EXPECT_EQ(db.closeDatabase(path), 0);
+}
+
+TEST_F(StoreBehind, WorkThatThrowsOnTheWriterLeavesTheWritesAfterItGoing) {
+    StoreFile f;
+    ASSERT_TRUE(f.open(dir / "plain", StoreFile::Mode::Create));
+    f.writeBehind();
+    f.afterWrites([] { throw std::runtime_error("no room"); });
+    ASSERT_TRUE(f.writeAt(0, "kept", 4));
+    EXPECT_TRUE(f.settle());
+    f.close();
+    EXPECT_EQ(ReadFileBytes(dir / "plain"), "kept");
+}
+
+TEST(StoreWriterReads, BytesThatCannotBeReadAreNotTakenForZeros) {
+    // A folder's handle cannot be read: the queued byte laid over it does not make it a read.
+    const TempDir dir;
+    const auto q = std::make_shared<storewriter::FileQueue>();
+    q->fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(q->fd, 0);
+    {
+        const HeldWriter held;
+        storewriter::SubmitWrite(q, 4, "x", 1);
+        unsigned char buf[8];
+        EXPECT_FALSE(storewriter::ReadThrough(*q, 0, buf, sizeof buf));
+    }
+    storewriter::WaitFor(*q);
+    ::close(q->fd);
 }
 
 } // namespace
