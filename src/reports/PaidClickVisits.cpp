@@ -1,8 +1,9 @@
 #include "reports/PaidClickVisits.h"
 
+#include <algorithm>
 #include <functional>
 #include <future>
-#include <map>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -20,8 +21,40 @@ namespace {
 
 constexpr PaidKind kKinds[kPaidKindCount] = {PaidKind::Display, PaidKind::Referrer, PaidKind::Search};
 
-// Landing page -> resource count -> visits, in the order the visits were met.
-using GroupedLandings = std::map<std::string, std::map<std::int32_t, std::vector<LandingVisit>>>;
+// Landings by page text, then by the resources the page loaded; equal ones stay in the order
+// they were met in (the sort and the join are stable).
+bool LandingBefore(const PageLanding& a, const PageLanding& b) {
+    if (const int c = a.page.compare(b.page); c != 0) return c < 0;
+    return a.visit.resourceCount < b.visit.resourceCount;
+}
+
+// The no-image groups of landings in LandingBefore's order, their referrers not yet numbered.
+void GroupLandings(std::vector<PageLanding>& landings, NoImageMap& out) {
+    std::size_t n = 0;
+    while (n < landings.size()) {
+        const std::string& page = landings[n].page;
+        NoImageGroups& groups = out.emplace_hint(out.end(), page, NoImageGroups())->second;
+        std::size_t pageEnd = n;
+        while (pageEnd < landings.size() && landings[pageEnd].page == page)
+            ++pageEnd;
+        while (n < pageEnd) {
+            const std::int32_t resources = landings[n].visit.resourceCount;
+            std::vector<NoImageVisit> records;
+            for (; n < pageEnd && landings[n].visit.resourceCount == resources; ++n) {
+                LandingVisit& visit = landings[n].visit;
+                NoImageVisit r;
+                r.clientAddress = std::move(visit.clientAddress);
+                r.visitorCookie = std::move(visit.visitorCookie);
+                r.referrer = std::move(visit.referrer);
+                r.sessionNumber = visit.sessionNumber;
+                r.time = visit.time;
+                r.paidVisitCount = visit.paidVisitCount;
+                records.push_back(std::move(r));
+            }
+            groups.emplace_back(resources, std::move(records));
+        }
+    }
+}
 
 bool SetAside(PaidClickSession& session, const GlobalReportsDefinition& def, bool hasFilters) {
     if (hasFilters && session.ExcludedByFilters()) return true;
@@ -102,7 +135,7 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
         PaidClickSession* session = run.sessions->At(i);
         if (!session || SetAside(*session, definition, run.hasGlobalFilters)) continue;
         if (session->HasPaidVisits(PaidKind::Search) && !session->IsAolProxy())
-            session->PaidVisits(PaidKind::Search);
+            session->ClaimPaidVisits(PaidKind::Search);
         kept.push_back(i);
     }
 
@@ -110,7 +143,7 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
     // with its own reader, joined in their order.
     struct Stretch {
         std::vector<PaidVisitorRecord> referrerUsers, searchUsers;
-        GroupedLandings grouped[kPaidKindCount];
+        std::vector<PageLanding> landings[kPaidKindCount]; // each in LandingBefore's order
     };
     std::vector<std::unique_ptr<PaidClickSessions>> readers;
     for (int k = 1; k < std::min<int>(run.threads, static_cast<int>(kept.size())); ++k) {
@@ -134,22 +167,19 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
             if (session->HasPaidVisits(PaidKind::Search) && !session->IsAolProxy())
                 out.searchUsers.push_back(MakeRecord(*session, number, PaidKind::Search));
             for (int kind = 0; kind < kPaidKindCount; ++kind) {
-                LandingVisitMap own;
-                session->CollectLandingVisits(kKinds[kind], own);
-                // Equal pages keep the order the visits were met in.
-                for (auto& [page, visit] : own) {
-                    visit.sessionNumber = number;
-                    out.grouped[kind][page][visit.resourceCount].push_back(std::move(visit));
-                }
+                std::vector<PageLanding>& landings = out.landings[kind];
+                const std::size_t from = landings.size();
+                session->CollectLandingVisits(kKinds[kind], landings);
+                for (std::size_t v = from; v < landings.size(); ++v)
+                    landings[v].visit.sessionNumber = number;
             }
         }
+        for (std::vector<PageLanding>& landings : out.landings)
+            std::stable_sort(landings.begin(), landings.end(), LandingBefore);
     });
 
     std::vector<PaidVisitorRecord> referrerUsers = std::move(stretches[0].referrerUsers);
     std::vector<PaidVisitorRecord> searchUsers = std::move(stretches[0].searchUsers);
-    GroupedLandings grouped[kPaidKindCount];
-    for (int kind = 0; kind < kPaidKindCount; ++kind)
-        grouped[kind] = std::move(stretches[0].grouped[kind]);
     const auto append = [](auto& to, auto& from) {
         to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
     };
@@ -157,41 +187,45 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
         append(referrerUsers, stretches[k].referrerUsers);
         append(searchUsers, stretches[k].searchUsers);
     }
-    // Each kind's landings join the stretches' in their order, beside the other kinds.
-    RunStretches(Each(kPaidKindCount, stretches.size() > 1 ? run.threads : 1),
-                 [&](std::size_t, std::size_t begin, std::size_t end) {
-                     for (std::size_t kind = begin; kind < end; ++kind)
-                         for (std::size_t k = 1; k < stretches.size(); ++k)
-                             for (auto& [page, byCount] : stretches[k].grouped[kind]) {
-                                 auto& into = grouped[kind][page];
-                                 for (auto& [resources, visits] : byCount)
-                                     append(into[resources], visits);
-                             }
-                 });
+    // The visitor files need no number: they are written beside what follows.
+    std::future<bool> referrerUsersWritten =
+        RunBeside(run.threads, [&] { return WritePaidReferrerUsers(run.workFolder, referrerUsers); });
+    std::future<bool> searchUsersWritten =
+        RunBeside(run.threads, [&] { return WritePaidSearchUsers(run.workFolder, searchUsers); });
 
+    // Each kind's landings: the stretches' joined in their order, grouped by page and resource
+    // count, beside the other kinds.
+    NoImageMap noImages[kPaidKindCount];
+    RunStretches(Each(kPaidKindCount, run.threads), [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t kind = begin; kind < end; ++kind) {
+            std::vector<PageLanding> landings = std::move(stretches[0].landings[kind]);
+            for (std::size_t k = 1; k < stretches.size(); ++k) {
+                std::vector<PageLanding>& more = stretches[k].landings[kind];
+                if (more.empty()) continue;
+                std::vector<PageLanding> joined;
+                joined.reserve(landings.size() + more.size());
+                std::merge(std::make_move_iterator(landings.begin()), std::make_move_iterator(landings.end()),
+                           std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()),
+                           std::back_inserter(joined), LandingBefore);
+                landings = std::move(joined);
+                more = {};
+            }
+            GroupLandings(landings, noImages[kind]);
+        }
+    });
+
+    // The number of each referrer text met, in the order of the files: few texts come back in
+    // many visits, so each is cut and looked up in the dictionary once.
     std::int32_t next = dictionaryLoaded.get();
-
-    // The number of each referrer text met: few texts come back in many visits, so each is cut
-    // and looked up in the dictionary once.
     struct TextHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
     };
     std::unordered_map<std::string, std::int32_t, TextHash, std::equal_to<>> numberOfReferrer;
-    NoImageMap noImages[kPaidKindCount];
-    for (int k = 0; k < kPaidKindCount; ++k) {
-        for (auto& [page, byCount] : grouped[k]) {
-            NoImageGroups& groups = noImages[k][page];
-            for (auto& [resources, visits] : byCount) {
-                std::vector<NoImageVisit> records;
-                for (LandingVisit& visit : visits) {
-                    NoImageVisit r;
-                    r.clientAddress = std::move(visit.clientAddress);
-                    r.visitorCookie = std::move(visit.visitorCookie);
-                    r.referrer = std::move(visit.referrer);
-                    r.sessionNumber = visit.sessionNumber;
-                    r.time = visit.time;
-                    r.paidVisitCount = visit.paidVisitCount;
+    for (NoImageMap& map : noImages)
+        for (auto& [page, groups] : map)
+            for (auto& [resources, records] : groups)
+                for (NoImageVisit& r : records) {
                     auto known = numberOfReferrer.find(std::string_view(r.referrer));
                     if (known == numberOfReferrer.end()) {
                         auto [it, added] = dictionary.try_emplace(ReferrerDictionaryKey(r.referrer), next);
@@ -199,33 +233,29 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
                         known = numberOfReferrer.emplace(r.referrer, it->second).first;
                     }
                     r.referrerNumber = known->second;
-                    records.push_back(std::move(r));
                 }
-                groups.emplace_back(resources, std::move(records));
-            }
-        }
-    }
 
     // Every file is written beside the others (the dictionary's replacement waits for the
     // disk); the failures are named in their fixed order.
     const std::function<bool()> writes[] = {
-        [&] { return WritePaidReferrerUsers(run.workFolder, referrerUsers); },
-        [&] { return WritePaidSearchUsers(run.workFolder, searchUsers); },
         [&] { return RecordAdwordsNoImages(run.workFolder, noImages[0]); },
         [&] { return RecordExtRefNoImages(run.workFolder, noImages[1]); },
         [&] { return RecordKeywordsNoImages(run.workFolder, noImages[2]); },
         [&] { return WritePaidReferrerDictionary(run.workFolder, dictionary); },
     };
+    bool written[2 + std::size(writes)] = {};
+    RunStretches(Each(std::size(writes), run.threads), [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t w = begin; w < end; ++w)
+            written[2 + w] = writes[w]();
+    });
+    written[0] = referrerUsersWritten.get();
+    written[1] = searchUsersWritten.get();
     constexpr const char* kNames[] = {kPaidReferrerUsersFileName, kPaidSearchUsersFileName,
                                       kAdwordsNoImagesFileName,   kExtRefNoImagesFileName,
                                       kKeywordsNoImagesFileName,  kReferersPpcFileName};
-    bool written[std::size(writes)] = {};
-    RunStretches(Each(std::size(writes), run.threads), [&](std::size_t, std::size_t begin, std::size_t end) {
-        for (std::size_t w = begin; w < end; ++w)
-            written[w] = writes[w]();
-    });
+    static_assert(std::size(kNames) == std::size(written));
     std::vector<std::filesystem::path> failed;
-    for (std::size_t w = 0; w < std::size(writes); ++w)
+    for (std::size_t w = 0; w < std::size(written); ++w)
         if (!written[w]) failed.push_back(run.workFolder / kNames[w]);
     ReportWorkFileFailures(failed);
     return failed.empty();
