@@ -23,37 +23,32 @@ constexpr PaidKind kKinds[kPaidKindCount] = {PaidKind::Display, PaidKind::Referr
 
 // Landings by page text, then by the resources the page loaded; equal ones stay in the order
 // they were met in (the sort and the join are stable).
-bool LandingBefore(const PageLanding& a, const PageLanding& b) {
-    if (const int c = a.page.compare(b.page); c != 0) return c < 0;
-    return a.visit.resourceCount < b.visit.resourceCount;
+bool LandingBefore(const PageLanding* a, const PageLanding* b) {
+    if (const int c = a->page.compare(b->page); c != 0) return c < 0;
+    return a->visit.resourceCount < b->visit.resourceCount;
 }
 
-// The no-image groups of landings in LandingBefore's order, their referrers not yet numbered.
-void GroupLandings(std::vector<PageLanding>& landings, NoImageMap& out) {
-    std::size_t n = 0;
-    while (n < landings.size()) {
-        const std::string& page = landings[n].page;
-        NoImageGroups& groups = out.emplace_hint(out.end(), page, NoImageGroups())->second;
-        std::size_t pageEnd = n;
-        while (pageEnd < landings.size() && landings[pageEnd].page == page)
-            ++pageEnd;
-        while (n < pageEnd) {
-            const std::int32_t resources = landings[n].visit.resourceCount;
-            std::vector<NoImageVisit> records;
-            for (; n < pageEnd && landings[n].visit.resourceCount == resources; ++n) {
-                LandingVisit& visit = landings[n].visit;
-                NoImageVisit r;
-                r.clientAddress = std::move(visit.clientAddress);
-                r.visitorCookie = std::move(visit.visitorCookie);
-                r.referrer = std::move(visit.referrer);
-                r.sessionNumber = visit.sessionNumber;
-                r.time = visit.time;
-                r.paidVisitCount = visit.paidVisitCount;
-                records.push_back(std::move(r));
-            }
-            groups.emplace_back(resources, std::move(records));
+// The no-image groups of the landings [begin, end) of one page, in LandingBefore's order; their
+// referrers are not numbered yet.
+NoImageGroups GroupPage(const std::vector<PageLanding*>& landings, std::size_t begin, std::size_t end) {
+    NoImageGroups groups;
+    for (std::size_t n = begin; n < end;) {
+        const std::int32_t resources = landings[n]->visit.resourceCount;
+        std::vector<NoImageVisit> records;
+        for (; n < end && landings[n]->visit.resourceCount == resources; ++n) {
+            LandingVisit& visit = landings[n]->visit;
+            NoImageVisit r;
+            r.clientAddress = std::move(visit.clientAddress);
+            r.visitorCookie = std::move(visit.visitorCookie);
+            r.referrer = std::move(visit.referrer);
+            r.sessionNumber = visit.sessionNumber;
+            r.time = visit.time;
+            r.paidVisitCount = visit.paidVisitCount;
+            records.push_back(std::move(r));
         }
+        groups.emplace_back(resources, std::move(records));
     }
+    return groups;
 }
 
 bool SetAside(PaidClickSession& session, const GlobalReportsDefinition& def, bool hasFilters) {
@@ -143,7 +138,8 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
     // with its own reader, joined in their order.
     struct Stretch {
         std::vector<PaidVisitorRecord> referrerUsers, searchUsers;
-        std::vector<PageLanding> landings[kPaidKindCount]; // each in LandingBefore's order
+        std::vector<PageLanding> landings[kPaidKindCount]; // in the order met
+        std::vector<PageLanding*> ordered[kPaidKindCount]; // the same in LandingBefore's order
     };
     std::vector<std::unique_ptr<PaidClickSessions>> readers;
     for (int k = 1; k < std::min<int>(run.threads, static_cast<int>(kept.size())); ++k) {
@@ -174,8 +170,12 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
                     landings[v].visit.sessionNumber = number;
             }
         }
-        for (std::vector<PageLanding>& landings : out.landings)
-            std::stable_sort(landings.begin(), landings.end(), LandingBefore);
+        for (int kind = 0; kind < kPaidKindCount; ++kind) {
+            std::vector<PageLanding*>& ordered = out.ordered[kind];
+            for (PageLanding& landing : out.landings[kind])
+                ordered.push_back(&landing);
+            std::stable_sort(ordered.begin(), ordered.end(), LandingBefore);
+        }
     });
 
     std::vector<PaidVisitorRecord> referrerUsers = std::move(stretches[0].referrerUsers);
@@ -193,26 +193,43 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
     std::future<bool> searchUsersWritten =
         RunBeside(run.threads, [&] { return WritePaidSearchUsers(run.workFolder, searchUsers); });
 
-    // Each kind's landings: the stretches' joined in their order, grouped by page and resource
-    // count, beside the other kinds.
-    NoImageMap noImages[kPaidKindCount];
-    RunStretches(Each(kPaidKindCount, run.threads), [&](std::size_t, std::size_t begin, std::size_t end) {
-        for (std::size_t kind = begin; kind < end; ++kind) {
-            std::vector<PageLanding> landings = std::move(stretches[0].landings[kind]);
-            for (std::size_t k = 1; k < stretches.size(); ++k) {
-                std::vector<PageLanding>& more = stretches[k].landings[kind];
-                if (more.empty()) continue;
-                std::vector<PageLanding> joined;
-                joined.reserve(landings.size() + more.size());
-                std::merge(std::make_move_iterator(landings.begin()), std::make_move_iterator(landings.end()),
-                           std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()),
-                           std::back_inserter(joined), LandingBefore);
-                landings = std::move(joined);
-                more = {};
-            }
-            GroupLandings(landings, noImages[kind]);
+    // Each kind's landings: the stretches' joined in their order, then grouped page by page
+    // beside one another.
+    std::vector<PageLanding*> ordered[kPaidKindCount];
+    struct PageRun {
+        int kind;
+        std::size_t begin, end;
+        NoImageGroups groups;
+    };
+    std::vector<PageRun> pages;
+    std::vector<std::size_t> weights;
+    for (int kind = 0; kind < kPaidKindCount; ++kind) {
+        std::vector<PageLanding*>& landings = ordered[kind];
+        for (Stretch& stretch : stretches) {
+            const std::vector<PageLanding*>& more = stretch.ordered[kind];
+            std::vector<PageLanding*> joined(landings.size() + more.size());
+            std::merge(landings.begin(), landings.end(), more.begin(), more.end(), joined.begin(),
+                       LandingBefore);
+            landings = std::move(joined);
         }
+        for (std::size_t n = 0; n < landings.size();) {
+            std::size_t end = n + 1;
+            while (end < landings.size() && landings[end]->page == landings[n]->page)
+                ++end;
+            pages.push_back({kind, n, end, {}});
+            weights.push_back(end - n);
+            n = end;
+        }
+    }
+    RunStretches(StretchEnds(weights, run.threads), [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t p = begin; p < end; ++p)
+            pages[p].groups = GroupPage(ordered[pages[p].kind], pages[p].begin, pages[p].end);
     });
+    NoImageMap noImages[kPaidKindCount];
+    for (PageRun& p : pages) {
+        NoImageMap& map = noImages[p.kind];
+        map.emplace_hint(map.end(), std::move(ordered[p.kind][p.begin]->page), std::move(p.groups));
+    }
 
     // The number of each referrer text met, in the order of the files: few texts come back in
     // many visits, so each is cut and looked up in the dictionary once.
