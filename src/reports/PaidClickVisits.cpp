@@ -200,6 +200,7 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
         int kind;
         std::size_t begin, end;
         NoImageGroups groups;
+        std::string lines; // as the kind's file holds them
     };
     std::vector<PageRun> pages;
     std::vector<std::size_t> weights;
@@ -225,11 +226,6 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
         for (std::size_t p = begin; p < end; ++p)
             pages[p].groups = GroupPage(ordered[pages[p].kind], pages[p].begin, pages[p].end);
     });
-    NoImageMap noImages[kPaidKindCount];
-    for (PageRun& p : pages) {
-        NoImageMap& map = noImages[p.kind];
-        map.emplace_hint(map.end(), std::move(ordered[p.kind][p.begin]->page), std::move(p.groups));
-    }
 
     // The number of each referrer text met, in the order of the files: few texts come back in
     // many visits, so each is cut and looked up in the dictionary once.
@@ -239,25 +235,43 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
     };
     std::unordered_map<std::string, std::int32_t, TextHash, std::equal_to<>> numberOfReferrer;
-    for (NoImageMap& map : noImages)
-        for (auto& [page, groups] : map)
-            for (auto& [resources, records] : groups)
-                for (NoImageVisit& r : records) {
-                    auto known = numberOfReferrer.find(std::string_view(r.referrer));
-                    if (known == numberOfReferrer.end()) {
-                        auto [it, added] = dictionary.try_emplace(ReferrerDictionaryKey(r.referrer), next);
-                        if (added) ++next;
-                        known = numberOfReferrer.emplace(r.referrer, it->second).first;
-                    }
-                    r.referrerNumber = known->second;
+    for (PageRun& p : pages)
+        for (auto& [resources, records] : p.groups)
+            for (NoImageVisit& r : records) {
+                auto known = numberOfReferrer.find(std::string_view(r.referrer));
+                if (known == numberOfReferrer.end()) {
+                    auto [it, added] = dictionary.try_emplace(ReferrerDictionaryKey(r.referrer), next);
+                    if (added) ++next;
+                    known = numberOfReferrer.emplace(r.referrer, it->second).first;
                 }
+                r.referrerNumber = known->second;
+            }
+    RunStretches(StretchEnds(weights, run.threads), [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t n = begin; n < end; ++n) {
+            PageRun& p = pages[n];
+            AppendNoImageLines(p.lines, ordered[p.kind][p.begin]->page, p.groups);
+        }
+    });
+    std::string lines[kPaidKindCount];
+    for (PageRun& p : pages) {
+        lines[p.kind] += p.lines;
+        p.lines = {};
+    }
 
     // Every file is written beside the others (the dictionary's replacement waits for the
-    // disk); the failures are named in their fixed order.
+    // disk); the failures are named in their fixed order. The display network's no-image file
+    // is made even without a visit.
+    constexpr const char* kNames[] = {kPaidReferrerUsersFileName, kPaidSearchUsersFileName,
+                                      kAdwordsNoImagesFileName,   kExtRefNoImagesFileName,
+                                      kKeywordsNoImagesFileName,  kReferersPpcFileName};
+    const auto appendLines = [&](int kind, bool createWhenEmpty) {
+        return (lines[kind].empty() && !createWhenEmpty) ||
+               AppendWorkFile(run.workFolder / kNames[2 + kind], lines[kind]);
+    };
     const std::function<bool()> writes[] = {
-        [&] { return RecordAdwordsNoImages(run.workFolder, noImages[0]); },
-        [&] { return RecordExtRefNoImages(run.workFolder, noImages[1]); },
-        [&] { return RecordKeywordsNoImages(run.workFolder, noImages[2]); },
+        [&] { return appendLines(0, true); },
+        [&] { return appendLines(1, false); },
+        [&] { return appendLines(2, false); },
         [&] { return WritePaidReferrerDictionary(run.workFolder, dictionary); },
     };
     bool written[2 + std::size(writes)] = {};
@@ -267,9 +281,6 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
     });
     written[0] = referrerUsersWritten.get();
     written[1] = searchUsersWritten.get();
-    constexpr const char* kNames[] = {kPaidReferrerUsersFileName, kPaidSearchUsersFileName,
-                                      kAdwordsNoImagesFileName,   kExtRefNoImagesFileName,
-                                      kKeywordsNoImagesFileName,  kReferersPpcFileName};
     static_assert(std::size(kNames) == std::size(written));
     std::vector<std::filesystem::path> failed;
     for (std::size_t w = 0; w < std::size(written); ++w)
