@@ -15,6 +15,7 @@
 #include "reports/NoImageFiles.h"
 #include "reports/PaidVisitorFiles.h"
 #include "reports/WorkFileEscaping.h"
+#include "scan/DeferredRelease.h"
 
 namespace quarn {
 namespace {
@@ -286,6 +287,17 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
     for (std::size_t w = 0; w < std::size(written); ++w)
         if (!written[w]) failed.push_back(run.workFolder / kNames[w]);
     ReportWorkFileFailures(failed);
+
+    // Freeing the visits' texts takes a while: it goes on beside the next steps.
+    struct Held {
+        std::vector<Stretch> stretches;
+        std::vector<PageRun> pages;
+        std::vector<PaidVisitorRecord> referrerUsers, searchUsers;
+        ReferrerDictionary dictionary;
+    };
+    auto held = std::make_shared<Held>(Held{std::move(stretches), std::move(pages), std::move(referrerUsers),
+                                            std::move(searchUsers), std::move(dictionary)});
+    ReleaseLater([held = std::move(held)]() mutable { held.reset(); });
     return failed.empty();
 }
 
