@@ -138,7 +138,7 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
     // The rest reads each session alone: stretches of the sessions beside one another, each
     // with its own reader, joined in their order.
     struct Stretch {
-        std::vector<PaidVisitorRecord> referrerUsers, searchUsers;
+        std::string referrerUsers, searchUsers;            // the files' lines
         std::vector<PageLanding> landings[kPaidKindCount]; // in the order met
         std::vector<PageLanding*> ordered[kPaidKindCount]; // the same in LandingBefore's order
     };
@@ -160,9 +160,11 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
             if (!session) continue;
             const std::int32_t number = run.sessionNumberBase + i + 1;
             if (session->HasPaidVisits(PaidKind::Referrer) && !session->IsAolProxy())
-                out.referrerUsers.push_back(MakeRecord(*session, number, PaidKind::Referrer));
+                out.referrerUsers +=
+                    FormatPaidVisitorLine(MakeRecord(*session, number, PaidKind::Referrer), false);
             if (session->HasPaidVisits(PaidKind::Search) && !session->IsAolProxy())
-                out.searchUsers.push_back(MakeRecord(*session, number, PaidKind::Search));
+                out.searchUsers +=
+                    FormatPaidVisitorLine(MakeRecord(*session, number, PaidKind::Search), true);
             for (int kind = 0; kind < kPaidKindCount; ++kind) {
                 std::vector<PageLanding>& landings = out.landings[kind];
                 const std::size_t from = landings.size();
@@ -179,20 +181,13 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
         }
     });
 
-    std::vector<PaidVisitorRecord> referrerUsers = std::move(stretches[0].referrerUsers);
-    std::vector<PaidVisitorRecord> searchUsers = std::move(stretches[0].searchUsers);
-    const auto append = [](auto& to, auto& from) {
-        to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
-    };
-    for (std::size_t k = 1; k < stretches.size(); ++k) {
-        append(referrerUsers, stretches[k].referrerUsers);
-        append(searchUsers, stretches[k].searchUsers);
+    std::string referrerUsers, searchUsers;
+    for (Stretch& stretch : stretches) {
+        referrerUsers += stretch.referrerUsers;
+        searchUsers += stretch.searchUsers;
+        stretch.referrerUsers = {};
+        stretch.searchUsers = {};
     }
-    // The visitor files need no number: they are written beside what follows.
-    std::future<bool> referrerUsersWritten =
-        RunBeside(run.threads, [&] { return WritePaidReferrerUsers(run.workFolder, referrerUsers); });
-    std::future<bool> searchUsersWritten =
-        RunBeside(run.threads, [&] { return WritePaidSearchUsers(run.workFolder, searchUsers); });
 
     // Each kind's landings: the stretches' joined in their order, then grouped page by page
     // beside one another.
@@ -270,18 +265,18 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
                AppendWorkFile(run.workFolder / kNames[2 + kind], lines[kind]);
     };
     const std::function<bool()> writes[] = {
+        [&] { return AppendPaidVisitorLines(run.workFolder / kNames[0], referrerUsers); },
+        [&] { return AppendPaidVisitorLines(run.workFolder / kNames[1], searchUsers); },
         [&] { return appendLines(0, true); },
         [&] { return appendLines(1, false); },
         [&] { return appendLines(2, false); },
         [&] { return WritePaidReferrerDictionary(run.workFolder, dictionary); },
     };
-    bool written[2 + std::size(writes)] = {};
+    bool written[std::size(writes)] = {};
     RunStretches(Each(std::size(writes), run.threads), [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t w = begin; w < end; ++w)
-            written[2 + w] = writes[w]();
+            written[w] = writes[w]();
     });
-    written[0] = referrerUsersWritten.get();
-    written[1] = searchUsersWritten.get();
     static_assert(std::size(kNames) == std::size(written));
     std::vector<std::filesystem::path> failed;
     for (std::size_t w = 0; w < std::size(written); ++w)
@@ -292,11 +287,9 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
     struct Held {
         std::vector<Stretch> stretches;
         std::vector<PageRun> pages;
-        std::vector<PaidVisitorRecord> referrerUsers, searchUsers;
         ReferrerDictionary dictionary;
     };
-    auto held = std::make_shared<Held>(Held{std::move(stretches), std::move(pages), std::move(referrerUsers),
-                                            std::move(searchUsers), std::move(dictionary)});
+    auto held = std::make_shared<Held>(Held{std::move(stretches), std::move(pages), std::move(dictionary)});
     ReleaseLater([held = std::move(held)]() mutable { held.reset(); });
     return failed.empty();
 }
