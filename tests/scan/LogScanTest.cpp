@@ -10,6 +10,7 @@
 #include "ScanWorkerFixture.h"
 #include "ScriptedMessages.h"
 #include "scan/SessionFilters.h"
+#include "store/LookupCaches.h"
 #include "util/FileTypeClassifier.h"
 #include "visitors/SpiderCatalog.h"
 
@@ -258,6 +259,36 @@ TEST_F(LogScanTest, ReportExclusionsDecideWhichSessionsReachTheReferrerAnalysis)
         EXPECT_EQ(r.referrerCalls, c.calls) << c.spiders << c.humans;
         EXPECT_EQ(TheScanValues().pageTotal, 1) << "the person counts in every case";
     }
+}
+
+// A session of resources only enters at the page that referred them, which the visitor pass
+// numbers as it goes; the other sessions' pages are read meanwhile.
+TEST_F(LogScanTest, ResourceOnlySessionsEnterAtTheirReferringPage) {
+    std::vector<std::string> lines;
+    constexpr int kSessions = 2000;
+    for (int i = 0; i < kSessions; ++i) {
+        const std::string address = "10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250);
+        if (i % 2 == 0)
+            lines.push_back(NcsaLine(address, i, "/shop.html"));
+        else
+            lines.push_back(NcsaLine(address, i, "/logo.gif", "-", "", "Mozilla/5.0 (X11; Linux x86_64)",
+                                     "http://example.com/entry" + std::to_string(i) + ".html"));
+    }
+    doc.AddLog(Log("a.log", lines));
+    std::vector<std::string> entries;
+    ASSERT_TRUE(doc.OpenFirst());
+    reports.onSession = [&](ClickPathSession& s) {
+        const auto text =
+            s.pageHits.empty() ? std::nullopt : TheLookupCaches().pages.Text(s.pageHits[0].pageId);
+        entries.emplace_back(text ? *text : "");
+    };
+    RunLogScan(doc, host, reports);
+    ASSERT_EQ(entries.size(), static_cast<std::size_t>(kSessions));
+    for (int i = 0; i < kSessions; ++i)
+        EXPECT_EQ(entries[static_cast<std::size_t>(i)],
+                  i % 2 == 0 ? "/shop.html" : "/entry" + std::to_string(i) + ".html")
+            << i;
+    EXPECT_EQ(reports.referrerCalls, kSessions);
 }
 
 TEST_F(LogScanTest, ACancelSeenInTheVisitorPassEndsTheScanWithoutReports) {
