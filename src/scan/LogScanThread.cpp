@@ -590,16 +590,20 @@ class LogScan {
         } catch (...) {
             failure = std::current_exception();
         }
-        for (WorkBeside* w : {&identity, &shortReferrers}) {
-            try {
-                w->Finish();
-            } catch (...) {
-                if (!failure) failure = std::current_exception();
-            }
-        }
+        FinishKeepingFailure(identity, failure);
+        FinishKeepingFailure(shortReferrers, failure);
         if (failure) std::rethrow_exception(failure);
         if (completed) ChainSessions(chains);
         return completed;
+    }
+
+    // Waits for the work; of several failures the first is kept.
+    static void FinishKeepingFailure(WorkBeside& work, std::exception_ptr& failure) {
+        try {
+            work.Finish();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
     }
 
     void ChainSessions(const AddressChains& chains) {
@@ -793,13 +797,9 @@ class LogScan {
             failure = std::current_exception();
         }
         if (!completed) stopTests_.store(true, std::memory_order_relaxed);
-        for (WorkBeside* w : {&tests, &gatherers[0], &gatherers[1]}) {
-            try {
-                w->Finish();
-            } catch (...) {
-                if (!failure) failure = std::current_exception();
-            }
-        }
+        FinishKeepingFailure(tests, failure);
+        for (WorkBeside& g : gatherers)
+            FinishKeepingFailure(g, failure);
         if (failure) std::rethrow_exception(failure);
         return completed;
     }
