@@ -512,5 +512,43 @@ TEST_F(LogScanTest, AFailureInALaterStepEndsTheScanWithAMessageNotTheProgram) {
     EXPECT_TRUE(doc.aborted);
 }
 
+// The referrer analysis fails, or the user cancels, while the threads of the visitor pass are at
+// work: every one of them is waited for, and the scan ends without reports.
+TEST_F(LogScanTest, AFailureOrACancelInTheMiddleOfTheVisitorPassEndsTheScan) {
+    struct Stopping : RecordingReports {
+        bool cancel = false;
+        void AnalyseReferrer(const ReferrerCall&) override {
+            if (++referrerCalls != 700) return;
+            if (!cancel) throw std::runtime_error("referrer analysis failed");
+            TheScanProgress().RequestCancel();
+        }
+    };
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3000; ++i)
+        lines.push_back(
+            NcsaLine("10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250), i, "/shop.html"));
+    for (const bool cancel : {false, true}) {
+        FakeScanDocument d;
+        const auto path = d.Folder() / "a.log";
+        test::WriteLines(path, lines);
+        d.AddLog(path);
+        test::ScriptedMessages messages;
+        ASSERT_TRUE(d.OpenFirst());
+        Stopping stopping;
+        stopping.cancel = cancel;
+        RecordingHost h;
+        RunLogScan(d, h, stopping);
+        EXPECT_EQ(h.finished, 1) << cancel;
+        EXPECT_TRUE(d.aborted) << cancel;
+        EXPECT_TRUE(stopping.generators.empty()) << cancel;
+        EXPECT_EQ(messages.Saw("referrer analysis failed"), !cancel);
+        if (cancel)
+            EXPECT_LT(stopping.referrerCalls, 3000); // the next stretch saw it
+        else
+            EXPECT_EQ(stopping.referrerCalls, 700);
+        TheScanProgress().Reset();
+    }
+}
+
 } // namespace
 } // namespace quarn
