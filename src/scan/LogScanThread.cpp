@@ -692,7 +692,7 @@ class LogScan {
             const std::int32_t nearEnd = static_cast<std::int32_t>(
                 std::min<std::int64_t>(base_, 2 * static_cast<std::int64_t>(pages.Size()) + 1024));
             near_.resize(static_cast<std::size_t>(std::max(nearEnd, 0)));
-            for (const NumberedText& e : pages.EntriesBetween(-1, base_)) {
+            for (const NumberedText& e : pages.EntriesBetween(-1)) {
                 if (e.number < nearEnd)
                     near_[static_cast<std::size_t>(e.number)] = e.text;
                 else
@@ -709,13 +709,13 @@ class LogScan {
         std::optional<std::string_view> Text(std::int32_t number) const {
             if (number < 0) return std::nullopt;
             std::string_view text;
-            if (static_cast<std::size_t>(number) < near_.size())
+            if (static_cast<std::size_t>(number) < near_.size()) {
                 text = near_[static_cast<std::size_t>(number)];
-            else if (number < base_) {
-                const auto it = far_.find(number);
-                if (it != far_.end()) text = it->second;
-            } else if (static_cast<std::size_t>(number - base_) < added_.size())
+            } else if (const auto it = far_.empty() ? far_.end() : far_.find(number); it != far_.end()) {
+                text = it->second; // a number of the pass's start keeps its text
+            } else if (number >= base_ && static_cast<std::size_t>(number - base_) < added_.size()) {
                 text = added_[static_cast<std::size_t>(number - base_)];
+            }
             if (text.data() == nullptr) return std::nullopt;
             return text;
         }
