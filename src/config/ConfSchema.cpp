@@ -134,7 +134,7 @@ void CreateConfDatabase(const std::filesystem::path& path) {
     std::error_code ec;
     try {
         SettingsDatabase db;
-        db.Open(temp, true);
+        db.OpenToBuild(temp);
         CreateConfTables(db);
         db.Close();
     } catch (...) {

@@ -130,7 +130,7 @@ bool EnsureProjectDatabase(const std::filesystem::path& path) {
     const std::filesystem::path building = ReplacementName(path);
     try {
         SettingsDatabase db;
-        db.Open(building, true);
+        db.OpenToBuild(building);
         WriteProjectTemplate(db);
         db.Close();
     } catch (const DbException& e) {
