@@ -78,7 +78,11 @@ bool CDaoViewDoc::LoadGlobalConfig() {
     auto db = std::make_unique<SettingsDatabase>();
     try {
         // A fresh data folder has none: it gets one at the current schema with the built-in rows.
-        if (!std::filesystem::exists(path, ec)) CreateConfDatabase(path);
+        // It is made with this start already counted, so that nothing is written to it at once.
+        if (!std::filesystem::exists(path, ec)) {
+            CreateConfDatabase(path, 1);
+            config_.useCounterRaised = true;
+        }
         db->Open(path);
         // An empty file (an interrupted copy, a stray touch) holds nothing to keep: it gets the
         // tables a new one would have.

@@ -98,14 +98,14 @@ std::vector<BuiltinSearchEngine> BuiltinSearchEngines() {
     return out;
 }
 
-void CreateConfTables(SettingsDatabase& db) {
+void CreateConfTables(SettingsDatabase& db, int useCounter) {
     DbTransaction tx(db);
     for (const char* sql : kTables)
         db.Execute(sql);
     db.Execute("INSERT INTO [General] (TimeOut, DiscardQuery, lastLogDateFormat, cookieName, alphanumCookie, "
                "sessionCookieName, nbCommonWordsWSET, version, aliasmode, time_zone, sub_domain, incUse) "
                "VALUES (?, ?, ?, NULL, ?, NULL, ?, ?, ?, ?, ?, ?)",
-               {1800, false, 1, true, 2, "1.64", "0", 0, "0", 0});
+               {1800, false, 1, true, 2, "1.64", "0", 0, "0", useCounter});
     int id = 0;
     for (const EngineRow& r : kEngines)
         db.Execute("INSERT INTO [SearchEngines] (id, stringToSearch, particule, engine, language, status) "
@@ -127,15 +127,15 @@ void CreateConfTables(SettingsDatabase& db) {
     tx.Commit();
 }
 
-void CreateConfDatabase(const std::filesystem::path& path) {
+void CreateConfDatabase(const std::filesystem::path& path, int useCounter) {
     // Built beside the final name and moved into place only when complete, so that a failure
     // never leaves a half-made conf.mdb that the next start would take for a real one.
     const std::filesystem::path temp = ReplacementName(path);
     std::error_code ec;
     try {
         SettingsDatabase db;
-        db.Open(temp, true);
-        CreateConfTables(db);
+        db.OpenToBuild(temp);
+        CreateConfTables(db, useCounter);
         db.Close();
     } catch (...) {
         std::filesystem::remove(temp, ec);

@@ -9,11 +9,11 @@ namespace quarn {
 
 class SettingsDatabase;
 
-// Creates the file with every table and the built-in rows; nothing is left at path when it
-// fails. Throws DbException.
-void CreateConfDatabase(const std::filesystem::path& path);
+// Creates the file with every table and the built-in rows, the use counter at useCounter;
+// nothing is left at path when it fails. Throws DbException.
+void CreateConfDatabase(const std::filesystem::path& path, int useCounter = 0);
 // The same on an open, empty database, in one transaction.
-void CreateConfTables(SettingsDatabase& db);
+void CreateConfTables(SettingsDatabase& db, int useCounter = 0);
 
 // The built-in search engines as a new conf.mdb stores them, in id order.
 struct BuiltinSearchEngine {

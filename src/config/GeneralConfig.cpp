@@ -84,8 +84,10 @@ bool WriteTimeZone(SettingsDatabase& db, int32_t hours) {
 
 void UpdateUseCounter(SettingsDatabase& db, ProgramSettings& s, bool& raisedThisProcess) {
     if (!db.CanUpdate()) return;
+    const int stored = s.useCounter;
     if (!raisedThisProcess && s.useCounter < 3) ++s.useCounter;
     raisedThisProcess = true;
+    if (s.useCounter == stored) return; // a start after the third writes nothing
     RunStatements(db, {{"UPDATE [General] SET incUse = ?", {s.useCounter}}},
                   FailureBoxes::DescriptionAndStatement);
 }

@@ -34,8 +34,11 @@ constexpr const char* kCreateBasicDef =
     "extra_title_screen Text(255), excl_spid_screen Text(255), incl_spid_screen Text(255), "
     "max_number_displayed Long, fixed_columns YesNo, discard YesNo)";
 
-// The goal and filter tables come with the template: their loaders never create them.
+// The goal and filter tables come with the template: their loaders never create them. So do the
+// marked referrers and the virtual hosts, which the first open would otherwise add one write each.
 constexpr const char* kCreateGoalAndFilterTables[] = {
+    "CREATE TABLE COST_REFERERS (referrer Text(255), cost Integer, action_id Integer )",
+    "CREATE TABLE list_vhosts (vhost Text(180), rpath Text(200))",
     "CREATE TABLE [Actions] (id Long, type Long, target_text Text(255), target_number Long, "
     "shortDescription Text(255), longDescription Text(255), operand Text(50), date1 Long, date2 Long, "
     "delay Long, nb_times Long, typicalReport Long, cost_type1 Long, cost_type2 Long, "
@@ -130,7 +133,7 @@ bool EnsureProjectDatabase(const std::filesystem::path& path) {
     const std::filesystem::path building = ReplacementName(path);
     try {
         SettingsDatabase db;
-        db.Open(building, true);
+        db.OpenToBuild(building);
         WriteProjectTemplate(db);
         db.Close();
     } catch (const DbException& e) {

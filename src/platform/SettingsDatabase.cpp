@@ -318,6 +318,17 @@ void SettingsDatabase::Open(const std::filesystem::path& path, bool create, bool
     path_ = path;
 }
 
+void SettingsDatabase::OpenToBuild(const std::filesystem::path& path) {
+    Open(path, true);
+    const int rc =
+        sqlite3_exec(db_, "PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        DbError e = ErrorOf(db_, rc);
+        Close();
+        throw DbException(e);
+    }
+}
+
 void SettingsDatabase::Close() {
     if (db_) {
         sqlite3_close_v2(db_);

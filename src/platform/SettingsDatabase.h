@@ -123,6 +123,10 @@ class SettingsDatabase {
     // Opens the file read-write (read-only when the file or its folder cannot be written, or
     // when readOnly is set). A missing file is an error unless create is true. Throws DbException.
     void Open(const std::filesystem::path& path, bool create = false, bool readOnly = false);
+    // Creates a file that is built whole before CommitReplacement moves it over its final name
+    // (flushing it then): until then no write is flushed and the rollback journal stays in
+    // memory, as a failure discards the file anyway. Throws DbException.
+    void OpenToBuild(const std::filesystem::path& path);
     void Close(); // no-op when closed
     bool IsOpen() const { return db_ != nullptr; }
     const std::filesystem::path& path() const { return path_; }

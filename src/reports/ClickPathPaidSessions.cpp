@@ -59,7 +59,21 @@ const std::vector<PaidVisit>& ClickPathPaidSession::PaidVisits(PaidKind kind) {
     return out;
 }
 
-void ClickPathPaidSession::CollectLandingVisits(PaidKind kind, LandingVisitMap& out) {
+void ClickPathPaidSession::ClaimPaidVisits(PaidKind kind) {
+    switch (kind) {
+    case PaidKind::Display:
+        session_.ConsolidatePaidClickRecords();
+        break;
+    case PaidKind::Referrer:
+        session_.ConsolidateMarkedReferrerHits();
+        break;
+    case PaidKind::Search:
+        session_.ConsolidatePaidClickHits();
+        break;
+    }
+}
+
+void ClickPathPaidSession::CollectLandingVisits(PaidKind kind, std::vector<PageLanding>& out) {
     LandingTable table;
     switch (kind) {
     case PaidKind::Display:
@@ -75,7 +89,8 @@ void ClickPathPaidSession::CollectLandingVisits(PaidKind kind, LandingVisitMap& 
     while (!table.empty()) {
         auto node = table.extract(table.begin());
         LandingEntry& entry = node.mapped();
-        LandingVisit v;
+        out.push_back({std::move(node.key()), LandingVisit()});
+        LandingVisit& v = out.back().visit;
         v.time = entry.time;
         v.clientAddress = std::move(entry.clientAddress);
         v.referrer = std::move(entry.source);
@@ -83,7 +98,6 @@ void ClickPathPaidSession::CollectLandingVisits(PaidKind kind, LandingVisitMap& 
         v.resourceCount = entry.requests;
         v.paidVisitCount = entry.items;
         v.resources = std::move(entry.resources);
-        out.emplace(std::move(node.key()), std::move(v));
     }
 }
 

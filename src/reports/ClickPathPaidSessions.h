@@ -38,7 +38,8 @@ class ClickPathPaidSession final : public PaidClickSession {
     void SetBrowserNumber(std::int32_t number) override;
     bool HasPaidVisits(PaidKind kind) const override;
     const std::vector<PaidVisit>& PaidVisits(PaidKind kind) override;
-    void CollectLandingVisits(PaidKind kind, LandingVisitMap& out) override;
+    void ClaimPaidVisits(PaidKind kind) override;
+    void CollectLandingVisits(PaidKind kind, std::vector<PageLanding>& out) override;
 
   private:
     ClickPathSession& session_;

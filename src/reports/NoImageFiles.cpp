@@ -27,33 +27,36 @@ std::string NoImageTimeText(std::int32_t time) {
     return text;
 }
 
+void AppendNoImageLines(std::string& content, std::string_view page, const NoImageGroups& groups) {
+    for (const auto& [resources, visits] : groups) {
+        content += EscapeWorkFileText(page);
+        content += ',';
+        content += std::to_string(resources);
+        if (!visits.empty()) content += ',';
+        for (const NoImageVisit& v : visits) {
+            content += '{';
+            content += EscapeWorkFileText(v.clientAddress);
+            content += ',';
+            content += std::to_string(v.paidVisitCount);
+            content += ',';
+            content += EscapeWorkFileText(v.visitorCookie);
+            content += ',';
+            content += std::to_string(v.sessionNumber);
+            content += ',';
+            content += std::to_string(v.referrerNumber);
+            content += ',';
+            content += NoImageTimeText(v.time);
+            content += '}';
+        }
+        content += '\n';
+    }
+}
+
 bool AppendNoImageFile(const std::filesystem::path& file, const NoImageMap& map, bool createWhenEmpty) {
     if (map.empty() && !createWhenEmpty) return true;
     std::string content;
-    for (const auto& [page, groups] : map) {
-        for (const auto& [resources, visits] : groups) {
-            content += EscapeWorkFileText(page);
-            content += ',';
-            content += std::to_string(resources);
-            if (!visits.empty()) content += ',';
-            for (const NoImageVisit& v : visits) {
-                content += '{';
-                content += EscapeWorkFileText(v.clientAddress);
-                content += ',';
-                content += std::to_string(v.paidVisitCount);
-                content += ',';
-                content += EscapeWorkFileText(v.visitorCookie);
-                content += ',';
-                content += std::to_string(v.sessionNumber);
-                content += ',';
-                content += std::to_string(v.referrerNumber);
-                content += ',';
-                content += NoImageTimeText(v.time);
-                content += '}';
-            }
-            content += '\n';
-        }
-    }
+    for (const auto& [page, groups] : map)
+        AppendNoImageLines(content, page, groups);
     return AppendWorkFile(file, content);
 }
 

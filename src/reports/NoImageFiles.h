@@ -42,6 +42,8 @@ bool RecordAdwordsNoImages(const std::filesystem::path& folder, const NoImageMap
 bool RecordExtRefNoImages(const std::filesystem::path& folder, const NoImageMap& map);
 bool RecordKeywordsNoImages(const std::filesystem::path& folder, const NoImageMap& map);
 bool AppendNoImageFile(const std::filesystem::path& file, const NoImageMap& map, bool createWhenEmpty);
+// The lines AppendNoImageFile writes for one landing page, added to content.
+void AppendNoImageLines(std::string& content, std::string_view page, const NoImageGroups& groups);
 
 // "yyyy/mm/dd hh:mm:ss" of a calendar time ("0000/00/00 00:00:00" outside the calendar).
 std::string NoImageTimeText(std::int32_t time);

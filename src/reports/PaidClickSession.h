@@ -41,6 +41,11 @@ struct LandingVisit {
 };
 // Landing page text -> visit; equal keys keep the order they were added in.
 using LandingVisitMap = std::multimap<std::string, LandingVisit>;
+// A landing visit with its page text.
+struct PageLanding {
+    std::string page;
+    LandingVisit visit;
+};
 
 class PaidClickSession {
   public:
@@ -65,8 +70,11 @@ class PaidClickSession {
     // The paid visits of the referrer or search kind, in the session's order; the session runs
     // the hit-sequence analysis of that kind first.
     virtual const std::vector<PaidVisit>& PaidVisits(PaidKind kind) = 0;
-    // Adds the session's landing visits of the kind to out.
-    virtual void CollectLandingVisits(PaidKind kind, LandingVisitMap& out) = 0;
+    // Runs what PaidVisits runs first, for what it leaves in the run's claimed ids.
+    virtual void ClaimPaidVisits(PaidKind kind) { PaidVisits(kind); }
+    // Appends the session's landing visits of the kind to out, by page text; equal pages keep
+    // the order the visits were met in.
+    virtual void CollectLandingVisits(PaidKind kind, std::vector<PageLanding>& out) = 0;
 };
 
 // The sessions of one scan, by entry index 0 .. LastIndex().
@@ -113,9 +121,9 @@ struct PaidClickSessionData final : PaidClickSession {
     const std::vector<PaidVisit>& PaidVisits(PaidKind kind) override {
         return paidVisits[static_cast<int>(kind)];
     }
-    void CollectLandingVisits(PaidKind kind, LandingVisitMap& out) override {
-        for (const auto& entry : landings[static_cast<int>(kind)])
-            out.insert(entry);
+    void CollectLandingVisits(PaidKind kind, std::vector<PageLanding>& out) override {
+        for (const auto& [page, visit] : landings[static_cast<int>(kind)])
+            out.push_back({page, visit});
     }
 };
 

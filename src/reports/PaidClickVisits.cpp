@@ -1,8 +1,9 @@
 #include "reports/PaidClickVisits.h"
 
+#include <algorithm>
 #include <functional>
 #include <future>
-#include <map>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -14,14 +15,42 @@
 #include "reports/NoImageFiles.h"
 #include "reports/PaidVisitorFiles.h"
 #include "reports/WorkFileEscaping.h"
+#include "scan/DeferredRelease.h"
 
 namespace quarn {
 namespace {
 
 constexpr PaidKind kKinds[kPaidKindCount] = {PaidKind::Display, PaidKind::Referrer, PaidKind::Search};
 
-// Landing page -> resource count -> visits, in the order the visits were met.
-using GroupedLandings = std::map<std::string, std::map<std::int32_t, std::vector<LandingVisit>>>;
+// Landings by page text, then by the resources the page loaded; equal ones stay in the order
+// they were met in (the sort and the join are stable).
+bool LandingBefore(const PageLanding* a, const PageLanding* b) {
+    if (const int c = a->page.compare(b->page); c != 0) return c < 0;
+    return a->visit.resourceCount < b->visit.resourceCount;
+}
+
+// The no-image groups of the landings [begin, end) of one page, in LandingBefore's order; their
+// referrers are not numbered yet.
+NoImageGroups GroupPage(const std::vector<PageLanding*>& landings, std::size_t begin, std::size_t end) {
+    NoImageGroups groups;
+    for (std::size_t n = begin; n < end;) {
+        const std::int32_t resources = landings[n]->visit.resourceCount;
+        std::vector<NoImageVisit> records;
+        for (; n < end && landings[n]->visit.resourceCount == resources; ++n) {
+            LandingVisit& visit = landings[n]->visit;
+            NoImageVisit r;
+            r.clientAddress = std::move(visit.clientAddress);
+            r.visitorCookie = std::move(visit.visitorCookie);
+            r.referrer = std::move(visit.referrer);
+            r.sessionNumber = visit.sessionNumber;
+            r.time = visit.time;
+            r.paidVisitCount = visit.paidVisitCount;
+            records.push_back(std::move(r));
+        }
+        groups.emplace_back(resources, std::move(records));
+    }
+    return groups;
+}
 
 bool SetAside(PaidClickSession& session, const GlobalReportsDefinition& def, bool hasFilters) {
     if (hasFilters && session.ExcludedByFilters()) return true;
@@ -102,15 +131,16 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
         PaidClickSession* session = run.sessions->At(i);
         if (!session || SetAside(*session, definition, run.hasGlobalFilters)) continue;
         if (session->HasPaidVisits(PaidKind::Search) && !session->IsAolProxy())
-            session->PaidVisits(PaidKind::Search);
+            session->ClaimPaidVisits(PaidKind::Search);
         kept.push_back(i);
     }
 
     // The rest reads each session alone: stretches of the sessions beside one another, each
     // with its own reader, joined in their order.
     struct Stretch {
-        std::vector<PaidVisitorRecord> referrerUsers, searchUsers;
-        GroupedLandings grouped[kPaidKindCount];
+        std::string referrerUsers, searchUsers;            // the files' lines
+        std::vector<PageLanding> landings[kPaidKindCount]; // in the order met
+        std::vector<PageLanding*> ordered[kPaidKindCount]; // the same in LandingBefore's order
     };
     std::vector<std::unique_ptr<PaidClickSessions>> readers;
     for (int k = 1; k < std::min<int>(run.threads, static_cast<int>(kept.size())); ++k) {
@@ -130,104 +160,137 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
             if (!session) continue;
             const std::int32_t number = run.sessionNumberBase + i + 1;
             if (session->HasPaidVisits(PaidKind::Referrer) && !session->IsAolProxy())
-                out.referrerUsers.push_back(MakeRecord(*session, number, PaidKind::Referrer));
+                out.referrerUsers +=
+                    FormatPaidVisitorLine(MakeRecord(*session, number, PaidKind::Referrer), false);
             if (session->HasPaidVisits(PaidKind::Search) && !session->IsAolProxy())
-                out.searchUsers.push_back(MakeRecord(*session, number, PaidKind::Search));
+                out.searchUsers +=
+                    FormatPaidVisitorLine(MakeRecord(*session, number, PaidKind::Search), true);
             for (int kind = 0; kind < kPaidKindCount; ++kind) {
-                LandingVisitMap own;
-                session->CollectLandingVisits(kKinds[kind], own);
-                // Equal pages keep the order the visits were met in.
-                for (auto& [page, visit] : own) {
-                    visit.sessionNumber = number;
-                    out.grouped[kind][page][visit.resourceCount].push_back(std::move(visit));
-                }
+                std::vector<PageLanding>& landings = out.landings[kind];
+                const std::size_t from = landings.size();
+                session->CollectLandingVisits(kKinds[kind], landings);
+                for (std::size_t v = from; v < landings.size(); ++v)
+                    landings[v].visit.sessionNumber = number;
             }
+        }
+        for (int kind = 0; kind < kPaidKindCount; ++kind) {
+            std::vector<PageLanding*>& ordered = out.ordered[kind];
+            for (PageLanding& landing : out.landings[kind])
+                ordered.push_back(&landing);
+            std::stable_sort(ordered.begin(), ordered.end(), LandingBefore);
         }
     });
 
-    std::vector<PaidVisitorRecord> referrerUsers = std::move(stretches[0].referrerUsers);
-    std::vector<PaidVisitorRecord> searchUsers = std::move(stretches[0].searchUsers);
-    GroupedLandings grouped[kPaidKindCount];
-    for (int kind = 0; kind < kPaidKindCount; ++kind)
-        grouped[kind] = std::move(stretches[0].grouped[kind]);
-    const auto append = [](auto& to, auto& from) {
-        to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
-    };
-    for (std::size_t k = 1; k < stretches.size(); ++k) {
-        append(referrerUsers, stretches[k].referrerUsers);
-        append(searchUsers, stretches[k].searchUsers);
+    std::string referrerUsers, searchUsers;
+    for (Stretch& stretch : stretches) {
+        referrerUsers += stretch.referrerUsers;
+        searchUsers += stretch.searchUsers;
+        stretch.referrerUsers = {};
+        stretch.searchUsers = {};
     }
-    // Each kind's landings join the stretches' in their order, beside the other kinds.
-    RunStretches(Each(kPaidKindCount, stretches.size() > 1 ? run.threads : 1),
-                 [&](std::size_t, std::size_t begin, std::size_t end) {
-                     for (std::size_t kind = begin; kind < end; ++kind)
-                         for (std::size_t k = 1; k < stretches.size(); ++k)
-                             for (auto& [page, byCount] : stretches[k].grouped[kind]) {
-                                 auto& into = grouped[kind][page];
-                                 for (auto& [resources, visits] : byCount)
-                                     append(into[resources], visits);
-                             }
-                 });
 
+    // Each kind's landings: the stretches' joined in their order, then grouped page by page
+    // beside one another.
+    std::vector<PageLanding*> ordered[kPaidKindCount];
+    struct PageRun {
+        int kind;
+        std::size_t begin, end;
+        NoImageGroups groups;
+        std::string lines; // as the kind's file holds them
+    };
+    std::vector<PageRun> pages;
+    std::vector<std::size_t> weights;
+    for (int kind = 0; kind < kPaidKindCount; ++kind) {
+        std::vector<PageLanding*>& landings = ordered[kind];
+        for (Stretch& stretch : stretches) {
+            const std::vector<PageLanding*>& more = stretch.ordered[kind];
+            std::vector<PageLanding*> joined(landings.size() + more.size());
+            std::merge(landings.begin(), landings.end(), more.begin(), more.end(), joined.begin(),
+                       LandingBefore);
+            landings = std::move(joined);
+        }
+        for (std::size_t n = 0; n < landings.size();) {
+            std::size_t end = n + 1;
+            while (end < landings.size() && landings[end]->page == landings[n]->page)
+                ++end;
+            pages.push_back({kind, n, end, {}});
+            weights.push_back(end - n);
+            n = end;
+        }
+    }
+    RunStretches(StretchEnds(weights, run.threads), [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t p = begin; p < end; ++p)
+            pages[p].groups = GroupPage(ordered[pages[p].kind], pages[p].begin, pages[p].end);
+    });
+
+    // The number of each referrer text met, in the order of the files: few texts come back in
+    // many visits, so each is cut and looked up in the dictionary once.
     std::int32_t next = dictionaryLoaded.get();
-
-    // The number of each referrer text met: few texts come back in many visits, so each is cut
-    // and looked up in the dictionary once.
     struct TextHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
     };
     std::unordered_map<std::string, std::int32_t, TextHash, std::equal_to<>> numberOfReferrer;
-    NoImageMap noImages[kPaidKindCount];
-    for (int k = 0; k < kPaidKindCount; ++k) {
-        for (auto& [page, byCount] : grouped[k]) {
-            NoImageGroups& groups = noImages[k][page];
-            for (auto& [resources, visits] : byCount) {
-                std::vector<NoImageVisit> records;
-                for (LandingVisit& visit : visits) {
-                    NoImageVisit r;
-                    r.clientAddress = std::move(visit.clientAddress);
-                    r.visitorCookie = std::move(visit.visitorCookie);
-                    r.referrer = std::move(visit.referrer);
-                    r.sessionNumber = visit.sessionNumber;
-                    r.time = visit.time;
-                    r.paidVisitCount = visit.paidVisitCount;
-                    auto known = numberOfReferrer.find(std::string_view(r.referrer));
-                    if (known == numberOfReferrer.end()) {
-                        auto [it, added] = dictionary.try_emplace(ReferrerDictionaryKey(r.referrer), next);
-                        if (added) ++next;
-                        known = numberOfReferrer.emplace(r.referrer, it->second).first;
-                    }
-                    r.referrerNumber = known->second;
-                    records.push_back(std::move(r));
+    for (PageRun& p : pages)
+        for (auto& [resources, records] : p.groups)
+            for (NoImageVisit& r : records) {
+                auto known = numberOfReferrer.find(std::string_view(r.referrer));
+                if (known == numberOfReferrer.end()) {
+                    auto [it, added] = dictionary.try_emplace(ReferrerDictionaryKey(r.referrer), next);
+                    if (added) ++next;
+                    known = numberOfReferrer.emplace(r.referrer, it->second).first;
                 }
-                groups.emplace_back(resources, std::move(records));
+                r.referrerNumber = known->second;
             }
+    RunStretches(StretchEnds(weights, run.threads), [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t n = begin; n < end; ++n) {
+            PageRun& p = pages[n];
+            AppendNoImageLines(p.lines, ordered[p.kind][p.begin]->page, p.groups);
         }
+    });
+    std::string lines[kPaidKindCount];
+    for (PageRun& p : pages) {
+        lines[p.kind] += p.lines;
+        p.lines = {};
     }
 
     // Every file is written beside the others (the dictionary's replacement waits for the
-    // disk); the failures are named in their fixed order.
-    const std::function<bool()> writes[] = {
-        [&] { return WritePaidReferrerUsers(run.workFolder, referrerUsers); },
-        [&] { return WritePaidSearchUsers(run.workFolder, searchUsers); },
-        [&] { return RecordAdwordsNoImages(run.workFolder, noImages[0]); },
-        [&] { return RecordExtRefNoImages(run.workFolder, noImages[1]); },
-        [&] { return RecordKeywordsNoImages(run.workFolder, noImages[2]); },
-        [&] { return WritePaidReferrerDictionary(run.workFolder, dictionary); },
-    };
+    // disk); the failures are named in their fixed order. The display network's no-image file
+    // is made even without a visit.
     constexpr const char* kNames[] = {kPaidReferrerUsersFileName, kPaidSearchUsersFileName,
                                       kAdwordsNoImagesFileName,   kExtRefNoImagesFileName,
                                       kKeywordsNoImagesFileName,  kReferersPpcFileName};
+    const auto appendLines = [&](int kind, bool createWhenEmpty) {
+        return (lines[kind].empty() && !createWhenEmpty) ||
+               AppendWorkFile(run.workFolder / kNames[2 + kind], lines[kind]);
+    };
+    const std::function<bool()> writes[] = {
+        [&] { return AppendPaidVisitorLines(run.workFolder / kNames[0], referrerUsers); },
+        [&] { return AppendPaidVisitorLines(run.workFolder / kNames[1], searchUsers); },
+        [&] { return appendLines(0, true); },
+        [&] { return appendLines(1, false); },
+        [&] { return appendLines(2, false); },
+        [&] { return WritePaidReferrerDictionary(run.workFolder, dictionary); },
+    };
     bool written[std::size(writes)] = {};
     RunStretches(Each(std::size(writes), run.threads), [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t w = begin; w < end; ++w)
             written[w] = writes[w]();
     });
+    static_assert(std::size(kNames) == std::size(written));
     std::vector<std::filesystem::path> failed;
-    for (std::size_t w = 0; w < std::size(writes); ++w)
+    for (std::size_t w = 0; w < std::size(written); ++w)
         if (!written[w]) failed.push_back(run.workFolder / kNames[w]);
     ReportWorkFileFailures(failed);
+
+    // Freeing the visits' texts takes a while: it goes on beside the next steps.
+    struct Held {
+        std::vector<Stretch> stretches;
+        std::vector<PageRun> pages;
+        ReferrerDictionary dictionary;
+    };
+    auto held = std::make_shared<Held>(Held{std::move(stretches), std::move(pages), std::move(dictionary)});
+    ReleaseLater([held = std::move(held)]() mutable { held.reset(); });
     return failed.empty();
 }
 

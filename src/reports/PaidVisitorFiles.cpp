@@ -92,11 +92,14 @@ std::string FormatPaidVisitorLine(const PaidVisitorRecord& r, bool search) {
 
 bool AppendPaidVisitorFile(const std::filesystem::path& file, const std::vector<PaidVisitorRecord>& records,
                            bool search) {
-    if (records.empty()) return true;
     std::string content;
     for (const PaidVisitorRecord& r : records)
         content += FormatPaidVisitorLine(r, search);
-    return AppendWorkFile(file, content);
+    return AppendPaidVisitorLines(file, content);
+}
+
+bool AppendPaidVisitorLines(const std::filesystem::path& file, std::string_view lines) {
+    return lines.empty() || AppendWorkFile(file, lines);
 }
 
 bool WritePaidReferrerUsers(const std::filesystem::path& folder,

@@ -54,6 +54,8 @@ bool WritePaidReferrerUsers(const std::filesystem::path& folder,
 bool WritePaidSearchUsers(const std::filesystem::path& folder, const std::vector<PaidVisitorRecord>& records);
 bool AppendPaidVisitorFile(const std::filesystem::path& file, const std::vector<PaidVisitorRecord>& records,
                            bool search);
+// Appends lines of FormatPaidVisitorLine; nothing for none.
+bool AppendPaidVisitorLines(const std::filesystem::path& file, std::string_view lines);
 
 // Referrer dictionary: key (ReferrerDictionaryKey) -> number.
 using ReferrerDictionary = std::map<std::string, std::int32_t>;

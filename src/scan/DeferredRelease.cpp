@@ -1,7 +1,9 @@
 #include "scan/DeferredRelease.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -17,6 +19,7 @@ namespace {
 class Releases {
   public:
     ~Releases() {
+        End();
         Wait();
         std::vector<std::thread> threads;
         {
@@ -29,6 +32,10 @@ class Releases {
             t.join();
     }
     void Start(std::function<void()> release) {
+        if (ended_) {
+            LeaveToTheSystem(std::make_shared<std::function<void()>>(std::move(release)));
+            return;
+        }
         // The caller's arena keeps what it will take again for its next work.
         const int goesOn = ThisThreadsArena();
         std::unique_lock<std::mutex> lock(mutex_);
@@ -52,6 +59,18 @@ class Releases {
             if (--pending_ == 0) done_.notify_all();
         }
     }
+    // A release not begun yet is left to the system; one under way is waited for, as it uses
+    // what is torn down here.
+    void End() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ended_ = true;
+        for (Job& job : jobs_)
+            LeaveToTheSystem(std::make_shared<std::function<void()>>(std::move(job.release)));
+        pending_ -= jobs_.size();
+        jobs_.clear();
+        if (pending_ == 0) done_.notify_all();
+    }
+    bool Ended() const noexcept { return ended_; }
     void Wait() {
         std::unique_lock<std::mutex> lock(mutex_);
         done_.wait(lock, [this] { return pending_ == 0; });
@@ -82,8 +101,12 @@ class Releases {
         }
     }
 
-    static void Free(Job& job) {
+    void Free(Job& job) {
         job.release();
+        if (ended_) {
+            LeaveToTheSystem(std::make_shared<std::function<void()>>(std::move(job.release)));
+            return;
+        }
         job.release = nullptr; // what it held goes here too, before the pages are handed back
         ReturnFreedMemory(job.goesOn);
     }
@@ -95,6 +118,7 @@ class Releases {
     std::size_t idle_ = 0;
     std::size_t pending_ = 0;
     bool stop_ = false;
+    std::atomic<bool> ended_ = false;
 };
 
 Releases& TheReleases() {
@@ -107,5 +131,17 @@ Releases& TheReleases() {
 void ReleaseLater(std::function<void()> release) { TheReleases().Start(std::move(release)); }
 
 void WaitForDeferredReleases() { TheReleases().Wait(); }
+
+void EndDeferredReleases() { TheReleases().End(); }
+
+bool DeferredReleasesEnded() noexcept { return TheReleases().Ended(); }
+
+void LeaveToTheSystem(std::shared_ptr<void> held) {
+    // Never freed: reachable from here to the end, so no leak checker counts it either.
+    static auto* const mutex = new std::mutex;
+    static auto* const kept = new std::vector<std::shared_ptr<void>>;
+    const std::lock_guard<std::mutex> lock(*mutex);
+    kept->push_back(std::move(held));
+}
 
 } // namespace quarn

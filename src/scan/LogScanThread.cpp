@@ -6,6 +6,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -589,16 +590,20 @@ class LogScan {
         } catch (...) {
             failure = std::current_exception();
         }
-        for (WorkBeside* w : {&identity, &shortReferrers}) {
-            try {
-                w->Finish();
-            } catch (...) {
-                if (!failure) failure = std::current_exception();
-            }
-        }
+        FinishKeepingFailure(identity, failure);
+        FinishKeepingFailure(shortReferrers, failure);
         if (failure) std::rethrow_exception(failure);
         if (completed) ChainSessions(chains);
         return completed;
+    }
+
+    // Waits for the work; of several failures the first is kept.
+    static void FinishKeepingFailure(WorkBeside& work, std::exception_ptr& failure) {
+        try {
+            work.Finish();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
     }
 
     void ChainSessions(const AddressChains& chains) {
@@ -676,6 +681,53 @@ class LogScan {
         }
     }
 
+    // The page texts as the gathering threads read them while the behaviour tests number new
+    // pages (a session of resources only enters at the page that referred them): the texts of
+    // the pass's start, and those the tests add, filed before the tests pass their session. The
+    // dictionary itself is then touched by the tests alone.
+    class PassPageTexts {
+      public:
+        // sessions: at most one page is added per session.
+        PassPageTexts(const TextDictionary& pages, std::size_t sessions) : base_(pages.NextNumber()) {
+            const std::int32_t nearEnd = static_cast<std::int32_t>(
+                std::min<std::int64_t>(base_, 2 * static_cast<std::int64_t>(pages.Size()) + 1024));
+            near_.resize(static_cast<std::size_t>(std::max(nearEnd, 0)));
+            for (const NumberedText& e : pages.EntriesBetween(-1)) {
+                if (e.number < nearEnd)
+                    near_[static_cast<std::size_t>(e.number)] = e.text;
+                else
+                    far_.emplace(e.number, e.text);
+            }
+            added_.resize(sessions);
+        }
+        // By the tests, after each session: files what the dictionary numbered since.
+        void FileAdded(const TextDictionary& pages) {
+            for (std::int32_t n = base_ + filed_; n < pages.NextNumber(); ++n, ++filed_)
+                if (static_cast<std::size_t>(filed_) < added_.size())
+                    if (const auto t = pages.Text(n)) added_[static_cast<std::size_t>(filed_)] = *t;
+        }
+        std::optional<std::string_view> Text(std::int32_t number) const {
+            if (number < 0) return std::nullopt;
+            std::string_view text;
+            if (static_cast<std::size_t>(number) < near_.size()) {
+                text = near_[static_cast<std::size_t>(number)];
+            } else if (const auto it = far_.empty() ? far_.end() : far_.find(number); it != far_.end()) {
+                text = it->second; // a number of the pass's start keeps its text
+            } else if (number >= base_ && static_cast<std::size_t>(number - base_) < added_.size()) {
+                text = added_[static_cast<std::size_t>(number - base_)];
+            }
+            if (text.data() == nullptr) return std::nullopt;
+            return text;
+        }
+
+      private:
+        std::int32_t base_;
+        std::int32_t filed_ = 0;
+        std::vector<std::string_view> near_;
+        std::unordered_map<std::int32_t, std::string_view> far_;
+        std::vector<std::string_view> added_;
+    };
+
     // One counted page of a session as the referrer analysis takes it, and a session's pages.
     struct GatheredHit {
         std::string_view page, referrer;
@@ -703,8 +755,12 @@ class LogScan {
         // them, threads gather stretch by stretch what the referrer analysis reads of the sessions
         // (they lie apart in memory, which is what a pass over them waits for), and the analysis
         // here takes the stretches in turn. No two of them hold one session at once.
+        // By session: whether its referrers are analysed, and the page a session without counted
+        // pages enters at (-1 none), both set by the tests.
         std::vector<std::uint8_t> analysed(static_cast<std::size_t>(last_) + 1, 0);
+        std::vector<std::int32_t> entryPages(static_cast<std::size_t>(last_) + 1, -1);
         const std::int32_t sessions = last_ + 1;
+        PassPageTexts pageTexts(TheLookupCaches().pages, static_cast<std::size_t>(sessions));
         const std::int32_t size = std::clamp<std::int32_t>(sessions / 64, 16, 1024);
         std::vector<GatheredStretch> stretches(static_cast<std::size_t>((sessions + size - 1) / size));
         for (std::size_t k = 0; k < stretches.size(); ++k) {
@@ -719,18 +775,18 @@ class LogScan {
         bool completed = false;
         std::exception_ptr failure;
         try {
-            tests.Start([this, &analysed] {
+            tests.Start([this, &analysed, &entryPages, &pageTexts] {
                 struct Done { // whatever happens, the others are not left waiting for sessions
                     std::atomic<std::int32_t>& done;
                     std::int32_t all;
                     ~Done() { done.store(all, std::memory_order_release); }
                 } done{testsDone_, last_ + 1};
-                TestSessions(analysed);
+                TestSessions(analysed, entryPages, pageTexts);
             });
             for (WorkBeside& g : gatherers)
-                g.Start([this, &analysed, &stretches] {
+                g.Start([this, &analysed, &entryPages, &pageTexts, &stretches] {
                     try {
-                        GatherStretches(analysed, stretches);
+                        GatherStretches(analysed, entryPages, pageTexts, stretches);
                     } catch (...) {
                         gatherFailed_.store(true, std::memory_order_release);
                         throw;
@@ -741,25 +797,26 @@ class LogScan {
             failure = std::current_exception();
         }
         if (!completed) stopTests_.store(true, std::memory_order_relaxed);
-        for (WorkBeside* w : {&tests, &gatherers[0], &gatherers[1]}) {
-            try {
-                w->Finish();
-            } catch (...) {
-                if (!failure) failure = std::current_exception();
-            }
-        }
+        FinishKeepingFailure(tests, failure);
+        for (WorkBeside& g : gatherers)
+            FinishKeepingFailure(g, failure);
         if (failure) std::rethrow_exception(failure);
         return completed;
     }
 
-    // The behaviour tests and page totals of the sessions in turn; analysed: by session, whether
-    // its referrers are analysed.
-    void TestSessions(std::vector<std::uint8_t>& analysed) {
+    // The behaviour tests and page totals of the sessions in turn. Their page consolidation may
+    // number pages, so the tests also find the entry pages, as the serial order did.
+    void TestSessions(std::vector<std::uint8_t>& analysed, std::vector<std::int32_t>& entryPages,
+                      PassPageTexts& pageTexts) {
+        const TextDictionary& pages = TheLookupCaches().pages;
         for (std::int32_t i = 0; i <= last_; ++i) {
             if (stopTests_.load(std::memory_order_relaxed)) return;
             PrefetchAhead(i);
             ClickPathSession& s = SessionAt(i);
-            analysed[static_cast<std::size_t>(i)] = TestSession(s) ? 1 : 0;
+            const auto at = static_cast<std::size_t>(i);
+            analysed[at] = TestSession(s) ? 1 : 0;
+            if (analysed[at]) entryPages[at] = EntryPageOfResources(s);
+            pageTexts.FileAdded(pages);
             testsDone_.store(i + 1, std::memory_order_release);
         }
     }
@@ -782,8 +839,25 @@ class LogScan {
                  SessionMatchesFilters(s, &doc_.GlobalFilters(), doc_.Countries(), &filterContext_, false));
     }
 
+    // A session with no counted page but resources referred from a page of the site enters at
+    // that page (-1 none).
+    std::int32_t EntryPageOfResources(ClickPathSession& s) const {
+        const std::string& domain = CurrentSite().siteDomain;
+        if (s.pageCount != 0 || domain.empty()) return -1;
+        for (const std::string& ref : s.ResourceInternalReferrers()) {
+            const std::size_t at = ref.find(domain);
+            if (at == std::string::npos) continue;
+            std::string_view rest = std::string_view(ref).substr(at + domain.size());
+            rest = rest.substr(0, rest.find('?'));
+            return TheLookupCaches().pages.Find(rest);
+        }
+        return -1;
+    }
+
     // Takes the stretches not yet taken, each once the tests are past it.
-    void GatherStretches(const std::vector<std::uint8_t>& analysed, std::vector<GatheredStretch>& stretches) {
+    void GatherStretches(const std::vector<std::uint8_t>& analysed,
+                         const std::vector<std::int32_t>& entryPages, const PassPageTexts& pageTexts,
+                         std::vector<GatheredStretch>& stretches) {
         for (;;) {
             const std::size_t k = nextStretch_.fetch_add(1, std::memory_order_relaxed);
             if (k >= stretches.size()) return;
@@ -795,29 +869,18 @@ class LogScan {
             if (stopTests_.load(std::memory_order_relaxed)) return;
             for (std::int32_t i = stretch.begin; i < stretch.end; ++i) {
                 PrefetchSessionsAhead(i, stretch.end - 1);
-                if (analysed[static_cast<std::size_t>(i)]) GatherSession(i, stretch);
+                if (analysed[static_cast<std::size_t>(i)])
+                    GatherSession(i, entryPages[static_cast<std::size_t>(i)], pageTexts, stretch);
             }
             stretch.ready.store(true, std::memory_order_release);
         }
     }
 
-    // The session's pages with their texts; a session with no counted page but resources
-    // referred from a page of the site enters at that page.
-    void GatherSession(std::int32_t i, GatheredStretch& stretch) {
+    // The session's pages with their texts; entryPageId: see EntryPageOfResources.
+    void GatherSession(std::int32_t i, std::int32_t entryPageId, const PassPageTexts& pageTexts,
+                       GatheredStretch& stretch) {
         const LookupCaches& caches = TheLookupCaches();
-        const std::string& domain = CurrentSite().siteDomain;
         ClickPathSession& s = SessionAt(i);
-        std::int32_t entryPageId = -1;
-        if (s.pageCount == 0 && !domain.empty()) {
-            for (const std::string& ref : s.ResourceInternalReferrers()) {
-                const std::size_t at = ref.find(domain);
-                if (at == std::string::npos) continue;
-                std::string_view rest = std::string_view(ref).substr(at + domain.size());
-                rest = rest.substr(0, rest.find('?'));
-                entryPageId = caches.pages.Find(rest);
-                break;
-            }
-        }
         GatheredSession g;
         g.session = &s;
         g.number = i;
@@ -841,13 +904,13 @@ class LogScan {
                     hit.time = -1;
                 }
             }
-            const auto pageText = caches.pages.Text(h.pageId);
+            const auto pageText = pageTexts.Text(h.pageId);
             h.page = pageText ? *pageText : std::string_view();
             if (hit.referrerClass == kExternalReferrer) {
                 if (const auto t = caches.refererPages.Text(hit.referrerId)) h.referrer = *t;
                 h.external = true;
             } else if (hit.referrerClass == kInternalReferrer) {
-                if (const auto t = caches.pages.Text(hit.referrerId)) h.referrer = *t;
+                if (const auto t = pageTexts.Text(hit.referrerId)) h.referrer = *t;
             }
             h.textId = hit.referrerClass == kNoReferrer ? h.pageId : hit.referrerId;
             h.time = hit.time;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "ConfFixture.h"
 #include "ScriptedMessages.h"
@@ -129,11 +130,14 @@ TEST_F(GeneralConfigTest, TheUseCounterMovesOncePerProcessAndStopsAtThree) {
         db.Execute("UPDATE [General] SET incUse = ?", {c.stored});
         ProgramSettings s = Load();
         bool raised = false;
+        const int changesBefore = sqlite3_total_changes(db.handle());
         UpdateUseCounter(db, s, raised);
         EXPECT_EQ(s.useCounter, c.afterFirst);
         UpdateUseCounter(db, s, raised); // a second load in the same process
         EXPECT_EQ(s.useCounter, c.afterFirst);
         EXPECT_EQ(Load().useCounter, c.afterFirst);
+        EXPECT_EQ(sqlite3_total_changes(db.handle()) - changesBefore, c.stored == c.afterFirst ? 0 : 1)
+            << "the counter is written only when it moves";
     }
 }
 

@@ -291,8 +291,7 @@ TEST(ProjectDatabaseTest, SubDomainOffEmptiesTheVirtualHosts) {
     TempDir dir;
     const auto path = dir / "ReportsDef.mdb";
     DatabaseSlot slot = OpenFresh(path);
-    slot->Execute("CREATE TABLE list_vhosts (vhost Text(180), rpath Text(200))");
-    slot->Execute("INSERT INTO list_vhosts VALUES ('a.example', '/a')");
+    slot->Execute("INSERT INTO list_vhosts VALUES ('a.example', '/a')"); // the template holds the table
     ProjectSettings s;
     VirtualHostMap hosts = {{"a.example", "/a"}};
     SaveSubDomain(slot, path, s, true, hosts);

@@ -246,6 +246,12 @@ TEST(ProjectListsTest, VirtualHostsRoundTripAndTheTableIsMadeOnlyForTheOwnProjec
     Project p;
     const auto other = p.dir / "other.mdb";
     EnsureProjectDatabase(other);
+    // Databases of older templates lack the table.
+    for (const auto& path : {p.path, other}) {
+        SettingsDatabase db;
+        db.Open(path);
+        db.Execute("DROP TABLE list_vhosts");
+    }
     VirtualHostMap hosts = {{"stale", "x"}};
     ASSERT_TRUE(LoadVirtualHostsFrom(other, hosts));
     EXPECT_TRUE(hosts.empty());

@@ -311,7 +311,6 @@ TEST_F(GoalStoreTest, UnmarkingAReferrerKeepsGoalCosts) {
 TEST_F(GoalStoreTest, FirstCostOfAReferrerWins) {
     fx.db().Execute("INSERT INTO [Actions] (id, type, target_text, date1, cost_type2, b_percent) "
                     "VALUES (3, 10, '/d/', 5, 2, '1')");
-    fx.db().Execute(kCreateCostReferers);
     fx.db().Execute("INSERT INTO COST_REFERERS VALUES ('r', 40, 3), ('r', 90, 3), ('s', 5, 4)");
     ASSERT_EQ(LoadActions(project, state), 1);
     EXPECT_EQ(Loaded(3).referrerCosts, (std::map<std::string, std::int32_t>{{"r", 40}}));

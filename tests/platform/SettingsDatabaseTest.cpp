@@ -5,6 +5,7 @@
 
 #include "ScriptedMessages.h"
 #include "TempDir.h"
+#include "platform/AtomicFile.h"
 #include "platform/SettingsDatabase.h"
 
 namespace quarn {
@@ -136,6 +137,31 @@ TEST_F(SettingsDatabaseTest, AFailingStatementRollsTheWholeListBack) {
         kept.push_back(rs.Int(0));
     EXPECT_EQ(kept, (std::vector<int>{1, 2}));
     EXPECT_TRUE(ExecuteInTransaction(db, {{"INSERT INTO T VALUES (?)", {3}}}));
+}
+
+// A file built before it is moved in place keeps no journal beside it, yet a failed list still
+// rolls back whole; once committed it reads as any other, and then journals its writes again.
+TEST(SettingsDatabaseOpen, AFileBeingBuiltKeepsNoJournalFileButStillRollsBack) {
+    test::TempDir dir;
+    const auto building = dir / "built.mdb.tmp";
+    {
+        SettingsDatabase db;
+        db.OpenToBuild(building);
+        db.Execute("CREATE TABLE T (n Integer UNIQUE)");
+        DbTransaction tx(db);
+        db.Execute("INSERT INTO T VALUES (1)");
+        EXPECT_FALSE(std::filesystem::exists(dir / "built.mdb.tmp-journal"));
+        tx.Commit();
+        EXPECT_FALSE(
+            ExecuteInTransaction(db, {{"INSERT INTO T VALUES (?)", {2}}, {"INSERT INTO T VALUES (?)", {1}}}));
+    }
+    ASSERT_TRUE(CommitReplacement(building, dir / "built.mdb"));
+    SettingsDatabase db;
+    db.Open(dir / "built.mdb");
+    DbRecordset rs(db, "SELECT group_concat(n) FROM T");
+    EXPECT_EQ(rs.Utf8(0), "1");
+    DbRecordset mode(db, "PRAGMA journal_mode");
+    EXPECT_EQ(mode.Utf8(0), "delete");
 }
 
 TEST(SettingsDatabaseOpen, MissingOrForeignFilesAreErrorsNotCrashes) {

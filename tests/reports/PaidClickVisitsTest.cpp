@@ -226,6 +226,64 @@ TEST(PaidClickVisits, ThreadsWriteTheFilesOfOneThreadByteForByte) {
     EXPECT_EQ(ReadPaidVisitorFile(one / kPaidReferrerUsersFileName).size(), 6u);
 }
 
+TEST(PaidClickVisits, LandingsGoByPageBytesThenResourcesAndKeepTheOrderMet) {
+    // Search landings (page, resources, referrer) of each session, in the session's own order.
+    struct Met {
+        const char* page;
+        std::int32_t resources;
+        const char* referrer;
+    };
+    const std::vector<std::vector<Met>> sessions = {
+        {{"/a", 10, "r1"}, {"/a", 9, "r2"}},
+        {{"/B", 0, "r3"}},
+        {{"/a", 9, "r2"}, {"/a", 9, "r4"}}, // two visits of one page and count
+        {},
+        {{"/a/", 1, "r5"}},
+        {{"/a", 10, "r3"}},
+        {{"/B", 0, "r6"}},
+        {{"/a", 9, "r1"}},
+        {{"/a", 10, "r7"}},
+    };
+    std::vector<std::unique_ptr<PaidClickSessionData>> owned;
+    std::vector<PaidClickSession*> slots;
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        owned.push_back(std::make_unique<PaidClickSessionData>());
+        PaidClickSessionData& s = *owned.back();
+        s.clientAddress = "10.1.0." + std::to_string(i);
+        s.hasPaid[kSearch] = !sessions[i].empty();
+        for (const Met& m : sessions[i])
+            s.landings[kSearch].emplace(m.page, Landing(static_cast<std::int32_t>(i), s.clientAddress,
+                                                        m.referrer, "", m.resources, 1));
+        slots.push_back(&s);
+    }
+    // Line by line: page, resources, then (session, referrer number) of each visit; the
+    // referrers are numbered in the order the lines give them.
+    const std::vector<std::pair<std::string, std::vector<std::pair<int, int>>>> expected = {
+        {"/B 0", {{2, 0}, {7, 1}}},
+        {"/a 9", {{1, 2}, {3, 2}, {3, 3}, {8, 4}}},
+        {"/a 10", {{1, 4}, {6, 0}, {9, 5}}},
+        {"/a/ 1", {{5, 6}}},
+    };
+    for (const int threads : {1, 2, 4}) {
+        TempDir dir;
+        PaidClickSessionVector all(slots);
+        PaidClickRun run;
+        run.sessions = &all;
+        run.sessionNumberBase = 0;
+        run.workFolder = dir.path();
+        run.threads = threads;
+        ASSERT_TRUE(CollectPaidClickVisits({}, run));
+        std::vector<std::pair<std::string, std::vector<std::pair<int, int>>>> lines;
+        for (const NoImageLine& line : ReadNoImageFile(dir / kKeywordsNoImagesFileName)) {
+            lines.emplace_back(line.landingPage + " " + std::to_string(line.resourceCount),
+                               std::vector<std::pair<int, int>>());
+            for (const NoImageLine::Visit& v : line.visits)
+                lines.back().second.emplace_back(v.sessionNumber, v.referrerNumber);
+        }
+        EXPECT_EQ(lines, expected) << threads << " threads";
+    }
+}
+
 TEST(PaidClickVisits, SecondRunAppendsAndKeepsOneNumberPerReferrer) {
     TempDir dir;
     Fixture fixture;

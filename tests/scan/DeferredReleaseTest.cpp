@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -95,6 +97,34 @@ TEST(DeferredRelease, ThreadsAreKeptAndNoReleaseWaitsForAnother) {
     });
     WaitForDeferredReleases();
     EXPECT_TRUE(firstSawIt);
+}
+
+// At the program's end the system takes the memory back whole: a freeing under way stops between
+// items, a release not begun or handed over later is never run, and nothing waits for them. Run
+// in a child process, as the end holds for the rest of the process.
+TEST(DeferredReleaseDeathTest, AtTheProgramsEndNothingMoreIsFreed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atomic<int> freed{0};
+            std::mutex mutex;
+            std::set<std::thread::id> seen;
+            auto held = std::make_shared<std::vector<std::unique_ptr<Counted>>>();
+            for (int i = 0; i < 5000; ++i)
+                held->push_back(std::unique_ptr<Counted>(new Counted{&freed, &mutex, &seen}));
+            // Under way when the end comes.
+            ReleaseLater([held] {
+                EndDeferredReleases();
+                ReleaseInParallel(*held, 4);
+            });
+            WaitForDeferredReleases();
+            bool ran = false;
+            ReleaseLater([&ran] { ran = true; });
+            WaitForDeferredReleases();
+            std::fprintf(stderr, "freed=%d left=%zu ran=%d\n", freed.load(), held->size(), int(ran));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "freed=0 left=0 ran=0");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "ScanWorkerFixture.h"
 #include "ScriptedMessages.h"
 #include "scan/SessionFilters.h"
+#include "store/LookupCaches.h"
 #include "util/FileTypeClassifier.h"
 #include "visitors/SpiderCatalog.h"
 
@@ -260,6 +261,36 @@ TEST_F(LogScanTest, ReportExclusionsDecideWhichSessionsReachTheReferrerAnalysis)
     }
 }
 
+// A session of resources only enters at the page that referred them, which the visitor pass
+// numbers as it goes; the other sessions' pages are read meanwhile.
+TEST_F(LogScanTest, ResourceOnlySessionsEnterAtTheirReferringPage) {
+    std::vector<std::string> lines;
+    constexpr int kSessions = 2000;
+    for (int i = 0; i < kSessions; ++i) {
+        const std::string address = "10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250);
+        if (i % 2 == 0)
+            lines.push_back(NcsaLine(address, i, "/shop.html"));
+        else
+            lines.push_back(NcsaLine(address, i, "/logo.gif", "-", "", "Mozilla/5.0 (X11; Linux x86_64)",
+                                     "http://example.com/entry" + std::to_string(i) + ".html"));
+    }
+    doc.AddLog(Log("a.log", lines));
+    std::vector<std::string> entries;
+    ASSERT_TRUE(doc.OpenFirst());
+    reports.onSession = [&](ClickPathSession& s) {
+        const auto text =
+            s.pageHits.empty() ? std::nullopt : TheLookupCaches().pages.Text(s.pageHits[0].pageId);
+        entries.emplace_back(text ? *text : "");
+    };
+    RunLogScan(doc, host, reports);
+    ASSERT_EQ(entries.size(), static_cast<std::size_t>(kSessions));
+    for (int i = 0; i < kSessions; ++i)
+        EXPECT_EQ(entries[static_cast<std::size_t>(i)],
+                  i % 2 == 0 ? "/shop.html" : "/entry" + std::to_string(i) + ".html")
+            << i;
+    EXPECT_EQ(reports.referrerCalls, kSessions);
+}
+
 TEST_F(LogScanTest, ACancelSeenInTheVisitorPassEndsTheScanWithoutReports) {
     doc.AddLog(
         Log("a.log", {NcsaLine("10.0.0.1", 0, "/index.html"), NcsaLine("10.0.0.2", 5, "/index.html")}));
@@ -479,6 +510,44 @@ TEST_F(LogScanTest, AFailureInALaterStepEndsTheScanWithAMessageNotTheProgram) {
     EXPECT_EQ(host.finished, 1);
     EXPECT_TRUE(messages.Saw("referrer store damaged"));
     EXPECT_TRUE(doc.aborted);
+}
+
+// The referrer analysis fails, or the user cancels, while the threads of the visitor pass are at
+// work: every one of them is waited for, and the scan ends without reports.
+TEST_F(LogScanTest, AFailureOrACancelInTheMiddleOfTheVisitorPassEndsTheScan) {
+    struct Stopping : RecordingReports {
+        bool cancel = false;
+        void AnalyseReferrer(const ReferrerCall&) override {
+            if (++referrerCalls != 700) return;
+            if (!cancel) throw std::runtime_error("referrer analysis failed");
+            TheScanProgress().RequestCancel();
+        }
+    };
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3000; ++i)
+        lines.push_back(
+            NcsaLine("10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250), i, "/shop.html"));
+    for (const bool cancel : {false, true}) {
+        FakeScanDocument d;
+        const auto path = d.Folder() / "a.log";
+        test::WriteLines(path, lines);
+        d.AddLog(path);
+        test::ScriptedMessages messages;
+        ASSERT_TRUE(d.OpenFirst());
+        Stopping stopping;
+        stopping.cancel = cancel;
+        RecordingHost h;
+        RunLogScan(d, h, stopping);
+        EXPECT_EQ(h.finished, 1) << cancel;
+        EXPECT_TRUE(d.aborted) << cancel;
+        EXPECT_TRUE(stopping.generators.empty()) << cancel;
+        EXPECT_EQ(messages.Saw("referrer analysis failed"), !cancel);
+        if (cancel)
+            EXPECT_LT(stopping.referrerCalls, 3000); // the next stretch saw it
+        else
+            EXPECT_EQ(stopping.referrerCalls, 700);
+        TheScanProgress().Reset();
+    }
 }
 
 } // namespace
