@@ -89,4 +89,14 @@ void ReturnFreedMemory(int goesOn) noexcept {
     }
 }
 
+void ReturnThisThreadsFreedMemory() noexcept {
+    const Control control = AllocatorControl();
+    const int arena = ThisThreadsArena();
+    if (!control || arena < 0) return;
+    control("thread.tcache.flush", nullptr, nullptr, nullptr, 0);
+    char purge[32];
+    std::snprintf(purge, sizeof purge, "arena.%d.purge", arena);
+    control(purge, nullptr, nullptr, nullptr, 0);
+}
+
 } // namespace quarn

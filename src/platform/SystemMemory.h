@@ -26,4 +26,8 @@ int ThisThreadsArena();
 void ReturnFreedMemory(int goesOn = -1) noexcept;
 constexpr std::uint64_t kReusedFreedBytes = 48ull << 20;
 
+// Hands the pages freed so far into the calling thread's own arena back to the system, for a
+// thread that ends and leaves its arena to no one. Throws nothing.
+void ReturnThisThreadsFreedMemory() noexcept;
+
 } // namespace quarn

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/LargeTableMemory.h"
+
 namespace quarn {
 
 // A kept text's number in its pool; valid as long as the pool that gave it.
@@ -62,7 +64,8 @@ class SessionTextPool {
     // Texts by number: kPages fixed places, each a page of 2^kPageBits texts made when needed.
     std::unique_ptr<std::unique_ptr<const char*[]>[]> pages_;
     SessionTextId next_ = 0;
-    std::vector<Slot> slots_; // open addressing by text, a power of two, at most 3/4 full
+    std::vector<Slot, LargeTableAllocator<Slot>>
+        slots_; // open addressing by text, a power of two, at most 3/4 full
     std::vector<std::unique_ptr<char[]>> chunks_;
     char* free_ = nullptr;
     std::size_t freeSize_ = 0;

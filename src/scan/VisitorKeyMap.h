@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/LargeTableMemory.h"
+
 namespace quarn {
 
 class TableVectorOfFields;
@@ -63,7 +65,7 @@ class VisitorKeyMap {
     void Grow();
     const char* Keep(std::string_view key);
 
-    std::vector<Slot> slots_; // size a power of two, at most half full
+    std::vector<Slot, LargeTableAllocator<Slot>> slots_; // size a power of two, at most half full
     std::size_t count_ = 0;
     // Long keys; an erased one keeps its bytes until the map goes (erasing is rare: an address
     // that joins an identity).

@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "store/LargeTableMemory.h"
+
 namespace quarn {
 
 // One numbered text as a dictionary table stores it.
@@ -135,7 +137,7 @@ class TextDictionary {
     // Files kept under number unless the number has a text already.
     void FileText(std::int32_t number, std::string_view kept);
 
-    std::vector<Slot> slots_; // size a power of two, at most 3/4 full
+    std::vector<Slot, LargeTableAllocator<Slot>> slots_; // size a power of two, at most 3/4 full
     std::size_t count_ = 0;
     // Texts by number: numbers near the ones in use index a vector (the ones a scan hands out
     // are 0, 1, 2, ...); a far or negative number from a damaged store goes to the map so that

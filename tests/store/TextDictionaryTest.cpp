@@ -25,7 +25,8 @@ TEST(TextDictionaryTest, RepeatedStoredTextKeepsItsFirstNumberAndBothNumbersKeep
 TEST(TextDictionaryTest, ManyTextsKeepTheirNumbersWhileTheTableGrows) {
     TextDictionary d;
     std::vector<std::string> texts = {"", "a", "aa"};
-    for (int i = 0; i < 5000; ++i)
+    // Enough texts that the table outgrows the heap into memory of its own (2 MB and more).
+    for (int i = 0; i < 60000; ++i)
         texts.push_back("/p" + std::to_string(i));
     for (std::size_t i = 0; i < texts.size(); ++i)
         EXPECT_EQ(d.Number(texts[i]), static_cast<std::int32_t>(i));
@@ -37,7 +38,7 @@ TEST(TextDictionaryTest, ManyTextsKeepTheirNumbersWhileTheTableGrows) {
         EXPECT_EQ(*d.Text(n), texts[i]);
     }
     EXPECT_EQ(d.Size(), texts.size());
-    EXPECT_EQ(d.Find("/p5000"), -1);
+    EXPECT_EQ(d.Find("/p60000"), -1);
     EXPECT_FALSE(d.Text(static_cast<std::int32_t>(texts.size())));
 }
 

@@ -223,7 +223,19 @@ int DataLog::ParseInTurn(bool& complete) {
 
 // ---- the hit -----------------------------------------------------------------------------------
 
-std::int32_t DataLog::GetRecordTime() const { return DateToSeconds(hit_->dateTime); }
+std::int32_t RecordTimeOf(const LogHit& hit) {
+    const std::tm& d = hit.dateTime;
+    const std::tm& k = hit.timeOf;
+    if (!hit.timeKnown || d.tm_sec != k.tm_sec || d.tm_min != k.tm_min || d.tm_hour != k.tm_hour ||
+        d.tm_mday != k.tm_mday || d.tm_mon != k.tm_mon || d.tm_year != k.tm_year) {
+        hit.time = DateToSeconds(d);
+        hit.timeOf = d;
+        hit.timeKnown = true;
+    }
+    return hit.time;
+}
+
+std::int32_t DataLog::GetRecordTime() const { return RecordTimeOf(*hit_); }
 
 std::int32_t DataLog::MarkLastRecordTime() {
     lastMarkedTime_ = GetRecordTime();

@@ -83,7 +83,15 @@ struct LogHit {
     bool aol = false;
     bool trackingImage = false;
     LogHitAhead ahead;
+    // The record's time in seconds, kept with the clock fields it was worked out from: a hit
+    // whose date changed since works it out again (DataLog::GetRecordTime).
+    mutable std::tm timeOf{};
+    mutable std::int32_t time = 0;
+    mutable bool timeKnown = false;
 };
+
+// The seconds of hit's date (DateToSeconds), worked out once for each date the hit holds.
+std::int32_t RecordTimeOf(const LogHit& hit);
 
 // The bytes of a hit as the 32-bit fields that count them hold them: a count above the largest
 // value stays at that value rather than keeping its low 32 bits; a negative one is no bytes.

@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/SystemMemory.h"
 #include "scan/input/DataLog.h"
 #include "scan/input/LineSource.h"
 
@@ -77,7 +78,9 @@ void CarryScanFields(LogHit& from, LogHit& to) {
 }
 
 constexpr std::size_t kBlockRecords = 256;
-constexpr std::size_t kBlocks = 8;
+// Enough records that the scan goes on while the parsing thread waits for a core on a busy
+// machine; the blocks are freed on that thread, whose memory goes back when it ends.
+constexpr std::size_t kBlocks = 32;
 
 struct AheadBlock {
     std::vector<AheadRecord> records = std::vector<AheadRecord>(kBlockRecords);
@@ -185,7 +188,16 @@ class DataLog::Ahead {
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
             cv_.wait(lock, [this] { return stop_ || (!paused_ && !free_.empty()); });
-            if (stop_) return;
+            if (stop_) {
+                // The scan holds no record of a block by now (StopParsingAhead).
+                free_.clear();
+                ready_.clear();
+                lock.unlock();
+                *shadow.hit_ = LogHit(); // its buffers came round the blocks: freed here too
+                blocks_ = {};
+                ReturnThisThreadsFreedMemory();
+                return;
+            }
             AheadBlock* b = free_.back();
             free_.pop_back();
             lock.unlock();
@@ -224,6 +236,7 @@ class DataLog::Ahead {
             AheadRecord& rec = b.records[b.count++];
             MoveParsedFields(*s.hit_, rec.hit);
             ClassifyAhead(rec.hit, s.w3c_); // the scan's first look at the url takes it from here
+            RecordTimeOf(rec.hit);          // and its time
             rec.cookieCache = s.lastCookieValue_;
             rec.lineNumber = s.lineNumber_;
             rec.bytesConsumed = s.bytesConsumed_;
@@ -237,7 +250,8 @@ class DataLog::Ahead {
         }
     }
 
-    AheadBlock blocks_[kBlocks];
+    // Made with the reader, so that a failure to make them is the caller's, not the thread's.
+    std::vector<AheadBlock> blocks_ = std::vector<AheadBlock>(kBlocks);
     std::mutex m_;
     std::condition_variable cv_;
     std::deque<AheadBlock*> ready_;
@@ -369,7 +383,10 @@ int DataLog::ParseAheadRecord(bool& complete) {
                 a.running = false;
                 TakeStateFrom(a.shadow);
                 a.fromAhead = false;
-                return ParseInTurn(complete);
+                const int r = ParseInTurn(complete);
+                // At the input's end the parsing thread and its blocks are not needed any more.
+                if (r == kParseEnd) StopParsingAhead();
+                return r;
             }
             // Its last record stays the current one until the next block gives the next.
             a.held = a.block;

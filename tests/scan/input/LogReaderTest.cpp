@@ -14,6 +14,7 @@
 #include "TempDir.h"
 #include "scan/input/DataLog.h"
 #include "scan/input/LineSource.h"
+#include "util/Calendar.h"
 
 namespace fs = std::filesystem;
 
@@ -161,7 +162,8 @@ std::string ParseStep(DataLog& log, int r, const ScriptedMessages& messages) {
            std::to_string(log.LineNumber()) + "|" + std::to_string(log.BytesConsumed()) + "|" +
            std::to_string(log.FileSize()) + "|" + std::to_string(log.FirstRecordTime()) + "|" +
            std::to_string(log.AlphanumericCookie()) + log.CookieNameInUse() + "|" +
-           std::to_string(log.CrLf()) + "|" + std::to_string(messages.shown().size());
+           std::to_string(log.CrLf()) + "|" + std::to_string(messages.shown().size()) + "|" +
+           std::to_string(log.GetRecordTime());
 }
 
 // Reads the log as the scan does (the hit's URL classified and changed in place), with pushes
@@ -185,7 +187,12 @@ std::vector<std::string> ScanSteps(const fs::path& path, bool ahead, std::size_t
         bool complete = true;
         const int r = log.ParseNextRecord(complete);
         steps.push_back(ParseStep(log, r, messages));
-        if (r == kParseEnd) break;
+        if (r == kParseEnd) {
+            // Read on past the end: still the end, with the last record's time.
+            steps.push_back(std::to_string(log.ParseNextRecord(complete)) + "|" +
+                            std::to_string(log.MarkLastRecordTime()));
+            break;
+        }
         // Now and then the URL changes before it is first classified, or the record is never
         // classified: the kind and tracking image then are the ones the record before left.
         if (n % 11 == 4) log.MutableHit().url = n % 2 ? "/Changed/index.html" : "/t/quarntim.gif?changed=1";
@@ -515,6 +522,34 @@ TEST(LogReaderTest, RewindAndPushBackRestoreCountsAndTime) {
         EXPECT_EQ(log.GetRecordTime(), firstTime);
         EXPECT_EQ(log.FirstRecordTime(), firstTime);
     }
+}
+
+// The record's time follows every change of the date's clock fields, and back again.
+TEST(LogReaderTest, RecordTimeFollowsEveryChangeOfTheDate) {
+    TempDir dir;
+    DataLog log(
+        dir.Write("a.log",
+                  "10.0.0.1 - - [10/Oct/2011:10:20:30 +0000] \"GET / HTTP/1.1\" 200 5 \"-\" \"agent\"\n"),
+        {});
+    int order = -1;
+    ASSERT_TRUE(log.DetectLogFormat(order, -1));
+    bool complete = true;
+    ASSERT_EQ(log.ParseNextRecord(complete), kParseRecord);
+    const std::tm parsed = log.Hit().dateTime;
+    const std::int32_t t = log.GetRecordTime();
+    ASSERT_EQ(t, DateToSeconds(parsed));
+    EXPECT_EQ(log.GetRecordTime(), t);
+    int std::tm::*const fields[] = {&std::tm::tm_sec,  &std::tm::tm_min, &std::tm::tm_hour,
+                                    &std::tm::tm_mday, &std::tm::tm_mon, &std::tm::tm_year};
+    for (int std::tm::*field : fields) {
+        log.MutableHit().dateTime.*field += 1;
+        EXPECT_EQ(log.GetRecordTime(), DateToSeconds(log.Hit().dateTime));
+        EXPECT_NE(log.GetRecordTime(), t);
+        log.MutableHit().dateTime = parsed;
+        EXPECT_EQ(log.GetRecordTime(), t);
+    }
+    log.MutableHit().dateTime.tm_year = -1;
+    EXPECT_EQ(log.GetRecordTime(), 0);
 }
 
 TEST(LogReaderTest, FirstAndLastRecordMonthAndYear) {
