@@ -213,7 +213,7 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
             std::size_t end = n + 1;
             while (end < landings.size() && landings[end]->page == landings[n]->page)
                 ++end;
-            pages.push_back({kind, n, end, {}});
+            pages.push_back({kind, n, end, {}, {}});
             weights.push_back(end - n);
             n = end;
         }
