@@ -233,6 +233,9 @@ class DurationsBeside {
     DurationsBeside(std::size_t sessions, int helpers) : sessions_(sessions) {
         tables_.reserve(static_cast<std::size_t>(helpers) + 1);
         tables_.emplace_back(); // the run's thread's, for the blocks left at the end
+        // Room first: a helper list growing after a helper has started could fail and leave
+        // that helper running.
+        helpers_.reserve(static_cast<std::size_t>(helpers));
         try {
             for (int i = 0; i < helpers; ++i) {
                 tables_.emplace_back();

@@ -218,7 +218,8 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
             n = end;
         }
     }
-    RunStretches(StretchEnds(weights, run.threads), [&](std::size_t, std::size_t begin, std::size_t end) {
+    const std::vector<std::size_t> pageEnds = StretchEnds(weights, run.threads);
+    RunStretches(pageEnds, [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t p = begin; p < end; ++p)
             pages[p].groups = GroupPage(ordered[pages[p].kind], pages[p].begin, pages[p].end);
     });
@@ -242,7 +243,7 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
                 }
                 r.referrerNumber = known->second;
             }
-    RunStretches(StretchEnds(weights, run.threads), [&](std::size_t, std::size_t begin, std::size_t end) {
+    RunStretches(pageEnds, [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t n = begin; n < end; ++n) {
             PageRun& p = pages[n];
             AppendNoImageLines(p.lines, ordered[p.kind][p.begin]->page, p.groups);
