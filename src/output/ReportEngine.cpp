@@ -160,10 +160,13 @@ void ReportEngine::WriteAside(std::function<bool()> write, std::vector<std::stri
         }
     }
     run(); // at once
-    if (!w.ok)
-        for (const std::string& message : w.failure)
-            ShowMessage(message);
+    // Out of the list before any message, so that a message that throws is never shown again
+    // where JoinAsides tells the failures.
+    const std::unique_ptr<ToldWrite> done = std::move(toldWrites_.back());
     toldWrites_.pop_back();
+    if (!done->ok)
+        for (const std::string& message : done->failure)
+            ShowMessage(message);
 }
 
 bool ReportEngine::CommitRecordsAside(std::unique_ptr<RecPerTimeConverter> records,
