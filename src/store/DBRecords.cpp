@@ -113,32 +113,14 @@ int DBInterface::insertRecords(const StorePath& path, std::string_view table, co
 }
 
 int DBInterface::insertRecords(const StorePath& path, std::string_view table, const PackedRecords& records) {
-    const StoreWriteTimer timer;
-    if (!path.empty() && !selectFile(path)) {
-        std::fputs("database not opened!\n", stderr);
-        throw StoreError("insertRecords failed: the store file is not open");
-    }
-    if (!current_) throw StoreError("insertRecords failed: no store file is current");
-    TableDef* t = current_->find(table);
-    if (!t) return -1;
-    if (records.RecordSize() == t->recordSize()) {
-        // Each record is unpacked straight into its page.
-        const auto L = static_cast<std::size_t>(t->recordLength);
-        return current_->appendRecordRuns(
-                   *t, records.Size(),
-                   [&](std::size_t first, std::size_t k, unsigned char* dst) {
-                       for (std::size_t r = 0; r < k; ++r, dst += L)
-                           records.Unpack(first + r, dst + 1);
-                   },
-                   1, true)
-                   ? 0
-                   : -1;
-    }
-    std::vector<unsigned char> record(static_cast<std::size_t>(records.RecordSize()));
-    return InsertWith(current_, table, records.Size(), records.RecordSize(), [&](std::size_t i) {
-        records.Unpack(i, record.data());
-        return static_cast<const unsigned char*>(record.data());
-    });
+    // Each record is unpacked straight into its page (or beside it when the sizes differ).
+    return insertRecordRuns(
+        path, table, records.Size(), records.RecordSize(),
+        [&](std::size_t first, std::size_t k, unsigned char* dst, std::size_t stride) {
+            for (std::size_t r = 0; r < k; ++r, dst += stride)
+                records.Unpack(first + r, dst);
+        },
+        true);
 }
 
 int DBInterface::insertRecords(const StorePath& path, std::string_view table, std::size_t count,
