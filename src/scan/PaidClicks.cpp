@@ -385,6 +385,9 @@ void ClickPathSession::ConsolidatePaidClickRecords() {
         if (!ctx_.claimedTagValues.count(r.keyword) && !ctx_.claimedRecordKeywords.count(r.keyword))
             keep = true;
     }
+    // The first loop was the tags' only reader: the set would otherwise hold a node per paid hit
+    // of the pass through every later report.
+    extras_->paidClickTagValues.clear();
     if (keep && !session_text::Contains(LongestUserAgent(), kS.replayAgent)) {
         for (PaidClickRecord& r : collected) {
             if (r.keyword.size() >= 2) ctx_.claimedRecordKeywords.insert(r.keyword);
