@@ -189,12 +189,8 @@ class ResidentSampler {
             if (!atPeak_.empty()) std::printf("%s\n", atPeak_.c_str());
             atPeak_.clear();
         }
-        std::uint64_t epoch = 1;
-        mallctl_("epoch", nullptr, nullptr, &epoch, sizeof epoch);
-        const auto value = [this](const char* name) {
-            std::size_t v = 0, size = sizeof v;
-            return mallctl_(name, &v, &size, nullptr, 0) == 0 ? static_cast<double>(v) : 0.0;
-        };
+        RefreshStats();
+        const auto value = [this](const char* name) { return Stat(name); };
         const double mb = 1024.0 * 1024.0, page = static_cast<double>(sysconf(_SC_PAGESIZE));
         std::printf("heap_stats allocated_mb=%.0f active_mb=%.0f resident_mb=%.0f metadata_mb=%.0f "
                     "dirty_mb=%.0f muzzy_mb=%.0f\n",
@@ -229,14 +225,19 @@ class ResidentSampler {
 
   private:
     enum class Dumps { None, Growth, Steps, Peak };
-    // With QUARN_HEAP_STATS: the heap's figures at the moment of the step's highest resident memory.
-    void NoteAtPeak(double now) {
+    // The heap's statistics as of now, then one of them (0 when it cannot be read).
+    void RefreshStats() const {
         std::uint64_t epoch = 1;
         mallctl_("epoch", nullptr, nullptr, &epoch, sizeof epoch);
-        const auto value = [this](const char* name) {
-            std::size_t v = 0, size = sizeof v;
-            return mallctl_(name, &v, &size, nullptr, 0) == 0 ? static_cast<double>(v) : 0.0;
-        };
+    }
+    double Stat(const char* name) const {
+        std::size_t v = 0, size = sizeof v;
+        return mallctl_(name, &v, &size, nullptr, 0) == 0 ? static_cast<double>(v) : 0.0;
+    }
+    // With QUARN_HEAP_STATS: the heap's figures at the moment of the step's highest resident memory.
+    void NoteAtPeak(double now) {
+        RefreshStats();
+        const auto value = [this](const char* name) { return Stat(name); };
         const double mb = 1024.0 * 1024.0, page = static_cast<double>(sysconf(_SC_PAGESIZE));
         char text[256];
         std::snprintf(text, sizeof text,
