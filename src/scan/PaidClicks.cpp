@@ -340,8 +340,11 @@ void ClickPathSession::ConsolidatePaidClickHits() {
     if (paidHitsConsolidated) return;
     paidHitsConsolidated = true;
     if (proxyOnlyVisitor || !extras_) return;
-    for (const PaidClickHit& h : extras_->paidClickHits)
-        extras_->paidClickTagValues.insert(h.tagValue);
+    // The tags are read against the paid-click records only, and no record is added once the
+    // session's hits are consolidated: a session without records keeps no tags.
+    if (!extras_->paidClickRecords.empty())
+        for (const PaidClickHit& h : extras_->paidClickHits)
+            extras_->paidClickTagValues.insert(h.tagValue);
     KeepByRepeatRule(extras_->paidClickHits);
     for (const PaidClickHit& h : extras_->paidClickHits)
         if (h.tagValue.size() >= 2) ctx_.claimedTagValues.insert(h.tagValue);

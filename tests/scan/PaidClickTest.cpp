@@ -237,7 +237,7 @@ TEST(PaidClickConsolidation, TagValuesAreClaimedOnce) {
     SessionFixture f;
     KeptPaidHitTimes(f, {{0, "200"}});
     EXPECT_TRUE(f.ctx.claimedTagValues.count("a0"));
-    EXPECT_TRUE(f.Session().PaidClickTagValues().count("a0"));
+    EXPECT_TRUE(f.Session().PaidClickTagValues().empty()) << "no paid-click record reads them";
     EXPECT_TRUE(f.Session().paidHitsConsolidated);
 }
 
