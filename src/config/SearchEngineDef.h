@@ -4,8 +4,9 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
+
+#include "util/SessionSet.h"
 
 namespace quarn {
 
@@ -19,12 +20,12 @@ struct SearchEngineDef {
     bool enabled = true;
     // Per-scan data the referrer analysis fills; ResetSearchEngineCounters empties it.
     int32_t counter = 0;
-    std::set<int32_t> ids;
+    SessionSet ids;
     std::map<std::string, int32_t> texts;
 
     void ResetScanData() {
         counter = 0;
-        ids.clear();
+        ids = SessionSet{};
         texts.clear();
     }
 };

@@ -572,7 +572,8 @@ void RefererManager::FlushEngineStatistics() {
         EngineTally& tally = tallies_[static_cast<std::size_t>(i)];
         SearchEngineDef& def = engines_[i];
         def.counter += tally.counter;
-        def.ids.insert(tally.sessions.begin(), tally.sessions.end());
+        def.ids.AppendUnordered(tally.sessions);
+        def.ids.Normalize();
         for (std::size_t h = 0; h < tally.hostCounts.size(); ++h)
             if (tally.hostCounts[h] > 0)
                 def.texts[std::string(*hostIds_.Text(static_cast<std::int32_t>(h)))] += tally.hostCounts[h];

@@ -175,11 +175,11 @@ TEST_F(DocumentSettingsTest, AFreshDataFolderGetsAWorkingConfDatabase) {
     EXPECT_TRUE(doc.Config().aolRanges.empty());
 
     doc.SearchEngines()[3].counter = 12;
-    doc.SearchEngines()[3].ids.insert(4);
+    doc.SearchEngines()[3].ids.Add(4);
     doc.SearchEngines()[3].texts["a.example"] = 2;
     doc.ResetSearchEngineCounters();
     EXPECT_EQ(doc.GetSearchEngines()[3].counter, 0);
-    EXPECT_TRUE(doc.GetSearchEngines()[3].ids.empty() && doc.GetSearchEngines()[3].texts.empty());
+    EXPECT_TRUE(doc.GetSearchEngines()[3].ids.Empty() && doc.GetSearchEngines()[3].texts.empty());
 
     ASSERT_TRUE(doc.LoadGlobalConfig());
     EXPECT_EQ(doc.Settings().useCounter, 1) << "the counter moves once per process";

@@ -319,7 +319,7 @@ TEST_F(FullRunTest, SearchReferrersFillTheEngineAndPhraseCounters) {
     for (const SearchEngineDef& engine : doc.GetSearchEngines())
         if (engine.counter > 0) {
             counted += engine.counter;
-            EXPECT_EQ(engine.ids.size(), 2u);
+            EXPECT_EQ(engine.ids.Size(), 2u);
             EXPECT_EQ(engine.texts.at("www.google.com"), 3);
         }
     EXPECT_EQ(counted, 3);

@@ -14,7 +14,8 @@ class SearchEngineReport : public EngineTest {
         SearchEngineDef& e = engines.emplace_back();
         e.name = std::move(name);
         e.counter = counter;
-        e.ids.insert(sessions.begin(), sessions.end());
+        for (std::int32_t n : sessions)
+            e.ids.Add(n);
         e.texts = std::move(hosts);
         return e;
     }
@@ -58,7 +59,7 @@ TEST_F(SearchEngineReport, RowsGoByCountWithTheLaterOfEqualCountsFirst) {
         EXPECT_EQ(TextAt(rows[i], OffsetOf(t, 0x2005)), "  0.00");
     }
     EXPECT_EQ(Totals(Store(), "r_1"), std::vector<std::string>{"17"});
-    EXPECT_EQ(engines[2].ids.size(), 2u) << "the engines keep their session sets";
+    EXPECT_EQ(engines[2].ids.Size(), 2u) << "the engines keep their session sets";
 }
 
 TEST_F(SearchEngineReport, GoalsCountConvertedSessionsAndAnEmptyDenominatorShowsAQuestionMark) {

@@ -490,7 +490,8 @@ TEST_F(RefererManagerTest, EachReferrerGivesItsEngineWordsAndKeyText) {
         for (const SearchEngineDef& e : engines_) {
             const bool hit = e.name == c.engine;
             EXPECT_EQ(e.counter, hit ? 1 : 0) << e.name;
-            EXPECT_EQ(e.ids, hit ? std::set<std::int32_t>{4} : std::set<std::int32_t>{}) << e.name;
+            EXPECT_EQ(e.ids.Numbers(), hit ? std::vector<std::int32_t>{4} : std::vector<std::int32_t>{})
+                << e.name;
             if (hit) {
                 EXPECT_EQ(e.texts, (std::map<std::string, std::int32_t>{{c.hostText, 1}}));
             }
@@ -628,7 +629,7 @@ TEST_F(RefererManagerTest, StatisticsOfAScanCountVisitsSessionsCookiesAndEntries
     ASSERT_TRUE(Manager().FinishScan());
     const SearchEngineDef& g = engines_[EngineIndex("Google")];
     EXPECT_EQ(g.counter, 2);
-    EXPECT_EQ(g.ids, (std::set<std::int32_t>{0}));
+    EXPECT_EQ(g.ids.Numbers(), (std::vector<std::int32_t>{0}));
     EXPECT_EQ(g.texts.at("www.google.com"), 2);
     // Already handed over: a second flush adds nothing.
     Manager().FlushEngineStatistics();

@@ -207,7 +207,7 @@ TEST_F(RefererTallyTest, ReferrersAnalysedOncePerNumberGiveWhatEachReferralsOwnA
     numbered.FlushEngineStatistics();
     for (std::size_t i = 0; i < engines_.size(); ++i) {
         EXPECT_EQ(numberedEngines[i].counter, engines_[i].counter) << engines_[i].name;
-        EXPECT_EQ(numberedEngines[i].ids, engines_[i].ids) << engines_[i].name;
+        EXPECT_EQ(numberedEngines[i].ids.Numbers(), engines_[i].ids.Numbers()) << engines_[i].name;
         EXPECT_EQ(numberedEngines[i].texts, engines_[i].texts) << engines_[i].name;
     }
 }
