@@ -500,7 +500,7 @@ int DataLog::ParseNCSALine(bool& complete) {
     if (firstRecordTime_ == -1) firstRecordTime_ = GetRecordTime();
     CheckAolClient(hit.clientAddress);
     bytesConsumed_ += lineByteCount_;
-    CookieStepNcsa();
+    if (!deferCookieStep_) CookieStepNcsa();
     return kParseRecord;
 }
 
