@@ -3,7 +3,8 @@
 // the NCSA month of a busy site that run_bench measures. Each figure is the median of five runs.
 // "parse_" figures parse in turn on the caller's thread; "ahead_" figures parse ahead as the scan
 // does (threads=N: the parsing threads, 0 chosen from the cores). W3C logs are parsed in turn.
-// Usage: parse_bench [LINES]. Prints one "NAME key=value ..." line per figure.
+// Usage: parse_bench [LINES [FORMAT]] (FORMAT ncsa, w3c or site: that log alone). Prints one
+// "NAME key=value ..." line per figure.
 #include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -109,13 +110,16 @@ int main(int argc, char** argv) {
         char* end = nullptr;
         lines = std::strtoll(argv[1], &end, 10);
         if (end == argv[1] || *end != '\0' || lines <= 0) {
-            std::fprintf(stderr, "usage: parse_bench [LINES]   (LINES a positive number, default 1000000)\n");
+            std::fprintf(stderr, "usage: parse_bench [LINES [FORMAT]]   (LINES a positive number, default "
+                                 "1000000; FORMAT ncsa, w3c or site)\n");
             return 2;
         }
     }
+    const std::string only = argc > 2 ? argv[2] : "";
     fs::path dir = fs::temp_directory_path() / ("quarn-parse-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     for (const char* format : {"ncsa", "w3c", "site"}) {
+        if (!only.empty() && only != format) continue;
         const bool w3c = std::string(format) == "w3c";
         const bool site = std::string(format) == "site";
         const fs::path plain = dir / (std::string(format) + ".log");

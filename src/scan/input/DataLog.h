@@ -292,7 +292,8 @@ class DataLog : public LogFieldSource {
     bool replay_ = false;
     std::string_view currentRaw_;
     std::int64_t currentRawBytes_ = 0;
-    std::string scratch_; // reused working text of the parsers
+    std::string scratch_;      // reused working text of the parsers
+    std::string cookieBefore_; // the NCSA cookie text before its step takes the value out
     bool shadow_ = false;
     LineSource* borrowed_ = nullptr; // a shadow's view of its main reader's input
     // A shadow without input parses the one line it is fed, and leaves the cookie step, which

@@ -131,8 +131,11 @@ struct AheadBlock {
     BlockState state = BlockState::Free;
 };
 
-int ParsingThreadsFor(int asked) {
+int ParsingThreadsFor(int asked, std::int64_t inputSize) {
     if (asked > 0) return std::min(asked, 8);
+    // A small log is parsed long before the scan is done with it: one thread keeps up.
+    constexpr std::int64_t kSmallInput = 8 << 20;
+    if (inputSize < kSmallInput) return 1;
     // The scan's own thread and the reading thread run beside them; beyond three the scan takes
     // records slower than they come.
     const unsigned cores = std::thread::hardware_concurrency();
@@ -585,7 +588,7 @@ DataLog::DataLog(ShadowTag, const DataLog& main)
 
 void DataLog::StartParsingAhead() {
     if (ahead_ || shadow_ || !source_ || w3c_ || !ncsa_) return;
-    ahead_.reset(new Ahead(*this, ParsingThreadsFor(settings_.parseThreads)));
+    ahead_.reset(new Ahead(*this, ParsingThreadsFor(settings_.parseThreads, source_->Size())));
 }
 
 void DataLog::AheadDeleter::operator()(Ahead* ahead) const { delete ahead; }
