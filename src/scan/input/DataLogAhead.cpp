@@ -133,8 +133,9 @@ struct AheadBlock {
 
 int ParsingThreadsFor(int asked, std::int64_t inputSize) {
     if (asked > 0) return std::min(asked, 8);
-    // A small log is parsed long before the scan is done with it: one thread keeps up.
-    constexpr std::int64_t kSmallInput = 8 << 20;
+    // A log of a few hundred lines is parsed long before the scan is done with it: one thread
+    // keeps up.
+    constexpr std::int64_t kSmallInput = 256 << 10;
     if (inputSize < kSmallInput) return 1;
     // The scan's own thread and the reading thread run beside them; beyond three the scan takes
     // records slower than they come.
