@@ -1,7 +1,10 @@
 // Reading and parsing generated NCSA combined and W3C logs of 1,000,000 lines from a plain
 // file and from a .gz file, beside the floor: "gzip -dc" and a bare read of the plain file; "site" is
 // the NCSA month of a busy site that run_bench measures. Each figure is the median of five runs.
-// Usage: parse_bench [LINES]. Prints one "NAME key=value ..." line per figure.
+// "parse_" figures parse in turn on the caller's thread; "ahead_" figures parse ahead as the scan
+// does (threads=N: the parsing threads, 0 chosen from the cores). W3C logs are parsed in turn.
+// Usage: parse_bench [LINES [FORMAT]] (FORMAT ncsa, w3c or site: that log alone). Prints one
+// "NAME key=value ..." line per figure.
 #include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -44,8 +47,10 @@ struct Run {
 };
 
 // The order a scan passes: the code kept with the log when it was added.
-Run Parse(const fs::path& path, int order) {
+// ahead: -1 parses in turn, else parses ahead with that many threads (0: chosen from the cores).
+Run Parse(const fs::path& path, int order, int ahead) {
     quarn::LogReaderSettings settings;
+    settings.parseThreads = std::max(ahead, 0);
     settings.aolRanges = {"152.163.0 152.163.255", "64.12.96 64.12.111", "205.188.0"};
     quarn::ReaderCookieNames cookies{"id", "", false};
     auto start = Clock::now();
@@ -55,6 +60,7 @@ Run Parse(const fs::path& path, int order) {
         std::fprintf(stderr, "detection refused %s\n", path.c_str());
         std::exit(1);
     }
+    if (ahead >= 0) log.StartParsingAhead();
     Run run;
     bool complete = true;
     for (int r; (r = log.ParseNextRecord(complete)) != quarn::kParseEnd;)
@@ -104,13 +110,16 @@ int main(int argc, char** argv) {
         char* end = nullptr;
         lines = std::strtoll(argv[1], &end, 10);
         if (end == argv[1] || *end != '\0' || lines <= 0) {
-            std::fprintf(stderr, "usage: parse_bench [LINES]   (LINES a positive number, default 1000000)\n");
+            std::fprintf(stderr, "usage: parse_bench [LINES [FORMAT]]   (LINES a positive number, default "
+                                 "1000000; FORMAT ncsa, w3c or site)\n");
             return 2;
         }
     }
+    const std::string only = argc > 2 ? argv[2] : "";
     fs::path dir = fs::temp_directory_path() / ("quarn-parse-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     for (const char* format : {"ncsa", "w3c", "site"}) {
+        if (!only.empty() && only != format) continue;
         const bool w3c = std::string(format) == "w3c";
         const bool site = std::string(format) == "site";
         const fs::path plain = dir / (std::string(format) + ".log");
@@ -126,17 +135,21 @@ int main(int argc, char** argv) {
         const double mb = static_cast<double>(bytes) / 1e6;
         BareRead(plain); // warm the page cache
         for (const auto& [container, path] : {std::pair{"plain", plain}, std::pair{"gz", gz}}) {
-            std::vector<Run> runs;
-            for (int rep = 0; rep < 5; ++rep)
-                runs.push_back(Parse(path, w3c ? 8 : 1));
-            std::sort(runs.begin(), runs.end(),
-                      [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
-            const Run& median = runs[runs.size() / 2];
-            std::printf("parse_%s_%s lines=%lld records=%lld seconds=%.3f best_s=%.3f lines_per_s=%.0f "
-                        "mb_per_s=%.1f\n",
-                        format, container, static_cast<long long>(lines),
-                        static_cast<long long>(median.records), median.seconds, runs.front().seconds,
-                        static_cast<double>(lines) / median.seconds, mb / median.seconds);
+            for (int ahead : {-1, 1, 0}) {
+                if (w3c && ahead >= 0) continue;
+                std::vector<Run> runs;
+                for (int rep = 0; rep < 5; ++rep)
+                    runs.push_back(Parse(path, w3c ? 8 : 1, ahead));
+                std::sort(runs.begin(), runs.end(),
+                          [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+                const Run& median = runs[runs.size() / 2];
+                std::printf("%s_%s_%s threads=%d lines=%lld records=%lld seconds=%.3f best_s=%.3f "
+                            "lines_per_s=%.0f mb_per_s=%.1f\n",
+                            ahead < 0 ? "parse" : "ahead", format, container, std::max(ahead, 0),
+                            static_cast<long long>(lines), static_cast<long long>(median.records),
+                            median.seconds, runs.front().seconds, static_cast<double>(lines) / median.seconds,
+                            mb / median.seconds);
+            }
         }
         // Medians of five, as the parse figures above.
         std::vector<double> bares, splits, dcs;

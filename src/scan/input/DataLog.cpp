@@ -95,7 +95,14 @@ bool DataLog::ReadLine(std::string_view& line) {
         return true;
     }
     LineSource* input = Input();
-    if (!input) return false;
+    if (!input) {
+        if (!feedOn_) return false;
+        feedOn_ = false;
+        line = feed_;
+        currentRaw_ = line;
+        currentRawBytes_ = feedRawBytes_;
+        return true;
+    }
     std::int64_t raw = 0;
     if (!input->Next(line, raw, kReadLimit - 1)) {
         // A shadow leaves the end, and the damage text, to its main reader.

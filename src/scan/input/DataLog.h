@@ -230,8 +230,6 @@ class DataLog : public LogFieldSource {
     int ParseInTurn(bool& complete); // ParseNextRecord on this thread
     int ParseAheadRecord(bool& complete);
     bool PushBackAheadRecord(); // false: the current record was parsed on this thread
-    void GiveStateTo(DataLog& shadow);
-    void TakeStateFrom(const DataLog& shadow);
     void StopParsingAhead();
     void LeaveAheadRecord(); // the current record becomes ownHit_ again
     // ClassifyHitUrl's work into the hit's ahead part, the url unchanged.
@@ -294,9 +292,16 @@ class DataLog : public LogFieldSource {
     bool replay_ = false;
     std::string_view currentRaw_;
     std::int64_t currentRawBytes_ = 0;
-    std::string scratch_; // reused working text of the parsers
+    std::string scratch_;      // reused working text of the parsers
+    std::string cookieBefore_; // the NCSA cookie text before its step takes the value out
     bool shadow_ = false;
-    LineSource* borrowed_ = nullptr;             // a shadow's view of its main reader's input
+    LineSource* borrowed_ = nullptr; // a shadow's view of its main reader's input
+    // A shadow without input parses the one line it is fed, and leaves the cookie step, which
+    // depends on the records before, to the step that takes the records in their order.
+    std::string_view feed_;
+    std::int64_t feedRawBytes_ = 0;
+    bool feedOn_ = false;
+    bool deferCookieStep_ = false;
     std::unique_ptr<Ahead, AheadDeleter> ahead_; // after source_: stopped before the input closes
 };
 

@@ -1,14 +1,25 @@
-// Parsing ahead: a second reader (the shadow) parses the NCSA records of the main reader's input
-// on a thread of its own, in blocks, and works out what the scan needs from each record's line
-// alone (the url's kind); the main reader takes the records over one by one in ParseNextRecord
-// and reads them where they are. The shadow parses only what the plain parse takes on its own. At
-// any other line (one that asks the user or tells of something, a fallback record, a skipped line,
-// the end of the input) it stops before the line and waits: the main reader catches up, takes the
-// shadow's state, parses that line itself in its turn and then hands its state back. So every
-// message reaches the user when reading in turn would have shown it, and the records and every
-// count the scan reads are those of parsing in turn.
+// Parsing ahead: the NCSA records of the main reader's input are parsed ahead of the scan, in
+// blocks, on threads of their own, and the main reader takes them over one by one in
+// ParseNextRecord and reads them where they are.
+// - One thread reads (the decompression runs on the input's own thread) and cuts the input into
+//   blocks of whole lines.
+// - Several parsing threads each parse a block at a time with a reader of their own (a shadow):
+//   first every field of every line, which depends on the line alone; then, strictly in the
+//   blocks' order, the steps that depend on the records before (the cookie cache, the first
+//   cookie checked, the session cookie kept from record to record, the line and byte counts);
+//   then, again in parallel, what the scan needs from each record alone (the url's kind, the time).
+// - The shadows parse only what the plain parse takes on its own. At any other line (one that
+//   asks the user or tells of something, a fallback record, a skipped line, the end of the input)
+//   the block stops before the line; every later block is dropped and its lines are kept to be
+//   read again. The main reader takes every record before the line, takes the state the records
+//   left, parses that line itself in its turn, and the threads then go on from its state.
+// So every message reaches the user when reading in turn would have shown it, and the records and
+// every count the scan reads are those of parsing in turn.
+#include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -37,10 +48,10 @@ struct AheadRecord {
     bool cookieNameInUse = false;
 };
 
-// The hit's fields the plain NCSA parse writes, from the shadow's hit into a block's record. The
-// text fields are exchanged, not copied: the shadow reuses the buffers of the record the scan
-// read last time round. sessionCookie is kept from record to record when a line has none, so it
-// is copied.
+// The hit's fields the plain NCSA parse of a line writes, from the shadow's hit into a block's
+// record. The text fields are exchanged, not copied: the shadow reuses the buffers of the record
+// the scan read last time round. The session cookie (kept from record to record when a line has
+// none) and the previous record's date are set when the records are taken in order.
 void MoveParsedFields(LogHit& from, LogHit& to) {
     using std::swap;
     swap(from.lineText, to.lineText);
@@ -54,9 +65,7 @@ void MoveParsedFields(LogHit& from, LogHit& to) {
     swap(from.status, to.status);
     swap(from.cookie, to.cookie);
     swap(from.identityCookie, to.identityCookie);
-    to.sessionCookie = from.sessionCookie;
     to.dateTime = from.dateTime;
-    to.previousDateTime = from.previousDateTime;
     to.bytesSent = from.bytesSent;
     to.ipv6 = from.ipv6;
     to.hasCookie = from.hasCookie;
@@ -78,15 +87,61 @@ void CarryScanFields(LogHit& from, LogHit& to) {
 }
 
 constexpr std::size_t kBlockRecords = 256;
-// Enough records that the scan goes on while the parsing thread waits for a core on a busy
-// machine; the blocks are freed on that thread, whose memory goes back when it ends.
+// Enough records that the scan goes on while the parsing threads wait for a core on a busy
+// machine.
 constexpr std::size_t kBlocks = 32;
+
+// A line as read: its bytes in the block's text, the input bytes it took and the input's size
+// after it.
+struct AheadLine {
+    std::size_t at = 0;
+    std::size_t size = 0;
+    std::int64_t rawBytes = 0;
+    std::int64_t inputSize = 0;
+};
+
+// A line read but not yet parsed when the threads stopped: it is read again first.
+struct PendingLine {
+    std::string text;
+    std::int64_t rawBytes = 0;
+    std::int64_t inputSize = 0;
+};
+
+// What the records' order carries from one record to the next.
+struct AheadChain {
+    std::int64_t lineNumber = 0;
+    std::int64_t bytesConsumed = 0;
+    std::string lastCookie;
+    bool firstCookieChecked = false;
+    std::string sessionCookie;
+    std::tm lastDate{};
+};
+
+enum class BlockState { Free, Read, Ready, Dropped, Taken };
 
 struct AheadBlock {
     std::vector<AheadRecord> records = std::vector<AheadRecord>(kBlockRecords);
     std::size_t count = 0;
-    bool stopped = false; // the shadow stopped after the last record and waits for the main reader
+    bool stopped = false; // the parse stopped after the last record: the main reader goes on
+    bool hole = false;    // lines[count] is a line the main reader parses in its turn
+    bool atEnd = false;   // the input ended after the last line
+    std::string text;     // the lines as read, one after the other
+    std::vector<AheadLine> lines;
+    std::uint64_t seq = 0;
+    BlockState state = BlockState::Free;
 };
+
+int ParsingThreadsFor(int asked, std::int64_t inputSize) {
+    if (asked > 0) return std::min(asked, 8);
+    // A log of a few hundred lines is parsed long before the scan is done with it: one thread
+    // keeps up.
+    constexpr std::int64_t kSmallInput = 256 << 10;
+    if (inputSize < kSmallInput) return 1;
+    // The scan's own thread and the reading thread run beside them; beyond three the scan takes
+    // records slower than they come.
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(static_cast<int>(cores / 4), 1, 3);
+}
 
 // A hint the optimiser must keep: GCC drops loops of __builtin_prefetch alone as having no effect
 // (it may take such loops as finite and empty), which left the scan waiting for every line.
@@ -123,58 +178,142 @@ void Prefetch(const AheadBlock& b, std::size_t next) {
 
 class DataLog::Ahead {
   public:
-    explicit Ahead(const DataLog& main) : shadow(ShadowTag{}, main) {
-        for (auto& b : blocks_)
-            free_.push_back(&b);
-        worker_ = std::thread([this] { Produce(); });
-    }
-    ~Ahead() {
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            stop_ = true;
+    Ahead(const DataLog& main, int threads) : input_(main.source_.get()) {
+        inputSize = input_->Size();
+        for (int i = 0; i < threads; ++i) {
+            shadows_.emplace_back(new DataLog(ShadowTag{}, main));
+            shadows_.back()->deferCookieStep_ = true;
         }
-        cv_.notify_all();
-        worker_.join();
+        try {
+            reader_ = std::thread([this] { ReadLoop(); });
+            Started();
+            for (int i = 0; i < threads; ++i) {
+                workers_.emplace_back([this, i] { ParseLoop(*shadows_[static_cast<std::size_t>(i)], i); });
+                Started();
+            }
+        } catch (...) {
+            Shutdown();
+            throw;
+        }
     }
+    ~Ahead() { Shutdown(); }
     Ahead(const Ahead&) = delete;
     Ahead& operator=(const Ahead&) = delete;
 
-    // The next block the shadow filled; only while it runs.
+    // The threads go on from where the main reader is, the line it gives back first.
+    void Start(DataLog& main) {
+        if (main.replay_) {
+            pending_.push_front({std::string(main.currentRaw_), main.currentRawBytes_, inputSize});
+            main.replay_ = false;
+        }
+        chain_.lineNumber = main.lineNumber_;
+        chain_.bytesConsumed = main.bytesConsumed_;
+        chain_.lastCookie = main.lastCookieValue_;
+        chain_.firstCookieChecked = main.firstCookieChecked_;
+        chain_.sessionCookie = main.hit_->sessionCookie;
+        chain_.lastDate = main.hit_->dateTime;
+        for (auto& shadow : shadows_) {
+            DataLog& s = *shadow;
+            *s.hit_ = *main.hit_;
+            s.cookies_ = main.cookies_;
+            s.users_ = main.users_;
+            s.cookieNameInUse_ = main.cookieNameInUse_;
+            s.alphanumCookie_ = main.alphanumCookie_;
+            s.ncsa_ = main.ncsa_;
+            s.w3c_ = main.w3c_;
+            s.dateOrder_ = main.dateOrder_;
+            s.clientColumn_ = main.clientColumn_;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            paused_ = false;
+            inputEnded_ = false;
+        }
+        read_.notify_one();
+    }
+
+    // The next block in the input's order; only while the threads run.
     AheadBlock* Take() {
         std::unique_lock<std::mutex> lock(m_);
-        cv_.wait(lock, [this] { return !ready_.empty(); });
-        AheadBlock* b = ready_.front();
-        ready_.pop_front();
-        return b;
+        AheadBlock& b = blocks_[takeSeq_ % kBlocks];
+        const auto ready = [&] { return b.state == BlockState::Ready && b.seq == takeSeq_; };
+        if (!ready()) {
+            if (readerWaiting_) read_.notify_one();
+            takeWaiting_ = true;
+            taken_.wait(lock, ready);
+            takeWaiting_ = false;
+        }
+        b.state = BlockState::Taken;
+        ++takeSeq_;
+        return &b;
     }
+
     void Release(AheadBlock* b) {
         bool wake = false;
         {
             std::lock_guard<std::mutex> lock(m_);
             b->count = 0;
             b->stopped = false;
-            free_.push_back(b);
-            // The shadow, waiting for room, is woken for half the blocks at once rather than for
-            // each (a wake-up costs the scan more than a block of lines); at once when nothing
-            // parsed is left to take.
-            wake = free_.size() >= kBlocks / 2 || ready_.empty();
+            b->state = BlockState::Free;
+            ++freeBlocks_;
+            // The reading thread, waiting for room, is woken for half the blocks at once rather
+            // than for each (a wake-up costs the scan more than a block of lines); at once when
+            // nothing parsed is left to take.
+            const AheadBlock& next = blocks_[takeSeq_ % kBlocks];
+            wake = readerWaiting_ &&
+                   (freeBlocks_ >= kBlocks / 2 || next.state != BlockState::Ready || next.seq != takeSeq_);
         }
-        if (wake) cv_.notify_all();
-    }
-    // The shadow runs again from the state it was given.
-    void Resume() {
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            paused_ = false;
-        }
-        cv_.notify_all();
+        if (wake) read_.notify_one();
     }
 
-    DataLog shadow;
+    // At the stopped block b, once every record of it is taken: the threads are brought to rest,
+    // the lines read after b's last record (its line in turn apart) are kept to be read again,
+    // and the main reader takes the state the records left and the line it parses in its turn.
+    void Halt(DataLog& main, AheadBlock& b) {
+        {
+            std::unique_lock<std::mutex> lock(m_);
+            paused_ = true;
+            haltWaiting_ = true;
+            taken_.wait(lock, [this] { return !readerBusy_ && chainSeq_ == readSeq_; });
+            haltWaiting_ = false;
+            std::deque<PendingLine> again;
+            const auto keep = [&again](const AheadBlock& from, std::size_t first) {
+                for (std::size_t i = first; i < from.lines.size(); ++i) {
+                    const AheadLine& l = from.lines[i];
+                    again.push_back({from.text.substr(l.at, l.size), l.rawBytes, l.inputSize});
+                }
+            };
+            if (b.hole) keep(b, b.count + 1);
+            for (std::uint64_t seq = b.seq + 1; seq < readSeq_; ++seq) {
+                AheadBlock& dropped = blocks_[seq % kBlocks];
+                keep(dropped, 0);
+                dropped.state = BlockState::Free;
+                ++freeBlocks_;
+            }
+            for (PendingLine& p : pending_)
+                again.push_back(std::move(p));
+            pending_ = std::move(again);
+            readSeq_ = claimSeq_ = chainSeq_ = takeSeq_ = b.seq + 1;
+            dead_ = false;
+        }
+        main.lineNumber_ = stopChain_.lineNumber;
+        main.bytesConsumed_ = stopChain_.bytesConsumed;
+        main.lastCookieValue_ = stopChain_.lastCookie;
+        main.firstCookieChecked_ = stopChain_.firstCookieChecked;
+        if (b.hole) {
+            const AheadLine& l = b.lines[b.count];
+            holeLine_.assign(b.text, l.at, l.size);
+            main.replay_ = true;
+            main.currentRaw_ = holeLine_;
+            main.currentRawBytes_ = l.rawBytes;
+            inputSize = l.inputSize;
+        }
+    }
+
     AheadBlock* block = nullptr; // the block being taken over
     AheadBlock* held = nullptr;  // the block before it, while its last record is the current one
     std::size_t next = 0;        // its next record
-    bool running = false;        // the shadow has the input
+    bool running = false;        // the threads have the input
     bool fromAhead = false;      // the current record came from a block
     bool reparse = false;        // a record from a block was pushed back
     std::string pushedLine;      // its line as read
@@ -184,91 +323,273 @@ class DataLog::Ahead {
     std::int64_t inputSize = 0; // the input's size after the current record
 
   private:
-    void Produce() {
+    void Started() {
+        std::lock_guard<std::mutex> lock(m_);
+        ++started_;
+    }
+
+    void Shutdown() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        read_.notify_all();
+        work_.notify_all();
+        chain_cv_.notify_all();
+        rest_.notify_all();
+        if (reader_.joinable()) reader_.join();
+        for (std::thread& t : workers_)
+            t.join();
+    }
+
+    // At the end every thread frees what it holds, once none of them works on a block any more,
+    // and gives its allocator's freed pages back once the others have freed theirs too (a buffer
+    // goes back to the thread that made it).
+    void Rest(std::unique_lock<std::mutex>& lock, const std::function<void()>& free) {
+        ++arrived_;
+        rest_.notify_all();
+        rest_.wait(lock, [this] { return arrived_ >= started_; });
+        lock.unlock();
+        free();
+        ReturnThisThreadsFreedMemory();
+        lock.lock();
+        ++freed_;
+        rest_.notify_all();
+        rest_.wait(lock, [this] { return freed_ >= started_; });
+        lock.unlock();
+        ReturnThisThreadsFreedMemory();
+    }
+
+    void ReadLoop() {
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
-            cv_.wait(lock, [this] { return stop_ || (!paused_ && !free_.empty()); });
-            if (stop_) {
-                // The scan holds no record of a block by now (StopParsingAhead).
-                free_.clear();
-                ready_.clear();
-                lock.unlock();
-                *shadow.hit_ = LogHit(); // its buffers came round the blocks: freed here too
-                blocks_ = {};
-                ReturnThisThreadsFreedMemory();
-                return;
-            }
-            AheadBlock* b = free_.back();
-            free_.pop_back();
+            readerWaiting_ = true;
+            read_.wait(lock, [this] {
+                return stop_ || (!paused_ && !dead_ && !inputEnded_ &&
+                                 blocks_[readSeq_ % kBlocks].state == BlockState::Free);
+            });
+            readerWaiting_ = false;
+            if (stop_) break;
+            AheadBlock& b = blocks_[readSeq_ % kBlocks];
+            b.seq = readSeq_;
+            --freeBlocks_;
+            readerBusy_ = true;
             lock.unlock();
-            Fill(*b);
+            ReadLines(b);
             lock.lock();
-            ready_.push_back(b);
-            if (b->stopped) paused_ = true;
-            cv_.notify_all();
+            readerBusy_ = false;
+            b.state = BlockState::Read;
+            ++readSeq_;
+            if (b.atEnd) inputEnded_ = true;
+            work_.notify_one();
+            if (haltWaiting_) taken_.notify_one();
+        }
+        Rest(lock, [this] {
+            pending_.clear();
+            for (AheadBlock& b : blocks_) {
+                b.text = std::string();
+                b.lines = std::vector<AheadLine>();
+            }
+        });
+    }
+
+    void ReadLines(AheadBlock& b) {
+        b.text.clear();
+        b.lines.clear();
+        b.atEnd = false;
+        while (b.lines.size() < kBlockRecords) {
+            AheadLine l;
+            l.at = b.text.size();
+            if (!pending_.empty()) {
+                PendingLine& p = pending_.front();
+                b.text += p.text;
+                l.rawBytes = p.rawBytes;
+                l.inputSize = p.inputSize;
+                pending_.pop_front();
+            } else {
+                std::string_view line;
+                bool got = false;
+                try {
+                    got = input_->Next(line, l.rawBytes, kReadLimit - 1);
+                } catch (...) {
+                    got = false; // the main reader reads on in its turn and meets the fault itself
+                }
+                if (!got) {
+                    // The end, and its damage text, are left to the main reader.
+                    b.atEnd = true;
+                    return;
+                }
+                b.text.append(line);
+                l.inputSize = input_->Size();
+            }
+            l.size = b.text.size() - l.at;
+            b.lines.push_back(l);
         }
     }
 
-    void Fill(AheadBlock& b) {
-        DataLog& s = shadow;
-        while (b.count < b.records.size()) {
+    void ParseLoop(DataLog& s, int index) {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            work_.wait(lock, [this] { return stop_ || claimSeq_ < readSeq_; });
+            if (stop_) break;
+            const std::uint64_t seq = claimSeq_++;
+            AheadBlock& b = blocks_[seq % kBlocks];
+            const bool drop = dead_; // an earlier block stopped: this one is read again later
+            lock.unlock();
+            if (!drop) ParseLines(s, b);
+            lock.lock();
+            chain_cv_.wait(lock, [&] { return stop_ || chainSeq_ == seq; });
+            if (stop_) break;
+            if (dead_ || drop) {
+                b.state = BlockState::Dropped;
+                ++chainSeq_;
+                chain_cv_.notify_all();
+                if (haltWaiting_) taken_.notify_one();
+                continue;
+            }
+            lock.unlock();
+            ChainRecords(s, b);
+            lock.lock();
+            if (b.stopped) dead_ = true;
+            ++chainSeq_;
+            chain_cv_.notify_all();
+            lock.unlock();
+            FinishRecords(b);
+            lock.lock();
+            b.state = BlockState::Ready;
+            if (takeWaiting_ && seq == takeSeq_) taken_.notify_one();
+        }
+        Rest(lock, [this, &s, index] {
+            *s.hit_ = LogHit(); // its buffers came round the blocks: freed here too
+            const std::size_t threads = shadows_.size();
+            for (std::size_t i = static_cast<std::size_t>(index); i < kBlocks; i += threads)
+                blocks_[i].records = std::vector<AheadRecord>();
+        });
+    }
+
+    // Every field of each line, as far as the line alone gives it; the block stops before the
+    // first line the plain parse does not take on its own.
+    void ParseLines(DataLog& s, AheadBlock& b) {
+        b.count = 0;
+        b.stopped = b.hole = false;
+        for (const AheadLine& l : b.lines) {
+            s.feed_ = std::string_view(b.text).substr(l.at, l.size);
+            s.feedRawBytes_ = l.rawBytes;
+            s.feedOn_ = true;
             bool complete = true;
             int r = kParseEnd;
-            // Whether this record's cookie is the first one checked, and what the check found.
-            const bool checkedBefore = s.firstCookieChecked_;
-            if (!checkedBefore) s.alphanumCookie_ = false;
-            const std::int64_t linesBefore = s.lineNumber_;
             try {
                 r = s.ParseNCSALine(complete);
             } catch (...) {
                 r = kParseSkip; // the main reader parses the line again and meets the fault itself
             }
+            s.feedOn_ = false;
             if (r != kParseRecord) {
-                // The line goes back: the main reader parses it in its turn. A fault before the
-                // read leaves no line to give back.
-                if (r != kParseEnd && s.lineNumber_ > linesBefore) {
-                    s.replay_ = true;
-                    s.lineNumber_ -= 1;
-                }
-                b.stopped = true;
+                b.stopped = b.hole = true;
                 return;
             }
             AheadRecord& rec = b.records[b.count++];
             MoveParsedFields(*s.hit_, rec.hit);
-            ClassifyAhead(rec.hit, s.w3c_); // the scan's first look at the url takes it from here
-            RecordTimeOf(rec.hit);          // and its time
-            rec.cookieCache = s.lastCookieValue_;
-            rec.lineNumber = s.lineNumber_;
-            rec.bytesConsumed = s.bytesConsumed_;
-            rec.inputSize = s.Input()->Size();
+            rec.inputSize = l.inputSize;
             rec.lineByteCount = s.lineByteCount_;
             rec.crlf = s.crlf_;
             rec.lf = !s.currentRaw_.empty() && s.currentRaw_.back() == '\n';
-            rec.cookieChecked = s.firstCookieChecked_;
-            rec.alphanumCookie = !checkedBefore && s.alphanumCookie_;
             rec.cookieNameInUse = !s.cookieNameInUse_.empty();
+        }
+        b.stopped = b.atEnd;
+    }
+
+    // In the blocks' order: what each record takes from the records before it.
+    void ChainRecords(DataLog& s, AheadBlock& b) {
+        AheadChain& c = chain_;
+        const std::string cookieBefore = c.lastCookie;
+        const bool checkedBefore = c.firstCookieChecked;
+        s.lastCookieValue_.swap(c.lastCookie);
+        s.firstCookieChecked_ = c.firstCookieChecked;
+        for (std::size_t k = 0; k < b.count; ++k) {
+            AheadRecord& rec = b.records[k];
+            LogHit& h = rec.hit;
+            h.previousDateTime = c.lastDate;
+            h.sessionCookie = c.sessionCookie;
+            const bool checked = s.firstCookieChecked_;
+            if (!checked) s.alphanumCookie_ = false;
+            s.hit_ = &h;
+            try {
+                s.CookieStepNcsa();
+            } catch (...) {
+                // The main reader parses this line again, from the state the record before left.
+                s.lastCookieValue_ = k ? b.records[k - 1].cookieCache : cookieBefore;
+                s.firstCookieChecked_ = k ? b.records[k - 1].cookieChecked : checkedBefore;
+                b.count = k;
+                b.stopped = b.hole = true;
+                break;
+            }
+            c.lastDate = h.dateTime;
+            if (h.sessionCookieSeen) c.sessionCookie = h.sessionCookie;
+            rec.cookieCache = s.lastCookieValue_;
+            rec.cookieChecked = s.firstCookieChecked_;
+            rec.alphanumCookie = !checked && s.alphanumCookie_;
+            rec.lineNumber = ++c.lineNumber;
+            c.bytesConsumed += rec.lineByteCount;
+            rec.bytesConsumed = c.bytesConsumed;
+        }
+        s.hit_ = &s.ownHit_;
+        s.lastCookieValue_.swap(c.lastCookie);
+        c.firstCookieChecked = s.firstCookieChecked_;
+        if (b.stopped) stopChain_ = c;
+    }
+
+    // What the scan's first look at each record takes from here: the url's kind and the time.
+    static void FinishRecords(AheadBlock& b) {
+        for (std::size_t k = 0; k < b.count; ++k) {
+            LogHit& h = b.records[k].hit;
+            try {
+                ClassifyAhead(h, false);
+            } catch (...) {
+                h.ahead.urlClassified = false; // the scan classifies it itself
+            }
+            RecordTimeOf(h);
         }
     }
 
-    // Made with the reader, so that a failure to make them is the caller's, not the thread's.
-    std::vector<AheadBlock> blocks_ = std::vector<AheadBlock>(kBlocks);
+    LineSource* input_;
+    std::vector<std::unique_ptr<DataLog>> shadows_;
+    // Made with the reader, so that a failure to make them is the caller's, not a thread's.
+    std::array<AheadBlock, kBlocks> blocks_;
+    std::deque<PendingLine> pending_; // the reading thread's while it runs, else the main reader's
+    AheadChain chain_;                // the parsing thread's whose block is next in order
+    AheadChain stopChain_;            // after the stopped block's last record
+    std::string holeLine_;            // the line the main reader parses in its turn
     std::mutex m_;
-    std::condition_variable cv_;
-    std::deque<AheadBlock*> ready_;
-    std::vector<AheadBlock*> free_;
+    std::condition_variable read_, work_, chain_cv_, taken_, rest_;
+    std::uint64_t readSeq_ = 0;  // the next block read
+    std::uint64_t claimSeq_ = 0; // the next block a parsing thread takes
+    std::uint64_t chainSeq_ = 0; // the next block whose records are taken in order
+    std::uint64_t takeSeq_ = 0;  // the next block the main reader takes
+    std::size_t freeBlocks_ = kBlocks;
     bool paused_ = true;
+    bool dead_ = false; // a block stopped: the ones after it are dropped
+    bool inputEnded_ = false;
+    bool readerBusy_ = false;
+    bool readerWaiting_ = false;
+    bool takeWaiting_ = false;
+    bool haltWaiting_ = false;
     bool stop_ = false;
-    std::thread worker_;
+    int started_ = 0; // threads made
+    int arrived_ = 0; // threads that stopped working
+    int freed_ = 0;   // threads that freed what they held
+    std::thread reader_;
+    std::vector<std::thread> workers_;
 };
 
 DataLog::DataLog(ShadowTag, const DataLog& main)
     : path_(main.path_), settings_(main.settings_), encoding_(main.encoding_),
       scanContext_(main.scanContext_), probeMode_(main.probeMode_), hourOffset_(main.hourOffset_),
-      aol_(main.aol_), shadow_(true), borrowed_(main.source_.get()) {}
+      aol_(main.aol_), shadow_(true) {}
 
 void DataLog::StartParsingAhead() {
     if (ahead_ || shadow_ || !source_ || w3c_ || !ncsa_) return;
-    ahead_.reset(new Ahead(*this));
+    ahead_.reset(new Ahead(*this, ParsingThreadsFor(settings_.parseThreads, source_->Size())));
 }
 
 void DataLog::AheadDeleter::operator()(Ahead* ahead) const { delete ahead; }
@@ -280,52 +601,16 @@ void DataLog::StopParsingAhead() {
 
 void DataLog::LeaveAheadRecord() {
     if (hit_ == &ownHit_) return;
-    // The block's record goes back with the shadow's next fill: the reader keeps it as its own.
+    // The block's record goes back with the next fill: the reader keeps it as its own.
     std::swap(ownHit_, *hit_);
     hit_ = &ownHit_;
 }
 
 std::int64_t DataLog::FileSize() const {
     if (!source_) return 0;
-    // While the shadow reads, the input's figure is the one it had after the current record.
-    const std::int64_t size = ahead_ && ahead_->running ? ahead_->inputSize : source_->Size();
+    // While parsing ahead, the input's figure is the one it had after the current record.
+    const std::int64_t size = ahead_ ? ahead_->inputSize : source_->Size();
     return std::max(size, bytesConsumed_);
-}
-
-// What the shadow needs to parse on from where this reader is.
-void DataLog::GiveStateTo(DataLog& s) {
-    *s.hit_ = *hit_;
-    s.cookies_ = cookies_;
-    s.users_ = users_;
-    s.lineNumber_ = lineNumber_;
-    s.bytesConsumed_ = bytesConsumed_;
-    s.firstRecordTime_ = firstRecordTime_;
-    s.cookieNameInUse_ = cookieNameInUse_;
-    s.lastCookieValue_ = lastCookieValue_;
-    s.firstCookieChecked_ = firstCookieChecked_;
-    s.alphanumCookie_ = alphanumCookie_;
-    s.ncsa_ = ncsa_;
-    s.w3c_ = w3c_;
-    s.dateOrder_ = dateOrder_;
-    s.clientColumn_ = clientColumn_;
-    s.crlf_ = crlf_;
-    s.lineByteCount_ = lineByteCount_;
-    s.replay_ = replay_;
-    s.currentRaw_ = currentRaw_;
-    s.currentRawBytes_ = currentRawBytes_;
-    replay_ = false;
-}
-
-// The shadow's parse state once every record it gave was taken; its hit is its own.
-void DataLog::TakeStateFrom(const DataLog& s) {
-    lineNumber_ = s.lineNumber_;
-    bytesConsumed_ = s.bytesConsumed_;
-    cookieNameInUse_ = s.cookieNameInUse_;
-    lastCookieValue_ = s.lastCookieValue_;
-    firstCookieChecked_ = s.firstCookieChecked_;
-    replay_ = s.replay_;
-    currentRaw_ = s.currentRaw_;
-    currentRawBytes_ = s.currentRawBytes_;
 }
 
 int DataLog::ParseAheadRecord(bool& complete) {
@@ -378,10 +663,10 @@ int DataLog::ParseAheadRecord(bool& complete) {
                     a.Release(a.held);
                     a.held = nullptr;
                 }
+                a.Halt(*this, *a.block);
                 a.Release(a.block);
                 a.block = nullptr;
                 a.running = false;
-                TakeStateFrom(a.shadow);
                 a.fromAhead = false;
                 const int r = ParseInTurn(complete);
                 // At the input's end the parsing thread and its blocks are not needed any more.
@@ -393,10 +678,8 @@ int DataLog::ParseAheadRecord(bool& complete) {
             a.block = nullptr;
         }
         if (!a.running) {
-            GiveStateTo(a.shadow);
-            a.inputSize = source_->Size();
+            a.Start(*this);
             a.running = true;
-            a.Resume();
         }
         a.block = a.Take();
         a.next = 0;

@@ -500,7 +500,7 @@ int DataLog::ParseNCSALine(bool& complete) {
     if (firstRecordTime_ == -1) firstRecordTime_ = GetRecordTime();
     CheckAolClient(hit.clientAddress);
     bytesConsumed_ += lineByteCount_;
-    CookieStepNcsa();
+    if (!deferCookieStep_) CookieStepNcsa();
     return kParseRecord;
 }
 
@@ -768,7 +768,8 @@ void DataLog::CookieStepNcsa() {
         return;
     }
     std::string value, second;
-    std::string before = hit_->cookie;
+    std::string& before = cookieBefore_; // its buffer serves every record
+    before.assign(hit_->cookie);
     ExtractWithSettings(before, "+;&", name, value, second, -1);
     if (!value.empty() && value != "-") {
         lastCookieValue_ = value;

@@ -26,6 +26,7 @@ struct LogReaderSettings {
     std::vector<std::string> aolRanges;         // `ip` texts of the program-wide AOLRange table
     LogQuestions* questions = nullptr;          // nullptr: through the message interface
     ScanQuestionState* scanQuestions = nullptr; // nullptr: the reader keeps its own
+    int parseThreads = 0; // threads that parse ahead in parallel; 0: chosen from the cores
 };
 
 } // namespace quarn

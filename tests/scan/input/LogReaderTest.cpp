@@ -167,15 +167,19 @@ std::string ParseStep(DataLog& log, int r, const ScriptedMessages& messages) {
 }
 
 // Reads the log as the scan does (the hit's URL classified and changed in place), with pushes
-// back at a few records and a rewind at one of them; parsed ahead or in turn.
-std::vector<std::string> ScanSteps(const fs::path& path, bool ahead, std::size_t rewindAt) {
+// back at a few records and a rewind at one of them; parsed in turn (threads 0) or ahead by that
+// many parsing threads.
+std::vector<std::string> ScanSteps(const fs::path& path, int threads, std::size_t rewindAt) {
+    const bool ahead = threads > 0;
     ScriptedMessages messages;
     messages.Answer(MsgAnswer::Yes); // the unknown month: skip the line and go on
     ReaderCookieNames names;
     names.cookieName = "uid";
     names.secondCookieName = "sid";
     names.secondCookieEnabled = true;
-    DataLog log(path, {});
+    LogReaderSettings settings;
+    settings.parseThreads = threads;
+    DataLog log(path, settings);
     log.SetScanLinks(&names, nullptr);
     int order = -1;
     EXPECT_TRUE(log.DetectLogFormat(order, -1));
@@ -218,10 +222,11 @@ std::vector<std::string> ScanSteps(const fs::path& path, bool ahead, std::size_t
     return steps;
 }
 
-// Parsing ahead on a thread of its own gives the scan what parsing in turn gives, record by record:
-// fields, counts, cookie state and the messages the user sees at each line, with the lines the
-// plain parse does not take (a question, a message, a fallback record, short lines, the damaged
-// end of a gzip file) among thousands of records, pushes back and a rewind.
+// Parsing ahead, by one parsing thread or by several at once, gives the scan what parsing in turn
+// gives, record by record: fields, counts, cookie state and the messages the user sees at each
+// line, with the lines the plain parse does not take (a question, a message, a fallback record,
+// short lines, the damaged end of a gzip file) among thousands of records, pushes back and a
+// rewind; in 8-bit and UTF-16 text, and in a W3C log whose columns change in the middle.
 TEST(LogReaderTest, ParsingAheadGivesWhatParsingInTurnGives) {
     TempDir dir;
     std::string content;
@@ -250,11 +255,91 @@ TEST(LogReaderTest, ParsingAheadGivesWhatParsingInTurnGives) {
     WriteGzip(dir / "a.log.gz", content);
     dir.Write("cut.log.gz",
               test::ReadFileBytes(dir / "a.log.gz").substr(0, fs::file_size(dir / "a.log.gz") * 3 / 4));
-    for (const fs::path& path : {dir.Write("a.log", content), dir / "a.log.gz", dir / "cut.log.gz"}) {
+    std::string w3c = "#Software: log writer 1.0\n#Version: 1.0\n#Date: 2011-10-10 00:00:00\n";
+    for (int i = 0; i < 3000; ++i) {
+        if (i == 0 || i == 1400)
+            w3c += i ? "#Fields: date time s-ip cs-method cs-uri-stem cs-uri-query c-ip sc-status\n"
+                     : "#Fields: date time s-ip cs-method cs-uri-stem cs-uri-query c-ip cs-username "
+                       "cs(User-Agent) cs(Referer) cs(Cookie) sc-status sc-bytes\n";
+        w3c += "2011-10-1" + std::to_string(i % 9) + " 10:00:0" + std::to_string(i % 10) +
+               " 10.1.1.1 GET /w" + std::to_string(i % 40) + ".html q=" + std::to_string(i) + " 10.0.0." +
+               std::to_string(i % 250) +
+               (i < 1400 ? " - Mozilla/5.0 - uid=" + std::to_string(i / 30) + " 200 " + std::to_string(i)
+                         : " 404") +
+               "\n";
+    }
+    const std::vector<fs::path> logs = {dir.Write("a.log", content), dir / "a.log.gz", dir / "cut.log.gz",
+                                        dir.Write("le.log", Utf16Bytes(Widen(content), false, true)),
+                                        dir.Write("w3c.log", w3c)};
+    for (const fs::path& path : logs) {
         SCOPED_TRACE(path.filename().string());
-        const auto inTurn = ScanSteps(path, false, 6000);
-        ASSERT_GT(inTurn.size(), 9000u);
-        EXPECT_EQ(ScanSteps(path, true, 6000), inTurn);
+        const auto inTurn = ScanSteps(path, 0, 6000);
+        ASSERT_GT(inTurn.size(), 3000u);
+        for (int threads : {1, 3}) {
+            SCOPED_TRACE(threads);
+            EXPECT_EQ(ScanSteps(path, threads, 6000), inTurn);
+        }
+    }
+}
+
+// Logs of a few lines, and of lines just around a block of records, come out whole; a reader that
+// stops early (a cancelled scan, a half-read file) is left at once, and one rewound there reads
+// everything again.
+TEST(LogReaderTest, ParsingAheadStopsAndStartsOverAnywhere) {
+    TempDir dir;
+    const auto lines = [](int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += i % 700 == 699 ? std::string("x\n") // a line the plain parse leaves to the reader
+                                   : "10.0.0." + std::to_string(i % 250) +
+                                         " - - [10/Oct/2011:10:00:00 +0000] "
+                                         "\"GET /p" +
+                                         std::to_string(i) + " HTTP/1.1\" 200 " + std::to_string(i) +
+                                         " \"-\" \"agent\"\n";
+        return text;
+    };
+    for (int n : {0, 1, 2, 255, 256, 257, 700, 20000}) {
+        SCOPED_TRACE(n);
+        const fs::path path = dir.Write("n.log", lines(n));
+        LogReaderSettings threeThreads;
+        threeThreads.parseThreads = 3;
+        std::vector<std::string> inTurn;
+        {
+            DataLog log(path, {});
+            int order = 1;
+            ASSERT_TRUE(n == 0 || log.DetectLogFormat(order, 1));
+            bool complete = true;
+            for (int r; (r = log.ParseNextRecord(complete)) != kParseEnd;)
+                inTurn.push_back(std::to_string(r) + test::RecordSummary(log.Hit()) +
+                                 std::to_string(log.BytesConsumed()));
+        }
+        for (std::size_t stopAt : {std::size_t{0}, std::size_t{1}, std::size_t{256}, std::size_t{699},
+                                   std::size_t{5000}, inTurn.size()}) {
+            if (stopAt > inTurn.size()) continue;
+            SCOPED_TRACE(stopAt);
+            for (bool rewind : {false, true}) {
+                DataLog log(path, threeThreads);
+                int order = 1;
+                if (n > 0) ASSERT_TRUE(log.DetectLogFormat(order, 1));
+                log.StartParsingAhead();
+                bool complete = true;
+                std::vector<std::string> got;
+                for (std::size_t i = 0; i < stopAt; ++i) {
+                    const int r = log.ParseNextRecord(complete);
+                    got.push_back(std::to_string(r) + test::RecordSummary(log.Hit()) +
+                                  std::to_string(log.BytesConsumed()));
+                }
+                EXPECT_TRUE(std::equal(got.begin(), got.end(), inTurn.begin()));
+                if (!rewind) continue; // left in the middle: its threads stop with it
+                log.Rewind();
+                log.StartParsingAhead();
+                got.clear();
+                for (int r; (r = log.ParseNextRecord(complete)) != kParseEnd;)
+                    got.push_back(std::to_string(r) + test::RecordSummary(log.Hit()) +
+                                  std::to_string(log.BytesConsumed()));
+                EXPECT_EQ(got, inTurn);
+            }
+        }
     }
 }
 
