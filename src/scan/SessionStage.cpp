@@ -1,5 +1,8 @@
 #include "scan/SessionStage.h"
 
+#include <time.h>
+
+#include <atomic>
 #include <string_view>
 #include <utility>
 
@@ -13,7 +16,21 @@ constexpr std::size_t kBatchRecords = 256;
 // Enough batches that neither thread waits for the other at every batch.
 constexpr std::size_t kBatches = 8;
 
+std::atomic<std::int64_t> stageNanoseconds{0};
+
+// Adds the thread's CPU time to the count when the thread ends, whichever way it ends.
+struct ThreadTime {
+    ~ThreadTime() {
+        timespec t{};
+        if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0)
+            stageNanoseconds.fetch_add(static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec,
+                                       std::memory_order_relaxed);
+    }
+};
+
 } // namespace
+
+std::int64_t SessionStageNanoseconds() { return stageNanoseconds.load(std::memory_order_relaxed); }
 
 bool& SessionStageAllowed() {
     static bool allowed = true;
@@ -149,6 +166,7 @@ void SessionStage::Finish(DataLog& reader) {
 }
 
 void SessionStage::Run() {
+    const ThreadTime time;
     for (;;) {
         Batch* batch = nullptr;
         {

@@ -23,6 +23,8 @@ namespace quarn {
 // Whether scans may analyse their sessions beside the reading (on by default; a test compares
 // both ways).
 bool& SessionStageAllowed();
+// The CPU time the stage threads of the process took so far (for benchmarks).
+std::int64_t SessionStageNanoseconds();
 
 class SessionStage : public HitHandOver {
   public:
