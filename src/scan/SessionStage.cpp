@@ -28,6 +28,20 @@ struct ThreadTime {
     }
 };
 
+// The hit's values other than its texts, which the analysis reads: from the hit to its item and
+// back into the hit the analysis is given.
+template <class From, class To> void CopyHitValues(const From& from, To& to) {
+    to.dateTime = from.dateTime;
+    to.hitKind = from.hitKind;
+    to.ipv6 = from.ipv6;
+    to.hasCookie = from.hasCookie;
+    to.sessionCookieSeen = from.sessionCookieSeen;
+    to.post = from.post;
+    to.head = from.head;
+    to.aol = from.aol;
+    to.trackingImage = from.trackingImage;
+}
+
 } // namespace
 
 std::int64_t SessionStageNanoseconds() { return stageNanoseconds.load(std::memory_order_relaxed); }
@@ -104,15 +118,7 @@ void SessionStage::HandOver(EntryPage& entry, bool key, double kiloBytes, std::i
     put(kLineText,
         ClickPathSession::StatusNumber(h.status) == 404 ? std::string_view(h.lineText) : std::string_view());
     item.text[kTexts] = static_cast<std::uint32_t>(bytes.size());
-    item.dateTime = h.dateTime;
-    item.hitKind = h.hitKind;
-    item.ipv6 = h.ipv6;
-    item.hasCookie = h.hasCookie;
-    item.sessionCookieSeen = h.sessionCookieSeen;
-    item.post = h.post;
-    item.head = h.head;
-    item.aol = h.aol;
-    item.trackingImage = h.trackingImage;
+    CopyHitValues(h, item);
     recordHanded_ = true;
 }
 
@@ -218,15 +224,7 @@ void SessionStage::Analyse(Batch& batch) {
             h.userAgent.assign(text(kUserAgent));
             h.trackingImageUrl.assign(text(kTrackingImageUrl));
             h.lineText.assign(text(kLineText));
-            h.dateTime = item.dateTime;
-            h.hitKind = item.hitKind;
-            h.ipv6 = item.ipv6;
-            h.hasCookie = item.hasCookie;
-            h.sessionCookieSeen = item.sessionCookieSeen;
-            h.post = item.post;
-            h.head = item.head;
-            h.aol = item.aol;
-            h.trackingImage = item.trackingImage;
+            CopyHitValues(item, h);
             view_.SetAlphanumericCookie(item.alphanumericCookie);
             if (static_cast<std::size_t>(entry->GetEntryIndex()) == entries_.size())
                 entries_.push_back(entry);
