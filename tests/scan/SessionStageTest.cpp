@@ -65,7 +65,9 @@ std::string SessionsOf(const TablesRig& rig) {
 }
 
 // Files every record as the scan does: on this thread, or with the sessions' analysis on the
-// stage's thread. The process-wide text numbers start afresh, so both number in their order.
+// stage's thread, a new stage for each of two files of the pass (the second goes on with the
+// sessions and the trimming the first left). The process-wide text numbers start afresh, so
+// both number in their order.
 std::string Scan(bool beside) {
     ClearLookupCaches();
     TablesRig rig(MixedLog());
@@ -75,8 +77,14 @@ std::string Scan(bool beside) {
     if (beside) stage = std::make_unique<SessionStage>(*rig.log, *rig.root, closer, rig.ctx.sessionTimeout);
     rig.ctx.handOver = stage.get();
     bool complete = true;
+    int filed = 0;
     for (int r; (r = rig.log->ParseNextRecord(complete)) != kParseEnd;) {
         if (r != kParseRecord) continue;
+        if (stage && ++filed == 700) { // the first file's end
+            stage->Finish(*rig.log);
+            stage = std::make_unique<SessionStage>(*rig.log, *rig.root, closer, rig.ctx.sessionTimeout);
+            rig.ctx.handOver = stage.get();
+        }
         const std::int32_t t = rig.log->GetRecordTime();
         {
             const KnownRecordTime known(rig.ctx, t);
