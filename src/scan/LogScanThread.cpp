@@ -373,10 +373,12 @@ class LogScan {
         // where nothing else on this thread reads the sessions while the records are read (no
         // hit filters, which look pages up; no goals, which read the record after the analysis;
         // not for W3C logs, whose missing columns carry the cleaned texts over to the next
-        // record; no trace, which tells the last record analysed).
+        // record; no trace, which tells the last record analysed). With the parsing beside them
+        // that is three busy threads: fewer cores would only share them out.
         std::unique_ptr<SessionStage> stage;
-        if (SessionStageAllowed() && ctx_.sessions && !reader.IsW3c() && !visitors_->FiltersPresent() &&
-            root_->GoalClones().empty() && !doc_.TraceOn()) {
+        if (SessionStageAllowed() && std::thread::hardware_concurrency() >= 3 && ctx_.sessions &&
+            !reader.IsW3c() && !visitors_->FiltersPresent() && root_->GoalClones().empty() &&
+            !doc_.TraceOn()) {
             try {
                 stage = std::make_unique<SessionStage>(reader, *root_, closer_, ctx_.sessionTimeout);
             } catch (const std::system_error&) {
