@@ -15,6 +15,8 @@ namespace {
 constexpr std::size_t kBatchRecords = 256;
 // Enough batches that neither thread waits for the other at every batch.
 constexpr std::size_t kBatches = 8;
+// A waiting analysis is woken once this many batches wait for it.
+constexpr std::size_t kWakeAnalysis = 2;
 
 std::atomic<std::int64_t> stageNanoseconds{0};
 
@@ -81,7 +83,7 @@ void SessionStage::Stop() {
         const std::lock_guard<std::mutex> lock(mutex_);
         abandon_ = true;
     }
-    changed_.notify_all();
+    analysisWake_.notify_one();
     thread_.join();
 }
 
@@ -141,8 +143,14 @@ void SessionStage::Send() {
         if (!failure_) {
             full_.push_back(filling_);
             filling_ = nullptr;
-            changed_.notify_all();
-            changed_.wait(lock, [this] { return !free_.empty() || failure_; });
+            if (analysisWaits_ && full_.size() >= kWakeAnalysis) analysisWake_.notify_one();
+            if (free_.empty()) {
+                // Woken once half the batches are free, not for each (a wake-up costs more
+                // than a batch's records).
+                readerWaits_ = true;
+                readerWake_.wait(lock, [this] { return free_.size() >= kBatches / 2 || failure_; });
+                readerWaits_ = false;
+            }
             if (!free_.empty()) {
                 filling_ = free_.back();
                 free_.pop_back();
@@ -164,7 +172,7 @@ void SessionStage::Finish(DataLog& reader) {
         const std::lock_guard<std::mutex> lock(mutex_);
         finish_ = true;
     }
-    changed_.notify_all();
+    analysisWake_.notify_one();
     thread_.join();
     if (failure_) std::rethrow_exception(failure_);
     reader.cookieWork1 = view_.cookieWork1;
@@ -177,7 +185,12 @@ void SessionStage::Run() {
         Batch* batch = nullptr;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [this] { return abandon_ || finish_ || !full_.empty(); });
+            if (full_.empty() && !finish_ && !abandon_) {
+                analysisWaits_ = true;
+                analysisWake_.wait(lock,
+                                   [this] { return abandon_ || finish_ || full_.size() >= kWakeAnalysis; });
+                analysisWaits_ = false;
+            }
             if (abandon_ || full_.empty()) return;
             batch = full_.front();
             full_.pop_front();
@@ -189,14 +202,12 @@ void SessionStage::Run() {
                 const std::lock_guard<std::mutex> lock(mutex_);
                 failure_ = std::current_exception();
             }
-            changed_.notify_all();
+            readerWake_.notify_one();
             return;
         }
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            free_.push_back(batch);
-        }
-        changed_.notify_all();
+        const std::lock_guard<std::mutex> lock(mutex_);
+        free_.push_back(batch);
+        if (readerWaits_ && free_.size() >= kBatches / 2) readerWake_.notify_one();
     }
 }
 

@@ -109,9 +109,12 @@ class SessionStage : public HitHandOver {
     SessionCloser& closer_;
 
     std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Batch*> full_; // in hand-over order
+    std::condition_variable analysisWake_; // the thread waits for batches
+    std::condition_variable readerWake_;   // the scan's thread waits for room
+    std::deque<Batch*> full_;              // in hand-over order
     std::vector<Batch*> free_;
+    bool analysisWaits_ = false;
+    bool readerWaits_ = false;
     bool finish_ = false;  // no more batches come
     bool abandon_ = false; // stop at once
     std::exception_ptr failure_;
