@@ -51,6 +51,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -180,15 +181,18 @@ class ResidentSampler {
         if (dumps_ == Dumps::Steps) mallctl_("prof.dump", nullptr, nullptr, nullptr, 0);
     }
     // With env QUARN_HEAP_STATS: what the heap holds now beside the bytes it handed out, in MB
-    // (active pages, resident, its own metadata, freed pages it keeps: dirty and muzzy).
+    // (active pages, resident, its own metadata, freed pages it keeps: dirty and muzzy); first the
+    // same at the moment of the step's highest resident memory ("at_peak", when the step rose).
     void PrintHeapStats() const {
         if (!mallctl_ || !std::getenv("QUARN_HEAP_STATS")) return;
-        std::uint64_t epoch = 1;
-        mallctl_("epoch", nullptr, nullptr, &epoch, sizeof epoch);
-        const auto value = [this](const char* name) {
-            std::size_t v = 0, size = sizeof v;
-            return mallctl_(name, &v, &size, nullptr, 0) == 0 ? static_cast<double>(v) : 0.0;
-        };
+        {
+            // The step's resident peak, when it rose above where the step started.
+            const std::lock_guard<std::mutex> lock(atPeakMutex_);
+            if (!atPeak_.empty()) std::printf("%s\n", atPeak_.c_str());
+            atPeak_.clear();
+        }
+        RefreshStats();
+        const auto value = [this](const char* name) { return Stat(name); };
         const double mb = 1024.0 * 1024.0, page = static_cast<double>(sysconf(_SC_PAGESIZE));
         std::printf("heap_stats allocated_mb=%.0f active_mb=%.0f resident_mb=%.0f metadata_mb=%.0f "
                     "dirty_mb=%.0f muzzy_mb=%.0f\n",
@@ -223,6 +227,32 @@ class ResidentSampler {
 
   private:
     enum class Dumps { None, Growth, Steps, Peak };
+    // The heap's statistics as of now, then one of them (0 when it cannot be read).
+    void RefreshStats() const {
+        std::uint64_t epoch = 1;
+        mallctl_("epoch", nullptr, nullptr, &epoch, sizeof epoch);
+    }
+    double Stat(const char* name) const {
+        std::size_t v = 0, size = sizeof v;
+        return mallctl_(name, &v, &size, nullptr, 0) == 0 ? static_cast<double>(v) : 0.0;
+    }
+    // With QUARN_HEAP_STATS: the heap's figures at the moment of the step's highest resident memory.
+    void NoteAtPeak(double now) {
+        RefreshStats();
+        const auto value = [this](const char* name) { return Stat(name); };
+        const double mb = 1024.0 * 1024.0, page = static_cast<double>(sysconf(_SC_PAGESIZE));
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "at_peak rss_mb=%.0f allocated_mb=%.0f active_mb=%.0f jemalloc_resident_mb=%.0f "
+                      "dirty_mb=%.0f",
+                      now, value("stats.allocated") / mb, value("stats.active") / mb,
+                      value("stats.resident") / mb, value("stats.arenas.4096.pdirty") * page / mb);
+        const std::lock_guard<std::mutex> lock(atPeakMutex_);
+        atPeak_ = text;
+    }
+    const bool statsAtPeak_ = std::getenv("QUARN_HEAP_STATS") != nullptr;
+    mutable std::mutex atPeakMutex_;
+    mutable std::string atPeak_;
     static void Raise(std::atomic<double>& top, double value) {
         double seen = top.load();
         while (value > seen && !top.compare_exchange_weak(seen, value)) {
@@ -232,7 +262,9 @@ class ResidentSampler {
         double dumpedAt = 0;
         while (!stop_.load()) {
             const double now = ResidentMb();
+            const bool newPeak = now > peak_.load();
             Raise(peak_, now);
+            if (newPeak && mallctl_ && statsAtPeak_) NoteAtPeak(now);
             if (mallctl_) {
                 std::uint64_t epoch = 1;
                 std::size_t allocated = 0, size = sizeof allocated;

@@ -61,11 +61,17 @@ std::int32_t CountErr404LinesOnly(const std::filesystem::path& file) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(lines + 1, INT32_MAX));
 }
 
-bool AppendErr404Lines(const std::filesystem::path& file, const std::vector<std::string>& texts) {
+bool AppendErr404Lines(const std::filesystem::path& file, const std::vector<std::string_view>& texts) {
     if (texts.empty()) return true;
+    // Made to size: the lines of a month's misses run to megabytes, and a text grown by doubling
+    // would hold its old and new copy at once.
+    std::size_t size = 1;
+    for (std::string_view text : texts)
+        size += text.size() + 1;
     std::string content;
+    content.reserve(size);
     if (EndsWithoutBreak(file)) content += '\n';
-    for (const std::string& text : texts) {
+    for (std::string_view text : texts) {
         std::string_view t = text;
         if (!t.empty() && t.back() == '\n') t.remove_suffix(1);
         const std::size_t at = content.size();
@@ -110,6 +116,8 @@ NotFoundOutput BuildNotFoundReport(const ResultTable& table, const std::vector<N
         return a->hits != b->hits ? a->hits > b->hits : a->pageId > b->pageId;
     });
 
+    out.packedRows = PackedRecords(table.recordSize);
+    std::vector<unsigned char> child, head;
     std::int32_t row = 1;
     std::int64_t total = 0;
     for (const NotFoundPage* page : order) {
@@ -117,7 +125,7 @@ NotFoundOutput BuildNotFoundReport(const ResultTable& table, const std::vector<N
         if (!text) continue;
         const std::int32_t parent = row++;
         for (const auto& [referrer, r] : page->referrers) {
-            std::vector<unsigned char> child = table.NewRow(row++);
+            table.ResetRow(row++, child);
             PutTextCell(child.data() + pageCol.offset, pageCol.width, *text);
             PutTextCell(child.data() + refCol.offset, refCol.width,
                         referrer == "-" ? kNoReferrerText : referrer);
@@ -126,22 +134,21 @@ NotFoundOutput BuildNotFoundReport(const ResultTable& table, const std::vector<N
                 std::int32_t firstLine = kNoLine, lastLine = kNoLine;
                 if (!r.lines.empty()) {
                     firstLine = nextLine;
-                    for (std::string_view line : r.lines)
-                        result.lines.emplace_back(line);
+                    result.lines.insert(result.lines.end(), r.lines.begin(), r.lines.end());
                     nextLine += static_cast<std::int32_t>(r.lines.size());
                     lastLine = nextLine - 1;
-                    result.rangedRows.push_back(out.rows.size());
+                    result.rangedRows.push_back(out.packedRows.Size());
                 }
                 le::PutI32(child.data() + table.columns[n - 3].offset, firstLine);
                 le::PutI32(child.data() + table.columns[n - 2].offset, lastLine);
             }
             le::PutI32(child.data() + ownerCol.offset, parent);
-            out.rows.push_back(std::move(child));
+            out.packedRows.Add(child.data());
         }
-        std::vector<unsigned char> head = table.NewRow(parent);
+        table.ResetRow(parent, head);
         PutTextCell(head.data() + pageCol.offset, pageCol.width, *text);
         le::PutI32(head.data() + hitCol.offset, page->hits);
-        out.rows.push_back(std::move(head));
+        out.packedRows.Add(head.data());
         total += page->hits;
     }
     if (!pages.empty()) {
@@ -157,10 +164,22 @@ NotFoundOutput BuildNotFoundReport(const ResultTable& table, const std::vector<N
 void ForgetLineRanges(const ResultTable& table, NotFoundOutput& output) {
     if (!output.lineColumns) return;
     const std::size_t n = table.columns.size();
-    for (std::size_t r : output.rangedRows) {
-        le::PutI32(output.out.rows[r].data() + table.columns[n - 3].offset, kNoLine);
-        le::PutI32(output.out.rows[r].data() + table.columns[n - 2].offset, kNoLine);
+    // Packed rows are not changed in place: they are packed again, the ranged ones mended (a
+    // failed append only).
+    const PackedRecords& rows = output.out.packedRows;
+    PackedRecords mended(rows.RecordSize());
+    std::vector<unsigned char> record(static_cast<std::size_t>(rows.RecordSize()));
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < rows.Size(); ++i) {
+        rows.Unpack(i, record.data());
+        if (next < output.rangedRows.size() && output.rangedRows[next] == i) {
+            le::PutI32(record.data() + table.columns[n - 3].offset, kNoLine);
+            le::PutI32(record.data() + table.columns[n - 2].offset, kNoLine);
+            ++next;
+        }
+        mended.Add(record.data());
     }
+    output.out.packedRows = std::move(mended);
     output.rangedRows.clear();
     output.lines.clear();
 }

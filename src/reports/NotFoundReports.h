@@ -36,7 +36,7 @@ void CreateErr404File(const std::filesystem::path& file);
 // Appends each text as one line (its own line break dropped, a break inside it made a blank),
 // after ending a last line that lacks its break. False when the file could not be written (it
 // is then cut back to its former size).
-bool AppendErr404Lines(const std::filesystem::path& file, const std::vector<std::string>& texts);
+bool AppendErr404Lines(const std::filesystem::path& file, const std::vector<std::string_view>& texts);
 // The lines first to last (from 1, without their breaks). False, with nothing read, when first
 // is -1, the file cannot be opened or no line lies in the range.
 bool ReadErr404Lines(const std::filesystem::path& file, std::int32_t first, std::int32_t last,
@@ -57,8 +57,9 @@ struct NotFoundPage {
 using PageTextLookup = std::function<std::optional<std::string_view>(std::int32_t)>;
 
 struct NotFoundOutput {
-    ReportOutput out;
-    std::vector<std::string> lines;      // to append to err_404, in order
+    ReportOutput out; // the rows are kept packed: their wide text cells are mostly empty
+    // To append to err_404, in order: the lines the pages viewed (valid as long as those are).
+    std::vector<std::string_view> lines;
     std::vector<std::size_t> rangedRows; // rows whose line columns point into those lines
     bool lineColumns = false;
 };
@@ -67,6 +68,7 @@ struct NotFoundOutput {
 // referrer rows. nextLine is the number the first line gets and is advanced by the lines. A page
 // the page table lacks gives no row. The table needs the page, referrer and hit columns and the
 // owner column (two line columns before it when the column before the last is F_HIDDEN_LONG).
+// The output views the pages' lines: they must outlive it.
 NotFoundOutput BuildNotFoundReport(const ResultTable& table, const std::vector<NotFoundPage>& pages,
                                    const PageTextLookup& pageText, std::int32_t& nextLine);
 // The line columns of the ranged rows read -1, -1 (their lines could not be kept).

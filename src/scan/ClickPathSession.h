@@ -131,6 +131,7 @@ class ClickPathSession {
     const std::vector<PaidClickRecord>& PaidClickRecords() const;
     // One paid display-network click of the session, in hit order.
     void AddPaidClickRecord(PaidClickRecord record);
+    // The tags of the paid-click hits, kept while paid-click records wait to be consolidated.
     const std::set<std::string>& PaidClickTagValues() const;
     const std::map<std::string, ResourceReferralStats>& ResourcesByExternalReferrer() const;
     const std::vector<std::string>& ResourceInternalReferrers() const;

@@ -150,6 +150,9 @@ bool ClickPathSession::TrailForReferredSession() {
     bool placeholders = false;
     bool lineMessageShown = false;
     TrailIndex index;
+    // Every trail of the thread builds with one list of tails.
+    thread_local SessionTrail::Tails tails;
+    tails.Clear();
     for (const SessionPageHit& h : pageHits) {
         if (!caches.pages.Text(h.pageId)) {
             ShowTrailError(
@@ -175,7 +178,7 @@ bool ClickPathSession::TrailForReferredSession() {
             root.timeIn = -1;
             root.timeOut = h.time;
             const Place rootAt = trail.AddRoot(root);
-            current = trail.AddChild(rootAt, PageNode(h));
+            current = trail.AddChild(rootAt, PageNode(h), tails);
             index.Add(trail, rootAt);
             index.Add(trail, current);
             previous = &h;
@@ -278,7 +281,7 @@ bool ClickPathSession::TrailForReferredSession() {
                     });
                 }
                 if (parent >= 0) {
-                    node = trail.AddChild(parent, made);
+                    node = trail.AddChild(parent, made, tails);
                     index.Add(trail, node);
                     RaiseTimeOut(trail[parent], h.time);
                 } else {
@@ -293,7 +296,7 @@ bool ClickPathSession::TrailForReferredSession() {
                     root.postMethod = h.post ? 1 : 0;
                     root.shortRefId = h.shortReferrerId;
                     const Place rootAt = trail.AddRoot(root);
-                    node = trail.AddChild(rootAt, made);
+                    node = trail.AddChild(rootAt, made, tails);
                     index.Add(trail, node);
                     index.Add(trail, rootAt);
                     placeholders = true;

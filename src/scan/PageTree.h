@@ -64,15 +64,15 @@ class PAGE_TREE {
 // One node of a session's click trail as the scan builds it: a page request, or the outside
 // referrer of the visit. Its children and its next sibling are places in the same trail.
 struct TrailNode {
-    std::int32_t pageId = -1;     // page number; for a fromReferrer node a referrer number
-    std::int32_t queryId = -1;    // -1: no query string
-    std::int32_t timeIn = -1;     // calendar seconds, -1 unknown
-    std::int32_t timeOut = -1;    // calendar seconds, -1 unknown
-    std::int32_t shortRefId = -1; // the short (host) form of an outside referrer, -1 none
-    std::int32_t firstChild = -1, lastChild = -1, nextSibling = -1; // -1 none
-    std::int16_t code = 0;                                          // HTTP status, 0 none recorded
-    std::uint8_t cached : 1 = 0;       // shown from a cache; a placeholder root of the trail
-    std::uint8_t fromReferrer : 1 = 0; // the node stands for the outside referrer of the visit
+    std::int32_t pageId = -1;                       // page number; for a fromReferrer node a referrer number
+    std::int32_t queryId = -1;                      // -1: no query string
+    std::int32_t timeIn = -1;                       // calendar seconds, -1 unknown
+    std::int32_t timeOut = -1;                      // calendar seconds, -1 unknown
+    std::int32_t shortRefId = -1;                   // the short (host) form of an outside referrer, -1 none
+    std::int32_t firstChild = -1, nextSibling = -1; // -1 none
+    std::int16_t code = 0;                          // HTTP status, 0 none recorded
+    std::uint8_t cached : 1 = 0;                    // shown from a cache; a placeholder root of the trail
+    std::uint8_t fromReferrer : 1 = 0;              // the node stands for the outside referrer of the visit
     std::uint8_t headMethod : 1 = 0;
     std::uint8_t postMethod : 1 = 0;
     // Names the flag byte's other bits: a copied node then writes the whole byte instead of
@@ -81,6 +81,9 @@ struct TrailNode {
     // flush of every thread's address cache).
     std::uint8_t spareBits : 4 = 0;
 };
+// A node per page view of every session lives from the page reports to the click path: the last
+// child of a list is known only while a trail is built (SessionTrail::Tails), not per node.
+static_assert(sizeof(TrailNode) == 32);
 
 // A session's click trail: every node in one vector, the roots and each node's children as
 // lists linked through nextSibling. A trail lives from the page reports to the click path for
@@ -88,6 +91,22 @@ struct TrailNode {
 class SessionTrail {
   public:
     using Place = std::int32_t;
+
+    // The last child of each place, for a builder that adds many children: kept beside the trail
+    // while it is built (one list may serve trail after trail: Clear it before each).
+    class Tails {
+      public:
+        void Clear() { last_.clear(); }
+
+      private:
+        friend class SessionTrail;
+        Place& Of(Place at) {
+            if (last_.size() <= static_cast<std::size_t>(at))
+                last_.resize(static_cast<std::size_t>(at) + 1, -1);
+            return last_[static_cast<std::size_t>(at)];
+        }
+        std::vector<Place> last_;
+    };
 
     Place AddRoot(const TrailNode& node) {
         const Place at = Append(node);
@@ -98,14 +117,20 @@ class SessionTrail {
         lastRoot_ = at;
         return at;
     }
+    // Appends node to parent's children, walking them to the last one (for short lists).
     Place AddChild(Place parent, const TrailNode& node) {
+        Place last = nodes_[static_cast<std::size_t>(parent)].firstChild;
+        if (last >= 0)
+            while (nodes_[static_cast<std::size_t>(last)].nextSibling >= 0)
+                last = nodes_[static_cast<std::size_t>(last)].nextSibling;
+        return Link(parent, last, Append(node));
+    }
+    // The same in constant time; tails has seen every child added to this trail so far.
+    Place AddChild(Place parent, const TrailNode& node, Tails& tails) {
         const Place at = Append(node);
-        TrailNode& p = nodes_[static_cast<std::size_t>(parent)];
-        if (p.lastChild >= 0)
-            nodes_[static_cast<std::size_t>(p.lastChild)].nextSibling = at;
-        else
-            p.firstChild = at;
-        p.lastChild = at;
+        Place& last = tails.Of(parent);
+        Link(parent, last, at);
+        last = at;
         return at;
     }
     TrailNode& operator[](Place at) { return nodes_[static_cast<std::size_t>(at)]; }
@@ -129,8 +154,15 @@ class SessionTrail {
     Place Append(const TrailNode& node) {
         nodes_.push_back(node);
         TrailNode& made = nodes_.back();
-        made.firstChild = made.lastChild = made.nextSibling = -1;
+        made.firstChild = made.nextSibling = -1;
         return static_cast<Place>(nodes_.size() - 1);
+    }
+    Place Link(Place parent, Place last, Place at) {
+        if (last >= 0)
+            nodes_[static_cast<std::size_t>(last)].nextSibling = at;
+        else
+            nodes_[static_cast<std::size_t>(parent)].firstChild = at;
+        return at;
     }
     template <class F> void ForEachIn(Place first, bool child, F& f) {
         for (Place at = first; at >= 0; at = nodes_[static_cast<std::size_t>(at)].nextSibling) {

@@ -340,8 +340,11 @@ void ClickPathSession::ConsolidatePaidClickHits() {
     if (paidHitsConsolidated) return;
     paidHitsConsolidated = true;
     if (proxyOnlyVisitor || !extras_) return;
-    for (const PaidClickHit& h : extras_->paidClickHits)
-        extras_->paidClickTagValues.insert(h.tagValue);
+    // The tags are read against the paid-click records only, and no record is added once the
+    // session's hits are consolidated: a session without records keeps no tags.
+    if (!extras_->paidClickRecords.empty())
+        for (const PaidClickHit& h : extras_->paidClickHits)
+            extras_->paidClickTagValues.insert(h.tagValue);
     KeepByRepeatRule(extras_->paidClickHits);
     for (const PaidClickHit& h : extras_->paidClickHits)
         if (h.tagValue.size() >= 2) ctx_.claimedTagValues.insert(h.tagValue);
@@ -385,6 +388,9 @@ void ClickPathSession::ConsolidatePaidClickRecords() {
         if (!ctx_.claimedTagValues.count(r.keyword) && !ctx_.claimedRecordKeywords.count(r.keyword))
             keep = true;
     }
+    // The first loop was the tags' only reader: the set would otherwise hold a node per paid hit
+    // of the pass through every later report.
+    extras_->paidClickTagValues.clear();
     if (keep && !session_text::Contains(LongestUserAgent(), kS.replayAgent)) {
         for (PaidClickRecord& r : collected) {
             if (r.keyword.size() >= 2) ctx_.claimedRecordKeywords.insert(r.keyword);

@@ -213,11 +213,23 @@ const std::vector<std::string>& Error404Manager::LoadTextLines() {
     }
     textLines_.clear();
     textLines_.reserve(recordLines_.size());
+    // Each line is moved to the first record that names it, and copied from there for a record
+    // that names it again (a damaged file): two copies of every line would be held at once.
+    std::vector<std::int32_t> firstRecord(fileLines.size(), -1);
     for (std::int32_t at : recordLines_) {
         // A record whose line is lost (a damaged file) still takes its line, so that the lines of
         // the other records keep their numbers.
-        textLines_.push_back(at >= 0 && static_cast<std::size_t>(at) < fileLines.size() ? fileLines[at]
-                                                                                        : kLostLine);
+        if (at < 0 || static_cast<std::size_t>(at) >= fileLines.size()) {
+            textLines_.emplace_back(kLostLine);
+            continue;
+        }
+        std::int32_t& first = firstRecord[static_cast<std::size_t>(at)];
+        if (first >= 0) {
+            textLines_.push_back(textLines_[static_cast<std::size_t>(first)]);
+        } else {
+            first = static_cast<std::int32_t>(textLines_.size());
+            textLines_.push_back(std::move(fileLines[static_cast<std::size_t>(at)]));
+        }
     }
     return textLines_;
 }

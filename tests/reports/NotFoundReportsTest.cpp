@@ -30,7 +30,7 @@ class NotFoundReportsTest : public ReportRowsTest {
     static std::vector<Row> Rows(const ResultTable& t, const ReportOutput& out) {
         std::vector<Row> rows;
         const bool lines = t.columns.size() == 6;
-        for (const auto& r : out.rows) {
+        for (const auto& r : AllRows(out)) {
             const std::string page = Text(t, r, 2), referrer = Text(t, r, 4);
             rows.push_back({le::GetI32(r.data()), page, referrer, Int(t, r, 79), lines ? Int(t, r, 90, 0) : 0,
                             lines ? Int(t, r, 90, 1) : 0, Int(t, r, 74)});
@@ -172,22 +172,39 @@ TEST_F(NotFoundReportsTest, PagesComeByHitsHigherIdFirstAndOwnersFollowTheCountW
     EXPECT_EQ(rows[5].referrer, "No Referer");
 
     const NotFoundOutput none = BuildNotFoundReport(t, {}, Pages(), next);
-    EXPECT_TRUE(none.out.rows.empty());
+    EXPECT_TRUE(AllRows(none.out).empty());
     EXPECT_FALSE(none.out.writeTotals);
 }
 
 TEST_F(NotFoundReportsTest, LinesThatCouldNotBeKeptLeaveNoRangeBehind) {
-    std::vector<NotFoundPage> pages(1);
+    std::vector<NotFoundPage> pages(2);
     pages[0].pageId = 1;
-    pages[0].hits = 1;
+    pages[0].hits = 3;
     pages[0].referrers["-"] = {1, {"raw"}};
+    pages[0].referrers["x.html"] = {2, {}};
+    pages[1].pageId = 2;
+    pages[1].hits = 2;
+    pages[1].referrers["y.html"] = {2, {"raw 2", "raw 3"}};
     std::int32_t next = 1;
     const ResultTable t = Table(13, kWithLines);
     NotFoundOutput out = BuildNotFoundReport(t, pages, Pages(), next);
-    ASSERT_EQ(Rows(t, out.out)[0].first, 1);
+    const std::vector<Row> before = Rows(t, out.out);
+    ASSERT_EQ(before.size(), 5u);
+    ASSERT_EQ(before[0].first, 1);
+    ASSERT_EQ(before[3].first, 2);
+    ASSERT_EQ(before[3].last, 3);
     ForgetLineRanges(t, out);
-    EXPECT_EQ(Rows(t, out.out)[0].first, -1);
-    EXPECT_EQ(Rows(t, out.out)[0].last, -1);
+    const std::vector<Row> after = Rows(t, out.out);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        // The ranged rows lose their range; the others (parents read 0, 0) keep theirs.
+        EXPECT_EQ(after[i].first, before[i].first > 0 ? -1 : before[i].first) << i;
+        EXPECT_EQ(after[i].last, before[i].first > 0 ? -1 : before[i].last) << i;
+        EXPECT_EQ(
+            std::tie(after[i].key, after[i].page, after[i].referrer, after[i].hits, after[i].owner),
+            std::tie(before[i].key, before[i].page, before[i].referrer, before[i].hits, before[i].owner))
+            << i;
+    }
     EXPECT_TRUE(out.lines.empty());
 }
 

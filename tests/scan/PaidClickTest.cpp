@@ -237,7 +237,7 @@ TEST(PaidClickConsolidation, TagValuesAreClaimedOnce) {
     SessionFixture f;
     KeptPaidHitTimes(f, {{0, "200"}});
     EXPECT_TRUE(f.ctx.claimedTagValues.count("a0"));
-    EXPECT_TRUE(f.Session().PaidClickTagValues().count("a0"));
+    EXPECT_TRUE(f.Session().PaidClickTagValues().empty()) << "no paid-click record reads them";
     EXPECT_TRUE(f.Session().paidHitsConsolidated);
 }
 
@@ -283,6 +283,37 @@ TEST(PaidClickConsolidation, Records) {
         EXPECT_EQ(s.doubleClickMarker, c.doubleClick) << c.name;
         s.ConsolidatePaidClickRecords(); // once only
         EXPECT_EQ(s.PaidClickRecords().size(), c.kept) << c.name;
+    }
+}
+
+TEST(PaidClickConsolidation, ARecordOfAPaidHitsTagIsDroppedAndTheTagsGoOnceRead) {
+    struct Case {
+        std::vector<std::string> records; // keywords of records after a paid hit tagged "p1"
+        std::vector<std::string> kept;
+    } cases[] = {
+        {{"p1"}, {}},
+        {{"p1", "k9"}, {"k9"}},
+        {{"k8", "k9"}, {"k8", "k9"}},
+    };
+    for (const Case& c : cases) {
+        SessionFixture f;
+        f.Feed(SessionHit{.url = "/p.html?gclid=p1", .referrer = "http://www.google.com/search?q=shoes"});
+        int second = 100;
+        for (const std::string& keyword : c.records) {
+            FeedRecords(f, {{second, keyword}}, "Mozilla/5.0");
+            second += 100;
+        }
+        ClickPathSession& s = f.Session();
+        s.ConsolidatePaidClickHits();
+        ASSERT_TRUE(s.PaidClickTagValues().count("p1")) << c.records.size();
+        s.ConsolidatePaidClickRecords();
+        std::vector<std::string> kept;
+        for (const PaidClickRecord& r : s.PaidClickRecords())
+            kept.push_back(r.keyword);
+        EXPECT_EQ(kept, c.kept) << c.records.size() << " records, first " << c.records[0];
+        EXPECT_TRUE(s.PaidClickTagValues().empty());
+        ASSERT_EQ(s.PaidClickHits().size(), 1u);
+        EXPECT_EQ(s.PaidClickHits()[0].tagValue, "p1");
     }
 }
 

@@ -235,6 +235,15 @@ TEST(ClickTrail, Shapes) {
         {"referring page not shown, then shown",
          {{0, "/b.html", Own("/a.html")}, {20, "/a.html", Own("/start.html")}},
          "/a.html(20,-)[/b.html(0,20)]"},
+        {"children of two pages added in turn keep their order",
+         {{0, "/a.html", Ext("/list")},
+          {10, "/b.html", Own("/a.html")},
+          {20, "/c.html", Own("/a.html")},
+          {30, "/d.html", Own("/b.html")},
+          {40, "/e.html", Own("/a.html")},
+          {50, "/f.html", Own("/b.html")}},
+         "ext(-,0)[/a.html(0,40)[/b.html(10,50)[/d.html(30,40) /f.html(50,-)] /c.html(20,30) "
+         "/e.html(40,50)]]"},
     };
     for (const Case& c : cases) {
         SessionFixture f;

@@ -143,6 +143,20 @@ TEST(Error404ManagerTest, DamagedFilesNeverShiftOtherRecords) {
     Error404Manager junk(other.path());
     EXPECT_EQ(junk.LoadRecords().at(-1).begin()->first.size(), kError404ReferrerLength);
     EXPECT_EQ(junk.LoadTextLines(), (std::vector<std::string>{"-\n"}));
+
+    // A record written twice names the same line twice: both records read it.
+    TempDir twice;
+    {
+        Error404Manager first(twice.path());
+        first.RecordHit(1, "/a", "-", "a");
+        first.RecordHit(2, "/b", "-", "b");
+        ASSERT_TRUE(first.Flush());
+    }
+    const std::string bytes = ReadFileBytes(twice.path() / kError404RecordFileName);
+    twice.Write(kError404RecordFileName, bytes + bytes.substr(0, kError404RecordSize));
+    Error404Manager again(twice.path());
+    again.LoadRecords();
+    EXPECT_EQ(again.LoadTextLines(), (std::vector<std::string>{"a\n", "b\n", "a\n"}));
 }
 
 TEST(Error404ManagerTest, UnwritableFolderIsReported) {
