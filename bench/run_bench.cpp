@@ -27,7 +27,8 @@
 // each without its store writes, which are shown on their own, and what the run spent besides
 // (the merges of a cumulative project among it); "resident after_scan_mb=..." the memory the
 // process holds at the end of each part; "phases_cpu scan_thread_s=... visitor_pass_thread_s=...":
-// the CPU time of the scan's own thread in reading and in the visitor pass.
+// the CPU time of the scan's own thread in reading and in the visitor pass, and
+// session_stage_thread_s= that of the thread that analyses the sessions beside the reading.
 // --report-threads N: the threads of the report run (1: one; default: the cores, at most 4).
 // --steps prints "step s=... text=..." for every progress text of the analysis: the seconds until
 // the next text (the last one until the analysis ends), so each report step's time shows, and
@@ -69,6 +70,7 @@
 #include "ppc/KWOptimizer.h"
 #include "reports/AheadTasks.h"
 #include "scan/ScanProgress.h"
+#include "scan/SessionStage.h"
 #include "scan/input/LogQuestions.h"
 #include "store/DBInterface.h"
 #include "store/DateRange.h"
@@ -546,8 +548,9 @@ int main(int argc, char** argv) {
                             other - (writes - reading.writeSeconds - visitorPass.writeSeconds -
                                      reportRun.writeSeconds),
                             read > 0 ? PeakRssMb() * 1e6 / static_cast<double>(read) : 0.0);
-                std::printf("phases_cpu scan_thread_s=%.3f visitor_pass_thread_s=%.3f\n", reading.cpuSeconds,
-                            visitorPass.cpuSeconds);
+                std::printf(
+                    "phases_cpu scan_thread_s=%.3f visitor_pass_thread_s=%.3f session_stage_thread_s=%.3f\n",
+                    reading.cpuSeconds, visitorPass.cpuSeconds, quarn::SessionStageNanoseconds() / 1e9);
                 // store_write_s is the writes' time on the threads that make them; this, the
                 // store's writer thread's own.
                 std::printf("store_writer thread_s=%.3f\n", quarn::storewriter::WriterNanoseconds() / 1e9);

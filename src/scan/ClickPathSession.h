@@ -90,6 +90,8 @@ class ClickPathSession {
     bool HasIdentityText() const { return !UserName().empty() && UserName() != "-"; }
     int GetOsCode() const;
     static int OsCodeOf(std::string_view name);
+    // A hit's status text as a 16-bit number (0 when out of range).
+    static int StatusNumber(const std::string& text);
     std::int32_t GetPageSpan() const;
 
     void ConsolidatePageHits();

@@ -90,21 +90,20 @@ template <typename T> void Append(std::vector<T>& list, T&& item) {
     list.push_back(std::move(item));
 }
 
-// The status as a 16-bit number (0 when out of range). Three digits, as nearly every log writes
-// it, are read directly; anything else goes the general way.
-int StatusNumber(const std::string& text) {
-    if (text.size() == 3 && IsAsciiDigit(text[0]) && IsAsciiDigit(text[1]) && IsAsciiDigit(text[2]))
-        return (text[0] - '0') * 100 + (text[1] - '0') * 10 + (text[2] - '0');
-    const long parsed = std::strtol(text.c_str(), nullptr, 10);
-    return parsed < 0 || parsed > 32767 ? 0 : static_cast<int>(parsed);
-}
-
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
 }
 
 } // namespace
+
+// Three digits, as nearly every log writes it, are read directly; anything else goes the general way.
+int ClickPathSession::StatusNumber(const std::string& text) {
+    if (text.size() == 3 && IsAsciiDigit(text[0]) && IsAsciiDigit(text[1]) && IsAsciiDigit(text[2]))
+        return (text[0] - '0') * 100 + (text[1] - '0') * 10 + (text[2] - '0');
+    const long parsed = std::strtol(text.c_str(), nullptr, 10);
+    return parsed < 0 || parsed > 32767 ? 0 : static_cast<int>(parsed);
+}
 
 ReferrerNumbers& ClickPathSession::KnownReferrer(std::string_view referrer) {
     const SessionSettings& s = ctx_.settings;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -30,6 +31,7 @@
 #include "scan/ScanTables.h"
 #include "scan/SessionContext.h"
 #include "scan/SessionFilters.h"
+#include "scan/SessionStage.h"
 #include "scan/input/DataLog.h"
 #include "scan/input/LogFileEntry.h"
 #include "store/LookupCaches.h"
@@ -367,6 +369,33 @@ class LogScan {
 
     FileEnd RecordLoop() {
         DataLog& reader = *Reader();
+        // The sessions' analysis takes most of a record's time: it runs on a thread of its own
+        // where nothing else on this thread reads the sessions while the records are read (no
+        // hit filters, which look pages up; no goals, which read the record after the analysis;
+        // not for W3C logs, whose missing columns carry the cleaned texts over to the next
+        // record; no trace, which tells the last record analysed). With the parsing beside them
+        // that is three busy threads: fewer cores would only share them out.
+        std::unique_ptr<SessionStage> stage;
+        if (SessionStageAllowed() && std::thread::hardware_concurrency() >= 3 && ctx_.sessions &&
+            !reader.IsW3c() && !visitors_->FiltersPresent() && root_->GoalClones().empty() &&
+            !doc_.TraceOn()) {
+            try {
+                stage = std::make_unique<SessionStage>(reader, *root_, closer_, ctx_.sessionTimeout);
+            } catch (const std::system_error&) {
+                stage.reset(); // no thread to be had: the analysis stays on this one
+            }
+        }
+        struct Unhook {
+            ScanTableContext& ctx;
+            ~Unhook() { ctx.handOver = nullptr; }
+        } unhook{ctx_};
+        ctx_.handOver = stage.get();
+        const FileEnd end = ReadRecords(reader, stage.get());
+        if (stage && end != FileEnd::Cancelled) stage->Finish(reader);
+        return end;
+    }
+
+    FileEnd ReadRecords(DataLog& reader, SessionStage* stage) {
         fileHadRecords_ = false;
         bool firstOfFile = true;
         const std::uint16_t period = doc_.PeriodMonth();
@@ -413,7 +442,10 @@ class LogScan {
                 const KnownRecordTime known(ctx_, t);
                 visitors_->ProcessRecord();
             }
-            closer_.Advance(*root_, t, ctx_.sessionTimeout);
+            if (stage)
+                stage->RecordDone(t);
+            else
+                closer_.Advance(*root_, t, ctx_.sessionTimeout);
             ++values_.recordsStored;
             doc_.RecordStored(reader);
             fileHadRecords_ = true;

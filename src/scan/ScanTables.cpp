@@ -132,6 +132,12 @@ bool EntryPage::ProcessHit() {
         key.clear();
         keyFlag = r->GetFieldValue(fieldType_, key) && !key.empty();
     }
+    // A plain session entry (no goal clones, its first page kept) may leave the analysis to a
+    // thread of its own: nothing later on this thread reads what the analysis changes.
+    if (ctx_.handOver && session_ && !lists_ && keepFirst_ && value_ == "=" && fieldType_ == kHitPagePath) {
+        ctx_.handOver->HandOver(*this, keyFlag, kiloBytes, lastHitTime_);
+        return true;
+    }
     if (session_) session_->AnalyseHit(*r, keyFlag, kiloBytes, entryIndex_, lastHitTime_);
     if (lists_)
         for (auto& goal : lists_->goals)
@@ -144,6 +150,11 @@ bool EntryPage::ProcessHit() {
         }
     }
     return true;
+}
+
+void EntryPage::AnalyseHandedHit(DataLog& hits, bool key, double kiloBytes, std::int32_t time) {
+    session_->AnalyseHit(hits, key, kiloBytes, entryIndex_, time);
+    if (key && value.empty()) value = session_->EntryPageText();
 }
 
 EntryPage* EntryPage::CreateEntry() {
@@ -174,24 +185,35 @@ void SessionCloser::Push(Due due) {
     std::push_heap(heap_.begin(), heap_.end(), After);
 }
 
-void SessionCloser::Advance(const EntryPage& root, std::int32_t now, std::int32_t timeout) {
-    const std::int32_t last = root.GetLastEntryIndex();
+template <class EntryAt>
+void SessionCloser::Advance(std::int32_t last, EntryAt at, std::int32_t now, std::int32_t timeout) {
     while (queued_ < last) {
         ++queued_;
-        if (const ClickPathSession* s = root.GetEntryAt(queued_)->GetSession())
+        if (const ClickPathSession* s = at(queued_)->GetSession())
             Push({static_cast<std::int64_t>(s->lastHitTime) + timeout, queued_});
     }
     while (!heap_.empty() && heap_.front().at < now) {
         const Due due = heap_.front();
         std::pop_heap(heap_.begin(), heap_.end(), After);
         heap_.pop_back();
-        ClickPathSession* s = root.GetEntryAt(due.entry)->GetSession();
+        ClickPathSession* s = at(due.entry)->GetSession();
         const std::int64_t over = static_cast<std::int64_t>(s->lastHitTime) + timeout;
         if (over >= now)
             Push({over, due.entry});
         else
             s->TrimLists();
     }
+}
+
+void SessionCloser::Advance(const EntryPage& root, std::int32_t now, std::int32_t timeout) {
+    Advance(
+        root.GetLastEntryIndex(), [&root](std::int32_t i) { return root.GetEntryAt(i); }, now, timeout);
+}
+
+void SessionCloser::Advance(const std::vector<EntryPage*>& entries, std::int32_t now, std::int32_t timeout) {
+    Advance(
+        static_cast<std::int32_t>(entries.size()) - 1,
+        [&entries](std::int32_t i) { return entries[static_cast<std::size_t>(i)]; }, now, timeout);
 }
 
 void SessionCloser::Clear() {

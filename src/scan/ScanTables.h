@@ -21,6 +21,7 @@ namespace quarn {
 
 class ClickPathSession;
 class DataLog;
+class EntryPage;
 class SpiderCatalog;
 struct SessionScanContext;
 
@@ -40,6 +41,16 @@ struct ScanTableContext {
     std::int32_t recordTime = 0;
     // The record time of the reader's current record.
     std::int32_t RecordTime() const;
+    // While set, session entries hand their session's analysis of the record here instead of
+    // making it (the analysis then runs on a thread of its own, in record order).
+    class HitHandOver* handOver = nullptr;
+};
+
+// Takes a session entry's record once the tables have found its session.
+class HitHandOver {
+  public:
+    virtual ~HitHandOver() = default;
+    virtual void HandOver(EntryPage& entry, bool key, double kiloBytes, std::int32_t time) = 0;
 };
 
 // Lends a record's time to the tables while they take the record.
@@ -109,6 +120,8 @@ class EntryPage : public StringSimpleField {
     // A session entry: passes the current record to its session and its goal clones.
     bool Process() override { return ProcessHit(); }
     bool ProcessHit();
+    // The session's analysis of a record the entry handed over, with the record's hit in hits.
+    void AnalyseHandedHit(DataLog& hits, bool key, double kiloBytes, std::int32_t time);
     // On the root, when a visitor table starts a session.
     Field* CreateChild() override { return CreateEntry(); }
     EntryPage* CreateEntry();
@@ -154,9 +167,14 @@ class SessionCloser {
   public:
     // Queues the sessions root made since the last call and trims those now over.
     void Advance(const EntryPage& root, std::int32_t now, std::int32_t timeout);
+    // The same over a list of root's entries in their order (kept by whoever reads them apart
+    // from root, which may grow meanwhile).
+    void Advance(const std::vector<EntryPage*>& entries, std::int32_t now, std::int32_t timeout);
     void Clear();
 
   private:
+    template <class EntryAt>
+    void Advance(std::int32_t last, EntryAt at, std::int32_t now, std::int32_t timeout);
     struct Due {
         std::int64_t at; // the time after which the session is over, if it gets no later hit
         std::int32_t entry;

@@ -25,6 +25,7 @@
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"
 #include "app/LogScanRunner.h"
+#include "scan/SessionStage.h"
 #include "store/LookupCaches.h"
 #include "util/SiteContext.h"
 
@@ -182,7 +183,8 @@ class SiteLog {
 TEST(StoredOutput, EveryResultTableEqualsTheStoredOne) {
     test::ScriptedMessages messages;
     // Every case on one thread and on four: the reports computed ahead on other threads write
-    // the same tables as those computed at their turn.
+    // the same tables as those computed at their turn. On one thread the sessions are analysed
+    // on the reading thread too; on four, on a thread of their own.
     struct Case {
         int mode; // 0 the default project, 1 a monthly cumulative project
         int threads;
@@ -195,6 +197,9 @@ TEST(StoredOutput, EveryResultTableEqualsTheStoredOne) {
                  {0, 1, "default.txt", test::LogPacking::Gzip},
                  {1, 4, "monthly.txt", test::LogPacking::Zip}};
     const std::string log = SiteLog().Write(3000);
+    struct StageBack {
+        ~StageBack() { SessionStageAllowed() = true; }
+    } stageBack;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.expected) + " on " + std::to_string(c.threads) + " threads, packing " +
                      std::to_string(static_cast<int>(c.packing)));
@@ -207,6 +212,7 @@ TEST(StoredOutput, EveryResultTableEqualsTheStoredOne) {
         CDaoViewDoc run(folder.path());
         run.run.ui = &ui;
         run.run.reportThreads = c.threads;
+        SessionStageAllowed() = c.threads > 1;
         ASSERT_TRUE(run.OnNewDocument());
         auto scan = MakeLogScanRunner();
         run.run.scanner = scan.get();

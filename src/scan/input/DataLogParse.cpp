@@ -562,6 +562,12 @@ bool DataLog::SetNcsaField(int index, std::string_view text) {
 
 bool DataLog::ParseFallbackLine() {
     const std::string line = hit_->lineText; // fields overwrite the hit's texts
+    // The record is made of the line's own fields only: a request, status, size or date the line
+    // lacks is not the line before's (a line without a date of its own makes no record).
+    hit_->url.clear();
+    hit_->status.clear();
+    hit_->bytesSent = 0;
+    hit_->dateText.clear();
     std::string& field = scratch_;
     field.clear();
     const int clientIndex = clientColumn_ == 1 ? 1 : 0;
@@ -590,6 +596,7 @@ bool DataLog::ParseFallbackLine() {
         ++index;
     }
     if (!field.empty() && !SetNcsaField(index, field)) return false;
+    if (hit_->dateText.empty()) return false;
     bytesConsumed_ += lineByteCount_;
     CookieStepFallback();
     if (firstRecordTime_ == -1) firstRecordTime_ = GetRecordTime();

@@ -86,6 +86,34 @@ TEST(RecordParserTest, NcsaRecords) {
     EXPECT_EQ(ParseNcsa(kWithHost, kWithHost).virtualHost, "example.com");
 }
 
+TEST(RecordParserTest, AFallbackRecordTakesNothingFromTheLineBefore) {
+    // Each line follows a combined one whose url the scan has since cleaned: a field the line
+    // lacks stays empty, and a line without a date of its own is no record.
+    struct Case {
+        const char* name;
+        std::string line;
+        int result;
+        std::string summary;
+    } cases[] = {
+        {"no request", "10.1.1.1 [x y] [11/Oct/2011:09:00:00 -0700]", kParseRecord,
+         "10.1.1.1|y]|2011-10-11 09:00:00|||0|-||"},
+        {"no date", "10.1.1.1 [11/Oct/2011:09:00:00 -0700]", kParseSkip, ""},
+        {"bad status", "10.0.0.1 - - [11/Oct/2011:09:00:00 -0700] \"GET /x.html HTTP/1.0\" - - \"-\" \"U A\"",
+         kParseRecord, "10.0.0.1|-|2011-10-11 09:00:00|/x.html|-|0|-|U A|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataLog log(std::vector<std::string>{kCombined, c.line}, {});
+        int order = -1;
+        ASSERT_TRUE(log.DetectLogFormat(order, -1, &kCombined));
+        bool complete = true;
+        ASSERT_EQ(log.ParseNextRecord(complete), kParseRecord);
+        log.MutableHit().url = "/cleaned";
+        EXPECT_EQ(log.ParseNextRecord(complete), c.result);
+        if (c.result == kParseRecord) EXPECT_EQ(RecordSummary(log.Hit()), c.summary);
+    }
+}
+
 TEST(RecordParserTest, SubDomainsFromTrailingFieldsAndTheHostColumn) {
     LogReaderSettings sub;
     sub.analyseSubDomains = true;
