@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <map>
 
@@ -240,6 +241,49 @@ TEST_F(CountriesReport, ThreadsPlaceTheAddressesAsOneThreadDoes) {
     EXPECT_EQ(many.references, one.references);
     EXPECT_EQ(many.sums, one.sums);
     ASSERT_EQ(one.rows.size(), 3u);
+}
+
+TEST_F(CountriesReport, PlacesWorkedOutBeforeTheTrailsGiveTheReportOfPlacesWorkedOutAtItsTurn) {
+    const ResultTable t = Table(8, {85, 81, 79, 116});
+    std::deque<std::string> addresses;
+    for (int i = 0; i < 2500; ++i) {
+        ReportSession& s = Visit(
+            addresses
+                .emplace_back("10.1." + std::to_string(i % 1700 / 256) + "." + std::to_string(i % 1700 % 256))
+                .c_str(),
+            i % 7 == 0 ? 90 : 0);
+        s.ipv6 = i % 11 == 0;
+        s.spider = i % 17 == 0;
+        s.aol = i % 19 == 0;
+        s.filteredOut = i % 23 == 0;
+    }
+    definition_.excludeSpider = true;
+    std::atomic<int> asked{0};
+    const ZoneOfSession zones = [&asked](const ReportSession& s) -> std::string {
+        ++asked;
+        return s.ipv6 ? "GERMANY" : s.clientAddress.back() % 3 == 0 ? "FRANCE" : "UNRESOLVED";
+    };
+    const ReportRunInputs in = Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 10));
+    const ReportOutput atTurn = BuildCountriesReport(t, definition_, in, zones);
+    const int askedAtTurn = asked.exchange(0);
+    struct Case {
+        const char* name;
+        int threads;
+        bool forOtherSessions; // places of other inputs are not taken: the report places afresh
+    };
+    for (const Case c : {Case{"one thread", 1, false}, Case{"four threads", 4, false},
+                         Case{"places of other sessions", 4, true}}) {
+        SCOPED_TRACE(c.name);
+        CountryPlaces placed = PlaceCountries(definition_, in, zones, c.threads);
+        EXPECT_EQ(asked.exchange(0), askedAtTurn);
+        if (c.forOtherSessions) placed.placeOfSession.pop_back();
+        const ReportOutput out = BuildCountriesReport(t, definition_, in, zones, c.threads, &placed);
+        EXPECT_EQ(asked.exchange(0), c.forOtherSessions ? askedAtTurn : 0);
+        EXPECT_EQ(out.rows, atTurn.rows);
+        EXPECT_EQ(out.references, atTurn.references);
+        EXPECT_EQ(out.sums, atTurn.sums);
+    }
+    ASSERT_EQ(atTurn.rows.size(), 3u); // the three zones
 }
 
 TEST_F(CountriesReport, NamesComeFromTheCountryListOfTheImportedRanges) {
