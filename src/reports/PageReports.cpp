@@ -595,6 +595,15 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
     };
     const std::uint32_t partCount = in.threads >= 2 ? static_cast<std::uint32_t>(in.threads) : 1;
     std::vector<Part> parts(partCount);
+    // A part keeps its ids by their quotient, so that each part's direct index is a part's share
+    // of the ids' range and the parts together take the room one takes (a negative id, hashed,
+    // stays as it is).
+    const auto keyOf = [partCount](std::int32_t id) {
+        return id >= 0 ? id / static_cast<std::int32_t>(partCount) : id;
+    };
+    const auto idOf = [partCount](std::int32_t key, std::uint32_t part) {
+        return key >= 0 ? key * static_cast<std::int32_t>(partCount) + static_cast<std::int32_t>(part) : key;
+    };
     const auto tallyPart = [&](Part& part, std::uint32_t partIndex) {
         IdSlots& itemSlots = part.itemSlots;
         ChunkedSlots<Tally>& items = part.items;
@@ -626,7 +635,7 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
             for (const SessionHitRecord& q : s.items) {
                 if (partCount > 1 && static_cast<std::uint32_t>(q.pageId) % partCount != partIndex) continue;
                 const bool answer = q.status == 200 || q.status == 304;
-                const IdSlots::Found f = itemSlots.Find(q.pageId);
+                const IdSlots::Found f = itemSlots.Find(keyOf(q.pageId));
                 if (f.fresh) {
                     items.Append(Tally{});
                     if (goalReport) part.itemGoals.push_back(NewGoalCounts(table, *in.run));
@@ -780,7 +789,8 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         itemOrder.reserve(count);
         for (std::uint32_t k = 0; k < partCount; ++k)
             for (std::size_t slot = 0; slot < parts[k].items.size(); ++slot)
-                itemOrder.push_back({parts[k].itemSlots.IdOf(static_cast<std::int32_t>(slot)), k, slot});
+                itemOrder.push_back(
+                    {idOf(parts[k].itemSlots.IdOf(static_cast<std::int32_t>(slot)), k), k, slot});
         // Ids are met in one part each: the order of the ids is a total one.
         std::sort(itemOrder.begin(), itemOrder.end(),
                   [](const ItemRef& a, const ItemRef& b) { return a.id < b.id; });
