@@ -469,10 +469,9 @@ class TrailBatches {
     }
     // Once every batch is taken: the threads are gone.
     void Finish() { Stop(); }
-    // Once finished: the outbound history counted.
-    void WaitForOutbounds() {
-        if (counted_.valid()) counted_.get();
-    }
+    // Once finished: the counting of the outbound history, which may still go on (it adds to
+    // the history alone; its error is thrown by the wait for it). Invalid when it is done.
+    std::shared_future<void> TakeOutbounds() { return std::exchange(counted_, {}); }
 
   private:
     static constexpr std::size_t kBatchRows = 8192;
@@ -553,7 +552,8 @@ class TrailBatches {
         auto parts = std::make_shared<std::vector<std::vector<PageDayKey>>>(std::move(group_));
         group_ = {};
         std::shared_future<void> before = counted_;
-        const auto count = [parts, before, this] {
+        // It outlives the batches: it holds what it reads but the history itself.
+        const auto count = [parts, before, history = &history_] {
             std::size_t n = 0;
             for (const auto& part : *parts)
                 n += part.size();
@@ -566,7 +566,7 @@ class TrailBatches {
             // Sorted beside the groups before it: the history then adds a list in order.
             std::sort(keys.begin(), keys.end());
             if (before.valid()) before.get();
-            AddPageDayKeys(keys, history_);
+            AddPageDayKeys(keys, *history);
         };
         if (aside_) {
             try {
@@ -735,6 +735,7 @@ void GlobalReports::BuildReturningUsers() {
 
 void GlobalReports::GenerateClickPath() {
     Progress("Generating Report:Click Path");
+    WaitForOutbounds(); // a click path before this one adds to the same history
     DBInterface& store = ClickPathStore();
     const StorePath& path = clickPathStorePath_;
     const int detailSize = EnsureLayout(store, path, kClickPathDetailTable, DetailFields());
@@ -1031,7 +1032,8 @@ void GlobalReports::GenerateClickPath() {
     if (!users.Empty())
         store.createIndex(path, kClickPathMasterTable, 4, true, false, folder / "CLPATH_MASTERi4");
     ipv6.Flush();
-    batches.WaitForOutbounds();
+    // The history is read by its own step later: the counting goes on beside the next steps.
+    outboundsCounted_ = batches.TakeOutbounds();
     if (robotFiles.valid()) robotFiles.get();
     // A hundred thousand sessions' values and texts are freed beside the next reports.
     struct Written {

@@ -45,6 +45,10 @@ void GlobalReports::CreateStores() {
 GlobalReports::~GlobalReports() {
     MarkTrailsBuilt(); // no computation ahead waits for ever
     WaitForLateStart();
+    try {
+        WaitForOutbounds(); // nothing outlives the history it adds to
+    } catch (const std::exception&) {
+    }
     // The readers of these stores start once the run object is gone: every path ends with
     // both stores indexed and closed.
     try {

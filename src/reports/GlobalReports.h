@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "goals/GlobalFilter.h"
@@ -209,7 +210,10 @@ class GlobalReports {
     // Working values shared by the generators.
     std::int32_t& AolEstimateRef() { return aolEstimate_; }
     PageDurationTable& PageDurations() { return pageDurations_; }
-    PageHistory& PageOutboundsRef() { return pageOutbounds_; }
+    PageHistory& PageOutboundsRef() {
+        WaitForOutbounds();
+        return pageOutbounds_;
+    }
     EntryPage* EntryTable() const { return entryTable_; }
 
     // Session selection of the generators (global filters, exclusion flags).
@@ -228,7 +232,11 @@ class GlobalReports {
     const std::filesystem::path& ResultStorePath() const { return resultStorePath_; }
     const std::filesystem::path& ClickPathStorePath() const { return clickPathStorePath_; }
     std::filesystem::path RefsFile() const;
-    const PageHistory& PageOutbounds() const { return pageOutbounds_; }
+    // Once the click path's counting of it is done (its error is thrown here).
+    const PageHistory& PageOutbounds() {
+        WaitForOutbounds();
+        return pageOutbounds_;
+    }
     std::int32_t AolEstimate() const { return aolEstimate_; }
 
   protected:
@@ -250,6 +258,11 @@ class GlobalReports {
     bool resultOpen_ = false;
     bool clickPathOpen_ = false;
     PageHistory pageOutbounds_;
+    // The click path's counting of pageOutbounds_ while it goes on after the step.
+    std::shared_future<void> outboundsCounted_;
+    void WaitForOutbounds() {
+        if (outboundsCounted_.valid()) std::exchange(outboundsCounted_, {}).get();
+    }
     std::int32_t aolEstimate_ = 0;
     std::map<int, GeneratorFunction> generators_;
     std::map<int, const GlobalReportsDefinition*> planned_;
