@@ -557,11 +557,10 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
     struct ReferrerTally : Tally {
         std::int32_t item = -1; // slot in `items`
         std::int32_t referrer = -1;
-        std::int32_t firstLink = -1, lastLink = -1; // its sessions in `links`
     };
-    // A session of a referrer row: its entry index and the next one's place in `links`.
-    struct SessionLink {
-        std::int32_t entry = 0, next = -1;
+    // A visit of a referrer row: the row's slot in `pairs` and the session's entry index.
+    struct PairVisit {
+        std::int32_t pair = 0, entry = 0;
     };
     auto start = [](Visit& t, const SessionHitRecord& q, bool answered) {
         t.lastTime = q.time;
@@ -587,11 +586,15 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         ChunkedSlots<Tally> items;
         PairSlots pairSlots; // item slot and referrer -> slot in pairs
         ChunkedSlots<ReferrerTally> pairs;
-        ChunkedSlots<SessionLink> links;
+        ChunkedSlots<PairVisit> visits;                 // in the order met, while the sessions are tallied
         std::vector<ActionResult> itemGoals, pairGoals; // by slot, with goal columns only
         // Each item's referrer rows, in the order they were first met: its slots in `pairs` from
         // firstPair[item] to firstPair[item + 1].
         std::vector<std::int32_t> firstPair, itemPairs;
+        // Each referrer row's sessions in the order met, side by side: pairEntries from
+        // firstEntry[pair] to firstEntry[pair + 1] (a list per row read whole, not a chain of
+        // links spread over all the rows' visits).
+        std::vector<std::int32_t> firstEntry, pairEntries;
     };
     const std::uint32_t partCount = in.threads >= 2 ? static_cast<std::uint32_t>(in.threads) : 1;
     std::vector<Part> parts(partCount);
@@ -608,7 +611,6 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         IdSlots& itemSlots = part.itemSlots;
         ChunkedSlots<Tally>& items = part.items;
         ChunkedSlots<ReferrerTally>& pairs = part.pairs;
-        ChunkedSlots<SessionLink>& links = part.links;
         const auto pairOf = [&](std::int32_t itemSlot, const SessionHitRecord& q) -> std::int32_t {
             const PairSlots::Found f = part.pairSlots.Find(static_cast<std::uint32_t>(itemSlot),
                                                            static_cast<std::uint32_t>(q.referrerPageId));
@@ -688,12 +690,7 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
                 const auto slot = static_cast<std::size_t>(touchedPairs[k]);
                 ReferrerTally& sub = pairs[slot];
                 merge(sub, pairVisits[k], goalReport ? &part.pairGoals[slot] : nullptr, *s.common);
-                const std::int32_t link = links.Append({s.common->entryIndex, -1});
-                if (sub.lastLink >= 0)
-                    links[static_cast<std::size_t>(sub.lastLink)].next = link;
-                else
-                    sub.firstLink = link;
-                sub.lastLink = link;
+                part.visits.Append({static_cast<std::int32_t>(slot), s.common->entryIndex});
             }
         }
         // The lookups are done with: their tables (several MB on a large log) go before the rows
@@ -711,6 +708,20 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         for (std::size_t p = 0; p < pairs.size(); ++p)
             part.itemPairs[static_cast<std::size_t>(next[static_cast<std::size_t>(pairs[p].item)]++)] =
                 static_cast<std::int32_t>(p);
+
+        part.firstEntry.assign(pairs.size() + 1, 0);
+        for (std::size_t v = 0; v < part.visits.size(); ++v)
+            ++part.firstEntry[static_cast<std::size_t>(part.visits[v].pair) + 1];
+        for (std::size_t k = 1; k < part.firstEntry.size(); ++k)
+            part.firstEntry[k] += part.firstEntry[k - 1];
+        part.pairEntries.resize(part.visits.size());
+        next.assign(part.firstEntry.begin(), part.firstEntry.end() - 1);
+        for (std::size_t v = 0; v < part.visits.size(); ++v) {
+            const PairVisit& visit = part.visits[v];
+            part.pairEntries[static_cast<std::size_t>(next[static_cast<std::size_t>(visit.pair)]++)] =
+                visit.entry;
+        }
+        part.visits = ChunkedSlots<PairVisit>();
     };
     if (partCount == 1) {
         tallyPart(parts[0], 0);
@@ -840,7 +851,7 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
                 if (o < itemRows.size()) next += static_cast<std::int32_t>(itemRows[o]);
                 const ItemRef& ref = itemOrder[o];
                 const Part& part = parts[ref.part];
-                // A referrer row's sessions are its visits: each visit linked one.
+                // A referrer row's sessions are its visits: each visit listed one.
                 for (std::int32_t p = part.firstPair[ref.slot]; p < part.firstPair[ref.slot + 1]; ++p)
                     words +=
                         2 +
@@ -896,9 +907,8 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
                 if (!refText) continue;
                 const std::int32_t subRow = row++;
                 // The row's sessions ascending and each once.
-                entries.clear();
-                for (std::int32_t l = sub.firstLink; l >= 0; l = part.links[static_cast<std::size_t>(l)].next)
-                    entries.push_back(part.links[static_cast<std::size_t>(l)].entry);
+                entries.assign(part.pairEntries.begin() + part.firstEntry[pairSlot],
+                               part.pairEntries.begin() + part.firstEntry[pairSlot + 1]);
                 if (std::adjacent_find(entries.begin(), entries.end(), std::greater_equal<>()) !=
                     entries.end()) {
                     std::sort(entries.begin(), entries.end());
