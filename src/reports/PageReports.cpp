@@ -16,10 +16,12 @@
 #include "goals/Action.h"
 #include "goals/ActionResult.h"
 #include "platform/Bytes.h"
+#include "platform/SystemMemory.h"
 #include "reports/AheadTasks.h"
 #include "reports/PageHistory.h"
 #include "reports/RowSlots.h"
 #include "scan/ClickPathSession.h"
+#include "scan/DeferredRelease.h"
 #include "scan/ScanTables.h"
 #include "store/DurationElement.h"
 #include "store/ReportFieldCode.h"
@@ -722,6 +724,9 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
                 visit.entry;
         }
         part.visits = ChunkedSlots<PairVisit>();
+        // A part tallied on a thread of its own leaves what it freed in that thread's arena,
+        // which no one takes again once the thread ends: it goes back to the system now.
+        if (partIndex != 0) ReturnThisThreadsFreedMemory();
     };
     if (partCount == 1) {
         tallyPart(parts[0], 0);
@@ -929,6 +934,12 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         }
         stretch.referencesEnd = at;
     });
+    // The tallies are done with; they lie in the parts' arenas, whose freed pages only a release
+    // hands back: they go beside the rest of the report's work.
+    if (partCount > 1) {
+        auto held = std::make_shared<std::vector<Part>>(std::move(parts));
+        ReleaseLater([held = std::move(held)]() mutable { held.reset(); });
+    }
     // The real columns in the order a row adds them.
     std::vector<const ResultTable::Column*> realColumns;
     for (std::size_t k = 2; k < n && table.columns[k].code != fieldcode::kOwnerPrimaryKey; ++k)
