@@ -112,6 +112,7 @@ std::shared_ptr<const SessionViews> GlobalReports::TakeSessionViews() {
 }
 
 void GlobalReports::StartLate() {
+    MarkLateStarted();
     std::vector<EarlyStart> starts = std::move(lateStarts_);
     lateStarts_.clear();
     if (starts.empty()) return;

@@ -202,10 +202,15 @@ class GlobalReports {
     // for it before they read what building the trails changes (texts, page lists).
     std::shared_future<void> TrailsBuilt() const { return trailsBuilt_; }
     void MarkTrailsBuilt() {
+        MarkLateStarted();
         if (trailsMarked_) return;
         trailsMarked_ = true;
         trails_.set_value();
     }
+    // Set on the run's thread once the referrer reports are written and the late starts begin
+    // (or once the trails are marked built): work started early that would only compete with the
+    // referrer reports for the machine waits for it.
+    std::shared_future<void> LateStarted() const { return lateStarted_; }
 
     // Working values shared by the generators.
     std::int32_t& AolEstimateRef() { return aolEstimate_; }
@@ -278,6 +283,14 @@ class GlobalReports {
     std::promise<void> trails_;
     std::shared_future<void> trailsBuilt_ = trails_.get_future().share();
     bool trailsMarked_ = false;
+    std::promise<void> late_;
+    std::shared_future<void> lateStarted_ = late_.get_future().share();
+    bool lateMarked_ = false;
+    void MarkLateStarted() {
+        if (lateMarked_) return;
+        lateMarked_ = true;
+        late_.set_value();
+    }
 };
 
 } // namespace quarn

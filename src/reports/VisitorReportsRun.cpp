@@ -77,15 +77,16 @@ ReportOutput ComputeVisitorReport(const GlobalReports& run, const VisitorReports
 // building the click trails (report 6) changes anything before their turn (page texts, session
 // values the views point at), so each of them but the hourly report, which comes before report
 // 6, waits for the trails. The countries report places its sessions before it waits: that reads
-// only the views' own values and the client addresses, which no trail changes. One worker takes
-// them in their order, so the countries report sets the run's AOL estimate before the sessions
-// report reads it, as at their turns.
+// only the views' own values and the client addresses, which no trail changes (it starts once the
+// referrer reports are written, beside which it would only take the machine from them). One
+// worker takes them in their order, so the countries report sets the run's AOL estimate before
+// the sessions report reads it, as at their turns.
 void StartAhead(GlobalReports& run, VisitorReportsState& state, int after) {
     if (state.aheadStarted) return;
     state.aheadStarted = true;
     if (ReportThreadsFor(run.Setup().reportThreads) < 2) return;
     state.ahead = std::make_unique<AheadTasks<ReportOutput>>();
-    const std::shared_future<void> trails = run.TrailsBuilt();
+    const std::shared_future<void> trails = run.TrailsBuilt(), late = run.LateStarted();
     const bool trailsAhead = run.PlannedDefinition(6) != nullptr;
     int count = 0;
     for (const int id : {5, 8, 10, 4, 43, 34, 36}) {
@@ -94,8 +95,9 @@ void StartAhead(GlobalReports& run, VisitorReportsState& state, int after) {
         ResultTable table;
         if (!ResultTableLayout(id, d->columns, table, run.Setup().unicode)) continue;
         const bool wait = id != 5 && trailsAhead;
-        state.ahead->Add(id, [id, table, d, &run, &state, trails, wait] {
+        state.ahead->Add(id, [id, table, d, &run, &state, trails, late, wait] {
             if (id == 8 && wait) {
+                late.wait();
                 const ReportRunSetup& setup = run.Setup();
                 CountryPlaces placed =
                     PlaceCountries(*d, state.in, ZoneOf(setup), ReportThreadsFor(setup.reportThreads));
