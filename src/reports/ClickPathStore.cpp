@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/Bytes.h"
+#include "platform/Messages.h"
 #include "reports/AheadTasks.h"
 #include "reports/GlobalReports.h"
 #include "reports/PageHistory.h"
@@ -856,7 +857,9 @@ void GlobalReports::GenerateClickPath() {
 
     // The robots' files are replaced on a thread of their own (each replacement waits for the
     // disk), done before the step ends; the candidates of the stretches are put together there.
-    std::future<void> robotFiles;
+    // A file that cannot be replaced keeps its earlier lists, and the step says so.
+    std::future<bool> robotFiles;
+    bool robotsWritten = true;
     {
         auto lists = std::make_shared<std::vector<std::vector<RobotCandidate>>>();
         for (PassSessions& part : parts)
@@ -871,12 +874,12 @@ void GlobalReports::GenerateClickPath() {
                 std::move(list.begin(), list.end(), std::back_inserter(sessions));
                 std::vector<RobotCandidate>().swap(list);
             }
-            RobotDetection robots(sessions, folder);
+            return RobotDetection(sessions, folder).Written();
         };
         try {
             robotFiles = std::async(std::launch::async, detect);
         } catch (const std::system_error&) {
-            detect();
+            robotsWritten = detect();
         }
     }
 
@@ -1034,7 +1037,11 @@ void GlobalReports::GenerateClickPath() {
     ipv6.Flush();
     // The history is read by its own step later: the counting goes on beside the next steps.
     outboundsCounted_ = batches.TakeOutbounds();
-    if (robotFiles.valid()) robotFiles.get();
+    if (robotFiles.valid()) robotsWritten = robotFiles.get();
+    if (!robotsWritten)
+        ShowMessage("The robot lists " + std::string(kRobotsFileName) + " and " + kRobotsAgentFileName +
+                    " cannot both be written to " + path.parent_path().string() +
+                    "; a list that could not be replaced keeps the robots of an earlier run.");
     // A hundred thousand sessions' values and texts are freed beside the next reports.
     struct Written {
         std::vector<PassSessions> parts;
