@@ -293,13 +293,23 @@ void KeyRowBuilder::Build() {
     }
     std::int32_t number = 1;
     std::vector<std::int32_t> references;
+    // The facts of the sessions just ahead are asked for now, a few dozen sessions ahead over
+    // as many rows as that takes (most rows have a session or two): the sessions of a row are
+    // scattered over the table and each read would otherwise wait on memory. The session lists
+    // of the rows after those are asked for too.
+    constexpr std::size_t kSessionsAhead = 48, kListsAhead = 8;
+    std::size_t ahead = 0, askedSessions = 0, metSessions = 0;
     for (std::size_t at = 0; at < entries.size(); ++at) {
         const auto* entry = entries[at];
-        // The facts of the rows just ahead are asked for now: the sessions of a row are
-        // scattered over the table and each read would otherwise wait on memory.
-        if (at + 2 < entries.size())
-            for (std::int32_t n : entries[at + 2]->second.sessions)
+        while (ahead < entries.size() && (ahead <= at || askedSessions < metSessions + kSessionsAhead)) {
+            if (ahead + kListsAhead < entries.size())
+                __builtin_prefetch(entries[ahead + kListsAhead]->second.sessions.Numbers().data());
+            for (std::int32_t n : entries[ahead]->second.sessions)
                 e_.facts_.Prefetch(n);
+            askedSessions += entries[ahead]->second.sessions.Size();
+            ++ahead;
+        }
+        metSessions += entry->second.sessions.Size();
         const std::string_view key = entry->first;
         const RefererStat& st = entry->second;
         if (filter && (!filter->MatchesString(key) || !filter->MatchesInt(st.visitCount))) continue;

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/Bytes.h"
+#include "platform/Messages.h"
 #include "reports/AheadTasks.h"
 #include "reports/GlobalReports.h"
 #include "reports/PageHistory.h"
@@ -469,10 +470,9 @@ class TrailBatches {
     }
     // Once every batch is taken: the threads are gone.
     void Finish() { Stop(); }
-    // Once finished: the outbound history counted.
-    void WaitForOutbounds() {
-        if (counted_.valid()) counted_.get();
-    }
+    // Once finished: the counting of the outbound history, which may still go on (it adds to
+    // the history alone; its error is thrown by the wait for it). Invalid when it is done.
+    std::shared_future<void> TakeOutbounds() { return std::exchange(counted_, {}); }
 
   private:
     static constexpr std::size_t kBatchRows = 8192;
@@ -553,7 +553,8 @@ class TrailBatches {
         auto parts = std::make_shared<std::vector<std::vector<PageDayKey>>>(std::move(group_));
         group_ = {};
         std::shared_future<void> before = counted_;
-        const auto count = [parts, before, this] {
+        // It outlives the batches: it holds what it reads but the history itself.
+        const auto count = [parts, before, history = &history_] {
             std::size_t n = 0;
             for (const auto& part : *parts)
                 n += part.size();
@@ -566,7 +567,7 @@ class TrailBatches {
             // Sorted beside the groups before it: the history then adds a list in order.
             std::sort(keys.begin(), keys.end());
             if (before.valid()) before.get();
-            AddPageDayKeys(keys, history_);
+            AddPageDayKeys(keys, *history);
         };
         if (aside_) {
             try {
@@ -735,6 +736,7 @@ void GlobalReports::BuildReturningUsers() {
 
 void GlobalReports::GenerateClickPath() {
     Progress("Generating Report:Click Path");
+    WaitForOutbounds(); // a click path before this one adds to the same history
     DBInterface& store = ClickPathStore();
     const StorePath& path = clickPathStorePath_;
     const int detailSize = EnsureLayout(store, path, kClickPathDetailTable, DetailFields());
@@ -855,7 +857,9 @@ void GlobalReports::GenerateClickPath() {
 
     // The robots' files are replaced on a thread of their own (each replacement waits for the
     // disk), done before the step ends; the candidates of the stretches are put together there.
-    std::future<void> robotFiles;
+    // A file that cannot be replaced keeps its earlier lists, and the step says so.
+    std::future<bool> robotFiles;
+    bool robotsWritten = true;
     {
         auto lists = std::make_shared<std::vector<std::vector<RobotCandidate>>>();
         for (PassSessions& part : parts)
@@ -870,12 +874,12 @@ void GlobalReports::GenerateClickPath() {
                 std::move(list.begin(), list.end(), std::back_inserter(sessions));
                 std::vector<RobotCandidate>().swap(list);
             }
-            RobotDetection robots(sessions, folder);
+            return RobotDetection(sessions, folder).Written();
         };
         try {
             robotFiles = std::async(std::launch::async, detect);
         } catch (const std::system_error&) {
-            detect();
+            robotsWritten = detect();
         }
     }
 
@@ -1031,8 +1035,13 @@ void GlobalReports::GenerateClickPath() {
     if (!users.Empty())
         store.createIndex(path, kClickPathMasterTable, 4, true, false, folder / "CLPATH_MASTERi4");
     ipv6.Flush();
-    batches.WaitForOutbounds();
-    if (robotFiles.valid()) robotFiles.get();
+    // The history is read by its own step later: the counting goes on beside the next steps.
+    outboundsCounted_ = batches.TakeOutbounds();
+    if (robotFiles.valid()) robotsWritten = robotFiles.get();
+    if (!robotsWritten)
+        ShowMessage("The robot lists " + std::string(kRobotsFileName) + " and " + kRobotsAgentFileName +
+                    " cannot both be written to " + path.parent_path().string() +
+                    "; a list that could not be replaced keeps the robots of an earlier run.");
     // A hundred thousand sessions' values and texts are freed beside the next reports.
     struct Written {
         std::vector<PassSessions> parts;

@@ -87,8 +87,35 @@ const std::string& AolCountryName() {
     return name;
 }
 
+CountryPlaces PlaceCountries(const GlobalReportsDefinition& d, const ReportRunInputs& in,
+                             const ZoneOfSession& zoneOf, int threads) {
+    CountryPlaces placed;
+    // Each client address (IPv4 and IPv6 apart) is placed once, the places of many addresses
+    // beside one another.
+    std::unordered_map<std::string_view, std::int32_t> placeOfAddress[2];
+    std::vector<const ReportSession*> firstOfPlace;
+    placed.placeOfSession.assign(in.sessions.size(), -1);
+    for (std::size_t k = 0; k < in.sessions.size(); ++k) {
+        const ReportSession& s = in.sessions[k];
+        if (s.filteredOut || ExcludedByDefinition(s, d) || s.aol) continue;
+        auto [it, added] = placeOfAddress[s.ipv6 ? 1 : 0].try_emplace(
+            s.clientAddress, static_cast<std::int32_t>(firstOfPlace.size()));
+        if (added) firstOfPlace.push_back(&s);
+        placed.placeOfSession[k] = it->second;
+    }
+    std::vector<std::string>& zones = placed.zones;
+    zones.resize(firstOfPlace.size());
+    RunStretches(StretchEnds(std::vector<std::size_t>(zones.size(), 1), zones.size() < 1024 ? 1 : threads),
+                 [&](std::size_t, std::size_t begin, std::size_t end) {
+                     for (std::size_t i = begin; i < end; ++i)
+                         zones[i] = zoneOf ? zoneOf(*firstOfPlace[i]) : std::string("UNRESOLVED");
+                 });
+    return placed;
+}
+
 ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsDefinition& d,
-                                  const ReportRunInputs& in, const ZoneOfSession& zoneOf, int threads) {
+                                  const ReportRunInputs& in, const ZoneOfSession& zoneOf, int threads,
+                                  CountryPlaces* placedBefore) {
     ReportOutput out;
     out.hasReferenceBlock = true;
     out.writeTotals = true;
@@ -98,25 +125,11 @@ ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsD
     };
     const bool goals = !table.goalIds.empty();
     std::map<std::string, CountryRow> rows;
-    // Each client address (IPv4 and IPv6 apart) is placed once, the places of many addresses
-    // beside one another.
-    std::unordered_map<std::string_view, std::int32_t> placeOfAddress[2];
-    std::vector<const ReportSession*> firstOfPlace;
-    std::vector<std::int32_t> placeOfSession(in.sessions.size(), -1);
-    for (std::size_t k = 0; k < in.sessions.size(); ++k) {
-        const ReportSession& s = in.sessions[k];
-        if (s.filteredOut || ExcludedByDefinition(s, d) || s.aol) continue;
-        auto [it, added] = placeOfAddress[s.ipv6 ? 1 : 0].try_emplace(
-            s.clientAddress, static_cast<std::int32_t>(firstOfPlace.size()));
-        if (added) firstOfPlace.push_back(&s);
-        placeOfSession[k] = it->second;
-    }
-    std::vector<std::string> zones(firstOfPlace.size());
-    RunStretches(StretchEnds(std::vector<std::size_t>(zones.size(), 1), zones.size() < 1024 ? 1 : threads),
-                 [&](std::size_t, std::size_t begin, std::size_t end) {
-                     for (std::size_t i = begin; i < end; ++i)
-                         zones[i] = zoneOf ? zoneOf(*firstOfPlace[i]) : std::string("UNRESOLVED");
-                 });
+    CountryPlaces placed = placedBefore && placedBefore->placeOfSession.size() == in.sessions.size()
+                               ? std::move(*placedBefore)
+                               : PlaceCountries(d, in, zoneOf, threads);
+    const std::vector<std::int32_t>& placeOfSession = placed.placeOfSession;
+    std::vector<std::string>& zones = placed.zones;
     std::vector<CountryRow*> rowOfPlace(zones.size());
     for (std::size_t i = 0; i < zones.size(); ++i)
         rowOfPlace[i] = &rows[zones[i]];

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "reports/ReportSessionView.h"
 
@@ -22,8 +23,19 @@ using ZoneOfSession = std::function<std::string(const ReportSession&)>;
 // pages column cannot order its rows: the failure says so and nothing is written.
 // Its sums per row: the duration sum and count, the visit-length sum and count (a visit that
 // goes on from the previous run adds its traffic but is no new visit).
+// Where the report's sessions are: the place of each session of the inputs (-1: left out of the
+// report) and the zone of each place. It reads only what the views took of the sessions and their
+// client addresses, so it can be worked out before the click trails are built.
+struct CountryPlaces {
+    std::vector<std::int32_t> placeOfSession;
+    std::vector<std::string> zones;
+};
+CountryPlaces PlaceCountries(const GlobalReportsDefinition& d, const ReportRunInputs& in,
+                             const ZoneOfSession& zoneOf, int threads = 1);
+// placed, when given, is PlaceCountries over the same definition and inputs (it is taken).
 ReportOutput BuildCountriesReport(const ResultTable& table, const GlobalReportsDefinition& d,
-                                  const ReportRunInputs& in, const ZoneOfSession& zoneOf, int threads = 1);
+                                  const ReportRunInputs& in, const ZoneOfSession& zoneOf, int threads = 1,
+                                  CountryPlaces* placed = nullptr);
 // The merge's derived cells of a row from its summed counts: both average times.
 void DeriveCountriesCells(const ResultTable& table, std::vector<unsigned char>& row,
                           const std::vector<double>& counts, std::int64_t days);

@@ -45,6 +45,10 @@ void GlobalReports::CreateStores() {
 GlobalReports::~GlobalReports() {
     MarkTrailsBuilt(); // no computation ahead waits for ever
     WaitForLateStart();
+    try {
+        WaitForOutbounds(); // nothing outlives the history it adds to
+    } catch (const std::exception&) {
+    }
     // The readers of these stores start once the run object is gone: every path ends with
     // both stores indexed and closed.
     try {
@@ -108,6 +112,7 @@ std::shared_ptr<const SessionViews> GlobalReports::TakeSessionViews() {
 }
 
 void GlobalReports::StartLate() {
+    MarkLateStarted();
     std::vector<EarlyStart> starts = std::move(lateStarts_);
     lateStarts_.clear();
     if (starts.empty()) return;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "goals/GlobalFilter.h"
@@ -201,15 +202,23 @@ class GlobalReports {
     // for it before they read what building the trails changes (texts, page lists).
     std::shared_future<void> TrailsBuilt() const { return trailsBuilt_; }
     void MarkTrailsBuilt() {
+        MarkLateStarted();
         if (trailsMarked_) return;
         trailsMarked_ = true;
         trails_.set_value();
     }
+    // Set on the run's thread once the referrer reports are written and the late starts begin
+    // (or once the trails are marked built): work started early that would only compete with the
+    // referrer reports for the machine waits for it.
+    std::shared_future<void> LateStarted() const { return lateStarted_; }
 
     // Working values shared by the generators.
     std::int32_t& AolEstimateRef() { return aolEstimate_; }
     PageDurationTable& PageDurations() { return pageDurations_; }
-    PageHistory& PageOutboundsRef() { return pageOutbounds_; }
+    PageHistory& PageOutboundsRef() {
+        WaitForOutbounds();
+        return pageOutbounds_;
+    }
     EntryPage* EntryTable() const { return entryTable_; }
 
     // Session selection of the generators (global filters, exclusion flags).
@@ -228,7 +237,11 @@ class GlobalReports {
     const std::filesystem::path& ResultStorePath() const { return resultStorePath_; }
     const std::filesystem::path& ClickPathStorePath() const { return clickPathStorePath_; }
     std::filesystem::path RefsFile() const;
-    const PageHistory& PageOutbounds() const { return pageOutbounds_; }
+    // Once the click path's counting of it is done (its error is thrown here).
+    const PageHistory& PageOutbounds() {
+        WaitForOutbounds();
+        return pageOutbounds_;
+    }
     std::int32_t AolEstimate() const { return aolEstimate_; }
 
   protected:
@@ -250,6 +263,11 @@ class GlobalReports {
     bool resultOpen_ = false;
     bool clickPathOpen_ = false;
     PageHistory pageOutbounds_;
+    // The click path's counting of pageOutbounds_ while it goes on after the step.
+    std::shared_future<void> outboundsCounted_;
+    void WaitForOutbounds() {
+        if (outboundsCounted_.valid()) std::exchange(outboundsCounted_, {}).get();
+    }
     std::int32_t aolEstimate_ = 0;
     std::map<int, GeneratorFunction> generators_;
     std::map<int, const GlobalReportsDefinition*> planned_;
@@ -265,6 +283,14 @@ class GlobalReports {
     std::promise<void> trails_;
     std::shared_future<void> trailsBuilt_ = trails_.get_future().share();
     bool trailsMarked_ = false;
+    std::promise<void> late_;
+    std::shared_future<void> lateStarted_ = late_.get_future().share();
+    bool lateMarked_ = false;
+    void MarkLateStarted() {
+        if (lateMarked_) return;
+        lateMarked_ = true;
+        late_.set_value();
+    }
 };
 
 } // namespace quarn

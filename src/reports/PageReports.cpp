@@ -8,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <system_error>
 
@@ -15,10 +16,12 @@
 #include "goals/Action.h"
 #include "goals/ActionResult.h"
 #include "platform/Bytes.h"
+#include "platform/SystemMemory.h"
 #include "reports/AheadTasks.h"
 #include "reports/PageHistory.h"
 #include "reports/RowSlots.h"
 #include "scan/ClickPathSession.h"
+#include "scan/DeferredRelease.h"
 #include "scan/ScanTables.h"
 #include "store/DurationElement.h"
 #include "store/ReportFieldCode.h"
@@ -524,6 +527,7 @@ template <class T> class ChunkedSlots {
         return static_cast<std::int32_t>(size_++);
     }
     T& operator[](std::size_t i) { return chunks_[i >> kShift][i & kMask]; }
+    const T& operator[](std::size_t i) const { return chunks_[i >> kShift][i & kMask]; }
     std::size_t size() const { return size_; }
 
   private:
@@ -555,11 +559,10 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
     struct ReferrerTally : Tally {
         std::int32_t item = -1; // slot in `items`
         std::int32_t referrer = -1;
-        std::int32_t firstLink = -1, lastLink = -1; // its sessions in `links`
     };
-    // A session of a referrer row: its entry index and the next one's place in `links`.
-    struct SessionLink {
-        std::int32_t entry = 0, next = -1;
+    // A visit of a referrer row: the row's slot in `pairs` and the session's entry index.
+    struct PairVisit {
+        std::int32_t pair = 0, entry = 0;
     };
     auto start = [](Visit& t, const SessionHitRecord& q, bool answered) {
         t.lastTime = q.time;
@@ -577,119 +580,162 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         if (goals) CountSessionGoals(*goals, v, table.goalIds);
     };
 
-    IdSlots itemSlots;
-    ChunkedSlots<Tally> items;
-    PairSlots pairSlots; // item slot and referrer -> slot in pairs
-    ChunkedSlots<ReferrerTally> pairs;
-    ChunkedSlots<SessionLink> links;
-    std::vector<ActionResult> itemGoals, pairGoals; // by slot, with goal columns only
-    const auto pairOf = [&](std::int32_t itemSlot, const SessionHitRecord& q) -> std::int32_t {
-        const PairSlots::Found f = pairSlots.Find(static_cast<std::uint32_t>(itemSlot),
-                                                  static_cast<std::uint32_t>(q.referrerPageId));
-        if (f.fresh) {
-            ReferrerTally made;
-            made.item = itemSlot;
-            made.referrer = q.referrerPageId;
-            pairs.Append(made);
-            if (goalReport) pairGoals.push_back(NewGoalCounts(table, *in.run));
-        }
-        return f.slot;
+    // The rows' tallies, in parts by item id: every part meets every session in turn and keeps
+    // the items of its ids with their referrer rows, so each row sums what it sums in one part,
+    // in the same order, however many parts there are; the parts are tallied beside one another.
+    struct Part {
+        IdSlots itemSlots;
+        ChunkedSlots<Tally> items;
+        PairSlots pairSlots; // item slot and referrer -> slot in pairs
+        ChunkedSlots<ReferrerTally> pairs;
+        ChunkedSlots<PairVisit> visits;                 // in the order met, while the sessions are tallied
+        std::vector<ActionResult> itemGoals, pairGoals; // by slot, with goal columns only
+        // Each item's referrer rows, in the order they were first met: its slots in `pairs` from
+        // firstPair[item] to firstPair[item + 1].
+        std::vector<std::int32_t> firstPair, itemPairs;
+        // Each referrer row's sessions in the order met, side by side: pairEntries from
+        // firstEntry[pair] to firstEntry[pair + 1] (a list per row read whole, not a chain of
+        // links spread over all the rows' visits).
+        std::vector<std::int32_t> firstEntry, pairEntries;
     };
-    // What the current session requested: the rows' slots and their requests, side by side.
-    std::vector<std::int32_t> touchedItems, touchedPairs;
-    std::vector<Visit> itemVisits, pairVisits;
-    std::int32_t session = 0;
-    for (const ItemReportSession& s : in.sessions) {
-        ++session;
-        if (!Selected(s, d)) continue;
-        touchedItems.clear();
-        touchedPairs.clear();
-        itemVisits.clear();
-        pairVisits.clear();
-        for (const SessionHitRecord& q : s.items) {
-            const bool answer = q.status == 200 || q.status == 304;
-            const IdSlots::Found f = itemSlots.Find(q.pageId);
+    const std::uint32_t partCount = in.threads >= 2 ? static_cast<std::uint32_t>(in.threads) : 1;
+    std::vector<Part> parts(partCount);
+    // A part keeps its ids by their quotient, so that each part's direct index is a part's share
+    // of the ids' range and the parts together take the room one takes (a negative id, hashed,
+    // stays as it is).
+    const auto keyOf = [partCount](std::int32_t id) {
+        return id >= 0 ? id / static_cast<std::int32_t>(partCount) : id;
+    };
+    const auto idOf = [partCount](std::int32_t key, std::uint32_t part) {
+        return key >= 0 ? key * static_cast<std::int32_t>(partCount) + static_cast<std::int32_t>(part) : key;
+    };
+    const auto tallyPart = [&](Part& part, std::uint32_t partIndex) {
+        IdSlots& itemSlots = part.itemSlots;
+        ChunkedSlots<Tally>& items = part.items;
+        ChunkedSlots<ReferrerTally>& pairs = part.pairs;
+        const auto pairOf = [&](std::int32_t itemSlot, const SessionHitRecord& q) -> std::int32_t {
+            const PairSlots::Found f = part.pairSlots.Find(static_cast<std::uint32_t>(itemSlot),
+                                                           static_cast<std::uint32_t>(q.referrerPageId));
             if (f.fresh) {
-                items.Append(Tally{});
-                if (goalReport) itemGoals.push_back(NewGoalCounts(table, *in.run));
+                ReferrerTally made;
+                made.item = itemSlot;
+                made.referrer = q.referrerPageId;
+                pairs.Append(made);
+                if (goalReport) part.pairGoals.push_back(NewGoalCounts(table, *in.run));
             }
-            const std::int32_t pairSlot = pairOf(f.slot, q);
-            ReferrerTally& sub = pairs[static_cast<std::size_t>(pairSlot)];
-            Tally& item = items[static_cast<std::size_t>(f.slot)];
-            if (item.lastSession != session) {
-                item.lastSession = session;
-                item.now = static_cast<std::int32_t>(touchedItems.size());
-                touchedItems.push_back(f.slot);
-                start(itemVisits.emplace_back(), q, answer);
-                sub.lastSession = session;
-                sub.now = static_cast<std::int32_t>(touchedPairs.size());
-                touchedPairs.push_back(pairSlot);
-                start(pairVisits.emplace_back(), q, answer);
-                continue;
-            }
-            Visit& itemNow = itemVisits[static_cast<std::size_t>(item.now)];
-            const std::int32_t delta = q.time - itemNow.lastTime;
-            itemNow.lastTime = q.time;
-            const bool counted = ((q.status == 200 || q.status == 206) && delta > 60) || q.status == 304;
-            if (sub.lastSession != session) {
-                sub.lastSession = session;
-                sub.now = static_cast<std::int32_t>(touchedPairs.size());
-                touchedPairs.push_back(pairSlot);
-                start(pairVisits.emplace_back(), q, counted && answer);
-            } else {
-                Visit& subNow = pairVisits[static_cast<std::size_t>(sub.now)];
-                subNow.lastTime = q.time;
-                subNow.size += q.kiloBytes;
-                ++subNow.hits;
+            return f.slot;
+        };
+        // What the current session requested: the rows' slots and their requests, side by side.
+        std::vector<std::int32_t> touchedItems, touchedPairs;
+        std::vector<Visit> itemVisits, pairVisits;
+        std::int32_t session = 0;
+        for (const ItemReportSession& s : in.sessions) {
+            ++session;
+            if (!Selected(s, d)) continue;
+            touchedItems.clear();
+            touchedPairs.clear();
+            itemVisits.clear();
+            pairVisits.clear();
+            for (const SessionHitRecord& q : s.items) {
+                if (partCount > 1 && static_cast<std::uint32_t>(q.pageId) % partCount != partIndex) continue;
+                const bool answer = q.status == 200 || q.status == 304;
+                const IdSlots::Found f = itemSlots.Find(keyOf(q.pageId));
+                if (f.fresh) {
+                    items.Append(Tally{});
+                    if (goalReport) part.itemGoals.push_back(NewGoalCounts(table, *in.run));
+                }
+                const std::int32_t pairSlot = pairOf(f.slot, q);
+                ReferrerTally& sub = pairs[static_cast<std::size_t>(pairSlot)];
+                Tally& item = items[static_cast<std::size_t>(f.slot)];
+                if (item.lastSession != session) {
+                    item.lastSession = session;
+                    item.now = static_cast<std::int32_t>(touchedItems.size());
+                    touchedItems.push_back(f.slot);
+                    start(itemVisits.emplace_back(), q, answer);
+                    sub.lastSession = session;
+                    sub.now = static_cast<std::int32_t>(touchedPairs.size());
+                    touchedPairs.push_back(pairSlot);
+                    start(pairVisits.emplace_back(), q, answer);
+                    continue;
+                }
+                Visit& itemNow = itemVisits[static_cast<std::size_t>(item.now)];
+                const std::int32_t delta = q.time - itemNow.lastTime;
+                itemNow.lastTime = q.time;
+                const bool counted = ((q.status == 200 || q.status == 206) && delta > 60) || q.status == 304;
+                if (sub.lastSession != session) {
+                    sub.lastSession = session;
+                    sub.now = static_cast<std::int32_t>(touchedPairs.size());
+                    touchedPairs.push_back(pairSlot);
+                    start(pairVisits.emplace_back(), q, counted && answer);
+                } else {
+                    Visit& subNow = pairVisits[static_cast<std::size_t>(sub.now)];
+                    subNow.lastTime = q.time;
+                    subNow.size += q.kiloBytes;
+                    ++subNow.hits;
+                    if (counted) {
+                        ++subNow.fetches;
+                        if (answer) ++subNow.answers;
+                    }
+                }
+                itemNow.size += q.kiloBytes;
+                ++itemNow.hits;
                 if (counted) {
-                    ++subNow.fetches;
-                    if (answer) ++subNow.answers;
+                    ++itemNow.fetches;
+                    if (answer) ++itemNow.answers;
                 }
             }
-            itemNow.size += q.kiloBytes;
-            ++itemNow.hits;
-            if (counted) {
-                ++itemNow.fetches;
-                if (answer) ++itemNow.answers;
+            for (std::size_t k = 0; k < touchedItems.size(); ++k) {
+                const auto slot = static_cast<std::size_t>(touchedItems[k]);
+                merge(items[slot], itemVisits[k], goalReport ? &part.itemGoals[slot] : nullptr, *s.common);
+            }
+            for (std::size_t k = 0; k < touchedPairs.size(); ++k) {
+                const auto slot = static_cast<std::size_t>(touchedPairs[k]);
+                ReferrerTally& sub = pairs[slot];
+                merge(sub, pairVisits[k], goalReport ? &part.pairGoals[slot] : nullptr, *s.common);
+                part.visits.Append({static_cast<std::int32_t>(slot), s.common->entryIndex});
             }
         }
-        for (std::size_t k = 0; k < touchedItems.size(); ++k) {
-            const auto slot = static_cast<std::size_t>(touchedItems[k]);
-            merge(items[slot], itemVisits[k], goalReport ? &itemGoals[slot] : nullptr, *s.common);
-        }
-        for (std::size_t k = 0; k < touchedPairs.size(); ++k) {
-            const auto slot = static_cast<std::size_t>(touchedPairs[k]);
-            ReferrerTally& sub = pairs[slot];
-            merge(sub, pairVisits[k], goalReport ? &pairGoals[slot] : nullptr, *s.common);
-            const std::int32_t link = links.Append({s.common->entryIndex, -1});
-            if (sub.lastLink >= 0)
-                links[static_cast<std::size_t>(sub.lastLink)].next = link;
-            else
-                sub.firstLink = link;
-            sub.lastLink = link;
-        }
-    }
-    // The lookups are done with: their tables (several MB on a large log) go before the rows are
-    // made beside the tallies.
-    pairSlots = PairSlots();
-    itemSlots.DropLookup();
-    std::vector<std::int32_t>().swap(touchedItems);
-    std::vector<std::int32_t>().swap(touchedPairs);
-    std::vector<Visit>().swap(itemVisits);
-    std::vector<Visit>().swap(pairVisits);
+        // The lookups are done with: their tables (several MB on a large log) go before the rows
+        // are made beside the tallies.
+        part.pairSlots = PairSlots();
+        itemSlots.DropLookup();
 
-    // Each item's referrer rows, in the order they were first met: its slots in `pairs` from
-    // firstPair[item] to firstPair[item + 1].
-    std::vector<std::int32_t> firstPair(items.size() + 1, 0), itemPairs(pairs.size());
-    for (std::size_t p = 0; p < pairs.size(); ++p)
-        ++firstPair[static_cast<std::size_t>(pairs[p].item) + 1];
-    for (std::size_t k = 1; k < firstPair.size(); ++k)
-        firstPair[k] += firstPair[k - 1];
-    {
-        std::vector<std::int32_t> next(firstPair.begin(), firstPair.end() - 1);
+        part.firstPair.assign(items.size() + 1, 0);
+        part.itemPairs.assign(pairs.size(), 0);
         for (std::size_t p = 0; p < pairs.size(); ++p)
-            itemPairs[static_cast<std::size_t>(next[static_cast<std::size_t>(pairs[p].item)]++)] =
+            ++part.firstPair[static_cast<std::size_t>(pairs[p].item) + 1];
+        for (std::size_t k = 1; k < part.firstPair.size(); ++k)
+            part.firstPair[k] += part.firstPair[k - 1];
+        std::vector<std::int32_t> next(part.firstPair.begin(), part.firstPair.end() - 1);
+        for (std::size_t p = 0; p < pairs.size(); ++p)
+            part.itemPairs[static_cast<std::size_t>(next[static_cast<std::size_t>(pairs[p].item)]++)] =
                 static_cast<std::int32_t>(p);
+
+        part.firstEntry.assign(pairs.size() + 1, 0);
+        for (std::size_t v = 0; v < part.visits.size(); ++v)
+            ++part.firstEntry[static_cast<std::size_t>(part.visits[v].pair) + 1];
+        for (std::size_t k = 1; k < part.firstEntry.size(); ++k)
+            part.firstEntry[k] += part.firstEntry[k - 1];
+        part.pairEntries.resize(part.visits.size());
+        next.assign(part.firstEntry.begin(), part.firstEntry.end() - 1);
+        for (std::size_t v = 0; v < part.visits.size(); ++v) {
+            const PairVisit& visit = part.visits[v];
+            part.pairEntries[static_cast<std::size_t>(next[static_cast<std::size_t>(visit.pair)]++)] =
+                visit.entry;
+        }
+        part.visits = ChunkedSlots<PairVisit>();
+        // A part tallied on a thread of its own leaves what it freed in that thread's arena,
+        // which no one takes again once the thread ends: it goes back to the system now.
+        if (partIndex != 0) ReturnThisThreadsFreedMemory();
+    };
+    if (partCount == 1) {
+        tallyPart(parts[0], 0);
+    } else {
+        std::vector<std::size_t> ends(partCount);
+        std::iota(ends.begin(), ends.end(), std::size_t{1});
+        RunStretches(ends, [&](std::size_t k, std::size_t, std::size_t) {
+            tallyPart(parts[k], static_cast<std::uint32_t>(k));
+        });
     }
 
     if (beforeTexts) beforeTexts();
@@ -746,21 +792,40 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
     }
     // The items by ascending id, and the rows each gives: its own and one per referrer page the
     // page table knows; an item the table lacks (or with an empty address) gives none.
-    const std::vector<std::int32_t> itemOrder = itemSlots.SlotsByAscendingId();
+    struct ItemRef {
+        std::int32_t id;
+        std::uint32_t part;
+        std::size_t slot;
+    };
+    std::vector<ItemRef> itemOrder;
+    {
+        std::size_t count = 0;
+        for (const Part& part : parts)
+            count += part.items.size();
+        itemOrder.reserve(count);
+        for (std::uint32_t k = 0; k < partCount; ++k)
+            for (std::size_t slot = 0; slot < parts[k].items.size(); ++slot)
+                itemOrder.push_back(
+                    {idOf(parts[k].itemSlots.IdOf(static_cast<std::int32_t>(slot)), k), k, slot});
+        // Ids are met in one part each: the order of the ids is a total one.
+        std::sort(itemOrder.begin(), itemOrder.end(),
+                  [](const ItemRef& a, const ItemRef& b) { return a.id < b.id; });
+    }
     const int threads = itemOrder.size() < 256 ? 1 : in.threads;
     std::vector<std::size_t> itemRows;
     if (threads >= 2) {
         itemRows.assign(itemOrder.size(), 0);
         for (std::size_t o = 0; o < itemOrder.size(); ++o) {
-            const auto slot = static_cast<std::size_t>(itemOrder[o]);
-            const std::optional<std::string_view> text =
-                in.pageText ? in.pageText(itemSlots.IdOf(static_cast<std::int32_t>(slot))) : std::nullopt;
+            const ItemRef& ref = itemOrder[o];
+            const Part& part = parts[ref.part];
+            const std::optional<std::string_view> text = in.pageText ? in.pageText(ref.id) : std::nullopt;
             if (!text || text->empty()) continue;
             std::size_t rows = 1;
-            for (std::int32_t k = firstPair[slot]; k < firstPair[slot + 1]; ++k)
+            for (std::int32_t k = part.firstPair[ref.slot]; k < part.firstPair[ref.slot + 1]; ++k)
                 if (in.referrerPageText &&
                     in.referrerPageText(
-                        pairs[static_cast<std::size_t>(itemPairs[static_cast<std::size_t>(k)])].referrer))
+                        part.pairs[static_cast<std::size_t>(part.itemPairs[static_cast<std::size_t>(k)])]
+                            .referrer))
                     ++rows;
             itemRows[o] = rows;
         }
@@ -789,13 +854,15 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
             stretches[k].referencesFrom = words;
             for (; o < ends[k] && o < itemOrder.size(); ++o) {
                 if (o < itemRows.size()) next += static_cast<std::int32_t>(itemRows[o]);
-                const auto slot = static_cast<std::size_t>(itemOrder[o]);
-                // A referrer row's sessions are its visits: each visit linked one.
-                for (std::int32_t p = firstPair[slot]; p < firstPair[slot + 1]; ++p)
+                const ItemRef& ref = itemOrder[o];
+                const Part& part = parts[ref.part];
+                // A referrer row's sessions are its visits: each visit listed one.
+                for (std::int32_t p = part.firstPair[ref.slot]; p < part.firstPair[ref.slot + 1]; ++p)
                     words +=
                         2 +
                         static_cast<std::size_t>(
-                            pairs[static_cast<std::size_t>(itemPairs[static_cast<std::size_t>(p)])].visits);
+                            part.pairs[static_cast<std::size_t>(part.itemPairs[static_cast<std::size_t>(p)])]
+                                .visits);
             }
         }
     }
@@ -805,47 +872,48 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
     out.referenceEntries.resize(words);
     stretches[0].sums.direct = &totals;
     RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
-        Stretch& part = stretches[k];
-        PackedRecords& packed = k == 0 ? out.packedRows : part.rows;
+        Stretch& stretch = stretches[k];
+        PackedRecords& packed = k == 0 ? out.packedRows : stretch.rows;
         if (k > 0) packed = PackedRecords(table.recordSize);
         std::int32_t* const references = out.referenceEntries.data();
-        std::size_t at = part.referencesFrom;
+        std::size_t at = stretch.referencesFrom;
         std::vector<std::int32_t> referrerIds, entries;
         std::vector<unsigned char> r;
         std::int32_t row = firstRows[k];
         const auto cellsOf = [&](std::vector<unsigned char>& record, const Tally& t, ActionResult* goals) {
-            cells(record, t, goals, part.sums);
+            cells(record, t, goals, stretch.sums);
         };
         for (std::size_t o = begin; o < end; ++o) {
-            const auto slot = static_cast<std::size_t>(itemOrder[o]);
-            Tally& item = items[slot];
+            const ItemRef& ref = itemOrder[o];
+            Part& part = parts[ref.part];
+            const std::size_t slot = ref.slot;
+            Tally& item = part.items[slot];
             // An id the page table lacks (or an empty address) gives no row; the report goes on.
-            const std::optional<std::string_view> found =
-                in.pageText ? in.pageText(itemSlots.IdOf(static_cast<std::int32_t>(slot))) : std::nullopt;
+            const std::optional<std::string_view> found = in.pageText ? in.pageText(ref.id) : std::nullopt;
             if (!found || found->empty()) continue;
             const std::string_view text = *found;
             const std::int32_t itemRow = row++;
             // One row buffer for all: each row is packed as soon as it is filled.
             table.ResetRow(itemRow, r);
             PutTextCell(r.data() + table.columns[0].offset, table.columns[0].width, text);
-            cellsOf(r, item, goalReport ? &itemGoals[slot] : nullptr);
+            cellsOf(r, item, goalReport ? &part.itemGoals[slot] : nullptr);
             packed.Add(r.data());
-            const std::int32_t* const own = itemPairs.data() + firstPair[slot];
-            const std::size_t ownCount = static_cast<std::size_t>(firstPair[slot + 1] - firstPair[slot]);
+            const std::int32_t* const own = part.itemPairs.data() + part.firstPair[slot];
+            const std::size_t ownCount =
+                static_cast<std::size_t>(part.firstPair[slot + 1] - part.firstPair[slot]);
             referrerIds.clear();
             for (std::size_t p = 0; p < ownCount; ++p)
-                referrerIds.push_back(pairs[static_cast<std::size_t>(own[p])].referrer);
+                referrerIds.push_back(part.pairs[static_cast<std::size_t>(own[p])].referrer);
             for (const std::int32_t p : IdSlots::SortedByIds(referrerIds)) {
                 const auto pairSlot = static_cast<std::size_t>(own[p]);
-                ReferrerTally& sub = pairs[pairSlot];
+                ReferrerTally& sub = part.pairs[pairSlot];
                 const std::optional<std::string_view> refText =
                     in.referrerPageText ? in.referrerPageText(sub.referrer) : std::nullopt;
                 if (!refText) continue;
                 const std::int32_t subRow = row++;
                 // The row's sessions ascending and each once.
-                entries.clear();
-                for (std::int32_t l = sub.firstLink; l >= 0; l = links[static_cast<std::size_t>(l)].next)
-                    entries.push_back(links[static_cast<std::size_t>(l)].entry);
+                entries.assign(part.pairEntries.begin() + part.firstEntry[pairSlot],
+                               part.pairEntries.begin() + part.firstEntry[pairSlot + 1]);
                 if (std::adjacent_find(entries.begin(), entries.end(), std::greater_equal<>()) !=
                     entries.end()) {
                     std::sort(entries.begin(), entries.end());
@@ -859,13 +927,19 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
                 }
                 table.ResetRow(subRow, r);
                 PutTextCell(r.data() + table.columns[1].offset, table.columns[1].width, *refText);
-                cellsOf(r, sub, goalReport ? &pairGoals[pairSlot] : nullptr);
+                cellsOf(r, sub, goalReport ? &part.pairGoals[pairSlot] : nullptr);
                 if (owner) le::PutI32(r.data() + owner->offset, itemRow);
                 packed.Add(r.data());
             }
         }
-        part.referencesEnd = at;
+        stretch.referencesEnd = at;
     });
+    // The tallies are done with; they lie in the parts' arenas, whose freed pages only a release
+    // hands back: they go beside the rest of the report's work.
+    if (partCount > 1) {
+        auto held = std::make_shared<std::vector<Part>>(std::move(parts));
+        ReleaseLater([held = std::move(held)]() mutable { held.reset(); });
+    }
     // The real columns in the order a row adds them.
     std::vector<const ResultTable::Column*> realColumns;
     for (std::size_t k = 2; k < n && table.columns[k].code != fieldcode::kOwnerPrimaryKey; ++k)

@@ -24,10 +24,19 @@ namespace quarn {
 
 namespace {
 
+// The zone of a session's client address by the run's zone manager.
+ZoneOfSession ZoneOf(const ReportRunSetup& setup) {
+    const ZoneManager* zones = setup.zones;
+    return [zones](const ReportSession& s) {
+        return zones ? zones->FindZone(s.clientAddress, s.ipv6) : std::string("UNRESOLVED");
+    };
+}
+
 // The report of reportId over the views; reads the run's setup and the views only, so it can
-// be computed ahead of its turn.
+// be computed ahead of its turn. placed: the countries report's places, when worked out before.
 ReportOutput ComputeVisitorReport(const GlobalReports& run, const VisitorReportsState& state, int reportId,
-                                  const ResultTable& table, const GlobalReportsDefinition& definition) {
+                                  const ResultTable& table, const GlobalReportsDefinition& definition,
+                                  CountryPlaces* placed = nullptr) {
     const ReportRunSetup& setup = run.Setup();
     const ReportRunInputs& in = state.in;
     switch (reportId) {
@@ -42,15 +51,9 @@ ReportOutput ComputeVisitorReport(const GlobalReports& run, const VisitorReports
         return BuildHourlyReport(table, definition, in);
     case 43:
         return BuildWeekdayReport(table, definition, in);
-    case 8: {
-        const ZoneManager* zones = setup.zones;
-        return BuildCountriesReport(
-            table, definition, in,
-            [zones](const ReportSession& s) {
-                return zones ? zones->FindZone(s.clientAddress, s.ipv6) : std::string("UNRESOLVED");
-            },
-            ReportThreadsFor(setup.reportThreads));
-    }
+    case 8:
+        return BuildCountriesReport(table, definition, in, ZoneOf(setup),
+                                    ReportThreadsFor(setup.reportThreads), placed);
     case 10:
         return BuildBrowsersReport(table, in, state.w3cLog);
     case 34: {
@@ -73,14 +76,17 @@ ReportOutput ComputeVisitorReport(const GlobalReports& run, const VisitorReports
 // (taken before), the hits and goal clones of the sessions and the run's setup; of these only
 // building the click trails (report 6) changes anything before their turn (page texts, session
 // values the views point at), so each of them but the hourly report, which comes before report
-// 6, waits for the trails. One worker takes them in their order, so the countries report sets
-// the run's AOL estimate before the sessions report reads it, as at their turns.
+// 6, waits for the trails. The countries report places its sessions before it waits: that reads
+// only the views' own values and the client addresses, which no trail changes (it starts once the
+// referrer reports are written, beside which it would only take the machine from them). One
+// worker takes them in their order, so the countries report sets the run's AOL estimate before
+// the sessions report reads it, as at their turns.
 void StartAhead(GlobalReports& run, VisitorReportsState& state, int after) {
     if (state.aheadStarted) return;
     state.aheadStarted = true;
     if (ReportThreadsFor(run.Setup().reportThreads) < 2) return;
     state.ahead = std::make_unique<AheadTasks<ReportOutput>>();
-    const std::shared_future<void> trails = run.TrailsBuilt();
+    const std::shared_future<void> trails = run.TrailsBuilt(), late = run.LateStarted();
     const bool trailsAhead = run.PlannedDefinition(6) != nullptr;
     int count = 0;
     for (const int id : {5, 8, 10, 4, 43, 34, 36}) {
@@ -89,7 +95,15 @@ void StartAhead(GlobalReports& run, VisitorReportsState& state, int after) {
         ResultTable table;
         if (!ResultTableLayout(id, d->columns, table, run.Setup().unicode)) continue;
         const bool wait = id != 5 && trailsAhead;
-        state.ahead->Add(id, [id, table, d, &run, &state, trails, wait] {
+        state.ahead->Add(id, [id, table, d, &run, &state, trails, late, wait] {
+            if (id == 8 && wait) {
+                late.wait();
+                const ReportRunSetup& setup = run.Setup();
+                CountryPlaces placed =
+                    PlaceCountries(*d, state.in, ZoneOf(setup), ReportThreadsFor(setup.reportThreads));
+                trails.wait();
+                return ComputeVisitorReport(run, state, id, table, *d, &placed);
+            }
             if (wait) trails.wait();
             return ComputeVisitorReport(run, state, id, table, *d);
         });

@@ -387,5 +387,31 @@ TEST_F(ClickTrailRows, AStoreThatCannotTakeTheRowsFailsThePassWhileItsThreadsWai
     }
 }
 
+TEST_F(ClickTrailRows, RobotListsThatCannotBeReplacedAreToldAndTheTrailsAreStored) {
+    const auto build = [&](test::ReportPass& pass) {
+        pass.Add({.trail = {10, 11}});
+        pass.Add({.start = 100, .address = "10.0.0.2", .trail = {20}});
+    };
+    struct Case {
+        const char* name;
+        const char* inTheWay; // a folder where this list goes
+        int threads;
+    };
+    for (const Case c : {Case{"none", nullptr, 1}, Case{"the address list", "p_robots", 1},
+                         Case{"the agent list", "p_robots2", 4}}) {
+        SCOPED_TRACE(c.name);
+        runFolder_ = c.name;
+        const auto folder = ClickPathStoreFor(Store()).parent_path();
+        if (c.inTheWay) std::filesystem::create_directories(folder / c.inTheWay / "kept");
+        messages_.Clear();
+        const auto rows = Run(build, -1, nullptr, c.threads);
+        EXPECT_EQ(rows.size(), 3u);
+        EXPECT_EQ(messages_.Saw("The robot lists p_robots and p_robots2 cannot both be written to " +
+                                folder.string()),
+                  c.inTheWay != nullptr);
+        if (c.inTheWay) EXPECT_TRUE(std::filesystem::is_directory(folder / c.inTheWay / "kept"));
+    }
+}
+
 } // namespace
 } // namespace quarn

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <map>
 
@@ -30,6 +31,30 @@ class CountriesReport : public test::ReportRowsTest {
         s.clientAddress = address;
         return s;
     }
+    // count visits over `distinct` addresses of the network "10.<net>.": visit i is timed, IPv6,
+    // a spider's, behind the AOL proxy or filtered out when i is a multiple of that period (0:
+    // never).
+    struct Periods {
+        int timed = 0, ipv6 = 0, spider = 0, aol = 0, filtered = 0;
+    };
+    void ManyVisits(int count, int distinct, int net, Periods every) {
+        const auto each = [](int i, int period) { return period != 0 && i % period == 0; };
+        for (int i = 0; i < count; ++i) {
+            const int a = i % distinct;
+            const std::string& address = addresses_.emplace_back(
+                "10." + std::to_string(net) + "." + std::to_string(a / 256) + "." + std::to_string(a % 256));
+            ReportSession& s = Visit(address.c_str(), each(i, every.timed) ? 60 : 0);
+            s.ipv6 = each(i, every.ipv6);
+            s.spider = each(i, every.spider);
+            s.aol = each(i, every.aol);
+            s.filteredOut = each(i, every.filtered);
+        }
+    }
+    static std::string ByFamilyAndLastDigit(const ReportSession& s) {
+        return s.ipv6 ? "GERMANY" : s.clientAddress.back() % 3 == 0 ? "FRANCE" : "UNRESOLVED";
+    }
+
+    std::deque<std::string> addresses_;
 };
 
 TEST_F(CountriesReport, RowsByVisitsWithTheAolTrafficAndEstimateOnTheUnitedStates) {
@@ -219,20 +244,9 @@ TEST_F(CountriesReport, EachAddressIsPlacedOnceForEachOfItsFamiliesAndListsItsSe
 
 TEST_F(CountriesReport, ThreadsPlaceTheAddressesAsOneThreadDoes) {
     const ResultTable t = Table(8, {85, 81, 79, 116});
-    std::deque<std::string> addresses;
-    for (int i = 0; i < 3000; ++i) {
-        ReportSession& s = Visit(
-            addresses
-                .emplace_back("10.0." + std::to_string(i % 2100 / 256) + "." + std::to_string(i % 2100 % 256))
-                .c_str(),
-            i % 5 == 0 ? 60 : 0);
-        s.ipv6 = i % 13 == 0;
-        s.spider = i % 17 == 0;
-    }
+    ManyVisits(3000, 2100, 0, {.timed = 5, .ipv6 = 13, .spider = 17});
     definition_.excludeSpider = true;
-    const ZoneOfSession zones = [](const ReportSession& s) -> std::string {
-        return s.ipv6 ? "GERMANY" : s.clientAddress.back() % 3 == 0 ? "FRANCE" : "UNRESOLVED";
-    };
+    const ZoneOfSession zones = ByFamilyAndLastDigit;
     const ReportRunInputs in = Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 10));
     const ReportOutput one = BuildCountriesReport(t, definition_, in, zones);
     const ReportOutput many = BuildCountriesReport(t, definition_, in, zones, 4);
@@ -240,6 +254,38 @@ TEST_F(CountriesReport, ThreadsPlaceTheAddressesAsOneThreadDoes) {
     EXPECT_EQ(many.references, one.references);
     EXPECT_EQ(many.sums, one.sums);
     ASSERT_EQ(one.rows.size(), 3u);
+}
+
+TEST_F(CountriesReport, PlacesWorkedOutBeforeTheTrailsGiveTheReportOfPlacesWorkedOutAtItsTurn) {
+    const ResultTable t = Table(8, {85, 81, 79, 116});
+    ManyVisits(2500, 1700, 1, {.timed = 7, .ipv6 = 11, .spider = 17, .aol = 19, .filtered = 23});
+    definition_.excludeSpider = true;
+    std::atomic<int> asked{0};
+    const ZoneOfSession zones = [&asked](const ReportSession& s) {
+        ++asked;
+        return ByFamilyAndLastDigit(s);
+    };
+    const ReportRunInputs in = Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 10));
+    const ReportOutput atTurn = BuildCountriesReport(t, definition_, in, zones);
+    const int askedAtTurn = asked.exchange(0);
+    struct Case {
+        const char* name;
+        int threads;
+        bool forOtherSessions; // places of other inputs are not taken: the report places afresh
+    };
+    for (const Case c : {Case{"one thread", 1, false}, Case{"four threads", 4, false},
+                         Case{"places of other sessions", 4, true}}) {
+        SCOPED_TRACE(c.name);
+        CountryPlaces placed = PlaceCountries(definition_, in, zones, c.threads);
+        EXPECT_EQ(asked.exchange(0), askedAtTurn);
+        if (c.forOtherSessions) placed.placeOfSession.pop_back();
+        const ReportOutput out = BuildCountriesReport(t, definition_, in, zones, c.threads, &placed);
+        EXPECT_EQ(asked.exchange(0), c.forOtherSessions ? askedAtTurn : 0);
+        EXPECT_EQ(out.rows, atTurn.rows);
+        EXPECT_EQ(out.references, atTurn.references);
+        EXPECT_EQ(out.sums, atTurn.sums);
+    }
+    ASSERT_EQ(atTurn.rows.size(), 3u); // the three zones
 }
 
 TEST_F(CountriesReport, NamesComeFromTheCountryListOfTheImportedRanges) {
