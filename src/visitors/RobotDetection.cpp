@@ -49,8 +49,11 @@ RobotDetection::RobotDetection(const std::vector<RobotCandidate>& sessions,
         if (agent.empty()) agent = "-";
         byAgent[agent].push_back(&s);
     }
-    written_ = WriteFileAtomically(folder / kRobotsFileName, Lines(byNetwork)) &&
-               WriteFileAtomically(folder / kRobotsAgentFileName, Lines(byAgent));
+    // Each list is replaced on its own: one that cannot be written never keeps the other from
+    // this pass's robots.
+    const bool byNetworkWritten = WriteFileAtomically(folder / kRobotsFileName, Lines(byNetwork));
+    const bool byAgentWritten = WriteFileAtomically(folder / kRobotsAgentFileName, Lines(byAgent));
+    written_ = byNetworkWritten && byAgentWritten;
 }
 
 } // namespace quarn
