@@ -94,7 +94,7 @@ bool DataLog::ReadLine(std::string_view& line) {
         line = currentRaw_;
         return true;
     }
-    LineSource* input = Input();
+    LineSource* input = source_.get();
     if (!input) {
         if (!feedOn_) return false;
         feedOn_ = false;
@@ -105,8 +105,6 @@ bool DataLog::ReadLine(std::string_view& line) {
     }
     std::int64_t raw = 0;
     if (!input->Next(line, raw, kReadLimit - 1)) {
-        // A shadow leaves the end, and the damage text, to its main reader.
-        if (shadow_) return false;
         std::string damage = input->TakeDamageMessage();
         if (!damage.empty())
             ShowMessage("The log file " + AnsiToUtf8(PathText(path_)) + " is damaged (" + damage +

@@ -225,7 +225,7 @@ class DataLog : public LogFieldSource {
         void operator()(Ahead* ahead) const;
     };
     struct ShadowTag {};
-    // The reader the thread parses with: it shares main's input and shows and asks nothing.
+    // The reader a parsing thread parses with: it is fed lines, and shows and asks nothing.
     DataLog(ShadowTag, const DataLog& main);
     int ParseInTurn(bool& complete); // ParseNextRecord on this thread
     int ParseAheadRecord(bool& complete);
@@ -234,7 +234,6 @@ class DataLog : public LogFieldSource {
     void LeaveAheadRecord(); // the current record becomes ownHit_ again
     // ClassifyHitUrl's work into the hit's ahead part, the url unchanged.
     static void ClassifyAhead(LogHit& hit, bool w3c);
-    LineSource* Input() const { return borrowed_ ? borrowed_ : source_.get(); }
 
     void Init();
     void OpenSource();
@@ -295,7 +294,6 @@ class DataLog : public LogFieldSource {
     std::string scratch_;      // reused working text of the parsers
     std::string cookieBefore_; // the NCSA cookie text before its step takes the value out
     bool shadow_ = false;
-    LineSource* borrowed_ = nullptr; // a shadow's view of its main reader's input
     // A shadow without input parses the one line it is fed, and leaves the cookie step, which
     // depends on the records before, to the step that takes the records in their order.
     std::string_view feed_;
