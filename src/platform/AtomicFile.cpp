@@ -7,12 +7,15 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace quarn {
 
@@ -37,6 +40,19 @@ bool Sync(int fd) {
     }
     return true;
 }
+
+bool FsyncFile(int fd) { return Sync(fd); }
+
+} // namespace
+
+DeferredFileFlush& DeferredFileFlushHook() {
+    static DeferredFileFlush flush = FsyncFile;
+    return flush;
+}
+
+namespace {
+
+bool FileSync(int fd) { return DeferredFileFlushHook()(fd); }
 
 // What identifies a replacement's bytes as the ones its writer flushed: any later write or
 // change of the file moves its change time.
@@ -80,6 +96,10 @@ bool FlushedUnchanged(int fd, const std::filesystem::path& path) {
     return ::fstat(fd, &st) == 0 && StampOf(st) == flushed;
 }
 
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
 void SyncFolderNow(const std::filesystem::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -87,10 +107,11 @@ void SyncFolderNow(const std::filesystem::path& folder) {
     ::close(fd);
 }
 
-// The folders waiting for their flush while a DeferredFolderSyncs lives, flushed in turn by one
-// worker. A folder already waiting takes no second entry: its flush comes after every rename
-// made so far. Never destroyed, so that no thread outlives it at exit; nothing waits in it then,
-// as the last DeferredFolderSyncs drains it.
+// The flushes waiting while a DeferredFolderSyncs lives, made in turn by one worker: folders
+// after their renames, and the bytes of replacements renamed before they were flushed (each
+// with its folder after it). A folder already waiting takes no second entry: its flush comes
+// after every rename made so far. Never destroyed, so that no thread outlives it at exit;
+// nothing waits in it then, as the last DeferredFolderSyncs drains it.
 class FolderSyncQueue {
   public:
     static FolderSyncQueue& The() {
@@ -109,38 +130,103 @@ class FolderSyncQueue {
         idle_.wait(lock, [this] { return waiting_.empty() && !busy_; });
     }
 
-    // false when no DeferredFolderSyncs lives: the caller flushes the folder itself.
+    std::vector<std::filesystem::path> Settle() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        idle_.wait(lock, [this] { return waiting_.empty() && !busy_; });
+        return std::exchange(unflushed_, {});
+    }
+
+    bool Active() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return scopes_ > 0;
+    }
+
+    // false when no DeferredFolderSyncs lives (or no worker can be had): the caller flushes the
+    // folder itself.
     bool Defer(const std::filesystem::path& folder) {
         const std::lock_guard<std::mutex> lock(mutex_);
         if (scopes_ == 0) return false;
-        for (const auto& f : waiting_)
-            if (f == folder) return true;
-        waiting_.push_back(folder);
-        if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
-        wake_.notify_one();
+        for (const Entry& e : waiting_)
+            if (e.folder == folder) return true;
+        return Push(Entry{folder, -1, {}});
+    }
+
+    // Takes fd, the replacement now renamed to file; false (fd left to the caller) when no
+    // DeferredFolderSyncs lives, too many wait already or no worker can be had.
+    bool DeferFile(int fd, const std::filesystem::path& file) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (scopes_ == 0 || files_ >= kMostFiles || !Push(Entry{FolderOf(file), fd, file})) return false;
+        ++files_;
         return true;
     }
 
   private:
+    struct Entry {
+        std::filesystem::path folder;
+        int fd; // -1: the folder alone
+        std::filesystem::path file;
+    };
+    // Each waiting replacement holds a descriptor open.
+    static constexpr int kMostFiles = 256;
+
+    // false (nothing queued) when the worker cannot be started: the caller flushes.
+    bool Push(Entry e) {
+        if (!worker_.joinable()) {
+            try {
+                worker_ = std::thread([this] { Work(); });
+            } catch (const std::system_error&) {
+                return false;
+            }
+        }
+        waiting_.push_back(std::move(e));
+        wake_.notify_one();
+        return true;
+    }
+
     void Work() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             wake_.wait(lock, [this] { return !waiting_.empty(); });
-            const std::filesystem::path folder = std::move(waiting_.front());
+            Entry e = std::move(waiting_.front());
             waiting_.pop_front();
+            // A later entry of the same folder flushes it after this one's bytes.
+            bool folderLater = false;
+            for (const Entry& w : waiting_)
+                folderLater = folderLater || w.folder == e.folder;
             busy_ = true;
             lock.unlock();
-            SyncFolderNow(folder);
+            bool flushed = true;
+            if (e.fd >= 0) {
+                flushed = FlushTakenBack(e.fd, e.file);
+                ::close(e.fd);
+            }
+            if (!folderLater) SyncFolderNow(e.folder);
             lock.lock();
+            if (e.fd >= 0) --files_;
+            if (!flushed) unflushed_.push_back(std::move(e.file));
             busy_ = false;
             if (waiting_.empty()) idle_.notify_all();
         }
     }
 
+    // A replacement whose bytes cannot be flushed is taken out of its place again, unless a
+    // later one took that place already: the file is then as if its commit had failed.
+    static bool FlushTakenBack(int fd, const std::filesystem::path& file) {
+        if (FileSync(fd)) return true;
+        struct stat own {};
+        struct stat placed {};
+        if (::fstat(fd, &own) == 0 && ::lstat(file.c_str(), &placed) == 0 && own.st_dev == placed.st_dev &&
+            own.st_ino == placed.st_ino)
+            ::unlink(file.c_str());
+        return false;
+    }
+
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
-    std::deque<std::filesystem::path> waiting_;
+    std::deque<Entry> waiting_;
+    std::vector<std::filesystem::path> unflushed_;
+    int files_ = 0;
     bool busy_ = false;
     int scopes_ = 0;
     std::thread worker_;
@@ -149,8 +235,7 @@ class FolderSyncQueue {
 // The rename is what the callers wait for; a folder that cannot be flushed (some file systems
 // refuse fsync on folders) leaves the replacement in place all the same.
 void SyncFolder(const std::filesystem::path& file) {
-    const std::filesystem::path folder =
-        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    const std::filesystem::path folder = FolderOf(file);
     if (!FolderSyncQueue::The().Defer(folder)) SyncFolderNow(folder);
 }
 
@@ -161,6 +246,13 @@ bool MoveIntoPlace(const std::filesystem::path& written, const std::filesystem::
     }
     SyncFolder(file);
     return true;
+}
+
+// While flushes are deferred, renames written over no file (false: a file stands there, or the
+// flushes are not deferred, or the file system cannot tell; the caller then flushes first).
+bool RenameOverNothing(const std::filesystem::path& written, const std::filesystem::path& file) {
+    if (!FolderSyncQueue::The().Active()) return false;
+    return ::renameat2(AT_FDCWD, written.c_str(), AT_FDCWD, file.c_str(), RENAME_NOREPLACE) == 0;
 }
 
 } // namespace
@@ -200,8 +292,10 @@ std::filesystem::path WriteFlushed(const std::filesystem::path& file, std::strin
     std::filesystem::path temp;
     const int fd = CreateReplacement(file, ownerOnly, temp);
     if (fd < 0) return {};
-    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && Sync(fd);
-    if (ok && remember) RememberFlushed(fd, temp);
+    // While flushes are deferred the commit flushes, or leaves the flush to the worker.
+    const bool flush = !FolderSyncQueue::The().Active();
+    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && (!flush || Sync(fd));
+    if (ok && flush && remember) RememberFlushed(fd, temp);
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
         ::unlink(temp.c_str());
@@ -211,8 +305,8 @@ std::filesystem::path WriteFlushed(const std::filesystem::path& file, std::strin
 }
 
 bool Replace(const std::filesystem::path& file, std::string_view bytes, bool ownerOnly) {
-    const std::filesystem::path temp = WriteFlushed(file, bytes, ownerOnly, false);
-    return !temp.empty() && MoveIntoPlace(temp, file);
+    const std::filesystem::path temp = WriteFlushed(file, bytes, ownerOnly, true);
+    return !temp.empty() && CommitReplacement(temp, file);
 }
 
 } // namespace
@@ -271,8 +365,9 @@ std::filesystem::path ReplacementWriter::Finish() {
         Fail();
         return {};
     }
-    bool ok = Sync(fd_);
-    if (ok) RememberFlushed(fd_, path_);
+    const bool flush = !FolderSyncQueue::The().Active(); // else see WriteFlushed
+    bool ok = !flush || Sync(fd_);
+    if (ok && flush) RememberFlushed(fd_, path_);
     ok = ::close(fd_) == 0 && ok;
     fd_ = -1;
     if (!ok) {
@@ -297,7 +392,20 @@ bool CommitReplacement(const std::filesystem::path& written, const std::filesyst
         return false;
     }
     // A replacement this process flushed and nobody changed since needs no second flush.
-    bool ok = FlushedUnchanged(fd, written) || Sync(fd);
+    const bool flushed = FlushedUnchanged(fd, written);
+    if (!flushed && RenameOverNothing(written, file)) {
+        // Nothing stored is lost if its bytes reach the disk after the rename: the worker
+        // flushes them, and the run ends only once they are there.
+        if (!FolderSyncQueue::The().DeferFile(fd, file)) {
+            const bool ok = Sync(fd);
+            ::close(fd);
+            if (!ok) ::unlink(file.c_str());
+            SyncFolder(file);
+            return ok;
+        }
+        return true;
+    }
+    bool ok = flushed || Sync(fd);
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
         ::unlink(written.c_str());
@@ -309,5 +417,7 @@ bool CommitReplacement(const std::filesystem::path& written, const std::filesyst
 DeferredFolderSyncs::DeferredFolderSyncs() { FolderSyncQueue::The().Begin(); }
 
 DeferredFolderSyncs::~DeferredFolderSyncs() { FolderSyncQueue::The().End(); }
+
+std::vector<std::filesystem::path> DeferredFolderSyncs::Settle() { return FolderSyncQueue::The().Settle(); }
 
 } // namespace quarn

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 namespace quarn {
 
@@ -57,16 +58,28 @@ bool CommitReplacement(const std::filesystem::path& written, const std::filesyst
 
 // While one of these lives, a replacement's folder is flushed after its rename on a worker of
 // its own instead of by the thread that replaced it (renames into one folder share one flush);
-// the end of the last one waits until every such flush is done. The replacement's bytes are
-// still on disk before its rename, and the rename has happened when the call returns, so a
-// later read or replacement of the file sees it. For a run that writes many files and reports
-// success only after its own end.
+// the end of the last one waits until every such flush is done. The rename has happened when
+// the call returns, so a later read or replacement of the file sees it. A replacement of a file
+// that exists has its bytes on disk before its rename, as outside; one that takes the place of
+// no file (nothing stored to lose) is renamed first and its bytes are flushed by the worker
+// too. For a run that writes many files and reports success only after its own end, once
+// Settle told it which of those flushes failed.
 class DeferredFolderSyncs {
   public:
     DeferredFolderSyncs();
     ~DeferredFolderSyncs();
     DeferredFolderSyncs(const DeferredFolderSyncs&) = delete;
     DeferredFolderSyncs& operator=(const DeferredFolderSyncs&) = delete;
+
+    // Waits for every flush handed over so far; the files whose bytes could not be flushed
+    // since the last call (each taken out of its place again, as a failed commit leaves it,
+    // unless a later replacement took the place).
+    std::vector<std::filesystem::path> Settle();
 };
+
+// The flush the worker gives a replacement renamed before its bytes were on disk: fsync, or
+// what a test puts in its place to see a failure through.
+using DeferredFileFlush = bool (*)(int fd);
+DeferredFileFlush& DeferredFileFlushHook();
 
 } // namespace quarn

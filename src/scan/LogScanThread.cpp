@@ -1169,19 +1169,31 @@ class LogScan {
     bool excludeAbnormal_ = false;
 };
 
+// A file written anew whose bytes never reached the disk is gone again, as a write that fails.
+void TellUnflushed(DeferredFolderSyncs& flushes) {
+    for (const fs::path& file : flushes.Settle())
+        ShowMessage("Cannot write to the file " + file.string() + ".");
+}
+
 } // namespace
 
 void LogScanThread(ScanDocument& document, JobHost& host, ReportRunHost& reports) {
-    // The pass's many result files have their folders flushed beside it, all done before it ends.
-    const DeferredFolderSyncs folderSyncs;
+    // The pass's many result files have their folders, and the bytes of those it writes anew,
+    // flushed beside it, all done and told before it ends.
+    DeferredFolderSyncs flushes;
     try {
         LogScan scan(document, host, reports);
         scan.Run();
     } catch (...) {
         // The scan tables are gone with the scan; the document must not take the pass as done.
         document.SetScanAborted(true);
+        try {
+            TellUnflushed(flushes);
+        } catch (...) {
+        }
         throw;
     }
+    TellUnflushed(flushes);
 }
 
 void RunLogScan(ScanDocument& document, JobHost& host, ReportRunHost& reports) {

@@ -13,6 +13,7 @@
 #include "app/LogScanRunner.h"
 #include "goals/ActionComeFromZone.h"
 #include "goals/GoalPersistence.h"
+#include "platform/AtomicFile.h"
 #include "store/DBInterface.h"
 #include "store/DateRange.h"
 #include "store/ReportFieldCode.h"
@@ -323,6 +324,28 @@ TEST_F(FullRunTest, SearchReferrersFillTheEngineAndPhraseCounters) {
             EXPECT_EQ(engine.texts.at("www.google.com"), 3);
         }
     EXPECT_EQ(counted, 3);
+}
+
+// A file the run writes anew has its bytes flushed beside the run; one that never reaches the
+// disk is told before the run ends and is not left in place, while the stores are written.
+TEST_F(FullRunTest, AWorkFileWhoseBytesCannotReachTheDiskIsToldAndNotLeftInPlace) {
+    const DeferredFileFlush fsyncs = DeferredFileFlushHook();
+    struct Restore {
+        DeferredFileFlush flush;
+        ~Restore() { DeferredFileFlushHook() = flush; }
+    } restore{fsyncs};
+    Analyse("a.log", Records(Utc(2024, 5, 1), 10, 45));
+    EXPECT_FALSE(messages.Saw("Cannot write to the file")) << "every flush succeeds";
+    // The page history is written anew by every run.
+    const fs::path history = data / "default/pagesInbounds";
+    ASSERT_TRUE(fs::exists(history));
+
+    DeferredFileFlushHook() = [](int) { return false; };
+    Analyse("b.log", Records(Utc(2024, 5, 1), 10, 45));
+    EXPECT_TRUE(messages.Saw("Cannot write to the file " + history.string() + "."));
+    EXPECT_FALSE(fs::exists(history));
+    const test::StoredReport r13(data / "default/General.db", 13, &doc.project.reportDefinitions.at(13));
+    EXPECT_TRUE(r13.Reader().DefinitionMatches());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -184,6 +185,75 @@ TEST(AtomicFile, DeferredFolderFlushesKeepEveryOutcomeOfTheCall) {
     }
     EXPECT_EQ(test::ReadFileBytes(folder / "other"), "from a worker");
     EXPECT_EQ(Entries(folder), (std::vector<std::string>{"blocked", "other", "records"}));
+}
+
+// Within a deferred scope a file written where none stood is in place when its call returns,
+// and its bytes are flushed by the end; one whose flush fails is taken out of its place again
+// (as a failed commit leaves it) and told, unless a later replacement stands there by then.
+TEST(AtomicFile, FilesWrittenAnewAreFlushedBesideOrTakenBackAndTold) {
+    struct Way {
+        const char* name;
+        std::function<bool(const std::filesystem::path&, std::string_view)> replace;
+    };
+    const std::vector<Way> ways = {
+        {"whole", [](const auto& file, std::string_view bytes) { return ReplaceFileContents(file, bytes); }},
+        {"written ahead",
+         [](const auto& file, std::string_view bytes) {
+             const auto written = WriteReplacement(file, bytes);
+             return !written.empty() && CommitReplacement(written, file);
+         }},
+        {"in pieces",
+         [](const auto& file, std::string_view bytes) {
+             ReplacementWriter w;
+             return w.Open(file) && w.Append(bytes.substr(0, 2)) && w.Append(bytes.substr(2)) &&
+                    CommitReplacement(w.Finish(), file);
+         }},
+    };
+    static std::atomic<int> flushes{0};
+    static std::atomic<bool> held{false};
+    const auto failing = [](int) {
+        ++flushes;
+        while (held.load())
+            std::this_thread::yield();
+        return false;
+    };
+    DeferredFileFlush& hook = DeferredFileFlushHook();
+    const DeferredFileFlush fsyncs = hook;
+    for (const Way& way : ways) {
+        test::TempDir dir;
+        const auto folder = dir.path();
+        const auto kept = dir.Write("kept", "old");
+        {
+            DeferredFolderSyncs deferred;
+            ASSERT_TRUE(way.replace(folder / "fresh", "new bytes")) << way.name;
+            EXPECT_EQ(test::ReadFileBytes(folder / "fresh"), "new bytes") << way.name;
+            EXPECT_TRUE(deferred.Settle().empty()) << way.name;
+
+            hook = failing;
+            flushes = 0;
+            held = true; // the failure is not known before the worker meets it
+            ASSERT_TRUE(way.replace(folder / "lost", "never on disk")) << way.name;
+            EXPECT_EQ(test::ReadFileBytes(folder / "lost"), "never on disk") << way.name;
+            // A file that stands is flushed before its rename, never through the worker.
+            ASSERT_TRUE(way.replace(kept, "replaced")) << way.name;
+            held = false;
+            EXPECT_EQ(deferred.Settle(), std::vector<std::filesystem::path>{folder / "lost"}) << way.name;
+            EXPECT_EQ(flushes.load(), 1) << way.name;
+            EXPECT_FALSE(std::filesystem::exists(folder / "lost")) << way.name;
+            EXPECT_EQ(test::ReadFileBytes(kept), "replaced") << way.name;
+
+            // Taken by a later replacement before the failure is known: that one stays.
+            held = true;
+            ASSERT_TRUE(way.replace(folder / "again", "first"));
+            ASSERT_TRUE(way.replace(folder / "again", "second"));
+            held = false;
+            EXPECT_EQ(deferred.Settle(), std::vector<std::filesystem::path>{folder / "again"}) << way.name;
+            EXPECT_EQ(test::ReadFileBytes(folder / "again"), "second") << way.name;
+            EXPECT_TRUE(deferred.Settle().empty()) << way.name;
+            hook = fsyncs;
+        }
+        EXPECT_EQ(Entries(folder), (std::vector<std::string>{"again", "fresh", "kept"})) << way.name;
+    }
 }
 
 } // namespace
