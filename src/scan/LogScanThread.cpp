@@ -600,8 +600,8 @@ class LogScan {
 
     // False when cancelled. The identity pass and the short referrers fill the cookie and user
     // managers and chain each address's sessions, none of which the visitor pass reads when no
-    // filter is set: they then run beside it, and the chains reach the sessions once the visitor
-    // pass is done with them.
+    // filter is set: they then run beside it, and the chains reach each session once the visitor
+    // pass is done with it.
     bool IdentityAndVisitorPasses() {
         values_.pageTotal = values_.resourceTotal = 0;
         sessions_.pageTotal = sessions_.resourceTotal = 0;
@@ -614,19 +614,30 @@ class LogScan {
         WorkBeside identity, shortReferrers;
         bool completed = false;
         std::exception_ptr failure;
+        analysedBefore_.store(0, std::memory_order_relaxed);
         try {
             // The short referrers and the visitors of the cookie manager are tables of their own.
             shortReferrers.Start([this] { AddShortReferrers(); });
-            identity.Start([this, &chains] { IdentityPass(&chains); });
+            identity.Start([this, &chains] {
+                IdentityPass(&chains);
+                ChainSessions(chains);
+            });
             completed = VisitorPass();
         } catch (...) {
             failure = std::current_exception();
         }
+        // A pass cancelled or failed leaves the sessions unchained, as they are freed.
+        PassAnalysedBefore(completed ? last_ + 1 : -1);
         FinishKeepingFailure(identity, failure);
         FinishKeepingFailure(shortReferrers, failure);
         if (failure) std::rethrow_exception(failure);
-        if (completed) ChainSessions(chains);
         return completed;
+    }
+
+    // The sessions before `before` are done with by the visitor pass (-1: it stopped).
+    void PassAnalysedBefore(std::int32_t before) {
+        analysedBefore_.store(before, std::memory_order_release);
+        analysedBefore_.notify_all();
     }
 
     // Waits for the work; of several failures the first is kept.
@@ -638,11 +649,20 @@ class LogScan {
         }
     }
 
+    // Behind the visitor pass: each session once the pass is done with it (the returning mark is
+    // a bit beside those the pass sets), none once it stopped.
     void ChainSessions(const AddressChains& chains) {
+        std::int32_t before = 0;
         for (std::int32_t i = 0; i <= last_; ++i) {
+            while (i >= before) {
+                before = analysedBefore_.load(std::memory_order_acquire);
+                if (before < 0) return;
+                if (i >= before) analysedBefore_.wait(before, std::memory_order_acquire);
+            }
             const auto at = static_cast<std::size_t>(i);
             if (i + 16 <= last_) __builtin_prefetch(root_->GetEntryAt(i + 16));
-            if (i + 8 <= last_ && (chains.returning[at + 8] || chains.next[at + 8] >= 0))
+            // Only a session the pass is done with is asked for to be written.
+            if (i + 8 < before && (chains.returning[at + 8] || chains.next[at + 8] >= 0))
                 if (const ClickPathSession* ahead = root_->GetEntryAt(i + 8)->GetSession())
                     for (std::size_t line = 0; line < sizeof(ClickPathSession); line += 64)
                         __builtin_prefetch(reinterpret_cast<const char*>(ahead) + line, 1);
@@ -1004,6 +1024,7 @@ class LogScan {
             }
             std::vector<GatheredSession>().swap(stretch.sessions);
             std::vector<GatheredHit>().swap(stretch.hits);
+            PassAnalysedBefore(stretch.end);
         }
         return true;
     }
@@ -1161,6 +1182,7 @@ class LogScan {
     static constexpr int kGatherThreads = 2;
     std::atomic<std::size_t> nextStretch_{0}; // the next stretch a gathering thread takes
     std::atomic<bool> gatherFailed_{false};
+    std::atomic<std::int32_t> analysedBefore_{0}; // see PassAnalysedBefore
     bool resumed_ = false;
     bool dateFilter_ = false;
     bool fileHadRecords_ = false;
