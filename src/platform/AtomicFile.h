@@ -1,7 +1,7 @@
 // Whole-file replacement that never leaves a half-written file behind: the new bytes go to a
 // uniquely named file in the target's folder, are flushed to disk, the file is renamed over the
 // target and the folder is flushed, so that after a crash the target holds either all the old
-// bytes or all the new ones.
+// bytes or all the new ones (see DeferredFolderSyncs for a file that stood nowhere before).
 #pragma once
 
 #include <filesystem>
