@@ -615,22 +615,27 @@ class LogScan {
         bool completed = false;
         std::exception_ptr failure;
         analysedBefore_.store(0, std::memory_order_relaxed);
+        bool chainedBeside = false;
         try {
             // The short referrers and the visitors of the cookie manager are tables of their own.
             shortReferrers.Start([this] { AddShortReferrers(); });
-            identity.Start([this, &chains] {
+            identity.Start([this, &chains, &chainedBeside, run = std::this_thread::get_id()] {
                 IdentityPass(&chains);
+                // Without a thread of its own the work runs before the pass: it chains after it.
+                if (std::this_thread::get_id() == run) return;
+                chainedBeside = true;
                 ChainSessions(chains);
             });
             completed = VisitorPass();
         } catch (...) {
             failure = std::current_exception();
         }
-        // A pass cancelled or failed leaves the sessions unchained, as they are freed.
+        // A pass cancelled or failed stops the chaining: its sessions are freed.
         PassAnalysedBefore(completed ? last_ + 1 : -1);
         FinishKeepingFailure(identity, failure);
         FinishKeepingFailure(shortReferrers, failure);
         if (failure) std::rethrow_exception(failure);
+        if (completed && !chainedBeside) ChainSessions(chains);
         return completed;
     }
 
