@@ -136,6 +136,25 @@ TEST_F(LogScanTest, SessionsOfOneAddressWithoutIdentityAreChainedInOrder) {
     EXPECT_EQ(s[3].nextOfAddress, -1);
 }
 
+// Many stretches of sessions: the chains are set behind the visitor pass, stretch by stretch,
+// and each address's sessions still link in order.
+TEST_F(LogScanTest, SessionsOfManyStretchesAreChainedInOrder) {
+    constexpr int kAddresses = 3, kVisits = 60;
+    std::vector<std::string> lines;
+    for (int v = 0; v < kVisits; ++v)
+        for (int a = 0; a < kAddresses; ++a)
+            lines.push_back(NcsaLine("10.0.1." + std::to_string(a), v * 3600 + a, "/p.html"));
+    doc.AddLog(Log("a.log", lines));
+    Pass();
+    const auto& s = reports.sessions;
+    ASSERT_EQ(s.size(), static_cast<std::size_t>(kAddresses * kVisits));
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        EXPECT_EQ(s[i].address, "10.0.1." + std::to_string(i % kAddresses)) << i;
+        EXPECT_EQ(s[i].returningInScan, i >= kAddresses) << i;
+        EXPECT_EQ(s[i].nextOfAddress, i + kAddresses < s.size() ? static_cast<int>(i + kAddresses) : -1) << i;
+    }
+}
+
 TEST_F(LogScanTest, ReportRunOrderAndItsGates) {
     doc.AddLog(Log("a.log", {NcsaLine("10.0.0.1", 0, "/index.html")}));
     for (int id : {3, 5, 6, 40, 44, 2, 38})
