@@ -225,6 +225,15 @@ TEST(AtomicFile, FilesWrittenAnewAreFlushedBesideOrTakenBackAndTold) {
         const auto kept = dir.Write("kept", "old");
         {
             DeferredFolderSyncs deferred;
+            // Ended before the scope waits for the worker, whatever stops the case.
+            struct Release {
+                DeferredFileFlush& hook;
+                DeferredFileFlush fsyncs;
+                ~Release() {
+                    held = false;
+                    hook = fsyncs;
+                }
+            } release{hook, fsyncs};
             ASSERT_TRUE(way.replace(folder / "fresh", "new bytes")) << way.name;
             EXPECT_EQ(test::ReadFileBytes(folder / "fresh"), "new bytes") << way.name;
             EXPECT_TRUE(deferred.Settle().empty()) << way.name;
@@ -250,7 +259,6 @@ TEST(AtomicFile, FilesWrittenAnewAreFlushedBesideOrTakenBackAndTold) {
             EXPECT_EQ(deferred.Settle(), std::vector<std::filesystem::path>{folder / "again"}) << way.name;
             EXPECT_EQ(test::ReadFileBytes(folder / "again"), "second") << way.name;
             EXPECT_TRUE(deferred.Settle().empty()) << way.name;
-            hook = fsyncs;
         }
         EXPECT_EQ(Entries(folder), (std::vector<std::string>{"again", "fresh", "kept"})) << way.name;
     }
