@@ -107,9 +107,9 @@ void SyncFolderNow(const std::filesystem::path& folder) {
     ::close(fd);
 }
 
-// The flushes waiting while a DeferredFolderSyncs lives, made in turn by one worker: folders
+// The flushes waiting while a DeferredFolderSyncs lives, taken in turn by a few workers: folders
 // after their renames, and the bytes of replacements renamed before they were flushed (each
-// with its folder after it). A folder already waiting takes no second entry: its flush comes
+// with its folder after it). A folder already waiting takes no second entry: its flush starts
 // after every rename made so far. Never destroyed, so that no thread outlives it at exit;
 // nothing waits in it then, as the last DeferredFolderSyncs drains it.
 class FolderSyncQueue {
@@ -127,12 +127,12 @@ class FolderSyncQueue {
     void End() {
         std::unique_lock<std::mutex> lock(mutex_);
         --scopes_;
-        idle_.wait(lock, [this] { return waiting_.empty() && !busy_; });
+        idle_.wait(lock, [this] { return waiting_.empty() && busy_ == 0; });
     }
 
     std::vector<std::filesystem::path> Settle() {
         std::unique_lock<std::mutex> lock(mutex_);
-        idle_.wait(lock, [this] { return waiting_.empty() && !busy_; });
+        idle_.wait(lock, [this] { return waiting_.empty() && busy_ == 0; });
         return std::exchange(unflushed_, {});
     }
 
@@ -169,13 +169,15 @@ class FolderSyncQueue {
     // Each waiting replacement holds a descriptor open.
     static constexpr int kMostFiles = 256;
 
-    // false (nothing queued) when the worker cannot be started: the caller flushes.
+    // false (nothing queued) when no worker can be started: the caller flushes.
     bool Push(Entry e) {
-        if (!worker_.joinable()) {
+        // Several files' flushes wait for the disk side by side, and share its journal commits.
+        if (idleWorkers_ == 0 && workers_.size() < kWorkers) {
             try {
-                worker_ = std::thread([this] { Work(); });
+                workers_.emplace_back([this] { Work(); });
+                ++idleWorkers_;
             } catch (const std::system_error&) {
-                return false;
+                if (workers_.empty()) return false;
             }
         }
         waiting_.push_back(std::move(e));
@@ -189,11 +191,12 @@ class FolderSyncQueue {
             wake_.wait(lock, [this] { return !waiting_.empty(); });
             Entry e = std::move(waiting_.front());
             waiting_.pop_front();
-            // A later entry of the same folder flushes it after this one's bytes.
+            // A later entry of the same folder flushes it after this one's rename.
             bool folderLater = false;
             for (const Entry& w : waiting_)
                 folderLater = folderLater || w.folder == e.folder;
-            busy_ = true;
+            ++busy_;
+            --idleWorkers_;
             lock.unlock();
             bool flushed = true;
             if (e.fd >= 0) {
@@ -204,8 +207,9 @@ class FolderSyncQueue {
             lock.lock();
             if (e.fd >= 0) --files_;
             if (!flushed) unflushed_.push_back(std::move(e.file));
-            busy_ = false;
-            if (waiting_.empty()) idle_.notify_all();
+            --busy_;
+            ++idleWorkers_;
+            if (waiting_.empty() && busy_ == 0) idle_.notify_all();
         }
     }
 
@@ -227,9 +231,11 @@ class FolderSyncQueue {
     std::deque<Entry> waiting_;
     std::vector<std::filesystem::path> unflushed_;
     int files_ = 0;
-    bool busy_ = false;
+    int busy_ = 0;        // workers flushing
+    int idleWorkers_ = 0; // workers waiting for an entry
     int scopes_ = 0;
-    std::thread worker_;
+    static constexpr std::size_t kWorkers = 4;
+    std::vector<std::thread> workers_;
 };
 
 // The rename is what the callers wait for; a folder that cannot be flushed (some file systems
@@ -292,7 +298,7 @@ std::filesystem::path WriteFlushed(const std::filesystem::path& file, std::strin
     std::filesystem::path temp;
     const int fd = CreateReplacement(file, ownerOnly, temp);
     if (fd < 0) return {};
-    // While flushes are deferred the commit flushes, or leaves the flush to the worker.
+    // While flushes are deferred the commit flushes, or leaves the flush to the workers.
     const bool flush = !FolderSyncQueue::The().Active();
     bool ok = WriteAll(fd, bytes.data(), bytes.size()) && (!flush || Sync(fd));
     if (ok && flush && remember) RememberFlushed(fd, temp);
@@ -394,7 +400,7 @@ bool CommitReplacement(const std::filesystem::path& written, const std::filesyst
     // A replacement this process flushed and nobody changed since needs no second flush.
     const bool flushed = FlushedUnchanged(fd, written);
     if (!flushed && RenameOverNothing(written, file)) {
-        // Nothing stored is lost if its bytes reach the disk after the rename: the worker
+        // Nothing stored is lost if its bytes reach the disk after the rename: a worker
         // flushes them, and the run ends only once they are there.
         if (!FolderSyncQueue::The().DeferFile(fd, file)) {
             const bool ok = Sync(fd);

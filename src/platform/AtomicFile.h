@@ -56,12 +56,12 @@ class ReplacementWriter {
 // unless its size or change time moved since: such a replacement is for committing, not editing.
 bool CommitReplacement(const std::filesystem::path& written, const std::filesystem::path& file);
 
-// While one of these lives, a replacement's folder is flushed after its rename on a worker of
-// its own instead of by the thread that replaced it (renames into one folder share one flush);
+// While one of these lives, a replacement's folder is flushed after its rename by workers of
+// their own instead of by the thread that replaced it (renames into one folder share one flush);
 // the end of the last one waits until every such flush is done. The rename has happened when
 // the call returns, so a later read or replacement of the file sees it. A replacement of a file
 // that exists has its bytes on disk before its rename, as outside; one that takes the place of
-// no file (nothing stored to lose) is renamed first and its bytes are flushed by the worker
+// no file (nothing stored to lose) is renamed first and its bytes are flushed by the workers
 // too. For a run that writes many files and reports success only after its own end, once
 // Settle told it which of those flushes failed.
 class DeferredFolderSyncs {
@@ -77,7 +77,7 @@ class DeferredFolderSyncs {
     std::vector<std::filesystem::path> Settle();
 };
 
-// The flush the worker gives a replacement renamed before its bytes were on disk: fsync, or
+// The flush a worker gives a replacement renamed before its bytes were on disk: fsync, or
 // what a test puts in its place to see a failure through.
 using DeferredFileFlush = bool (*)(int fd);
 DeferredFileFlush& DeferredFileFlushHook();
