@@ -39,8 +39,6 @@ namespace {
 
 constexpr int kPriceCellText = 10;
 
-bool WritesReferences(std::int32_t id) { return id == 16 || id == 18 || id == 19 || id == 21; }
-
 // The key code of a report's visitor records.
 int VisitorRecordType(std::int32_t id) {
     switch (id) {
@@ -73,7 +71,7 @@ class KeyRowBuilder final : public EngineTaskOutput {
     KeyRowBuilder(ReportEngine& engine, const EngineTaskContext& task, const RefererStatMap& source,
                   std::int32_t reportId, const GlobalReportsDefinition& definition)
         : e_(engine), task_(task), source_(source), id_(reportId), def_(definition),
-          refs_(WritesReferences(reportId)) {}
+          refs_(KeyRowsWriteReferences(reportId)) {}
 
     void Build();
     void Write(ReportEngine&) override { Write(); }

@@ -222,6 +222,18 @@ void ReportEngine::JoinAsides() {
     }
 }
 
+std::size_t ReportEngine::ComputeWeight(const ReportTask& task) {
+    std::size_t visits = 0;
+    for (const RefererStatMap* source : {task.source1, task.source2})
+        if (source)
+            for (const auto& entry : *source)
+                visits += entry.second.visits.size();
+    // A report that keeps visitor records makes a record per visit beside its rows.
+    const bool records = (task.kind == kReportKindKeyRows || task.kind == kReportKindKeyRowsPages) &&
+                         KeyRowsWriteReferences(task.reportId);
+    return records ? 2 * visits : visits;
+}
+
 bool ReportEngine::ComputesAlone(std::size_t index) const {
     const ReportTask& task = tasks_[index];
     // The display-network report consolidates the sessions' paid clicks as it reads them.
@@ -243,12 +255,23 @@ void ReportEngine::RunTasksAhead(int threads) {
             // each reads only what no task writes, and every write is made here at its turn.
             AheadTasks<std::unique_ptr<EngineTaskOutput>> ahead;
             std::vector<const GlobalReportsDefinition*> definitions(end - first, nullptr);
+            std::vector<std::pair<std::size_t, std::size_t>> byWeight; // (weight, task index)
             for (std::size_t i = first; i < end; ++i) {
                 const ReportTask& task = tasks_[i];
                 const GlobalReportsDefinition* definition = doc_.ReportDefinition(task.reportId);
                 if (!definition || definition->IsOff()) continue;
                 definitions[i - first] = definition;
                 PrepareDictionary(task.reportId);
+                byWeight.emplace_back(ComputeWeight(task), i);
+            }
+            // The workers take the heaviest first: begun in turn, the longest report would start
+            // last and hold up every turn after its own. The run's thread computes a light task
+            // itself when it reaches one no worker took yet.
+            std::stable_sort(byWeight.begin(), byWeight.end(),
+                             [](const auto& a, const auto& b) { return a.first > b.first; });
+            for (const auto& [weight, i] : byWeight) {
+                const ReportTask& task = tasks_[i];
+                const GlobalReportsDefinition* definition = definitions[i - first];
                 ahead.Add(static_cast<int>(i),
                           [this, &task, definition] { return ComputeTask(task, *definition); });
             }

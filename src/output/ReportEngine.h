@@ -38,6 +38,11 @@ inline constexpr int kDistributionKeyWidth = 16;
 inline constexpr std::size_t kDistributionKeyRoom = 32;
 std::size_t PutDistributionKey(char (&key)[kDistributionKeyRoom], std::int32_t reportId, std::int32_t row);
 
+// The key-row reports that write their rows' click-path references and visitor records.
+inline bool KeyRowsWriteReferences(std::int32_t reportId) {
+    return reportId == 16 || reportId == 18 || reportId == 19 || reportId == 21;
+}
+
 // The column codes the builders give a meaning.
 inline constexpr int kCodeVisits = 0;       // NB_PAGES_ACCESSED
 inline constexpr int kCodeAvgPages = 32;    // F_AVG_NB_PAGES_PER_VIS
@@ -225,6 +230,8 @@ class ReportEngine final : public ReferrerReportEngine {
     // The task must compute while no other task does (it changes the sessions others read, or
     // reads what an earlier task of its report writes).
     bool ComputesAlone(std::size_t index) const;
+    // About how long the task computes, in visits read: only the order of the weights counts.
+    static std::size_t ComputeWeight(const ReportTask& task);
     // Runs a file write no later step reads and that shows no message: beside the run when
     // tasks compute ahead (JoinAsides waits for it), else at once.
     void WriteAside(std::function<void()> write);
