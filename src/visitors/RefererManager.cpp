@@ -817,40 +817,63 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane, const MapNee
     }
     // The pages' side and the rest fill entries and lists of their own, each in visit order:
     // with a lane the rest is filled on a thread of its own meanwhile.
+    // Four fills, each of lists no other touches and each in visit order: with a lane they run
+    // side by side.
     const auto fillPages = [&] {
         for (const OutsideVisit& v : outside_) {
-            const auto page = static_cast<std::size_t>(v.page);
-            const std::int32_t pageRank = pageOrder.Rank(v.page);
-            pages[page]->AddVisit(v.session, v.time);
+            RefererStat& page = *pages[static_cast<std::size_t>(v.page)];
+            page.AddVisit(v.session, v.time);
+            if (v.engine >= 0) ++page.entryCounter;
+        }
+    };
+    const auto fillPageTriples = [&] {
+        for (const OutsideVisit& v : outside_) {
             if (v.engine < 0) continue;
-            ++pages[page]->entryCounter;
+            const std::int32_t pageRank = pageOrder.Rank(v.page);
             enginePage.push_back({nameOf[static_cast<std::size_t>(v.engine)], pageRank, v.session});
             if (v.key >= 0) phrasePage.push_back({v.key, pageRank, v.session});
         }
     };
-    const auto fillRest = [&] {
+    const auto fillEngines = [&] {
         for (const OutsideVisit& v : outside_) {
-            if (v.engine >= 0) {
-                const std::int32_t name = nameOf[static_cast<std::size_t>(v.engine)];
-                engines[static_cast<std::size_t>(name)]->AddVisit(v.session, v.time);
-                if (v.key < 0) continue;
-                phrases[static_cast<std::size_t>(v.key)]->AddVisit(v.session, v.time);
-                enginePhrase.push_back({name, phraseOrder.Rank(v.key), v.session});
-            } else if (v.key >= 0) {
-                sites[static_cast<std::size_t>(v.key)]->AddVisit(v.session, v.time);
-                sitePage.push_back({v.key, pageOrder.Rank(v.page), v.session});
-                siteDetail.push_back({v.key, v.detail, v.session});
-            }
+            if (v.engine < 0) continue;
+            const std::int32_t name = nameOf[static_cast<std::size_t>(v.engine)];
+            engines[static_cast<std::size_t>(name)]->AddVisit(v.session, v.time);
+            if (v.key < 0) continue;
+            phrases[static_cast<std::size_t>(v.key)]->AddVisit(v.session, v.time);
+            enginePhrase.push_back({name, phraseOrder.Rank(v.key), v.session});
+        }
+    };
+    const auto fillSites = [&] {
+        for (const OutsideVisit& v : outside_) {
+            if (v.engine >= 0 || v.key < 0) continue;
+            sites[static_cast<std::size_t>(v.key)]->AddVisit(v.session, v.time);
+            sitePage.push_back({v.key, pageOrder.Rank(v.page), v.session});
+            siteDetail.push_back({v.key, v.detail, v.session});
         }
     };
     if (lane) {
-        WorkBeside rest;
-        rest.Start(fillRest);
-        fillPages();
-        rest.Finish();
+        InParts(4, [&](int part) {
+            switch (part) {
+            case 0:
+                fillPages();
+                break;
+            case 1:
+                fillPageTriples();
+                break;
+            case 2:
+                fillEngines();
+                break;
+            default:
+                fillSites();
+                break;
+            }
+        });
     } else {
         fillPages();
-        fillRest();
+        fillPageTriples();
+        fillEngines();
+        fillSites();
     }
 
     // The page side of the phrases (a page's phrases: the same counts and sessions, seen from
