@@ -507,13 +507,16 @@ const GlobalReportsDefinition& ReportEngine::BeginReport(const EngineTaskContext
     return *definition;
 }
 
-void ReportEngine::AddDistribution(EngineReport& report, std::int32_t reportId, std::int32_t row,
-                                   const ValueStats& pages) {
+namespace {
+
+template <class Frequencies>
+void AddDistributionRecords(EngineReport& report, std::int32_t reportId, std::int32_t row,
+                            const Frequencies& frequencies) {
     // The key keeps to its field: a report id or row number wider than its digits is cut.
     char key[kDistributionKeyRoom];
     const std::size_t keyLength =
         std::min<std::size_t>(PutDistributionKey(key, reportId, row), kDistributionKeyWidth - 1);
-    for (const auto& [value, users] : pages.Frequencies()) {
+    for (const auto& [value, users] : frequencies) {
         DistributionRecord record; // its PRIMARY_KEY is given when it is written
         std::memcpy(record.bytes + 4, key, keyLength);
         le::PutI32(record.bytes + 20, value);
@@ -522,6 +525,18 @@ void ReportEngine::AddDistribution(EngineReport& report, std::int32_t reportId, 
         report.distributionPages += value;
         report.distributionUsers += users;
     }
+}
+
+} // namespace
+
+void ReportEngine::AddDistribution(EngineReport& report, std::int32_t reportId, std::int32_t row,
+                                   const ValueStats& pages) {
+    AddDistributionRecords(report, reportId, row, pages.Frequencies());
+}
+
+void ReportEngine::AddDistribution(EngineReport& report, std::int32_t reportId, std::int32_t row,
+                                   const std::vector<std::pair<std::int32_t, std::int32_t>>& frequencies) {
+    AddDistributionRecords(report, reportId, row, frequencies);
 }
 
 void EngineReportOutput::Write(ReportEngine& engine) { engine.WriteReport(report); }

@@ -263,6 +263,9 @@ class ReportEngine final : public ReferrerReportEngine {
     // key; WriteReport numbers them on from the run's counter.
     static void AddDistribution(EngineReport& report, std::int32_t reportId, std::int32_t row,
                                 const ValueStats& pages);
+    // The same from the (value, users) pairs in ascending value order.
+    static void AddDistribution(EngineReport& report, std::int32_t reportId, std::int32_t row,
+                                const std::vector<std::pair<std::int32_t, std::int32_t>>& frequencies);
     // Writes a computed report: the table and its rows, the distribution records, the index,
     // the totals (the table is dropped again and QuarnError thrown when the store refuses any
     // of them), then the references and the visitor records.
