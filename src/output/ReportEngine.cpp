@@ -8,6 +8,7 @@
 #include <new>
 #include <span>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "config/GlobalReportsDefinition.h"
@@ -87,9 +88,11 @@ void ReportEngine::GenerateReports(JobHost* progress) {
     progress_ = progress;
     cookieManager_ = doc_.Cookies();
     sessionBase_ = doc_.SessionNumberBase(clickPathStorePath_);
-    // The standard report run may still be taking its views of the sessions.
-    WaitForSessionReaders(entryTable_);
-    facts_.Build(entryTable_);
+    if (!std::exchange(factsPrepared_, false)) {
+        // The standard report run may still be taking its views of the sessions.
+        WaitForSessionReaders(entryTable_);
+        facts_.Build(entryTable_);
+    }
     std::error_code ec;
     if (!std::filesystem::exists(storePath_, ec) && store_.createDatabase(storePath_) != 0)
         throw QuarnError("The report store " + storePath_.string() + " cannot be created.");
@@ -111,6 +114,16 @@ void ReportEngine::GenerateReports(JobHost* progress) {
     }
     for (const ReportTask& task : tasks_)
         RunAtTurn(task);
+}
+
+void ReportEngine::PrepareSessions() {
+    factsPrepared_ = false;
+    try {
+        WaitForSessionReaders(entryTable_);
+        facts_.Build(entryTable_);
+        factsPrepared_ = true;
+    } catch (...) { // built again when the run starts, which tells the failure
+    }
 }
 
 void ReportEngine::RunAtTurn(const ReportTask& task) {

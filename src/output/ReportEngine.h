@@ -148,6 +148,7 @@ class ReportEngine final : public ReferrerReportEngine {
     // neither be found nor created (no report is written then); a task that fails ends with a
     // message and leaves nothing of its report in the store.
     void GenerateReports(JobHost* progress) override;
+    void PrepareSessions() override;
     int ComputeThreads() const override { return std::max(1, doc_.ReportThreads()); }
 
     // The layout of "r_<id>" from the current task's column codes: PRIMARY_KEY, then one field
@@ -283,7 +284,8 @@ class ReportEngine final : public ReferrerReportEngine {
     std::unique_ptr<ReportEngineDocument> ownedDoc_;
     ReportEngineDocument& doc_;
     std::int32_t sessionBase_ = -1; // read when the run starts
-    SessionFactsTable facts_;       // taken when the run starts
+    SessionFactsTable facts_;       // taken when the run starts, or by PrepareSessions
+    bool factsPrepared_ = false;    // facts_ holds PrepareSessions' facts for the next run
     ReportEngineFigures figures_;
     std::filesystem::path outputFolder_;
     std::int32_t distributionCounter_ = 0;

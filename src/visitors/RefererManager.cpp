@@ -1250,6 +1250,7 @@ bool RefererManager::FinishScan(const std::function<void()>& beside) {
     besideWork.Start([this, &beside] {
         if (beside) beside();
         FlushEngineStatistics();
+        if (engine_) engine_->PrepareSessions(); // after the referrals reach their sessions
     });
     // The per-text analyses serve the scan's referrals only. (Assigning {} would only empty
     // them: a vector keeps its storage through its initializer-list assignment.)
