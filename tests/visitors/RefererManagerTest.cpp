@@ -810,6 +810,18 @@ TEST_F(RefererManagerTest, MalformedReferrersNeverBreakTheAnalysis) {
 
 // A map's entries as text, with the parts of each entry in parts: 1 pages, 2 phrases, 4 details,
 // 8 engine visits.
+// Tasks of the given kinds and column codes.
+std::vector<ReportTask> TasksOf(const std::vector<std::pair<int, std::vector<std::int32_t>>>& list) {
+    std::vector<ReportTask> tasks;
+    for (const auto& [kind, codes] : list) {
+        ReportTask t;
+        t.kind = kind;
+        t.fieldCodes = codes;
+        tasks.push_back(t);
+    }
+    return tasks;
+}
+
 std::string MapText(const RefererStatMap& map, int parts) {
     std::string t;
     for (const auto& [key, st] : map) {
@@ -895,13 +907,7 @@ TEST_F(RefererManagerTest, TheReportsReadWhatAFullBuildGivesAndTheRestIsComplete
         FakeDocument document;
         RefererManager m{"/p", definitions_, "/data", document};
         m.SetSearchEngines(engines_);
-        std::vector<ReportTask> tasks;
-        for (const auto& [kind, codes] : c.tasks) {
-            ReportTask t;
-            t.kind = kind;
-            t.fieldCodes = codes;
-            tasks.push_back(t);
-        }
+        std::vector<ReportTask> tasks = TasksOf(c.tasks);
         ASSERT_TRUE(m.SetupReferrerReports(tasks, "t"));
         analyse(m);
         const RefererStatistics& now = m.Statistics(); // where the maps live
@@ -972,13 +978,7 @@ TEST_F(RefererManagerTest, MapsCompletedInPartsSideBySideAreThoseCompletedOnOneT
             document.engineThreads = threads;
             RefererManager m{"/p", definitions_, "/data", document};
             m.SetSearchEngines(engines_);
-            std::vector<ReportTask> tasks;
-            for (const auto& [kind, codes] : taskLists[list]) {
-                ReportTask t;
-                t.kind = kind;
-                t.fieldCodes = codes;
-                tasks.push_back(t);
-            }
+            std::vector<ReportTask> tasks = TasksOf(taskLists[list]);
             ASSERT_TRUE(m.SetupReferrerReports(tasks, "t"));
             analyse(m);
             const RefererStatistics& now = m.Statistics();
