@@ -39,8 +39,6 @@ namespace {
 
 constexpr int kPriceCellText = 10;
 
-bool WritesReferences(std::int32_t id) { return id == 16 || id == 18 || id == 19 || id == 21; }
-
 // The key code of a report's visitor records.
 int VisitorRecordType(std::int32_t id) {
     switch (id) {
@@ -73,7 +71,7 @@ class KeyRowBuilder final : public EngineTaskOutput {
     KeyRowBuilder(ReportEngine& engine, const EngineTaskContext& task, const RefererStatMap& source,
                   std::int32_t reportId, const GlobalReportsDefinition& definition)
         : e_(engine), task_(task), source_(source), id_(reportId), def_(definition),
-          refs_(WritesReferences(reportId)) {}
+          refs_(KeyRowsWriteReferences(reportId)) {}
 
     void Build();
     void Write(ReportEngine&) override { Write(); }
@@ -101,6 +99,33 @@ class KeyRowBuilder final : public EngineTaskOutput {
     bool anyWindow_ = false;
     std::unique_ptr<RecPerTimeConverter>& converter_ = report_.visitorRecords;
     std::vector<RefererVisit> sortedVisits_;
+    // A row's pages per session: each value as met, and how often each occurs, ascending.
+    struct RowPages {
+        std::vector<std::int32_t> values;
+        std::vector<std::pair<std::int32_t, std::int32_t>> frequencies;
+        std::int32_t count = 0, total = 0;
+        void Clear() {
+            values.clear();
+            count = total = 0;
+        }
+        void Add(std::int32_t v) {
+            values.push_back(v);
+            total += v;
+            ++count;
+        }
+        const std::vector<std::pair<std::int32_t, std::int32_t>>& Frequencies() {
+            std::sort(values.begin(), values.end());
+            frequencies.clear();
+            for (std::size_t i = 0; i < values.size(); ++i)
+                if (i == 0 || values[i] != values[i - 1])
+                    frequencies.emplace_back(values[i], 1);
+                else
+                    ++frequencies.back().second;
+            return frequencies;
+        }
+    };
+    // The rows' pages share one room: a map of the values per row was most of a row's cost.
+    RowPages rowPages_;
     // By session number: the last row whose visitor records met the session.
     std::vector<std::int32_t> lastRowOfSession_;
     std::int32_t rowStamp_ = 0;
@@ -315,7 +340,8 @@ void KeyRowBuilder::Build() {
         if (filter && (!filter->MatchesString(key) || !filter->MatchesInt(st.visitCount))) continue;
 
         // One walk over the row's sessions gathers every count of its cells.
-        ValueStats pages;
+        RowPages& pages = rowPages_;
+        pages.Clear();
         std::int32_t excluded = 0, kept = 0, keptPages = 0, returning = 0, paid = 0, timed = 0;
         std::int64_t timeSum = 0;
         ActionResult goals(goalCount);
@@ -336,7 +362,7 @@ void KeyRowBuilder::Build() {
             ++kept;
             if (task_.hasAvgPagesColumn) {
                 keptPages += s->pages;
-                pages.AddValue(s->pages);
+                pages.Add(s->pages);
             }
             if (s->duration >= 1) {
                 timeSum += s->duration;
@@ -364,9 +390,8 @@ void KeyRowBuilder::Build() {
             // An excluded session counts with the row's mean page count, so that it weighs in
             // the distribution without its own (robot) pages.
             for (std::int32_t i = 0; i < excluded; ++i)
-                pages.AddValue(kept ? keptPages / kept : 1);
-            pages.ComputeAverage(kept + excluded);
-            if (pages.sum == -1.0) continue; // a row without sessions has no average
+                pages.Add(kept ? keptPages / kept : 1);
+            if (kept + excluded == 0) continue; // a row without sessions has no average
         }
         for (int k = 0; k < goalCount; ++k) {
             const std::size_t i = static_cast<std::size_t>(k);
@@ -427,7 +452,7 @@ void KeyRowBuilder::Build() {
                     PutTextCell(cell, 10, texts_.Average(pages.total, pages.count));
                     le::PutI32(cell + 12, pages.total);
                     le::PutI32(cell + 16, pages.count);
-                    e_.AddDistribution(report_, id_, number, pages);
+                    e_.AddDistribution(report_, id_, number, pages.Frequencies());
                 }
                 break;
             default:

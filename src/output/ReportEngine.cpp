@@ -8,6 +8,7 @@
 #include <new>
 #include <span>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "config/GlobalReportsDefinition.h"
@@ -87,9 +88,11 @@ void ReportEngine::GenerateReports(JobHost* progress) {
     progress_ = progress;
     cookieManager_ = doc_.Cookies();
     sessionBase_ = doc_.SessionNumberBase(clickPathStorePath_);
-    // The standard report run may still be taking its views of the sessions.
-    WaitForSessionReaders(entryTable_);
-    facts_.Build(entryTable_);
+    if (!std::exchange(factsPrepared_, false)) {
+        // The standard report run may still be taking its views of the sessions.
+        WaitForSessionReaders(entryTable_);
+        facts_.Build(entryTable_);
+    }
     std::error_code ec;
     if (!std::filesystem::exists(storePath_, ec) && store_.createDatabase(storePath_) != 0)
         throw QuarnError("The report store " + storePath_.string() + " cannot be created.");
@@ -111,6 +114,16 @@ void ReportEngine::GenerateReports(JobHost* progress) {
     }
     for (const ReportTask& task : tasks_)
         RunAtTurn(task);
+}
+
+void ReportEngine::PrepareSessions() {
+    factsPrepared_ = false;
+    try {
+        WaitForSessionReaders(entryTable_);
+        facts_.Build(entryTable_);
+        factsPrepared_ = true;
+    } catch (...) { // built again when the run starts, which tells the failure
+    }
 }
 
 void ReportEngine::RunAtTurn(const ReportTask& task) {
@@ -222,6 +235,18 @@ void ReportEngine::JoinAsides() {
     }
 }
 
+std::size_t ReportEngine::ComputeWeight(const ReportTask& task) {
+    std::size_t visits = 0;
+    for (const RefererStatMap* source : {task.source1, task.source2})
+        if (source)
+            for (const auto& entry : *source)
+                visits += entry.second.visits.size();
+    // A report that keeps visitor records makes a record per visit beside its rows.
+    const bool records = (task.kind == kReportKindKeyRows || task.kind == kReportKindKeyRowsPages) &&
+                         KeyRowsWriteReferences(task.reportId);
+    return records ? 2 * visits : visits;
+}
+
 bool ReportEngine::ComputesAlone(std::size_t index) const {
     const ReportTask& task = tasks_[index];
     // The display-network report consolidates the sessions' paid clicks as it reads them.
@@ -243,12 +268,23 @@ void ReportEngine::RunTasksAhead(int threads) {
             // each reads only what no task writes, and every write is made here at its turn.
             AheadTasks<std::unique_ptr<EngineTaskOutput>> ahead;
             std::vector<const GlobalReportsDefinition*> definitions(end - first, nullptr);
+            std::vector<std::pair<std::size_t, std::size_t>> byWeight; // (weight, task index)
             for (std::size_t i = first; i < end; ++i) {
                 const ReportTask& task = tasks_[i];
                 const GlobalReportsDefinition* definition = doc_.ReportDefinition(task.reportId);
                 if (!definition || definition->IsOff()) continue;
                 definitions[i - first] = definition;
                 PrepareDictionary(task.reportId);
+                byWeight.emplace_back(ComputeWeight(task), i);
+            }
+            // The workers take the heaviest first: begun in turn, the longest report would start
+            // last and hold up every turn after its own. The run's thread computes a light task
+            // itself when it reaches one no worker took yet.
+            std::stable_sort(byWeight.begin(), byWeight.end(),
+                             [](const auto& a, const auto& b) { return a.first > b.first; });
+            for (const auto& [weight, i] : byWeight) {
+                const ReportTask& task = tasks_[i];
+                const GlobalReportsDefinition* definition = definitions[i - first];
                 ahead.Add(static_cast<int>(i),
                           [this, &task, definition] { return ComputeTask(task, *definition); });
             }
@@ -484,13 +520,16 @@ const GlobalReportsDefinition& ReportEngine::BeginReport(const EngineTaskContext
     return *definition;
 }
 
-void ReportEngine::AddDistribution(EngineReport& report, std::int32_t reportId, std::int32_t row,
-                                   const ValueStats& pages) {
+namespace {
+
+template <class Frequencies>
+void AddDistributionRecords(EngineReport& report, std::int32_t reportId, std::int32_t row,
+                            const Frequencies& frequencies) {
     // The key keeps to its field: a report id or row number wider than its digits is cut.
     char key[kDistributionKeyRoom];
     const std::size_t keyLength =
         std::min<std::size_t>(PutDistributionKey(key, reportId, row), kDistributionKeyWidth - 1);
-    for (const auto& [value, users] : pages.Frequencies()) {
+    for (const auto& [value, users] : frequencies) {
         DistributionRecord record; // its PRIMARY_KEY is given when it is written
         std::memcpy(record.bytes + 4, key, keyLength);
         le::PutI32(record.bytes + 20, value);
@@ -499,6 +538,18 @@ void ReportEngine::AddDistribution(EngineReport& report, std::int32_t reportId, 
         report.distributionPages += value;
         report.distributionUsers += users;
     }
+}
+
+} // namespace
+
+void ReportEngine::AddDistribution(EngineReport& report, std::int32_t reportId, std::int32_t row,
+                                   const ValueStats& pages) {
+    AddDistributionRecords(report, reportId, row, pages.Frequencies());
+}
+
+void ReportEngine::AddDistribution(EngineReport& report, std::int32_t reportId, std::int32_t row,
+                                   const std::vector<std::pair<std::int32_t, std::int32_t>>& frequencies) {
+    AddDistributionRecords(report, reportId, row, frequencies);
 }
 
 void EngineReportOutput::Write(ReportEngine& engine) { engine.WriteReport(report); }

@@ -38,6 +38,11 @@ inline constexpr int kDistributionKeyWidth = 16;
 inline constexpr std::size_t kDistributionKeyRoom = 32;
 std::size_t PutDistributionKey(char (&key)[kDistributionKeyRoom], std::int32_t reportId, std::int32_t row);
 
+// The key-row reports that write their rows' click-path references and visitor records.
+inline bool KeyRowsWriteReferences(std::int32_t reportId) {
+    return reportId == 16 || reportId == 18 || reportId == 19 || reportId == 21;
+}
+
 // The column codes the builders give a meaning.
 inline constexpr int kCodeVisits = 0;       // NB_PAGES_ACCESSED
 inline constexpr int kCodeAvgPages = 32;    // F_AVG_NB_PAGES_PER_VIS
@@ -143,6 +148,7 @@ class ReportEngine final : public ReferrerReportEngine {
     // neither be found nor created (no report is written then); a task that fails ends with a
     // message and leaves nothing of its report in the store.
     void GenerateReports(JobHost* progress) override;
+    void PrepareSessions() override;
     int ComputeThreads() const override { return std::max(1, doc_.ReportThreads()); }
 
     // The layout of "r_<id>" from the current task's column codes: PRIMARY_KEY, then one field
@@ -225,6 +231,8 @@ class ReportEngine final : public ReferrerReportEngine {
     // The task must compute while no other task does (it changes the sessions others read, or
     // reads what an earlier task of its report writes).
     bool ComputesAlone(std::size_t index) const;
+    // About how long the task computes, in visits read: only the order of the weights counts.
+    static std::size_t ComputeWeight(const ReportTask& task);
     // Runs a file write no later step reads and that shows no message: beside the run when
     // tasks compute ahead (JoinAsides waits for it), else at once.
     void WriteAside(std::function<void()> write);
@@ -256,6 +264,9 @@ class ReportEngine final : public ReferrerReportEngine {
     // key; WriteReport numbers them on from the run's counter.
     static void AddDistribution(EngineReport& report, std::int32_t reportId, std::int32_t row,
                                 const ValueStats& pages);
+    // The same from the (value, users) pairs in ascending value order.
+    static void AddDistribution(EngineReport& report, std::int32_t reportId, std::int32_t row,
+                                const std::vector<std::pair<std::int32_t, std::int32_t>>& frequencies);
     // Writes a computed report: the table and its rows, the distribution records, the index,
     // the totals (the table is dropped again and QuarnError thrown when the store refuses any
     // of them), then the references and the visitor records.
@@ -273,7 +284,8 @@ class ReportEngine final : public ReferrerReportEngine {
     std::unique_ptr<ReportEngineDocument> ownedDoc_;
     ReportEngineDocument& doc_;
     std::int32_t sessionBase_ = -1; // read when the run starts
-    SessionFactsTable facts_;       // taken when the run starts
+    SessionFactsTable facts_;       // taken when the run starts, or by PrepareSessions
+    bool factsPrepared_ = false;    // facts_ holds PrepareSessions' facts for the next run
     ReportEngineFigures figures_;
     std::filesystem::path outputFolder_;
     std::int32_t distributionCounter_ = 0;

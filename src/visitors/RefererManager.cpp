@@ -395,6 +395,56 @@ void SortVisitsByTime(std::vector<RefererVisit>& visits) {
     std::stable_sort(visits.begin(), visits.end(), earlier);
 }
 
+// Runs work(part) for part 0 .. parts - 1, the first on the caller's thread and the others on
+// threads of their own; returns once all are done, throwing the first failure.
+template <class Work> void InParts(int parts, const Work& work) {
+    std::vector<std::unique_ptr<WorkBeside>> beside;
+    std::exception_ptr failure;
+    try {
+        for (int part = 1; part < parts; ++part) {
+            beside.push_back(std::make_unique<WorkBeside>());
+            beside.back()->Start([&work, part] { work(part); });
+        }
+        work(0);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (const auto& b : beside)
+        try {
+            b->Finish();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    if (failure) std::rethrow_exception(failure);
+}
+
+// What completing an entry weighs beside its visits, counted in visits: its own allocation.
+constexpr std::size_t kEntryWeight = 16;
+
+// Runs work(begin, end) over `parts` stretches of [0, count) that weigh about the same (weight(i)
+// of item i), each on a thread of its own but the first.
+template <class Weight, class Work>
+void InStretches(std::size_t count, int parts, const Weight& weight, const Work& work) {
+    if (parts <= 1 || count < static_cast<std::size_t>(parts) * 64) {
+        work(std::size_t{0}, count);
+        return;
+    }
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        total += weight(i);
+    std::vector<std::size_t> ends;
+    std::size_t sum = 0;
+    for (std::size_t i = 0; i < count && ends.size() + 1 < static_cast<std::size_t>(parts); ++i) {
+        sum += weight(i);
+        if (sum * static_cast<std::size_t>(parts) >= total * (ends.size() + 1)) ends.push_back(i + 1);
+    }
+    ends.push_back(count);
+    InParts(static_cast<int>(ends.size()), [&](int part) {
+        const auto k = static_cast<std::size_t>(part);
+        work(k == 0 ? 0 : ends[k - 1], ends[k]);
+    });
+}
+
 } // namespace
 
 void RefererManager::AnalyseReferrer(std::int32_t referrerId, std::string_view referrer,
@@ -656,7 +706,7 @@ TextOrder OrderByText(const TextDictionary& ids) {
 
 } // namespace
 
-void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane, const MapNeeds& needs) const {
+void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane, const MapNeeds& needs, int parts) const {
     dirty_ = false;
     const std::size_t pageCount = pageIds_.Size(), phraseCount = phraseIds_.Size(),
                       siteCount = siteIds_.Size();
@@ -687,7 +737,16 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane, const MapNee
     };
     WorkBeside entryLane;
     if (lane) entryLane.Start(entriesAndTypes);
-    const TextOrder phraseOrder = OrderByText(phraseIds_), siteOrder = OrderByText(siteIds_);
+    TextOrder phraseOrder, siteOrder;
+    if (parts > 1) {
+        WorkBeside sites;
+        sites.Start([&] { siteOrder = OrderByText(siteIds_); });
+        phraseOrder = OrderByText(phraseIds_);
+        sites.Finish();
+    } else {
+        phraseOrder = OrderByText(phraseIds_);
+        siteOrder = OrderByText(siteIds_);
+    }
     // Engines of one name share their entry: an engine counts under its name's place among the
     // distinct names.
     std::vector<std::string_view> names;
@@ -758,40 +817,63 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane, const MapNee
     }
     // The pages' side and the rest fill entries and lists of their own, each in visit order:
     // with a lane the rest is filled on a thread of its own meanwhile.
+    // Four fills, each of lists no other touches and each in visit order: with a lane they run
+    // side by side.
     const auto fillPages = [&] {
         for (const OutsideVisit& v : outside_) {
-            const auto page = static_cast<std::size_t>(v.page);
-            const std::int32_t pageRank = pageOrder.Rank(v.page);
-            pages[page]->AddVisit(v.session, v.time);
+            RefererStat& page = *pages[static_cast<std::size_t>(v.page)];
+            page.AddVisit(v.session, v.time);
+            if (v.engine >= 0) ++page.entryCounter;
+        }
+    };
+    const auto fillPageTriples = [&] {
+        for (const OutsideVisit& v : outside_) {
             if (v.engine < 0) continue;
-            ++pages[page]->entryCounter;
+            const std::int32_t pageRank = pageOrder.Rank(v.page);
             enginePage.push_back({nameOf[static_cast<std::size_t>(v.engine)], pageRank, v.session});
             if (v.key >= 0) phrasePage.push_back({v.key, pageRank, v.session});
         }
     };
-    const auto fillRest = [&] {
+    const auto fillEngines = [&] {
         for (const OutsideVisit& v : outside_) {
-            if (v.engine >= 0) {
-                const std::int32_t name = nameOf[static_cast<std::size_t>(v.engine)];
-                engines[static_cast<std::size_t>(name)]->AddVisit(v.session, v.time);
-                if (v.key < 0) continue;
-                phrases[static_cast<std::size_t>(v.key)]->AddVisit(v.session, v.time);
-                enginePhrase.push_back({name, phraseOrder.Rank(v.key), v.session});
-            } else if (v.key >= 0) {
-                sites[static_cast<std::size_t>(v.key)]->AddVisit(v.session, v.time);
-                sitePage.push_back({v.key, pageOrder.Rank(v.page), v.session});
-                siteDetail.push_back({v.key, v.detail, v.session});
-            }
+            if (v.engine < 0) continue;
+            const std::int32_t name = nameOf[static_cast<std::size_t>(v.engine)];
+            engines[static_cast<std::size_t>(name)]->AddVisit(v.session, v.time);
+            if (v.key < 0) continue;
+            phrases[static_cast<std::size_t>(v.key)]->AddVisit(v.session, v.time);
+            enginePhrase.push_back({name, phraseOrder.Rank(v.key), v.session});
+        }
+    };
+    const auto fillSites = [&] {
+        for (const OutsideVisit& v : outside_) {
+            if (v.engine >= 0 || v.key < 0) continue;
+            sites[static_cast<std::size_t>(v.key)]->AddVisit(v.session, v.time);
+            sitePage.push_back({v.key, pageOrder.Rank(v.page), v.session});
+            siteDetail.push_back({v.key, v.detail, v.session});
         }
     };
     if (lane) {
-        WorkBeside rest;
-        rest.Start(fillRest);
-        fillPages();
-        rest.Finish();
+        InParts(4, [&](int part) {
+            switch (part) {
+            case 0:
+                fillPages();
+                break;
+            case 1:
+                fillPageTriples();
+                break;
+            case 2:
+                fillEngines();
+                break;
+            default:
+                fillSites();
+                break;
+            }
+        });
     } else {
         fillPages();
-        fillRest();
+        fillPageTriples();
+        fillEngines();
+        fillSites();
     }
 
     // The page side of the phrases (a page's phrases: the same counts and sessions, seen from
@@ -884,9 +966,22 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane, const MapNee
         stat.sessions.Normalize();
         stat.cookieSessions = CookieSessions(stat.sessions);
     };
-    for (auto* list : {&pages, &phrases, &engines, &sites})
-        for (RefererStat* stat : *list)
-            if (stat) finish(*stat);
+    if (complete) {
+        // Each entry's sessions come from its own visits alone: the entries are completed in
+        // stretches side by side.
+        std::vector<RefererStat*> all;
+        all.reserve(stats_.pages.size() + stats_.phrases.size() + stats_.engineByPage.size() +
+                    stats_.externalReferrers.size());
+        for (auto* list : {&pages, &phrases, &engines, &sites})
+            for (RefererStat* stat : *list)
+                if (stat) all.push_back(stat);
+        InStretches(
+            all.size(), parts, [&](std::size_t i) { return all[i]->visits.size() + kEntryWeight; },
+            [&](std::size_t begin, std::size_t end) {
+                for (std::size_t i = begin; i < end; ++i)
+                    finish(*all[i]);
+            });
+    }
 
     if (lane)
         entryLane.Finish();
@@ -918,13 +1013,16 @@ void RefererManager::CompleteStatistics(int threads, const MapNeeds& needs) {
         BuildWordSetMaps(false, needs);
         return;
     }
+    // With four threads or more the lanes' longest stretches are cut in parts side by side too.
+    const int parts = threads > 3 ? threads - 1 : 1;
     WorkBeside words, sets;
     words.Start(buildWords);
-    if (threads > 2) sets.Start([this, threads, &needs] { BuildWordSetMaps(threads > 3, needs); });
+    if (threads > 2)
+        sets.Start([this, threads, parts, &needs] { BuildWordSetMaps(threads > 3, needs, parts); });
     std::exception_ptr own;
     try {
         // With four threads or more the words' thread goes on with a part of the scan's maps.
-        BuildScanMaps(true, threads > 3 ? &words : nullptr, needs);
+        BuildScanMaps(true, threads > 3 ? &words : nullptr, needs, parts);
         if (threads <= 2) BuildWordSetMaps(false, needs);
     } catch (...) {
         own = std::current_exception();
@@ -980,7 +1078,7 @@ void RefererManager::BuildWordMap() {
     stats_.wordTexts = std::move(kept);
 }
 
-void RefererManager::BuildWordSetMaps(bool pagesBeside, const MapNeeds& needs) {
+void RefererManager::BuildWordSetMaps(bool pagesBeside, const MapNeeds& needs, int parts) {
     // Only what the reports read: the word sets (with their pages), the pages by word set.
     const bool sets = needs.wordSets, setPages = sets && needs.wordSetPages, byPage = needs.pageByWordSet;
     const bool triples = setPages || byPage;
@@ -1012,6 +1110,36 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside, const MapNeeds& needs) {
         for (std::size_t r = 0; r < setOrder.Size(); ++r)
             wordSets[static_cast<std::size_t>(setOrder.numbers[r])] =
                 &stats_.wordSets.AppendKept(setOrder.Text(static_cast<std::int32_t>(r)));
+    }
+    if (sets && !triples && !byPage && parts > 1) {
+        // Only the word sets' own visits: the sets are split by number among the parts, each
+        // part reading every visit, so that each set still takes its visits in visit order.
+        const std::size_t setCount = wordSets.size();
+        InParts(parts, [&](int part) {
+            const auto mine = [part, parts](std::int32_t set) { return set % parts == part; };
+            std::vector<std::uint32_t> setN(setCount, 0);
+            for (const OutsideVisit& v : outside_) {
+                if (v.engine < 0 || v.key < 0) continue;
+                const auto p = static_cast<std::size_t>(v.key);
+                for (std::uint32_t i = setStart[p]; i < setStart[p + 1]; ++i)
+                    if (mine(setsOf[i])) ++setN[static_cast<std::size_t>(setsOf[i])];
+            }
+            for (std::size_t i = static_cast<std::size_t>(part); i < setCount;
+                 i += static_cast<std::size_t>(parts))
+                wordSets[i]->visits.reserve(setN[i]);
+            for (const OutsideVisit& v : outside_) {
+                if (v.engine < 0 || v.key < 0) continue;
+                const auto p = static_cast<std::size_t>(v.key);
+                for (std::uint32_t i = setStart[p]; i < setStart[p + 1]; ++i)
+                    if (mine(setsOf[i]))
+                        wordSets[static_cast<std::size_t>(setsOf[i])]->AddVisit(v.session, v.time);
+            }
+            for (std::size_t i = static_cast<std::size_t>(part); i < setCount;
+                 i += static_cast<std::size_t>(parts))
+                FinishDerived(*wordSets[i]);
+        });
+        stats_.wordSetKeys = std::move(kept);
+        return;
     }
     std::vector<RefererStat> pageSets(byPage ? pageCount : 0);
     std::vector<bool> pageHasSets(pageSets.size(), false);
@@ -1122,6 +1250,7 @@ bool RefererManager::FinishScan(const std::function<void()>& beside) {
     besideWork.Start([this, &beside] {
         if (beside) beside();
         FlushEngineStatistics();
+        if (engine_) engine_->PrepareSessions(); // after the referrals reach their sessions
     });
     // The per-text analyses serve the scan's referrals only. (Assigning {} would only empty
     // them: a vector keeps its storage through its initializer-list assignment.)

@@ -246,13 +246,15 @@ class RefererManager {
     void NoteType(std::int32_t session, std::int32_t type);
     // Rebuilds the maps the scan fills from the tallies; complete adds the session sets, cookie
     // counts and the page side of the engine and phrase maps. Given a lane, some of the maps are
-    // filled on it, once the lane's earlier work is done; both are done on return.
-    void BuildScanMaps(bool complete, WorkBeside* lane, const MapNeeds& needs) const;
+    // filled on it, once the lane's earlier work is done; both are done on return. parts > 1:
+    // the entries are completed in that many stretches side by side.
+    void BuildScanMaps(bool complete, WorkBeside* lane, const MapNeeds& needs, int parts = 1) const;
     // The words from the phrases.
     void BuildWordMap();
     // The word sets with the pages by word set, from the phrases; pagesBeside: the pages by word
-    // set on a thread of their own.
-    void BuildWordSetMaps(bool pagesBeside, const MapNeeds& needs);
+    // set on a thread of their own; parts > 1: word sets alone are filled in that many parts side
+    // by side.
+    void BuildWordSetMaps(bool pagesBeside, const MapNeeds& needs, int parts = 1);
     // A derived entry's session set, cookie count and visits in time order, from its visits.
     void FinishDerived(RefererStat& stat) const;
     void NoteCookies(std::int32_t session, bool acceptsCookies);

@@ -60,6 +60,9 @@ class ReferrerReportEngine {
     virtual void GenerateReports(JobHost* progress) = 0;
     // How many threads the engine's run may compute on (the statistics it reads as well).
     virtual int ComputeThreads() const { return 1; }
+    // Takes what the reports read of the sessions ahead of GenerateReports, beside the
+    // statistics (which read no session); the sessions must not change until GenerateReports.
+    virtual void PrepareSessions() {}
 };
 
 } // namespace quarn

@@ -146,6 +146,32 @@ TEST_F(KeyRowReport, KeysAreCutToTheirColumnAndKnownPhrasesKeepTheirNumber) {
     EXPECT_EQ(LoadWordSets(Clp(), *doc.cookies), 1);
 }
 
+// Pages values met out of order and repeated: each value is one record, in ascending order, with
+// the number of sessions that have it (an excluded session with the others' mean).
+TEST_F(KeyRowReport, ARowsDistributionCountsEachPagesValueOnceInAscendingOrder) {
+    for (const std::int32_t pages : {5, 2, 5, 3})
+        AddSession({.start = 60 * pages, .duration = 10, .pages = pages});
+    AddSession({.start = 600, .pages = 40, .robot = true});
+    const std::int32_t t = pass.FirstTime();
+    RefererStatMap source;
+    source.emplace("blue lamp", StatOf({{0, t}, {1, t + 1}, {2, t + 2}, {3, t + 3}, {4, t + 4}}));
+    Run({Task(18, source)});
+    const ResultTable table = Layout(18);
+    const auto row = OnlyRow(18);
+    const int at = OffsetOf(table, kCodeAvgPages);
+    EXPECT_EQ(TextAt(row, at), "3.60"); // (5 + 2 + 5 + 3 + 15 / 4) / 5
+    EXPECT_EQ(IntAt(row, at + 12), 18);
+    EXPECT_EQ(IntAt(row, at + 16), 5);
+    const auto distribution = StoredRows(Store(), kDistributionTable);
+    std::vector<std::pair<std::int32_t, std::int32_t>> records;
+    for (const auto& r : distribution) {
+        EXPECT_EQ(TextAt(r, 4), "r018-0000001-00");
+        records.emplace_back(IntAt(r, 20), IntAt(r, 24));
+    }
+    EXPECT_EQ(records, (std::vector<std::pair<std::int32_t, std::int32_t>>{{2, 1}, {3, 2}, {5, 2}}));
+    EXPECT_EQ(Totals(Store(), "r_18_table_avg"), (std::vector<std::string>{"10", "5"}));
+}
+
 TEST_F(KeyRowReport, ARowOfExcludedSessionsStillCountsThemAndHasNoTime) {
     AddSession({.start = 0, .spider = true});
     AddSession({.start = 60, .robot = true});

@@ -70,7 +70,8 @@ TEST_F(ReportEngine, TasksComputedAheadLeaveWhatOneThreadLeaves) {
         std::map<std::string, std::string> files;
         std::vector<std::string> messages;
     };
-    const auto runOn = [&](int threads) {
+    // prepared: the sessions' facts are taken ahead, as the scan has them taken beside the statistics.
+    const auto runOn = [&](int threads, bool prepared = false) {
         TempDir folder;
         EngineDocument document(folder.path());
         document.threads = threads;
@@ -91,6 +92,7 @@ TEST_F(ReportEngine, TasksComputedAheadLeaveWhatOneThreadLeaves) {
                                task(18, kReportKindKeyRows, &words, &noHat),
                                task(20, kReportKindKeyRows, &words), task(19, kReportKindKeyRows, &words)});
         messages.Clear();
+        if (prepared) engine.PrepareSessions();
         engine.GenerateReports(nullptr);
         Left left;
         for (const std::string table : {"r_16", "r_18", "r_19", "r_20", "r_21", kDistributionTable})
@@ -104,7 +106,7 @@ TEST_F(ReportEngine, TasksComputedAheadLeaveWhatOneThreadLeaves) {
             left.messages.push_back(m.text);
         return left;
     };
-    const Left one = runOn(1), four = runOn(4);
+    const Left one = runOn(1), four = runOn(4), prepared = runOn(4, true);
     ASSERT_FALSE(one.tables.at(kDistributionTable).empty());
     ASSERT_EQ(one.messages.size(), 1u);
     EXPECT_EQ(one.files.size(), 3u) << "16, 18 and 19 keep visitor records";
@@ -115,6 +117,9 @@ TEST_F(ReportEngine, TasksComputedAheadLeaveWhatOneThreadLeaves) {
     EXPECT_EQ(four.tables, one.tables);
     EXPECT_EQ(four.files, one.files);
     EXPECT_EQ(four.messages, one.messages);
+    EXPECT_EQ(prepared.tables, one.tables);
+    EXPECT_EQ(prepared.files, one.files);
+    EXPECT_EQ(prepared.messages, one.messages);
 }
 
 // A visitor-record file committed beside the run that cannot replace its file is told as one

@@ -76,6 +76,7 @@ class FakeEngine final : public ReferrerReportEngine {
         log.push_back("context");
     }
     void SetAuthUsersManager(AuthUsersManager*) override { log.push_back("users"); }
+    int ComputeThreads() const override { return threads; }
     void GenerateReports(JobHost*) override {
         log.push_back("generate");
         if (onGenerate) onGenerate(*this);
@@ -91,6 +92,7 @@ class FakeEngine final : public ReferrerReportEngine {
     const TextMap<std::string>* context = nullptr;
     const char* throwText = nullptr;
     bool throwError = false;
+    int threads = 1;
     std::function<void(const FakeEngine&)> onGenerate;
 };
 
@@ -104,10 +106,12 @@ class FakeDocument final : public RefererDocument {
         storePath = path;
         if (!giveEngine) return nullptr;
         auto e = std::make_unique<FakeEngine>();
+        e->threads = engineThreads;
         engine = e.get();
         return e;
     }
     std::int32_t minimum = 0;
+    int engineThreads = 1;
     bool giveEngine = true;
     std::string caption;
     std::filesystem::path storePath;
@@ -806,6 +810,18 @@ TEST_F(RefererManagerTest, MalformedReferrersNeverBreakTheAnalysis) {
 
 // A map's entries as text, with the parts of each entry in parts: 1 pages, 2 phrases, 4 details,
 // 8 engine visits.
+// Tasks of the given kinds and column codes.
+std::vector<ReportTask> TasksOf(const std::vector<std::pair<int, std::vector<std::int32_t>>>& list) {
+    std::vector<ReportTask> tasks;
+    for (const auto& [kind, codes] : list) {
+        ReportTask t;
+        t.kind = kind;
+        t.fieldCodes = codes;
+        tasks.push_back(t);
+    }
+    return tasks;
+}
+
 std::string MapText(const RefererStatMap& map, int parts) {
     std::string t;
     for (const auto& [key, st] : map) {
@@ -891,13 +907,7 @@ TEST_F(RefererManagerTest, TheReportsReadWhatAFullBuildGivesAndTheRestIsComplete
         FakeDocument document;
         RefererManager m{"/p", definitions_, "/data", document};
         m.SetSearchEngines(engines_);
-        std::vector<ReportTask> tasks;
-        for (const auto& [kind, codes] : c.tasks) {
-            ReportTask t;
-            t.kind = kind;
-            t.fieldCodes = codes;
-            tasks.push_back(t);
-        }
+        std::vector<ReportTask> tasks = TasksOf(c.tasks);
         ASSERT_TRUE(m.SetupReferrerReports(tasks, "t"));
         analyse(m);
         const RefererStatistics& now = m.Statistics(); // where the maps live
@@ -923,6 +933,70 @@ TEST_F(RefererManagerTest, TheReportsReadWhatAFullBuildGivesAndTheRestIsComplete
         for (const auto member : kMaps)
             EXPECT_EQ(MapText(after.*member, 15), MapText(expected.*member, 15));
         EXPECT_EQ(after.wordSetTexts, expected.wordSetTexts);
+    }
+}
+
+// With threads, the statistics are completed in parts side by side (entries in stretches, word
+// sets split by number): the maps the reports read are those completed on one thread.
+TEST_F(RefererManagerTest, MapsCompletedInPartsSideBySideAreThoseCompletedOnOneThread) {
+    const auto analyse = [](RefererManager& m) {
+        FakeSession cookie(true), none(false);
+        const char* words[] = {"red", "lamp", "blue", "shade", "oak", "table", "chair", "desk", "rug"};
+        for (std::int32_t i = 0; i < 3000; ++i) {
+            // About 600 phrases of two or three words over 250 pages, some visits out of time order.
+            const std::int32_t p = (i * 7) % 600;
+            const std::string phrase = std::string(words[p % 9]) + "+" + words[(p / 9) % 9] +
+                                       (p % 4 ? "+w" + std::to_string(p % 97) : "");
+            const std::string referrer = i % 5 == 4
+                                             ? "http://site" + std::to_string(i % 300) + ".example.org/x"
+                                         : i % 7 == 0 ? "http://www.bing.com/search?q=" + phrase
+                                                      : "http://www.google.com/search?q=" + phrase;
+            m.SetCurrentPageText("/page" + std::to_string((i * 13) % 250));
+            m.AnalyseReferrer(-1, referrer, i % 3 ? cookie : none, i / 2, i % 2 == 0,
+                              ReferrerPageHit{1, 5000 + i - (i % 11) * 40, false}, 0, 1, true, false);
+        }
+    };
+    using RS = RefererStatistics;
+    const RefererStatMap RS::*kMaps[] = {&RS::phrases,          &RS::pages,         &RS::words,
+                                         &RS::wordSets,         &RS::pageByWordSet, &RS::engineByPage,
+                                         &RS::externalReferrers};
+    const std::vector<std::vector<std::pair<int, std::vector<std::int32_t>>>> taskLists = {
+        {{2, {3, 0, -1}}}, // the word sets alone
+        {{2, {67, 0, -1}},
+         {2, {3, 0, -1}},
+         {2, {66, 0, -1}},
+         {5, {2, 66, -1}},
+         {6, {2, 91, 92, -1}},
+         {1, {2, 0, -1}},
+         {2, {4, 0, -1}}},
+    };
+    for (std::size_t list = 0; list < taskLists.size(); ++list) {
+        std::vector<std::string> oneThread;
+        for (const int threads : {1, 4, 8}) {
+            SCOPED_TRACE("list " + std::to_string(list) + ", threads " + std::to_string(threads));
+            FakeDocument document;
+            document.engineThreads = threads;
+            RefererManager m{"/p", definitions_, "/data", document};
+            m.SetSearchEngines(engines_);
+            std::vector<ReportTask> tasks = TasksOf(taskLists[list]);
+            ASSERT_TRUE(m.SetupReferrerReports(tasks, "t"));
+            analyse(m);
+            const RefererStatistics& now = m.Statistics();
+            std::vector<std::string> read;
+            document.engine->onGenerate = [&](const FakeEngine& engine) {
+                for (const ReportTask& t : engine.tasks)
+                    for (const RefererStatMap* source : {t.source1, t.source2})
+                        for (const auto member : kMaps)
+                            if (source && source == &(now.*member)) read.push_back(MapText(*source, 15));
+            };
+            ASSERT_TRUE(m.FinishScan());
+            ASSERT_FALSE(read.empty());
+            ASSERT_GT(read.front().size(), 1000u);
+            if (threads == 1)
+                oneThread = read;
+            else
+                EXPECT_EQ(read, oneThread);
+        }
     }
 }
 
