@@ -564,10 +564,11 @@ class TrailBatches {
                 keys.insert(keys.end(), part.begin(), part.end());
                 std::vector<PageDayKey>().swap(part);
             }
-            // Sorted beside the groups before it: the history then adds a list in order.
-            std::sort(keys.begin(), keys.end());
+            // Counted beside the groups before it: once they are in, only the two are merged.
+            PageHistory counted;
+            AddPageDayKeys(keys, counted);
             if (before.valid()) before.get();
-            AddPageDayKeys(keys, *history);
+            history->Add(std::move(counted));
         };
         if (aside_) {
             try {

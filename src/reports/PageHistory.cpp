@@ -270,7 +270,12 @@ void PageHistory::Add(std::vector<PageDayKey>& counts) {
         ++fresh.keys_.back().count;
     }
     std::vector<PageDayKey>().swap(counts);
-    *this = empty() ? std::move(fresh) : Merged(*this, fresh);
+    Add(std::move(fresh));
+}
+
+void PageHistory::Add(PageHistory&& counted) {
+    if (counted.empty()) return;
+    *this = empty() ? std::move(counted) : Merged(*this, counted);
 }
 
 PageHistory PageHistory::Merged(const PageHistory& a, const PageHistory& b) {

@@ -128,6 +128,12 @@ TEST(PageHistoryTest, AddedCountsGiveTheHistoryOfCountingThemOneByOne) {
         EXPECT_TRUE(counts.empty());
         const PageHistoryMap history = added.ToMap();
         const PageHistoryMap expected = CountedOneByOne(c.counts, c.before);
+        // The same counts in a history of their own, then added, as the threads count them.
+        std::vector<PageDayKey> apart = c.counts;
+        PageHistory counted, merged = PageHistory::FromMap(c.before);
+        AddPageDayKeys(apart, counted);
+        merged.Add(std::move(counted));
+        EXPECT_EQ(merged.ToMap(), history);
         ASSERT_EQ(history.size(), expected.size());
         for (const auto& [page, days] : expected) {
             ASSERT_TRUE(history.count(page)) << page;
