@@ -103,9 +103,10 @@ template <typename OnRecord> bool ForEachRecord(BoundedReader& in, OnRecord&& on
 
 using KeyCounts = std::vector<std::pair<std::int32_t, std::int32_t>>;
 
-// The key counts of one day, summed over the run's and the stored counts (either may be absent).
-KeyCounts SummedKeys(std::span<const PageHistory::Key> a, const PageDayCounts* b) {
-    KeyCounts v;
+// The key counts of one day, summed over the run's and the stored counts (either may be absent),
+// into v (its room is kept from day to day).
+void SummedKeys(std::span<const PageHistory::Key> a, const PageDayCounts* b, KeyCounts& v) {
+    v.clear();
     v.reserve(a.size() + (b ? b->keys.size() : 0));
     auto i = a.begin();
     if (b) {
@@ -126,14 +127,18 @@ KeyCounts SummedKeys(std::span<const PageHistory::Key> a, const PageDayCounts* b
         for (; i != a.end(); ++i)
             v.emplace_back(i->key, i->count);
     }
-    return v;
 }
 
-// By count, then key, both descending.
-void SortStrongestFirst(KeyCounts& v) {
-    std::sort(v.begin(), v.end(), [](const auto& x, const auto& y) {
+// The first `wanted` by count, then key, both descending. A day's keys are unique, so the order
+// is strict: the first ones are those of a whole sort.
+void SortStrongestFirst(KeyCounts& v, std::size_t wanted) {
+    const auto stronger = [](const auto& x, const auto& y) {
         return x.second != y.second ? x.second > y.second : x.first > y.first;
-    });
+    };
+    if (v.size() > wanted)
+        std::partial_sort(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(wanted), v.end(), stronger);
+    else
+        std::sort(v.begin(), v.end(), stronger);
 }
 
 // Visits the union of two sequences ordered by their keys in key order: onEntry(key, an element
@@ -350,6 +355,7 @@ bool WritePageHistoryFile(const std::filesystem::path& file, const PageHistory& 
         if (!out) return false;
         std::vector<unsigned char> record;
         record.reserve(4096);
+        KeyCounts keys;
         using StoredPage = PageHistoryMap::value_type;
         using KeptDay = PageDayMap::value_type;
         ForEachOfBoth(history.Pages(), stored, kPageOf, kMapKey,
@@ -367,10 +373,9 @@ bool WritePageHistoryFile(const std::filesystem::path& file, const PageHistory& 
                                   le::PutI32(record.data() + head, day);
                                   le::PutI32(record.data() + head + 5,
                                              (a ? a->count : 0) + (b ? b->second.count : 0));
-                                  KeyCounts keys =
-                                      SummedKeys(a ? history.Keys(*a) : std::span<const PageHistory::Key>(),
-                                                 b ? &b->second : nullptr);
-                                  SortStrongestFirst(keys);
+                                  SummedKeys(a ? history.Keys(*a) : std::span<const PageHistory::Key>(),
+                                             b ? &b->second : nullptr, keys);
+                                  SortStrongestFirst(keys, static_cast<std::size_t>(kMaxDayPairs));
                                   int n = 0;
                                   for (const auto& [key, count] : keys) {
                                       if (n == kMaxDayPairs || record.size() >= kPageRecordMark) break;
