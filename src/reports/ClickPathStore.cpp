@@ -737,7 +737,8 @@ void GlobalReports::BuildReturningUsers() {
 
 void GlobalReports::GenerateClickPath() {
     Progress("Generating Report:Click Path");
-    WaitForOutbounds(); // a click path before this one adds to the same history
+    WaitForOutbounds();      // a click path before this one adds to the same history
+    WaitForHistoryReaders(); // and what reads it ahead is done with it
     DBInterface& store = ClickPathStore();
     const StorePath& path = clickPathStorePath_;
     const int detailSize = EnsureLayout(store, path, kClickPathDetailTable, DetailFields());
@@ -1038,6 +1039,7 @@ void GlobalReports::GenerateClickPath() {
     ipv6.Flush();
     // The history is read by its own step later: the counting goes on beside the next steps.
     outboundsCounted_ = batches.TakeOutbounds();
+    if (outboundsCounting_) outboundsCounting_(*this);
     if (robotFiles.valid()) robotsWritten = robotFiles.get();
     if (!robotsWritten)
         ShowMessage("The robot lists " + std::string(kRobotsFileName) + " and " + kRobotsAgentFileName +

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <span>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -166,9 +167,7 @@ constexpr auto kDayOf = [](const PageHistory::Day& d) { return d.day; };
 constexpr auto kKeyOf = [](const PageHistory::Key& k) { return k.key; };
 constexpr auto kMapKey = [](const auto& entry) { return entry.first; };
 
-bool WriteAll(std::FILE* f, const std::vector<unsigned char>& bytes) {
-    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-}
+constexpr std::size_t kPieceBytes = 1 << 20;
 
 } // namespace
 
@@ -339,8 +338,8 @@ bool MergePageHistoryFile(const std::filesystem::path& file, PageHistoryMap& his
     });
 }
 
-bool WritePageHistoryFile(const std::filesystem::path& file, const PageHistory& history,
-                          std::int32_t referenceTime, bool* damaged) {
+std::filesystem::path PreparePageHistoryFile(const std::filesystem::path& file, const PageHistory& history,
+                                             std::int32_t referenceTime, bool* damaged) {
     const std::int32_t cutoff = PageHistoryCutoff(referenceTime);
     // The stored days inside the window, summed with this run's as the records are written:
     // the run's history is not copied.
@@ -348,11 +347,17 @@ bool WritePageHistoryFile(const std::filesystem::path& file, const PageHistory& 
     const bool sound = MergePageHistoryFile(file, stored, cutoff);
     if (damaged) *damaged = !sound;
 
-    const std::filesystem::path temp = ReplacementName(file);
+    ReplacementWriter out;
+    if (!out.Open(file)) return {};
     bool ok = true;
     {
-        FileHandle out(std::fopen(temp.c_str(), "wb"));
-        if (!out) return false;
+        // The records go to the file a large piece at a time.
+        std::string piece;
+        const auto put = [&out, &piece] {
+            const bool sent = out.Append(piece);
+            piece.clear();
+            return sent;
+        };
         std::vector<unsigned char> record;
         record.reserve(4096);
         KeyCounts keys;
@@ -390,19 +395,23 @@ bool WritePageHistoryFile(const std::filesystem::path& file, const PageHistory& 
                               });
                           le::PutI32(record.data(), static_cast<std::int32_t>(record.size()));
                           le::PutI32(record.data() + 4, page);
-                          if (!WriteAll(out.get(), record)) {
+                          piece.append(reinterpret_cast<const char*>(record.data()), record.size());
+                          if (piece.size() >= kPieceBytes && !put()) {
                               ok = false;
                               return false;
                           }
                           return true;
                       });
-        if (std::fflush(out.get()) != 0) ok = false;
-        if (std::fclose(out.release()) != 0) ok = false;
+        if (ok && !piece.empty()) ok = put();
     }
-    if (ok) return CommitReplacement(temp, file);
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-    return false;
+    if (!ok) return {};
+    return out.Finish();
+}
+
+bool WritePageHistoryFile(const std::filesystem::path& file, const PageHistory& history,
+                          std::int32_t referenceTime, bool* damaged) {
+    const std::filesystem::path written = PreparePageHistoryFile(file, history, referenceTime, damaged);
+    return !written.empty() && CommitReplacement(written, file);
 }
 
 bool WritePageHistoryFile(const std::filesystem::path& file, const PageHistoryMap& history,
