@@ -483,6 +483,35 @@ TEST(InstalledGenerators, GeneratorsOfSeveralFilesCombineOnOneRunInTheirOrder) {
 namespace quarn {
 namespace {
 
+TEST(UniqueVisitorWindows, AnUnreadableAddressIsAVisitorOnlyInAWindowWithoutARealAddressAfterIt) {
+    test::ScriptedMessages messages;
+    test::TempDir dir;
+    test::StandardDefinitions defs;
+    const std::int32_t t = test::Noon(2026, 6, 20);
+    test::ReportPass pass(t);
+    pass.Add({.start = -3600, .duration = 0, .address = "-"});             // in both windows
+    pass.Add({.start = -7200, .duration = 0, .address = "-"});             // in both windows
+    pass.Add({.start = -9 * 86400, .duration = 0, .address = "10.0.0.9"}); // only in the month
+    pass.Add({.start = -9 * 86400 + 60, .duration = 0, .address = "10.0.0.9"});
+    pass.Add({.start = -9 * 86400 + 120, .duration = 0, .address = "10.0.0.9"});
+    auto setup = test::SetupFor(dir / "General.db", pass);
+    setup.lastRecordTime = t;
+    {
+        GlobalReports run(setup);
+        ASSERT_TRUE(run.OpenStores());
+        run.SetEntryTable(&pass.Root());
+        run.BuildReturningUsers();
+        run.GenerateUniqueVisitors(defs[38], t);
+    }
+    const auto r38 = ReadR38(dir / "General.db");
+    ASSERT_EQ(r38.size(), 2u);
+    EXPECT_EQ(r38[0].unique, 1); // the unreadable address, twice
+    EXPECT_EQ(r38[1].unique, 1); // 10.0.0.9 three times; the unreadable one is not told apart
+    EXPECT_EQ(r38[1].more, 1);
+    EXPECT_EQ(ReadRowRefs(dir / kClickPathRefsName, 38, 1), (std::vector<std::int32_t>{}));
+    EXPECT_EQ(ReadRowRefs(dir / kClickPathRefsName, 38, 2), (std::vector<std::int32_t>{2, 3, 4}));
+}
+
 TEST(UniqueVisitorWindows, AnExistingTableGetsTheSameCompleteRowsAsANewOne) {
     test::ScriptedMessages messages;
     test::TempDir dir;
