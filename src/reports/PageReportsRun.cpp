@@ -445,13 +445,15 @@ void TakeViews(GlobalReports& run, PageReportsState& state) {
 }
 
 // Writes the history's file for `day` (the planned one unless given) on a thread of its own,
-// after `counting` when valid, unless the run writes no history or no thread can be had.
+// after `counting` when valid, unless the run writes no history or no thread can be had; with
+// `parts` threads when its turn may soon wait for it.
 void PrepareAhead(GlobalReports& run, std::future<PreparedHistory>& ahead, const PageHistory& history,
-                  const char* name, std::int32_t day = -1, std::shared_future<void> counting = {}) {
+                  const char* name, std::int32_t day = -1, std::shared_future<void> counting = {},
+                  int parts = 1) {
     if (day == -1) day = run.PlannedHistoryDay();
     if (day == -1 || ahead.valid()) return;
     auto done = std::make_shared<std::promise<void>>();
-    const auto prepare = [done, file = run.Setup().projectFolder / name, &history, day, counting] {
+    const auto prepare = [done, file = run.Setup().projectFolder / name, &history, day, counting, parts] {
         // The run waits for this before the history can change or go.
         struct Done {
             std::promise<void>& promise;
@@ -460,7 +462,7 @@ void PrepareAhead(GlobalReports& run, std::future<PreparedHistory>& ahead, const
         if (counting.valid()) counting.get(); // its error is told at the file's turn
         PreparedHistory p;
         p.day = day;
-        p.written = PreparePageHistoryFile(file, history, day, &p.damaged);
+        p.written = PreparePageHistoryFile(file, history, day, &p.damaged, parts);
         return p;
     };
     try {
@@ -628,8 +630,10 @@ void InstallPageReports(GlobalReports& run, PageReportsContext context) {
     run.SetPageHistoryWriters(
         [state](GlobalReports& r, std::int32_t day) {
             r.WaitForLateStart();
-            if (ReportThreadsFor(r.Setup().reportThreads) >= 2 && !state->outboundAhead.valid())
-                PrepareAhead(r, state->outboundAhead, r.PageOutbounds(), kPagesOutboundsFileName, day);
+            const int threads = ReportThreadsFor(r.Setup().reportThreads);
+            if (threads >= 2 && !state->outboundAhead.valid())
+                PrepareAhead(r, state->outboundAhead, r.PageOutbounds(), kPagesOutboundsFileName, day, {},
+                             threads);
             WriteHistory(r, state->Inbounds(), kPagesInboundsFileName, day, state->inboundAhead);
         },
         [state](GlobalReports& r, std::int32_t day) {
@@ -641,9 +645,10 @@ void InstallPageReports(GlobalReports& run, PageReportsContext context) {
             WriteHistory(r, r.PageOutbounds(), kPagesOutboundsFileName, day, ahead);
         },
         [state](GlobalReports& r) {
-            if (ReportThreadsFor(r.Setup().reportThreads) >= 2)
+            const int threads = ReportThreadsFor(r.Setup().reportThreads);
+            if (threads >= 2)
                 PrepareAhead(r, state->outboundAhead, r.PageOutboundsAhead(), kPagesOutboundsFileName,
-                             r.PlannedHistoryDay(), r.OutboundsCounting());
+                             r.PlannedHistoryDay(), r.OutboundsCounting(), threads);
         });
 }
 
