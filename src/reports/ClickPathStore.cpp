@@ -564,10 +564,11 @@ class TrailBatches {
                 keys.insert(keys.end(), part.begin(), part.end());
                 std::vector<PageDayKey>().swap(part);
             }
-            // Sorted beside the groups before it: the history then adds a list in order.
-            std::sort(keys.begin(), keys.end());
+            // Counted beside the groups before it: once they are in, only the two are merged.
+            PageHistory counted;
+            AddPageDayKeys(keys, counted);
             if (before.valid()) before.get();
-            AddPageDayKeys(keys, *history);
+            history->Add(std::move(counted));
         };
         if (aside_) {
             try {
@@ -736,7 +737,8 @@ void GlobalReports::BuildReturningUsers() {
 
 void GlobalReports::GenerateClickPath() {
     Progress("Generating Report:Click Path");
-    WaitForOutbounds(); // a click path before this one adds to the same history
+    WaitForOutbounds();      // a click path before this one adds to the same history
+    WaitForHistoryReaders(); // and what reads it ahead is done with it
     DBInterface& store = ClickPathStore();
     const StorePath& path = clickPathStorePath_;
     const int detailSize = EnsureLayout(store, path, kClickPathDetailTable, DetailFields());
@@ -1037,6 +1039,7 @@ void GlobalReports::GenerateClickPath() {
     ipv6.Flush();
     // The history is read by its own step later: the counting goes on beside the next steps.
     outboundsCounted_ = batches.TakeOutbounds();
+    if (outboundsCounting_) outboundsCounting_(*this);
     if (robotFiles.valid()) robotsWritten = robotFiles.get();
     if (!robotsWritten)
         ShowMessage("The robot lists " + std::string(kRobotsFileName) + " and " + kRobotsAgentFileName +

@@ -45,6 +45,7 @@ void GlobalReports::CreateStores() {
 GlobalReports::~GlobalReports() {
     MarkTrailsBuilt(); // no computation ahead waits for ever
     WaitForLateStart();
+    WaitForHistoryReaders();
     try {
         WaitForOutbounds(); // nothing outlives the history it adds to
     } catch (const std::exception&) {
@@ -139,11 +140,13 @@ void GlobalReports::WaitForLateStart() {
 void GlobalReports::StopAheadWork() {
     MarkTrailsBuilt();
     WaitForLateStart();
+    WaitForHistoryReaders();
     lateStarts_.clear();
     // The generators' state is held by each of these; the last one to go joins its workers.
     earlyStarts_.clear();
     pagesInbounds_ = {};
     pagesOutbounds_ = {};
+    outboundsCounting_ = {};
     generators_.clear();
 }
 

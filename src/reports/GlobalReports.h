@@ -153,13 +153,29 @@ class GlobalReports {
     // a later one replaces an earlier one), so that several of them combine on one run object.
     using GeneratorFunction = std::function<void(GlobalReports&, const GlobalReportsDefinition&)>;
     using PageHistoryWriter = std::function<void(GlobalReports&, std::int32_t day)>;
+    using PageHistoryStart = std::function<void(GlobalReports&)>;
     void SetGenerator(int reportId, GeneratorFunction generator) {
         generators_[reportId] = std::move(generator);
     }
-    void SetPageHistoryWriters(PageHistoryWriter inbounds, PageHistoryWriter outbounds) {
+    // outboundsCounting, when given, is called by the click path once it has handed the outbound
+    // history's counting over (OutboundsCounting), so that its file may be written ahead.
+    void SetPageHistoryWriters(PageHistoryWriter inbounds, PageHistoryWriter outbounds,
+                               PageHistoryStart outboundsCounting = {}) {
         pagesInbounds_ = std::move(inbounds);
         pagesOutbounds_ = std::move(outbounds);
+        outboundsCounting_ = std::move(outboundsCounting);
     }
+    // The day the page history files are written for at their turn (-1: none), set before the
+    // first step, so that a generator may write them ahead of their turn.
+    void PlanPageHistory(std::int32_t day) { historyDay_ = day; }
+    std::int32_t PlannedHistoryDay() const { return historyDay_; }
+    // The click path's counting of the outbound history while it goes on (invalid when done or
+    // not begun): work ahead waits for it before it reads PageOutboundsAhead.
+    std::shared_future<void> OutboundsCounting() const { return outboundsCounted_; }
+    const PageHistory& PageOutboundsAhead() const { return pageOutbounds_; }
+    // Work ahead of its turn that reads the page histories: done before they change or go (the
+    // run's end, StopAheadWork).
+    void AddHistoryReader(std::shared_future<void> done) { historyReaders_.push_back(std::move(done)); }
 
     // The gated reports the run will dispatch, by id with their definitions (set by the host
     // before the first step); a generator may compute some of them ahead of their turn.
@@ -277,6 +293,13 @@ class GlobalReports {
     std::vector<EarlyStart> lateStarts_;
     std::thread lateStart_;
     PageHistoryWriter pagesInbounds_, pagesOutbounds_;
+    PageHistoryStart outboundsCounting_;
+    std::int32_t historyDay_ = -1;
+    std::vector<std::shared_future<void>> historyReaders_;
+    void WaitForHistoryReaders() {
+        for (const std::shared_future<void>& r : std::exchange(historyReaders_, {}))
+            r.wait();
+    }
     PageDurationTable pageDurations_;
     std::int32_t passBase_ = -1;
     bool clickPathWritten_ = false;

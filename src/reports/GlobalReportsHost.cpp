@@ -219,6 +219,10 @@ void GlobalReportsHost::PlanReports(const std::vector<PlannedReport>& reports) {
     run_->SetPlannedReports(std::move(planned));
 }
 
+void GlobalReportsHost::PlanPageHistory(std::int32_t day) {
+    if (run_) run_->PlanPageHistory(day);
+}
+
 void GlobalReportsHost::SyncSessionBase() {
     if (run_ && sessionNumberBase_) *sessionNumberBase_ = run_->SessionNumberBase();
 }

@@ -40,6 +40,7 @@ class GlobalReportsHost : public ReportRunHost {
     void StopReportsAhead() override;
     bool BeginReports(const ReportRunValues& values) override;
     void PlanReports(const std::vector<PlannedReport>& reports) override;
+    void PlanPageHistory(std::int32_t day) override;
     void NumberSessionsByKey(const std::filesystem::path& clickPathStore, std::int32_t first,
                              std::int32_t last, EntryPage& root) override;
     void Generate(ReportGenerator generator, const GlobalReportsDefinition* definition,

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <future>
 #include <span>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -103,9 +105,10 @@ template <typename OnRecord> bool ForEachRecord(BoundedReader& in, OnRecord&& on
 
 using KeyCounts = std::vector<std::pair<std::int32_t, std::int32_t>>;
 
-// The key counts of one day, summed over the run's and the stored counts (either may be absent).
-KeyCounts SummedKeys(std::span<const PageHistory::Key> a, const PageDayCounts* b) {
-    KeyCounts v;
+// The key counts of one day, summed over the run's and the stored counts (either may be absent),
+// into v (its room is kept from day to day).
+void SummedKeys(std::span<const PageHistory::Key> a, const PageDayCounts* b, KeyCounts& v) {
+    v.clear();
     v.reserve(a.size() + (b ? b->keys.size() : 0));
     auto i = a.begin();
     if (b) {
@@ -126,14 +129,18 @@ KeyCounts SummedKeys(std::span<const PageHistory::Key> a, const PageDayCounts* b
         for (; i != a.end(); ++i)
             v.emplace_back(i->key, i->count);
     }
-    return v;
 }
 
-// By count, then key, both descending.
-void SortStrongestFirst(KeyCounts& v) {
-    std::sort(v.begin(), v.end(), [](const auto& x, const auto& y) {
+// The first `wanted` by count, then key, both descending. A day's keys are unique, so the order
+// is strict: the first ones are those of a whole sort.
+void SortStrongestFirst(KeyCounts& v, std::size_t wanted) {
+    const auto stronger = [](const auto& x, const auto& y) {
         return x.second != y.second ? x.second > y.second : x.first > y.first;
-    });
+    };
+    if (v.size() > wanted)
+        std::partial_sort(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(wanted), v.end(), stronger);
+    else
+        std::sort(v.begin(), v.end(), stronger);
 }
 
 // Visits the union of two sequences ordered by their keys in key order: onEntry(key, an element
@@ -161,9 +168,7 @@ constexpr auto kDayOf = [](const PageHistory::Day& d) { return d.day; };
 constexpr auto kKeyOf = [](const PageHistory::Key& k) { return k.key; };
 constexpr auto kMapKey = [](const auto& entry) { return entry.first; };
 
-bool WriteAll(std::FILE* f, const std::vector<unsigned char>& bytes) {
-    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-}
+constexpr std::size_t kPieceBytes = 1 << 20;
 
 } // namespace
 
@@ -270,7 +275,12 @@ void PageHistory::Add(std::vector<PageDayKey>& counts) {
         ++fresh.keys_.back().count;
     }
     std::vector<PageDayKey>().swap(counts);
-    *this = empty() ? std::move(fresh) : Merged(*this, fresh);
+    Add(std::move(fresh));
+}
+
+void PageHistory::Add(PageHistory&& counted) {
+    if (counted.empty()) return;
+    *this = empty() ? std::move(counted) : Merged(*this, counted);
 }
 
 PageHistory PageHistory::Merged(const PageHistory& a, const PageHistory& b) {
@@ -329,8 +339,75 @@ bool MergePageHistoryFile(const std::filesystem::path& file, PageHistoryMap& his
     });
 }
 
-bool WritePageHistoryFile(const std::filesystem::path& file, const PageHistory& history,
-                          std::int32_t referenceTime, bool* damaged) {
+namespace {
+
+// The stored pages whose ids fall in one part of the file.
+struct StoredRange {
+    PageHistoryMap::const_iterator first, last;
+    PageHistoryMap::const_iterator begin() const { return first; }
+    PageHistoryMap::const_iterator end() const { return last; }
+};
+
+// Appends the records of the run's pages and of the stored ones (two runs of ascending ids) to
+// bytes; flush, when it returns false, ends the records there with false.
+template <typename Flush>
+bool PutRecords(const PageHistory& history, std::span<const PageHistory::Page> pages,
+                const StoredRange& stored, std::int32_t cutoff, std::string& bytes, Flush&& flush) {
+    bool ok = true;
+    std::vector<unsigned char> record;
+    record.reserve(4096);
+    KeyCounts keys;
+    using StoredPage = PageHistoryMap::value_type;
+    using KeptDay = PageDayMap::value_type;
+    ForEachOfBoth(pages, stored, kPageOf, kMapKey,
+                  [&](std::int32_t page, const PageHistory::Page* ours, const StoredPage* kept) {
+                      record.assign(8, 0);
+                      static const PageDayMap kNoDays;
+                      const std::span<const PageHistory::Day> none;
+                      ForEachOfBoth(ours ? history.Days(*ours) : none, kept ? kept->second : kNoDays, kDayOf,
+                                    kMapKey,
+                                    [&](std::int32_t day, const PageHistory::Day* a, const KeptDay* b) {
+                                        if (day < cutoff) return true;
+                                        if (record.size() >= kPageRecordMark) return false;
+                                        const std::size_t head = record.size();
+                                        record.resize(head + 9);
+                                        le::PutI32(record.data() + head, day);
+                                        le::PutI32(record.data() + head + 5,
+                                                   (a ? a->count : 0) + (b ? b->second.count : 0));
+                                        SummedKeys(a ? history.Keys(*a) : std::span<const PageHistory::Key>(),
+                                                   b ? &b->second : nullptr, keys);
+                                        SortStrongestFirst(keys, static_cast<std::size_t>(kMaxDayPairs));
+                                        int n = 0;
+                                        for (const auto& [key, count] : keys) {
+                                            if (n == kMaxDayPairs || record.size() >= kPageRecordMark) break;
+                                            const std::size_t at = record.size();
+                                            record.resize(at + 8);
+                                            le::PutI32(record.data() + at, key);
+                                            le::PutI32(record.data() + at + 4, count);
+                                            ++n;
+                                        }
+                                        record[head + 4] = static_cast<unsigned char>(n);
+                                        return true;
+                                    });
+                      le::PutI32(record.data(), static_cast<std::int32_t>(record.size()));
+                      le::PutI32(record.data() + 4, page);
+                      bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
+                      if (!flush(bytes)) {
+                          ok = false;
+                          return false;
+                      }
+                      return true;
+                  });
+    return ok;
+}
+
+// Below this many pages the file is not worth cutting into parts.
+constexpr std::size_t kPagesPerPart = 1024;
+
+} // namespace
+
+std::filesystem::path PreparePageHistoryFile(const std::filesystem::path& file, const PageHistory& history,
+                                             std::int32_t referenceTime, bool* damaged, int threads) {
     const std::int32_t cutoff = PageHistoryCutoff(referenceTime);
     // The stored days inside the window, summed with this run's as the records are written:
     // the run's history is not copied.
@@ -338,61 +415,56 @@ bool WritePageHistoryFile(const std::filesystem::path& file, const PageHistory& 
     const bool sound = MergePageHistoryFile(file, stored, cutoff);
     if (damaged) *damaged = !sound;
 
-    const std::filesystem::path temp = ReplacementName(file);
-    bool ok = true;
-    {
-        FileHandle out(std::fopen(temp.c_str(), "wb"));
-        if (!out) return false;
-        std::vector<unsigned char> record;
-        record.reserve(4096);
-        using StoredPage = PageHistoryMap::value_type;
-        using KeptDay = PageDayMap::value_type;
-        ForEachOfBoth(history.Pages(), stored, kPageOf, kMapKey,
-                      [&](std::int32_t page, const PageHistory::Page* ours, const StoredPage* kept) {
-                          record.assign(8, 0);
-                          static const PageDayMap kNoDays;
-                          const std::span<const PageHistory::Day> none;
-                          ForEachOfBoth(
-                              ours ? history.Days(*ours) : none, kept ? kept->second : kNoDays, kDayOf,
-                              kMapKey, [&](std::int32_t day, const PageHistory::Day* a, const KeptDay* b) {
-                                  if (day < cutoff) return true;
-                                  if (record.size() >= kPageRecordMark) return false;
-                                  const std::size_t head = record.size();
-                                  record.resize(head + 9);
-                                  le::PutI32(record.data() + head, day);
-                                  le::PutI32(record.data() + head + 5,
-                                             (a ? a->count : 0) + (b ? b->second.count : 0));
-                                  KeyCounts keys =
-                                      SummedKeys(a ? history.Keys(*a) : std::span<const PageHistory::Key>(),
-                                                 b ? &b->second : nullptr);
-                                  SortStrongestFirst(keys);
-                                  int n = 0;
-                                  for (const auto& [key, count] : keys) {
-                                      if (n == kMaxDayPairs || record.size() >= kPageRecordMark) break;
-                                      const std::size_t at = record.size();
-                                      record.resize(at + 8);
-                                      le::PutI32(record.data() + at, key);
-                                      le::PutI32(record.data() + at + 4, count);
-                                      ++n;
-                                  }
-                                  record[head + 4] = static_cast<unsigned char>(n);
-                                  return true;
-                              });
-                          le::PutI32(record.data(), static_cast<std::int32_t>(record.size()));
-                          le::PutI32(record.data() + 4, page);
-                          if (!WriteAll(out.get(), record)) {
-                              ok = false;
-                              return false;
-                          }
-                          return true;
-                      });
-        if (std::fflush(out.get()) != 0) ok = false;
-        if (std::fclose(out.release()) != 0) ok = false;
+    ReplacementWriter out;
+    if (!out.Open(file)) return {};
+    const std::span<const PageHistory::Page> pages = history.Pages();
+    const std::size_t parts = std::clamp<std::size_t>(pages.size() / kPagesPerPart, 1,
+                                                      static_cast<std::size_t>(std::max(threads, 1)));
+    if (parts == 1) {
+        // The records go to the file a large piece at a time.
+        std::string piece;
+        const auto put = [&out](std::string& bytes) {
+            if (bytes.size() < kPieceBytes) return true;
+            const bool sent = out.Append(bytes);
+            bytes.clear();
+            return sent;
+        };
+        if (!PutRecords(history, pages, {stored.begin(), stored.end()}, cutoff, piece, put)) return {};
+        if (!piece.empty() && !out.Append(piece)) return {};
+        return out.Finish();
     }
-    if (ok) return CommitReplacement(temp, file);
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-    return false;
+    // The pages cut into parts by id, each part's records made on a thread of its own and written
+    // in their order: the same bytes as one pass.
+    std::vector<std::string> bytes(parts);
+    const auto make = [&](std::size_t k) {
+        const std::size_t begin = pages.size() * k / parts, end = pages.size() * (k + 1) / parts;
+        const auto first = k == 0 ? stored.begin() : stored.lower_bound(pages[begin].page);
+        const auto last = k + 1 == parts ? stored.end() : stored.lower_bound(pages[end].page);
+        PutRecords(history, pages.subspan(begin, end - begin), {first, last}, cutoff, bytes[k],
+                   [](std::string&) { return true; });
+    };
+    std::vector<std::future<void>> beside;
+    for (std::size_t k = 1; k < parts; ++k) {
+        try {
+            beside.push_back(std::async(std::launch::async, make, k));
+        } catch (const std::system_error&) {
+            break; // the parts no thread takes are made here
+        }
+    }
+    make(0);
+    for (std::size_t k = beside.size() + 1; k < parts; ++k)
+        make(k);
+    for (std::future<void>& part : beside)
+        part.get();
+    for (const std::string& part : bytes)
+        if (!part.empty() && !out.Append(part)) return {};
+    return out.Finish();
+}
+
+bool WritePageHistoryFile(const std::filesystem::path& file, const PageHistory& history,
+                          std::int32_t referenceTime, bool* damaged) {
+    const std::filesystem::path written = PreparePageHistoryFile(file, history, referenceTime, damaged);
+    return !written.empty() && CommitReplacement(written, file);
 }
 
 bool WritePageHistoryFile(const std::filesystem::path& file, const PageHistoryMap& history,

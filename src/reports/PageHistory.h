@@ -43,8 +43,16 @@ std::int32_t PageHistoryCutoff(std::int32_t referenceTime);
 bool MergePageHistoryFile(const std::filesystem::path& file, PageHistoryMap& history, std::int32_t cutoff);
 
 // Merges the stored file with the history (which is left as it is) and writes the result to a
-// file beside it that then replaces it, so a failure keeps the stored history whole. False when
-// the new file could not be written; damaged is set when the stored file was damaged.
+// file beside it, flushed to disk, for CommitReplacement to move in place: the stored file is
+// left as it is. Empty (no file left) when it could not be written; damaged is set when the
+// stored file was damaged. With threads, a large history's records are made in parts beside
+// one another.
+std::filesystem::path PreparePageHistoryFile(const std::filesystem::path& file, const PageHistory& history,
+                                             std::int32_t referenceTime, bool* damaged = nullptr,
+                                             int threads = 1);
+
+// PreparePageHistoryFile, then the new file replaces the stored one, so a failure keeps the
+// stored history whole. False when the new file could not be written or moved in place.
 bool WritePageHistoryFile(const std::filesystem::path& file, const PageHistory& history,
                           std::int32_t referenceTime, bool* damaged = nullptr);
 bool WritePageHistoryFile(const std::filesystem::path& file, const PageHistoryMap& history,

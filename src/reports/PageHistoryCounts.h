@@ -64,6 +64,8 @@ class PageHistory {
     // Adds the counts (sorted here, then emptied): each adds one to its page and day and one to
     // its key.
     void Add(std::vector<PageDayKey>& counts);
+    // Adds a history counted apart: the counts of a page, day and key in both are summed.
+    void Add(PageHistory&& counted);
 
   private:
     void OpenPage(std::int32_t page) { pages_.push_back({page, static_cast<std::uint32_t>(days_.size())}); }

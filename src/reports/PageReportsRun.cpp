@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "config/GlobalReportsDefinition.h"
+#include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
 #include "reports/AheadTasks.h"
@@ -38,6 +40,23 @@ struct HistoryWrite {
     bool damaged = false;
 };
 
+// A page history file written and flushed beside the stored one ahead of its turn, for the day
+// it was written for; moved in place at its turn. One that never is goes with it: the stored
+// history stays as it was.
+struct PreparedHistory {
+    std::int32_t day = -1;
+    std::filesystem::path written; // empty: it could not be written
+    bool damaged = false;
+    PreparedHistory() = default;
+    PreparedHistory(PreparedHistory&& o) noexcept
+        : day(o.day), written(std::exchange(o.written, {})), damaged(o.damaged) {}
+    PreparedHistory& operator=(PreparedHistory&&) = delete;
+    ~PreparedHistory() {
+        std::error_code ec;
+        if (!written.empty()) std::filesystem::remove(written, ec);
+    }
+};
+
 // Report 13 computed ahead of its turn: its output, and the number its first line gets.
 struct NotFoundAhead {
     bool computed = false;
@@ -60,9 +79,8 @@ struct PageReportsState {
     bool viewsTaken = false;
     std::int32_t nextErr404Line = 0;
     PageHistory ownInbounds;
-    // The outbound history file written beside the inbound one, for outboundDay.
-    std::future<HistoryWrite> outboundAhead;
-    std::int32_t outboundDay = -1;
+    // The history files written ahead of their turn.
+    std::future<PreparedHistory> inboundAhead, outboundAhead;
     // What the item reports read, the same for each of them once the views are taken.
     ReportRunInputs runIn;
     ItemReportInputs in;
@@ -426,6 +444,35 @@ void TakeViews(GlobalReports& run, PageReportsState& state) {
     state.viewsTaken = true;
 }
 
+// Writes the history's file for `day` (the planned one unless given) on a thread of its own,
+// after `counting` when valid, unless the run writes no history or no thread can be had; with
+// `parts` threads when its turn may soon wait for it.
+void PrepareAhead(GlobalReports& run, std::future<PreparedHistory>& ahead, const PageHistory& history,
+                  const char* name, std::int32_t day = -1, std::shared_future<void> counting = {},
+                  int parts = 1) {
+    if (day == -1) day = run.PlannedHistoryDay();
+    if (day == -1 || ahead.valid()) return;
+    auto done = std::make_shared<std::promise<void>>();
+    const auto prepare = [done, file = run.Setup().projectFolder / name, &history, day, counting, parts] {
+        // The run waits for this before the history can change or go.
+        struct Done {
+            std::promise<void>& promise;
+            ~Done() { promise.set_value(); }
+        } mark{*done};
+        if (counting.valid()) counting.get(); // its error is told at the file's turn
+        PreparedHistory p;
+        p.day = day;
+        p.written = PreparePageHistoryFile(file, history, day, &p.damaged, parts);
+        return p;
+    };
+    try {
+        ahead = std::async(std::launch::async, prepare);
+    } catch (const std::system_error&) {
+        return; // written at its turn
+    }
+    run.AddHistoryReader(done->get_future().share());
+}
+
 void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
                    const GlobalReportsDefinition& d) {
     run.WaitForLateStart();
@@ -502,6 +549,8 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
         Write(run, table, reportId, out);
         ReleaseOutput(out);
         if (inbound.valid()) inbound.get();
+        // The inbound history is complete: its file is written beside the next reports.
+        if (in.parallel) PrepareAhead(run, state.inboundAhead, state.Inbounds(), kPagesInboundsFileName);
         if (LastViewReader(run, reportId)) ReleaseViews(state);
         return;
     }
@@ -525,20 +574,22 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
     if (LastViewReader(run, reportId)) ReleaseViews(state);
 }
 
-HistoryWrite WriteHistoryFile(const std::filesystem::path& file, const PageHistory& history,
-                              std::int32_t day) {
-    HistoryWrite w;
-    w.written = WritePageHistoryFile(file, history, day, &w.damaged);
-    return w;
-}
-
-// The history's file written now, or taken from `ahead` when it was written beside the one
-// before; the messages come here, in their turn.
+// The history's file written now, or moved in place from `ahead` when it was written ahead for
+// this day; the messages come here, in their turn.
 void WriteHistory(GlobalReports& run, const PageHistory& history, const char* name, std::int32_t day,
-                  std::future<HistoryWrite>* ahead = nullptr) {
+                  std::future<PreparedHistory>& ahead) {
     if (run.Setup().progress) run.Setup().progress->SetProgressText("Generating Report:History - Pages");
     const std::filesystem::path file = run.Setup().projectFolder / name;
-    const HistoryWrite w = ahead && ahead->valid() ? ahead->get() : WriteHistoryFile(file, history, day);
+    HistoryWrite w;
+    std::optional<PreparedHistory> prepared;
+    if (ahead.valid()) prepared.emplace(ahead.get());
+    if (prepared && prepared->day == day) {
+        w.damaged = prepared->damaged;
+        w.written =
+            !prepared->written.empty() && CommitReplacement(std::exchange(prepared->written, {}), file);
+    } else {
+        w.written = WritePageHistoryFile(file, history, day, &w.damaged);
+    }
     if (!w.written)
         throw QuarnError("the page history file " + file.string() +
                          " could not be written; the stored history is kept");
@@ -573,26 +624,31 @@ void InstallPageReports(GlobalReports& run, PageReportsContext context) {
         TakeViews(r, *state);
         StartAhead(r, *state, first);
     });
-    // The outbound file follows the inbound one and is complete by then (the click path came
-    // before): with threads it is written beside the inbound one.
+    // With threads each file is written ahead once its history is complete: the inbound one after
+    // report 6, the outbound one once the click path's counting of it ends (or beside the inbound
+    // one at its turn). Each is moved in place at its own turn, in their order.
     run.SetPageHistoryWriters(
         [state](GlobalReports& r, std::int32_t day) {
             r.WaitForLateStart();
-            if (ReportThreadsFor(r.Setup().reportThreads) >= 2) {
-                try {
-                    state->outboundDay = day;
-                    state->outboundAhead = std::async(std::launch::async, WriteHistoryFile,
-                                                      r.Setup().projectFolder / kPagesOutboundsFileName,
-                                                      std::cref(r.PageOutbounds()), day);
-                } catch (const std::system_error&) {
-                }
-            }
-            WriteHistory(r, state->Inbounds(), kPagesInboundsFileName, day);
+            const int threads = ReportThreadsFor(r.Setup().reportThreads);
+            if (threads >= 2 && !state->outboundAhead.valid())
+                PrepareAhead(r, state->outboundAhead, r.PageOutbounds(), kPagesOutboundsFileName, day, {},
+                             threads);
+            WriteHistory(r, state->Inbounds(), kPagesInboundsFileName, day, state->inboundAhead);
         },
         [state](GlobalReports& r, std::int32_t day) {
-            std::future<HistoryWrite> ahead = std::move(state->outboundAhead);
-            if (ahead.valid() && state->outboundDay != day) ahead.get(); // written for another day: again
-            WriteHistory(r, r.PageOutbounds(), kPagesOutboundsFileName, day, &ahead);
+            std::future<PreparedHistory> ahead = std::move(state->outboundAhead);
+            if (ahead.valid()) {
+                WriteHistory(r, r.PageOutboundsAhead(), kPagesOutboundsFileName, day, ahead);
+                return;
+            }
+            WriteHistory(r, r.PageOutbounds(), kPagesOutboundsFileName, day, ahead);
+        },
+        [state](GlobalReports& r) {
+            const int threads = ReportThreadsFor(r.Setup().reportThreads);
+            if (threads >= 2)
+                PrepareAhead(r, state->outboundAhead, r.PageOutboundsAhead(), kPagesOutboundsFileName,
+                             r.PlannedHistoryDay(), r.OutboundsCounting(), threads);
         });
 }
 

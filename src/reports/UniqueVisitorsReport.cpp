@@ -32,26 +32,54 @@ struct Window {
     std::vector<std::int32_t> frequent; // ascending, each once
 };
 
-Window Compute(const std::vector<StoredSession>& sessions, std::int32_t t, std::int32_t length) {
+// A visit told apart by its visitor key: by cookie, by stored IPv6 address number or by IPv4
+// address. Sorted by key and session, each visitor's visits lie together.
+struct Visit {
+    std::int64_t key;
+    std::int32_t session, firstDate;
+    bool operator<(const Visit& o) const {
+        return key != o.key           ? key < o.key
+               : session != o.session ? session < o.session
+                                      : firstDate < o.firstDate;
+    }
+};
+struct SortedVisits {
+    std::vector<Visit> byCookie, byIpv6, ipv4;
+};
+
+bool Counted(const StoredSession& s, std::int32_t start, std::int32_t end) {
+    // The rest of a visit of an earlier run: that visit is counted by its first session.
+    return s.firstDate >= start && s.firstDate <= end && !(s.flags & 1) && !(s.flags & kContinuedVisitFlag);
+}
+
+// The visits of the widest window, sorted once: a narrower window's visits are those of its
+// dates, already in their order.
+SortedVisits SortVisits(const std::vector<StoredSession>& sessions, std::int32_t start, std::int32_t end) {
+    SortedVisits v;
+    for (const StoredSession& s : sessions) {
+        if (!Counted(s, start, end)) continue;
+        // One number per stored IPv6 address: the record number names the address.
+        if (s.cookie != 0)
+            v.byCookie.push_back({s.cookie, s.session, s.firstDate});
+        else if (s.flags & 0x200)
+            v.byIpv6.push_back({s.ip, s.session, s.firstDate});
+        else
+            v.ipv4.push_back({s.ip, s.session, s.firstDate});
+    }
+    for (auto* list : {&v.byCookie, &v.byIpv6, &v.ipv4})
+        std::sort(list->begin(), list->end());
+    return v;
+}
+
+Window Compute(const std::vector<StoredSession>& sessions, const SortedVisits& sorted, std::int32_t t,
+               std::int32_t length) {
     Window w;
     w.start = t - length;
     w.end = t;
-    // (visitor key, session) per visit, for visitors told apart by cookie, by stored IPv6 address
-    // number and by IPv4 address: each visitor's visits lie together once sorted.
-    std::vector<std::pair<std::int64_t, std::int32_t>> byCookie, byIpv6, ipv4;
     for (const StoredSession& s : sessions) {
-        if (s.firstDate < w.start || s.firstDate > w.end || (s.flags & 1)) continue;
-        // The rest of a visit of an earlier run: that visit is counted by its first session.
-        if (s.flags & kContinuedVisitFlag) continue;
+        if (!Counted(s, w.start, w.end)) continue;
         if (w.firstDate == -1 || s.firstDate < w.firstDate) w.firstDate = s.firstDate;
         ++w.visits;
-        // One number per stored IPv6 address: the record number names the address.
-        if (s.cookie != 0)
-            byCookie.emplace_back(s.cookie, s.session);
-        else if (s.flags & 0x200)
-            byIpv6.emplace_back(s.ip, s.session);
-        else
-            ipv4.emplace_back(s.ip, s.session);
     }
     const auto classify = [&w](auto begin, auto end) {
         ++w.unique;
@@ -63,24 +91,26 @@ Window Compute(const std::vector<StoredSession>& sessions, std::int32_t t, std::
         } else {
             ++w.more;
             for (auto i = begin; i != end; ++i)
-                w.frequent.push_back(i->second);
+                w.frequent.push_back(i->session);
         }
     };
     // Address 0 (no readable address) is one visitor only when no real address follows it.
-    const auto visitors = [&classify](std::vector<std::pair<std::int64_t, std::int32_t>>& visits,
-                                      bool ipv4Rule) {
-        std::sort(visits.begin(), visits.end());
+    std::vector<Visit> visits;
+    const auto visitors = [&](const std::vector<Visit>& all, bool ipv4Rule) {
+        visits.clear();
+        for (const Visit& v : all)
+            if (v.firstDate >= w.start && v.firstDate <= w.end) visits.push_back(v);
         for (auto i = visits.begin(); i != visits.end();) {
             auto j = i;
-            while (j != visits.end() && j->first == i->first)
+            while (j != visits.end() && j->key == i->key)
                 ++j;
-            if (!ipv4Rule || i->first != 0 || j == visits.end()) classify(i, j);
+            if (!ipv4Rule || i->key != 0 || j == visits.end()) classify(i, j);
             i = j;
         }
     };
-    visitors(byCookie, false);
-    visitors(byIpv6, false);
-    visitors(ipv4, true);
+    visitors(sorted.byCookie, false);
+    visitors(sorted.byIpv6, false);
+    visitors(sorted.ipv4, true);
     std::sort(w.frequent.begin(), w.frequent.end());
     w.frequent.erase(std::unique(w.frequent.begin(), w.frequent.end()), w.frequent.end());
     w.covered = (static_cast<double>(w.end) - w.firstDate) / length;
@@ -144,8 +174,9 @@ void GlobalReports::GenerateUniqueVisitors(const GlobalReportsDefinition&, std::
     Window week, month;
     week.covered = month.covered = 1.0;
     if (!sessions.empty()) {
-        week = Compute(sessions, t, kWeek);
-        month = Compute(sessions, t, kMonth);
+        const SortedVisits sorted = SortVisits(sessions, t - kMonth, t);
+        week = Compute(sessions, sorted, t, kWeek);
+        month = Compute(sessions, sorted, t, kMonth);
     }
     const std::string weekText = PeriodText(week, true), monthText = PeriodText(month, false);
 

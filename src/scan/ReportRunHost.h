@@ -141,6 +141,9 @@ class ReportStepsHost {
     // After BeginReports: the gated generators the run will call, in their order, so that the
     // host may compute some ahead of their turn (the list StartReportsAhead was given, if called).
     virtual void PlanReports(const std::vector<PlannedReport>& reports) {}
+    // After PlanReports, when the run writes the page history: the day WritePagesInbounds and
+    // WritePagesOutbounds will be called with, so that the host may write them ahead.
+    virtual void PlanPageHistory(std::int32_t day) {}
     // Before the first generator of the pass; false leaves the generators out (they report why).
     virtual bool BeginReports(const ReportRunValues& values) { return true; }
     virtual void Generate(ReportGenerator generator, const GlobalReportsDefinition* definition,

@@ -42,6 +42,7 @@ bool RunPlannedSteps(ReportStepsHost& host, const ReportRunPlan& plan,
                                  root);
     if (!host.BeginReports(plan.values)) return false;
     host.PlanReports(planned);
+    if (plan.historyDay != -1) host.PlanPageHistory(plan.historyDay);
     for (const PlannedReport& step : planned)
         host.Generate(step.generator, step.definition, root);
     if (plan.clickPathOn) {

@@ -8,6 +8,7 @@
 
 #include "ReportFixture.h"
 #include "TempDir.h"
+#include "platform/AtomicFile.h"
 #include "platform/Bytes.h"
 #include "reports/PageHistory.h"
 
@@ -128,6 +129,12 @@ TEST(PageHistoryTest, AddedCountsGiveTheHistoryOfCountingThemOneByOne) {
         EXPECT_TRUE(counts.empty());
         const PageHistoryMap history = added.ToMap();
         const PageHistoryMap expected = CountedOneByOne(c.counts, c.before);
+        // The same counts in a history of their own, then added, as the threads count them.
+        std::vector<PageDayKey> apart = c.counts;
+        PageHistory counted, merged = PageHistory::FromMap(c.before);
+        AddPageDayKeys(apart, counted);
+        merged.Add(std::move(counted));
+        EXPECT_EQ(merged.ToMap(), history);
         ASSERT_EQ(history.size(), expected.size());
         for (const auto& [page, days] : expected) {
             ASSERT_TRUE(history.count(page)) << page;
@@ -221,6 +228,43 @@ TEST(PageHistoryTest, ADayKeepsItsTenStrongestKeysAndItsFullCount) {
     for (int k = 0; k < 10; ++k)
         keys.push_back(le::GetI32(bytes.data() + 17 + 8 * k));
     EXPECT_EQ(keys, (std::vector<std::int32_t>{25, 24, 23, 22, 21, 20, 19, 18, 17, 16}));
+}
+
+TEST(PageHistoryTest, AFileMadeInPartsOnThreadsHoldsTheBytesOfOnePass) {
+    const std::int32_t today = Noon(2010, 1, 5) - Noon(2010, 1, 5) % kDay;
+    // Run pages 1000-10998 every other id; stored pages below, among and above them, some on the
+    // ids where four parts are cut (3500, 6000, 8500), one with a day out of the window only.
+    std::vector<PageDayKey> counts;
+    for (std::int32_t page = 1000; page < 11000; page += 2)
+        for (std::int32_t k = 0; k < 1 + page % 13; ++k)
+            counts.push_back({page, today - (k % 4) * kDay, (page * 7 + k * 3) % 29 - 2});
+    PageHistory history;
+    AddPageDayKeys(counts, history);
+    PageHistoryMap stored;
+    for (std::int32_t page :
+         {3, 999, 1000, 1001, 3499, 3500, 3501, 5999, 6000, 8499, 8500, 10998, 11001, 90000}) {
+        stored[page][today - kDay].count = page % 5 + 1;
+        stored[page][today - kDay].keys[page % 7] = page % 5 + 1;
+    }
+    stored[1003][today - 40 * kDay].count = 2;
+    std::string bytes[5];
+    for (int threads : {1, 2, 3, 4}) {
+        TempDir dir;
+        const auto file = dir / kPagesOutboundsFileName;
+        ASSERT_TRUE(WritePageHistoryFile(file, stored, today));
+        const std::filesystem::path written = PreparePageHistoryFile(file, history, today, nullptr, threads);
+        ASSERT_FALSE(written.empty()) << threads;
+        ASSERT_TRUE(CommitReplacement(written, file)) << threads;
+        bytes[threads] = ReadFileBytes(file);
+        EXPECT_EQ(bytes[threads], bytes[1]) << threads;
+    }
+    // Every page of both once: the run's 5,000 and the 9 stored ones apart from them.
+    TempDir dir;
+    dir.Write("whole", bytes[4]);
+    const auto index = IndexPageHistoryFile(dir / "whole");
+    EXPECT_EQ(index.size(), 5009u);
+    EXPECT_EQ(index.begin()->first, 3);
+    EXPECT_EQ(index.rbegin()->first, 90000);
 }
 
 TEST(PageHistoryTest, TheReaderStaysInsideTheFileAndTheRecordLength) {

@@ -137,5 +137,83 @@ TEST_F(PageReportsRunTest, ARunWritesThePageFileItemQueryAndMissingPageReportsAn
     EXPECT_TRUE(messages_.shown().empty()) << messages_.shown().front().text;
 }
 
+// What a run leaves of the page history in its folder: each history file's bytes (a folder in
+// its way shows as such), and every other name that starts with a history file's.
+std::map<std::string, std::string> HistoryFilesIn(const TempDir& dir) {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(kPagesInboundsFileName) && !name.starts_with(kPagesOutboundsFileName)) continue;
+        found[name] = entry.is_directory() ? "(folder)" : ReadFileBytes(entry.path());
+    }
+    return found;
+}
+
+TEST_F(PageReportsRunTest, HistoryFilesWrittenAheadOnThreadsEqualThoseWrittenAtTheirTurn) {
+    struct Case {
+        const char* name;
+        bool clickPath;
+        bool outboundsInTheWay;
+    } cases[] = {{"after the click path", true, false},
+                 {"without a click path", false, false},
+                 {"a folder where the outbound file goes", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, std::string> files[2];
+        std::vector<std::string> shown[2];
+        for (int threads : {1, 4}) {
+            const int k = threads == 1 ? 0 : 1;
+            TempDir dir;
+            ScriptedMessages messages;
+            LookupCaches caches;
+            for (std::int32_t page = 1; page <= 6; ++page)
+                caches.pages.Insert("/p" + std::to_string(page) + ".html", page);
+            ReportPass pass(Noon(2009, 3, 7));
+            for (std::int32_t v = 0; v < 40; ++v) {
+                FixtureSession visit;
+                visit.start = 60 * v;
+                visit.address = "10.0.0." + std::to_string(v % 7);
+                visit.pages = 3;
+                ClickPathSession& s = pass.Add(visit);
+                Page(s, 1 + v % 6, 9, kExternalReferrer);
+                Page(s, 1 + (v + 1) % 6, 1 + v % 6, kInternalReferrer);
+                Page(s, 1 + (v * 5) % 6, 1 + (v + 1) % 6, kInternalReferrer);
+            }
+            // Stored days of both files inside the window: they are summed with the run's.
+            const std::int32_t today = Noon(2009, 3, 7) - Noon(2009, 3, 7) % kSecondsPerDay;
+            PageHistoryMap stored;
+            stored[2][today - kSecondsPerDay].count = 3;
+            stored[2][today - kSecondsPerDay].keys[1] = 3;
+            stored[5][today].count = 1;
+            stored[5][today].keys[4] = 1;
+            ASSERT_TRUE(WritePageHistoryFile(dir / kPagesInboundsFileName, stored, today));
+            if (c.outboundsInTheWay)
+                std::filesystem::create_directory(dir / kPagesOutboundsFileName);
+            else
+                ASSERT_TRUE(WritePageHistoryFile(dir / kPagesOutboundsFileName, stored, today));
+
+            ReportRunSetup setup = SetupFor(dir / "General.db", pass);
+            setup.caches = &caches;
+            setup.reportThreads = threads;
+            setup.clickPathOption = c.clickPath;
+            test::ReportRunOptions options;
+            options.make = [](const ReportRunSetup& s) {
+                auto run = std::make_unique<GlobalReports>(s);
+                InstallPageReports(*run);
+                return run;
+            };
+            test::RunReports(setup, pass.Root(), defs_.Lookup(), options);
+            files[k] = HistoryFilesIn(dir);
+            for (const auto& m : messages.shown())
+                shown[k].push_back(m.text.substr(0, m.text.find(dir.path().string())));
+        }
+        EXPECT_EQ(files[1], files[0]);
+        EXPECT_EQ(shown[1], shown[0]);
+        ASSERT_EQ(files[0].size(), 2u); // no replacement is left beside them
+        EXPECT_GT(files[0].at(kPagesInboundsFileName).size(), 100u);
+        EXPECT_EQ(shown[0].size(), c.outboundsInTheWay ? 1u : 0u);
+    }
+}
+
 } // namespace
 } // namespace quarn::test

@@ -413,26 +413,44 @@ TEST(VisitorKindDays, CalendarDaysAreCountedBothEndsIncluded) {
         EXPECT_EQ(DaysCovered(c.first, c.last), c.days) << c.first;
 }
 
-TEST(UniqueVisitorWindows, TheWeekStartsExactlySevenDaysBeforeTheLastRecord) {
+// Report 38 of one pass whose last record is at t: its rows and the references of each.
+struct UniqueVisitorsOfPass {
+    std::vector<Row38> rows;
+    std::vector<std::int32_t> refs[2];
+};
+UniqueVisitorsOfPass UniqueVisitorRows(const std::vector<test::FixtureSession>& visits, std::int32_t t) {
     test::ScriptedMessages messages;
     test::TempDir dir;
     test::StandardDefinitions defs;
-    const std::int32_t t = test::Noon(2026, 6, 20);
     test::ReportPass pass(t);
-    pass.Add({.start = -604800, .duration = 0, .address = "10.0.0.1"});  // in the week
-    pass.Add({.start = -604801, .duration = 0, .address = "10.0.0.2"});  // only in the month
-    pass.Add({.start = -2592001, .duration = 0, .address = "10.0.0.3"}); // in neither
-    pass.Add({.start = 0, .duration = 0, .address = "10.0.0.4", .spider = true});
+    for (const test::FixtureSession& v : visits)
+        pass.Add(v);
     auto setup = test::SetupFor(dir / "General.db", pass);
     setup.lastRecordTime = t;
     {
         GlobalReports run(setup);
-        ASSERT_TRUE(run.OpenStores());
+        EXPECT_TRUE(run.OpenStores());
         run.SetEntryTable(&pass.Root());
         run.BuildReturningUsers();
         run.GenerateUniqueVisitors(defs[38], t);
     }
-    const auto r38 = ReadR38(dir / "General.db");
+    UniqueVisitorsOfPass out;
+    out.rows = ReadR38(dir / "General.db");
+    for (int row = 1; row <= 2; ++row)
+        out.refs[row - 1] = ReadRowRefs(dir / kClickPathRefsName, 38, row);
+    return out;
+}
+
+TEST(UniqueVisitorWindows, TheWeekStartsExactlySevenDaysBeforeTheLastRecord) {
+    const auto r38 = UniqueVisitorRows(
+                         {
+                             {.start = -604800, .duration = 0, .address = "10.0.0.1"},  // in the week
+                             {.start = -604801, .duration = 0, .address = "10.0.0.2"},  // only in the month
+                             {.start = -2592001, .duration = 0, .address = "10.0.0.3"}, // in neither
+                             {.start = 0, .duration = 0, .address = "10.0.0.4", .spider = true},
+                         },
+                         test::Noon(2026, 6, 20))
+                         .rows;
     ASSERT_EQ(r38.size(), 2u);
     EXPECT_EQ(r38[0].unique, 1);
     EXPECT_EQ(r38[0].period, "Week:For the last 7 days");
@@ -482,6 +500,24 @@ TEST(InstalledGenerators, GeneratorsOfSeveralFilesCombineOnOneRunInTheirOrder) {
 
 namespace quarn {
 namespace {
+
+TEST(UniqueVisitorWindows, AnUnreadableAddressIsAVisitorOnlyInAWindowWithoutARealAddressAfterIt) {
+    const auto r38 = UniqueVisitorRows(
+        {
+            {.start = -3600, .duration = 0, .address = "-"},             // in both windows
+            {.start = -7200, .duration = 0, .address = "-"},             // in both windows
+            {.start = -9 * 86400, .duration = 0, .address = "10.0.0.9"}, // only in the month
+            {.start = -9 * 86400 + 60, .duration = 0, .address = "10.0.0.9"},
+            {.start = -9 * 86400 + 120, .duration = 0, .address = "10.0.0.9"},
+        },
+        test::Noon(2026, 6, 20));
+    ASSERT_EQ(r38.rows.size(), 2u);
+    EXPECT_EQ(r38.rows[0].unique, 1); // the unreadable address, twice
+    EXPECT_EQ(r38.rows[1].unique, 1); // 10.0.0.9 three times; the unreadable one is not told apart
+    EXPECT_EQ(r38.rows[1].more, 1);
+    EXPECT_EQ(r38.refs[0], (std::vector<std::int32_t>{}));
+    EXPECT_EQ(r38.refs[1], (std::vector<std::int32_t>{2, 3, 4}));
+}
 
 TEST(UniqueVisitorWindows, AnExistingTableGetsTheSameCompleteRowsAsANewOne) {
     test::ScriptedMessages messages;
