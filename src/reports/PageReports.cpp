@@ -738,21 +738,22 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         });
     }
 
-    if (beforeTexts) beforeTexts();
     ReportOutput out;
-    const std::vector<char> aol = AolMarks(*in.run);
     out.hasReferenceBlock = true;
     out.writeTotals = true;
     const std::size_t n = table.columns.size();
-    const ResultTable::Column* owner = nullptr;
-    for (const ResultTable::Column& c : table.columns)
-        if (c.code == fieldcode::kOwnerPrimaryKey) owner = &c;
     if (n < 2) {
+        if (beforeTexts) beforeTexts();
         out.failure = "The report " + table.name + " needs an item and a referrer page column.";
         return out;
     }
-    // The items by ascending id, and the rows each gives: its own and one per referrer page the
-    // page table knows; an item the table lacks (or with an empty address) gives none.
+    const ResultTable::Column* owner = nullptr;
+    for (const ResultTable::Column& c : table.columns)
+        if (c.code == fieldcode::kOwnerPrimaryKey) owner = &c;
+
+    // The items by ascending id, each followed by its referrer pages by ascending id: the rows
+    // the report can give. Which of them it gives depends on the page table's texts, which are
+    // complete only once the trails are built; everything else is laid out before.
     struct ItemRef {
         std::int32_t id;
         std::uint32_t part;
@@ -772,33 +773,27 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         std::sort(itemOrder.begin(), itemOrder.end(),
                   [](const ItemRef& a, const ItemRef& b) { return a.id < b.id; });
     }
-    // Each item's rows and the reference words they take: two and a word per visit for each
-    // referrer row, since each visit links one session.
+    // Each item's rows and the reference words its referrer rows take: two and a word per
+    // visit each, since each visit links one session.
     std::vector<std::size_t> itemRows(itemOrder.size(), 0), itemWords(itemOrder.size(), 0);
     for (std::size_t o = 0; o < itemOrder.size(); ++o) {
         const ItemRef& ref = itemOrder[o];
         const Part& part = parts[ref.part];
-        const std::optional<std::string_view> text = in.pageText ? in.pageText(ref.id) : std::nullopt;
-        if (!text || text->empty()) continue;
-        std::size_t rows = 1, words = 0;
-        for (std::int32_t k = part.firstPair[ref.slot]; k < part.firstPair[ref.slot + 1]; ++k) {
-            const ReferrerTally& sub =
-                part.pairs[static_cast<std::size_t>(part.itemPairs[static_cast<std::size_t>(k)])];
-            if (!in.referrerPageText || !in.referrerPageText(sub.referrer)) continue;
-            ++rows;
-            words += 2 + static_cast<std::size_t>(sub.visits);
-        }
-        itemRows[o] = rows;
-        itemWords[o] = words;
+        itemRows[o] = 1 + static_cast<std::size_t>(part.firstPair[ref.slot + 1] - part.firstPair[ref.slot]);
+        for (std::int32_t k = part.firstPair[ref.slot]; k < part.firstPair[ref.slot + 1]; ++k)
+            itemWords[o] +=
+                2 +
+                static_cast<std::size_t>(
+                    part.pairs[static_cast<std::size_t>(part.itemPairs[static_cast<std::size_t>(k)])].visits);
     }
 
-    // What a row is made of when it is written: the rows are many and most of their bytes are
-    // the two wide text cells, so only a view of the row's text (the page table keeps its texts
-    // for the run), its owner row (0: an item's own row) and its sums wait for the turn.
+    // A row as it waits for its turn: the rows are many and most of their bytes are the two wide
+    // text cells, so only a view of its text (the page table keeps its texts for the run), its
+    // owner and its sums are kept, and the row is made as it is written.
     struct RowPlan {
         const char* text = nullptr;
-        std::uint32_t textSize = 0;
-        std::int32_t owner = 0;
+        std::int32_t key = 0;   // the item's or referrer page's id; once its text is found, the text's size
+        std::int32_t owner = 0; // 0: an item's own row; else its item's row (-1 until rows are numbered)
         double size = 0.0;
         std::int32_t fetches = 0, visits = 0, hits = 0, answers = 0;
     };
@@ -813,10 +808,9 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
     planned->table = table;
     if (owner)
         planned->owner = &planned->table.columns[static_cast<std::size_t>(owner - table.columns.data())];
-    const auto plan = [](const Tally& t, std::string_view text, std::int32_t ownerRow) {
+    const auto planOf = [](const Tally& t, std::int32_t key, std::int32_t ownerRow) {
         RowPlan p;
-        p.text = text.data();
-        p.textSize = static_cast<std::uint32_t>(text.size());
+        p.key = key;
         p.owner = ownerRow;
         p.size = t.size;
         p.fetches = t.fetches;
@@ -826,8 +820,8 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         return p;
     };
 
-    // The rows are planned in stretches of items beside one another, each at its place: where
-    // a stretch's rows and references start follows from the counts of the items before it.
+    // Laid out in stretches of items beside one another, each at its place; a referrer row's
+    // references wait with its row's number still open.
     const int threads = itemOrder.size() < 256 ? 1 : in.threads;
     const std::vector<std::size_t> ends =
         threads >= 2 ? StretchEnds(itemRows, threads) : std::vector<std::size_t>{itemOrder.size()};
@@ -846,79 +840,114 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
     plans.resize(firstRows.back());
     if (goalReport) planned->goals.resize(plans.size(), nullptr);
     out.referenceEntries.resize(firstWords.back());
-    std::vector<std::size_t> rowsEnd(ends.size()), referencesEnd(ends.size());
-    RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
-        std::int32_t* const references = out.referenceEntries.data();
-        std::size_t at = firstWords[k];
-        std::size_t row = firstRows[k]; // the next row's place; its number is one more
-        std::vector<std::int32_t> referrerIds, entries;
-        for (std::size_t o = begin; o < end; ++o) {
-            const ItemRef& ref = itemOrder[o];
-            Part& part = parts[ref.part];
-            const std::size_t slot = ref.slot;
-            // An id the page table lacks (or an empty address) gives no row; the report goes on.
-            const std::optional<std::string_view> found = in.pageText ? in.pageText(ref.id) : std::nullopt;
-            if (!found || found->empty() || row >= firstRows[k + 1]) continue;
-            const auto itemRow = static_cast<std::int32_t>(row + 1);
-            if (goalReport) planned->goals[row] = &part.itemGoals[slot];
-            plans[row++] = plan(part.items[slot], *found, 0);
-            const std::int32_t* const own = part.itemPairs.data() + part.firstPair[slot];
-            const std::size_t ownCount =
-                static_cast<std::size_t>(part.firstPair[slot + 1] - part.firstPair[slot]);
-            referrerIds.clear();
-            for (std::size_t p = 0; p < ownCount; ++p)
-                referrerIds.push_back(part.pairs[static_cast<std::size_t>(own[p])].referrer);
-            for (const std::int32_t p : IdSlots::SortedByIds(referrerIds)) {
-                const auto pairSlot = static_cast<std::size_t>(own[p]);
-                const ReferrerTally& sub = part.pairs[pairSlot];
-                const std::optional<std::string_view> refText =
-                    in.referrerPageText ? in.referrerPageText(sub.referrer) : std::nullopt;
-                if (!refText) continue;
-                // The row's sessions ascending and each once.
-                entries.assign(part.pairEntries.begin() + part.firstEntry[pairSlot],
-                               part.pairEntries.begin() + part.firstEntry[pairSlot + 1]);
-                if (std::adjacent_find(entries.begin(), entries.end(), std::greater_equal<>()) !=
-                    entries.end()) {
-                    std::sort(entries.begin(), entries.end());
-                    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    std::vector<std::size_t> referencesEnd(ends.size());
+    {
+        const std::vector<char> aol = AolMarks(*in.run);
+        RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
+            std::int32_t* const references = out.referenceEntries.data();
+            std::size_t at = firstWords[k];
+            std::size_t row = firstRows[k];
+            std::vector<std::int32_t> referrerIds, entries;
+            for (std::size_t o = begin; o < end; ++o) {
+                const ItemRef& ref = itemOrder[o];
+                Part& part = parts[ref.part];
+                const std::size_t slot = ref.slot;
+                if (goalReport) planned->goals[row] = &part.itemGoals[slot];
+                plans[row++] = planOf(part.items[slot], ref.id, 0);
+                const std::int32_t* const own = part.itemPairs.data() + part.firstPair[slot];
+                const std::size_t ownCount =
+                    static_cast<std::size_t>(part.firstPair[slot + 1] - part.firstPair[slot]);
+                referrerIds.clear();
+                for (std::size_t p = 0; p < ownCount; ++p)
+                    referrerIds.push_back(part.pairs[static_cast<std::size_t>(own[p])].referrer);
+                for (const std::int32_t p : IdSlots::SortedByIds(referrerIds)) {
+                    const auto pairSlot = static_cast<std::size_t>(own[p]);
+                    const ReferrerTally& sub = part.pairs[pairSlot];
+                    // The row's sessions ascending and each once.
+                    entries.assign(part.pairEntries.begin() + part.firstEntry[pairSlot],
+                                   part.pairEntries.begin() + part.firstEntry[pairSlot + 1]);
+                    if (std::adjacent_find(entries.begin(), entries.end(), std::greater_equal<>()) !=
+                        entries.end()) {
+                        std::sort(entries.begin(), entries.end());
+                        entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+                    }
+                    references[at++] = 0; // the row's number, once known
+                    references[at++] = static_cast<std::int32_t>(entries.size());
+                    for (const std::int32_t e : entries) {
+                        const bool proxy = e >= 0 && static_cast<std::size_t>(e) < aol.size() && aol[e];
+                        references[at++] = proxy ? -1 : in.run->SessionNumber(e);
+                    }
+                    if (goalReport) planned->goals[row] = &part.pairGoals[pairSlot];
+                    plans[row++] = planOf(sub, sub.referrer, -1);
                 }
-                if (row >= firstRows[k + 1] || at + 2 + entries.size() > firstWords[k + 1]) continue;
-                references[at++] = static_cast<std::int32_t>(row + 1);
-                references[at++] = static_cast<std::int32_t>(entries.size());
-                for (const std::int32_t e : entries) {
-                    const bool proxy = e >= 0 && static_cast<std::size_t>(e) < aol.size() && aol[e];
-                    references[at++] = proxy ? -1 : in.run->SessionNumber(e);
-                }
-                if (goalReport) planned->goals[row] = &part.pairGoals[pairSlot];
-                plans[row++] = plan(sub, *refText, itemRow);
             }
-        }
-        rowsEnd[k] = row;
-        referencesEnd[k] = at;
-    });
-    // Each stretch fills its places whole, as the texts it looks up are the ones counted (the
-    // page table only grows). Were one to fall short, the next close up to it.
-    std::size_t rowCount = rowsEnd[0], wordCount = referencesEnd[0];
+            referencesEnd[k] = at;
+        });
+    }
+    // A stretch's references fill their place whole (a session listed twice would leave it
+    // short): each closes up to the end of the ones before.
+    std::size_t wordCount = referencesEnd[0];
     for (std::size_t k = 1; k < ends.size(); ++k) {
-        if (rowCount != firstRows[k]) {
-            std::move(plans.begin() + static_cast<std::ptrdiff_t>(firstRows[k]),
-                      plans.begin() + static_cast<std::ptrdiff_t>(rowsEnd[k]),
-                      plans.begin() + static_cast<std::ptrdiff_t>(rowCount));
-            if (goalReport)
-                std::move(planned->goals.begin() + static_cast<std::ptrdiff_t>(firstRows[k]),
-                          planned->goals.begin() + static_cast<std::ptrdiff_t>(rowsEnd[k]),
-                          planned->goals.begin() + static_cast<std::ptrdiff_t>(rowCount));
-        }
-        rowCount += rowsEnd[k] - firstRows[k];
         const std::size_t count = referencesEnd[k] - firstWords[k];
         if (wordCount != firstWords[k])
             std::memmove(out.referenceEntries.data() + wordCount, out.referenceEntries.data() + firstWords[k],
                          count * sizeof(std::int32_t));
         wordCount += count;
     }
-    plans.resize(rowCount);
-    if (goalReport) planned->goals.resize(rowCount);
     out.referenceEntries.resize(wordCount);
+    // The tallies are done with (their goal counts stay for the rows' goal cells); they lie in the
+    // parts' arenas, whose freed pages only a release hands back: they go beside the rest of the
+    // report's work, before the rows wait for the trails.
+    if (goalReport)
+        for (Part& part : parts) {
+            planned->goalCounts.push_back(std::move(part.itemGoals));
+            planned->goalCounts.push_back(std::move(part.pairGoals));
+        }
+    if (partCount > 1) {
+        auto held = std::make_shared<std::vector<Part>>(std::move(parts));
+        ReleaseLater([held = std::move(held)]() mutable { held.reset(); });
+    }
+    std::vector<Part>().swap(parts);
+
+    if (beforeTexts) beforeTexts();
+    // The rows the page table has texts for, numbered in order, their references closed up: an
+    // item the table lacks (or with an empty address) gives no row, nor do its referrer pages; a
+    // referrer page the table lacks gives none either.
+    {
+        std::int32_t* const references = out.referenceEntries.data();
+        std::size_t kept = 0, readAt = 0, writeAt = 0;
+        std::int32_t itemRow = 0; // the kept row of the current item, 0 when it gives none
+        for (std::size_t i = 0; i < plans.size(); ++i) {
+            RowPlan p = plans[i];
+            std::optional<std::string_view> text;
+            std::size_t words = 0;
+            if (p.owner == 0) {
+                text = in.pageText ? in.pageText(p.key) : std::nullopt;
+                if (text && text->empty()) text.reset();
+                itemRow = text ? static_cast<std::int32_t>(kept + 1) : 0;
+            } else {
+                words = 2 + static_cast<std::size_t>(references[readAt + 1]);
+                if (itemRow != 0 && in.referrerPageText) text = in.referrerPageText(p.key);
+                p.owner = itemRow;
+            }
+            if (text) {
+                p.text = text->data();
+                p.key = static_cast<std::int32_t>(text->size());
+                if (goalReport) planned->goals[kept] = planned->goals[i];
+                plans[kept++] = p;
+                if (words != 0) {
+                    if (writeAt != readAt)
+                        std::memmove(references + writeAt, references + readAt, words * sizeof(std::int32_t));
+                    references[writeAt] = static_cast<std::int32_t>(kept);
+                    writeAt += words;
+                }
+            }
+            readAt += words;
+        }
+        plans.resize(kept);
+        if (goalReport) planned->goals.resize(kept);
+        out.referenceEntries.resize(writeAt);
+    }
 
     // The sums of the totalled columns, row by row in row order.
     Totals totals;
@@ -939,19 +968,6 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
     }
     out.totals = totals.Take();
 
-    // The tallies are done with (their goal counts stay for the rows' goal cells); they lie in the
-    // parts' arenas, whose freed pages only a release hands back: they go beside the rest of the
-    // report's work.
-    if (goalReport)
-        for (Part& part : parts) {
-            planned->goalCounts.push_back(std::move(part.itemGoals));
-            planned->goalCounts.push_back(std::move(part.pairGoals));
-        }
-    if (partCount > 1) {
-        auto held = std::make_shared<std::vector<Part>>(std::move(parts));
-        ReleaseLater([held = std::move(held)]() mutable { held.reset(); });
-    }
-
     out.packedRows = PackedRecords(table.recordSize);
     out.madeRowCount = plans.size();
     out.madeRows = [planned](std::size_t first, std::size_t count, unsigned char* dst, std::size_t stride) {
@@ -964,7 +980,8 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
             std::memset(dst, 0, size);
             le::PutI32(dst, static_cast<std::int32_t>(i + 1));
             const ResultTable::Column& textColumn = t.columns[p.owner == 0 ? 0 : 1];
-            PutTextCell(dst + textColumn.offset, textColumn.width, std::string_view(p.text, p.textSize));
+            PutTextCell(dst + textColumn.offset, textColumn.width,
+                        std::string_view(p.text, static_cast<std::size_t>(p.key)));
             if (goals)
                 for (std::size_t k = 0; k < t.goalIds.size(); ++k)
                     goals->SetDenominator(static_cast<int>(k), p.visits);
