@@ -809,15 +809,7 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
     if (owner)
         planned->owner = &planned->table.columns[static_cast<std::size_t>(owner - table.columns.data())];
     const auto planOf = [](const Tally& t, std::int32_t key, std::int32_t ownerRow) {
-        RowPlan p;
-        p.key = key;
-        p.owner = ownerRow;
-        p.size = t.size;
-        p.fetches = t.fetches;
-        p.visits = t.visits;
-        p.hits = t.hits;
-        p.answers = t.answers;
-        return p;
+        return RowPlan{nullptr, key, ownerRow, t.size, t.fetches, t.visits, t.hits, t.answers};
     };
 
     // Laid out in stretches of items beside one another, each at its place; a referrer row's
