@@ -960,6 +960,7 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
     }
     out.totals = totals.Take();
 
+    // No row is packed; the empty list carries the size the rows are made at.
     out.packedRows = PackedRecords(table.recordSize);
     out.madeRowCount = plans.size();
     out.madeRows = [planned](std::size_t first, std::size_t count, unsigned char* dst, std::size_t stride) {
