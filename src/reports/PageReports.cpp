@@ -855,17 +855,21 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
                 for (const std::int32_t p : IdSlots::SortedByIds(referrerIds)) {
                     const auto pairSlot = static_cast<std::size_t>(own[p]);
                     const ReferrerTally& sub = part.pairs[pairSlot];
-                    // The row's sessions ascending and each once.
-                    entries.assign(part.pairEntries.begin() + part.firstEntry[pairSlot],
-                                   part.pairEntries.begin() + part.firstEntry[pairSlot + 1]);
-                    if (std::adjacent_find(entries.begin(), entries.end(), std::greater_equal<>()) !=
-                        entries.end()) {
+                    // The row's sessions ascending and each once (they are met so, but for a
+                    // session whose entry was met twice).
+                    std::span<const std::int32_t> sessions(
+                        part.pairEntries.data() + part.firstEntry[pairSlot],
+                        static_cast<std::size_t>(part.firstEntry[pairSlot + 1] - part.firstEntry[pairSlot]));
+                    if (std::adjacent_find(sessions.begin(), sessions.end(), std::greater_equal<>()) !=
+                        sessions.end()) {
+                        entries.assign(sessions.begin(), sessions.end());
                         std::sort(entries.begin(), entries.end());
                         entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+                        sessions = entries;
                     }
                     references[at++] = 0; // the row's number, once known
-                    references[at++] = static_cast<std::int32_t>(entries.size());
-                    for (const std::int32_t e : entries) {
+                    references[at++] = static_cast<std::int32_t>(sessions.size());
+                    for (const std::int32_t e : sessions) {
                         const bool proxy = e >= 0 && static_cast<std::size_t>(e) < aol.size() && aol[e];
                         references[at++] = proxy ? -1 : in.run->SessionNumber(e);
                     }
