@@ -738,60 +738,22 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         });
     }
 
-    if (beforeTexts) beforeTexts();
     ReportOutput out;
-    const std::vector<char> aol = AolMarks(*in.run);
     out.hasReferenceBlock = true;
     out.writeTotals = true;
-    Totals totals;
     const std::size_t n = table.columns.size();
-    // What the rows of a stretch add to the totals: the integers summed, the reals (of every
-    // real column in turn) kept in row order. The first stretch adds to the totals themselves.
-    struct StretchTotals {
-        Totals* direct = nullptr;
-        Totals integers;
-        std::vector<double> reals;
-    };
-    auto cells = [&](std::vector<unsigned char>& r, const Tally& t, ActionResult* goals,
-                     StretchTotals& adds) {
-        if (goals)
-            for (std::size_t k = 0; k < table.goalIds.size(); ++k)
-                goals->SetDenominator(static_cast<int>(k), t.visits);
-        int goal = 0;
-        for (std::size_t k = 2; k < n; ++k) {
-            const ResultTable::Column& c = table.columns[k];
-            if (c.code == fieldcode::kOwnerPrimaryKey) break;
-            unsigned char* cell = r.data() + c.offset;
-            if (c.code == fieldcode::kKiloBytes) {
-                le::PutF64(cell, t.size);
-                if (adds.direct)
-                    adds.direct->Add(c, t.size);
-                else
-                    adds.reals.push_back(t.size);
-                continue;
-            }
-            std::optional<std::int32_t> value;
-            if (c.code == fieldcode::kCompleteDownloads) value = t.answers;
-            if (c.code == fieldcode::kVisits) value = t.visits;
-            if (c.code == fieldcode::kPagesAccessed || c.code == fieldcode::kHits) value = t.hits;
-            if (c.code == fieldcode::kNbFiles) value = t.fetches;
-            if (value) {
-                le::PutI32(cell, *value);
-                (adds.direct ? *adds.direct : adds.integers).Add(c, static_cast<std::int64_t>(*value));
-            } else if (IsGoalFieldCode(c.code)) {
-                PutCountedGoalCell(cell, goals, goal++);
-            }
-        }
-    };
-    const ResultTable::Column* owner = nullptr;
-    for (const ResultTable::Column& c : table.columns)
-        if (c.code == fieldcode::kOwnerPrimaryKey) owner = &c;
     if (n < 2) {
+        if (beforeTexts) beforeTexts();
         out.failure = "The report " + table.name + " needs an item and a referrer page column.";
         return out;
     }
-    // The items by ascending id, and the rows each gives: its own and one per referrer page the
-    // page table knows; an item the table lacks (or with an empty address) gives none.
+    const ResultTable::Column* owner = nullptr;
+    for (const ResultTable::Column& c : table.columns)
+        if (c.code == fieldcode::kOwnerPrimaryKey) owner = &c;
+
+    // The items by ascending id, each followed by its referrer pages by ascending id: the rows
+    // the report can give. Which of them it gives depends on the page table's texts, which are
+    // complete only once the trails are built; everything else is laid out before.
     struct ItemRef {
         std::int32_t id;
         std::uint32_t part;
@@ -811,167 +773,237 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
         std::sort(itemOrder.begin(), itemOrder.end(),
                   [](const ItemRef& a, const ItemRef& b) { return a.id < b.id; });
     }
-    const int threads = itemOrder.size() < 256 ? 1 : in.threads;
-    std::vector<std::size_t> itemRows;
-    if (threads >= 2) {
-        itemRows.assign(itemOrder.size(), 0);
-        for (std::size_t o = 0; o < itemOrder.size(); ++o) {
-            const ItemRef& ref = itemOrder[o];
-            const Part& part = parts[ref.part];
-            const std::optional<std::string_view> text = in.pageText ? in.pageText(ref.id) : std::nullopt;
-            if (!text || text->empty()) continue;
-            std::size_t rows = 1;
-            for (std::int32_t k = part.firstPair[ref.slot]; k < part.firstPair[ref.slot + 1]; ++k)
-                if (in.referrerPageText &&
-                    in.referrerPageText(
-                        part.pairs[static_cast<std::size_t>(part.itemPairs[static_cast<std::size_t>(k)])]
-                            .referrer))
-                    ++rows;
-            itemRows[o] = rows;
-        }
+    // Each item's rows and the reference words its referrer rows take: two and a word per
+    // visit each, since each visit links one session.
+    std::vector<std::size_t> itemRows(itemOrder.size(), 0), itemWords(itemOrder.size(), 0);
+    for (std::size_t o = 0; o < itemOrder.size(); ++o) {
+        const ItemRef& ref = itemOrder[o];
+        const Part& part = parts[ref.part];
+        itemRows[o] = 1 + static_cast<std::size_t>(part.firstPair[ref.slot + 1] - part.firstPair[ref.slot]);
+        for (std::int32_t k = part.firstPair[ref.slot]; k < part.firstPair[ref.slot + 1]; ++k)
+            itemWords[o] +=
+                2 +
+                static_cast<std::size_t>(
+                    part.pairs[static_cast<std::size_t>(part.itemPairs[static_cast<std::size_t>(k)])].visits);
     }
-    // The rows are filled in stretches of items beside one another: the first into the output,
-    // each other into its own packed records, joined in their order; their reals are summed in
-    // row order after (a sum of reals depends on its order). Each stretch writes its references
-    // straight into the output's list, from where the stretches before it can end at most (two
-    // words and a word per session of each referrer row), and the list is closed up after: a
-    // list of its own per stretch would be copied in whole at the join.
-    struct Stretch {
-        PackedRecords rows;
-        std::size_t referencesFrom = 0, referencesEnd = 0;
-        StretchTotals sums;
+
+    // A row as it waits for its turn: the rows are many and most of their bytes are the two wide
+    // text cells, so only a view of its text (the page table keeps its texts for the run), its
+    // owner and its sums are kept, and the row is made as it is written.
+    struct RowPlan {
+        const char* text = nullptr;
+        std::int32_t key = 0;   // the item's or referrer page's id; once its text is found, the text's size
+        std::int32_t owner = 0; // 0: an item's own row; else its item's row (-1 until rows are numbered)
+        double size = 0.0;
+        std::int32_t fetches = 0, visits = 0, hits = 0, answers = 0;
     };
+    struct Planned {
+        ResultTable table;
+        const ResultTable::Column* owner = nullptr;
+        std::vector<RowPlan> rows;
+        std::vector<ActionResult*> goals; // by row, with goal columns only
+        std::vector<std::vector<ActionResult>> goalCounts;
+    };
+    auto planned = std::make_shared<Planned>();
+    planned->table = table;
+    if (owner)
+        planned->owner = &planned->table.columns[static_cast<std::size_t>(owner - table.columns.data())];
+    const auto planOf = [](const Tally& t, std::int32_t key, std::int32_t ownerRow) {
+        return RowPlan{nullptr, key, ownerRow, t.size, t.fetches, t.visits, t.hits, t.answers};
+    };
+
+    // Laid out in stretches of items beside one another, each at its place; a referrer row's
+    // references wait with its row's number still open.
+    const int threads = itemOrder.size() < 256 ? 1 : in.threads;
     const std::vector<std::size_t> ends =
         threads >= 2 ? StretchEnds(itemRows, threads) : std::vector<std::size_t>{itemOrder.size()};
-    std::vector<Stretch> stretches(ends.size());
-    std::vector<std::int32_t> firstRows(ends.size(), 1);
-    std::size_t words = 0;
-    {
-        std::int32_t next = 1;
-        std::size_t o = 0;
-        for (std::size_t k = 0; k < ends.size(); ++k) {
-            firstRows[k] = next;
-            stretches[k].referencesFrom = words;
-            for (; o < ends[k] && o < itemOrder.size(); ++o) {
-                if (o < itemRows.size()) next += static_cast<std::int32_t>(itemRows[o]);
-                const ItemRef& ref = itemOrder[o];
-                const Part& part = parts[ref.part];
-                // A referrer row's sessions are its visits: each visit listed one.
-                for (std::int32_t p = part.firstPair[ref.slot]; p < part.firstPair[ref.slot + 1]; ++p)
-                    words +=
-                        2 +
-                        static_cast<std::size_t>(
-                            part.pairs[static_cast<std::size_t>(part.itemPairs[static_cast<std::size_t>(p)])]
-                                .visits);
-            }
+    std::vector<std::size_t> firstRows(ends.size() + 1, 0), firstWords(ends.size() + 1, 0);
+    for (std::size_t k = 0, o = 0; k < ends.size(); ++k) {
+        firstRows[k + 1] = firstRows[k];
+        firstWords[k + 1] = firstWords[k];
+        for (; o < ends[k]; ++o) {
+            firstRows[k + 1] += itemRows[o];
+            firstWords[k + 1] += itemWords[o];
         }
     }
     std::vector<std::size_t>().swap(itemRows);
-    // Most rows fill one of the two wide text cells, with a short text: packed they take a tenth.
-    out.packedRows = PackedRecords(table.recordSize);
-    out.referenceEntries.resize(words);
-    stretches[0].sums.direct = &totals;
-    RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
-        Stretch& stretch = stretches[k];
-        PackedRecords& packed = k == 0 ? out.packedRows : stretch.rows;
-        if (k > 0) packed = PackedRecords(table.recordSize);
-        std::int32_t* const references = out.referenceEntries.data();
-        std::size_t at = stretch.referencesFrom;
-        std::vector<std::int32_t> referrerIds, entries;
-        std::vector<unsigned char> r;
-        std::int32_t row = firstRows[k];
-        const auto cellsOf = [&](std::vector<unsigned char>& record, const Tally& t, ActionResult* goals) {
-            cells(record, t, goals, stretch.sums);
-        };
-        for (std::size_t o = begin; o < end; ++o) {
-            const ItemRef& ref = itemOrder[o];
-            Part& part = parts[ref.part];
-            const std::size_t slot = ref.slot;
-            Tally& item = part.items[slot];
-            // An id the page table lacks (or an empty address) gives no row; the report goes on.
-            const std::optional<std::string_view> found = in.pageText ? in.pageText(ref.id) : std::nullopt;
-            if (!found || found->empty()) continue;
-            const std::string_view text = *found;
-            const std::int32_t itemRow = row++;
-            // One row buffer for all: each row is packed as soon as it is filled.
-            table.ResetRow(itemRow, r);
-            PutTextCell(r.data() + table.columns[0].offset, table.columns[0].width, text);
-            cellsOf(r, item, goalReport ? &part.itemGoals[slot] : nullptr);
-            packed.Add(r.data());
-            const std::int32_t* const own = part.itemPairs.data() + part.firstPair[slot];
-            const std::size_t ownCount =
-                static_cast<std::size_t>(part.firstPair[slot + 1] - part.firstPair[slot]);
-            referrerIds.clear();
-            for (std::size_t p = 0; p < ownCount; ++p)
-                referrerIds.push_back(part.pairs[static_cast<std::size_t>(own[p])].referrer);
-            for (const std::int32_t p : IdSlots::SortedByIds(referrerIds)) {
-                const auto pairSlot = static_cast<std::size_t>(own[p]);
-                ReferrerTally& sub = part.pairs[pairSlot];
-                const std::optional<std::string_view> refText =
-                    in.referrerPageText ? in.referrerPageText(sub.referrer) : std::nullopt;
-                if (!refText) continue;
-                const std::int32_t subRow = row++;
-                // The row's sessions ascending and each once.
-                entries.assign(part.pairEntries.begin() + part.firstEntry[pairSlot],
-                               part.pairEntries.begin() + part.firstEntry[pairSlot + 1]);
-                if (std::adjacent_find(entries.begin(), entries.end(), std::greater_equal<>()) !=
-                    entries.end()) {
-                    std::sort(entries.begin(), entries.end());
-                    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    std::vector<std::size_t>().swap(itemWords);
+    std::vector<RowPlan>& plans = planned->rows;
+    plans.resize(firstRows.back());
+    if (goalReport) planned->goals.resize(plans.size(), nullptr);
+    out.referenceEntries.resize(firstWords.back());
+    std::vector<std::size_t> referencesEnd(ends.size());
+    {
+        const std::vector<char> aol = AolMarks(*in.run);
+        RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
+            std::int32_t* const references = out.referenceEntries.data();
+            std::size_t at = firstWords[k];
+            std::size_t row = firstRows[k];
+            std::vector<std::int32_t> referrerIds, entries;
+            for (std::size_t o = begin; o < end; ++o) {
+                const ItemRef& ref = itemOrder[o];
+                Part& part = parts[ref.part];
+                const std::size_t slot = ref.slot;
+                if (goalReport) planned->goals[row] = &part.itemGoals[slot];
+                plans[row++] = planOf(part.items[slot], ref.id, 0);
+                const std::int32_t* const own = part.itemPairs.data() + part.firstPair[slot];
+                const std::size_t ownCount =
+                    static_cast<std::size_t>(part.firstPair[slot + 1] - part.firstPair[slot]);
+                referrerIds.clear();
+                for (std::size_t p = 0; p < ownCount; ++p)
+                    referrerIds.push_back(part.pairs[static_cast<std::size_t>(own[p])].referrer);
+                for (const std::int32_t p : IdSlots::SortedByIds(referrerIds)) {
+                    const auto pairSlot = static_cast<std::size_t>(own[p]);
+                    const ReferrerTally& sub = part.pairs[pairSlot];
+                    // The row's sessions ascending and each once (they are met so, but for a
+                    // session whose entry was met twice).
+                    std::span<const std::int32_t> sessions(
+                        part.pairEntries.data() + part.firstEntry[pairSlot],
+                        static_cast<std::size_t>(part.firstEntry[pairSlot + 1] - part.firstEntry[pairSlot]));
+                    if (std::adjacent_find(sessions.begin(), sessions.end(), std::greater_equal<>()) !=
+                        sessions.end()) {
+                        entries.assign(sessions.begin(), sessions.end());
+                        std::sort(entries.begin(), entries.end());
+                        entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+                        sessions = entries;
+                    }
+                    references[at++] = 0; // the row's number, once known
+                    references[at++] = static_cast<std::int32_t>(sessions.size());
+                    for (const std::int32_t e : sessions) {
+                        const bool proxy = e >= 0 && static_cast<std::size_t>(e) < aol.size() && aol[e];
+                        references[at++] = proxy ? -1 : in.run->SessionNumber(e);
+                    }
+                    if (goalReport) planned->goals[row] = &part.pairGoals[pairSlot];
+                    plans[row++] = planOf(sub, sub.referrer, -1);
                 }
-                references[at++] = subRow;
-                references[at++] = static_cast<std::int32_t>(entries.size());
-                for (const std::int32_t e : entries) {
-                    const bool proxy = e >= 0 && static_cast<std::size_t>(e) < aol.size() && aol[e];
-                    references[at++] = proxy ? -1 : in.run->SessionNumber(e);
-                }
-                table.ResetRow(subRow, r);
-                PutTextCell(r.data() + table.columns[1].offset, table.columns[1].width, *refText);
-                cellsOf(r, sub, goalReport ? &part.pairGoals[pairSlot] : nullptr);
-                if (owner) le::PutI32(r.data() + owner->offset, itemRow);
-                packed.Add(r.data());
             }
+            referencesEnd[k] = at;
+        });
+    }
+    // A stretch's references fill their place whole (a session listed twice would leave it
+    // short): each closes up to the end of the ones before.
+    std::size_t wordCount = referencesEnd[0];
+    for (std::size_t k = 1; k < ends.size(); ++k) {
+        const std::size_t count = referencesEnd[k] - firstWords[k];
+        if (wordCount != firstWords[k])
+            std::memmove(out.referenceEntries.data() + wordCount, out.referenceEntries.data() + firstWords[k],
+                         count * sizeof(std::int32_t));
+        wordCount += count;
+    }
+    out.referenceEntries.resize(wordCount);
+    // The tallies are done with (their goal counts stay for the rows' goal cells); they lie in the
+    // parts' arenas, whose freed pages only a release hands back: they go beside the rest of the
+    // report's work, before the rows wait for the trails.
+    if (goalReport)
+        for (Part& part : parts) {
+            planned->goalCounts.push_back(std::move(part.itemGoals));
+            planned->goalCounts.push_back(std::move(part.pairGoals));
         }
-        stretch.referencesEnd = at;
-    });
-    // The tallies are done with; they lie in the parts' arenas, whose freed pages only a release
-    // hands back: they go beside the rest of the report's work.
     if (partCount > 1) {
         auto held = std::make_shared<std::vector<Part>>(std::move(parts));
         ReleaseLater([held = std::move(held)]() mutable { held.reset(); });
     }
-    // The real columns in the order a row adds them.
-    std::vector<const ResultTable::Column*> realColumns;
-    for (std::size_t k = 2; k < n && table.columns[k].code != fieldcode::kOwnerPrimaryKey; ++k)
-        if (table.columns[k].code == fieldcode::kKiloBytes) realColumns.push_back(&table.columns[k]);
-    // Each stretch's references close up to the end of the ones before (never past where they start).
-    std::size_t referencesEnd = stretches[0].referencesEnd;
-    for (std::size_t k = 1; k < stretches.size(); ++k) {
-        const Stretch& part = stretches[k];
-        const std::size_t count = part.referencesEnd - part.referencesFrom;
-        if (referencesEnd != part.referencesFrom)
-            std::memmove(out.referenceEntries.data() + referencesEnd,
-                         out.referenceEntries.data() + part.referencesFrom, count * sizeof(std::int32_t));
-        referencesEnd += count;
-    }
-    out.referenceEntries.resize(referencesEnd);
-    for (std::size_t k = 1; k < stretches.size(); ++k) {
-        Stretch& part = stretches[k];
-        out.packedRows.Append(std::move(part.rows));
-        if (part.sums.reals.empty() && part.sums.integers.Empty()) continue;
-        // A stretch before may have made no row: the slots are made in the order a row adds them.
-        for (std::size_t c = 2; c < n && table.columns[c].code != fieldcode::kOwnerPrimaryKey; ++c) {
-            const ResultTable::Column& col = table.columns[c];
-            if (col.code == fieldcode::kKiloBytes)
-                totals.Add(col, 0.0);
-            else if (part.sums.integers.Has(col))
-                totals.Add(col, std::int64_t{0});
+    std::vector<Part>().swap(parts);
+
+    if (beforeTexts) beforeTexts();
+    // The rows the page table has texts for, numbered in order, their references closed up: an
+    // item the table lacks (or with an empty address) gives no row, nor do its referrer pages; a
+    // referrer page the table lacks gives none either.
+    {
+        std::int32_t* const references = out.referenceEntries.data();
+        std::size_t kept = 0, readAt = 0, writeAt = 0;
+        std::int32_t itemRow = 0; // the kept row of the current item, 0 when it gives none
+        for (std::size_t i = 0; i < plans.size(); ++i) {
+            RowPlan p = plans[i];
+            std::optional<std::string_view> text;
+            std::size_t words = 0;
+            if (p.owner == 0) {
+                text = in.pageText ? in.pageText(p.key) : std::nullopt;
+                if (text && text->empty()) text.reset();
+                itemRow = text ? static_cast<std::int32_t>(kept + 1) : 0;
+            } else {
+                words = 2 + static_cast<std::size_t>(references[readAt + 1]);
+                if (itemRow != 0 && in.referrerPageText) text = in.referrerPageText(p.key);
+                p.owner = itemRow;
+            }
+            if (text) {
+                p.text = text->data();
+                p.key = static_cast<std::int32_t>(text->size());
+                if (goalReport) planned->goals[kept] = planned->goals[i];
+                plans[kept++] = p;
+                if (words != 0) {
+                    if (writeAt != readAt)
+                        std::memmove(references + writeAt, references + readAt, words * sizeof(std::int32_t));
+                    references[writeAt] = static_cast<std::int32_t>(kept);
+                    writeAt += words;
+                }
+            }
+            readAt += words;
         }
-        totals.AddIntegers(part.sums.integers);
-        for (std::size_t i = 0; i < part.sums.reals.size(); ++i)
-            totals.Add(*realColumns[i % realColumns.size()], part.sums.reals[i]);
+        plans.resize(kept);
+        if (goalReport) planned->goals.resize(kept);
+        out.referenceEntries.resize(writeAt);
+    }
+
+    // The sums of the totalled columns, row by row in row order.
+    Totals totals;
+    for (const RowPlan& p : plans) {
+        for (std::size_t k = 2; k < n; ++k) {
+            const ResultTable::Column& c = table.columns[k];
+            if (c.code == fieldcode::kOwnerPrimaryKey) break;
+            if (c.code == fieldcode::kKiloBytes) {
+                totals.Add(c, p.size);
+                continue;
+            }
+            if (c.code == fieldcode::kCompleteDownloads) totals.Add(c, std::int64_t{p.answers});
+            if (c.code == fieldcode::kVisits) totals.Add(c, std::int64_t{p.visits});
+            if (c.code == fieldcode::kPagesAccessed || c.code == fieldcode::kHits)
+                totals.Add(c, std::int64_t{p.hits});
+            if (c.code == fieldcode::kNbFiles) totals.Add(c, std::int64_t{p.fetches});
+        }
     }
     out.totals = totals.Take();
+
+    // No row is packed; the empty list carries the size the rows are made at.
+    out.packedRows = PackedRecords(table.recordSize);
+    out.madeRowCount = plans.size();
+    out.madeRows = [planned](std::size_t first, std::size_t count, unsigned char* dst, std::size_t stride) {
+        const ResultTable& t = planned->table;
+        const auto size = static_cast<std::size_t>(t.recordSize);
+        for (std::size_t r = 0; r < count; ++r, dst += stride) {
+            const std::size_t i = first + r;
+            const RowPlan& p = planned->rows[i];
+            ActionResult* goals = planned->goals.empty() ? nullptr : planned->goals[i];
+            std::memset(dst, 0, size);
+            le::PutI32(dst, static_cast<std::int32_t>(i + 1));
+            const ResultTable::Column& textColumn = t.columns[p.owner == 0 ? 0 : 1];
+            PutTextCell(dst + textColumn.offset, textColumn.width,
+                        std::string_view(p.text, static_cast<std::size_t>(p.key)));
+            if (goals)
+                for (std::size_t k = 0; k < t.goalIds.size(); ++k)
+                    goals->SetDenominator(static_cast<int>(k), p.visits);
+            int goal = 0;
+            for (std::size_t k = 2; k < t.columns.size(); ++k) {
+                const ResultTable::Column& c = t.columns[k];
+                if (c.code == fieldcode::kOwnerPrimaryKey) break;
+                unsigned char* cell = dst + c.offset;
+                if (c.code == fieldcode::kKiloBytes) {
+                    le::PutF64(cell, p.size);
+                    continue;
+                }
+                std::optional<std::int32_t> value;
+                if (c.code == fieldcode::kCompleteDownloads) value = p.answers;
+                if (c.code == fieldcode::kVisits) value = p.visits;
+                if (c.code == fieldcode::kPagesAccessed || c.code == fieldcode::kHits) value = p.hits;
+                if (c.code == fieldcode::kNbFiles) value = p.fetches;
+                if (value)
+                    le::PutI32(cell, *value);
+                else if (IsGoalFieldCode(c.code))
+                    PutCountedGoalCell(cell, goals, goal++);
+            }
+            if (planned->owner && p.owner != 0) le::PutI32(dst + planned->owner->offset, p.owner);
+        }
+    };
     return out;
 }
 

@@ -78,8 +78,9 @@ ReportOutput BuildDownloadedFilesReport(const ResultTable& table, const GlobalRe
                                         const ItemReportInputs& in,
                                         const std::function<void()>& beforeTexts = {});
 
-// Report 37. beforeTexts, when given, is called after the requests are tallied and before the
-// first text is looked up (the tally reads the sessions' request lists and goals only).
+// Report 37. beforeTexts, when given, is called after the requests are tallied and the rows laid
+// out, before the first text is looked up (until then it reads the sessions' request lists and
+// goals and the views' own values only). Its rows are made as they are written.
 ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalReportsDefinition& d,
                                        const ItemReportInputs& in,
                                        const std::function<void()>& beforeTexts = {});

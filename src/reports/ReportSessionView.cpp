@@ -137,6 +137,9 @@ bool WriteReportOutput(DBInterface& store, const StorePath& path, const ResultTa
         ok = store.insertRecords(path, table.name, records, table.recordSize) == 0;
     }
     if (ok && !out.packedRows.Empty()) ok = store.insertRecords(path, table.name, out.packedRows) == 0;
+    if (ok && out.madeRowCount != 0)
+        ok = store.insertRecordRuns(path, table.name, out.madeRowCount, table.recordSize, out.madeRows,
+                                    true) == 0;
     // A sort column beyond the table's fields has nothing to index.
     if (ok && out.indexField >= 1 && out.indexField < static_cast<std::int32_t>(table.fields.size()))
         ok = store.createIndex(path, table.name, out.indexField, true, false) == 0;

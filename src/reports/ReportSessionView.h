@@ -79,6 +79,11 @@ struct ReportOutput {
     // Rows kept packed (store/PackedRecords.h), for reports of very many rows whose wide text
     // cells are mostly empty; written after `rows`.
     PackedRecords packedRows;
+    // More rows, made only as they are written (after the packed ones): fill makes rows first ..
+    // first + n - 1 whole at dst, stride bytes apart, from what the report keeps for them,
+    // which is smaller than the rows themselves (DBInterface::insertRecordRuns).
+    std::size_t madeRowCount = 0;
+    DBInterface::RecordRunFill madeRows;
     RefRows references;
     // More reference rows, laid out as the block holds them (row, count, that many session
     // numbers) and written after those of `references`: a report of very many rows keeps them

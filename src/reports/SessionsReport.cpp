@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
+#include <numeric>
+#include <span>
+#include <string_view>
 
 #include "config/GlobalReportsDefinition.h"
 #include "platform/Bytes.h"
@@ -16,24 +18,45 @@ namespace {
 
 constexpr std::int32_t kNoAolSessionYet = 2000000000;
 
-// Its texts are views of the session's own (or of the AOL row's text while it is filled): a row
-// is kept for every session until the report is made, so it holds no copy.
+// A row is kept for every session until the report is made, so it holds only numbers: its
+// texts are read from the session's view (which outlives the report) when they are needed.
 struct SessionRow {
     std::int32_t firstHitTime = 0;
-    std::string_view hostName;
-    std::string_view identity;
-    std::string_view address;
+    std::uint32_t session = 0; // index in the views
+    std::int32_t pages = 0, files = 0, hits = 0;
+    std::int32_t sessionNumber = -1; // the AOL row stands for no single session
+    double kiloBytes = 0.0;
     std::uint8_t identityKind = 3;
     std::uint8_t visitorKind = 0;
-    std::int32_t pages = 0, files = 0, hits = 0;
-    double kiloBytes = 0.0;
-    std::int32_t sessionNumber = -1; // the AOL row stands for no single session
-    std::string_view returning;
-    bool continues = false; // the rest of a visit begun in the project's previous run
+    std::uint8_t returning = 0; // in kReturningTexts
+    bool continues = false;     // the rest of a visit begun in the project's previous run
 };
 
+constexpr std::string_view kReturningTexts[] = {"Yes", "No", "?"};
+
+// The texts of a row beside its numbers.
+struct RowTexts {
+    std::string_view identity;
+    std::string_view address;
+    std::string_view returning;
+};
+
+// The cookie, else the user name, else the special cookie, else the address; with its kind.
+std::string_view IdentityOf(const ReportSession& s, std::uint8_t& kind) {
+    if (!s.cookie.empty()) return kind = 0, s.cookie;
+    if (!s.userName.empty() && s.userName != "-") return kind = 1, s.userName;
+    if (!s.specialCookie.empty()) return kind = 2, s.specialCookie;
+    return kind = 3, s.clientAddress;
+}
+
+RowTexts TextsOf(const SessionRow& r, std::span<const ReportSession> sessions) {
+    const ReportSession& s = sessions[r.session];
+    std::uint8_t kind = 0;
+    return {IdentityOf(s, kind), s.clientAddress, kReturningTexts[r.returning]};
+}
+
 // -1, 0, 1 by the sort column; texts by unsigned bytes.
-int CompareBy(int column, const SessionRow& a, const SessionRow& b) {
+int CompareBy(int column, const SessionRow& a, const SessionRow& b, std::span<const ReportSession> sessions) {
     auto cmp = [](auto x, auto y) { return x < y ? -1 : y < x ? 1 : 0; };
     auto text = [](std::string_view x, std::string_view y) {
         const int c = std::char_traits<char>::compare(x.data(), y.data(), std::min(x.size(), y.size()));
@@ -44,9 +67,9 @@ int CompareBy(int column, const SessionRow& a, const SessionRow& b) {
     case 1:
         return cmp(a.firstHitTime, b.firstHitTime);
     case 2:
-        return text(a.hostName, b.hostName);
+        return 0; // host names are looked up on demand: every row's is empty here
     case 3:
-        return text(a.identity, b.identity);
+        return text(TextsOf(a, sessions).identity, TextsOf(b, sessions).identity);
     case 4:
         return cmp(a.identityKind, b.identityKind);
     case 5:
@@ -60,7 +83,7 @@ int CompareBy(int column, const SessionRow& a, const SessionRow& b) {
     case 9:
         return cmp(a.kiloBytes, b.kiloBytes);
     case 10:
-        return text(a.returning, b.returning);
+        return text(kReturningTexts[a.returning], kReturningTexts[b.returning]);
     default:
         return 0;
     }
@@ -68,7 +91,8 @@ int CompareBy(int column, const SessionRow& a, const SessionRow& b) {
 
 bool HasCookieName(std::string_view name) { return !name.empty() && name != "NULL" && name != "-"; }
 
-void FillRow(const ResultTable& table, std::vector<unsigned char>& record, const SessionRow& r) {
+void FillRow(const ResultTable& table, std::vector<unsigned char>& record, const SessionRow& r,
+             const RowTexts& texts) {
     bool firstHidden = true;
     for (const ResultTable::Column& c : table.columns) {
         unsigned char* cell = record.data() + c.offset;
@@ -79,7 +103,7 @@ void FillRow(const ResultTable& table, std::vector<unsigned char>& record, const
         case fieldcode::kDns:
             break; // host names are looked up on demand, never here
         case fieldcode::kUserId:
-            PutTextCell(cell, std::min(c.width, 35), r.identity);
+            PutTextCell(cell, std::min(c.width, 35), texts.identity);
             break;
         case fieldcode::kUserIdType:
             cell[0] = r.identityKind;
@@ -100,7 +124,7 @@ void FillRow(const ResultTable& table, std::vector<unsigned char>& record, const
             le::PutF64(cell, r.kiloBytes);
             break;
         case fieldcode::kYesNo:
-            PutTextCell(cell, std::min(c.width, 5), r.returning);
+            PutTextCell(cell, std::min(c.width, 5), texts.returning);
             break;
         case fieldcode::kClickPath:
             le::PutI32(cell, r.sessionNumber);
@@ -109,7 +133,7 @@ void FillRow(const ResultTable& table, std::vector<unsigned char>& record, const
             if (firstHidden) {
                 bool ok = false;
                 std::string ipv6;
-                le::PutI32(cell, static_cast<std::int32_t>(ParseIpAddress(r.address, ok, ipv6)));
+                le::PutI32(cell, static_cast<std::int32_t>(ParseIpAddress(texts.address, ok, ipv6)));
                 firstHidden = false;
             } else {
                 le::PutI32(cell, r.sessionNumber);
@@ -137,52 +161,52 @@ ReportOutput BuildSessionsReport(const ResultTable& table, const GlobalReportsDe
     const int sortColumn = d.defSortCol;
     const bool filed = sortColumn >= 1 && sortColumn <= 10;
     std::vector<SessionRow> rows;
+    if (filed) rows.reserve(in.sessions.size());
     SessionRow aol;
     aol.firstHitTime = kNoAolSessionYet;
+    RowTexts aolTexts;
     bool aolMet = false;
     std::int64_t counted = 0;
-    for (const ReportSession& s : in.sessions) {
+    const std::uint8_t notReturning = HasCookieName(cookieName) ? 1 : 2;
+    std::vector<std::int32_t> files; // the session's file ids, counted once each
+    for (std::size_t k = 0; k < in.sessions.size(); ++k) {
+        const ReportSession& s = in.sessions[k];
         if (s.filteredOut || ExcludedByDefinition(s, d)) continue;
         std::int32_t hits = 0;
         double kiloBytes = 0.0;
-        std::set<std::int32_t> files;
+        files.clear();
         for (const SessionHitRecord& h : s.hits) {
             ++hits;
             kiloBytes += h.kiloBytes;
-            if (h.kind == static_cast<std::uint8_t>(HitKind::File)) files.insert(h.pageId);
+            if (h.kind == static_cast<std::uint8_t>(HitKind::File)) files.push_back(h.pageId);
         }
+        std::sort(files.begin(), files.end());
+        const auto fileCount =
+            static_cast<std::int32_t>(std::unique(files.begin(), files.end()) - files.begin());
         if (s.aol) {
             aolMet = true;
             aol.firstHitTime = std::min(aol.firstHitTime, s.firstHitTime);
-            aol.address = s.clientAddress;
+            aolTexts.address = s.clientAddress;
             aol.pages += s.netPages;
-            aol.files += static_cast<std::int32_t>(files.size());
+            aol.files += fileCount;
             aol.hits += hits;
             aol.kiloBytes += kiloBytes;
             continue;
         }
         ++counted;
         if (!filed) continue;
-        SessionRow r;
+        SessionRow& r = rows.emplace_back();
         r.firstHitTime = s.firstHitTime;
-        if (!s.cookie.empty())
-            r.identity = s.cookie, r.identityKind = 0;
-        else if (!s.userName.empty() && s.userName != "-")
-            r.identity = s.userName, r.identityKind = 1;
-        else if (!s.specialCookie.empty())
-            r.identity = s.specialCookie, r.identityKind = 2;
-        else
-            r.identity = s.clientAddress, r.identityKind = 3;
-        r.address = s.clientAddress;
+        r.session = static_cast<std::uint32_t>(k);
+        IdentityOf(s, r.identityKind);
         r.visitorKind = s.spider ? 1 : s.robot ? 2 : 0;
         r.pages = s.netPages;
-        r.files = static_cast<std::int32_t>(files.size());
+        r.files = fileCount;
         r.hits = hits;
         r.kiloBytes = kiloBytes;
         r.sessionNumber = in.SessionNumber(s.entryIndex);
-        r.returning = s.returning ? "Yes" : HasCookieName(cookieName) ? "No" : "?";
+        r.returning = s.returning ? 0 : notReturning;
         r.continues = s.continues;
-        rows.push_back(std::move(r));
     }
 
     std::int32_t localEstimate = 0;
@@ -192,11 +216,10 @@ ReportOutput BuildSessionsReport(const ResultTable& table, const GlobalReportsDe
     if (rows.empty()) return out;
 
     // Largest first; among equal keys the session met last comes first.
-    std::vector<std::size_t> order(rows.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const int c = CompareBy(sortColumn, rows[a], rows[b]);
+    std::vector<std::uint32_t> order(rows.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int c = CompareBy(sortColumn, rows[a], rows[b], in.sessions);
         return c != 0 ? c > 0 : a > b;
     });
     const std::int32_t limit = d.max_number_displayed;
@@ -205,9 +228,9 @@ ReportOutput BuildSessionsReport(const ResultTable& table, const GlobalReportsDe
     // empty) and need no block of their own each, while the sessions' rows are still held.
     out.packedRows = PackedRecords(table.recordSize);
     std::vector<unsigned char> record;
-    for (std::size_t i : order) {
+    for (const std::uint32_t i : order) {
         table.ResetRow(++number, record);
-        FillRow(table, record, rows[i]);
+        FillRow(table, record, rows[i], TextsOf(rows[i], in.sessions));
         out.packedRows.Add(record.data());
         // The cumulative merge adds such a row to the row of the visit it goes on with.
         if (rows[i].continues) out.sums[number] = {1.0};
@@ -216,9 +239,9 @@ ReportOutput BuildSessionsReport(const ResultTable& table, const GlobalReportsDe
     if (estimate != 0 && aolMet) {
         char text[64];
         std::snprintf(text, sizeof text, "%ld estimated AOL America visitors", static_cast<long>(estimate));
-        aol.identity = text;
+        aolTexts.identity = text;
         table.ResetRow(++number, record);
-        FillRow(table, record, aol);
+        FillRow(table, record, aol, aolTexts);
         out.packedRows.Add(record.data());
     }
     return out;

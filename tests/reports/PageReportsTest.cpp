@@ -11,6 +11,7 @@
 #include "reports/PageReports.h"
 #include "reports/ResourceReport.h"
 #include "reports/SearchQueryReport.h"
+#include "store/DBResultSet.h"
 #include "store/DurationElement.h"
 
 namespace quarn::test {
@@ -344,6 +345,15 @@ TEST_F(ItemReportsTest, RequestedItemsGiveItemRowsAndReferrerSubRowsWithOwnersAn
     EXPECT_EQ(references.size(), 3u);
     EXPECT_EQ(references.at(2), (std::vector<std::int32_t>{101, 102}));
     EXPECT_FALSE(references.count(1));
+
+    // The rows are made only as they are written: the store holds them byte for byte.
+    ASSERT_TRUE(WriteReportOutput(db_, path_, t, 37, out, {}));
+    DBResultSet stored(t.recordSize);
+    ASSERT_EQ(db_.select(path_, t.name, t.recordSize, stored), 0);
+    std::vector<std::vector<unsigned char>> written;
+    for (bool ok = stored.moveFirst(); ok; ok = stored.moveNext())
+        written.emplace_back(stored.getCurrentRecord(), stored.getCurrentRecord() + t.recordSize);
+    EXPECT_EQ(written, records);
 }
 
 TEST_F(ItemReportsTest, RequestedItemsListEachReferrerRowsSessionsAscendingAndOnce) {

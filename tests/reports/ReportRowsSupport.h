@@ -173,11 +173,23 @@ class ReportRowsTest : public ::testing::Test {
     std::map<std::int32_t, std::int32_t> goalTypes_; // goal id -> type (default: visit a page)
 };
 
-// Every record of an output in the order it is written: the plain rows, then the packed ones.
+// Every record of an output in the order it is written: the plain rows, the packed ones, then
+// the ones made as they are written (two at a time, so that a run's stride is honoured).
 inline std::vector<std::vector<unsigned char>> AllRows(const ReportOutput& out) {
     std::vector<std::vector<unsigned char>> rows = out.rows;
     for (std::size_t i = 0; i < out.packedRows.Size(); ++i)
         rows.push_back(out.packedRows.Record(i));
+    if (out.madeRowCount == 0) return rows;
+    const auto size = static_cast<std::size_t>(out.packedRows.RecordSize());
+    const std::size_t stride = size + 3;
+    for (std::size_t first = 0; first < out.madeRowCount; first += 2) {
+        const std::size_t n = std::min<std::size_t>(2, out.madeRowCount - first);
+        std::vector<unsigned char> run(n * stride, 0xAB);
+        out.madeRows(first, n, run.data(), stride);
+        for (std::size_t r = 0; r < n; ++r)
+            rows.emplace_back(run.begin() + static_cast<std::ptrdiff_t>(r * stride),
+                              run.begin() + static_cast<std::ptrdiff_t>(r * stride + size));
+    }
     return rows;
 }
 
