@@ -96,6 +96,21 @@ bool FlushedUnchanged(int fd, const std::filesystem::path& path) {
     return ::fstat(fd, &st) == 0 && StampOf(st) == flushed;
 }
 
+// Held by every rename into place and by a take-back from its check to its unlink, so that a
+// take-back never removes a replacement renamed there in between.
+std::mutex g_placeMutex;
+
+// Takes fd's file, whose bytes could not be flushed, out of its place again unless a later
+// replacement took that place already: the file is then as if its commit had failed.
+void TakeBack(int fd, const std::filesystem::path& file) {
+    const std::lock_guard<std::mutex> lock(g_placeMutex);
+    struct stat own {};
+    struct stat placed {};
+    if (::fstat(fd, &own) == 0 && ::lstat(file.c_str(), &placed) == 0 && own.st_dev == placed.st_dev &&
+        own.st_ino == placed.st_ino)
+        ::unlink(file.c_str());
+}
+
 std::filesystem::path FolderOf(const std::filesystem::path& file) {
     return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
 }
@@ -200,10 +215,12 @@ class FolderSyncQueue {
             lock.unlock();
             bool flushed = true;
             if (e.fd >= 0) {
-                flushed = FlushTakenBack(e.fd, e.file);
+                flushed = FileSync(e.fd);
+                if (!flushed) TakeBack(e.fd, e.file);
                 ::close(e.fd);
             }
-            if (!folderLater) SyncFolderNow(e.folder);
+            // A take-back's unlink may come after the later entry's folder flush.
+            if (!folderLater || !flushed) SyncFolderNow(e.folder);
             lock.lock();
             if (e.fd >= 0) --files_;
             if (!flushed) unflushed_.push_back(std::move(e.file));
@@ -211,18 +228,6 @@ class FolderSyncQueue {
             ++idleWorkers_;
             if (waiting_.empty() && busy_ == 0) idle_.notify_all();
         }
-    }
-
-    // A replacement whose bytes cannot be flushed is taken out of its place again, unless a
-    // later one took that place already: the file is then as if its commit had failed.
-    static bool FlushTakenBack(int fd, const std::filesystem::path& file) {
-        if (FileSync(fd)) return true;
-        struct stat own {};
-        struct stat placed {};
-        if (::fstat(fd, &own) == 0 && ::lstat(file.c_str(), &placed) == 0 && own.st_dev == placed.st_dev &&
-            own.st_ino == placed.st_ino)
-            ::unlink(file.c_str());
-        return false;
     }
 
     std::mutex mutex_;
@@ -246,7 +251,12 @@ void SyncFolder(const std::filesystem::path& file) {
 }
 
 bool MoveIntoPlace(const std::filesystem::path& written, const std::filesystem::path& file) {
-    if (::rename(written.c_str(), file.c_str()) != 0) {
+    bool moved = false;
+    {
+        const std::lock_guard<std::mutex> lock(g_placeMutex);
+        moved = ::rename(written.c_str(), file.c_str()) == 0;
+    }
+    if (!moved) {
         ::unlink(written.c_str());
         return false;
     }
@@ -404,8 +414,8 @@ bool CommitReplacement(const std::filesystem::path& written, const std::filesyst
         // flushes them, and the run ends only once they are there.
         if (!FolderSyncQueue::The().DeferFile(fd, file)) {
             const bool ok = Sync(fd);
+            if (!ok) TakeBack(fd, file);
             ::close(fd);
-            if (!ok) ::unlink(file.c_str());
             SyncFolder(file);
             return ok;
         }
