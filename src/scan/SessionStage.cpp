@@ -55,8 +55,8 @@ bool& SessionStageAllowed() {
 
 SessionStage::SessionStage(const DataLog& reader, const EntryPage& root, SessionCloser& closer,
                            std::int32_t sessionTimeout)
-    : reader_(reader), view_(DataLog::OneLine{}, std::string_view(), reader.Settings()),
-      timeout_(sessionTimeout), closer_(closer) {
+    : reader_(reader), timeout_(sessionTimeout),
+      view_(DataLog::OneLine{}, std::string_view(), reader.Settings()), closer_(closer) {
     view_.SetScanLinks(reader.Cookies(), reader.Users());
     view_.cookieWork1 = reader.cookieWork1;
     view_.cookieWork2 = reader.cookieWork2;
