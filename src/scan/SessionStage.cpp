@@ -229,10 +229,22 @@ void SessionStage::Analyse(Batch& batch) {
             h.virtualHost.assign(text(kVirtualHost));
             h.userName.assign(text(kUserName));
             h.status.assign(text(kStatus));
-            h.identityCookie.assign(text(kIdentityCookie));
-            h.sessionCookie.assign(text(kSessionCookie));
-            h.clientAddress.assign(text(kClientAddress));
-            h.userAgent.assign(text(kUserAgent));
+            // A text the analysis will not read stays empty rather than being copied: the
+            // session has most of them from its first hits.
+            const std::string_view agent = text(kUserAgent);
+            const ClickPathSession* session = entry->GetSession();
+            const ClickPathSession::TextsRead read =
+                session ? session->TextsReadBy(agent.size()) : ClickPathSession::TextsRead{};
+            const auto copy = [](std::string& to, bool wanted, std::string_view from) {
+                if (wanted)
+                    to.assign(from);
+                else
+                    to.clear();
+            };
+            copy(h.identityCookie, read.identityCookie, text(kIdentityCookie));
+            copy(h.sessionCookie, read.sessionCookie, text(kSessionCookie));
+            copy(h.clientAddress, read.clientAddress, text(kClientAddress));
+            copy(h.userAgent, read.userAgent, agent);
             h.trackingImageUrl.assign(text(kTrackingImageUrl));
             h.lineText.assign(text(kLineText));
             CopyHitValues(item, h);
