@@ -33,7 +33,6 @@ struct ThreadTime {
 // The hit's values other than its texts, which the analysis reads: from the hit to its item and
 // back into the hit the analysis is given.
 template <class From, class To> void CopyHitValues(const From& from, To& to) {
-    to.dateTime = from.dateTime;
     to.hitKind = from.hitKind;
     to.ipv6 = from.ipv6;
     to.hasCookie = from.hasCookie;
@@ -121,6 +120,9 @@ void SessionStage::HandOver(EntryPage& entry, bool key, double kiloBytes, std::i
         ClickPathSession::StatusNumber(h.status) == 404 ? std::string_view(h.lineText) : std::string_view());
     item.text[kTexts] = static_cast<std::uint32_t>(bytes.size());
     CopyHitValues(h, item);
+    item.year = h.dateTime.tm_year;
+    item.month = h.dateTime.tm_mon;
+    item.day = h.dateTime.tm_mday;
     recordHanded_ = true;
 }
 
@@ -248,6 +250,9 @@ void SessionStage::Analyse(Batch& batch) {
             h.trackingImageUrl.assign(text(kTrackingImageUrl));
             h.lineText.assign(text(kLineText));
             CopyHitValues(item, h);
+            h.dateTime.tm_year = item.year;
+            h.dateTime.tm_mon = item.month;
+            h.dateTime.tm_mday = item.day;
             view_.SetAlphanumericCookie(item.alphanumericCookie);
             if (static_cast<std::size_t>(entry->GetEntryIndex()) == entries_.size())
                 entries_.push_back(entry);

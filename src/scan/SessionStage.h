@@ -6,7 +6,6 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <ctime>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -74,7 +73,10 @@ class SessionStage : public HitHandOver {
         std::int32_t time = 0;
         double kiloBytes = 0;
         std::uint32_t text[kTexts + 1] = {}; // where each text starts in the batch's bytes
-        std::tm dateTime{};
+        // The record's day: the analysis reads no other part of its date.
+        int year = 0;
+        int month = 0;
+        int day = 0;
         int hitKind = 0;
         int ipv6 = 0;
         bool key = false;
