@@ -358,7 +358,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     }
 
     // 24. Page numbering.
-    const std::int32_t pageId = caches.pages.Number(url);
+    const std::int32_t pageId = ctx_.pageNumbers.Number(caches.pages, url);
     if (key || kind == 2) ctx_.NotePageId(pageId);
     if (paid.pending) {
         AddPaidClickRecord(PaidClickRecord{t, std::move(paid.sourceSite), std::move(paid.keyword), pageId,
