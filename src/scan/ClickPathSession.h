@@ -81,6 +81,16 @@ class ClickPathSession {
     bool AnalyseHit(DataLog& reader, bool key, double kiloBytes, std::int32_t sessionNumber,
                     std::int32_t time);
     bool TestReturningVisitor(DataLog& reader, std::int32_t time, bool repeat);
+    // The texts of the session's next hit its analysis may read, by the session's state so far
+    // (agentLength: the hit's user agent's): the others may be left empty. Never less than
+    // AnalyseHit reads.
+    struct TextsRead {
+        bool userAgent = true;
+        bool clientAddress = true;
+        bool identityCookie = true;
+        bool sessionCookie = true;
+    };
+    TextsRead TextsReadBy(std::size_t agentLength) const;
 
     // ---- whole session ---------------------------------------------------------------------
     bool IsRobotByBehaviour();

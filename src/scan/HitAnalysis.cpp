@@ -116,6 +116,19 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     return AnalyseHit(reader, key, kb, number, reader.GetRecordTime());
 }
 
+// Beside the analysis, so that both change together: every read of these texts below is one
+// of the cases here.
+ClickPathSession::TextsRead ClickPathSession::TextsReadBy(std::size_t agentLength) const {
+    TextsRead read;
+    // The agent's length is always read; its bytes only when it is longer than the session's
+    // or the spider test is due.
+    read.userAgent = agentLength > userAgentLength_ || !agentTested;
+    read.clientAddress = !HasClientAddress() || ctx_.continuation.active || !agentTested;
+    read.identityCookie = !cookieRecorded || !userTested;
+    read.sessionCookie = !specialCookieRecorded;
+    return read;
+}
+
 bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int32_t number, std::int32_t t) {
     const SessionSettings& s = ctx_.settings;
     LookupCaches& caches = *ctx_.caches;
@@ -345,7 +358,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     }
 
     // 24. Page numbering.
-    const std::int32_t pageId = caches.pages.Number(url);
+    const std::int32_t pageId = ctx_.pageNumbers.Number(caches.pages, url);
     if (key || kind == 2) ctx_.NotePageId(pageId);
     if (paid.pending) {
         AddPaidClickRecord(PaidClickRecord{t, std::move(paid.sourceSite), std::move(paid.keyword), pageId,

@@ -63,6 +63,27 @@ struct ContinuationWindow {
     std::unordered_map<std::string, std::int32_t> lastHitTimes; // identity -> last hit time
 };
 
+// A text's place among 2^bits places of a cache. The texts of one site share their beginning:
+// the length and the last bytes tell them apart well enough for a cache (a clash only costs a
+// look-up). Two word loads and a multiply: a byte loop here cost more than the look-ups the
+// cache saves.
+inline std::size_t MemoPlaceOf(std::string_view text, unsigned bits) {
+    std::uint64_t a = 0, b = 0;
+    const std::size_t n = text.size();
+    if (n >= 16) {
+        std::memcpy(&a, text.data() + n - 16, 8);
+        std::memcpy(&b, text.data() + n - 8, 8);
+    } else if (n >= 8) {
+        std::memcpy(&a, text.data(), 8);
+        std::memcpy(&b, text.data() + n - 8, 8);
+    } else {
+        std::memcpy(&a, text.data(), n);
+    }
+    // The top bits of a product depend on every bit below them.
+    const std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull) ^ n) * 0xFF51AFD7ED558CCDull;
+    return static_cast<std::size_t>(h >> (64 - bits));
+}
+
 // The numbers a referrer text got in the lookup caches, kept for the next hits that carry the
 // same text: a page's images, style sheets and scripts all name it, so most hits repeat a
 // referrer seen a moment before. A kept number is one the caches gave for the text, and the
@@ -105,26 +126,49 @@ class ReferrerMemo {
   private:
     static constexpr unsigned kPlaceBits = 9;
     static constexpr std::size_t kPlaces = std::size_t{1} << kPlaceBits;
-    // The referrers of one site share their beginning: the length and the last bytes tell
-    // them apart well enough for a cache (a clash only costs a look-up). Two word loads and a
-    // multiply: a byte loop here cost more than the look-ups the cache saves.
-    static std::size_t PlaceOf(std::string_view text) {
-        std::uint64_t a = 0, b = 0;
-        const std::size_t n = text.size();
-        if (n >= 16) {
-            std::memcpy(&a, text.data() + n - 16, 8);
-            std::memcpy(&b, text.data() + n - 8, 8);
-        } else if (n >= 8) {
-            std::memcpy(&a, text.data(), 8);
-            std::memcpy(&b, text.data() + n - 8, 8);
-        } else {
-            std::memcpy(&a, text.data(), n);
-        }
-        // The top bits of a product depend on every bit below them.
-        const std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull) ^ n) * 0xFF51AFD7ED558CCDull;
-        return static_cast<std::size_t>(h >> (64 - kPlaceBits));
-    }
+    static std::size_t PlaceOf(std::string_view text) { return MemoPlaceOf(text, kPlaceBits); }
     std::array<ReferrerNumbers, kPlaces> places_;
+};
+
+// The numbers the page dictionary gave the pages asked for last: a page's images, style sheets
+// and scripts come again with each of its visitors, and a look-up here takes neither a hash of
+// the whole text nor a probe of the large table. A kept number is the dictionary's for the text:
+// its numbers never change within one of its epochs, and another epoch drops everything kept.
+class PageNumberMemo {
+  public:
+    std::int32_t Number(TextDictionary& dictionary, std::string_view text) {
+        if (dictionary.Epoch() != epoch_) Reset(dictionary);
+        if (text.size() > kLongest) return dictionary.Number(text);
+        Place& at = places_[MemoPlaceOf(text, kPlaceBits)];
+        if (at.number >= 0 && at.size == text.size() && std::memcmp(at.bytes, text.data(), text.size()) == 0)
+            return at.number;
+        const std::int32_t number = dictionary.Number(text);
+        if (number >= 0) {
+            at.number = number;
+            at.size = static_cast<std::uint8_t>(text.size());
+            std::memcpy(at.bytes, text.data(), text.size());
+        }
+        return number;
+    }
+
+  private:
+    // One cache line each.
+    struct Place {
+        std::int32_t number = -1;
+        std::uint8_t size = 0;
+        char bytes[59] = {};
+    };
+    static_assert(sizeof(Place) == 64);
+    static constexpr std::size_t kLongest = sizeof(Place::bytes);
+    static constexpr unsigned kPlaceBits = 9;
+
+    void Reset(const TextDictionary& dictionary) {
+        for (Place& at : places_)
+            at.number = -1;
+        epoch_ = dictionary.Epoch();
+    }
+    std::uint64_t epoch_ = 0; // of the dictionary the numbers are from (no dictionary has 0)
+    alignas(64) std::array<Place, std::size_t{1} << kPlaceBits> places_;
 };
 
 struct SessionScanContext {
@@ -160,6 +204,7 @@ struct SessionScanContext {
     TextDictionary agents;  // the user agents of the sessions, each kept once
     SessionTextPool texts;  // the sessions' other texts, each kept once
     ReferrerMemo referrers; // the numbers of the referrers seen last (cleared with the caches)
+    PageNumberMemo pageNumbers;
 
     // Running values of the scan.
     std::int64_t analysedHits = 0;

@@ -33,7 +33,6 @@ struct ThreadTime {
 // The hit's values other than its texts, which the analysis reads: from the hit to its item and
 // back into the hit the analysis is given.
 template <class From, class To> void CopyHitValues(const From& from, To& to) {
-    to.dateTime = from.dateTime;
     to.hitKind = from.hitKind;
     to.ipv6 = from.ipv6;
     to.hasCookie = from.hasCookie;
@@ -55,8 +54,8 @@ bool& SessionStageAllowed() {
 
 SessionStage::SessionStage(const DataLog& reader, const EntryPage& root, SessionCloser& closer,
                            std::int32_t sessionTimeout)
-    : reader_(reader), view_(DataLog::OneLine{}, std::string_view(), reader.Settings()),
-      timeout_(sessionTimeout), closer_(closer) {
+    : reader_(reader), timeout_(sessionTimeout),
+      view_(DataLog::OneLine{}, std::string_view(), reader.Settings()), closer_(closer) {
     view_.SetScanLinks(reader.Cookies(), reader.Users());
     view_.cookieWork1 = reader.cookieWork1;
     view_.cookieWork2 = reader.cookieWork2;
@@ -121,6 +120,9 @@ void SessionStage::HandOver(EntryPage& entry, bool key, double kiloBytes, std::i
         ClickPathSession::StatusNumber(h.status) == 404 ? std::string_view(h.lineText) : std::string_view());
     item.text[kTexts] = static_cast<std::uint32_t>(bytes.size());
     CopyHitValues(h, item);
+    item.year = h.dateTime.tm_year;
+    item.month = h.dateTime.tm_mon;
+    item.day = h.dateTime.tm_mday;
     recordHanded_ = true;
 }
 
@@ -229,13 +231,28 @@ void SessionStage::Analyse(Batch& batch) {
             h.virtualHost.assign(text(kVirtualHost));
             h.userName.assign(text(kUserName));
             h.status.assign(text(kStatus));
-            h.identityCookie.assign(text(kIdentityCookie));
-            h.sessionCookie.assign(text(kSessionCookie));
-            h.clientAddress.assign(text(kClientAddress));
-            h.userAgent.assign(text(kUserAgent));
+            // A text the analysis will not read stays empty rather than being copied: the
+            // session has most of them from its first hits.
+            const std::string_view agent = text(kUserAgent);
+            const ClickPathSession* session = entry->GetSession();
+            const ClickPathSession::TextsRead read =
+                session ? session->TextsReadBy(agent.size()) : ClickPathSession::TextsRead{};
+            const auto copy = [](std::string& to, bool wanted, std::string_view from) {
+                if (wanted)
+                    to.assign(from);
+                else
+                    to.clear();
+            };
+            copy(h.identityCookie, read.identityCookie, text(kIdentityCookie));
+            copy(h.sessionCookie, read.sessionCookie, text(kSessionCookie));
+            copy(h.clientAddress, read.clientAddress, text(kClientAddress));
+            copy(h.userAgent, read.userAgent, agent);
             h.trackingImageUrl.assign(text(kTrackingImageUrl));
             h.lineText.assign(text(kLineText));
             CopyHitValues(item, h);
+            h.dateTime.tm_year = item.year;
+            h.dateTime.tm_mon = item.month;
+            h.dateTime.tm_mday = item.day;
             view_.SetAlphanumericCookie(item.alphanumericCookie);
             if (static_cast<std::size_t>(entry->GetEntryIndex()) == entries_.size())
                 entries_.push_back(entry);

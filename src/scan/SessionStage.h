@@ -6,7 +6,6 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <ctime>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -54,6 +53,7 @@ class SessionStage : public HitHandOver {
     void Stop();
 
   private:
+    static constexpr std::size_t kCacheLine = 64;
     enum Text : std::uint8_t {
         kReferrer,
         kUrl,
@@ -73,7 +73,10 @@ class SessionStage : public HitHandOver {
         std::int32_t time = 0;
         double kiloBytes = 0;
         std::uint32_t text[kTexts + 1] = {}; // where each text starts in the batch's bytes
-        std::tm dateTime{};
+        // The record's day: the analysis reads no other part of its date.
+        int year = 0;
+        int month = 0;
+        int day = 0;
         int hitKind = 0;
         int ipv6 = 0;
         bool key = false;
@@ -86,7 +89,7 @@ class SessionStage : public HitHandOver {
         bool aol = false;
         bool trackingImage = false;
     };
-    struct Batch {
+    struct alignas(kCacheLine) Batch {
         std::vector<Item> items;
         std::string bytes;
     };
@@ -96,19 +99,25 @@ class SessionStage : public HitHandOver {
     void Run();
     void Analyse(Batch& batch);
 
+    // Set before the thread starts, then only read.
     const DataLog& reader_;
-    DataLog view_; // the hit the analysis reads and cleans, filled from each item
     std::int32_t timeout_;
     std::vector<std::unique_ptr<Batch>> batches_;
-    Batch* filling_ = nullptr;
-    bool recordHanded_ = false;
-    bool failed_ = false; // seen by the scan's thread: the next RecordDone throws
 
-    // The analysis thread's while it runs: the root's entries in their order, and their closer.
+    // The two threads write their own members at every record: each side has cache lines of its
+    // own, or every record would move a line from one core to the other.
+    // The scan's thread's.
+    alignas(kCacheLine) Batch* filling_ = nullptr;
+    bool recordHanded_ = false;
+    bool failed_ = false; // the next RecordDone throws
+
+    // The analysis thread's while it runs: the hit it reads and cleans, filled from each item;
+    // the root's entries in their order, and their closer.
+    alignas(kCacheLine) DataLog view_;
     std::vector<EntryPage*> entries_;
     SessionCloser& closer_;
 
-    std::mutex mutex_;
+    alignas(kCacheLine) std::mutex mutex_;
     std::condition_variable analysisWake_; // the thread waits for batches
     std::condition_variable readerWake_;   // the scan's thread waits for room
     std::deque<Batch*> full_;              // in hand-over order

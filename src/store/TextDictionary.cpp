@@ -1,6 +1,7 @@
 #include "store/TextDictionary.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 
@@ -75,7 +76,13 @@ void TextDictionary::Insert(std::string_view text, std::int32_t number) {
     if (number >= next_ && number < kMaxNumber) next_ = number + 1;
 }
 
+std::uint64_t TextDictionary::NewEpoch() {
+    static std::atomic<std::uint64_t> epochs{0};
+    return epochs.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void TextDictionary::Clear() {
+    epoch_ = NewEpoch();
     slots_.clear();
     count_ = 0;
     byNumber_.clear();

@@ -30,7 +30,7 @@ class TextDictionary {
     static constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 
     // maxTexts: an unknown text gets no number once the dictionary holds that many texts.
-    explicit TextDictionary(std::size_t maxTexts = kNoLimit) : maxTexts_(maxTexts) {}
+    explicit TextDictionary(std::size_t maxTexts = kNoLimit) : maxTexts_(maxTexts), epoch_(NewEpoch()) {}
     TextDictionary(const TextDictionary&) = delete;
     TextDictionary& operator=(const TextDictionary&) = delete;
 
@@ -61,6 +61,11 @@ class TextDictionary {
         }
         return farNumbers_.empty() ? std::nullopt : FarText(number);
     }
+
+    // A value no other dictionary of the process and no earlier state of this one had: a number
+    // a caller kept for a text holds while the epoch stays the same (a new dictionary and an
+    // emptied one take a new epoch).
+    std::uint64_t Epoch() const { return epoch_; }
 
     std::int32_t NextNumber() const { return next_; }
     void SetNextNumber(std::int32_t next) { next_ = next; }
@@ -114,6 +119,7 @@ class TextDictionary {
     };
     static_assert(sizeof(Slot) == 32);
 
+    static std::uint64_t NewEpoch();
     static std::uint32_t HashOf(std::string_view text) {
         return static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
     }
@@ -146,6 +152,7 @@ class TextDictionary {
     std::unordered_map<std::int32_t, std::string_view> farNumbers_;
     std::int32_t next_ = 0;
     std::size_t maxTexts_;
+    std::uint64_t epoch_;
 
     std::vector<std::unique_ptr<char[]>> chunks_;
     char* free_ = nullptr;

@@ -36,7 +36,7 @@ inline std::string NcsaLine(const std::string& address, int seconds, const std::
 // A memory reader on lines with the scan tables of one pass over it.
 struct TablesRig {
     explicit TablesRig(std::vector<std::string> lines, bool withSessions = true,
-                       LogReaderSettings settings = {}) {
+                       LogReaderSettings settings = {}, SpiderCatalog* spiders = nullptr) {
         cookies.cookieName = "uid";
         log = std::make_unique<DataLog>(std::move(lines), settings);
         log->SetScanLinks(&cookies, nullptr);
@@ -44,7 +44,7 @@ struct TablesRig {
         log->DetectLogFormat(order, -1);
         ctx.reader = log.get();
         if (withSessions) ctx.sessions = &sessions;
-        root = std::make_unique<EntryPage>(ctx, nullptr);
+        root = std::make_unique<EntryPage>(ctx, spiders);
         root->SetMode(true);
         prototype = std::make_unique<TableVectorOfFields>(ctx);
         prototype->SetMark(true);

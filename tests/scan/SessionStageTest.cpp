@@ -10,6 +10,7 @@
 #include "scan/ClickPathSession.h"
 #include "store/LookupCaches.h"
 #include "util/FileTypeClassifier.h"
+#include "visitors/SpiderCatalog.h"
 
 namespace quarn {
 namespace {
@@ -25,11 +26,15 @@ std::vector<std::string> MixedLog() {
     const std::string longAgent = "Mozilla/5.0 (Windows NT 6.1; WOW64) " + std::string(200, 'x');
     for (int i = 0; i < 1500; ++i) {
         const int visitor = i % 37;
-        const int t = i * 97 + (i / 300) * 3600;
+        const int t = i * 7 + (i / 300) * 3600; // a visitor comes back within its session
         const std::string address = "10.0." + std::to_string(visitor / 10) + "." + std::to_string(visitor);
         const std::string user = visitor % 5 == 0 ? "user" + std::to_string(visitor) : "-";
         const std::string cookie = visitor % 7 == 0 ? "uid=c" + std::to_string(visitor) : "";
-        const std::string agent = visitor % 3 == 0 ? longAgent : "Mozilla/5.0 (X11; Linux x86_64)";
+        // A crawler; agents over the length kept; agents that grow and shrink within it.
+        std::string agent = "Mozilla/5.0 (X11; Linux x86_64)";
+        if (visitor == 11) agent = "Crawler/1.0";
+        if (visitor % 3 == 0) agent = longAgent;
+        if (visitor % 4 == 1) agent = "Mozilla/4.0 (Windows NT 5.1)" + std::string(i % 3, 'y');
         std::string url = "/P" + std::to_string(i % 23) + ".html";
         if (i % 4 == 1) url = "/img/" + std::to_string(i % 11) + ".gif";
         if (i % 9 == 2) url += "?Q=a%20b&x=" + std::to_string(i % 5);
@@ -70,7 +75,10 @@ std::string SessionsOf(const TablesRig& rig) {
 // both number in their order.
 std::string Scan(bool beside) {
     ClearLookupCaches();
-    TablesRig rig(MixedLog());
+    bool robotsTxt = false;
+    const SpiderCollections noDefinitions;
+    SpiderCatalog spiders(robotsTxt, noDefinitions);
+    TablesRig rig(MixedLog(), true, {}, &spiders);
     rig.sessions.settings.siteDomain = "www.example.org";
     SessionCloser closer;
     std::unique_ptr<SessionStage> stage;
