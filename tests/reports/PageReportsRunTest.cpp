@@ -42,6 +42,31 @@ class PageReportsRunTest : public ::testing::Test {
         s.hits.push_back(h);
     }
 
+    // Six pages and forty visits of three pages each, linked in and out, on the pass's day.
+    static void AddLinkedVisits(ReportPass& pass, LookupCaches& caches) {
+        for (std::int32_t page = 1; page <= 6; ++page)
+            caches.pages.Insert("/p" + std::to_string(page) + ".html", page);
+        for (std::int32_t v = 0; v < 40; ++v) {
+            FixtureSession visit;
+            visit.start = 60 * v;
+            visit.address = "10.0.0." + std::to_string(v % 7);
+            visit.pages = 3;
+            ClickPathSession& s = pass.Add(visit);
+            Page(s, 1 + v % 6, 9, kExternalReferrer);
+            Page(s, 1 + (v + 1) % 6, 1 + v % 6, kInternalReferrer);
+            Page(s, 1 + (v * 5) % 6, 1 + (v + 1) % 6, kInternalReferrer);
+        }
+    }
+    // Stored days of a history file inside the window of a run on today.
+    static PageHistoryMap StoredDays(std::int32_t today) {
+        PageHistoryMap stored;
+        stored[2][today - kSecondsPerDay].count = 3;
+        stored[2][today - kSecondsPerDay].keys[1] = 3;
+        stored[5][today].count = 1;
+        stored[5][today].keys[4] = 1;
+        return stored;
+    }
+
     ScriptedMessages messages_;
     TempDir dir_;
     StandardDefinitions defs_;
@@ -166,26 +191,11 @@ TEST_F(PageReportsRunTest, HistoryFilesWrittenAheadOnThreadsEqualThoseWrittenAtT
             TempDir dir;
             ScriptedMessages messages;
             LookupCaches caches;
-            for (std::int32_t page = 1; page <= 6; ++page)
-                caches.pages.Insert("/p" + std::to_string(page) + ".html", page);
             ReportPass pass(Noon(2009, 3, 7));
-            for (std::int32_t v = 0; v < 40; ++v) {
-                FixtureSession visit;
-                visit.start = 60 * v;
-                visit.address = "10.0.0." + std::to_string(v % 7);
-                visit.pages = 3;
-                ClickPathSession& s = pass.Add(visit);
-                Page(s, 1 + v % 6, 9, kExternalReferrer);
-                Page(s, 1 + (v + 1) % 6, 1 + v % 6, kInternalReferrer);
-                Page(s, 1 + (v * 5) % 6, 1 + (v + 1) % 6, kInternalReferrer);
-            }
+            AddLinkedVisits(pass, caches);
             // Stored days of both files inside the window: they are summed with the run's.
             const std::int32_t today = Noon(2009, 3, 7) - Noon(2009, 3, 7) % kSecondsPerDay;
-            PageHistoryMap stored;
-            stored[2][today - kSecondsPerDay].count = 3;
-            stored[2][today - kSecondsPerDay].keys[1] = 3;
-            stored[5][today].count = 1;
-            stored[5][today].keys[4] = 1;
+            const PageHistoryMap stored = StoredDays(today);
             ASSERT_TRUE(WritePageHistoryFile(dir / kPagesInboundsFileName, stored, today));
             if (c.outboundsInTheWay)
                 std::filesystem::create_directory(dir / kPagesOutboundsFileName);
@@ -212,6 +222,40 @@ TEST_F(PageReportsRunTest, HistoryFilesWrittenAheadOnThreadsEqualThoseWrittenAtT
         ASSERT_EQ(files[0].size(), 2u); // no replacement is left beside them
         EXPECT_GT(files[0].at(kPagesInboundsFileName).size(), 100u);
         EXPECT_EQ(shown[0].size(), c.outboundsInTheWay ? 1u : 0u);
+    }
+}
+
+TEST_F(PageReportsRunTest, ARunThatEndsBeforeTheHistoryTurnsLeavesTheStoredFilesAsTheyWere) {
+    // The files are written ahead once each history is complete; the run then ends without
+    // reaching their turns.
+    for (const bool clickPath : {false, true}) {
+        SCOPED_TRACE(clickPath ? "after the click path" : "after the page report");
+        TempDir dir;
+        ScriptedMessages messages;
+        LookupCaches caches;
+        ReportPass pass(Noon(2009, 3, 7));
+        AddLinkedVisits(pass, caches);
+        const std::int32_t today = Noon(2009, 3, 7) - Noon(2009, 3, 7) % kSecondsPerDay;
+        for (const char* name : {kPagesInboundsFileName, kPagesOutboundsFileName})
+            ASSERT_TRUE(WritePageHistoryFile(dir / name, StoredDays(today), today));
+        const std::map<std::string, std::string> before = HistoryFilesIn(dir);
+
+        ReportRunSetup setup = SetupFor(dir / "General.db", pass);
+        setup.caches = &caches;
+        setup.reportThreads = 4;
+        setup.clickPathOption = clickPath;
+        {
+            GlobalReports run(setup);
+            InstallPageReports(run);
+            ASSERT_TRUE(run.OpenStores());
+            run.SetEntryTable(&pass.Root());
+            run.PlanPageHistory(today);
+            run.GenerateReport6(defs_[6]);
+            if (clickPath) run.GenerateClickPath();
+        }
+        // Once the run object is gone, though it hands its generators to a thread of their own.
+        EXPECT_EQ(HistoryFilesIn(dir), before);
+        EXPECT_TRUE(messages.shown().empty());
     }
 }
 
