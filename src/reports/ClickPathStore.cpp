@@ -555,6 +555,14 @@ class TrailBatches {
         std::shared_future<void> before = counted_;
         // It outlives the batches: it holds what it reads but the history itself.
         const auto count = [parts, before, history = &history_] {
+            // A group that fails still ends only after the ones before it: the end of the last
+            // group is then the end of every write to the history, which its readers wait for.
+            const struct AfterThoseBefore {
+                const std::shared_future<void>& before;
+                ~AfterThoseBefore() {
+                    if (before.valid()) before.wait();
+                }
+            } after{before};
             std::size_t n = 0;
             for (const auto& part : *parts)
                 n += part.size();

@@ -444,6 +444,20 @@ void TakeViews(GlobalReports& run, PageReportsState& state) {
     state.viewsTaken = true;
 }
 
+// The state as the history writers hold it: a file written ahead whose turn never came goes
+// when they do, with the run, not with the generators, which the run's end hands to a thread
+// of their own (and the program's end leaves as they are).
+struct HistoryWriterState {
+    explicit HistoryWriterState(std::shared_ptr<PageReportsState> s) : state(std::move(s)) {}
+    HistoryWriterState(const HistoryWriterState&) = delete;
+    HistoryWriterState& operator=(const HistoryWriterState&) = delete;
+    ~HistoryWriterState() {
+        state->inboundAhead = {};
+        state->outboundAhead = {};
+    }
+    const std::shared_ptr<PageReportsState> state;
+};
+
 // Writes the history's file for `day` (the planned one unless given) on a thread of its own,
 // after `counting` when valid, unless the run writes no history or no thread can be had; with
 // `parts` threads when its turn may soon wait for it.
@@ -627,8 +641,10 @@ void InstallPageReports(GlobalReports& run, PageReportsContext context) {
     // With threads each file is written ahead once its history is complete: the inbound one after
     // report 6, the outbound one once the click path's counting of it ends (or beside the inbound
     // one at its turn). Each is moved in place at its own turn, in their order.
+    const auto writers = std::make_shared<HistoryWriterState>(state);
     run.SetPageHistoryWriters(
-        [state](GlobalReports& r, std::int32_t day) {
+        [writers](GlobalReports& r, std::int32_t day) {
+            PageReportsState* const state = writers->state.get();
             r.WaitForLateStart();
             const int threads = ReportThreadsFor(r.Setup().reportThreads);
             if (threads >= 2 && !state->outboundAhead.valid())
@@ -636,19 +652,19 @@ void InstallPageReports(GlobalReports& run, PageReportsContext context) {
                              threads);
             WriteHistory(r, state->Inbounds(), kPagesInboundsFileName, day, state->inboundAhead);
         },
-        [state](GlobalReports& r, std::int32_t day) {
-            std::future<PreparedHistory> ahead = std::move(state->outboundAhead);
+        [writers](GlobalReports& r, std::int32_t day) {
+            std::future<PreparedHistory> ahead = std::move(writers->state->outboundAhead);
             if (ahead.valid()) {
                 WriteHistory(r, r.PageOutboundsAhead(), kPagesOutboundsFileName, day, ahead);
                 return;
             }
             WriteHistory(r, r.PageOutbounds(), kPagesOutboundsFileName, day, ahead);
         },
-        [state](GlobalReports& r) {
+        [writers](GlobalReports& r) {
             const int threads = ReportThreadsFor(r.Setup().reportThreads);
             if (threads >= 2)
-                PrepareAhead(r, state->outboundAhead, r.PageOutboundsAhead(), kPagesOutboundsFileName,
-                             r.PlannedHistoryDay(), r.OutboundsCounting(), threads);
+                PrepareAhead(r, writers->state->outboundAhead, r.PageOutboundsAhead(),
+                             kPagesOutboundsFileName, r.PlannedHistoryDay(), r.OutboundsCounting(), threads);
         });
 }
 

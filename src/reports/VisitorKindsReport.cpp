@@ -164,12 +164,12 @@ void GlobalReports::ReportVisitorKinds(const GlobalReportsDefinition& definition
     const std::int32_t first = setup_.firstRecordTime, last = setup_.lastRecordTime;
     const std::int64_t days = last == -1 ? 0 : DaysCovered(first, last);
     if (days >= 1) {
-        const std::int32_t last = LastEntryIndex();
-        for (std::int32_t i = 0; i <= last; ++i) {
+        const std::int32_t lastEntry = LastEntryIndex();
+        for (std::int32_t i = 0; i <= lastEntry; ++i) {
             // The sessions lie all over memory: the ones just ahead are asked for a link at a
             // time (entry, then session) while this one is counted.
-            if (i + 8 <= last) __builtin_prefetch(entryTable_->GetEntryAt(i + 8));
-            if (i + 4 <= last)
+            if (i + 8 <= lastEntry) __builtin_prefetch(entryTable_->GetEntryAt(i + 8));
+            if (i + 4 <= lastEntry)
                 if (const ClickPathSession* ahead = entryTable_->GetEntryAt(i + 4)->GetSession()) {
                     const char* bytes = reinterpret_cast<const char*>(ahead);
                     for (std::size_t at = 0; at < sizeof(ClickPathSession); at += 64)

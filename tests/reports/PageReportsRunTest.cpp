@@ -42,6 +42,46 @@ class PageReportsRunTest : public ::testing::Test {
         s.hits.push_back(h);
     }
 
+    // A pass of forty visits of three of six pages each, linked in and out, in a folder of its own;
+    // Setup gives a run of it on `threads` report threads.
+    struct LinkedVisits {
+        TempDir dir;
+        ScriptedMessages messages;
+        LookupCaches caches;
+        ReportPass pass{Noon(2009, 3, 7)};
+        const std::int32_t today = Noon(2009, 3, 7) - Noon(2009, 3, 7) % kSecondsPerDay;
+        LinkedVisits() {
+            for (std::int32_t page = 1; page <= 6; ++page)
+                caches.pages.Insert("/p" + std::to_string(page) + ".html", page);
+            for (std::int32_t v = 0; v < 40; ++v) {
+                FixtureSession visit;
+                visit.start = 60 * v;
+                visit.address = "10.0.0." + std::to_string(v % 7);
+                visit.pages = 3;
+                ClickPathSession& s = pass.Add(visit);
+                Page(s, 1 + v % 6, 9, kExternalReferrer);
+                Page(s, 1 + (v + 1) % 6, 1 + v % 6, kInternalReferrer);
+                Page(s, 1 + (v * 5) % 6, 1 + (v + 1) % 6, kInternalReferrer);
+            }
+        }
+        // Stored days of a history file inside the window of the run.
+        PageHistoryMap StoredDays() const {
+            PageHistoryMap stored;
+            stored[2][today - kSecondsPerDay].count = 3;
+            stored[2][today - kSecondsPerDay].keys[1] = 3;
+            stored[5][today].count = 1;
+            stored[5][today].keys[4] = 1;
+            return stored;
+        }
+        ReportRunSetup Setup(int threads, bool clickPath) {
+            ReportRunSetup setup = SetupFor(dir / "General.db", pass);
+            setup.caches = &caches;
+            setup.reportThreads = threads;
+            setup.clickPathOption = clickPath;
+            return setup;
+        }
+    };
+
     ScriptedMessages messages_;
     TempDir dir_;
     StandardDefinitions defs_;
@@ -163,48 +203,26 @@ TEST_F(PageReportsRunTest, HistoryFilesWrittenAheadOnThreadsEqualThoseWrittenAtT
         std::vector<std::string> shown[2];
         for (int threads : {1, 4}) {
             const int k = threads == 1 ? 0 : 1;
-            TempDir dir;
-            ScriptedMessages messages;
-            LookupCaches caches;
-            for (std::int32_t page = 1; page <= 6; ++page)
-                caches.pages.Insert("/p" + std::to_string(page) + ".html", page);
-            ReportPass pass(Noon(2009, 3, 7));
-            for (std::int32_t v = 0; v < 40; ++v) {
-                FixtureSession visit;
-                visit.start = 60 * v;
-                visit.address = "10.0.0." + std::to_string(v % 7);
-                visit.pages = 3;
-                ClickPathSession& s = pass.Add(visit);
-                Page(s, 1 + v % 6, 9, kExternalReferrer);
-                Page(s, 1 + (v + 1) % 6, 1 + v % 6, kInternalReferrer);
-                Page(s, 1 + (v * 5) % 6, 1 + (v + 1) % 6, kInternalReferrer);
-            }
+            LinkedVisits v;
+            const TempDir& dir = v.dir;
             // Stored days of both files inside the window: they are summed with the run's.
-            const std::int32_t today = Noon(2009, 3, 7) - Noon(2009, 3, 7) % kSecondsPerDay;
-            PageHistoryMap stored;
-            stored[2][today - kSecondsPerDay].count = 3;
-            stored[2][today - kSecondsPerDay].keys[1] = 3;
-            stored[5][today].count = 1;
-            stored[5][today].keys[4] = 1;
-            ASSERT_TRUE(WritePageHistoryFile(dir / kPagesInboundsFileName, stored, today));
+            const PageHistoryMap stored = v.StoredDays();
+            ASSERT_TRUE(WritePageHistoryFile(dir / kPagesInboundsFileName, stored, v.today));
             if (c.outboundsInTheWay)
                 std::filesystem::create_directory(dir / kPagesOutboundsFileName);
             else
-                ASSERT_TRUE(WritePageHistoryFile(dir / kPagesOutboundsFileName, stored, today));
+                ASSERT_TRUE(WritePageHistoryFile(dir / kPagesOutboundsFileName, stored, v.today));
 
-            ReportRunSetup setup = SetupFor(dir / "General.db", pass);
-            setup.caches = &caches;
-            setup.reportThreads = threads;
-            setup.clickPathOption = c.clickPath;
+            const ReportRunSetup setup = v.Setup(threads, c.clickPath);
             test::ReportRunOptions options;
             options.make = [](const ReportRunSetup& s) {
                 auto run = std::make_unique<GlobalReports>(s);
                 InstallPageReports(*run);
                 return run;
             };
-            test::RunReports(setup, pass.Root(), defs_.Lookup(), options);
+            test::RunReports(setup, v.pass.Root(), defs_.Lookup(), options);
             files[k] = HistoryFilesIn(dir);
-            for (const auto& m : messages.shown())
+            for (const auto& m : v.messages.shown())
                 shown[k].push_back(m.text.substr(0, m.text.find(dir.path().string())));
         }
         EXPECT_EQ(files[1], files[0]);
@@ -212,6 +230,30 @@ TEST_F(PageReportsRunTest, HistoryFilesWrittenAheadOnThreadsEqualThoseWrittenAtT
         ASSERT_EQ(files[0].size(), 2u); // no replacement is left beside them
         EXPECT_GT(files[0].at(kPagesInboundsFileName).size(), 100u);
         EXPECT_EQ(shown[0].size(), c.outboundsInTheWay ? 1u : 0u);
+    }
+}
+
+TEST_F(PageReportsRunTest, ARunThatEndsBeforeTheHistoryTurnsLeavesTheStoredFilesAsTheyWere) {
+    // The files are written ahead once each history is complete; the run then ends without
+    // reaching their turns.
+    for (const bool clickPath : {false, true}) {
+        SCOPED_TRACE(clickPath ? "after the click path" : "after the page report");
+        LinkedVisits v;
+        for (const char* name : {kPagesInboundsFileName, kPagesOutboundsFileName})
+            ASSERT_TRUE(WritePageHistoryFile(v.dir / name, v.StoredDays(), v.today));
+        const std::map<std::string, std::string> before = HistoryFilesIn(v.dir);
+        {
+            GlobalReports run(v.Setup(4, clickPath));
+            InstallPageReports(run);
+            ASSERT_TRUE(run.OpenStores());
+            run.SetEntryTable(&v.pass.Root());
+            run.PlanPageHistory(v.today);
+            run.GenerateReport6(defs_[6]);
+            if (clickPath) run.GenerateClickPath();
+        }
+        // Once the run object is gone, though it hands its generators to a thread of their own.
+        EXPECT_EQ(HistoryFilesIn(v.dir), before);
+        EXPECT_TRUE(v.messages.shown().empty());
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -186,9 +187,15 @@ inline std::vector<std::vector<unsigned char>> AllRows(const ReportOutput& out) 
         const std::size_t n = std::min<std::size_t>(2, out.madeRowCount - first);
         std::vector<unsigned char> run(n * stride, 0xAB);
         out.madeRows(first, n, run.data(), stride);
-        for (std::size_t r = 0; r < n; ++r)
-            rows.emplace_back(run.begin() + static_cast<std::ptrdiff_t>(r * stride),
-                              run.begin() + static_cast<std::ptrdiff_t>(r * stride + size));
+        for (std::size_t r = 0; r < n; ++r) {
+            const auto row = run.begin() + static_cast<std::ptrdiff_t>(r * stride);
+            rows.emplace_back(row, row + static_cast<std::ptrdiff_t>(size));
+            // A row made past its size would show in the gap after it.
+            EXPECT_EQ(std::count(row + static_cast<std::ptrdiff_t>(size),
+                                 row + static_cast<std::ptrdiff_t>(stride), static_cast<unsigned char>(0xAB)),
+                      static_cast<std::ptrdiff_t>(stride - size))
+                << "made row " << first + r;
+        }
     }
     return rows;
 }
