@@ -3,7 +3,7 @@
 // analysis reads and the visitor records of the date window.
 #include <cstdio>
 #include <map>
-#include <set>
+#include <vector>
 
 #include "config/GlobalReportsDefinition.h"
 #include "goals/ActionResult.h"
@@ -32,7 +32,8 @@ struct ReferrerClicks {
     std::int32_t timedClicks = 0;
     std::int32_t clicks = 0;
     std::int32_t returning = 0;
-    std::set<std::int32_t> kept, excluded;
+    // The sessions of the clicks, each once: the sessions are passed over in ascending order.
+    std::vector<std::int32_t> kept, excluded;
     ValueStats pages;
 };
 
@@ -208,14 +209,15 @@ std::unique_ptr<EngineTaskOutput> ReportEngine::doReport7(const EngineTaskContex
             ReferrerClicks& r = referrers[c.sourceSite];
             ++r.clicks;
             if (excluded) {
-                r.excluded.insert(j);
+                if (r.excluded.empty() || r.excluded.back() != j) r.excluded.push_back(j);
                 continue;
             }
             if (duration >= 1) {
                 r.timeSum += duration;
                 ++r.timedClicks;
             }
-            if (r.kept.insert(j).second) {
+            if (r.kept.empty() || r.kept.back() != j) {
+                r.kept.push_back(j);
                 r.pages.AddValue(s->GetNetHitCount());
                 if (s->IsReturningVisitor()) ++r.returning;
             }

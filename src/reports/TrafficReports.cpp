@@ -1,8 +1,8 @@
 #include "reports/TrafficReports.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <set>
 
 #include "config/GlobalReportsDefinition.h"
 #include "goals/ActionResult.h"
@@ -27,8 +27,16 @@ struct Bucket {
     std::int64_t visits = 0, hits = 0, pages = 0, timedVisits = 0, timeSum = 0;
     double kiloBytes = 0.0, returning = 0.0, firstVisits = 0.0;
     std::int32_t goalSessions = 0, firstVisitGoalSessions = 0;
-    std::set<std::int32_t> sessions;
+    // The row's sessions as met; SessionsInOrder makes them ascending and unique.
+    std::vector<std::int32_t> sessions;
     ActionResult goals{0};
+
+    // The views come in entry order, so the list is most often sorted already.
+    const std::vector<std::int32_t>& SessionsInOrder() {
+        if (!std::is_sorted(sessions.begin(), sessions.end())) std::sort(sessions.begin(), sessions.end());
+        sessions.erase(std::unique(sessions.begin(), sessions.end()), sessions.end());
+        return sessions;
+    }
 };
 
 // The goal cell of the day, hour and weekday rows: an undefined rate shows "   ?  " when the
@@ -105,7 +113,7 @@ class DayPass {
                 b.timeSum += s.duration;
             }
             ++b.visits;
-            b.sessions.insert(s.entryIndex);
+            b.sessions.push_back(s.entryIndex);
             if (s.returning) b.returning += 1;
         }
         if (table_.goalIds.empty()) return;
@@ -277,12 +285,14 @@ ReportOutput BuildDailyReport(const ResultTable& table, const GlobalReportsDefin
     int day = date.tm_mday, month = date.tm_mon, year = date.tm_year + 1900;
     RowSums sums;
     for (std::size_t i = 0; i < days.size(); ++i) {
-        const Bucket& b = days[i];
+        Bucket& b = days[i];
         const auto rowNumber = static_cast<std::int32_t>(i + 1);
+        const std::vector<std::int32_t>& sessions = b.SessionsInOrder();
         std::vector<std::int32_t> refs;
-        if (static_cast<std::int64_t>(static_cast<double>(b.sessions.size()) * in.aolRatio) > 0)
+        refs.reserve(sessions.size() + 1);
+        if (static_cast<std::int64_t>(static_cast<double>(sessions.size()) * in.aolRatio) > 0)
             refs.push_back(-1);
-        for (std::int32_t e : b.sessions)
+        for (std::int32_t e : sessions)
             refs.push_back(in.SessionNumber(e));
         out.references[rowNumber] = std::move(refs);
 
@@ -470,8 +480,10 @@ ReportOutput BuildWeekdayReport(const ResultTable& table, const GlobalReportsDef
         Bucket& b = weekdays[static_cast<std::size_t>(w)];
         b.timedVisits = 0; // the weekday rows take no durations
         b.timeSum = 0;
+        const std::vector<std::int32_t>& sessions = b.SessionsInOrder();
         std::vector<std::int32_t> refs;
-        for (std::int32_t e : b.sessions)
+        refs.reserve(sessions.size());
+        for (std::int32_t e : sessions)
             refs.push_back(in.SessionNumber(e));
         out.references[w + 1] = std::move(refs);
         std::vector<unsigned char> row = table.NewRow(w + 1);

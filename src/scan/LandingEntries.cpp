@@ -2,7 +2,9 @@
 // which resources they then requested from that page.
 #include <algorithm>
 #include <cstdint>
-#include <set>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "scan/ClickPathSession.h"
 
@@ -41,7 +43,14 @@ static void AddLandings(const std::vector<LandingItem>& items, bool recordTimes,
         if (range.first == range.second) return nullptr;
         return &std::prev(range.second)->second;
     };
-    std::set<std::int32_t> counted; // resources counted for this session
+    // The requests from a landing, in hit order; each resource counts at its first request only.
+    struct Request {
+        LandingEntry* entry;
+        std::string_view resource;
+        std::int32_t time;
+    };
+    std::vector<Request> requests;
+    std::vector<std::pair<std::int32_t, std::uint32_t>> byResource; // resource id, request
     std::int32_t unreferred = 0;
     for (const SessionHitRecord& hit : session.Hits()) {
         if (hit.referrerPageId < 0 || hit.kind != 3 || hit.status < 200 || hit.status > 399) continue;
@@ -60,10 +69,19 @@ static void AddLandings(const std::vector<LandingItem>& items, bool recordTimes,
         if (key == "-" && !trackingImage) ++unreferred;
         LandingEntry* entry = lastWithKey(key);
         if (!entry || !resource || trackingImage) continue;
-        if (!counted.insert(hit.pageId).second) continue;
+        byResource.emplace_back(hit.pageId, static_cast<std::uint32_t>(requests.size()));
+        requests.push_back({entry, *resource, hit.time});
+    }
+    std::sort(byResource.begin(), byResource.end());
+    std::vector<char> first(requests.size(), 0);
+    for (std::size_t i = 0; i < byResource.size(); ++i)
+        if (i == 0 || byResource[i].first != byResource[i - 1].first) first[byResource[i].second] = 1;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        if (!first[i]) continue;
+        LandingEntry* entry = requests[i].entry;
         ++entry->requests;
-        entry->resources.emplace_back(*resource);
-        entry->time = hit.time;
+        entry->resources.emplace_back(requests[i].resource);
+        entry->time = requests[i].time;
     }
     if (unreferred > 0 && table.size() == 1 && table.begin()->second.unreferredRequests == 0)
         table.begin()->second.unreferredRequests = unreferred;

@@ -83,6 +83,36 @@ TEST_F(DisplayNetworkReport, RowsPerReferrerAndEveryClickingVisitorInThePaidVisi
     EXPECT_EQ(FileLines().size(), 8u) << "a later run appends";
 }
 
+// A visitor's clicks on one referrer, even with clicks on another between them, count one session.
+TEST_F(DisplayNetworkReport, AVisitorCountsOnceInEachReferrerItClicked) {
+    ClickPathSession& kept = AddSession({.start = 0, .duration = 60, .pages = 4});
+    Click(kept, 0, 5, "www.site-a.example", "a1");
+    Click(kept, 10, 6, "www.site-b.example", "b1");
+    Click(kept, 20, 7, "www.site-a.example", "a2");
+    ClickPathSession& robot = AddSession({.start = 100, .robot = true});
+    Click(robot, 100, 5, "www.site-a.example", "a3");
+    Click(robot, 110, 6, "www.site-b.example", "b2");
+    Click(robot, 120, 5, "www.site-a.example", "a4");
+    RunNetwork();
+
+    const ResultTable t = Layout(39);
+    const auto rows = StoredRows(Store(), "r_39");
+    ASSERT_EQ(rows.size(), 2u);
+    const struct {
+        std::string referrer;
+        int visits;
+    } cases[] = {{"www.site-a.example", 4}, {"www.site-b.example", 2}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(TextAt(rows[i], t.columns[0].offset), cases[i].referrer);
+        EXPECT_EQ(IntAt(rows[i], OffsetOf(t, kCodeVisits)), cases[i].visits) << cases[i].referrer;
+        EXPECT_EQ(IntAt(rows[i], OffsetOf(t, kCodeSessions)), 2) << cases[i].referrer;
+        EXPECT_EQ(TextAt(rows[i], OffsetOf(t, kCodeAvgPages)), "4.00") << cases[i].referrer;
+        EXPECT_EQ(ReadRowRefs(ClickPathRefsFile(Store()), 39, static_cast<int>(i) + 1).size(), 2u)
+            << cases[i].referrer;
+    }
+    EXPECT_EQ(Totals(Store(), "r_39"), (std::vector<std::string>{"6", "4"}));
+}
+
 // With threads the sessions without paid clicks are passed over beside one another; those with
 // clicks still claim their click ids in session order, so a later session whose ids an earlier
 // one claimed drops them as on one thread, and every session is left marked as on one thread.

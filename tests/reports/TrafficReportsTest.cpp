@@ -208,6 +208,25 @@ TEST_F(TrafficReports, WeekdayRowsFoldTheDaysOntoTheirWeekdays) {
     EXPECT_EQ(out.references.at(1), (std::vector<std::int32_t>{0, 7, 14}));
 }
 
+TEST_F(TrafficReports, DayAndWeekdayReferencesAscendWhenTheViewsComeOutOfEntryOrder) {
+    // Sunday 1 and Monday 2 March 2009; the views' entry indexes run backwards and jump.
+    const std::int32_t entries[] = {40, 7, 31, 2, 19, 0};
+    for (std::size_t i = 0; i < std::size(entries); ++i)
+        Add({{At(2009, 3, 1 + static_cast<int>(i % 2), 12)}}).entryIndex = entries[i];
+    const ReportRunInputs in = Inputs(At(2009, 3, 1, 12), At(2009, 3, 2, 12));
+    const struct {
+        int report;
+        std::vector<int> columns;
+        ReportOutput (*build)(const ResultTable&, const GlobalReportsDefinition&, const ReportRunInputs&);
+    } cases[] = {{4, kDailyColumns, &BuildDailyReport}, {43, kWeekdayColumns, &BuildWeekdayReport}};
+    for (const auto& c : cases) {
+        const ReportOutput out = c.build(Table(c.report, c.columns), definition_, in);
+        EXPECT_EQ(out.references.at(1), (std::vector<std::int32_t>{19, 31, 40})) << c.report;
+        EXPECT_EQ(out.references.at(2), (std::vector<std::int32_t>{0, 2, 7})) << c.report;
+        EXPECT_EQ(Int(Table(c.report, c.columns), out.rows.at(0), 81), 3) << c.report;
+    }
+}
+
 TEST_F(TrafficReports, GoalCellsOfPlainAndCumulativeColumns) {
     constexpr int kPlain = 0x2000 + 7, kCumulative = 0x6000 + 7;
     const ResultTable t = Table(4, {89, 81, kPlain, kCumulative});

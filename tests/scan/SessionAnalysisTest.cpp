@@ -408,6 +408,27 @@ TEST(LandingEntries, ResourcesRequestedFromThePaidLanding) {
     EXPECT_EQ(e.clientAddress, "10.0.0.1");
 }
 
+TEST(LandingEntries, AResourceRequestedAgainLaterCountsAtItsFirstRequest) {
+    SessionFixture f;
+    std::vector<SessionHit> hits = {{.second = 0, .url = "/land.html?gclid=k1"}};
+    const struct {
+        int second;
+        const char* url;
+    } requests[] = {{2, "/img/c.png"}, {3, "/img/a.png"}, {4, "/img/c.png"},
+                    {5, "/img/b.png"}, {6, "/img/a.png"}, {7, "/img/c.png"}};
+    for (const auto& r : requests)
+        hits.push_back(
+            {.second = r.second, .url = r.url, .kind = 3, .referrer = Own("/land.html"), .key = false});
+    f.Feed(hits);
+    LandingTable table;
+    f.Session().AddPaidRecordLandings(table);
+    ASSERT_EQ(table.size(), 1u);
+    const LandingEntry& e = table.begin()->second;
+    EXPECT_EQ(e.requests, 3);
+    EXPECT_EQ(e.resources, (std::vector<std::string>{"/img/c.png", "/img/a.png", "/img/b.png"}));
+    EXPECT_EQ(e.time - f.baseTime, 5) << "the last resource's first request";
+}
+
 TEST(LandingEntries, OneEntryPerSourceItem) {
     SessionFixture f;
     f.Feed({{.second = 0, .url = "/land.html?gclid=k1"}, {.second = 100, .url = "/other.html?gclid=k2"}});
