@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <unordered_map>
 #include <utility>
 
 #include "goals/ActionResult.h"
@@ -328,16 +329,50 @@ int RecPerTimeConverter::LoadAndAggregate(std::int32_t first, std::int32_t last)
         return 0;
     }
     const std::size_t goals = goalIds_.size();
-    std::vector<std::int32_t> values(codes_.size(), 0);
+    const auto recordAt = [&](std::int32_t r) {
+        return bytes.data() + kVisitorRecordFileHead +
+               static_cast<std::size_t>(r) * static_cast<std::size_t>(size);
+    };
+    // Whether a record is its visitor's first in its key is settled by one sort of the window's
+    // (key, visitor, order) triples rather than by a set per key, which cost a node per visitor.
+    enum Role : unsigned char { kRepeat, kFirstOfVisitor, kFirstOfKey };
+    struct Occurrence {
+        std::int32_t key, id, order;
+        auto operator<=>(const Occurrence&) const = default;
+    };
+    struct WindowRecord {
+        std::int32_t record, key;
+        Role role;
+    };
+    std::vector<WindowRecord> window;
+    std::vector<Occurrence> occurrences;
+    std::vector<KeyVisitorStats*> keyStats;
+    std::unordered_map<std::string_view, std::int32_t> keyNumbers; // views into bytes
     for (std::int32_t r = 0; r < count; ++r) {
-        const char* rec = bytes.data() + kVisitorRecordFileHead +
-                          static_cast<std::size_t>(r) * static_cast<std::size_t>(size);
+        const char* rec = recordAt(r);
         const std::int32_t t = le::GetI32(rec);
         if (t < first || t > last) continue;
-        const std::int32_t id = le::GetI32(rec + 4);
-        const bool excluded = (le::GetI32(rec + 8) & kFlagExcluded) != 0;
         const char* keyText = rec + kVisitorRecordHead;
         const std::string_view key(keyText, ::strnlen(keyText, kVisitorRecordKey - 1));
+        const auto [number, added] = keyNumbers.try_emplace(key, static_cast<std::int32_t>(keyStats.size()));
+        if (added) keyStats.push_back(&keys_[std::string(key)]);
+        const auto order = static_cast<std::int32_t>(window.size());
+        occurrences.push_back({number->second, le::GetI32(rec + 4), order});
+        window.push_back({r, number->second, added ? kFirstOfKey : kRepeat});
+    }
+    std::sort(occurrences.begin(), occurrences.end());
+    for (std::size_t i = 0; i < occurrences.size(); ++i) {
+        const Occurrence& o = occurrences[i];
+        if (i > 0 && occurrences[i - 1].key == o.key && occurrences[i - 1].id == o.id) continue;
+        keyStats[static_cast<std::size_t>(o.key)]->visitorIds.push_back(o.id);
+        Role& role = window[static_cast<std::size_t>(o.order)].role;
+        if (role == kRepeat) role = kFirstOfVisitor;
+    }
+    std::vector<Occurrence>().swap(occurrences);
+
+    for (const WindowRecord& w : window) {
+        const char* rec = recordAt(w.record);
+        const bool excluded = (le::GetI32(rec + 8) & kFlagExcluded) != 0;
         std::int32_t pages = 0, hits = 0, time = -1, cookies = 0, price = 0, returning = 0, paid = 0,
                      perVisit = 0;
         std::vector<std::int32_t> goalValues(goals, 0);
@@ -381,9 +416,8 @@ int RecPerTimeConverter::LoadAndAggregate(std::int32_t first, std::int32_t last)
             }
         }
         const bool timed = time >= 0 && !excluded;
-        auto it = keys_.find(key);
-        if (it == keys_.end()) {
-            KeyVisitorStats& k = keys_[std::string(key)];
+        KeyVisitorStats& k = *keyStats[static_cast<std::size_t>(w.key)];
+        if (w.role == kFirstOfKey) {
             k.excludedVisitors = excluded ? 1 : 0;
             k.visitors = excluded ? 0 : 1;
             k.pages = pages;
@@ -397,14 +431,12 @@ int RecPerTimeConverter::LoadAndAggregate(std::int32_t first, std::int32_t last)
             k.returningSum = returning;
             k.paidSum = paid;
             k.pagesSum = excluded ? 0 : perVisit;
-            k.visitorIds.insert(id);
             if (!excluded) k.pagesStats.AddValue(perVisit);
             continue;
         }
-        KeyVisitorStats& k = it->second;
         k.pages += pages;
         k.hits += hits;
-        if (!k.visitorIds.insert(id).second) continue;
+        if (w.role == kRepeat) continue;
         if (excluded) {
             ++k.excludedVisitors;
         } else {

@@ -8,7 +8,6 @@
 #include <future>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -45,7 +44,7 @@ struct KeyVisitorStats {
     std::int32_t returningSum = 0;
     std::int32_t paidSum = 0;
     std::int32_t pagesSum = 0;
-    std::set<std::int32_t> visitorIds;
+    std::vector<std::int32_t> visitorIds; // ascending, each once
     ValueStats pagesStats;
     bool rangesBuilt = false; // the average and ranges of pagesStats are made once
 };

@@ -101,7 +101,7 @@ TEST_F(KeyRowReport, EveryCellOfARowOfTheFourReferencedReports) {
         records.SetFieldTypes(doc.definitions.at(id).columns);
         ASSERT_EQ(records.LoadAndAggregate(0, INT32_MAX), 1);
         ASSERT_EQ(records.Keys().count("red shoes"), 1u);
-        EXPECT_EQ(records.Keys().at("red shoes").visitorIds, (std::set<std::int32_t>{101, 102, 103}));
+        EXPECT_EQ(records.Keys().at("red shoes").visitorIds, (std::vector<std::int32_t>{101, 102, 103}));
     }
     const auto distribution = StoredRows(Store(), kDistributionTable);
     ASSERT_EQ(distribution.size(), 12u) << "three pages values per report";

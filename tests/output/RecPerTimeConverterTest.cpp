@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "../reports/ReportFixture.h"
 #include "ScriptedMessages.h"
 #include "TempDir.h"
@@ -158,6 +160,52 @@ TEST_F(RecPerTimeConverter, OneVisitorCountsOnceAndItsVisitsEachTime) {
     r.GetVisitorsForKey("robots only", visitors);
     r.GetVisitorsForKey("absent", visitors);
     EXPECT_EQ(visitors, (std::vector<std::int32_t>{2, -1}));
+}
+
+// A visitor's values count once per key, from its first record in the window, however its
+// records interleave with other visitors' and other keys'; the ids come back ascending, once each.
+TEST_F(RecPerTimeConverter, EachVisitorCountsFromItsFirstRecordInTheWindow) {
+    for (int s = 0; s < 3; ++s)
+        pass.Add({.start = s, .goals = {{10, 1}}});
+    pass.Add({.start = 3, .spider = true});
+    auto w = Writer();
+    // Sessions (ids one more) in record order; only each one's first record in a key converts.
+    const struct {
+        int session;
+        std::string_view key;
+    } records[] = {{2, "shoes"}, {0, "shoes"}, {0, "hats"},  {3, "shoes"}, {2, "shoes"},
+                   {1, "shoes"}, {0, "shoes"}, {3, "shoes"}, {1, "hats"}};
+    std::set<std::pair<int, std::string_view>> seen;
+    for (int i = 0; i < static_cast<int>(std::size(records)); ++i)
+        Record(w, records[i].session, T(i), records[i].key,
+               seen.insert({records[i].session, records[i].key}).second);
+    ASSERT_TRUE(w.WriteRecordFile());
+
+    struct Case {
+        int first, last; // record numbers of the window
+        std::int32_t pages, visitors, excluded, goals;
+        std::vector<std::int32_t> ids; // of "shoes"
+    } cases[] = {
+        {0, 8, 7, 3, 1, 3, {1, 2, 3, 4, -1}},
+        // session 2's converting record left out:
+        {1, 8, 6, 3, 1, 2, {1, 2, 3, 4, -1}},
+        {2, 6, 4, 3, 1, 1, {1, 2, 3, 4, -1}},
+        {5, 8, 3, 2, 1, 1, {1, 2, 4, -1}},
+        {6, 6, 1, 1, 0, 0, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        auto r = Reader();
+        ASSERT_EQ(r.LoadAndAggregate(T(c.first), T(c.last)), 1);
+        const KeyVisitorStats& k = r.Keys().at("shoes");
+        EXPECT_EQ(k.pages, c.pages);
+        EXPECT_EQ(k.visitors, c.visitors);
+        EXPECT_EQ(k.excludedVisitors, c.excluded);
+        EXPECT_EQ(k.goalSums, std::vector<std::int32_t>{c.goals});
+        std::vector<std::int32_t> ids;
+        r.GetVisitorsForKey("shoes", ids);
+        EXPECT_EQ(ids, c.ids);
+    }
 }
 
 TEST_F(RecPerTimeConverter, LongKeysManyGoalsAndUnknownTimesAreKeptSound) {
