@@ -302,14 +302,22 @@ int CreateReplacement(const std::filesystem::path& file, bool ownerOnly, std::fi
     return fd;
 }
 
+// Whether a replacement of target is flushed by its writer: always, but while flushes are
+// deferred only when a file stands there, whose commit must have the bytes on disk before its
+// rename anyway (the writer's thread then waits for them, not the committing one); a file that
+// takes the place of none is flushed by the workers after its rename.
+bool FlushOnWriting(const std::filesystem::path& target) {
+    struct stat st {};
+    return !FolderSyncQueue::The().Active() || ::lstat(target.c_str(), &st) == 0;
+}
+
 // remember: the replacement is for CommitReplacement, which then need not flush it again.
 std::filesystem::path WriteFlushed(const std::filesystem::path& file, std::string_view bytes, bool ownerOnly,
                                    bool remember) {
     std::filesystem::path temp;
     const int fd = CreateReplacement(file, ownerOnly, temp);
     if (fd < 0) return {};
-    // While flushes are deferred the commit flushes, or leaves the flush to the workers.
-    const bool flush = !FolderSyncQueue::The().Active();
+    const bool flush = FlushOnWriting(file);
     bool ok = WriteAll(fd, bytes.data(), bytes.size()) && (!flush || Sync(fd));
     if (ok && flush && remember) RememberFlushed(fd, temp);
     ok = ::close(fd) == 0 && ok;
@@ -344,6 +352,7 @@ void ReplacementWriter::Fail() {
 bool ReplacementWriter::Open(const std::filesystem::path& file) {
     Fail();
     fd_ = CreateReplacement(file, false, path_);
+    target_ = file;
     failed_ = fd_ < 0;
     return !failed_;
 }
@@ -381,7 +390,7 @@ std::filesystem::path ReplacementWriter::Finish() {
         Fail();
         return {};
     }
-    const bool flush = !FolderSyncQueue::The().Active(); // else see WriteFlushed
+    const bool flush = FlushOnWriting(target_);
     bool ok = !flush || Sync(fd_);
     if (ok && flush) RememberFlushed(fd_, path_);
     ok = ::close(fd_) == 0 && ok;

@@ -48,6 +48,7 @@ class ReplacementWriter {
     int fd_ = -1;
     bool failed_ = false;
     std::filesystem::path path_;
+    std::filesystem::path target_;
 };
 
 // Moves a replacement that its writer has written and closed over file: flushed to disk,
