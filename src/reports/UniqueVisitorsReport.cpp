@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "config/GlobalReportsDefinition.h"
 #include "platform/Bytes.h"
+#include "reports/AheadTasks.h"
 #include "reports/ClickPathRefs.h"
 #include "reports/GlobalReports.h"
 #include "reports/ResultTables.h"
@@ -52,9 +55,39 @@ bool Counted(const StoredSession& s, std::int32_t start, std::int32_t end) {
     return s.firstDate >= start && s.firstDate <= end && !(s.flags & 1) && !(s.flags & kContinuedVisitFlag);
 }
 
+// Sorts a long list in parts beside one another, then merges the parts pairwise: visits equal
+// by the order are equal in every field, so the result is the one a single sort gives.
+void SortInParts(std::vector<Visit>& list, int threads) {
+    const std::size_t n = list.size();
+    if (threads < 2 || n < 16384) {
+        std::sort(list.begin(), list.end());
+        return;
+    }
+    std::vector<std::size_t> ends;
+    for (int k = 1; k <= threads; ++k)
+        ends.push_back(n * static_cast<std::size_t>(k) / static_cast<std::size_t>(threads));
+    const auto at = [&list](std::size_t i) { return list.begin() + static_cast<std::ptrdiff_t>(i); };
+    RunStretches(ends,
+                 [&](std::size_t, std::size_t begin, std::size_t end) { std::sort(at(begin), at(end)); });
+    while (ends.size() > 1) {
+        std::vector<std::size_t> merged; // each pair's end, and the odd part out as it is
+        for (std::size_t k = 1; k < ends.size(); k += 2)
+            merged.push_back(ends[k]);
+        if (ends.size() % 2 != 0) merged.push_back(ends.back());
+        RunStretches(std::vector<std::size_t>(merged.size(), 0),
+                     [&](std::size_t k, std::size_t, std::size_t) {
+                         const std::size_t first = 2 * k == 0 ? 0 : ends[2 * k - 1];
+                         if (2 * k + 1 < ends.size())
+                             std::inplace_merge(at(first), at(ends[2 * k]), at(ends[2 * k + 1]));
+                     });
+        ends = std::move(merged);
+    }
+}
+
 // The visits of the widest window, sorted once: a narrower window's visits are those of its
 // dates, already in their order.
-SortedVisits SortVisits(const std::vector<StoredSession>& sessions, std::int32_t start, std::int32_t end) {
+SortedVisits SortVisits(const std::vector<StoredSession>& sessions, std::int32_t start, std::int32_t end,
+                        int threads) {
     SortedVisits v;
     for (const StoredSession& s : sessions) {
         if (!Counted(s, start, end)) continue;
@@ -67,7 +100,7 @@ SortedVisits SortVisits(const std::vector<StoredSession>& sessions, std::int32_t
             v.ipv4.push_back({s.ip, s.session, s.firstDate});
     }
     for (auto* list : {&v.byCookie, &v.byIpv6, &v.ipv4})
-        std::sort(list->begin(), list->end());
+        SortInParts(*list, threads);
     return v;
 }
 
@@ -174,9 +207,18 @@ void GlobalReports::GenerateUniqueVisitors(const GlobalReportsDefinition&, std::
     Window week, month;
     week.covered = month.covered = 1.0;
     if (!sessions.empty()) {
-        const SortedVisits sorted = SortVisits(sessions, t - kMonth, t);
-        week = Compute(sessions, sorted, t, kWeek);
+        const int threads = ReportThreadsFor(setup_.reportThreads);
+        const SortedVisits sorted = SortVisits(sessions, t - kMonth, t, threads);
+        // The two windows read the same visits and nothing else: the week is counted beside.
+        std::future<Window> weekAside;
+        try {
+            if (threads >= 2)
+                weekAside =
+                    std::async(std::launch::async, [&] { return Compute(sessions, sorted, t, kWeek); });
+        } catch (const std::system_error&) {
+        }
         month = Compute(sessions, sorted, t, kMonth);
+        week = weekAside.valid() ? weekAside.get() : Compute(sessions, sorted, t, kWeek);
     }
     const std::string weekText = PeriodText(week, true), monthText = PeriodText(month, false);
 

@@ -418,7 +418,8 @@ struct UniqueVisitorsOfPass {
     std::vector<Row38> rows;
     std::vector<std::int32_t> refs[2];
 };
-UniqueVisitorsOfPass UniqueVisitorRows(const std::vector<test::FixtureSession>& visits, std::int32_t t) {
+UniqueVisitorsOfPass UniqueVisitorRows(const std::vector<test::FixtureSession>& visits, std::int32_t t,
+                                       int threads = 0) {
     test::ScriptedMessages messages;
     test::TempDir dir;
     test::StandardDefinitions defs;
@@ -427,6 +428,7 @@ UniqueVisitorsOfPass UniqueVisitorRows(const std::vector<test::FixtureSession>& 
         pass.Add(v);
     auto setup = test::SetupFor(dir / "General.db", pass);
     setup.lastRecordTime = t;
+    setup.reportThreads = threads;
     {
         GlobalReports run(setup);
         EXPECT_TRUE(run.OpenStores());
@@ -500,6 +502,32 @@ TEST(InstalledGenerators, GeneratorsOfSeveralFilesCombineOnOneRunInTheirOrder) {
 
 namespace quarn {
 namespace {
+
+TEST(UniqueVisitorWindows, VisitsSortedInPartsCountAsVisitsSortedAtOnce) {
+    // Enough visits of one kind for the sort to be made in parts; visitors come back across the
+    // month, some by cookie from changing addresses.
+    std::vector<test::FixtureSession> visits;
+    for (int i = 0; i < 18000; ++i) {
+        const int visitor = (i * 7919) % 7000;
+        test::FixtureSession v{.start = -((i * 137) % 2592000), .duration = 0};
+        v.address = "10." + std::to_string(visitor / 250) + "." + std::to_string(visitor % 250) + ".1";
+        if (i % 5 == 0) v.cookie = "c" + std::to_string((i * 31) % 900);
+        visits.push_back(v);
+    }
+    const std::int32_t t = test::Noon(2026, 6, 20);
+    const auto one = UniqueVisitorRows(visits, t, 1), parts = UniqueVisitorRows(visits, t, 4);
+    ASSERT_EQ(one.rows.size(), 2u);
+    EXPECT_GT(one.rows[1].more, 100);
+    ASSERT_EQ(parts.rows.size(), 2u);
+    for (std::size_t r = 0; r < 2; ++r) {
+        EXPECT_EQ(parts.rows[r].period, one.rows[r].period);
+        EXPECT_EQ(parts.rows[r].unique, one.rows[r].unique);
+        EXPECT_EQ(parts.rows[r].once, one.rows[r].once);
+        EXPECT_EQ(parts.rows[r].twice, one.rows[r].twice);
+        EXPECT_EQ(parts.rows[r].more, one.rows[r].more);
+        EXPECT_EQ(parts.refs[r], one.refs[r]);
+    }
+}
 
 TEST(UniqueVisitorWindows, AnUnreadableAddressIsAVisitorOnlyInAWindowWithoutARealAddressAfterIt) {
     const auto r38 = UniqueVisitorRows(
