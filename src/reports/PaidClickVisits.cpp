@@ -1,6 +1,7 @@
 #include "reports/PaidClickVisits.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <future>
 #include <iterator>
@@ -22,14 +23,7 @@ namespace {
 
 constexpr PaidKind kKinds[kPaidKindCount] = {PaidKind::Display, PaidKind::Referrer, PaidKind::Search};
 
-// Landings by page text, then by the resources the page loaded; equal ones stay in the order
-// they were met in (the sort and the join are stable).
-bool LandingBefore(const PageLanding* a, const PageLanding* b) {
-    if (const int c = a->page.compare(b->page); c != 0) return c < 0;
-    return a->visit.resourceCount < b->visit.resourceCount;
-}
-
-// The no-image groups of the landings [begin, end) of one page, in LandingBefore's order; their
+// The no-image groups of the landings [begin, end) of one page, in landing order; their
 // referrers are not numbered yet.
 NoImageGroups GroupPage(const std::vector<PageLanding*>& landings, std::size_t begin, std::size_t end) {
     NoImageGroups groups;
@@ -103,6 +97,91 @@ std::vector<std::int32_t> Candidates(const PaidClickRun& run) {
     return all;
 }
 
+// Pieces of the session stretch phase for each worker.
+constexpr std::size_t kPiecesPerWorker = 8;
+
+// Runs work(worker, piece) for every piece below count: the caller is worker 0 and takes
+// pieces in turn with up to workers - 1 helpers, each piece by one of them. Returns once all
+// are done; the first error is thrown then.
+void RunPieces(std::size_t count, std::size_t workers,
+               const std::function<void(std::size_t worker, std::size_t piece)>& work) {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::size_t> each;
+    for (std::size_t w = 1; w <= std::max<std::size_t>(1, std::min(workers, count)); ++w)
+        each.push_back(w);
+    RunStretches(each, [&](std::size_t worker, std::size_t, std::size_t) {
+        for (std::size_t piece = next++; piece < count; piece = next++)
+            work(worker, piece);
+    });
+}
+
+// One kind's landings of a piece of the sessions, in the order met, each with the number of its
+// page text among the piece's texts (numbered as first met), so that a text is looked up once a
+// piece.
+struct PieceLandings {
+    std::vector<PageLanding> landings;
+    std::vector<std::int32_t> textOf;
+    std::vector<std::string_view> texts;
+
+    void NumberTexts() {
+        std::unordered_map<std::string_view, std::int32_t> numberOf;
+        textOf.reserve(landings.size());
+        for (const PageLanding& landing : landings) {
+            const auto [it, added] =
+                numberOf.try_emplace(landing.page, static_cast<std::int32_t>(texts.size()));
+            if (added) texts.push_back(landing.page);
+            textOf.push_back(it->second);
+        }
+    }
+};
+
+// A landing with the rank of its page text among all the kind's texts.
+struct RankedLanding {
+    std::int32_t rank, resources;
+    PageLanding* landing;
+};
+
+// The landings of the pieces in landing order: by page text (bytes), then by the resources the
+// page loaded, equal ones in the order of the pieces and within a piece in its own. Each text is
+// ranked once, so that the sort compares numbers.
+std::vector<RankedLanding> InLandingOrder(const std::vector<PieceLandings*>& pieces) {
+    std::unordered_map<std::string_view, std::int32_t> idOf; // by first appearance
+    std::vector<std::string_view> texts;
+    std::vector<std::vector<std::int32_t>> idsOf(pieces.size()); // piece text -> id
+    std::size_t count = 0;
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        for (std::string_view text : pieces[p]->texts) {
+            const auto [it, added] = idOf.try_emplace(text, static_cast<std::int32_t>(texts.size()));
+            if (added) texts.push_back(text);
+            idsOf[p].push_back(it->second);
+        }
+        count += pieces[p]->landings.size();
+    }
+    std::vector<std::int32_t> byText(texts.size());
+    for (std::size_t i = 0; i < byText.size(); ++i)
+        byText[i] = static_cast<std::int32_t>(i);
+    std::sort(byText.begin(), byText.end(), [&texts](std::int32_t a, std::int32_t b) {
+        return texts[static_cast<std::size_t>(a)] < texts[static_cast<std::size_t>(b)];
+    });
+    std::vector<std::int32_t> rankOf(texts.size());
+    for (std::size_t r = 0; r < byText.size(); ++r)
+        rankOf[static_cast<std::size_t>(byText[r])] = static_cast<std::int32_t>(r);
+    std::vector<RankedLanding> ranked;
+    ranked.reserve(count);
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        PieceLandings& piece = *pieces[p];
+        for (std::size_t n = 0; n < piece.landings.size(); ++n) {
+            const auto id = idsOf[p][static_cast<std::size_t>(piece.textOf[n])];
+            ranked.push_back({rankOf[static_cast<std::size_t>(id)], piece.landings[n].visit.resourceCount,
+                              &piece.landings[n]});
+        }
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const RankedLanding& a, const RankedLanding& b) {
+        return a.rank != b.rank ? a.rank < b.rank : a.resources < b.resources;
+    });
+    return ranked;
+}
+
 PaidVisitorRecord MakeRecord(PaidClickSession& session, std::int32_t number, PaidKind kind) {
     PaidVisitorRecord r;
     r.sessionNumber = number;
@@ -135,12 +214,13 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
         kept.push_back(i);
     }
 
-    // The rest reads each session alone: stretches of the sessions beside one another, each
-    // with its own reader, joined in their order.
+    // The rest reads each session alone: pieces of the sessions in their order, taken in turn by
+    // the run's thread and its helpers, each helper with its own reader, joined in their order.
+    // Pieces rather than one stretch a thread: a helper kept off its core holds up only its
+    // piece, which the run's thread does not wait for while pieces remain.
     struct Stretch {
-        std::string referrerUsers, searchUsers;            // the files' lines
-        std::vector<PageLanding> landings[kPaidKindCount]; // in the order met
-        std::vector<PageLanding*> ordered[kPaidKindCount]; // the same in LandingBefore's order
+        std::string referrerUsers, searchUsers; // the files' lines
+        PieceLandings landings[kPaidKindCount];
     };
     std::vector<std::unique_ptr<PaidClickSessions>> readers;
     for (int k = 1; k < std::min<int>(run.threads, static_cast<int>(kept.size())); ++k) {
@@ -148,13 +228,15 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
         if (!reader) break;
         readers.push_back(std::move(reader));
     }
+    const std::size_t workers = readers.size() + 1;
     const std::vector<std::size_t> ends =
-        StretchEnds(std::vector<std::size_t>(kept.size(), 1), static_cast<int>(readers.size()) + 1);
+        StretchEnds(std::vector<std::size_t>(kept.size(), 1),
+                    static_cast<int>(workers == 1 ? 1 : workers * kPiecesPerWorker));
     std::vector<Stretch> stretches(ends.size());
-    RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
-        PaidClickSessions& sessions = k == 0 ? *run.sessions : *readers[k - 1];
+    RunPieces(ends.size(), workers, [&](std::size_t worker, std::size_t k) {
+        PaidClickSessions& sessions = worker == 0 ? *run.sessions : *readers[worker - 1];
         Stretch& out = stretches[k];
-        for (std::size_t n = begin; n < end; ++n) {
+        for (std::size_t n = k == 0 ? 0 : ends[k - 1]; n < ends[k]; ++n) {
             const std::int32_t i = kept[n];
             PaidClickSession* session = sessions.At(i);
             if (!session) continue;
@@ -166,19 +248,15 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
                 out.searchUsers +=
                     FormatPaidVisitorLine(MakeRecord(*session, number, PaidKind::Search), true);
             for (int kind = 0; kind < kPaidKindCount; ++kind) {
-                std::vector<PageLanding>& landings = out.landings[kind];
+                std::vector<PageLanding>& landings = out.landings[kind].landings;
                 const std::size_t from = landings.size();
                 session->CollectLandingVisits(kKinds[kind], landings);
                 for (std::size_t v = from; v < landings.size(); ++v)
                     landings[v].visit.sessionNumber = number;
             }
         }
-        for (int kind = 0; kind < kPaidKindCount; ++kind) {
-            std::vector<PageLanding*>& ordered = out.ordered[kind];
-            for (PageLanding& landing : out.landings[kind])
-                ordered.push_back(&landing);
-            std::stable_sort(ordered.begin(), ordered.end(), LandingBefore);
-        }
+        for (PieceLandings& landings : out.landings)
+            landings.NumberTexts();
     });
 
     std::string referrerUsers, searchUsers;
@@ -189,8 +267,8 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
         stretch.searchUsers = {};
     }
 
-    // Each kind's landings: the stretches' joined in their order, then grouped page by page
-    // beside one another.
+    // Each kind's landings: the pieces' in their order, then grouped page by page beside one
+    // another.
     std::vector<PageLanding*> ordered[kPaidKindCount];
     struct PageRun {
         int kind;
@@ -201,17 +279,17 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
     std::vector<PageRun> pages;
     std::vector<std::size_t> weights;
     for (int kind = 0; kind < kPaidKindCount; ++kind) {
+        std::vector<PieceLandings*> pieces;
+        for (Stretch& stretch : stretches)
+            pieces.push_back(&stretch.landings[kind]);
+        const std::vector<RankedLanding> ranked = InLandingOrder(pieces);
         std::vector<PageLanding*>& landings = ordered[kind];
-        for (Stretch& stretch : stretches) {
-            const std::vector<PageLanding*>& more = stretch.ordered[kind];
-            std::vector<PageLanding*> joined(landings.size() + more.size());
-            std::merge(landings.begin(), landings.end(), more.begin(), more.end(), joined.begin(),
-                       LandingBefore);
-            landings = std::move(joined);
-        }
-        for (std::size_t n = 0; n < landings.size();) {
+        landings.reserve(ranked.size());
+        for (const RankedLanding& r : ranked)
+            landings.push_back(r.landing);
+        for (std::size_t n = 0; n < ranked.size();) {
             std::size_t end = n + 1;
-            while (end < landings.size() && landings[end]->page == landings[n]->page)
+            while (end < ranked.size() && ranked[end].rank == ranked[n].rank)
                 ++end;
             pages.push_back({kind, n, end, {}, {}});
             weights.push_back(end - n);
