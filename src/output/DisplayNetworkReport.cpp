@@ -1,6 +1,7 @@
 // The display-network report: one row per referrer of the run's paid display-network clicks,
 // gathered from every session, with the paid-visitor file "adwords_usrs" that the click-abuse
 // analysis reads and the visitor records of the date window.
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -310,13 +311,26 @@ std::unique_ptr<EngineTaskOutput> ReportEngine::doReport7(const EngineTaskContex
 
 bool ReportEngine::WritePaidVisitorFile(const std::vector<DisplayNetworkVisitor>& visitors) {
     if (visitors.empty()) return true;
+    // The lines are formatted in stretches beside one another and joined in their order.
+    const std::vector<std::size_t> ends =
+        StretchEnds(std::vector<std::size_t>(visitors.size(), 1), visitors.size() < 256 ? 1 : threads_);
+    std::vector<std::string> parts(ends.size());
+    std::vector<char> cuts(ends.size(), 0);
+    RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            bool cut = false;
+            parts[k] += FormatDisplayNetworkLine(visitors[i], kPaidVisitorLineLimit, cut);
+            if (cut) cuts[k] = 1;
+        }
+    });
+    std::size_t size = 0;
+    for (const std::string& part : parts)
+        size += part.size();
     std::string content;
-    bool anyCut = false;
-    for (const DisplayNetworkVisitor& v : visitors) {
-        bool cut = false;
-        content += FormatDisplayNetworkLine(v, kPaidVisitorLineLimit, cut);
-        anyCut = anyCut || cut;
-    }
+    content.reserve(size);
+    for (const std::string& part : parts)
+        content += part;
+    const bool anyCut = std::find(cuts.begin(), cuts.end(), 1) != cuts.end();
     if (anyCut)
         ShowMessage("Some visitors made more display-network clicks than their line of " +
                     std::string(kDisplayNetworkUsersFileName) +

@@ -169,6 +169,36 @@ TEST_F(DisplayNetworkReport, ThreadsLeaveTheRowsFileAndSessionsOfOneThread) {
     }
 }
 
+TEST_F(DisplayNetworkReport, ThePaidVisitorFileOfManyVisitorsIsTheOneOfOneThread) {
+    // Enough clicking visitors for their lines to be formatted in stretches.
+    const auto fileOn = [&](int threads) {
+        TempDir folder;
+        EngineDocument document(folder.path());
+        document.threads = threads;
+        ReportPass run(Noon(2024, 3, 1));
+        for (std::int32_t i = 0; i < 600; ++i) {
+            ClickPathSession& s =
+                run.Add({.start = 10 * i,
+                         .address = "10.0." + std::to_string(i / 200) + "." + std::to_string(i % 200)});
+            s.lastTrackingTime = s.lastHitTime;
+            s.AddPaidClickRecord({run.FirstTime() + 10 * i, "www.site-" + std::to_string(i % 3) + ".example",
+                                  "u" + std::to_string(i), 5, 200});
+        }
+        const std::filesystem::path store = folder / "General.db";
+        quarn::ReportEngine engine(document, "", store);
+        engine.SetClickPathStore(ClickPathStoreFor(store));
+        engine.SetOutputFolder(folder.path());
+        engine.SetEntryTable(&run.Root());
+        engine.SetReportTasks(
+            {TaskOf(document.definitions.at(39), kReportKindDisplayNetwork, nullptr, &noFilter)});
+        engine.GenerateReports(nullptr);
+        return ReadFileBytes(folder / kDisplayNetworkUsersFileName);
+    };
+    const std::string one = fileOn(1);
+    EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 600);
+    EXPECT_EQ(fileOn(4), one);
+}
+
 TEST_F(DisplayNetworkReport, AVisitorLineNeverPassesTheReadersLimit) {
     DisplayNetworkVisitor v;
     v.reference = 3;
