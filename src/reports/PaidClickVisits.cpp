@@ -296,24 +296,26 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
             n = end;
         }
     }
-    const std::vector<std::size_t> pageEnds = StretchEnds(weights, run.threads);
-    RunStretches(pageEnds, [&](std::size_t, std::size_t begin, std::size_t end) {
-        for (std::size_t p = begin; p < end; ++p)
-            pages[p].groups = GroupPage(ordered[pages[p].kind], pages[p].begin, pages[p].end);
-    });
+    // Pieces of pages too, taken in turn: each page run is its own.
+    const std::vector<std::size_t> pageEnds =
+        StretchEnds(weights, static_cast<int>(workers == 1 ? 1 : workers * kPiecesPerWorker));
+    const auto eachPageRun = [&](const std::function<void(PageRun&)>& work) {
+        RunPieces(pageEnds.size(), workers, [&](std::size_t, std::size_t k) {
+            for (std::size_t p = k == 0 ? 0 : pageEnds[k - 1]; p < pageEnds[k]; ++p)
+                work(pages[p]);
+        });
+    };
+    eachPageRun([&](PageRun& p) { p.groups = GroupPage(ordered[p.kind], p.begin, p.end); });
 
     // The number of each referrer text met, in the order of the files: few texts come back in
     // many visits, so each is cut and looked up in the dictionary once.
     std::int32_t next = dictionaryLoaded.get();
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-    };
-    std::unordered_map<std::string, std::int32_t, TextHash, std::equal_to<>> numberOfReferrer;
+    // The texts are viewed where the groups hold them, which outlive the numbering.
+    std::unordered_map<std::string_view, std::int32_t> numberOfReferrer;
     for (PageRun& p : pages)
         for (auto& [resources, records] : p.groups)
             for (NoImageVisit& r : records) {
-                auto known = numberOfReferrer.find(std::string_view(r.referrer));
+                auto known = numberOfReferrer.find(r.referrer);
                 if (known == numberOfReferrer.end()) {
                     auto [it, added] = dictionary.try_emplace(ReferrerDictionaryKey(r.referrer), next);
                     if (added) ++next;
@@ -321,12 +323,7 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
                 }
                 r.referrerNumber = known->second;
             }
-    RunStretches(pageEnds, [&](std::size_t, std::size_t begin, std::size_t end) {
-        for (std::size_t n = begin; n < end; ++n) {
-            PageRun& p = pages[n];
-            AppendNoImageLines(p.lines, ordered[p.kind][p.begin]->page, p.groups);
-        }
-    });
+    eachPageRun([&](PageRun& p) { AppendNoImageLines(p.lines, ordered[p.kind][p.begin]->page, p.groups); });
     std::string lines[kPaidKindCount];
     for (PageRun& p : pages) {
         lines[p.kind] += p.lines;
