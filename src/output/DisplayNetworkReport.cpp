@@ -311,13 +311,14 @@ std::unique_ptr<EngineTaskOutput> ReportEngine::doReport7(const EngineTaskContex
 
 bool ReportEngine::WritePaidVisitorFile(const std::vector<DisplayNetworkVisitor>& visitors) {
     if (visitors.empty()) return true;
-    // The lines are formatted in stretches beside one another and joined in their order.
+    // The lines are formatted in pieces taken in turn and joined in their order.
+    const std::size_t workers = visitors.size() < 256 ? 1 : static_cast<std::size_t>(threads_);
     const std::vector<std::size_t> ends =
-        StretchEnds(std::vector<std::size_t>(visitors.size(), 1), visitors.size() < 256 ? 1 : threads_);
+        StretchEnds(std::vector<std::size_t>(visitors.size(), 1), static_cast<int>(workers * 8));
     std::vector<std::string> parts(ends.size());
     std::vector<char> cuts(ends.size(), 0);
-    RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
+    RunPieces(ends.size(), workers, [&](std::size_t, std::size_t k) {
+        for (std::size_t i = k == 0 ? 0 : ends[k - 1]; i < ends[k]; ++i) {
             bool cut = false;
             parts[k] += FormatDisplayNetworkLine(visitors[i], kPaidVisitorLineLimit, cut);
             if (cut) cuts[k] = 1;

@@ -1,10 +1,13 @@
 #include "reports/AheadTasks.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <future>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace quarn {
@@ -45,6 +48,48 @@ void WaitForSessionReaders(const void* root) {
     }
     for (const std::shared_future<void>& done : waits)
         done.wait();
+}
+
+void RunPieces(std::size_t count, std::size_t workers,
+               const std::function<void(std::size_t worker, std::size_t piece)>& work) {
+    // Held by the helpers too: one that starts once every piece is taken finds the count reached
+    // and touches nothing else, after the caller may have returned.
+    struct Shared {
+        std::atomic<std::size_t> next{0};
+        std::size_t count = 0;
+        const std::function<void(std::size_t, std::size_t)>* work = nullptr;
+        std::mutex mutex;
+        std::condition_variable allDone;
+        std::size_t done = 0;
+        std::exception_ptr failure;
+    };
+    const auto shared = std::make_shared<Shared>();
+    shared->count = count;
+    shared->work = &work;
+    const auto take = [](Shared& s, std::size_t worker) {
+        for (std::size_t piece = s.next++; piece < s.count; piece = s.next++) {
+            std::exception_ptr failure;
+            try {
+                (*s.work)(worker, piece);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            const std::lock_guard<std::mutex> lock(s.mutex);
+            if (failure && !s.failure) s.failure = failure;
+            if (++s.done == s.count) s.allDone.notify_all();
+        }
+    };
+    for (std::size_t w = 1; w < std::min(workers, count); ++w) {
+        try {
+            std::thread([shared, take, w] { take(*shared, w); }).detach();
+        } catch (const std::system_error&) {
+            break; // the caller and the helpers started take the pieces
+        }
+    }
+    take(*shared, 0);
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    shared->allDone.wait(lock, [&shared] { return shared->done == shared->count; });
+    if (shared->failure) std::rethrow_exception(shared->failure);
 }
 
 int ReportThreadsFor(int requested) {

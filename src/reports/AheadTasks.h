@@ -29,6 +29,12 @@ std::vector<std::size_t> StretchEnds(const std::vector<std::size_t>& weights, in
 // the first error is thrown then.
 void RunStretches(const std::vector<std::size_t>& ends,
                   const std::function<void(std::size_t k, std::size_t begin, std::size_t end)>& work);
+// Runs work(worker, piece) for every piece below count, each piece once: the caller is worker 0
+// and takes pieces in turn with up to workers - 1 helper threads. A helper kept off its core holds
+// up only a piece it took: the caller does the rest itself and never waits for a helper that took
+// none. Returns once every piece is done; the first error is thrown then.
+void RunPieces(std::size_t count, std::size_t workers,
+               const std::function<void(std::size_t worker, std::size_t piece)>& work);
 // Work on a thread of its own that reads the sessions of a pass (whose entry table is `root`)
 // while the run's thread does work that does not read them (the referrer statistics). Whatever
 // reads or changes those sessions next calls WaitForSessionReaders first.

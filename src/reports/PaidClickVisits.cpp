@@ -1,7 +1,6 @@
 #include "reports/PaidClickVisits.h"
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <future>
 #include <iterator>
@@ -99,21 +98,6 @@ std::vector<std::int32_t> Candidates(const PaidClickRun& run) {
 
 // Pieces of the session stretch phase for each worker.
 constexpr std::size_t kPiecesPerWorker = 8;
-
-// Runs work(worker, piece) for every piece below count: the caller is worker 0 and takes
-// pieces in turn with up to workers - 1 helpers, each piece by one of them. Returns once all
-// are done; the first error is thrown then.
-void RunPieces(std::size_t count, std::size_t workers,
-               const std::function<void(std::size_t worker, std::size_t piece)>& work) {
-    std::atomic<std::size_t> next{0};
-    std::vector<std::size_t> each;
-    for (std::size_t w = 1; w <= std::max<std::size_t>(1, std::min(workers, count)); ++w)
-        each.push_back(w);
-    RunStretches(each, [&](std::size_t worker, std::size_t, std::size_t) {
-        for (std::size_t piece = next++; piece < count; piece = next++)
-            work(worker, piece);
-    });
-}
 
 // One kind's landings of a piece of the sessions, in the order met, each with the number of its
 // page text among the piece's texts (numbered as first met), so that a text is looked up once a

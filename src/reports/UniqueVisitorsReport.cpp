@@ -55,31 +55,30 @@ bool Counted(const StoredSession& s, std::int32_t start, std::int32_t end) {
     return s.firstDate >= start && s.firstDate <= end && !(s.flags & 1) && !(s.flags & kContinuedVisitFlag);
 }
 
-// Sorts a long list in parts beside one another, then merges the parts pairwise: visits equal
-// by the order are equal in every field, so the result is the one a single sort gives.
+// Sorts a long list in parts taken in turn, then merges the parts pairwise: visits equal by the
+// order are equal in every field, so the result is the one a single sort gives.
 void SortInParts(std::vector<Visit>& list, int threads) {
     const std::size_t n = list.size();
     if (threads < 2 || n < 16384) {
         std::sort(list.begin(), list.end());
         return;
     }
-    std::vector<std::size_t> ends;
-    for (int k = 1; k <= threads; ++k)
-        ends.push_back(n * static_cast<std::size_t>(k) / static_cast<std::size_t>(threads));
+    const auto workers = static_cast<std::size_t>(threads);
+    std::vector<std::size_t> ends; // where each part ends
+    for (std::size_t k = 1; k <= 4 * workers; ++k)
+        ends.push_back(n * k / (4 * workers));
     const auto at = [&list](std::size_t i) { return list.begin() + static_cast<std::ptrdiff_t>(i); };
-    RunStretches(ends,
-                 [&](std::size_t, std::size_t begin, std::size_t end) { std::sort(at(begin), at(end)); });
+    RunPieces(ends.size(), workers,
+              [&](std::size_t, std::size_t k) { std::sort(at(k == 0 ? 0 : ends[k - 1]), at(ends[k])); });
     while (ends.size() > 1) {
         std::vector<std::size_t> merged; // each pair's end, and the odd part out as it is
         for (std::size_t k = 1; k < ends.size(); k += 2)
             merged.push_back(ends[k]);
         if (ends.size() % 2 != 0) merged.push_back(ends.back());
-        RunStretches(std::vector<std::size_t>(merged.size(), 0),
-                     [&](std::size_t k, std::size_t, std::size_t) {
-                         const std::size_t first = 2 * k == 0 ? 0 : ends[2 * k - 1];
-                         if (2 * k + 1 < ends.size())
-                             std::inplace_merge(at(first), at(ends[2 * k]), at(ends[2 * k + 1]));
-                     });
+        RunPieces(merged.size(), workers, [&](std::size_t, std::size_t k) {
+            const std::size_t first = k == 0 ? 0 : ends[2 * k - 1];
+            if (2 * k + 1 < ends.size()) std::inplace_merge(at(first), at(ends[2 * k]), at(ends[2 * k + 1]));
+        });
         ends = std::move(merged);
     }
 }

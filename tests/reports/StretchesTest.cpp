@@ -2,8 +2,10 @@
 // every stretch run once whatever thread it gets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "reports/AheadTasks.h"
@@ -52,6 +54,32 @@ TEST(Stretches, EveryStretchRunsOnceAndTheFirstErrorComesBack) {
                               }),
                  std::runtime_error);
     EXPECT_EQ(finished.load(), 3) << "the other stretches still ran to their end";
+}
+
+TEST(Stretches, EveryPieceRunsOnceOnAWorkerInRangeAndTheFirstErrorComesBack) {
+    struct Case {
+        std::size_t count, workers;
+    };
+    for (const Case c : {Case{0, 4}, Case{1, 4}, Case{3, 8}, Case{500, 1}, Case{500, 4}}) {
+        SCOPED_TRACE(std::to_string(c.count) + " pieces, " + std::to_string(c.workers) + " workers");
+        std::vector<std::atomic<int>> seen(c.count);
+        std::atomic<bool> outOfRange{false};
+        RunPieces(c.count, c.workers, [&](std::size_t worker, std::size_t piece) {
+            if (worker >= std::max<std::size_t>(1, c.workers)) outOfRange = true;
+            ++seen[piece];
+        });
+        EXPECT_FALSE(outOfRange.load());
+        for (std::size_t i = 0; i < c.count; ++i)
+            EXPECT_EQ(seen[i].load(), 1) << i;
+    }
+    std::atomic<int> finished{0};
+    EXPECT_THROW(RunPieces(40, 4,
+                           [&](std::size_t, std::size_t piece) {
+                               if (piece == 7) throw std::runtime_error("piece 7");
+                               ++finished;
+                           }),
+                 std::runtime_error);
+    EXPECT_EQ(finished.load(), 39) << "the other pieces still ran";
 }
 
 } // namespace
