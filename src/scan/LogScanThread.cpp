@@ -565,6 +565,7 @@ class LogScan {
             if (values_.lastRecordTime <= 0) values_.lastRecordTime = values_.firstRecordTime;
         }
         if (resumed_) pass_.halfLimit = pass_.stopOffset = 0;
+        visitors_->ReleaseVisitors(); // no record comes any more: only the sessions are read on
         last_ = root_->GetLastEntryIndex();
         values_.filtersPresent = !doc_.GlobalFilters().empty();
         host_.SetProgressText(kUpdatingReferrersText);

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "scan/ClickPathSession.h"
+#include "scan/DeferredRelease.h"
 #include "scan/input/DataLog.h"
 
 namespace quarn {
@@ -366,6 +367,27 @@ Table* TableOfTables::CreateTable() {
     table->SetName(name_);
     created_.push_back(std::move(table));
     return created_.back().get();
+}
+
+void TableOfTables::ReleaseVisitors() {
+    if (!prototype_) return;
+    struct Held {
+        VisitorKeyMap keys;
+        std::unordered_map<std::string, std::string> links;
+        std::vector<std::unique_ptr<TableOfTables>> created;
+        std::vector<std::unique_ptr<TableVectorOfFields>> tables;
+    };
+    auto held = std::make_shared<Held>(
+        Held{std::move(visitors_), std::move(links_), std::move(created_), prototype_->TakeTables()});
+    links_.clear();
+    created_.clear();
+    prototype_ = nullptr;
+    lastVisitor_ = nullptr;
+    sameVisitor_ = false;
+    std::string().swap(previousKey_);
+    std::string().swap(key_);
+    // The rest of what is held goes with the release itself, on the freeing thread too.
+    ReleaseLater([held = std::move(held)] { ReleaseInParallel(held->tables, 2); });
 }
 
 TableVectorOfFields* TableOfTables::NewVisitorTable() {

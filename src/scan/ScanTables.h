@@ -299,6 +299,10 @@ class TableOfTables : public Table {
     bool FiltersPresent() const { return filters_.Present(); }
 
     const VisitorKeyMap& GetVisitorTables() const { return visitors_; }
+    // Once the scan has filed its last record: frees the visitor tables, their keys and the
+    // identity links on a freeing thread (what comes after reads the sessions through their
+    // entries only, which stay). The hit filters stay; a record filed afterwards is ignored.
+    void ReleaseVisitors();
     const std::unordered_map<std::string, std::string>& IdentityLinks() const { return links_; }
     bool IdentitySeen() const { return identitySeen_; }
 

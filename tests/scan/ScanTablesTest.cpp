@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ScanFixture.h"
+#include "scan/DeferredRelease.h"
 #include "util/FileTypeClassifier.h"
 
 namespace quarn {
@@ -69,6 +70,31 @@ TEST(ScanTables, DialUpProxyAddressesShareOneVisitorAndNeverJoinAnIdentity) {
     EXPECT_EQ(rig.SessionsOf(kProxyVisitorKey), (std::vector<int>{0}));
     EXPECT_EQ(rig.HitsOf(0), 3);
     EXPECT_EQ(rig.SessionsOf("c7"), (std::vector<int>{1}));
+}
+
+TEST(ScanTables, ReleasedVisitorTablesLeaveTheSessionsAndIgnoreLaterRecords) {
+    TablesRig rig({
+        NcsaLine("10.0.0.1", 0, "/a.html"),
+        NcsaLine("10.0.0.1", 60, "/b.html", "-", "uid=c1"),
+        NcsaLine("10.0.0.2", 30, "/c.html"),
+    });
+    rig.FileAll();
+    rig.visitors->ReleaseVisitors();
+    rig.visitors->ReleaseVisitors(); // twice: nothing more to free
+    WaitForDeferredReleases();
+    EXPECT_EQ(rig.visitors->GetVisitorTables().Size(), 0u);
+    EXPECT_TRUE(rig.visitors->IdentityLinks().empty());
+    EXPECT_EQ(rig.prototype->TableCount(), 0u);
+    // The sessions are read through their entries as before.
+    ASSERT_EQ(rig.root->GetLastEntryIndex(), 1);
+    EXPECT_EQ(rig.HitsOf(0), 2);
+    EXPECT_EQ(rig.root->GetEntryAt(0)->value, "/a.html");
+    EXPECT_EQ(rig.root->GetEntryAt(1)->value, "/c.html");
+    // A record after the release changes nothing.
+    rig.log->Rewind();
+    EXPECT_EQ(rig.FileAll(), 3);
+    EXPECT_EQ(rig.root->GetLastEntryIndex(), 1);
+    EXPECT_EQ(rig.HitsOf(0), 2);
 }
 
 TEST(ScanTables, AnIdentityLaterThanATimeOutAfterTheAddressGetsItsOwnVisitor) {
