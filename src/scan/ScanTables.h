@@ -4,10 +4,12 @@
 // (StringSimpleField) they are built on. One tree per scan pass, used by the worker only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -70,9 +72,20 @@ class KnownRecordTime {
 
 inline constexpr char kProxyVisitorKey[] = "AOL_users";
 
+// A field's name and operator, the same for a field and every child it makes: one copy of each
+// pair is kept for the program's life, and the fields point at it.
+struct FieldLabel {
+    enum class Kind : std::uint8_t { Other, KeepOne, Append }; // "=", "+", anything else
+    std::string name;
+    std::string op;
+    Kind kind = Kind::Other;
+    // The one label of name and op (made on first use; never freed).
+    static const FieldLabel* Of(const std::string& name, const std::string& op);
+};
+
 class StringSimpleField : public Field {
   public:
-    StringSimpleField(DataLog* const* reader, int fieldType, std::string name, std::string op);
+    StringSimpleField(DataLog* const* reader, int fieldType, const std::string& name, const std::string& op);
     ~StringSimpleField() override;
 
     // Reads the current record into the field (slot 1); false when the reader cannot give it.
@@ -86,35 +99,45 @@ class StringSimpleField : public Field {
     void TakeText(const std::string&) override {}
     void TakeValue(long) override {}
     void TakeOtherValue(long) override {}
+    const std::string& Name() const override { return label_->name; }
 
     // Counts, over the children, each distinct non-empty value (once; later calls return it).
     const std::multimap<long, std::string>& CountChildValues();
     void SetMode(bool keepFirst) { keepFirst_ = keepFirst; }
     bool KeepFirst() const { return keepFirst_; }
-    const std::string& Operator() const { return value_; }
+    const std::string& Operator() const { return label_->op; }
     int FieldType() const { return fieldType_; }
     DataLog* const* Reader() const { return reader_; }
 
     std::string value; // the aggregated value
 
   protected:
+    StringSimpleField(DataLog* const* reader, int fieldType, const FieldLabel* label)
+        : label_(label), reader_(reader), fieldType_(fieldType) {}
+    bool Keeps() const { return label_->kind == FieldLabel::Kind::KeepOne; }
+
     // The children and their counts, made on first use: a session entry never has any.
     struct Children {
         std::multimap<long, std::string> valueCounts;
         std::vector<std::unique_ptr<Field>> fields;
     };
     Children& Kids();
+    const FieldLabel* label_;
     std::unique_ptr<Children> children_;
     DataLog* const* reader_;
     int fieldType_;
     bool keepFirst_ = true;
 };
 
+// The scan's context begins with its reader pointer, so that an entry finds the context through
+// the reader pointer it holds anyway (a scan has one entry per session).
+static_assert(std::is_standard_layout_v<ScanTableContext> && offsetof(ScanTableContext, reader) == 0);
+
 class EntryPage : public StringSimpleField {
   public:
     // The root of a scan: field type 11 (the page path), name "page", operator "=", index 0.
-    EntryPage(ScanTableContext& ctx, SpiderCatalog* spiders, int fieldType = 11, std::string name = "page",
-              std::string op = "=", std::int32_t entryIndex = 0);
+    EntryPage(ScanTableContext& ctx, SpiderCatalog* spiders, int fieldType = 11,
+              const std::string& name = "page", const std::string& op = "=", std::int32_t entryIndex = 0);
     ~EntryPage() override;
 
     // A session entry: passes the current record to its session and its goal clones.
@@ -141,21 +164,26 @@ class EntryPage : public StringSimpleField {
     std::vector<std::unique_ptr<EntryPage>> TakeEntries();
 
   private:
-    // Only the root has session entries, and an entry has goal clones only when the project
-    // has goals: the two lists are made on first use, so that the many session entries of a
-    // scan do not each carry them.
+    // A session entry of root (CreateEntry).
+    EntryPage(const EntryPage& root, SpiderCatalog* spiders, std::int32_t entryIndex);
+    ScanTableContext& Ctx() const {
+        return *reinterpret_cast<ScanTableContext*>(const_cast<DataLog**>(reader_));
+    }
+
+    // Only the root has session entries (and the spider catalogue its entries' sessions read),
+    // and an entry has goal clones only when the project has goals: the lists are made on first
+    // use, so that the many session entries of a scan do not each carry them.
     struct Lists {
         std::vector<std::unique_ptr<EntryPage>> entries;
         std::vector<std::unique_ptr<Action>> goals;
+        SpiderCatalog* spiders = nullptr;
     };
     Lists& L();
 
-    ScanTableContext& ctx_;
-    SpiderCatalog* spiders_;
-    std::unique_ptr<ClickPathSession> session_;
-    std::unique_ptr<Lists> lists_;
     std::int32_t entryIndex_;
     std::int32_t lastHitTime_ = -1;
+    std::unique_ptr<ClickPathSession> session_;
+    std::unique_ptr<Lists> lists_;
 };
 
 // Gives a session's hit and page lists back their unused room once the session can take no

@@ -145,15 +145,30 @@ TEST(ScanTables, PlainFieldsKeepFirstOrLastOrAppendAndCountTheirChildren) {
     last.SetMode(false);
     StringSimpleField all(&rig.ctx.reader, kHitUrl, "url", "+");
     StringSimpleField counted(&rig.ctx.reader, kHitUrl, "url", "=");
+    StringSimpleField other(&rig.ctx.reader, kHitUrl, "url", "==");
     bool complete = true;
     while (rig.log->ParseNextRecord(complete) == kParseRecord) {
-        for (StringSimpleField* f : {&first, &last, &all})
+        for (StringSimpleField* f : {&first, &last, &all, &other})
             EXPECT_TRUE(f->Process());
         EXPECT_TRUE(static_cast<StringSimpleField*>(counted.CreateChild())->Process());
     }
     EXPECT_EQ(first.value, "/x");
     EXPECT_EQ(last.value, "/x");
     EXPECT_EQ(all.value, "/x/y/x");
+    EXPECT_EQ(other.value, ""); // an operator of neither kind takes nothing
+    // Children and entries carry their maker's name and operator.
+    const Field* child = counted.CreateChild();
+    EXPECT_EQ(child->Name(), "url");
+    EXPECT_EQ(static_cast<const StringSimpleField*>(child)->Operator(), "=");
+    EXPECT_EQ(other.Operator(), "==");
+    EntryPage root(rig.ctx, nullptr, kHitUrl, "visit", "+");
+    root.SetMode(false);
+    const EntryPage* entry = root.CreateEntry();
+    EXPECT_EQ(entry->Name(), "visit");
+    EXPECT_EQ(entry->Operator(), "+");
+    EXPECT_EQ(entry->FieldType(), kHitUrl);
+    EXPECT_FALSE(entry->KeepFirst());
+    EXPECT_EQ(entry->Reader(), &rig.ctx.reader);
     const auto& counts = counted.CountChildValues();
     ASSERT_EQ(counts.size(), 2u);
     EXPECT_EQ(counts.rbegin()->first, 2);
