@@ -46,7 +46,7 @@ const FieldLabel* FieldLabel::Of(const std::string& name, const std::string& op)
 
 StringSimpleField::StringSimpleField(DataLog* const* reader, int fieldType, const std::string& name,
                                      const std::string& op)
-    : StringSimpleField(reader, fieldType, FieldLabel::Of(name, op)) {}
+    : ScanField(reader, fieldType, FieldLabel::Of(name, op)) {}
 
 StringSimpleField::~StringSimpleField() {
     if (children_)
@@ -84,8 +84,8 @@ const std::multimap<long, std::string>& StringSimpleField::CountChildValues() {
     if (!kids.valueCounts.empty()) return kids.valueCounts;
     std::map<std::string, long> counts;
     for (const auto& child : kids.fields) {
-        const std::string& v = child->GetValue();
-        if (!v.empty()) ++counts[v];
+        const std::string_view v = child->GetValue();
+        if (!v.empty()) ++counts[std::string(v)];
     }
     for (const auto& [text, count] : counts)
         kids.valueCounts.emplace(count, text);
@@ -96,13 +96,13 @@ const std::multimap<long, std::string>& StringSimpleField::CountChildValues() {
 
 EntryPage::EntryPage(ScanTableContext& ctx, SpiderCatalog* spiders, int fieldType, const std::string& name,
                      const std::string& op, std::int32_t entryIndex)
-    : StringSimpleField(&ctx.reader, fieldType, FieldLabel::Of(name, op)), entryIndex_(entryIndex) {
+    : ScanField(&ctx.reader, fieldType, FieldLabel::Of(name, op)), entryIndex_(entryIndex) {
     if (spiders) L().spiders = spiders;
     if (ctx.sessions) session_ = std::make_unique<ClickPathSession>(*ctx.sessions, spiders, entryIndex_);
 }
 
 EntryPage::EntryPage(const EntryPage& root, SpiderCatalog* spiders, std::int32_t entryIndex)
-    : StringSimpleField(root.reader_, root.fieldType_, root.label_), entryIndex_(entryIndex) {
+    : ScanField(root.reader_, root.fieldType_, root.label_), entryIndex_(entryIndex) {
     keepFirst_ = root.keepFirst_;
     if (ScanTableContext& ctx = Ctx(); ctx.sessions)
         session_ = std::make_unique<ClickPathSession>(*ctx.sessions, spiders, entryIndex_);
@@ -168,9 +168,14 @@ bool EntryPage::ProcessHit() {
             goal->Evaluate();
     if (keeps) {
         if (keepFirst_) {
-            if (keyFlag && value.empty()) value = session_ ? session_->EntryPageText() : key;
+            if (keyFlag) {
+                if (session_)
+                    keyed_ = true;
+                else if (!lists_ || lists_->text.empty())
+                    L().text = key;
+            }
         } else if (!key.empty()) {
-            value = key;
+            L().text = key;
         }
     }
     return true;
@@ -178,7 +183,12 @@ bool EntryPage::ProcessHit() {
 
 void EntryPage::AnalyseHandedHit(DataLog& hits, bool key, double kiloBytes, std::int32_t time) {
     session_->AnalyseHit(hits, key, kiloBytes, entryIndex_, time);
-    if (key && value.empty()) value = session_->EntryPageText();
+    if (key) keyed_ = true;
+}
+
+std::string_view EntryPage::EntryText() const {
+    if (session_ && keepFirst_ && Keeps()) return keyed_ ? session_->EntryPageText() : std::string_view();
+    return lists_ ? std::string_view(lists_->text) : std::string_view();
 }
 
 EntryPage* EntryPage::CreateEntry() {
@@ -247,7 +257,7 @@ void SessionCloser::Clear() {
 // ---- TableVectorOfFields ------------------------------------------------------------------------
 
 namespace {
-const std::vector<StringSimpleField*> kNoFields;
+const std::vector<ScanField*> kNoFields;
 } // namespace
 
 TableVectorOfFields::TableVectorOfFields(ScanTableContext& ctx, int keyFieldType, bool sessionMode)
@@ -260,7 +270,7 @@ TableVectorOfFields::Prototype& TableVectorOfFields::P() {
     return *own_;
 }
 
-void TableVectorOfFields::SetFields(std::vector<StringSimpleField*> fields) {
+void TableVectorOfFields::SetFields(std::vector<ScanField*> fields) {
     P().fields = std::move(fields);
     fields_ = &own_->fields;
 }
@@ -286,9 +296,9 @@ bool TableVectorOfFields::KeyTime(long& t) const {
     return true;
 }
 
-bool TableVectorOfFields::ProcessFields(StringSimpleField* const* from, StringSimpleField* const* to) {
+bool TableVectorOfFields::ProcessFields(ScanField* const* from, ScanField* const* to) {
     for (; from != to; ++from) {
-        StringSimpleField* f = *from;
+        ScanField* f = *from;
         if (!f->Process()) {
             std::fputs("CANNOT PROCESS FIELD\n", stdout);
             return false;
@@ -339,8 +349,8 @@ void TableVectorOfFields::ProcessRecord() {
     slot.start = t;
     slot.expiry = sessionMode ? t + timeout : -1;
     slot.fields.reserve(fields_->size());
-    for (StringSimpleField* prototype : *fields_)
-        slot.fields.push_back(static_cast<StringSimpleField*>(prototype->CreateChild()));
+    for (ScanField* prototype : *fields_)
+        slot.fields.push_back(static_cast<ScanField*>(prototype->CreateChild()));
     ProcessFields(slot.fields);
     latestExpiry_ = std::max(latestExpiry_, slot.expiry);
     const auto at = Find(t);

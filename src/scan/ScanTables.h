@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -83,57 +84,71 @@ struct FieldLabel {
     static const FieldLabel* Of(const std::string& name, const std::string& op);
 };
 
-class StringSimpleField : public Field {
+// The base of what a visitor table's session reads each record into: the plain text fields and
+// the session entries. It holds what a field's children share only through the label.
+class ScanField : public Field {
   public:
-    StringSimpleField(DataLog* const* reader, int fieldType, const std::string& name, const std::string& op);
-    ~StringSimpleField() override;
-
     // Reads the current record into the field (slot 1); false when the reader cannot give it.
-    virtual bool Process();
-    // A child field of the same kind, owned by this one (slot 2).
-    Field* CreateChild() override;
+    virtual bool Process() = 0;
 
     void ReadValue() override { Process(); }
-    const std::string& GetValue() const override { return value; }
-    std::string GetValueText() const override { return value; }
     void TakeText(const std::string&) override {}
     void TakeValue(long) override {}
     void TakeOtherValue(long) override {}
     const std::string& Name() const override { return label_->name; }
 
-    // Counts, over the children, each distinct non-empty value (once; later calls return it).
-    const std::multimap<long, std::string>& CountChildValues();
     void SetMode(bool keepFirst) { keepFirst_ = keepFirst; }
     bool KeepFirst() const { return keepFirst_; }
     const std::string& Operator() const { return label_->op; }
     int FieldType() const { return fieldType_; }
     DataLog* const* Reader() const { return reader_; }
 
-    std::string value; // the aggregated value
-
   protected:
-    StringSimpleField(DataLog* const* reader, int fieldType, const FieldLabel* label)
+    ScanField(DataLog* const* reader, int fieldType, const FieldLabel* label)
         : label_(label), reader_(reader), fieldType_(fieldType) {}
     bool Keeps() const { return label_->kind == FieldLabel::Kind::KeepOne; }
 
-    // The children and their counts, made on first use: a session entry never has any.
+    const FieldLabel* label_;
+    DataLog* const* reader_;
+    int fieldType_;
+    bool keepFirst_ = true;
+};
+
+class StringSimpleField : public ScanField {
+  public:
+    StringSimpleField(DataLog* const* reader, int fieldType, const std::string& name, const std::string& op);
+    ~StringSimpleField() override;
+
+    bool Process() override;
+    // A child field of the same kind, owned by this one (slot 2).
+    Field* CreateChild() override;
+
+    std::string_view GetValue() const override { return value; }
+    std::string GetValueText() const override { return value; }
+
+    // Counts, over the children, each distinct non-empty value (once; later calls return it).
+    const std::multimap<long, std::string>& CountChildValues();
+
+    std::string value; // the aggregated value
+
+  private:
+    StringSimpleField(DataLog* const* reader, int fieldType, const FieldLabel* label)
+        : ScanField(reader, fieldType, label) {}
+
+    // The children and their counts, made on first use.
     struct Children {
         std::multimap<long, std::string> valueCounts;
         std::vector<std::unique_ptr<Field>> fields;
     };
     Children& Kids();
-    const FieldLabel* label_;
     std::unique_ptr<Children> children_;
-    DataLog* const* reader_;
-    int fieldType_;
-    bool keepFirst_ = true;
 };
 
 // The scan's context begins with its reader pointer, so that an entry finds the context through
 // the reader pointer it holds anyway (a scan has one entry per session).
 static_assert(std::is_standard_layout_v<ScanTableContext> && offsetof(ScanTableContext, reader) == 0);
 
-class EntryPage : public StringSimpleField {
+class EntryPage : public ScanField {
   public:
     // The root of a scan: field type 11 (the page path), name "page", operator "=", index 0.
     EntryPage(ScanTableContext& ctx, SpiderCatalog* spiders, int fieldType = 11,
@@ -147,6 +162,11 @@ class EntryPage : public StringSimpleField {
     void AnalyseHandedHit(DataLog& hits, bool key, double kiloBytes, std::int32_t time);
     // On the root, when a visitor table starts a session.
     Field* CreateChild() override { return CreateEntry(); }
+    // The page the entry kept: with a session that keeps its first page, the session's entry
+    // page once a record had a page (the session holds the text: it is not copied here).
+    std::string_view EntryText() const;
+    std::string_view GetValue() const override { return EntryText(); }
+    std::string GetValueText() const override { return std::string(EntryText()); }
     EntryPage* CreateEntry();
     void AddGoalClone(std::unique_ptr<Action> goal);
 
@@ -177,9 +197,11 @@ class EntryPage : public StringSimpleField {
         std::vector<std::unique_ptr<EntryPage>> entries;
         std::vector<std::unique_ptr<Action>> goals;
         SpiderCatalog* spiders = nullptr;
+        std::string text; // the kept page of an entry that does not read it from its session
     };
     Lists& L();
 
+    bool keyed_ = false; // a record had a page
     std::int32_t entryIndex_;
     std::int32_t lastHitTime_ = -1;
     std::unique_ptr<ClickPathSession> session_;
@@ -221,7 +243,7 @@ class SlotFields {
     void reserve(std::size_t n) {
         if (n > 1) More().reserve(n);
     }
-    void push_back(StringSimpleField* field) {
+    void push_back(ScanField* field) {
         if (more_)
             more_->push_back(field);
         else if (!one_)
@@ -231,20 +253,20 @@ class SlotFields {
     }
     std::size_t size() const { return more_ ? more_->size() : one_ ? 1 : 0; }
     bool empty() const { return size() == 0; }
-    StringSimpleField* const* begin() const { return more_ ? more_->data() : &one_; }
-    StringSimpleField* const* end() const { return begin() + size(); }
-    StringSimpleField* front() const { return *begin(); }
+    ScanField* const* begin() const { return more_ ? more_->data() : &one_; }
+    ScanField* const* end() const { return begin() + size(); }
+    ScanField* front() const { return *begin(); }
 
   private:
-    std::vector<StringSimpleField*>& More() {
+    std::vector<ScanField*>& More() {
         if (!more_) {
-            more_ = std::make_unique<std::vector<StringSimpleField*>>();
+            more_ = std::make_unique<std::vector<ScanField*>>();
             if (one_) more_->push_back(one_);
         }
         return *more_;
     }
-    StringSimpleField* one_ = nullptr;
-    std::unique_ptr<std::vector<StringSimpleField*>> more_; // all of them, once more than one
+    ScanField* one_ = nullptr;
+    std::unique_ptr<std::vector<ScanField*>> more_; // all of them, once more than one
 };
 
 // One session of a visitor table.
@@ -269,13 +291,13 @@ class TableVectorOfFields : public Table {
 
     // The fields a session of this table reads the record into; the visitor tables the
     // prototype creates share its list.
-    void SetFields(std::vector<StringSimpleField*> fields);
+    void SetFields(std::vector<ScanField*> fields);
     // Runs the record through the fields in order; stops at the first that cannot read it.
-    bool ProcessFields(const std::vector<StringSimpleField*>& fields) {
+    bool ProcessFields(const std::vector<ScanField*>& fields) {
         return ProcessFields(fields.data(), fields.data() + fields.size());
     }
     bool ProcessFields(const SlotFields& fields) { return ProcessFields(fields.begin(), fields.end()); }
-    bool ProcessFields(StringSimpleField* const* from, StringSimpleField* const* to);
+    bool ProcessFields(ScanField* const* from, ScanField* const* to);
     // The sessions by start time (ascending; in keyed mode by key).
     using Sessions = std::vector<std::pair<long, SessionSlot>>;
     const Sessions& GetSessions() const { return sessions_; }
@@ -294,13 +316,13 @@ class TableVectorOfFields : public Table {
     // What only a prototype has: its field list and the visitor tables it created. A scan
     // has one visitor table per visitor, so these are not in each of them.
     struct Prototype {
-        std::vector<StringSimpleField*> fields;
+        std::vector<ScanField*> fields;
         std::vector<std::unique_ptr<TableVectorOfFields>> tables;
     };
     Prototype& P();
 
     ScanTableContext& ctx_;
-    const std::vector<StringSimpleField*>* fields_; // the prototype's (or this table's own) list
+    const std::vector<ScanField*>* fields_; // the prototype's (or this table's own) list
     std::unique_ptr<Prototype> own_;
     Sessions::iterator Find(long key);
     // A visitor's sessions nearly always arrive in time order: a sorted vector appends them.

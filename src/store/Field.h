@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace quarn {
 
@@ -12,7 +13,7 @@ class Field {
 
     virtual void ReadValue() = 0;
     virtual Field* CreateChild() = 0;
-    virtual const std::string& GetValue() const = 0;
+    virtual std::string_view GetValue() const = 0;
     virtual std::string GetValueText() const = 0;
     virtual void TakeText(const std::string& text) = 0;
     virtual void TakeValue(long value) = 0;

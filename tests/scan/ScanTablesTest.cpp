@@ -26,7 +26,7 @@ TEST(ScanTables, SessionsAreCutByTheTimeOutAndFollowTheLatestHit) {
     EXPECT_EQ(rig.root->GetLastEntryIndex(), 2);
     EXPECT_EQ(rig.HitsOf(0), 3);
     EXPECT_EQ(rig.HitsOf(1), 1);
-    EXPECT_EQ(rig.root->GetEntryAt(0)->value, "/a.html"); // keep-first: the entry page
+    EXPECT_EQ(rig.root->GetEntryAt(0)->EntryText(), "/a.html"); // keep-first: the entry page
 }
 
 TEST(ScanTables, VisitorKeysAndIdentityLinks) {
@@ -88,8 +88,8 @@ TEST(ScanTables, ReleasedVisitorTablesLeaveTheSessionsAndIgnoreLaterRecords) {
     // The sessions are read through their entries as before.
     ASSERT_EQ(rig.root->GetLastEntryIndex(), 1);
     EXPECT_EQ(rig.HitsOf(0), 2);
-    EXPECT_EQ(rig.root->GetEntryAt(0)->value, "/a.html");
-    EXPECT_EQ(rig.root->GetEntryAt(1)->value, "/c.html");
+    EXPECT_EQ(rig.root->GetEntryAt(0)->EntryText(), "/a.html");
+    EXPECT_EQ(rig.root->GetEntryAt(1)->EntryText(), "/c.html");
     // A record after the release changes nothing.
     rig.log->Rewind();
     EXPECT_EQ(rig.FileAll(), 3);
@@ -130,11 +130,32 @@ TEST(ScanTables, EntriesAndFieldsWithoutSessions) {
     EXPECT_EQ(empty.FileAll(), 0);
     EXPECT_EQ(empty.root->GetLastEntryIndex(), -1);
 
-    TablesRig rig({NcsaLine("10.0.0.1", 0, "/a.gif"), NcsaLine("10.0.0.1", 5, "/b.html"),
-                   NcsaLine("10.0.0.1", 9, "/c.html")},
-                  false);
-    rig.FileAll();
-    EXPECT_EQ(rig.root->GetEntryAt(0)->value, "/b.html"); // the first page, not the image
+    // The entry keeps the first page, not the image (or the last page), with a session or not;
+    // a session's entry text is the session's own, also when the session's analysis ran apart.
+    const struct {
+        bool sessions, keepFirst, handOver;
+        const char* text;
+    } cases[] = {{false, true, false, "/b.html"},
+                 {true, true, false, "/b.html"},
+                 {true, true, true, "/b.html"},
+                 {false, false, false, "/c.html"},
+                 {true, false, false, "/c.html"}};
+    for (const auto& c : cases) {
+        TablesRig rig({NcsaLine("10.0.0.1", 0, "/a.gif"), NcsaLine("10.0.0.1", 5, "/b.html"),
+                       NcsaLine("10.0.0.1", 9, "/c.html"), NcsaLine("10.0.0.2", 9, "/d.gif")},
+                      c.sessions);
+        rig.root->SetMode(c.keepFirst);
+        struct InPlace : HitHandOver {
+            void HandOver(EntryPage& entry, bool key, double kiloBytes, std::int32_t time) override {
+                entry.AnalyseHandedHit(**entry.Reader(), key, kiloBytes, time);
+            }
+        } inPlace;
+        if (c.handOver) rig.ctx.handOver = &inPlace;
+        rig.FileAll();
+        EXPECT_EQ(rig.root->GetEntryAt(0)->EntryText(), c.text) << c.sessions << c.keepFirst << c.handOver;
+        EXPECT_EQ(rig.root->GetEntryAt(1)->EntryText(), "") << "no page yet";
+        EXPECT_EQ(rig.root->GetEntryAt(0)->GetValueText(), c.text);
+    }
 }
 
 TEST(ScanTables, PlainFieldsKeepFirstOrLastOrAppendAndCountTheirChildren) {
@@ -275,7 +296,7 @@ TEST(ScanTables, EverySessionFieldOfAPrototypeWithSeveralFieldsSeesTheSessionsHi
         ASSERT_EQ(fields.size(), 2u) << key;
         EXPECT_EQ(fields.front(),
                   rig.root->GetEntryAt(static_cast<EntryPage*>(fields.front())->GetEntryIndex()));
-        EXPECT_EQ(fields.begin()[1]->value, text) << key;
+        EXPECT_EQ(fields.begin()[1]->GetValue(), text) << key;
     }
     EXPECT_EQ(rig.HitsOf(0), 2);
 }
