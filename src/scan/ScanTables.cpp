@@ -139,7 +139,7 @@ bool EntryPage::ProcessHit() {
     std::int64_t bytes = 0;
     r->GetFieldValue(kHitBytesSent, bytes);
     const double kiloBytes = SaturatedByteCount(bytes) / 1000.0;
-    lastHitTime_ = ctx.RecordTime();
+    const std::int32_t time = ctx.RecordTime();
     thread_local std::string key;
     bool keyFlag;
     const bool keeps = Keeps();
@@ -159,10 +159,10 @@ bool EntryPage::ProcessHit() {
     // A plain session entry (no goal clones, its first page kept) may leave the analysis to a
     // thread of its own: nothing later on this thread reads what the analysis changes.
     if (ctx.handOver && session_ && !lists_ && keepFirst_ && keeps && fieldType_ == kHitPagePath) {
-        ctx.handOver->HandOver(*this, keyFlag, kiloBytes, lastHitTime_);
+        ctx.handOver->HandOver(*this, keyFlag, kiloBytes, time);
         return true;
     }
-    if (session_) session_->AnalyseHit(*r, keyFlag, kiloBytes, entryIndex_, lastHitTime_);
+    if (session_) session_->AnalyseHit(*r, keyFlag, kiloBytes, entryIndex_, time);
     if (lists_)
         for (auto& goal : lists_->goals)
             goal->Evaluate();

@@ -105,12 +105,15 @@ class ScanField : public Field {
 
   protected:
     ScanField(DataLog* const* reader, int fieldType, const FieldLabel* label)
-        : label_(label), reader_(reader), fieldType_(fieldType) {}
+        : label_(label), reader_(reader),
+          // A type no record has (none is that large) stays one no record has.
+          fieldType_(fieldType >= INT16_MIN && fieldType <= INT16_MAX ? static_cast<std::int16_t>(fieldType)
+                                                                      : std::int16_t{-1}) {}
     bool Keeps() const { return label_->kind == FieldLabel::Kind::KeepOne; }
 
     const FieldLabel* label_;
     DataLog* const* reader_;
-    int fieldType_;
+    std::int16_t fieldType_; // small: an entry's own members fit beside it
     bool keepFirst_ = true;
 };
 
@@ -177,7 +180,6 @@ class EntryPage : public ScanField {
     EntryPage* GetEntryAt(std::int32_t i) const { return lists_->entries[static_cast<std::size_t>(i)].get(); }
     ClickPathSession* GetSession() const { return session_.get(); }
     const std::vector<std::unique_ptr<Action>>& GoalClones() const;
-    std::int32_t LastHitTime() const { return lastHitTime_; }
     // Deletes every session entry (the cancel and end paths).
     void DeleteEntries();
     // Hands the session entries over to whoever frees them.
@@ -203,7 +205,6 @@ class EntryPage : public ScanField {
 
     bool keyed_ = false; // a record had a page
     std::int32_t entryIndex_;
-    std::int32_t lastHitTime_ = -1;
     std::unique_ptr<ClickPathSession> session_;
     std::unique_ptr<Lists> lists_;
 };

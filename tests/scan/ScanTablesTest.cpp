@@ -167,9 +167,10 @@ TEST(ScanTables, PlainFieldsKeepFirstOrLastOrAppendAndCountTheirChildren) {
     StringSimpleField all(&rig.ctx.reader, kHitUrl, "url", "+");
     StringSimpleField counted(&rig.ctx.reader, kHitUrl, "url", "=");
     StringSimpleField other(&rig.ctx.reader, kHitUrl, "url", "==");
+    StringSimpleField unknown(&rig.ctx.reader, 65536 + kHitUrl, "url", "+"); // no type of record
     bool complete = true;
     while (rig.log->ParseNextRecord(complete) == kParseRecord) {
-        for (StringSimpleField* f : {&first, &last, &all, &other})
+        for (StringSimpleField* f : {&first, &last, &all, &other, &unknown})
             EXPECT_TRUE(f->Process());
         EXPECT_TRUE(static_cast<StringSimpleField*>(counted.CreateChild())->Process());
     }
@@ -177,6 +178,8 @@ TEST(ScanTables, PlainFieldsKeepFirstOrLastOrAppendAndCountTheirChildren) {
     EXPECT_EQ(last.value, "/x");
     EXPECT_EQ(all.value, "/x/y/x");
     EXPECT_EQ(other.value, ""); // an operator of neither kind takes nothing
+    EXPECT_EQ(unknown.value, "");
+    EXPECT_NE(unknown.FieldType(), kHitUrl);
     // Children and entries carry their maker's name and operator.
     const Field* child = counted.CreateChild();
     EXPECT_EQ(child->Name(), "url");
