@@ -28,7 +28,7 @@ namespace {
 ZoneOfSession ZoneOf(const ReportRunSetup& setup) {
     const ZoneManager* zones = setup.zones;
     return [zones](const ReportSession& s) {
-        return zones ? zones->FindZone(s.clientAddress, s.ipv6) : std::string("UNRESOLVED");
+        return zones ? zones->FindZone(s.ClientAddress(), s.ipv6) : std::string("UNRESOLVED");
     };
 }
 
