@@ -52,6 +52,7 @@ SessionViews ViewsOfEntries(EntryPage* root, const GlobalFilterList* filters, co
         if (v.IdentityKind() > 2 && s->specialCookieRecorded) v.SetSpecialCookie(s->SpecialCookie());
         v.SetSpiderName(s->SpiderName());
         v.SetUserAgent(s->UserAgent());
+        out.w3cLog = out.w3cLog || s->w3cLog;
         out.sessions.push_back(v);
     }
     return out;

@@ -142,6 +142,7 @@ struct ReportOutput {
 // (null or empty: none), tested once per session.
 struct SessionViews {
     std::vector<ReportSession> sessions;
+    bool w3cLog = false; // some session came from an extended W3C log
 };
 SessionViews ViewsOfEntries(EntryPage* root, const GlobalFilterList* filters, const ZoneManager* zones);
 

@@ -33,8 +33,11 @@ TEST(ReportSessionView, ViewsOfTheScanSessions) {
     b.SetSpiderName("Google");
     b.hits.push_back(SessionHitRecord{b.firstHitTime, 2.0f, 5, -1, -1, 304, 1, true});
     pass.Add({.start = 120, .address = "10.0.0.3", .robot = true, .aol = true, .continues = true});
+    EXPECT_FALSE(ViewsOfEntries(&pass.Root(), nullptr, nullptr).w3cLog);
+    pass.Root().GetEntryAt(2)->GetSession()->w3cLog = true; // the last one only
 
     const SessionViews views = ViewsOfEntries(&pass.Root(), nullptr, nullptr);
+    EXPECT_TRUE(views.w3cLog);
     ASSERT_EQ(views.sessions.size(), 3u);
     const ReportSession& a = views.sessions[0];
     EXPECT_EQ(a.entryIndex, 0);
