@@ -183,7 +183,6 @@ std::vector<ItemReportSession> ItemViewsOfEntries(EntryPage* root, std::span<con
         v.pages = s->PageHits();
         v.searches = s->InternalSearchPhrases();
         v.resources = &s->ResourcesByExternalReferrer();
-        v.items = s->Hits();
     }
     return out;
 }
@@ -636,7 +635,7 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
             touchedPairs.clear();
             itemVisits.clear();
             pairVisits.clear();
-            for (const SessionHitRecord& q : s.items) {
+            for (const SessionHitRecord& q : s.common->hits) {
                 if (partCount > 1 && static_cast<std::uint32_t>(q.pageId) % partCount != partIndex) continue;
                 const bool answer = q.status == 200 || q.status == 304;
                 const IdSlots::Found f = itemSlots.Find(keyOf(q.pageId));

@@ -87,7 +87,6 @@ class ItemReportsTest : public ReportRowsTest {
             ItemReportSession s;
             s.common = &viewVector_[k];
             s.pages = lists_[k].pages;
-            s.items = lists_[k].hits;
             s.searches = lists_[k].searches;
             s.resources = &lists_[k].resources;
             sessions_.push_back(s);
