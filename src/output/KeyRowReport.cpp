@@ -133,7 +133,8 @@ class KeyRowBuilder final : public EngineTaskOutput {
     // Dictionary rows this report adds and the numbers its sessions get.
     std::unique_ptr<TextDictionary> localDictionary_;
     TextDictionary* dictionary_ = nullptr;
-    std::vector<std::pair<std::int32_t, std::string>> dictionaryRows_;
+    // The texts are views of the map's keys, which outlive the report's write.
+    std::vector<NumberedText> dictionaryRows_;
     // By session number: the number of the last row that holds the session (-1: none).
     std::vector<std::int32_t> sessionNumbers_;
     std::int32_t counter_ = -1;
@@ -171,6 +172,7 @@ void KeyRowBuilder::SetUpDictionary() {
         dictionary_ = localDictionary_.get();
     }
     counter_ = id_ == 19 ? e_.phraseCounter_ : e_.wordSetCounter_;
+    dictionaryRows_.reserve(source_.size());
 }
 
 std::int32_t KeyRowBuilder::DictionaryNumber(std::string_view key) {
@@ -183,7 +185,7 @@ std::int32_t KeyRowBuilder::DictionaryNumber(std::string_view key) {
     }
     const std::int32_t number = ++counter_;
     if (id_ == 19) dictionary_->Insert(text, number); // word sets are numbered anew each run
-    dictionaryRows_.emplace_back(number, std::string(text));
+    dictionaryRows_.push_back({number, text});
     return number;
 }
 
@@ -310,6 +312,9 @@ void KeyRowBuilder::Build() {
             // The file is written while the report computes; its turn only moves it in place.
             converter_->PrepareRecordFile();
             if (e_.threads_ > 1) converter_->FlushBeside();
+            // The report waits for its turn without what only the records needed.
+            std::vector<std::int32_t>().swap(lastRowOfSession_);
+            std::vector<RefererVisit>().swap(sortedVisits_);
         };
         if (e_.threads_ > 1)
             recording.Start(record);
@@ -481,14 +486,10 @@ void KeyRowBuilder::Write() {
                 throw QuarnError("The click-path store " + clpPath.string() + " cannot be created.");
             if (clp.openDatabase(clpPath) < 0)
                 throw QuarnError("The click-path store " + clpPath.string() + " cannot be opened.");
-            std::vector<NumberedText> texts;
-            texts.reserve(dictionaryRows_.size());
-            for (const auto& [n, t] : dictionaryRows_)
-                texts.push_back({n, t});
             const bool wide = e_.doc_.WideText();
             const int appended =
                 AppendNumberedTexts(clp, clpPath, id_ == 19 ? SearchPhrasesTable(wide) : WordSetsTable(wide),
-                                    texts, texts.front().number);
+                                    dictionaryRows_, dictionaryRows_.front().number);
             clp.closeDatabase(clpPath);
             if (appended != 0)
                 throw QuarnError("The dictionary of " + table_.name + " could not be written.");
