@@ -41,6 +41,7 @@ namespace quarn {
 namespace {
 
 constexpr int kPriceCellText = 10;
+constexpr std::size_t kKeysAhead = 8;
 
 // The key code of a report's visitor records.
 int VisitorRecordType(std::int32_t id) {
@@ -277,6 +278,8 @@ void KeyRowBuilder::KeepTextCell(TextColumn& text, const unsigned char* cell) {
 void KeyRowBuilder::Fill(std::size_t first, std::size_t count, unsigned char* dst, std::size_t stride) const {
     const std::size_t texts = textColumns_.size();
     for (std::size_t r = first; r < first + count; ++r, dst += stride) {
+        // The keys lie all over the map's text room: they are asked for ahead.
+        if (r + kKeysAhead < plans_.size()) __builtin_prefetch(plans_[r + kKeysAhead].entry->first.data());
         const RowPlan& plan = plans_[r];
         const RefererStat& st = plan.entry->second;
         le::PutI32(dst, static_cast<std::int32_t>(r + 1));

@@ -484,7 +484,14 @@ int InsertDistribution(DBInterface& store, const StorePath& path, const EngineRe
                     at = 0;
                 }
                 const DistributionRecord& r = pieces[piece][at++];
-                if (!haveKey || r.row != keyRow) {
+                const std::int32_t id = report.distributionReportId;
+                if (haveKey && r.row == keyRow + 1 && keyRow >= 0 && r.row <= 9999999 && id >= 0 &&
+                    id <= 999) {
+                    // The next row: "rIII-RRRRRRR-00" counts on in its row digits.
+                    for (std::size_t d = 11; d >= 5 && ++key[d] > '9'; --d)
+                        key[d] = '0';
+                    keyRow = r.row;
+                } else if (!haveKey || r.row != keyRow) {
                     // The key keeps to its field: a report id or row number wider than its
                     // digits is cut.
                     keyLength =

@@ -2,10 +2,12 @@
 // set, short external referrer), largest first, each after its detail rows (the entry's pages,
 // phrases or word sets, or detailed referrers), which point to it through F_OWNER_PRIMARY_KEY.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "config/GlobalReportsDefinition.h"
@@ -26,6 +28,8 @@ namespace {
 constexpr int kCodeRankInEngine = 251;
 constexpr std::int16_t kTopRowRank = -2;
 constexpr std::int16_t kDetailRowRank = -1;
+constexpr std::size_t kShareCell = 11; // CellTexts::PutShare: the text, its zero and the whole
+constexpr std::size_t kTextsAhead = 8;
 
 const SubStatMap& SubMapOf(const RefererStat& st, int mode) {
     return mode == 0 ? st.pages : mode == 1 ? st.phrases : st.details;
@@ -39,17 +43,31 @@ struct GroupedRows {
     struct Group {
         const RefererStatMap::value_type* entry;
         std::int32_t top, details, visits, paid, sessions;
+        std::uint32_t share; // its paid-search cell among shares
     };
     const ResultTable* table = nullptr;
     const ResultTable::Column* owner = nullptr;
     std::size_t valuesEnd = 0;
     std::vector<Group> groups;
     std::vector<const SubStatMap::value_type*> details;
-    std::vector<std::int32_t> detailPaid;
-    std::vector<std::string_view> shown;  // a word set's display text, when details show one
-    std::vector<unsigned char> goalCells; // each row's goal cells one after the other
-    std::size_t goalBytes = 0;            // of a row
+    std::vector<std::uint32_t> detailShare; // the paid-search cell among shares
+    std::vector<std::string_view> shown;    // a word set's display text, when details show one
+    std::vector<unsigned char> goalCells;   // each row's goal cells one after the other
+    std::size_t goalBytes = 0;              // of a row
+    // The distinct paid-search cells, by (paid, sessions): made once, so that the write copies.
+    std::vector<std::array<unsigned char, kShareCell>> shares;
+    std::unordered_map<std::uint64_t, std::uint32_t> shareNumbers;
     CellTexts texts;
+    std::uint32_t Share(std::int32_t paid, std::int32_t sessions) {
+        const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(paid)) << 32) |
+                                  static_cast<std::uint32_t>(sessions);
+        auto [it, added] = shareNumbers.try_emplace(key, static_cast<std::uint32_t>(shares.size()));
+        if (added) {
+            shares.emplace_back().fill(0);
+            texts.PutShare(shares.back().data(), paid, sessions);
+        }
+        return it->second;
+    }
     // Where the write has reached (the rows are asked for once and in order).
     std::size_t group = 0, inGroup = 0, detail = 0, row = 0;
 
@@ -59,6 +77,11 @@ struct GroupedRows {
         while (row < first)
             Next(inGroup < static_cast<std::size_t>(groups[group].details));
         for (std::size_t r = 0; r < count; ++r, dst += stride) {
+            // The detail texts lie all over the maps' text room: they are asked for ahead.
+            if (detail + kTextsAhead < details.size())
+                __builtin_prefetch(details[detail + kTextsAhead]->first.data());
+            if (detail + 2 * kTextsAhead < details.size())
+                __builtin_prefetch(details[detail + 2 * kTextsAhead]);
             const Group& g = groups[group];
             const bool isDetail = inGroup < static_cast<std::size_t>(g.details);
             const SubStatMap::value_type* sub = isDetail ? details[detail] : nullptr;
@@ -79,11 +102,7 @@ struct GroupedRows {
                 } else if (col.code == kCodeRankInEngine) {
                     le::PutI16(cell, sub ? kDetailRowRank : kTopRowRank);
                 } else if (col.code == kCodePaidSearch) {
-                    if (sub)
-                        texts.PutShare(cell, detailPaid[detail],
-                                       static_cast<std::int32_t>(sub->second.sessions.Size()));
-                    else
-                        texts.PutShare(cell, g.paid, g.sessions);
+                    std::memcpy(cell, shares[sub ? detailShare[detail] : g.share].data(), kShareCell);
                 }
             }
             if (sub && owner) le::PutI32(dst + owner->offset, g.top);
@@ -156,14 +175,14 @@ std::unique_ptr<EngineTaskOutput> ReportEngine::doReport5(const EngineTaskContex
         }
     rows->groups.reserve(order.size());
     rows->details.reserve(detailCount);
-    rows->detailPaid.reserve(detailCount);
+    rows->detailShare.reserve(detailCount);
     if (wordSetDetails && scanContext_) rows->shown.reserve(detailCount);
     rows->goalCells.reserve((order.size() + detailCount) * rows->goalBytes);
     std::int32_t number = 1;
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         const std::string_view key = it->second->first;
         const RefererStat& st = it->second->second;
-        GroupedRows::Group group{it->second, number++, 0, 0, 0, 0};
+        GroupedRows::Group group{it->second, number++, 0, 0, 0, 0, 0};
         std::int64_t groupCount = 0;
         // The details in the byte order of their keys, as their map holds them.
         for (const auto& detail : SubMapOf(st, mode)) {
@@ -176,7 +195,7 @@ std::unique_ptr<EngineTaskOutput> ReportEngine::doReport5(const EngineTaskContex
                                                                    : std::string_view(detail.first));
             }
             rows->details.push_back(&detail);
-            rows->detailPaid.push_back(paid);
+            rows->detailShare.push_back(rows->Share(paid, static_cast<std::int32_t>(sub.sessions.Size())));
             ++group.details;
             groupCount += sub.count;
             group.paid += paid;
@@ -184,6 +203,7 @@ std::unique_ptr<EngineTaskOutput> ReportEngine::doReport5(const EngineTaskContex
             keepGoals(GoalsOver(sub.sessions, goalIds));
         }
         group.visits = static_cast<std::int32_t>(groupCount);
+        group.share = rows->Share(group.paid, group.sessions);
         // The group's row after its details; a row the filter rejects keeps its place and
         // shows no goal counts, and no other row's cells move.
         const bool passes =
