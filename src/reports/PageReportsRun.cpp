@@ -2,16 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <exception>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "config/GlobalReportsDefinition.h"
@@ -241,150 +237,78 @@ void StartAhead(GlobalReports& run, PageReportsState& state, int after) {
     state.ahead->Start(std::min(count, threads - 1));
 }
 
-// Adds the durations of the sessions whose trails are built beside the building itself: the
-// run's thread hands the built sessions on a block at a time, and helpers add each block into a
-// table of their own. Adding a session's durations reads and changes only that session and its
-// trail, which no later build touches; a spider's needs its landing referrer, a text of the
-// pass's pool that a later build may add to, so spiders are added by the run's thread instead.
-class DurationsBeside {
-  public:
-    DurationsBeside(std::size_t sessions, int helpers) : sessions_(sessions) {
-        tables_.reserve(static_cast<std::size_t>(helpers) + 1);
-        tables_.emplace_back(); // the run's thread's, for the blocks left at the end
-        // Room first: a helper list growing after a helper has started could fail and leave
-        // that helper running.
-        helpers_.reserve(static_cast<std::size_t>(helpers));
-        try {
-            for (int i = 0; i < helpers; ++i) {
-                tables_.emplace_back();
-                PageDurationTable* table = &tables_.back();
-                helpers_.emplace_back([this, table] { Work(*table); });
-            }
-        } catch (const std::system_error&) {
-            // fewer helpers; what they do not take the run's thread adds at the end
+// The sessions just ahead of i are scattered over memory: they are asked for a link at a time
+// (entry, session, its page views) while session i's trail is built.
+void PrefetchSessions(EntryPage& entries, std::int32_t i, std::int32_t last) {
+    if (i + 4 <= last) __builtin_prefetch(entries.GetEntryAt(i + 4));
+    if (i + 2 <= last)
+        if (const ClickPathSession* ahead = entries.GetEntryAt(i + 2)->GetSession()) {
+            const char* bytes = reinterpret_cast<const char*>(ahead);
+            for (std::size_t at = 0; at < sizeof(ClickPathSession); at += 64)
+                __builtin_prefetch(bytes + at);
         }
-    }
-    DurationsBeside(const DurationsBeside&) = delete;
-    DurationsBeside& operator=(const DurationsBeside&) = delete;
-    // After an error of the building: the helpers stop, and nothing outlives what they read.
-    ~DurationsBeside() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopped_ = true;
-            done_ = true;
+    if (i + 1 <= last)
+        if (const ClickPathSession* next = entries.GetEntryAt(i + 1)->GetSession()) {
+            __builtin_prefetch(next->PageHits().data());
+            __builtin_prefetch(next->Hits().data());
         }
-        ready_.notify_all();
-        Join();
-    }
+}
 
-    // A session whose trail is built, not a spider's.
-    void Add(ClickPathSession* s) {
-        sessions_[count_++] = s;
-        if (count_ % kBlock == 0) {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                published_ = count_;
-            }
-            ready_.notify_one();
-        }
-    }
-    // Adds what the helpers have not taken, waits for them and sums their tables into
-    // durations: whole seconds and counts, whose sums do not depend on their order.
-    void Finish(PageDurationTable& durations) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            published_ = count_;
-            done_ = true;
-        }
-        ready_.notify_all();
-        Work(tables_.front());
-        Join();
-        if (failure_) std::rethrow_exception(failure_);
-        for (const PageDurationTable& table : tables_) {
-            for (const auto& [page, e] : table) {
-                DurationElement& sum = durations[page];
-                sum.totalSeconds += e.totalSeconds;
-                sum.flaggedSeconds += e.flaggedSeconds;
-                sum.count += e.count;
-                sum.flaggedCount += e.flaggedCount;
-            }
-        }
-    }
-
-  private:
-    static constexpr std::size_t kBlock = 1024;
-
-    void Work(PageDurationTable& table) {
-        for (;;) {
-            std::size_t begin = 0, end = 0;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                ready_.wait(lock, [this] { return stopped_ || done_ || next_ + kBlock <= published_; });
-                if (stopped_ || next_ >= published_) return;
-                begin = next_;
-                end = std::min(next_ + kBlock, published_);
-                next_ = end;
-            }
-            try {
-                for (std::size_t i = begin; i < end; ++i)
-                    sessions_[i]->AddPageDurations(table);
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (!failure_) failure_ = std::current_exception();
-                stopped_ = true;
-                ready_.notify_all();
-                return;
-            }
-        }
-    }
-    void Join() {
-        for (std::thread& t : helpers_)
-            if (t.joinable()) t.join();
-    }
-
-    std::vector<ClickPathSession*> sessions_; // sized once: the helpers read it while it fills
-    std::size_t count_ = 0;                   // the run's thread's own
-    std::vector<PageDurationTable> tables_;   // reserved once: the helpers hold their places
-    std::vector<std::thread> helpers_;
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::size_t published_ = 0, next_ = 0;
-    bool done_ = false, stopped_ = false;
-    std::exception_ptr failure_;
-};
-
-// Every session's timed page views. The trails are built in session order (building one may
-// number texts); with threads, the durations of the built ones are added beside the building.
+// Every session's timed page views. Building a trail may number a referring page's text, and
+// numbers go in session order; it may also show a message. So with threads, blocks of sessions
+// first build side by side every trail that needs neither, each thread adding the durations
+// into a table of its own; the run's thread then builds the sessions left, in their
+// order, as one thread would. A trail built quietly reads only texts that were numbered before
+// the building began, the same numbers the one-thread building finds; durations are whole
+// seconds and counts, whose sums do not depend on their order.
 void AddPageDurations(EntryPage& entries, PageDurationTable& durations, int threads) {
     const std::int32_t last = entries.GetLastEntryIndex();
-    std::optional<DurationsBeside> beside;
-    if (threads >= 2 && last >= 0) beside.emplace(static_cast<std::size_t>(last) + 1, threads - 1);
-    for (std::int32_t i = 0; i <= last; ++i) {
-        // The sessions are scattered over memory: the ones just ahead are asked for a link at a
-        // time (entry, session, its page views) while this one's trail is built.
-        if (i + 4 <= last) __builtin_prefetch(entries.GetEntryAt(i + 4));
-        if (i + 2 <= last)
-            if (const ClickPathSession* ahead = entries.GetEntryAt(i + 2)->GetSession()) {
-                const char* bytes = reinterpret_cast<const char*>(ahead);
-                for (std::size_t at = 0; at < sizeof(ClickPathSession); at += 64)
-                    __builtin_prefetch(bytes + at);
-            }
-        if (i + 1 <= last)
-            if (const ClickPathSession* next = entries.GetEntryAt(i + 1)->GetSession()) {
-                __builtin_prefetch(next->PageHits().data());
-                __builtin_prefetch(next->Hits().data());
-            }
-        ClickPathSession* s = entries.GetEntryAt(i)->GetSession();
-        if (!s) continue;
-        // A spider without a landing referrer has no trail and no timed views.
-        if (beside && !(s->spider && s->LandingReferrer().size() < 2)) s->BuildClickTrail();
-        if (!beside || !s->clickTrailBuilt || s->spider) {
-            s->AddPageDurations(durations);
-            continue;
+    if (last < 0) return;
+    if (threads < 2) {
+        for (std::int32_t i = 0; i <= last; ++i) {
+            PrefetchSessions(entries, i, last);
+            if (ClickPathSession* s = entries.GetEntryAt(i)->GetSession()) s->AddPageDurations(durations);
         }
-        beside->Add(s);
+        return;
     }
-    if (beside) beside->Finish(durations);
+    // Blocks taken in turn, so that no helper waits for one slowed down by the host.
+    const std::int32_t block = std::clamp<std::int32_t>((last + 1) / (threads * 16), 64, 2048);
+    const std::size_t blocks = static_cast<std::size_t>(last / block) + 1;
+    const std::vector<std::size_t> ends =
+        StretchEnds(std::vector<std::size_t>(static_cast<std::size_t>(threads), 1), threads);
+    std::vector<PageDurationTable> tables(ends.size());
+    std::vector<std::vector<std::int32_t>> left(blocks);
+    std::atomic<std::size_t> next{0};
+    RunStretches(ends, [&](std::size_t k, std::size_t, std::size_t) {
+        std::vector<std::int32_t> memo; // referring pages, as the pass's memo would hold them
+        for (std::size_t b = next++; b < blocks; b = next++) {
+            const auto from = static_cast<std::int32_t>(b) * block;
+            const std::int32_t to = std::min(last, from + block - 1);
+            for (std::int32_t i = from; i <= to; ++i) {
+                PrefetchSessions(entries, i, to);
+                ClickPathSession* s = entries.GetEntryAt(i)->GetSession();
+                if (!s) continue;
+                // A spider without a landing referrer has no trail and no timed views.
+                if (s->spiderClassified && s->spider && s->LandingReferrer().size() < 2) continue;
+                if (s->BuildClickTrailQuietly(memo))
+                    s->AddPageDurations(tables[k]);
+                else
+                    left[b].push_back(i);
+            }
+        }
+    });
+    for (const std::vector<std::int32_t>& sessions : left)
+        for (const std::int32_t i : sessions)
+            entries.GetEntryAt(i)->GetSession()->AddPageDurations(durations);
+    for (const PageDurationTable& table : tables) {
+        for (const auto& [page, e] : table) {
+            DurationElement& sum = durations[page];
+            sum.totalSeconds += e.totalSeconds;
+            sum.flaggedSeconds += e.flaggedSeconds;
+            sum.count += e.count;
+            sum.flaggedCount += e.flaggedCount;
+        }
+    }
 }
 
 // Marks the click trails built when it goes, also when building them failed.
