@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -60,6 +62,24 @@ struct NotFoundAhead {
     std::int32_t nextLine = 0;
 };
 
+// Opens once report 37, computed ahead, has laid out its rows and let its tallies go: until
+// then only the run's thread builds trails, so that the trails and the tallies do not add up in
+// one window. The trail building also waits on its lock for its own work.
+class TallyGate {
+  public:
+    void Open() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            open = true;
+        }
+        changed.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false; // under mutex
+};
+
 struct PageReportsState {
     // Report 13's computation ahead reads the 404 store, which the run resets at 13's turn and
     // the next pass fills again: it is waited for first, and skipped once the state goes.
@@ -77,6 +97,8 @@ struct PageReportsState {
     PageHistory ownInbounds;
     // The history files written ahead of their turn.
     std::future<PreparedHistory> inboundAhead, outboundAhead;
+    // Report 37 laid out ahead (valid while it is to come).
+    std::unique_ptr<TallyGate> itemsLaidOut;
     // What the item reports read, the same for each of them once the views are taken.
     ReportRunInputs runIn;
     ItemReportInputs in;
@@ -226,8 +248,19 @@ void StartAhead(GlobalReports& run, PageReportsState& state, int after) {
         if (id <= after || !d) continue; // the item reports run in the order of their ids
         ResultTable table;
         if (!ResultTableLayout(id, d->columns, table, run.Setup().unicode)) continue;
+        if (id == 37) state.itemsLaidOut = std::make_unique<TallyGate>();
         state.ahead->Add(id, [id, table, d, &state, trails] {
-            if (id == 37) return BuildRequestedItemsReport(table, *d, state.in, [&trails] { trails.wait(); });
+            if (id == 37) {
+                // Open also when the report ends without laying its rows out.
+                struct OpenAtEnd {
+                    TallyGate& gate;
+                    ~OpenAtEnd() { gate.Open(); }
+                } open{*state.itemsLaidOut};
+                return BuildRequestedItemsReport(table, *d, state.in, [&trails, &state] {
+                    state.itemsLaidOut->Open();
+                    trails.wait();
+                });
+            }
             if (id == 7) return BuildDownloadedFilesReport(table, *d, state.in, [&trails] { trails.wait(); });
             trails.wait();
             return BuildItemReport(id, table, *d, state.in);
@@ -261,7 +294,7 @@ void PrefetchSessions(EntryPage& entries, std::int32_t i, std::int32_t last) {
 // order, as one thread would. A trail built quietly reads only texts that were numbered before
 // the building began, the same numbers the one-thread building finds; durations are whole
 // seconds and counts, whose sums do not depend on their order.
-void AddPageDurations(EntryPage& entries, PageDurationTable& durations, int threads) {
+void AddPageDurations(EntryPage& entries, PageDurationTable& durations, int threads, TallyGate* gate) {
     const std::int32_t last = entries.GetLastEntryIndex();
     if (last < 0) return;
     if (threads < 2) {
@@ -278,23 +311,105 @@ void AddPageDurations(EntryPage& entries, PageDurationTable& durations, int thre
         StretchEnds(std::vector<std::size_t>(static_cast<std::size_t>(threads), 1), threads);
     std::vector<PageDurationTable> tables(ends.size());
     std::vector<std::vector<std::int32_t>> left(blocks);
-    std::atomic<std::size_t> next{0};
+    TallyGate none;
+    if (!gate) {
+        gate = &none;
+        none.open = true;
+    }
+    // Under the gate's lock: the next block to build; the blocks the run's thread built while
+    // the gate was shut, whose durations are still to add; whether it has taken the last block.
+    std::size_t nextBuild = 0;
+    std::vector<std::size_t> unadded;
+    std::size_t nextUnadded = 0;
+    bool finished = false;
+    const auto range = [&](std::size_t b) {
+        const auto from = static_cast<std::int32_t>(b) * block;
+        return std::pair{from, std::min(last, from + block - 1)};
+    };
+    // Builds the block's quiet trails (their durations too when `add`); the others are left.
+    const auto build = [&](std::size_t b, PageDurationTable* add, std::vector<std::int32_t>& memo) {
+        const auto [from, to] = range(b);
+        for (std::int32_t i = from; i <= to; ++i) {
+            PrefetchSessions(entries, i, to);
+            ClickPathSession* s = entries.GetEntryAt(i)->GetSession();
+            if (!s) continue;
+            // A spider without a landing referrer has no trail and no timed views.
+            if (s->spiderClassified && s->spider && s->LandingReferrer().size() < 2) continue;
+            if (!s->BuildClickTrailQuietly(memo))
+                left[b].push_back(i);
+            else if (add)
+                s->AddPageDurations(*add);
+        }
+    };
+    // The durations of a block built without them (its left sessions wait for their turn).
+    const auto addDurations = [&](std::size_t b, PageDurationTable& table) {
+        const auto [from, to] = range(b);
+        auto skip = left[b].begin();
+        for (std::int32_t i = from; i <= to; ++i) {
+            if (skip != left[b].end() && *skip == i) {
+                ++skip;
+                continue;
+            }
+            ClickPathSession* s = entries.GetEntryAt(i)->GetSession();
+            if (!s || (s->spider && s->LandingReferrer().size() < 2)) continue;
+            s->AddPageDurations(table);
+        }
+    };
     RunStretches(ends, [&](std::size_t k, std::size_t, std::size_t) {
         std::vector<std::int32_t> memo; // referring pages, as the pass's memo would hold them
-        for (std::size_t b = next++; b < blocks; b = next++) {
-            const auto from = static_cast<std::int32_t>(b) * block;
-            const std::int32_t to = std::min(last, from + block - 1);
-            for (std::int32_t i = from; i <= to; ++i) {
-                PrefetchSessions(entries, i, to);
-                ClickPathSession* s = entries.GetEntryAt(i)->GetSession();
-                if (!s) continue;
-                // A spider without a landing referrer has no trail and no timed views.
-                if (s->spiderClassified && s->spider && s->LandingReferrer().size() < 2) continue;
-                if (s->BuildClickTrailQuietly(memo))
-                    s->AddPageDurations(tables[k]);
+        if (k != 0) {
+            for (;;) {
+                std::size_t b = 0;
+                bool building = false;
+                {
+                    std::unique_lock<std::mutex> lock(gate->mutex);
+                    gate->changed.wait(lock, [&] {
+                        return nextUnadded < unadded.size() || (gate->open && nextBuild < blocks) || finished;
+                    });
+                    if (nextUnadded < unadded.size()) {
+                        b = unadded[nextUnadded++];
+                    } else if (gate->open && nextBuild < blocks) {
+                        b = nextBuild++;
+                        building = true;
+                    } else {
+                        return;
+                    }
+                }
+                if (building)
+                    build(b, &tables[k], memo);
                 else
-                    left[b].push_back(i);
+                    addDurations(b, tables[k]);
             }
+        }
+        // The run's thread builds every block it takes; while the gate is shut the helpers add
+        // their durations.
+        struct Finished {
+            TallyGate& gate;
+            bool& finished;
+            ~Finished() {
+                {
+                    std::lock_guard<std::mutex> lock(gate.mutex);
+                    finished = true;
+                }
+                gate.changed.notify_all();
+            }
+        } mark{*gate, finished};
+        for (;;) {
+            std::size_t b = 0;
+            bool open = false;
+            {
+                std::lock_guard<std::mutex> lock(gate->mutex);
+                if (nextBuild >= blocks) break;
+                b = nextBuild++;
+                open = gate->open;
+            }
+            build(b, open ? &tables[0] : nullptr, memo);
+            if (open) continue;
+            {
+                std::lock_guard<std::mutex> lock(gate->mutex);
+                unadded.push_back(b);
+            }
+            gate->changed.notify_one();
         }
     });
     for (const std::vector<std::int32_t>& sessions : left)
@@ -474,8 +589,8 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
             const TrailsBuilt built{run};
             StartAhead(run, state, reportId);
             if (entries)
-                AddPageDurations(*entries, durations,
-                                 in.parallel ? ReportThreadsFor(setup.reportThreads) : 1);
+                AddPageDurations(*entries, durations, in.parallel ? ReportThreadsFor(setup.reportThreads) : 1,
+                                 state.itemsLaidOut.get());
         }
         StartNotFoundAhead(run, state);
         out = BuildPagesReport(table, d, in, durations, inbound.valid() ? nullptr : &state.Inbounds(),
