@@ -97,6 +97,7 @@ struct PageReportsState {
     PageHistory ownInbounds;
     // The history files written ahead of their turn.
     std::future<PreparedHistory> inboundAhead, outboundAhead;
+    std::shared_future<void> inboundReader; // the inbound file's writer ahead is done
     // Report 37 laid out ahead (valid while it is to come).
     std::unique_ptr<TallyGate> itemsLaidOut;
     // What the item reports read, the same for each of them once the views are taken.
@@ -500,9 +501,12 @@ struct HistoryWriterState {
 // Writes the history's file for `day` (the planned one unless given) on a thread of its own,
 // after `counting` when valid, unless the run writes no history or no thread can be had; with
 // `parts` threads when its turn may soon wait for it.
+// reader: where the writer's end is kept instead of among the run's history readers, for the
+// inbound history, which the click path does not change (the writer's end is waited for before
+// the next count of it, and when the writers go).
 void PrepareAhead(GlobalReports& run, std::future<PreparedHistory>& ahead, const PageHistory& history,
                   const char* name, std::int32_t day = -1, std::shared_future<void> counting = {},
-                  int parts = 1) {
+                  int parts = 1, std::shared_future<void>* reader = nullptr) {
     if (day == -1) day = run.PlannedHistoryDay();
     if (day == -1 || ahead.valid()) return;
     auto done = std::make_shared<std::promise<void>>();
@@ -523,7 +527,10 @@ void PrepareAhead(GlobalReports& run, std::future<PreparedHistory>& ahead, const
     } catch (const std::system_error&) {
         return; // written at its turn
     }
-    run.AddHistoryReader(done->get_future().share());
+    if (reader)
+        *reader = done->get_future().share();
+    else
+        run.AddHistoryReader(done->get_future().share());
 }
 
 void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
@@ -566,6 +573,8 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
     case 6: {
         // The inbound history reads the views and the page lists only: it is counted beside the
         // click trails, and done before the views can go.
+        // A file of the inbound history written ahead in an earlier pass is done before it changes.
+        if (state.inboundReader.valid()) std::exchange(state.inboundReader, {}).wait();
         std::future<void> inbound;
         if (in.parallel) {
             try {
@@ -603,7 +612,9 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
         ReleaseOutput(out);
         if (inbound.valid()) inbound.get();
         // The inbound history is complete: its file is written beside the next reports.
-        if (in.parallel) PrepareAhead(run, state.inboundAhead, state.Inbounds(), kPagesInboundsFileName);
+        if (in.parallel)
+            PrepareAhead(run, state.inboundAhead, state.Inbounds(), kPagesInboundsFileName, -1, {}, 1,
+                         &state.inboundReader);
         if (LastViewReader(run, reportId)) ReleaseViews(state);
         return;
     }
