@@ -305,49 +305,88 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
     const std::vector<char> aol = AolMarks(*in.run);
     out.hasReferenceBlock = true;
     out.writeTotals = true;
-    Totals totals;
-    std::int32_t row = 1;
-    const ResultTable::Column* firstColumn = table.columns.empty() ? nullptr : &table.columns.front();
+    // The rows of the pages the table has texts for, numbered in order; each row is made apart
+    // from the others (on the report threads when there are many), then they are put in place
+    // in their order.
+    struct Kept {
+        const PagesTally::Page* page;
+        std::int32_t id;
+        std::string_view text;
+    };
+    std::vector<Kept> kept;
+    kept.reserve(order.size());
     for (const auto& [id, t] : order) {
         const std::optional<std::string_view> text = in.pageText ? in.pageText(id) : std::nullopt;
-        if (!text) continue;
-        out.references[row] = References(t->sessions.Entries(), *in.run, aol);
-        std::vector<unsigned char> r = table.NewRow(row);
-        if (firstColumn) PutTextCell(r.data() + firstColumn->offset, firstColumn->width, *text);
-        DurationElement timing;
-        if (auto it = durations.find(id); it != durations.end()) timing = it->second;
-        int goal = 0;
+        if (text) kept.push_back({t, id, *text});
+    }
+    struct Made {
+        std::vector<unsigned char> row;
+        std::vector<std::int32_t> references;
+        std::vector<double> sums;
+    };
+    std::vector<Made> made(kept.size());
+    const ResultTable::Column* firstColumn = table.columns.empty() ? nullptr : &table.columns.front();
+    const auto makeRows = [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t j = begin; j < end; ++j) {
+            const PagesTally::Page* t = kept[j].page;
+            Made& m = made[j];
+            m.references = References(t->sessions.Entries(), *in.run, aol);
+            m.row = table.NewRow(static_cast<std::int32_t>(j + 1));
+            std::vector<unsigned char>& r = m.row;
+            if (firstColumn) PutTextCell(r.data() + firstColumn->offset, firstColumn->width, kept[j].text);
+            DurationElement timing;
+            if (auto it = durations.find(kept[j].id); it != durations.end()) timing = it->second;
+            int goal = 0;
+            for (std::size_t k = 1; k < table.columns.size(); ++k) {
+                const ResultTable::Column& c = table.columns[k];
+                unsigned char* cell = r.data() + c.offset;
+                if (c.code == fieldcode::kPagesAccessed) {
+                    le::PutI32(cell, t->hits);
+                } else if (c.code == fieldcode::kVisits) {
+                    le::PutI32(cell, static_cast<std::int32_t>(t->sessions.size()));
+                } else if (c.code == fieldcode::kAvgTimePerVisit) {
+                    PutAverageMinutesCell(cell, timing.GetAvgMinutesText2(), timing.count);
+                } else if (c.code == fieldcode::kAvgTimeReferred) {
+                    PutAverageMinutesCell(cell, timing.GetAvgMinutesText(), timing.flaggedCount);
+                } else if (c.code == fieldcode::kPercentExitPage) {
+                    PutExitCell(cell, t->exits, t->visits);
+                } else if (c.code == fieldcode::kReturningVisitor) {
+                    PutReturningCell(cell, t->returning.returning,
+                                     t->returning.returning + t->returning.fresh);
+                } else if (IsGoalFieldCode(c.code)) {
+                    PutRateGoalCell(cell, t->goals ? &*t->goals : nullptr, goal++);
+                }
+            }
+            // The counts behind the average times and the exit share, for the merge of a
+            // cumulative project.
+            m.sums = {static_cast<double>(timing.totalSeconds),
+                      static_cast<double>(timing.count),
+                      static_cast<double>(timing.flaggedSeconds),
+                      static_cast<double>(timing.flaggedCount),
+                      static_cast<double>(t->exits),
+                      static_cast<double>(t->visits)};
+        }
+    };
+    constexpr std::size_t kRowsApart = 4096;
+    if (in.parallel && in.threads > 1 && kept.size() >= kRowsApart)
+        RunStretches(StretchEnds(std::vector<std::size_t>(kept.size(), 1), in.threads), makeRows);
+    else
+        makeRows(0, 0, kept.size());
+    Totals totals;
+    out.rows.reserve(kept.size());
+    for (std::size_t j = 0; j < kept.size(); ++j) {
+        const PagesTally::Page* t = kept[j].page;
         for (std::size_t k = 1; k < table.columns.size(); ++k) {
             const ResultTable::Column& c = table.columns[k];
-            unsigned char* cell = r.data() + c.offset;
-            if (c.code == fieldcode::kPagesAccessed) {
-                le::PutI32(cell, t->hits);
+            if (c.code == fieldcode::kPagesAccessed)
                 totals.Add(c, static_cast<std::int64_t>(t->hits));
-            } else if (c.code == fieldcode::kVisits) {
-                le::PutI32(cell, static_cast<std::int32_t>(t->sessions.size()));
+            else if (c.code == fieldcode::kVisits)
                 totals.Add(c, static_cast<std::int64_t>(t->sessions.size()));
-            } else if (c.code == fieldcode::kAvgTimePerVisit) {
-                PutAverageMinutesCell(cell, timing.GetAvgMinutesText2(), timing.count);
-            } else if (c.code == fieldcode::kAvgTimeReferred) {
-                PutAverageMinutesCell(cell, timing.GetAvgMinutesText(), timing.flaggedCount);
-            } else if (c.code == fieldcode::kPercentExitPage) {
-                PutExitCell(cell, t->exits, t->visits);
-            } else if (c.code == fieldcode::kReturningVisitor) {
-                PutReturningCell(cell, t->returning.returning, t->returning.returning + t->returning.fresh);
-            } else if (IsGoalFieldCode(c.code)) {
-                PutRateGoalCell(cell, t->goals ? &*t->goals : nullptr, goal++);
-            }
         }
-        // The counts behind the average times and the exit share, for the merge of a
-        // cumulative project.
-        out.sums[row] = {static_cast<double>(timing.totalSeconds),
-                         static_cast<double>(timing.count),
-                         static_cast<double>(timing.flaggedSeconds),
-                         static_cast<double>(timing.flaggedCount),
-                         static_cast<double>(t->exits),
-                         static_cast<double>(t->visits)};
-        out.rows.push_back(std::move(r));
-        ++row;
+        const auto row = static_cast<std::int32_t>(j + 1);
+        out.references.emplace_hint(out.references.end(), row, std::move(made[j].references));
+        out.sums.emplace_hint(out.sums.end(), row, std::move(made[j].sums));
+        out.rows.push_back(std::move(made[j].row));
     }
     out.totals = totals.Take();
     if (inboundDone.valid()) inboundDone.get();
