@@ -294,7 +294,8 @@ void PrefetchSessions(EntryPage& entries, std::int32_t i, std::int32_t last) {
 // into a table of its own; the run's thread then builds the sessions left, in their
 // order, as one thread would. A trail built quietly reads only texts that were numbered before
 // the building began, the same numbers the one-thread building finds; durations are whole
-// seconds and counts, whose sums do not depend on their order.
+// seconds and counts, whose sums do not depend on their order. While `gate` is shut only the
+// run's thread builds, and the helpers add the durations of what it built.
 void AddPageDurations(EntryPage& entries, PageDurationTable& durations, int threads, TallyGate* gate) {
     const std::int32_t last = entries.GetLastEntryIndex();
     if (last < 0) return;
@@ -411,6 +412,15 @@ void AddPageDurations(EntryPage& entries, PageDurationTable& durations, int thre
                 unadded.push_back(b);
             }
             gate->changed.notify_one();
+        }
+        for (;;) { // then it adds durations beside the helpers
+            std::size_t b = 0;
+            {
+                std::lock_guard<std::mutex> lock(gate->mutex);
+                if (nextUnadded >= unadded.size()) break;
+                b = unadded[nextUnadded++];
+            }
+            addDurations(b, tables[0]);
         }
     });
     for (const std::vector<std::int32_t>& sessions : left)
