@@ -20,6 +20,18 @@ class DisplayNetworkReport : public EngineTest {
     void RunNetwork() {
         Run({TaskOf(doc.definitions.at(39), kReportKindDisplayNetwork, nullptr, &noFilter)});
     }
+    // The report alone on a document and pass of a test's own, in its folder; the store's path.
+    std::filesystem::path RunNetworkIn(EngineDocument& document, ReportPass& run, const TempDir& folder) {
+        const std::filesystem::path store = folder / "General.db";
+        quarn::ReportEngine engine(document, "", store);
+        engine.SetClickPathStore(ClickPathStoreFor(store));
+        engine.SetOutputFolder(folder.path());
+        engine.SetEntryTable(&run.Root());
+        engine.SetReportTasks(
+            {TaskOf(document.definitions.at(39), kReportKindDisplayNetwork, nullptr, &noFilter)});
+        engine.GenerateReports(nullptr);
+        return store;
+    }
     std::vector<std::string> FileLines() {
         std::vector<std::string> lines;
         const std::string text = ReadFileBytes(dir / kDisplayNetworkUsersFileName);
@@ -140,14 +152,7 @@ TEST_F(DisplayNetworkReport, ThreadsLeaveTheRowsFileAndSessionsOfOneThread) {
                                           "id" + std::to_string((i / 7) % 40 + k), 5, 200});
             sessions.push_back(&s);
         }
-        const std::filesystem::path store = folder / "General.db";
-        quarn::ReportEngine engine(document, "", store);
-        engine.SetClickPathStore(ClickPathStoreFor(store));
-        engine.SetOutputFolder(folder.path());
-        engine.SetEntryTable(&run.Root());
-        engine.SetReportTasks(
-            {TaskOf(document.definitions.at(39), kReportKindDisplayNetwork, nullptr, &noFilter)});
-        engine.GenerateReports(nullptr);
+        const std::filesystem::path store = RunNetworkIn(document, run, folder);
         Left left;
         left.rows = StoredRows(store, "r_39");
         left.refs = ReadRowRefs(ClickPathRefsFile(store), 39, 1);
@@ -184,14 +189,7 @@ TEST_F(DisplayNetworkReport, ThePaidVisitorFileOfManyVisitorsIsTheOneOfOneThread
             s.AddPaidClickRecord({run.FirstTime() + 10 * i, "www.site-" + std::to_string(i % 3) + ".example",
                                   "u" + std::to_string(i), 5, 200});
         }
-        const std::filesystem::path store = folder / "General.db";
-        quarn::ReportEngine engine(document, "", store);
-        engine.SetClickPathStore(ClickPathStoreFor(store));
-        engine.SetOutputFolder(folder.path());
-        engine.SetEntryTable(&run.Root());
-        engine.SetReportTasks(
-            {TaskOf(document.definitions.at(39), kReportKindDisplayNetwork, nullptr, &noFilter)});
-        engine.GenerateReports(nullptr);
+        RunNetworkIn(document, run, folder);
         return ReadFileBytes(folder / kDisplayNetworkUsersFileName);
     };
     const std::string one = fileOn(1);
