@@ -1,7 +1,6 @@
 // The display-network report: one row per referrer of the run's paid display-network clicks,
 // gathered from every session, with the paid-visitor file "adwords_usrs" that the click-abuse
 // analysis reads and the visitor records of the date window.
-#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -311,27 +310,13 @@ std::unique_ptr<EngineTaskOutput> ReportEngine::doReport7(const EngineTaskContex
 
 bool ReportEngine::WritePaidVisitorFile(const std::vector<DisplayNetworkVisitor>& visitors) {
     if (visitors.empty()) return true;
-    // The lines are formatted in pieces taken in turn and joined in their order.
-    const std::size_t workers = visitors.size() < 256 ? 1 : static_cast<std::size_t>(threads_);
-    const std::vector<std::size_t> ends =
-        StretchEnds(std::vector<std::size_t>(visitors.size(), 1), static_cast<int>(workers * 8));
-    std::vector<std::string> parts(ends.size());
-    std::vector<char> cuts(ends.size(), 0);
-    RunPieces(ends.size(), workers, [&](std::size_t, std::size_t k) {
-        for (std::size_t i = k == 0 ? 0 : ends[k - 1]; i < ends[k]; ++i) {
-            bool cut = false;
-            parts[k] += FormatDisplayNetworkLine(visitors[i], kPaidVisitorLineLimit, cut);
-            if (cut) cuts[k] = 1;
-        }
-    });
-    std::size_t size = 0;
-    for (const std::string& part : parts)
-        size += part.size();
     std::string content;
-    content.reserve(size);
-    for (const std::string& part : parts)
-        content += part;
-    const bool anyCut = std::find(cuts.begin(), cuts.end(), 1) != cuts.end();
+    bool anyCut = false;
+    for (const DisplayNetworkVisitor& v : visitors) {
+        bool cut = false;
+        content += FormatDisplayNetworkLine(v, kPaidVisitorLineLimit, cut);
+        anyCut = anyCut || cut;
+    }
     if (anyCut)
         ShowMessage("Some visitors made more display-network clicks than their line of " +
                     std::string(kDisplayNetworkUsersFileName) +
