@@ -203,6 +203,14 @@ bool KWOptimizer::AccumulateRows(std::span<const KeywordRow> rows, int threads) 
     for (std::size_t i = 1; i < rows.size() && !shared; ++i)
         shared = KeyOf(rows[i - 1].phrase) == KeyOf(rows[i].phrase);
     const bool table = sessions_ == &entrySessions_;
+    // Row r's record, made in the map where the row's tally goes: no second set of records is
+    // held beside the map (a map's node never moves).
+    auto hint = keywords_.end();
+    const auto record = [&](std::size_t r) -> KeywordStats& {
+        hint = keywords_.try_emplace(hint, std::string(KeyOf(rows[r].phrase)));
+        if (!cumulative) hint->second = KeywordStats{};
+        return (hint++)->second;
+    };
     // Row r into stats, with the rows before end to prefetch.
     const auto tally = [&](std::size_t r, std::size_t end, KeywordStats& stats, TallyRoom& room) {
         // The sessions lie scattered over memory behind a chain of pointers (entry, session, its
@@ -212,25 +220,18 @@ bool KWOptimizer::AccumulateRows(std::span<const KeywordRow> rows, int threads) 
             for (std::size_t ahead = 1; ahead <= 3 && r + ahead < end; ++ahead)
                 for (const std::int32_t n : rows[r + ahead].sessions)
                     entrySessions_.Prefetch(n, static_cast<int>(ahead));
-        if (cumulative)
-            if (auto it = keywords_.find(std::string(KeyOf(rows[r].phrase))); it != keywords_.end())
-                stats = it->second;
         TallyRow(stats, rows[r].phrase, rows[r].sessions, room);
     };
-    auto hint = keywords_.end();
-    const auto put = [&](std::size_t r, const KeywordStats& stats) {
-        hint = keywords_.insert_or_assign(hint, std::string(KeyOf(rows[r].phrase)), stats);
-        ++hint;
-    };
     if (threads <= 1 || shared || !table || rows.size() < 64) {
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-            KeywordStats stats;
-            tally(r, rows.size(), stats, room_);
-            put(r, stats);
-        }
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            tally(r, rows.size(), record(r), room_);
         return true;
     }
-    std::vector<KeywordStats> tallies(rows.size());
+    // The records are made in row order first; then each stretch tallies its rows' records,
+    // which no other stretch touches.
+    std::vector<KeywordStats*> records(rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        records[r] = &record(r);
     std::vector<std::size_t> weights(rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r)
         weights[r] = rows[r].sessions.size() + 1;
@@ -242,19 +243,17 @@ bool KWOptimizer::AccumulateRows(std::span<const KeywordRow> rows, int threads) 
         for (std::size_t k = 0; k + 1 < ends.size(); ++k) {
             const std::size_t to = ends[k];
             TallyRoom& room = rooms[k];
-            beside.emplace_back().Start([&tally, &tallies, from, to, &room] {
+            beside.emplace_back().Start([&tally, &records, from, to, &room] {
                 for (std::size_t r = from; r < to; ++r)
-                    tally(r, to, tallies[r], room);
+                    tally(r, to, *records[r], room);
             });
             from = to;
         }
         for (std::size_t r = from; r < rows.size(); ++r)
-            tally(r, rows.size(), tallies[r], rooms.back());
+            tally(r, rows.size(), *records[r], rooms.back());
         for (WorkBeside& b : beside)
             b.Finish();
     }
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        put(r, tallies[r]);
     return true;
 }
 
