@@ -1241,6 +1241,8 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside, const MapNeeds& needs, i
 void RefererManager::PruneWordSets() {
     if (wordSetMinimum_ <= 1) return;
     erase_if(stats_.wordSets, [&](const auto& entry) { return entry.second.visitCount < wordSetMinimum_; });
+    // Most word sets fall below the minimum: their room goes before the reports read the rest.
+    stats_.wordSets.shrink_to_fit();
 }
 
 bool RefererManager::FinishScan(const std::function<void()>& beside) {
