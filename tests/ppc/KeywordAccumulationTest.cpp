@@ -121,6 +121,21 @@ TEST_F(KeywordAccumulation, WithoutAPaidClickInTheRunNothingIsCounted) {
     EXPECT_TRUE(kw.Keywords().empty());
 }
 
+// A phrase's row fed again starts its record afresh, unless the project accumulates: then the
+// row adds to the record it finds.
+TEST_F(KeywordAccumulation, ARowFedAgainReplacesItsRecordUnlessTheProjectAccumulates) {
+    for (const bool cumulative : {false, true}) {
+        project.cumulative = cumulative;
+        kw.Keywords().clear();
+        Row({Session(2, {Paid(0)})});
+        const KeywordStats& s = Row({Session(3, {Organic(0)})});
+        EXPECT_EQ(s.sessions, cumulative ? 2 : 1) << cumulative;
+        EXPECT_EQ(s.pages, cumulative ? 5 : 3) << cumulative;
+        EXPECT_EQ(s.paidHits, cumulative ? 1 : 0) << cumulative;
+        EXPECT_EQ(s.organicHits, 1) << cumulative;
+    }
+}
+
 TEST_F(KeywordAccumulation, ACumulativeSecondRunAddsToTheStoredRecordAlsoForLongPhrases) {
     project.cumulative = true;
     const std::string longPhrase(300, 'w');
