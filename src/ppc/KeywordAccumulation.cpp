@@ -105,7 +105,7 @@ void EntryPageSessions::Prefetch(std::int32_t number, int ahead) const {
 
 void KWOptimizer::SetupConversionTarget(const std::vector<FieldReportsDefinition>& columns) {
     targetId_ = -1;
-    keywords_.clear();
+    ClearKeywords();
     std::int32_t chosen = -1;
     std::int32_t ignored = -1;
     LoadDb(chosen, ignored);
@@ -199,14 +199,22 @@ bool KWOptimizer::AccumulateRows(std::span<const KeywordRow> rows, int threads) 
     const bool cumulative = Cumulative();
     // A row's record starts from the stored one in a cumulative project; two rows share a record
     // only when their phrases agree in the kept bytes, and such rows lie side by side in key order.
-    bool shared = false;
-    for (std::size_t i = 1; i < rows.size() && !shared; ++i)
+    bool shared = false, ascending = true;
+    for (std::size_t i = 1; i < rows.size() && !shared; ++i) {
         shared = KeyOf(rows[i - 1].phrase) == KeyOf(rows[i].phrase);
+        ascending = ascending && KeyOf(rows[i - 1].phrase) < KeyOf(rows[i].phrase);
+    }
     const bool table = sessions_ == &entrySessions_;
-    // Row r's record, made in the map where the row's tally goes: no second set of records is
-    // held beside the map (a map's node never moves).
+    // Rows in key order fed into an empty map (a run's feed) are held flat; any other feed goes
+    // into the map, which then takes what was held flat first.
+    const bool flat = ascending && !shared && fed_.empty() && keywords_.empty();
+    TakeFed();
+    // Row r's record, made where the row's tally goes: no second set of records is held beside
+    // them (neither a map's node nor a reserved vector's element moves).
+    if (flat) fed_.reserve(rows.size());
     auto hint = keywords_.end();
     const auto record = [&](std::size_t r) -> KeywordStats& {
+        if (flat) return fed_.emplace_back(KeepFedText(KeyOf(rows[r].phrase)), KeywordStats{}).second;
         hint = keywords_.try_emplace(hint, std::string(KeyOf(rows[r].phrase)));
         if (!cumulative) hint->second = KeywordStats{};
         return (hint++)->second;
@@ -390,6 +398,7 @@ bool KWOptimizer::SessionReachesTarget(const KeywordSessionView& s) const {
 
 bool KWOptimizer::MatchConversionTarget(std::int32_t pageId, const std::string& phrase) {
     lastTarget_ = -1;
+    TakeFed();
     if (keywords_.find(phrase) == keywords_.end()) return false;
     if (targetPrefix_.empty()) {
         if (targetId_ != -1 && !targetIsQuery_ && pageId == targetId_) {
@@ -408,6 +417,7 @@ bool KWOptimizer::MatchConversionTarget(std::int32_t pageId, const std::string& 
 }
 
 void KWOptimizer::AddConversion(const std::string& phrase, std::int32_t organic, std::int32_t paid) {
+    TakeFed();
     auto it = keywords_.find(phrase);
     if (it == keywords_.end() || lastTarget_ != 1) return;
     Inc(it->second.organicConversions, organic);

@@ -157,6 +157,53 @@ TEST_F(KeywordAccumulation, ACumulativeSecondRunAddsToTheStoredRecordAlsoForLong
     EXPECT_EQ(reader.Keywords().at(longPhrase.substr(0, 256)).organicHits, 2);
 }
 
+// A run's feed into an empty map is saved as the map would be, before and after anything reads
+// the map; a later row joins the same records, and a cleared map saves nothing over the file.
+TEST_F(KeywordAccumulation, AFeedIntoAnEmptyMapIsSavedAndReadBackAsTheMapHoldsIt) {
+    const std::string longPhrase(300, 'w');
+    const std::vector<std::int32_t> blue = {Session(2, {{"blue+shoes", true, 0}})};
+    const std::vector<std::int32_t> red = {Session(3, {Paid(0)}), Session(1, {Organic(0)}, "c")};
+    const std::vector<std::int32_t> wide = {Session(1, {{longPhrase, false, 0}})};
+    const std::vector<KeywordRow> rows = {{"blue shoes", blue}, {kPhrase, red}, {longPhrase, wide}};
+    const auto load = [&] {
+        KWOptimizer reader;
+        reader.SetDocument(&project);
+        std::int32_t chosen = 0, conversion = 0;
+        reader.LoadDb(chosen, conversion);
+        std::vector<std::pair<std::string, std::vector<std::int32_t>>> all;
+        for (const auto& [phrase, stats] : reader.Keywords()) {
+            std::vector<std::int32_t> c;
+            for (int i = 0; i < KeywordStats::kCounterCount; ++i)
+                c.push_back(stats.Counter(i));
+            all.emplace_back(phrase, std::move(c));
+        }
+        return all;
+    };
+    kw.SetupConversionTarget({});
+    ASSERT_TRUE(kw.AccumulateRows(rows, 1));
+    ASSERT_TRUE(kw.SaveDb()); // nothing read the map before
+    const auto saved = load();
+    ASSERT_EQ(saved.size(), 3u);
+    EXPECT_EQ(saved[0].first, "blue shoes");
+    EXPECT_EQ(saved[1].first, kPhrase);
+    EXPECT_EQ(saved[2].first, longPhrase.substr(0, 256));
+    EXPECT_EQ(saved[1].second[0], 2); // sessions
+    EXPECT_EQ(saved[1].second[7], 1); // paid hits
+    EXPECT_EQ(saved[2].second[8], 1); // organic hits
+    ASSERT_EQ(kw.Keywords().size(), 3u);
+    EXPECT_EQ(kw.Keywords().at(kPhrase).paidHits, 1);
+    EXPECT_TRUE(kw.AccumulateSession("zebra", std::set<std::int32_t>{Session(1, {{"zebra", false, 0}})}));
+    ASSERT_EQ(kw.Keywords().size(), 4u);
+    ASSERT_TRUE(kw.SaveDb());
+    const auto again = load();
+    ASSERT_EQ(again.size(), 4u);
+    EXPECT_EQ(std::vector(again.begin(), again.begin() + 3), saved);
+    kw.ClearKeywords();
+    EXPECT_TRUE(kw.Keywords().empty());
+    ASSERT_TRUE(kw.SaveDb());
+    EXPECT_EQ(load().size(), 4u);
+}
+
 TEST_F(KeywordAccumulation, GoalTargetsConvertTheirSessions) {
     LookupCaches& caches = TheLookupCaches();
     caches.pages.Insert("/thanks.html", 100 + 1);
