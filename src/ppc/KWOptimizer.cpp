@@ -87,6 +87,15 @@ bool KWOptimizer::HasData() const {
     return ReadFile(FilePath(), head, size, kKeywordFileHeader) && RecordCount(head, size) > 0;
 }
 
+namespace {
+
+std::int32_t CounterOf(const KeywordStats& stats, int i) { return stats.Counter(i); }
+std::int32_t CounterOf(const std::array<std::int32_t, KeywordStats::kCounterCount>& counters, int i) {
+    return counters[static_cast<std::size_t>(i)];
+}
+
+} // namespace
+
 bool KWOptimizer::SaveDb() {
     const std::filesystem::path path = FilePath();
     if (path.empty()) return false;
@@ -113,7 +122,7 @@ bool KWOptimizer::SaveDb() {
             std::fill(std::begin(record), std::end(record), '\0');
             std::copy_n(phrase.data(), std::min(phrase.size(), kKeywordPhraseWidth), record);
             for (int i = 0; i < KeywordStats::kCounterCount; ++i)
-                le::PutI32(record + kKeywordPhraseWidth + 4 * i, stats.Counter(i));
+                le::PutI32(record + kKeywordPhraseWidth + 4 * i, CounterOf(stats, i));
             out.append(record, sizeof record);
             if (out.size() >= kPiece) {
                 ok = file.Append(out);
@@ -180,7 +189,7 @@ void KWOptimizer::Reset() {
 
 void KWOptimizer::ClearKeywords() {
     keywords_.clear();
-    std::vector<std::pair<std::string_view, KeywordStats>>().swap(fed_);
+    std::vector<std::pair<std::string_view, FedCounters>>().swap(fed_);
     fedTexts_.clear();
     fedAt_ = fedEnd_ = nullptr;
 }
@@ -199,9 +208,13 @@ std::string_view KWOptimizer::KeepFedText(std::string_view text) {
 
 void KWOptimizer::TakeFed() const {
     if (fed_.empty()) return;
-    for (const auto& [phrase, stats] : fed_)
+    for (const auto& [phrase, counters] : fed_) {
+        KeywordStats stats;
+        for (int i = 0; i < KeywordStats::kCounterCount; ++i)
+            stats.Counter(i) = counters[static_cast<std::size_t>(i)];
         keywords_.emplace_hint(keywords_.end(), std::string(phrase), stats);
-    std::vector<std::pair<std::string_view, KeywordStats>>().swap(fed_);
+    }
+    std::vector<std::pair<std::string_view, FedCounters>>().swap(fed_);
     fedTexts_.clear();
     fedAt_ = fedEnd_ = nullptr;
 }

@@ -4,6 +4,7 @@
 // pairs, and the keyword-exclusion report pages.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -192,11 +193,13 @@ class KWOptimizer {
     void AccumulateOne(KeywordStats& stats, const KeywordSessionView& s, std::string_view normalised,
                        std::string_view unchanged, TallyRoom& room) const;
 
-    // The phrase map. Rows fed into an empty one are held flat instead (fed_, in key order, their
-    // phrases copied into fedTexts_): a map node and its key take half as much again. They enter
-    // the map when anything but SaveDb reads it; while fed_ holds records, keywords_ is empty.
+    // The phrase map. Rows fed into an empty one are held flat instead (fed_, in key order: the
+    // counters alone, their phrases copied into the pieces of fedTexts_), about a third of a map
+    // node with its key. They enter the map when anything but SaveDb reads it; while fed_ holds
+    // records, keywords_ is empty.
     mutable std::map<std::string, KeywordStats> keywords_;
-    mutable std::vector<std::pair<std::string_view, KeywordStats>> fed_;
+    using FedCounters = std::array<std::int32_t, KeywordStats::kCounterCount>;
+    mutable std::vector<std::pair<std::string_view, FedCounters>> fed_;
     mutable std::vector<std::unique_ptr<char[]>> fedTexts_;
     mutable char* fedAt_ = nullptr; // the room left in the last piece of fedTexts_
     mutable char* fedEnd_ = nullptr;

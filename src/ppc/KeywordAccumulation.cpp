@@ -209,15 +209,20 @@ bool KWOptimizer::AccumulateRows(std::span<const KeywordRow> rows, int threads) 
     // into the map, which then takes what was held flat first.
     const bool flat = ascending && !shared && fed_.empty() && keywords_.empty();
     TakeFed();
-    // Row r's record, made where the row's tally goes: no second set of records is held beside
-    // them (neither a map's node nor a reserved vector's element moves).
+    // Row r's tally goes straight into its record, made in row order: a map node (neither moves
+    // once made), or a flat record, which keeps only the counters (all that the file keeps and
+    // all that a fresh tally sets). No second set of records is held beside them.
     if (flat) fed_.reserve(rows.size());
     auto hint = keywords_.end();
-    const auto record = [&](std::size_t r) -> KeywordStats& {
-        if (flat) return fed_.emplace_back(KeepFedText(KeyOf(rows[r].phrase)), KeywordStats{}).second;
+    std::vector<KeywordStats*> nodes;
+    const auto make = [&](std::size_t r) {
+        if (flat) {
+            fed_.emplace_back(KeepFedText(KeyOf(rows[r].phrase)), FedCounters{});
+            return;
+        }
         hint = keywords_.try_emplace(hint, std::string(KeyOf(rows[r].phrase)));
         if (!cumulative) hint->second = KeywordStats{};
-        return (hint++)->second;
+        nodes.push_back(&(hint++)->second);
     };
     // Row r into stats, with the rows before end to prefetch.
     const auto tally = [&](std::size_t r, std::size_t end, KeywordStats& stats, TallyRoom& room) {
@@ -230,16 +235,26 @@ bool KWOptimizer::AccumulateRows(std::span<const KeywordRow> rows, int threads) 
                     entrySessions_.Prefetch(n, static_cast<int>(ahead));
         TallyRow(stats, rows[r].phrase, rows[r].sessions, room);
     };
+    const auto tallyRecord = [&](std::size_t r, std::size_t end, TallyRoom& room) {
+        if (!flat) {
+            tally(r, end, *nodes[r], room);
+            return;
+        }
+        KeywordStats stats;
+        tally(r, end, stats, room);
+        for (int i = 0; i < KeywordStats::kCounterCount; ++i)
+            fed_[r].second[static_cast<std::size_t>(i)] = stats.Counter(i);
+    };
     if (threads <= 1 || shared || !table || rows.size() < 64) {
-        for (std::size_t r = 0; r < rows.size(); ++r)
-            tally(r, rows.size(), record(r), room_);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            make(r);
+            tallyRecord(r, rows.size(), room_);
+        }
         return true;
     }
-    // The records are made in row order first; then each stretch tallies its rows' records,
-    // which no other stretch touches.
-    std::vector<KeywordStats*> records(rows.size());
+    // Every record first; then each stretch tallies its rows' records, which no other touches.
     for (std::size_t r = 0; r < rows.size(); ++r)
-        records[r] = &record(r);
+        make(r);
     std::vector<std::size_t> weights(rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r)
         weights[r] = rows[r].sessions.size() + 1;
@@ -251,14 +266,14 @@ bool KWOptimizer::AccumulateRows(std::span<const KeywordRow> rows, int threads) 
         for (std::size_t k = 0; k + 1 < ends.size(); ++k) {
             const std::size_t to = ends[k];
             TallyRoom& room = rooms[k];
-            beside.emplace_back().Start([&tally, &records, from, to, &room] {
+            beside.emplace_back().Start([&tallyRecord, from, to, &room] {
                 for (std::size_t r = from; r < to; ++r)
-                    tally(r, to, *records[r], room);
+                    tallyRecord(r, to, room);
             });
             from = to;
         }
         for (std::size_t r = from; r < rows.size(); ++r)
-            tally(r, rows.size(), *records[r], rooms.back());
+            tallyRecord(r, rows.size(), rooms.back());
         for (WorkBeside& b : beside)
             b.Finish();
     }
