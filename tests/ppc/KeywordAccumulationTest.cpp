@@ -48,6 +48,18 @@ class KeywordAccumulation : public ::testing::Test {
     KWOptimizer kw;
 };
 
+// Every record of the phrase map: its phrase and its stored counters, in key order.
+std::vector<std::pair<std::string, std::vector<std::int32_t>>> CountersByPhrase(const KWOptimizer& kw) {
+    std::vector<std::pair<std::string, std::vector<std::int32_t>>> all;
+    for (const auto& [phrase, stats] : kw.Keywords()) {
+        std::vector<std::int32_t> c;
+        for (int i = 0; i < KeywordStats::kCounterCount; ++i)
+            c.push_back(stats.Counter(i));
+        all.emplace_back(phrase, std::move(c));
+    }
+    return all;
+}
+
 KeywordEntry Paid(int hit) { return {"red+shoes", true, hit}; }
 KeywordEntry Organic(int hit) { return {"red+shoes", false, hit}; }
 
@@ -170,14 +182,7 @@ TEST_F(KeywordAccumulation, AFeedIntoAnEmptyMapIsSavedAndReadBackAsTheMapHoldsIt
         reader.SetDocument(&project);
         std::int32_t chosen = 0, conversion = 0;
         reader.LoadDb(chosen, conversion);
-        std::vector<std::pair<std::string, std::vector<std::int32_t>>> all;
-        for (const auto& [phrase, stats] : reader.Keywords()) {
-            std::vector<std::int32_t> c;
-            for (int i = 0; i < KeywordStats::kCounterCount; ++i)
-                c.push_back(stats.Counter(i));
-            all.emplace_back(phrase, std::move(c));
-        }
-        return all;
+        return CountersByPhrase(reader);
     };
     kw.SetupConversionTarget({});
     ASSERT_TRUE(kw.AccumulateRows(rows, 1));
@@ -387,16 +392,7 @@ TEST(KeywordEntryTable, RowsFedOnThreadsLeaveWhatOneThreadLeaves) {
             if (withLong || phrases[r].size() < 256) feedRows.push_back({phrases[r], rows[r]});
         ASSERT_TRUE(kw.AccumulateRows(feedRows, threads));
     };
-    const auto counters = [](const KWOptimizer& kw) {
-        std::vector<std::pair<std::string, std::vector<std::int32_t>>> all;
-        for (const auto& [phrase, stats] : kw.Keywords()) {
-            std::vector<std::int32_t> c;
-            for (int i = 0; i < KeywordStats::kCounterCount; ++i)
-                c.push_back(stats.Counter(i));
-            all.emplace_back(phrase, std::move(c));
-        }
-        return all;
-    };
+    const auto counters = [](const KWOptimizer& kw) { return CountersByPhrase(kw); };
     const struct {
         bool cumulative, withLong;
     } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
