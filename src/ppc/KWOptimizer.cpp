@@ -206,7 +206,7 @@ std::string_view KWOptimizer::KeepFedText(std::string_view text) {
     return {at, text.size()};
 }
 
-void KWOptimizer::TakeFed() const {
+void KWOptimizer::TakeFed() {
     if (fed_.empty()) return;
     for (const auto& [phrase, counters] : fed_) {
         KeywordStats stats;

@@ -147,11 +147,8 @@ class KWOptimizer {
     int GenerateReport(OutputFolderChooser& chooser, std::filesystem::path& path);
 
     // ---- state, read by the report, the tests and the headless run --------------------------------
+    // Not const: it may turn a feed held flat into the map, which no two threads may do at once.
     std::map<std::string, KeywordStats>& Keywords() {
-        TakeFed();
-        return keywords_;
-    }
-    const std::map<std::string, KeywordStats>& Keywords() const {
         TakeFed();
         return keywords_;
     }
@@ -197,14 +194,14 @@ class KWOptimizer {
     // counters alone, their phrases copied into the pieces of fedTexts_), about a third of a map
     // node with its key. They enter the map when anything but SaveDb reads it; while fed_ holds
     // records, keywords_ is empty.
-    mutable std::map<std::string, KeywordStats> keywords_;
+    std::map<std::string, KeywordStats> keywords_;
     using FedCounters = std::array<std::int32_t, KeywordStats::kCounterCount>;
-    mutable std::vector<std::pair<std::string_view, FedCounters>> fed_;
-    mutable std::vector<std::unique_ptr<char[]>> fedTexts_;
-    mutable char* fedAt_ = nullptr; // the room left in the last piece of fedTexts_
-    mutable char* fedEnd_ = nullptr;
+    std::vector<std::pair<std::string_view, FedCounters>> fed_;
+    std::vector<std::unique_ptr<char[]>> fedTexts_;
+    char* fedAt_ = nullptr; // the room left in the last piece of fedTexts_
+    char* fedEnd_ = nullptr;
     std::string_view KeepFedText(std::string_view text);
-    void TakeFed() const;
+    void TakeFed();
     std::multimap<std::int32_t, ScoredKeyword> ranking_;
     KeywordStats totals_;
     double meanScore_ = 0;

@@ -49,7 +49,7 @@ class KeywordAccumulation : public ::testing::Test {
 };
 
 // Every record of the phrase map: its phrase and its stored counters, in key order.
-std::vector<std::pair<std::string, std::vector<std::int32_t>>> CountersByPhrase(const KWOptimizer& kw) {
+std::vector<std::pair<std::string, std::vector<std::int32_t>>> CountersByPhrase(KWOptimizer& kw) {
     std::vector<std::pair<std::string, std::vector<std::int32_t>>> all;
     for (const auto& [phrase, stats] : kw.Keywords()) {
         std::vector<std::int32_t> c;
@@ -392,7 +392,7 @@ TEST(KeywordEntryTable, RowsFedOnThreadsLeaveWhatOneThreadLeaves) {
             if (withLong || phrases[r].size() < 256) feedRows.push_back({phrases[r], rows[r]});
         ASSERT_TRUE(kw.AccumulateRows(feedRows, threads));
     };
-    const auto counters = [](const KWOptimizer& kw) { return CountersByPhrase(kw); };
+    const auto counters = [](KWOptimizer& kw) { return CountersByPhrase(kw); };
     const struct {
         bool cumulative, withLong;
     } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
