@@ -16,6 +16,7 @@
 #include "goals/GlobalFilter.h"
 #include "scan/PageTree.h"
 #include "scan/SessionContext.h"
+#include "scan/SessionList.h"
 #include "scan/SessionRecords.h"
 #include "scan/SessionTextPool.h"
 
@@ -105,7 +106,8 @@ class ClickPathSession {
     std::int32_t GetPageSpan() const;
 
     void ConsolidatePageHits();
-    // Gives the hit and page lists' unused room back (the session takes no more hits).
+    // Moves the hit and page lists into the pass's shared blocks, without unused room (the
+    // session takes no more hits).
     void TrimLists();
     void DetectRobotByBehaviour();
     void AddResourceReferrerPage();
@@ -132,8 +134,8 @@ class ClickPathSession {
     void AddPaidHitLandings(LandingTable& table);
 
     // ---- read access to the lists that are created on first use ----------------------------
-    const std::vector<SessionPageHit>& PageHits() const { return pageHits; }
-    const std::vector<SessionHitRecord>& Hits() const { return hits; }
+    const SessionList<SessionPageHit>& PageHits() const { return pageHits; }
+    const SessionList<SessionHitRecord>& Hits() const { return hits; }
     const std::vector<SessionPageHit>& FileHits() const;
     const std::vector<std::string>& InternalSearchPhrases() const;
     const std::vector<MarkedReferrerHit>& MarkedReferrerHits() const;
@@ -192,8 +194,8 @@ class ClickPathSession {
 
     // ---- fields read by the scan and the report generators --------------------------------
     // (widest first, so that a session of a million-line scan takes no padding)
-    std::vector<SessionHitRecord> hits;
-    std::vector<SessionPageHit> pageHits;
+    SessionList<SessionHitRecord> hits;
+    SessionList<SessionPageHit> pageHits;
     // Made by the click path's report and freed once the click path store wrote it.
     SessionTrailHolder clickTrail;
     double kiloBytes = 0.0;

@@ -84,12 +84,6 @@ const QueryExtensionList* PolicyList(const SessionSettings& s) {
     return nullptr;
 }
 
-// Grows by half instead of doubling: a session's lists are many and short-lived in bulk.
-template <typename T> void Append(std::vector<T>& list, T&& item) {
-    if (list.size() == list.capacity()) list.reserve(list.size() < 4 ? 4 : list.size() + list.size() / 2);
-    list.push_back(std::move(item));
-}
-
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -321,8 +315,8 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     }
 
     // 18. Hit record.
-    Append(hits, SessionHitRecord{t, static_cast<float>(kb), -1, -1, -1, static_cast<std::int16_t>(status),
-                                  static_cast<std::uint8_t>(kind), key});
+    hits.push_back(SessionHitRecord{t, static_cast<float>(kb), -1, -1, -1, static_cast<std::int16_t>(status),
+                                    static_cast<std::uint8_t>(kind), key});
 
     // 19. Page and query. The query texts live in buffers kept over the hits of the scan thread:
     // a fresh string per hit was a heap block for every query or referrer longer than a few bytes.
@@ -597,7 +591,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
                                ? ShortIdOfExternalReferrer(referrer, *ctx_.shortReferers)
                                : -1;
     page.paid = paid.paid;
-    Append(pageHits, std::move(page));
+    pageHits.push_back(page);
     ++pageCount;
     return true;
 }
