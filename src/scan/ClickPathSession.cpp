@@ -65,6 +65,14 @@ std::vector<SearchReferral> ClickPathSession::TakeSearchReferrals() {
     return taken;
 }
 
+void ClickPathSession::SetLandingReferrer(std::string_view referrer, std::uint8_t skip) {
+    const std::string_view text = referrer.substr(skip);
+    // "" and "-" keep their fixed numbers, which the tests of the landing referrer read.
+    if (skip == 0 || text.empty() || text == "-") return SetLandingReferrer(text);
+    Assign(landingReferrer_, referrer);
+    landingSkip_ = skip;
+}
+
 std::string_view ClickPathSession::AgentText(std::int32_t id) const {
     const std::optional<std::string_view> text = id < 0 ? std::nullopt : ctx_.agents.Text(id);
     return text ? *text : std::string_view();

@@ -163,7 +163,9 @@ class ClickPathSession {
     // ---- the session's texts (kept once per pass in the scan's text pool) --------------------
     std::string_view FirstReferrer() const { return ctx_.texts.View(firstReferrer_); }
     std::string_view EntryPageText() const { return ctx_.texts.View(entryPage_); }
-    std::string_view LandingReferrer() const { return ctx_.texts.View(landingReferrer_); }
+    std::string_view LandingReferrer() const {
+        return ctx_.texts.View(landingReferrer_).substr(landingSkip_);
+    }
     std::string_view FirstExternalReferrer() const { return ctx_.texts.View(firstExternalReferrer_); }
     std::string_view ClientAddress() const { return ctx_.texts.View(clientAddress_); }
     std::string_view IdentityCookie() const { return ctx_.texts.View(identityCookie_); }
@@ -183,7 +185,13 @@ class ClickPathSession {
     bool LongUserName() const { return userName_ > SessionTextPool::kDash && UserName().size() >= 2; }
     void SetFirstReferrer(std::string_view text) { Assign(firstReferrer_, text); }
     void SetEntryPageText(std::string_view text) { Assign(entryPage_, text); }
-    void SetLandingReferrer(std::string_view text) { Assign(landingReferrer_, text); }
+    void SetLandingReferrer(std::string_view text) {
+        Assign(landingReferrer_, text);
+        landingSkip_ = 0;
+    }
+    // The landing referrer as the end of referrer, from skip on: the pool then holds the one text
+    // that the session's other referrers mostly are as well.
+    void SetLandingReferrer(std::string_view referrer, std::uint8_t skip);
     void SetFirstExternalReferrer(std::string_view text) { Assign(firstExternalReferrer_, text); }
     void SetClientAddress(std::string_view text) { Assign(clientAddress_, text); }
     void SetIdentityCookie(std::string_view text) { Assign(identityCookie_, text); }
@@ -205,12 +213,10 @@ class ClickPathSession {
     std::int32_t resourceCount = 0;
     std::int32_t count404 = 0;
     std::int32_t count404Pages = 0;
-    std::int32_t fileCountA = 0;
     std::int32_t fileCountB = 0;
     std::int32_t fileCountC = 0;
     std::int32_t lastTrackingTime = -1;
     std::int32_t nextSessionOfAddress = -1;
-    std::int32_t externallyReferredResources = 0;
     std::int32_t firstHitTime = 0;
     std::int32_t lastHitTime = 0;
     std::int32_t latestTime = -1;
@@ -307,12 +313,10 @@ class ClickPathSession {
                             const std::string& query, PaidWork& work);
     bool TrailForReferredSession();
 
-    SessionScanContext& ctx_;
-    SpiderCatalog* spiders_ = nullptr;
-    std::unique_ptr<Extras> extras_;
-    // Half the sessions of a site come from search engines: their referrals have a list of
-    // their own rather than the rarely needed lists.
-    std::unique_ptr<std::vector<SearchReferral>> searchReferrals_;
+    // (the narrow members first, so that they fill the room after the flags above)
+    std::uint8_t landingSkip_ = 0; // the bytes of the landing referrer's text before the referrer
+    std::uint16_t userAgentLength_ = 0;
+    std::uint16_t longestUserAgentLength_ = 0;
     std::int32_t userAgentId_ = -1;
     std::int32_t longestUserAgentId_ = -1;
     SessionTextId firstReferrer_ = SessionTextPool::kDash;
@@ -325,8 +329,15 @@ class ClickPathSession {
     SessionTextId specialCookie_ = SessionTextPool::kEmpty;
     SessionTextId userName_ = SessionTextPool::kEmpty;
     SessionTextId operatingSystem_ = SessionTextPool::kEmpty;
-    std::uint16_t userAgentLength_ = 0;
-    std::uint16_t longestUserAgentLength_ = 0;
+    SessionScanContext& ctx_;
+    SpiderCatalog* spiders_ = nullptr;
+    std::unique_ptr<Extras> extras_;
+    // Half the sessions of a site come from search engines: their referrals have a list of
+    // their own rather than the rarely needed lists.
+    std::unique_ptr<std::vector<SearchReferral>> searchReferrals_;
 };
+// A million-line pass holds about a hundred thousand sessions: one more member puts each into
+// the heap's next size class.
+static_assert(sizeof(ClickPathSession) <= 224);
 
 } // namespace quarn

@@ -398,7 +398,6 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
             one.second += kb;
             ++stats.totalCount;
             stats.totalKiloBytes += kb;
-            ++externallyReferredResources;
         } else {
             X().resourceInternalReferrers.push_back(referrer);
         }
@@ -484,7 +483,6 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
                     }
                 }
             }
-            ++fileCountA;
             if (external || lent) {
                 SessionPageHit file;
                 file.pageId = pageId;
@@ -559,18 +557,21 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     if (!HasEntryPage()) {
         if (LandingReferrerIsDash() && referrer != "-" && !referrer.empty()) {
             std::string_view lr = referrer;
-            if (lr.size() >= 8 && lr.starts_with("http://")) lr.remove_prefix(7);
-            if (lr.size() < 5)
+            std::uint8_t skip = 0;
+            if (lr.size() >= 8 && lr.starts_with("http://")) skip = 7;
+            lr.remove_prefix(skip);
+            if (lr.size() < 5) {
                 SetLandingReferrer("-");
-            else
-                SetLandingReferrer(lr.starts_with("www.") ? lr.substr(4) : lr);
+            } else {
+                if (lr.starts_with("www.")) skip += 4;
+                SetLandingReferrer(referrer, skip);
+            }
         }
         SetEntryPageText(url);
     }
     if (status == 206 || (status >= 301 && status <= 304)) partialAnswers = true;
     if (extras_ && !extras_->resourcesByExternalReferrer.empty()) {
         extras_->resourcesByExternalReferrer.clear();
-        externallyReferredResources = 0;
         TrimExtras();
     }
     SessionPageHit page;

@@ -96,6 +96,8 @@ template <class T> class SessionList {
     const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
     T& operator[](std::size_t at) { return data_[at]; }
     const T& operator[](std::size_t at) const { return data_[at]; }
+    T& at(std::size_t at) { return data_[Checked(at)]; }
+    const T& at(std::size_t at) const { return data_[Checked(at)]; }
     T& front() { return data_[0]; }
     const T& front() const { return data_[0]; }
     T& back() { return data_[size_ - 1]; }
@@ -160,6 +162,10 @@ template <class T> class SessionList {
         reserve(n);
         if (n > 0) std::memcpy(data_, from, n * sizeof(T));
         size_ = static_cast<std::uint32_t>(n);
+    }
+    std::size_t Checked(std::size_t at) const {
+        if (at >= size_) throw std::out_of_range("session list index");
+        return at;
     }
     void Release() {
         if (owned_) std::free(data_);

@@ -63,7 +63,7 @@ TEST(PageConsolidation, ListsKeepTheirHitsAndNoUnusedRoomAfterwards) {
             f.Feed({.second = 2 * i + 1, .url = "/logo.png", .kind = 3, .key = false});
         }
         ClickPathSession& s = f.Session();
-        const std::vector<SessionHitRecord> hitsBefore = s.Hits();
+        const std::vector<SessionHitRecord> hitsBefore(s.Hits().begin(), s.Hits().end());
         s.ConsolidatePageHits();
         ASSERT_EQ(s.Hits().size(), hitsBefore.size()) << status;
         for (std::size_t i = 0; i < hitsBefore.size(); ++i)
