@@ -25,7 +25,7 @@ const ClickPathSession::Extras& ClickPathSession::EmptyExtras() {
     return empty;
 }
 
-const std::vector<SessionPageHit>& ClickPathSession::FileHits() const { return XR().fileHits; }
+const std::vector<SessionFileHit>& ClickPathSession::FileHits() const { return XR().fileHits; }
 const std::vector<std::string>& ClickPathSession::InternalSearchPhrases() const {
     return XR().internalSearchPhrases;
 }

@@ -136,7 +136,7 @@ class ClickPathSession {
     // ---- read access to the lists that are created on first use ----------------------------
     const SessionList<SessionPageHit>& PageHits() const { return pageHits; }
     const SessionList<SessionHitRecord>& Hits() const { return hits; }
-    const std::vector<SessionPageHit>& FileHits() const;
+    const std::vector<SessionFileHit>& FileHits() const;
     const std::vector<std::string>& InternalSearchPhrases() const;
     const std::vector<MarkedReferrerHit>& MarkedReferrerHits() const;
     const std::vector<PaidClickHit>& PaidClickHits() const;
@@ -285,7 +285,7 @@ class ClickPathSession {
   private:
     // The lists most sessions never need, made on first use.
     struct Extras {
-        std::vector<SessionPageHit> fileHits;
+        std::vector<SessionFileHit> fileHits;
         std::vector<std::string> internalSearchPhrases;
         std::vector<MarkedReferrerHit> markedReferrerHits;
         std::vector<PaidClickHit> paidClickHits;

@@ -474,7 +474,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
             ++fileCountB;
             bool lent = false;
             if (!external && extras_ && !extras_->fileHits.empty()) {
-                for (const SessionPageHit& earlier : extras_->fileHits) {
+                for (const SessionFileHit& earlier : extras_->fileHits) {
                     if (earlier.pageId == pageId) {
                         referrerId = earlier.referrerId;
                         referrerQueryId = earlier.referrerQueryId;
@@ -484,7 +484,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
                 }
             }
             if (external || lent) {
-                SessionPageHit file;
+                SessionFileHit file;
                 file.pageId = pageId;
                 file.referrerId = referrerId;
                 file.time = t;

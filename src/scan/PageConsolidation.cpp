@@ -43,7 +43,6 @@ void ClickPathSession::ConsolidatePages() {
         if (h.time < v.time) {
             v.time = v.hit.time = h.time;
             v.status = v.hit.status = h.status;
-            v.hit.kiloBytes += h.kiloBytes;
         }
         if (h.pdf && v.end < h.time) v.end = v.hit.leaveTime = h.time;
     };
