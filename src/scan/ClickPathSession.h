@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -147,11 +148,12 @@ class ClickPathSession {
     const std::set<std::string>& PaidClickTagValues() const;
     const std::map<std::string, ResourceReferralStats>& ResourcesByExternalReferrer() const;
     const std::vector<std::string>& ResourceInternalReferrers() const;
-    const std::vector<SearchReferral>& SearchReferrals() const;
+    std::span<const SearchReferral> SearchReferrals() const;
     void AddSearchReferral(const SearchReferral& referral);
     // Gives the search referrals up once their last reader is done (the other rarely needed
-    // lists stay where they are).
+    // lists stay where they are); once every session of the pass did, their room is freed.
     std::vector<SearchReferral> TakeSearchReferrals();
+    void DropSearchReferrals();
     // A lasting copy of text, kept in the pass's text pool (as long as the session).
     std::string_view KeepText(std::string_view text) { return ctx_.texts.View(ctx_.texts.Keep(text)); }
     const SessionTrail& ClickTrail() const { return clickTrail.View(); }
@@ -290,8 +292,10 @@ class ClickPathSession {
         std::vector<MarkedReferrerHit> markedReferrerHits;
         std::vector<PaidClickHit> paidClickHits;
         std::vector<PaidClickRecord> paidClickRecords;
-        std::set<std::string> paidClickTagValues;
-        std::map<std::string, ResourceReferralStats> resourcesByExternalReferrer;
+        // The node containers on their own, made on first use: the block is one of the heap's
+        // smaller classes then.
+        std::unique_ptr<std::set<std::string>> paidClickTagValues;
+        std::unique_ptr<std::map<std::string, ResourceReferralStats>> resourcesByExternalReferrer;
         std::vector<std::string> resourceInternalReferrers;
     };
     Extras& X();
@@ -333,8 +337,16 @@ class ClickPathSession {
     SpiderCatalog* spiders_ = nullptr;
     std::unique_ptr<Extras> extras_;
     // Half the sessions of a site come from search engines: their referrals have a list of
-    // their own rather than the rarely needed lists.
-    std::unique_ptr<std::vector<SearchReferral>> searchReferrals_;
+    // their own rather than the rarely needed lists, in the pass's room for them (its count
+    // and room, then the referrals).
+    struct ReferralRun {
+        std::uint32_t count = 0;
+        std::uint32_t room = 0;
+        SearchReferral* Items() { return reinterpret_cast<SearchReferral*>(this + 1); }
+        const SearchReferral* Items() const { return reinterpret_cast<const SearchReferral*>(this + 1); }
+    };
+    static_assert(sizeof(ReferralRun) % alignof(SearchReferral) == 0);
+    ReferralRun* searchReferrals_ = nullptr;
 };
 // A million-line pass holds about a hundred thousand sessions: one more member puts each into
 // the heap's next size class.

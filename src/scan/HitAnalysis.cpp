@@ -392,7 +392,9 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     // 26. Externally referred resources.
     if (kind == 3 && !key && !proxyOnlyVisitor && !HasEntryPage()) {
         if (external) {
-            ResourceReferralStats& stats = X().resourcesByExternalReferrer[url];
+            auto& byReferrer = X().resourcesByExternalReferrer;
+            if (!byReferrer) byReferrer = std::make_unique<std::map<std::string, ResourceReferralStats>>();
+            ResourceReferralStats& stats = (*byReferrer)[url];
             auto& one = stats.referrers[referrer];
             ++one.first;
             one.second += kb;
@@ -570,8 +572,8 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
         SetEntryPageText(url);
     }
     if (status == 206 || (status >= 301 && status <= 304)) partialAnswers = true;
-    if (extras_ && !extras_->resourcesByExternalReferrer.empty()) {
-        extras_->resourcesByExternalReferrer.clear();
+    if (extras_ && extras_->resourcesByExternalReferrer) {
+        extras_->resourcesByExternalReferrer.reset();
         TrimExtras();
     }
     SessionPageHit page;

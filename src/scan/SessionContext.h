@@ -207,6 +207,8 @@ struct SessionScanContext {
     SessionListArena lists; // the hit and page lists of the sessions that take no more hits
     ReferrerMemo referrers; // the numbers of the referrers seen last (cleared with the caches)
     PageNumberMemo pageNumbers;
+    // The sessions' search referrals, freed together once every session has dropped its own.
+    SessionListArena searchReferrals;
 
     // Running values of the scan.
     std::int64_t analysedHits = 0;

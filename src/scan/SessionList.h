@@ -39,18 +39,42 @@ class SessionListArena {
             free_ = reinterpret_cast<char*>(blocks_.back().get());
             left_ = kBlockSize;
         }
-        void* at = free_;
+        last_ = free_;
         free_ += bytes;
         left_ -= bytes;
-        return at;
+        return last_;
+    }
+    // Lengthens the room at (bytes long) by more bytes where it is: true when it was the last
+    // room taken from a shared block and the block has that much left.
+    bool Extend(void* at, std::size_t bytes, std::size_t more) {
+        std::lock_guard lock(mutex_);
+        if (at != last_ || last_ + bytes != free_ || more > left_) return false;
+        free_ += more;
+        left_ -= more;
+        return true;
+    }
+    // Holders of room that all let go together: the last one to let go frees every block (the
+    // arena may be used again afterwards).
+    void Hold() {
+        std::lock_guard lock(mutex_);
+        ++holders_;
+    }
+    void LetGo() {
+        std::lock_guard lock(mutex_);
+        if (holders_ == 0 || --holders_ > 0) return;
+        blocks_.clear();
+        last_ = free_ = nullptr;
+        left_ = 0;
     }
 
   private:
     static constexpr std::size_t kBlockSize = 256 * 1024;
     std::mutex mutex_;
     std::vector<std::unique_ptr<std::uint64_t[]>> blocks_;
+    char* last_ = nullptr; // the last room taken from a shared block
     char* free_ = nullptr;
     std::size_t left_ = 0;
+    std::size_t holders_ = 0;
 };
 
 // A list of trivially copyable records with the parts of std::vector the sessions use.
