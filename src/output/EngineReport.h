@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,8 +20,10 @@
 namespace quarn {
 
 inline constexpr int kDistributionRecord = 28; // PRIMARY_KEY, KEY[16], NB_PAGES, NB_USERS
+// A distribution record as it waits for its turn: its key text and PRIMARY_KEY are made from
+// the row and the report when it is written, so that it keeps 12 of its 28 bytes.
 struct DistributionRecord {
-    unsigned char bytes[kDistributionRecord] = {};
+    std::int32_t row = 0, pages = 0, users = 0;
 };
 
 // The lists of a report wait, with those of the other reports computed ahead, until the report's
@@ -30,6 +33,7 @@ struct EngineReport {
     std::size_t rowCount = 0;
     int indexField = 2; // -1: no index
     ChunkedList<DistributionRecord> distribution;
+    std::int32_t distributionReportId = 0; // the id the records' keys name
     std::int64_t distributionPages = 0, distributionUsers = 0;
     bool writeDistributionTotals = false; // the "<table>_table_avg" row
     bool writeReferences = false;
@@ -38,6 +42,11 @@ struct EngineReport {
     bool writeTotals = false;
     std::vector<TableTotal> totals;
     std::unique_ptr<RecPerTimeConverter> visitorRecords;
+    // Rows made only when they are written, after the packed rows: a report whose rows are
+    // mostly texts of its maps waits with a small plan per row instead of the row. madeRows
+    // fills rows first .. first + n - 1 at dst, stride bytes apart, zeroed before, in order.
+    std::size_t madeRowCount = 0;
+    std::function<void(std::size_t first, std::size_t n, unsigned char* dst, std::size_t stride)> madeRows;
 
     // A zeroed row with its PRIMARY_KEY, after the others; valid until the next row is added.
     unsigned char* NewRow(std::int32_t key) {

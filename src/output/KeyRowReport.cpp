@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "config/GlobalReportsDefinition.h"
 #include "goals/Action.h"
@@ -38,6 +41,7 @@ namespace quarn {
 namespace {
 
 constexpr int kPriceCellText = 10;
+constexpr std::size_t kKeysAhead = 8;
 
 // The key code of a report's visitor records.
 int VisitorRecordType(std::int32_t id) {
@@ -130,10 +134,32 @@ class KeyRowBuilder final : public EngineTaskOutput {
     std::vector<std::int32_t> lastRowOfSession_;
     std::int32_t rowStamp_ = 0;
     CellTexts texts_;
+    // The rows as they wait for their turn (made when written, see Fill): the reports computed
+    // ahead wait together, and a row is mostly its key, which the map holds anyway, and text
+    // cells of which the rows share a few hundred. So a row keeps its map entry, its pages
+    // numbers and, per text cell, the number of its bytes among the column's distinct ones.
+    struct RowPlan {
+        const RefererStatMap::value_type* entry;
+        std::int32_t pagesTotal, pagesCount;
+    };
+    struct TextColumn {
+        std::size_t column; // in table_.columns
+        std::size_t span;   // the bytes its cell's writer puts
+        std::unordered_map<std::string, std::uint32_t> numbers;
+        std::vector<std::string> cells;
+    };
+    void KeepTextCell(TextColumn& text, const unsigned char* cell);
+    void Fill(std::size_t first, std::size_t count, unsigned char* dst, std::size_t stride) const;
+    std::vector<RowPlan> plans_;
+    std::vector<TextColumn> textColumns_;
+    std::vector<std::uint32_t> textCells_; // textColumns_.size() per row
+    std::vector<unsigned char> goalCells_; // goalBytes_ per row
+    std::size_t goalBytes_ = 0;
     // Dictionary rows this report adds and the numbers its sessions get.
     std::unique_ptr<TextDictionary> localDictionary_;
     TextDictionary* dictionary_ = nullptr;
-    std::vector<std::pair<std::int32_t, std::string>> dictionaryRows_;
+    // The texts are views of the map's keys, which outlive the report's write.
+    std::vector<NumberedText> dictionaryRows_;
     // By session number: the number of the last row that holds the session (-1: none).
     std::vector<std::int32_t> sessionNumbers_;
     std::int32_t counter_ = -1;
@@ -171,6 +197,7 @@ void KeyRowBuilder::SetUpDictionary() {
         dictionary_ = localDictionary_.get();
     }
     counter_ = id_ == 19 ? e_.phraseCounter_ : e_.wordSetCounter_;
+    dictionaryRows_.reserve(source_.size());
 }
 
 std::int32_t KeyRowBuilder::DictionaryNumber(std::string_view key) {
@@ -183,7 +210,7 @@ std::int32_t KeyRowBuilder::DictionaryNumber(std::string_view key) {
     }
     const std::int32_t number = ++counter_;
     if (id_ == 19) dictionary_->Insert(text, number); // word sets are numbered anew each run
-    dictionaryRows_.emplace_back(number, std::string(text));
+    dictionaryRows_.push_back({number, text});
     return number;
 }
 
@@ -240,6 +267,54 @@ void KeyRowBuilder::AddVisitorRecords(std::string_view key, const RefererStat& s
     }
 }
 
+void KeyRowBuilder::KeepTextCell(TextColumn& text, const unsigned char* cell) {
+    std::string bytes(reinterpret_cast<const char*>(cell), text.span);
+    auto [it, added] =
+        text.numbers.try_emplace(std::move(bytes), static_cast<std::uint32_t>(text.cells.size()));
+    if (added) text.cells.push_back(it->first);
+    textCells_.push_back(it->second);
+}
+
+void KeyRowBuilder::Fill(std::size_t first, std::size_t count, unsigned char* dst, std::size_t stride) const {
+    const std::size_t texts = textColumns_.size();
+    for (std::size_t r = first; r < first + count; ++r, dst += stride) {
+        // The keys lie all over the map's text room: they are asked for ahead.
+        if (r + kKeysAhead < plans_.size()) __builtin_prefetch(plans_[r + kKeysAhead].entry->first.data());
+        const RowPlan& plan = plans_[r];
+        const RefererStat& st = plan.entry->second;
+        le::PutI32(dst, static_cast<std::int32_t>(r + 1));
+        PutTextCell(dst + table_.columns[0].offset, table_.keyWidth, plan.entry->first);
+        // Every cell in column order, as the row was put.
+        const unsigned char* goal = goalCells_.data() + r * goalBytes_;
+        std::size_t text = 0;
+        for (std::size_t c = 1; c < table_.columns.size(); ++c) {
+            const ResultTable::Column& col = table_.columns[c];
+            unsigned char* cell = dst + col.offset;
+            if (text < texts && textColumns_[text].column == c) {
+                const TextColumn& t = textColumns_[text];
+                const std::string& bytes = t.cells[textCells_[r * texts + text]];
+                std::memcpy(cell, bytes.data(), bytes.size());
+                ++text;
+                if (col.code == kCodeAvgPages) {
+                    le::PutI32(cell + 12, plan.pagesTotal);
+                    le::PutI32(cell + 16, plan.pagesCount);
+                }
+                continue;
+            }
+            if (IsGoalFieldCode(col.code)) {
+                std::memcpy(cell, goal, static_cast<std::size_t>(col.width));
+                goal += col.width;
+            } else if (col.code >= kCodeFirstRank && col.code <= kCodeLastRank) {
+                le::PutI16(cell, -1);
+            } else if (col.code == kCodeVisits) {
+                le::PutI32(cell, st.visitCount);
+            } else if (col.code == kCodeSessions) {
+                le::PutI32(cell, static_cast<std::int32_t>(st.sessions.Size()));
+            }
+        }
+    }
+}
+
 void KeyRowBuilder::Build() {
     e_.BeginReport(task_, id_, report_);
     const int keyWidth = table_.keyWidth;
@@ -289,6 +364,36 @@ void KeyRowBuilder::Build() {
     const ReportFilterCondition* filter = task_.rowFilter;
     const int goalCount = static_cast<int>(goals_.size());
     std::vector<std::int64_t> columnTotals(table_.columns.size(), 0);
+    for (std::size_t c = 1; c < table_.columns.size(); ++c) {
+        const ResultTable::Column& col = table_.columns[c];
+        std::size_t span = 0;
+        switch (col.code) {
+        case kCodePrice:
+            span = kPriceCellText;
+            break;
+        case kCodeCookies:
+        case kCodeReturning:
+        case kCodePaidSearch:
+            span = 11; // CellTexts::PutShare: the text, its zero and the whole
+            break;
+        case kCodeAvgTime:
+            span = static_cast<std::size_t>(std::clamp(col.width, 0, 10));
+            break;
+        case kCodeAvgPages:
+            if (task_.hasAvgPagesColumn) span = 10;
+            break;
+        default:
+            if (IsGoalFieldCode(col.code)) goalBytes_ += static_cast<std::size_t>(col.width);
+            break;
+        }
+        // A writer never puts bytes past the row's end.
+        span = std::min(span, static_cast<std::size_t>(std::max(0, table_.recordSize - col.offset)));
+        if (span != 0) textColumns_.push_back({c, span, {}, {}});
+    }
+    std::vector<unsigned char> scratch(static_cast<std::size_t>(table_.recordSize) + 32, 0);
+    plans_.reserve(entries.size());
+    textCells_.reserve(entries.size() * textColumns_.size());
+    goalCells_.reserve(entries.size() * goalBytes_);
     report_.writeReferences = refs_;
     report_.referencesId = id_;
     report_.writeTotals = true;
@@ -310,6 +415,9 @@ void KeyRowBuilder::Build() {
             // The file is written while the report computes; its turn only moves it in place.
             converter_->PrepareRecordFile();
             if (e_.threads_ > 1) converter_->FlushBeside();
+            // The report waits for its turn without what only the records needed.
+            std::vector<std::int32_t>().swap(lastRowOfSession_);
+            std::vector<RefererVisit>().swap(sortedVisits_);
         };
         if (e_.threads_ > 1)
             recording.Start(record);
@@ -402,34 +510,29 @@ void KeyRowBuilder::Build() {
         }
         if (refs_) report_.AddReferences(number, references);
 
-        unsigned char* row = report_.NewRow(number);
-        PutTextCell(row + table_.columns[0].offset, keyWidth, key);
         if (id_ == 18 || id_ == 19) {
             const std::int32_t n = DictionaryNumber(key);
             for (std::int32_t s : st.sessions)
                 if (e_.Facts(s)) sessionNumbers_[static_cast<std::size_t>(s)] = n;
         }
         const std::int32_t sessions = static_cast<std::int32_t>(st.sessions.Size());
+        // The text and goal cells are put as the row would hold them, then kept by number.
+        std::fill(scratch.begin(), scratch.end(), 0);
         std::size_t goal = 0;
         for (std::size_t c = 1; c < table_.columns.size(); ++c) {
             const ResultTable::Column& col = table_.columns[c];
-            unsigned char* cell = row + col.offset;
+            unsigned char* cell = scratch.data() + col.offset;
             const int code = col.code;
             if (IsGoalFieldCode(code)) {
                 ReportEngine::PutRowGoalCell(cell, goals, static_cast<int>(goal++));
-                continue;
-            }
-            if (code >= kCodeFirstRank && code <= kCodeLastRank) {
-                le::PutI16(cell, -1);
+                goalCells_.insert(goalCells_.end(), cell, cell + col.width);
                 continue;
             }
             switch (code) {
             case kCodeVisits:
-                le::PutI32(cell, st.visitCount);
                 columnTotals[c] += st.visitCount;
                 break;
             case kCodeSessions:
-                le::PutI32(cell, sessions);
                 columnTotals[c] += sessions;
                 break;
             case kCodePrice:
@@ -450,8 +553,6 @@ void KeyRowBuilder::Build() {
             case kCodeAvgPages:
                 if (task_.hasAvgPagesColumn) {
                     PutTextCell(cell, 10, texts_.Average(pages.total, pages.count));
-                    le::PutI32(cell + 12, pages.total);
-                    le::PutI32(cell + 16, pages.count);
                     e_.AddDistribution(report_, id_, number, pages.Frequencies());
                 }
                 break;
@@ -459,11 +560,18 @@ void KeyRowBuilder::Build() {
                 break; // a column without a rule keeps its zeroed cell
             }
         }
+        for (TextColumn& text : textColumns_)
+            KeepTextCell(text, scratch.data() + table_.columns[text.column].offset);
+        plans_.push_back({entry, pages.total, pages.count});
         ++number;
     }
     for (std::size_t c = 1; c < table_.columns.size(); ++c)
         if (table_.columns[c].code == kCodeVisits || table_.columns[c].code == kCodeSessions)
             report_.totals.push_back({table_.columns[c].field, false, columnTotals[c], 0.0});
+    report_.madeRowCount = plans_.size();
+    report_.madeRows = [this](std::size_t first, std::size_t n, unsigned char* dst, std::size_t stride) {
+        Fill(first, n, dst, stride);
+    };
     recording.Finish();
     feeding.Finish();
 }
@@ -481,14 +589,10 @@ void KeyRowBuilder::Write() {
                 throw QuarnError("The click-path store " + clpPath.string() + " cannot be created.");
             if (clp.openDatabase(clpPath) < 0)
                 throw QuarnError("The click-path store " + clpPath.string() + " cannot be opened.");
-            std::vector<NumberedText> texts;
-            texts.reserve(dictionaryRows_.size());
-            for (const auto& [n, t] : dictionaryRows_)
-                texts.push_back({n, t});
             const bool wide = e_.doc_.WideText();
             const int appended =
                 AppendNumberedTexts(clp, clpPath, id_ == 19 ? SearchPhrasesTable(wide) : WordSetsTable(wide),
-                                    texts, texts.front().number);
+                                    dictionaryRows_, dictionaryRows_.front().number);
             clp.closeDatabase(clpPath);
             if (appended != 0)
                 throw QuarnError("The dictionary of " + table_.name + " could not be written.");

@@ -462,24 +462,50 @@ FieldList DistributionFields() {
             FieldDescriptor(FT_NUMERIC, 4, "NB_PAGES"), FieldDescriptor(FT_NUMERIC, 4, "NB_USERS")};
 }
 
-// The records in their order, numbered on from base.
-int InsertDistribution(DBInterface& store, const StorePath& path,
-                       const ChunkedList<DistributionRecord>& records, std::int32_t base) {
+// The records in their order, numbered on from base, each made in the page it is written with.
+int InsertDistribution(DBInterface& store, const StorePath& path, const EngineReport& report,
+                       std::int32_t base) {
     std::vector<std::span<const DistributionRecord>> pieces;
-    records.ForEachPiece([&pieces](std::span<const DistributionRecord> p) { pieces.push_back(p); });
+    report.distribution.ForEachPiece(
+        [&pieces](std::span<const DistributionRecord> p) { pieces.push_back(p); });
     std::size_t piece = 0, at = 0;
-    DistributionRecord out;
-    // The store asks for each record once and in order.
-    return store.insertRecords(path, kDistributionTable, records.Size(), kDistributionRecord,
-                               [&](std::size_t i) {
-                                   while (at == pieces[piece].size()) {
-                                       ++piece;
-                                       at = 0;
-                                   }
-                                   out = pieces[piece][at++];
-                                   le::PutI32(out.bytes, base + static_cast<std::int32_t>(i) + 1);
-                                   return static_cast<const unsigned char*>(out.bytes);
-                               });
+    // A row's records follow each other: its key is made once.
+    char key[kDistributionKeyRoom];
+    std::size_t keyLength = 0;
+    std::int32_t keyRow = 0;
+    bool haveKey = false;
+    // The store asks for the records once and in order.
+    return store.insertRecordRuns(
+        path, kDistributionTable, report.distribution.Size(), kDistributionRecord,
+        [&](std::size_t first, std::size_t n, unsigned char* dst, std::size_t stride) {
+            for (std::size_t i = first; i < first + n; ++i, dst += stride) {
+                while (at == pieces[piece].size()) {
+                    ++piece;
+                    at = 0;
+                }
+                const DistributionRecord& r = pieces[piece][at++];
+                const std::int32_t id = report.distributionReportId;
+                if (haveKey && r.row == keyRow + 1 && keyRow >= 0 && r.row <= 9999999 && id >= 0 &&
+                    id <= 999) {
+                    // The next row: "rIII-RRRRRRR-00" counts on in its row digits.
+                    for (std::size_t d = 11; d >= 5 && ++key[d] > '9'; --d)
+                        key[d] = '0';
+                    keyRow = r.row;
+                } else if (!haveKey || r.row != keyRow) {
+                    // The key keeps to its field: a report id or row number wider than its
+                    // digits is cut.
+                    keyLength =
+                        std::min<std::size_t>(PutDistributionKey(key, report.distributionReportId, r.row),
+                                              kDistributionKeyWidth - 1);
+                    keyRow = r.row;
+                    haveKey = true;
+                }
+                le::PutI32(dst, base + static_cast<std::int32_t>(i) + 1);
+                std::memcpy(dst + 4, key, keyLength);
+                le::PutI32(dst + 20, r.pages);
+                le::PutI32(dst + 24, r.users);
+            }
+        });
 }
 
 // n with at least `digits` digits, zeros in front and a minus sign before them (printf's
@@ -525,16 +551,9 @@ namespace {
 template <class Frequencies>
 void AddDistributionRecords(EngineReport& report, std::int32_t reportId, std::int32_t row,
                             const Frequencies& frequencies) {
-    // The key keeps to its field: a report id or row number wider than its digits is cut.
-    char key[kDistributionKeyRoom];
-    const std::size_t keyLength =
-        std::min<std::size_t>(PutDistributionKey(key, reportId, row), kDistributionKeyWidth - 1);
+    report.distributionReportId = reportId;
     for (const auto& [value, users] : frequencies) {
-        DistributionRecord record; // its PRIMARY_KEY is given when it is written
-        std::memcpy(record.bytes + 4, key, keyLength);
-        le::PutI32(record.bytes + 20, value);
-        le::PutI32(record.bytes + 24, users);
-        report.distribution.PushBack(record);
+        report.distribution.PushBack({row, value, users});
         report.distributionPages += value;
         report.distributionUsers += users;
     }
@@ -568,10 +587,12 @@ void ReportEngine::WriteReport(EngineReport& report) {
         throw QuarnError("The table " + table.name + " cannot be created.");
     const bool written =
         (report.rowCount == 0 || store_.insertRecords(storePath_, table.name, report.Rows()) == 0) &&
+        (report.madeRowCount == 0 || store_.insertRecordRuns(storePath_, table.name, report.madeRowCount,
+                                                             table.recordSize, report.madeRows) == 0) &&
         (distributionCount == 0 ||
          ((StoreHasTable(store_, storePath_, kDistributionTable) ||
            store_.createTable(storePath_, kDistributionTable, DistributionFields()) == 0) &&
-          InsertDistribution(store_, storePath_, report.distribution, distributionBase) == 0)) &&
+          InsertDistribution(store_, storePath_, report, distributionBase) == 0)) &&
         (report.indexField < 0 ||
          store_.createIndex(storePath_, table.name, report.indexField, true, false) == 0) &&
         (!report.writeTotals || WriteTablesTotal(table.name, report.totals)) &&
@@ -583,7 +604,7 @@ void ReportEngine::WriteReport(EngineReport& report) {
         throw QuarnError("The rows of " + table.name + " could not be written.");
     }
     ++figures_.tasks;
-    figures_.rows += static_cast<std::int64_t>(report.rowCount);
+    figures_.rows += static_cast<std::int64_t>(report.rowCount + report.madeRowCount);
     if (report.writeReferences && !clPathRefsPath_.empty()) {
         ClickPathRefBlock block(clPathRefsPath_, report.referencesId);
         report.referenceEntries.ForEachPiece(

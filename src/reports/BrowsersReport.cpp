@@ -48,7 +48,7 @@ ReportOutput BuildBrowsersReport(const ResultTable& table, const ReportRunInputs
     for (const ReportSession& s : in.sessions) {
         // People only: spiders and robots never count here, whatever the exclusion flags say.
         if (s.filteredOut || s.spider || s.robot) continue;
-        BrowserRow* row = rowOf(s.userAgent);
+        BrowserRow* row = rowOf(s.UserAgent());
         if (!row) continue;
         if (!s.continues) ++row->visits; // counted by the run it began in
         if (goals) CountSessionGoals(row->goals, s, table.goalIds);

@@ -99,7 +99,7 @@ CountryPlaces PlaceCountries(const GlobalReportsDefinition& d, const ReportRunIn
         const ReportSession& s = in.sessions[k];
         if (s.filteredOut || ExcludedByDefinition(s, d) || s.aol) continue;
         auto [it, added] = placeOfAddress[s.ipv6 ? 1 : 0].try_emplace(
-            s.clientAddress, static_cast<std::int32_t>(firstOfPlace.size()));
+            s.ClientAddress(), static_cast<std::int32_t>(firstOfPlace.size()));
         if (added) firstOfPlace.push_back(&s);
         placed.placeOfSession[k] = it->second;
     }

@@ -183,7 +183,6 @@ std::vector<ItemReportSession> ItemViewsOfEntries(EntryPage* root, std::span<con
         v.pages = s->PageHits();
         v.searches = s->InternalSearchPhrases();
         v.resources = &s->ResourcesByExternalReferrer();
-        v.items = s->Hits();
     }
     return out;
 }
@@ -305,27 +304,35 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
     const std::vector<char> aol = AolMarks(*in.run);
     out.hasReferenceBlock = true;
     out.writeTotals = true;
-    Totals totals;
-    std::int32_t row = 1;
+    // The rows of the pages the table has texts for, numbered in order. A report of many rows has
+    // them made apart from one another on the report threads and then put in place in order.
+    struct Kept {
+        const PagesTally::Page* page;
+        std::int32_t id;
+        std::string_view text;
+    };
+    struct Made {
+        std::vector<unsigned char> row;
+        std::vector<std::int32_t> references;
+        std::vector<double> sums;
+    };
     const ResultTable::Column* firstColumn = table.columns.empty() ? nullptr : &table.columns.front();
-    for (const auto& [id, t] : order) {
-        const std::optional<std::string_view> text = in.pageText ? in.pageText(id) : std::nullopt;
-        if (!text) continue;
-        out.references[row] = References(t->sessions.Entries(), *in.run, aol);
-        std::vector<unsigned char> r = table.NewRow(row);
-        if (firstColumn) PutTextCell(r.data() + firstColumn->offset, firstColumn->width, *text);
+    const auto makeRow = [&](const Kept& p, std::int32_t row, Made& m) {
+        const PagesTally::Page* t = p.page;
+        m.references = References(t->sessions.Entries(), *in.run, aol);
+        m.row = table.NewRow(row);
+        std::vector<unsigned char>& r = m.row;
+        if (firstColumn) PutTextCell(r.data() + firstColumn->offset, firstColumn->width, p.text);
         DurationElement timing;
-        if (auto it = durations.find(id); it != durations.end()) timing = it->second;
+        if (auto it = durations.find(p.id); it != durations.end()) timing = it->second;
         int goal = 0;
         for (std::size_t k = 1; k < table.columns.size(); ++k) {
             const ResultTable::Column& c = table.columns[k];
             unsigned char* cell = r.data() + c.offset;
             if (c.code == fieldcode::kPagesAccessed) {
                 le::PutI32(cell, t->hits);
-                totals.Add(c, static_cast<std::int64_t>(t->hits));
             } else if (c.code == fieldcode::kVisits) {
                 le::PutI32(cell, static_cast<std::int32_t>(t->sessions.size()));
-                totals.Add(c, static_cast<std::int64_t>(t->sessions.size()));
             } else if (c.code == fieldcode::kAvgTimePerVisit) {
                 PutAverageMinutesCell(cell, timing.GetAvgMinutesText2(), timing.count);
             } else if (c.code == fieldcode::kAvgTimeReferred) {
@@ -340,14 +347,54 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
         }
         // The counts behind the average times and the exit share, for the merge of a
         // cumulative project.
-        out.sums[row] = {static_cast<double>(timing.totalSeconds),
-                         static_cast<double>(timing.count),
-                         static_cast<double>(timing.flaggedSeconds),
-                         static_cast<double>(timing.flaggedCount),
-                         static_cast<double>(t->exits),
-                         static_cast<double>(t->visits)};
-        out.rows.push_back(std::move(r));
-        ++row;
+        m.sums = {static_cast<double>(timing.totalSeconds),
+                  static_cast<double>(timing.count),
+                  static_cast<double>(timing.flaggedSeconds),
+                  static_cast<double>(timing.flaggedCount),
+                  static_cast<double>(t->exits),
+                  static_cast<double>(t->visits)};
+    };
+    Totals totals;
+    const auto place = [&](const Kept& p, std::int32_t row, Made&& m) {
+        for (std::size_t c = 1; c < table.columns.size(); ++c) {
+            const ResultTable::Column& column = table.columns[c];
+            if (column.code == fieldcode::kPagesAccessed)
+                totals.Add(column, static_cast<std::int64_t>(p.page->hits));
+            else if (column.code == fieldcode::kVisits)
+                totals.Add(column, static_cast<std::int64_t>(p.page->sessions.size()));
+        }
+        out.references.emplace_hint(out.references.end(), row, std::move(m.references));
+        out.sums.emplace_hint(out.sums.end(), row, std::move(m.sums));
+        out.rows.push_back(std::move(m.row));
+    };
+    const auto textOf = [&in](std::int32_t id) {
+        return in.pageText ? in.pageText(id) : std::optional<std::string_view>();
+    };
+    constexpr std::size_t kRowsApart = 4096;
+    if (in.parallel && in.threads > 1 && order.size() >= kRowsApart) {
+        std::vector<Kept> kept;
+        kept.reserve(order.size());
+        for (const auto& [id, t] : order)
+            if (const auto text = textOf(id)) kept.push_back({t, id, *text});
+        std::vector<Made> made(kept.size());
+        RunStretches(StretchEnds(std::vector<std::size_t>(kept.size(), 1), in.threads),
+                     [&](std::size_t, std::size_t begin, std::size_t end) {
+                         for (std::size_t j = begin; j < end; ++j)
+                             makeRow(kept[j], static_cast<std::int32_t>(j + 1), made[j]);
+                     });
+        out.rows.reserve(kept.size());
+        for (std::size_t j = 0; j < kept.size(); ++j)
+            place(kept[j], static_cast<std::int32_t>(j + 1), std::move(made[j]));
+    } else {
+        std::int32_t row = 1;
+        for (const auto& [id, t] : order) {
+            const auto text = textOf(id);
+            if (!text) continue;
+            const Kept k{t, id, *text};
+            Made m;
+            makeRow(k, row, m);
+            place(k, row++, std::move(m));
+        }
     }
     out.totals = totals.Take();
     if (inboundDone.valid()) inboundDone.get();
@@ -636,7 +683,7 @@ ReportOutput BuildRequestedItemsReport(const ResultTable& table, const GlobalRep
             touchedPairs.clear();
             itemVisits.clear();
             pairVisits.clear();
-            for (const SessionHitRecord& q : s.items) {
+            for (const SessionHitRecord& q : s.common->hits) {
                 if (partCount > 1 && static_cast<std::uint32_t>(q.pageId) % partCount != partIndex) continue;
                 const bool answer = q.status == 200 || q.status == 304;
                 const IdSlots::Found f = itemSlots.Find(keyOf(q.pageId));

@@ -25,10 +25,9 @@ class DurationElement;
 
 // What the item reports read of one session beside its common view.
 struct ItemReportSession {
-    const ReportSession* common = nullptr;   // selection flags, goals, request list (hits)
-    std::span<const SessionPageHit> pages;   // the page list
-    std::span<const SessionHitRecord> items; // the item requests: the session's hits, read in place
-    std::span<const std::string> searches;   // the internal-search list
+    const ReportSession* common = nullptr; // selection flags, goals, request list (hits)
+    std::span<const SessionPageHit> pages; // the page list
+    std::span<const std::string> searches; // the internal-search list
     const std::map<std::string, ResourceReferralStats>* resources = nullptr;
 };
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <exception>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -11,7 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "config/GlobalReportsDefinition.h"
@@ -64,6 +62,24 @@ struct NotFoundAhead {
     std::int32_t nextLine = 0;
 };
 
+// Opens once report 37, computed ahead, has laid out its rows and let its tallies go: until
+// then only the run's thread builds trails, so that the trails and the tallies do not add up in
+// one window. The trail building also waits on its lock for its own work.
+class TallyGate {
+  public:
+    void Open() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            open = true;
+        }
+        changed.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false; // under mutex
+};
+
 struct PageReportsState {
     // Report 13's computation ahead reads the 404 store, which the run resets at 13's turn and
     // the next pass fills again: it is waited for first, and skipped once the state goes.
@@ -81,6 +97,9 @@ struct PageReportsState {
     PageHistory ownInbounds;
     // The history files written ahead of their turn.
     std::future<PreparedHistory> inboundAhead, outboundAhead;
+    std::shared_future<void> inboundReader; // the inbound file's writer ahead is done
+    // Report 37 laid out ahead (valid while it is to come).
+    std::unique_ptr<TallyGate> itemsLaidOut;
     // What the item reports read, the same for each of them once the views are taken.
     ReportRunInputs runIn;
     ItemReportInputs in;
@@ -230,8 +249,19 @@ void StartAhead(GlobalReports& run, PageReportsState& state, int after) {
         if (id <= after || !d) continue; // the item reports run in the order of their ids
         ResultTable table;
         if (!ResultTableLayout(id, d->columns, table, run.Setup().unicode)) continue;
+        if (id == 37) state.itemsLaidOut = std::make_unique<TallyGate>();
         state.ahead->Add(id, [id, table, d, &state, trails] {
-            if (id == 37) return BuildRequestedItemsReport(table, *d, state.in, [&trails] { trails.wait(); });
+            if (id == 37) {
+                // Open also when the report ends without laying its rows out.
+                struct OpenAtEnd {
+                    TallyGate& gate;
+                    ~OpenAtEnd() { gate.Open(); }
+                } open{*state.itemsLaidOut};
+                return BuildRequestedItemsReport(table, *d, state.in, [&trails, &state] {
+                    state.itemsLaidOut->Open();
+                    trails.wait();
+                });
+            }
             if (id == 7) return BuildDownloadedFilesReport(table, *d, state.in, [&trails] { trails.wait(); });
             trails.wait();
             return BuildItemReport(id, table, *d, state.in);
@@ -241,150 +271,170 @@ void StartAhead(GlobalReports& run, PageReportsState& state, int after) {
     state.ahead->Start(std::min(count, threads - 1));
 }
 
-// Adds the durations of the sessions whose trails are built beside the building itself: the
-// run's thread hands the built sessions on a block at a time, and helpers add each block into a
-// table of their own. Adding a session's durations reads and changes only that session and its
-// trail, which no later build touches; a spider's needs its landing referrer, a text of the
-// pass's pool that a later build may add to, so spiders are added by the run's thread instead.
-class DurationsBeside {
-  public:
-    DurationsBeside(std::size_t sessions, int helpers) : sessions_(sessions) {
-        tables_.reserve(static_cast<std::size_t>(helpers) + 1);
-        tables_.emplace_back(); // the run's thread's, for the blocks left at the end
-        // Room first: a helper list growing after a helper has started could fail and leave
-        // that helper running.
-        helpers_.reserve(static_cast<std::size_t>(helpers));
-        try {
-            for (int i = 0; i < helpers; ++i) {
-                tables_.emplace_back();
-                PageDurationTable* table = &tables_.back();
-                helpers_.emplace_back([this, table] { Work(*table); });
-            }
-        } catch (const std::system_error&) {
-            // fewer helpers; what they do not take the run's thread adds at the end
+// The sessions just ahead of i are scattered over memory: they are asked for a link at a time
+// (entry, session, its page views) while session i's trail is built.
+void PrefetchSessions(EntryPage& entries, std::int32_t i, std::int32_t last) {
+    if (i + 4 <= last) __builtin_prefetch(entries.GetEntryAt(i + 4));
+    if (i + 2 <= last)
+        if (const ClickPathSession* ahead = entries.GetEntryAt(i + 2)->GetSession()) {
+            const char* bytes = reinterpret_cast<const char*>(ahead);
+            for (std::size_t at = 0; at < sizeof(ClickPathSession); at += 64)
+                __builtin_prefetch(bytes + at);
         }
-    }
-    DurationsBeside(const DurationsBeside&) = delete;
-    DurationsBeside& operator=(const DurationsBeside&) = delete;
-    // After an error of the building: the helpers stop, and nothing outlives what they read.
-    ~DurationsBeside() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopped_ = true;
-            done_ = true;
+    if (i + 1 <= last)
+        if (const ClickPathSession* next = entries.GetEntryAt(i + 1)->GetSession()) {
+            __builtin_prefetch(next->PageHits().data());
+            __builtin_prefetch(next->Hits().data());
         }
-        ready_.notify_all();
-        Join();
-    }
+}
 
-    // A session whose trail is built, not a spider's.
-    void Add(ClickPathSession* s) {
-        sessions_[count_++] = s;
-        if (count_ % kBlock == 0) {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                published_ = count_;
-            }
-            ready_.notify_one();
-        }
-    }
-    // Adds what the helpers have not taken, waits for them and sums their tables into
-    // durations: whole seconds and counts, whose sums do not depend on their order.
-    void Finish(PageDurationTable& durations) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            published_ = count_;
-            done_ = true;
-        }
-        ready_.notify_all();
-        Work(tables_.front());
-        Join();
-        if (failure_) std::rethrow_exception(failure_);
-        for (const PageDurationTable& table : tables_) {
-            for (const auto& [page, e] : table) {
-                DurationElement& sum = durations[page];
-                sum.totalSeconds += e.totalSeconds;
-                sum.flaggedSeconds += e.flaggedSeconds;
-                sum.count += e.count;
-                sum.flaggedCount += e.flaggedCount;
-            }
-        }
-    }
-
-  private:
-    static constexpr std::size_t kBlock = 1024;
-
-    void Work(PageDurationTable& table) {
-        for (;;) {
-            std::size_t begin = 0, end = 0;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                ready_.wait(lock, [this] { return stopped_ || done_ || next_ + kBlock <= published_; });
-                if (stopped_ || next_ >= published_) return;
-                begin = next_;
-                end = std::min(next_ + kBlock, published_);
-                next_ = end;
-            }
-            try {
-                for (std::size_t i = begin; i < end; ++i)
-                    sessions_[i]->AddPageDurations(table);
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (!failure_) failure_ = std::current_exception();
-                stopped_ = true;
-                ready_.notify_all();
-                return;
-            }
-        }
-    }
-    void Join() {
-        for (std::thread& t : helpers_)
-            if (t.joinable()) t.join();
-    }
-
-    std::vector<ClickPathSession*> sessions_; // sized once: the helpers read it while it fills
-    std::size_t count_ = 0;                   // the run's thread's own
-    std::vector<PageDurationTable> tables_;   // reserved once: the helpers hold their places
-    std::vector<std::thread> helpers_;
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::size_t published_ = 0, next_ = 0;
-    bool done_ = false, stopped_ = false;
-    std::exception_ptr failure_;
-};
-
-// Every session's timed page views. The trails are built in session order (building one may
-// number texts); with threads, the durations of the built ones are added beside the building.
-void AddPageDurations(EntryPage& entries, PageDurationTable& durations, int threads) {
+// Every session's timed page views. Building a trail may number a referring page's text, and
+// numbers go in session order; it may also show a message. So with threads, blocks of sessions
+// first build side by side every trail that needs neither, each thread adding the durations
+// into a table of its own; the run's thread then builds the sessions left, in their
+// order, as one thread would. A trail built quietly reads only texts that were numbered before
+// the building began, the same numbers the one-thread building finds; durations are whole
+// seconds and counts, whose sums do not depend on their order. While `gate` is shut only the
+// run's thread builds, and the helpers add the durations of what it built.
+void AddPageDurations(EntryPage& entries, PageDurationTable& durations, int threads, TallyGate* gate) {
     const std::int32_t last = entries.GetLastEntryIndex();
-    std::optional<DurationsBeside> beside;
-    if (threads >= 2 && last >= 0) beside.emplace(static_cast<std::size_t>(last) + 1, threads - 1);
-    for (std::int32_t i = 0; i <= last; ++i) {
-        // The sessions are scattered over memory: the ones just ahead are asked for a link at a
-        // time (entry, session, its page views) while this one's trail is built.
-        if (i + 4 <= last) __builtin_prefetch(entries.GetEntryAt(i + 4));
-        if (i + 2 <= last)
-            if (const ClickPathSession* ahead = entries.GetEntryAt(i + 2)->GetSession()) {
-                const char* bytes = reinterpret_cast<const char*>(ahead);
-                for (std::size_t at = 0; at < sizeof(ClickPathSession); at += 64)
-                    __builtin_prefetch(bytes + at);
-            }
-        if (i + 1 <= last)
-            if (const ClickPathSession* next = entries.GetEntryAt(i + 1)->GetSession()) {
-                __builtin_prefetch(next->PageHits().data());
-                __builtin_prefetch(next->Hits().data());
-            }
-        ClickPathSession* s = entries.GetEntryAt(i)->GetSession();
-        if (!s) continue;
-        // A spider without a landing referrer has no trail and no timed views.
-        if (beside && !(s->spider && s->LandingReferrer().size() < 2)) s->BuildClickTrail();
-        if (!beside || !s->clickTrailBuilt || s->spider) {
-            s->AddPageDurations(durations);
-            continue;
+    if (last < 0) return;
+    if (threads < 2) {
+        for (std::int32_t i = 0; i <= last; ++i) {
+            PrefetchSessions(entries, i, last);
+            if (ClickPathSession* s = entries.GetEntryAt(i)->GetSession()) s->AddPageDurations(durations);
         }
-        beside->Add(s);
+        return;
     }
-    if (beside) beside->Finish(durations);
+    // Blocks taken in turn, so that no helper waits for one slowed down by the host.
+    const std::int32_t block = std::clamp<std::int32_t>((last + 1) / (threads * 16), 64, 2048);
+    const std::size_t blocks = static_cast<std::size_t>(last / block) + 1;
+    const std::vector<std::size_t> ends =
+        StretchEnds(std::vector<std::size_t>(static_cast<std::size_t>(threads), 1), threads);
+    std::vector<PageDurationTable> tables(ends.size());
+    std::vector<std::vector<std::int32_t>> left(blocks);
+    TallyGate none;
+    if (!gate) {
+        gate = &none;
+        none.open = true;
+    }
+    // Under the gate's lock: the next block to build; the blocks the run's thread built while
+    // the gate was shut, whose durations are still to add; whether it has taken the last block.
+    std::size_t nextBuild = 0;
+    std::vector<std::size_t> unadded;
+    std::size_t nextUnadded = 0;
+    bool finished = false;
+    const auto range = [&](std::size_t b) {
+        const auto from = static_cast<std::int32_t>(b) * block;
+        return std::pair{from, std::min(last, from + block - 1)};
+    };
+    // Builds the block's quiet trails (their durations too when `add`); the others are left.
+    const auto build = [&](std::size_t b, PageDurationTable* add, std::vector<std::int32_t>& memo) {
+        const auto [from, to] = range(b);
+        for (std::int32_t i = from; i <= to; ++i) {
+            PrefetchSessions(entries, i, to);
+            ClickPathSession* s = entries.GetEntryAt(i)->GetSession();
+            if (!s) continue;
+            // A spider without a landing referrer has no trail and no timed views.
+            if (s->spiderClassified && s->spider && s->LandingReferrer().size() < 2) continue;
+            if (!s->BuildClickTrailQuietly(memo))
+                left[b].push_back(i);
+            else if (add)
+                s->AddPageDurations(*add);
+        }
+    };
+    // The durations of a block built without them (its left sessions wait for their turn).
+    const auto addDurations = [&](std::size_t b, PageDurationTable& table) {
+        const auto [from, to] = range(b);
+        auto skip = left[b].begin();
+        for (std::int32_t i = from; i <= to; ++i) {
+            if (skip != left[b].end() && *skip == i) {
+                ++skip;
+                continue;
+            }
+            ClickPathSession* s = entries.GetEntryAt(i)->GetSession();
+            if (!s || (s->spider && s->LandingReferrer().size() < 2)) continue;
+            s->AddPageDurations(table);
+        }
+    };
+    RunStretches(ends, [&](std::size_t k, std::size_t, std::size_t) {
+        std::vector<std::int32_t> memo; // referring pages, as the pass's memo would hold them
+        if (k != 0) {
+            for (;;) {
+                std::size_t b = 0;
+                bool building = false;
+                {
+                    std::unique_lock<std::mutex> lock(gate->mutex);
+                    gate->changed.wait(lock, [&] {
+                        return nextUnadded < unadded.size() || (gate->open && nextBuild < blocks) || finished;
+                    });
+                    if (nextUnadded < unadded.size()) {
+                        b = unadded[nextUnadded++];
+                    } else if (gate->open && nextBuild < blocks) {
+                        b = nextBuild++;
+                        building = true;
+                    } else {
+                        return;
+                    }
+                }
+                if (building)
+                    build(b, &tables[k], memo);
+                else
+                    addDurations(b, tables[k]);
+            }
+        }
+        // The run's thread builds every block it takes; while the gate is shut the helpers add
+        // their durations.
+        struct Finished {
+            TallyGate& gate;
+            bool& finished;
+            ~Finished() {
+                {
+                    std::lock_guard<std::mutex> lock(gate.mutex);
+                    finished = true;
+                }
+                gate.changed.notify_all();
+            }
+        } mark{*gate, finished};
+        for (;;) {
+            std::size_t b = 0;
+            bool open = false;
+            {
+                std::lock_guard<std::mutex> lock(gate->mutex);
+                if (nextBuild >= blocks) break;
+                b = nextBuild++;
+                open = gate->open;
+            }
+            build(b, open ? &tables[0] : nullptr, memo);
+            if (open) continue;
+            {
+                std::lock_guard<std::mutex> lock(gate->mutex);
+                unadded.push_back(b);
+            }
+            gate->changed.notify_one();
+        }
+        for (;;) { // then it adds durations beside the helpers
+            std::size_t b = 0;
+            {
+                std::lock_guard<std::mutex> lock(gate->mutex);
+                if (nextUnadded >= unadded.size()) break;
+                b = unadded[nextUnadded++];
+            }
+            addDurations(b, tables[0]);
+        }
+    });
+    for (const std::vector<std::int32_t>& sessions : left)
+        for (const std::int32_t i : sessions)
+            entries.GetEntryAt(i)->GetSession()->AddPageDurations(durations);
+    for (const PageDurationTable& table : tables) {
+        for (const auto& [page, e] : table) {
+            DurationElement& sum = durations[page];
+            sum.totalSeconds += e.totalSeconds;
+            sum.flaggedSeconds += e.flaggedSeconds;
+            sum.count += e.count;
+            sum.flaggedCount += e.flaggedCount;
+        }
+    }
 }
 
 // Marks the click trails built when it goes, also when building them failed.
@@ -461,9 +511,12 @@ struct HistoryWriterState {
 // Writes the history's file for `day` (the planned one unless given) on a thread of its own,
 // after `counting` when valid, unless the run writes no history or no thread can be had; with
 // `parts` threads when its turn may soon wait for it.
+// reader: where the writer's end is kept instead of among the run's history readers, for the
+// inbound history, which the click path does not change (the writer's end is waited for before
+// the next count of it, and when the writers go).
 void PrepareAhead(GlobalReports& run, std::future<PreparedHistory>& ahead, const PageHistory& history,
                   const char* name, std::int32_t day = -1, std::shared_future<void> counting = {},
-                  int parts = 1) {
+                  int parts = 1, std::shared_future<void>* reader = nullptr) {
     if (day == -1) day = run.PlannedHistoryDay();
     if (day == -1 || ahead.valid()) return;
     auto done = std::make_shared<std::promise<void>>();
@@ -484,7 +537,10 @@ void PrepareAhead(GlobalReports& run, std::future<PreparedHistory>& ahead, const
     } catch (const std::system_error&) {
         return; // written at its turn
     }
-    run.AddHistoryReader(done->get_future().share());
+    if (reader)
+        *reader = done->get_future().share();
+    else
+        run.AddHistoryReader(done->get_future().share());
 }
 
 void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
@@ -527,6 +583,8 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
     case 6: {
         // The inbound history reads the views and the page lists only: it is counted beside the
         // click trails, and done before the views can go.
+        // A file of the inbound history written ahead in an earlier pass is done before it changes.
+        if (state.inboundReader.valid()) std::exchange(state.inboundReader, {}).wait();
         std::future<void> inbound;
         if (in.parallel) {
             try {
@@ -550,8 +608,8 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
             const TrailsBuilt built{run};
             StartAhead(run, state, reportId);
             if (entries)
-                AddPageDurations(*entries, durations,
-                                 in.parallel ? ReportThreadsFor(setup.reportThreads) : 1);
+                AddPageDurations(*entries, durations, in.parallel ? ReportThreadsFor(setup.reportThreads) : 1,
+                                 state.itemsLaidOut.get());
         }
         StartNotFoundAhead(run, state);
         out = BuildPagesReport(table, d, in, durations, inbound.valid() ? nullptr : &state.Inbounds(),
@@ -564,7 +622,9 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
         ReleaseOutput(out);
         if (inbound.valid()) inbound.get();
         // The inbound history is complete: its file is written beside the next reports.
-        if (in.parallel) PrepareAhead(run, state.inboundAhead, state.Inbounds(), kPagesInboundsFileName);
+        if (in.parallel)
+            PrepareAhead(run, state.inboundAhead, state.Inbounds(), kPagesInboundsFileName, -1, {}, 1,
+                         &state.inboundReader);
         if (LastViewReader(run, reportId)) ReleaseViews(state);
         return;
     }

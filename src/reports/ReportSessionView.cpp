@@ -15,6 +15,9 @@
 
 namespace quarn {
 
+// One view per session of the scan lives through the whole report run.
+static_assert(sizeof(ReportSession) <= 112);
+
 SessionViews ViewsOfEntries(EntryPage* root, const GlobalFilterList* filters, const ZoneManager* zones) {
     SessionViews out;
     if (!root) return out;
@@ -43,13 +46,13 @@ SessionViews ViewsOfEntries(EntryPage* root, const GlobalFilterList* filters, co
         v.timedLength = s->GetPageSpan();
         v.kiloBytes = s->kiloBytes;
         v.hits = s->Hits();
-        v.clientAddress = s->ClientAddress();
-        if (s->cookieRecorded && !s->IdentityCookie().empty() && s->IdentityCookie() != "-")
-            v.cookie = s->IdentityCookie();
-        if (s->HasIdentityText()) v.userName = s->UserName();
-        if (s->specialCookieRecorded) v.specialCookie = s->SpecialCookie();
-        v.spiderName = s->SpiderName();
-        v.userAgent = s->UserAgent();
+        v.SetClientAddress(s->ClientAddress());
+        if (s->cookieRecorded && s->IdentityCookie() != "-") v.SetCookie(s->IdentityCookie());
+        if (v.IdentityKind() > 1 && s->HasIdentityText()) v.SetUserName(s->UserName());
+        if (v.IdentityKind() > 2 && s->specialCookieRecorded) v.SetSpecialCookie(s->SpecialCookie());
+        v.SetSpiderName(s->SpiderName());
+        v.SetUserAgent(s->UserAgent());
+        out.w3cLog = out.w3cLog || s->w3cLog;
         out.sessions.push_back(v);
     }
     return out;

@@ -29,31 +29,71 @@ class GlobalReports;
 class GlobalReportsDefinition;
 class ZoneManager;
 
-// One session as the reports see it.
+// One session as the reports see it. Every session of the scan has one for the whole report
+// run, so it is kept small: flags in bits, texts as pointer and size apart (no padding), and
+// of the identity texts only the one the reports show.
 struct ReportSession {
+    const EntryPage* entry = nullptr;       // goal clones; null: none
+    std::span<const SessionHitRecord> hits; // in hit order
+    double kiloBytes = 0.0;
+
+  private:
+    enum Text : std::uint8_t { kAddress, kIdentity, kSpiderName, kUserAgent, kTextCount };
+    const char* textData_[kTextCount] = {};
+
+  public:
     std::int32_t entryIndex = 0;
-    const EntryPage* entry = nullptr; // goal clones; null: none
-    bool filteredOut = false;         // the project's global filters leave it out
-    bool spider = false;
-    bool robot = false;     // robot by behaviour
-    bool aol = false;       // filed under the AOL proxy visitor
-    bool continues = false; // continues a session open at the end of the previous run
-    bool returning = false;
-    bool ipv6 = false;
     std::int32_t firstHitTime = 0;
     std::int32_t lastHitTime = 0;
     std::int32_t hitCount = 0;
     std::int32_t netPages = 0;
     std::int32_t duration = -1;    // seconds; counted when above 0
     std::int32_t timedLength = -1; // -1: none
-    double kiloBytes = 0.0;
-    std::span<const SessionHitRecord> hits; // in hit order
-    std::string_view clientAddress;
-    std::string_view cookie;        // tracking cookie, empty: none
-    std::string_view userName;      // empty or "-": none
-    std::string_view specialCookie; // empty: none
-    std::string_view spiderName;
-    std::string_view userAgent;
+
+  private:
+    std::uint32_t textSize_[kTextCount] = {};
+
+  public:
+    bool filteredOut : 1 = false; // the project's global filters leave it out
+    bool spider : 1 = false;
+    bool robot : 1 = false;     // robot by behaviour
+    bool aol : 1 = false;       // filed under the AOL proxy visitor
+    bool continues : 1 = false; // continues a session open at the end of the previous run
+    bool returning : 1 = false;
+    bool ipv6 : 1 = false;
+
+    std::string_view ClientAddress() const { return TextOf(kAddress); }
+    std::string_view SpiderName() const { return TextOf(kSpiderName); }
+    std::string_view UserAgent() const { return TextOf(kUserAgent); }
+    // The text that stands for the visitor: the tracking cookie, else the user name, else the
+    // special cookie, else the client address; kind 0 to 3 by that order.
+    std::string_view Identity() const { return identityKind_ == 3 ? ClientAddress() : TextOf(kIdentity); }
+    std::uint8_t IdentityKind() const { return identityKind_; }
+
+    // The texts are views: what they view outlives the session's view.
+    void SetClientAddress(std::string_view text) { SetText(kAddress, text); }
+    void SetSpiderName(std::string_view text) { SetText(kSpiderName, text); }
+    void SetUserAgent(std::string_view text) { SetText(kUserAgent, text); }
+    // Each sets the identity unless it is empty (or "-" for a user name) or one that comes
+    // before it is set.
+    void SetCookie(std::string_view text) { SetIdentity(0, text); }
+    void SetUserName(std::string_view text) {
+        if (text != "-") SetIdentity(1, text);
+    }
+    void SetSpecialCookie(std::string_view text) { SetIdentity(2, text); }
+
+  private:
+    std::uint8_t identityKind_ = 3;
+    std::string_view TextOf(Text t) const { return {textData_[t], textSize_[t]}; }
+    void SetText(Text t, std::string_view text) {
+        textData_[t] = text.data();
+        textSize_[t] = static_cast<std::uint32_t>(text.size());
+    }
+    void SetIdentity(std::uint8_t kind, std::string_view text) {
+        if (text.empty() || kind > identityKind_) return;
+        identityKind_ = kind;
+        SetText(kIdentity, text);
+    }
 };
 
 // The run values every report reads.
@@ -102,6 +142,7 @@ struct ReportOutput {
 // (null or empty: none), tested once per session.
 struct SessionViews {
     std::vector<ReportSession> sessions;
+    bool w3cLog = false; // some session came from an extended W3C log
 };
 SessionViews ViewsOfEntries(EntryPage* root, const GlobalFilterList* filters, const ZoneManager* zones);
 

@@ -43,16 +43,14 @@ struct RowTexts {
 
 // The cookie, else the user name, else the special cookie, else the address; with its kind.
 std::string_view IdentityOf(const ReportSession& s, std::uint8_t& kind) {
-    if (!s.cookie.empty()) return kind = 0, s.cookie;
-    if (!s.userName.empty() && s.userName != "-") return kind = 1, s.userName;
-    if (!s.specialCookie.empty()) return kind = 2, s.specialCookie;
-    return kind = 3, s.clientAddress;
+    kind = s.IdentityKind();
+    return s.Identity();
 }
 
 RowTexts TextsOf(const SessionRow& r, std::span<const ReportSession> sessions) {
     const ReportSession& s = sessions[r.session];
     std::uint8_t kind = 0;
-    return {IdentityOf(s, kind), s.clientAddress, kReturningTexts[r.returning]};
+    return {IdentityOf(s, kind), s.ClientAddress(), kReturningTexts[r.returning]};
 }
 
 // -1, 0, 1 by the sort column; texts by unsigned bytes.
@@ -186,7 +184,7 @@ ReportOutput BuildSessionsReport(const ResultTable& table, const GlobalReportsDe
         if (s.aol) {
             aolMet = true;
             aol.firstHitTime = std::min(aol.firstHitTime, s.firstHitTime);
-            aolTexts.address = s.clientAddress;
+            aolTexts.address = s.ClientAddress();
             aol.pages += s.netPages;
             aol.files += fileCount;
             aol.hits += hits;

@@ -22,8 +22,9 @@ ReportOutput BuildSpiderReport(const ResultTable& table, const GlobalReportsDefi
         // The exclusion flags play no part here: the tallies hold every spider.
         for (const ReportSession& s : in.sessions) {
             if (s.filteredOut || !s.spider) continue;
-            const bool named = !s.spiderName.empty() && s.spiderName != "NULL" && s.spiderName != "Others";
-            const std::string key(named ? s.spiderName : s.clientAddress);
+            const std::string_view name = s.SpiderName();
+            const bool named = !name.empty() && name != "NULL" && name != "Others";
+            const std::string key(named ? name : s.ClientAddress());
             auto it = goals.find(key);
             if (it == goals.end()) it = goals.emplace(key, NewGoalCounts(table, in)).first;
             CountSessionGoals(it->second, s, table.goalIds, true);

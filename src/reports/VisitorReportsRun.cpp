@@ -28,7 +28,7 @@ namespace {
 ZoneOfSession ZoneOf(const ReportRunSetup& setup) {
     const ZoneManager* zones = setup.zones;
     return [zones](const ReportSession& s) {
-        return zones ? zones->FindZone(s.clientAddress, s.ipv6) : std::string("UNRESOLVED");
+        return zones ? zones->FindZone(s.ClientAddress(), s.ipv6) : std::string("UNRESOLVED");
     };
 }
 
@@ -114,15 +114,8 @@ void StartAhead(GlobalReports& run, VisitorReportsState& state, int after) {
 
 void TakeViews(GlobalReports& run, VisitorReportsState& state) {
     if (state.viewsTaken) return;
-    const ReportRunSetup& setup = run.Setup();
-    EntryPage* entries = run.EntryTable();
     state.views = run.TakeSessionViews();
-    state.w3cLog = setup.w3cLog;
-    if (entries) {
-        for (std::int32_t i = 0; i <= entries->GetLastEntryIndex() && !state.w3cLog; ++i)
-            if (const ClickPathSession* s = entries->GetEntryAt(i)->GetSession(); s && s->w3cLog)
-                state.w3cLog = true;
-    }
+    state.w3cLog = run.Setup().w3cLog || state.views->w3cLog;
     state.in = RunInputsOf(run, state.views->sessions);
     state.viewsTaken = true;
 }

@@ -124,6 +124,9 @@ class ClickPathSession {
 
     // False when the trail could not be built (a message was shown).
     bool BuildClickTrail();
+    // The same where it numbers no text and shows no message (memo: the caller's own memo of
+    // referring pages); false when it would, and the session is left as it was.
+    bool BuildClickTrailQuietly(std::vector<std::int32_t>& memo);
     // Frees the trail once its last reader (the click path store) has written it; it stays
     // built, so nothing numbers its texts or shows its messages again.
     void ReleaseClickTrail() { clickTrail.Release(); }
@@ -315,7 +318,8 @@ class ClickPathSession {
     ReferrerNumbers& KnownReferrer(std::string_view referrer);
     void RecognisePaidClick(DataLog& reader, std::string& referrer, const std::string& url,
                             const std::string& query, PaidWork& work);
-    bool TrailForReferredSession();
+    bool MakeClickTrail(std::vector<std::int32_t>* quietMemo);
+    bool TrailForReferredSession(std::vector<std::int32_t>* quietMemo);
 
     // (the narrow members first, so that they fill the room after the flags above)
     std::uint8_t landingSkip_ = 0; // the bytes of the landing referrer's text before the referrer

@@ -116,6 +116,19 @@ bool ClickPathSession::BuildClickTrail() {
     if (clickTrailBuilt || proxyOnlyVisitor) return true;
     if (!spiderClassified) ClassifySpider();
     ConsolidatePageHits();
+    return MakeClickTrail(nullptr);
+}
+
+bool ClickPathSession::BuildClickTrailQuietly(std::vector<std::int32_t>& memo) {
+    if (clickTrailBuilt || proxyOnlyVisitor) return true;
+    // Classifying and consolidating read and change what the pass shares.
+    if (!spiderClassified || !pagesConsolidated) return false;
+    return MakeClickTrail(&memo);
+}
+
+// quietMemo: built only where nothing is numbered or shown (false and no trail otherwise), with
+// that memo of referring pages instead of the pass's.
+bool ClickPathSession::MakeClickTrail(std::vector<std::int32_t>* quietMemo) {
     if (pageHits.empty() || (hasReferrer && pageHits.size() >= 2000)) return true;
     bool ok = true;
     if (!hasReferrer) {
@@ -133,7 +146,11 @@ bool ClickPathSession::BuildClickTrail() {
         for (const SessionPageHit& h : pageHits)
             if (h.referrerClass == kExternalReferrer) ++nodes;
         clickTrail.Reserve(nodes);
-        ok = TrailForReferredSession();
+        ok = TrailForReferredSession(quietMemo);
+        if (!ok && quietMemo) {
+            clickTrail.Release();
+            return false;
+        }
         clickTrail.Trim();
     }
     // Built once, also after an error: the message is not shown a second time.
@@ -141,7 +158,7 @@ bool ClickPathSession::BuildClickTrail() {
     return ok;
 }
 
-bool ClickPathSession::TrailForReferredSession() {
+bool ClickPathSession::TrailForReferredSession(std::vector<std::int32_t>* quietMemo) {
     LookupCaches& caches = *ctx_.caches;
     const std::string& domain = ctx_.settings.siteDomain;
     SessionTrail& trail = clickTrail.Made();
@@ -155,6 +172,7 @@ bool ClickPathSession::TrailForReferredSession() {
     tails.Clear();
     for (const SessionPageHit& h : pageHits) {
         if (!caches.pages.Text(h.pageId)) {
+            if (quietMemo) return false;
             ShowTrailError(
                 "Exception1, couldn't find page no %ld, please contact the software vendor and provide the "
                 "log file that caused the problem\n",
@@ -165,6 +183,7 @@ bool ClickPathSession::TrailForReferredSession() {
         if (h.referrerClass == kExternalReferrer) {
             const auto text = caches.refererPages.Text(h.referrerId);
             if (!text) {
+                if (quietMemo) return false;
                 ShowTrailError(
                     "Exception-2, couldn't find referer no %ld, please contact the software vendor and "
                     "provide the log file that caused the problem\n",
@@ -185,13 +204,14 @@ bool ClickPathSession::TrailForReferredSession() {
             continue;
         }
         // The referring page of an internal referrer met before in this pass is known.
-        std::vector<std::int32_t>& memo = ctx_.trailReferringPages;
+        std::vector<std::int32_t>& memo = quietMemo ? *quietMemo : ctx_.trailReferringPages;
         const bool remembered = h.referrerClass == kInternalReferrer && h.referrerId >= 0 &&
                                 static_cast<std::size_t>(h.referrerId) < memo.size() &&
                                 memo[static_cast<std::size_t>(h.referrerId)] != -1;
         if (h.referrerClass == kInternalReferrer && !remembered) {
             const auto text = caches.pages.Text(h.referrerId);
             if (!text) {
+                if (quietMemo) return false;
                 ShowTrailError(
                     "Exception-3, couldn't find referer no. %ld, please contact the software vendor and "
                     "provide the log file that caused the problem\n",
@@ -243,6 +263,7 @@ bool ClickPathSession::TrailForReferredSession() {
                 if (onSite) {
                     referringPage = referrer.substr(at + domain.size());
                 } else {
+                    if (quietMemo) return false;
                     if (referrer == "http://" || referrer == "http://-") referrer = "-";
                     if (!lineMessageShown || referrer.size() > 1) {
                         ShowMessage("Exception-4 for referer " + referrer + " and localURL " + domain +
@@ -254,7 +275,9 @@ bool ClickPathSession::TrailForReferredSession() {
                 }
                 if (referringPage.empty()) referringPage = "/";
                 NormalizeDefaultPage(referringPage, true, ctx_.settings.siteDefaultPage);
-                referringId = GetTextId(referringPage, false);
+                referringId =
+                    quietMemo ? ctx_.caches->pages.Find(referringPage) : GetTextId(referringPage, false);
+                if (referringId < 0 && quietMemo) return false; // numbered in the pass's order
                 // Only a referrer on the site resolves the same way every time: the others
                 // show their message per session.
                 if (onSite && h.referrerId >= 0) {

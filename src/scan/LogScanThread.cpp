@@ -524,16 +524,12 @@ class LogScan {
             std::make_shared<Tables>(Tables{std::move(visitors_), std::move(prototype_), std::move(root_)});
         tasks_.clear();
         ReleaseLater([tables] {
+            // The visitor tables went when the last record was filed (AfterLastFile).
             tables->visitors.reset();
-            const std::size_t threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-            if (tables->prototype) {
-                auto visitorTables = tables->prototype->TakeTables();
-                ReleaseInParallel(visitorTables, threads);
-            }
             tables->prototype.reset();
             if (tables->root) {
                 auto entries = tables->root->TakeEntries();
-                ReleaseInParallel(entries, threads);
+                ReleaseInParallel(entries, std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
             }
             tables->root.reset();
         });
@@ -565,6 +561,7 @@ class LogScan {
             if (values_.lastRecordTime <= 0) values_.lastRecordTime = values_.firstRecordTime;
         }
         if (resumed_) pass_.halfLimit = pass_.stopOffset = 0;
+        visitors_->ReleaseVisitors(); // no record comes any more: only the sessions are read on
         last_ = root_->GetLastEntryIndex();
         values_.filtersPresent = !doc_.GlobalFilters().empty();
         host_.SetProgressText(kUpdatingReferrersText);

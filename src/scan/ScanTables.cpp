@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <iterator>
+#include <mutex>
 
 #include "scan/ClickPathSession.h"
+#include "scan/DeferredRelease.h"
 #include "scan/input/DataLog.h"
 
 namespace quarn {
@@ -30,8 +33,20 @@ std::int32_t ScanTableContext::RecordTime() const {
 
 // ---- StringSimpleField --------------------------------------------------------------------------
 
-StringSimpleField::StringSimpleField(DataLog* const* reader, int fieldType, std::string name, std::string op)
-    : Field(std::move(name), std::move(op)), reader_(reader), fieldType_(fieldType) {}
+const FieldLabel* FieldLabel::Of(const std::string& name, const std::string& op) {
+    // A program has a handful of distinct labels; a deque keeps their places.
+    static std::mutex mutex;
+    static std::deque<FieldLabel> labels;
+    const std::lock_guard<std::mutex> lock(mutex);
+    for (const FieldLabel& label : labels)
+        if (label.name == name && label.op == op) return &label;
+    const Kind kind = op == "=" ? Kind::KeepOne : op == "+" ? Kind::Append : Kind::Other;
+    return &labels.emplace_back(FieldLabel{name, op, kind});
+}
+
+StringSimpleField::StringSimpleField(DataLog* const* reader, int fieldType, const std::string& name,
+                                     const std::string& op)
+    : ScanField(reader, fieldType, FieldLabel::Of(name, op)) {}
 
 StringSimpleField::~StringSimpleField() {
     if (children_)
@@ -44,16 +59,16 @@ bool StringSimpleField::Process() {
     thread_local std::string text;
     text.clear();
     if (!r || !r->GetFieldValue(fieldType_, text)) return false;
-    if (value_ == "=") {
+    if (Keeps()) {
         if (!text.empty() && (!keepFirst_ || value.empty())) value = text;
-    } else if (value_ == "+") {
+    } else if (label_->kind == FieldLabel::Kind::Append) {
         value += text;
     }
     return true;
 }
 
 Field* StringSimpleField::CreateChild() {
-    auto child = std::make_unique<StringSimpleField>(reader_, fieldType_, name_, value_);
+    auto child = std::unique_ptr<StringSimpleField>(new StringSimpleField(reader_, fieldType_, label_));
     child->SetMode(keepFirst_);
     Kids().fields.push_back(std::move(child));
     return Kids().fields.back().get();
@@ -69,8 +84,8 @@ const std::multimap<long, std::string>& StringSimpleField::CountChildValues() {
     if (!kids.valueCounts.empty()) return kids.valueCounts;
     std::map<std::string, long> counts;
     for (const auto& child : kids.fields) {
-        const std::string& v = child->GetValue();
-        if (!v.empty()) ++counts[v];
+        const std::string_view v = child->GetValue();
+        if (!v.empty()) ++counts[std::string(v)];
     }
     for (const auto& [text, count] : counts)
         kids.valueCounts.emplace(count, text);
@@ -79,11 +94,18 @@ const std::multimap<long, std::string>& StringSimpleField::CountChildValues() {
 
 // ---- EntryPage ----------------------------------------------------------------------------------
 
-EntryPage::EntryPage(ScanTableContext& ctx, SpiderCatalog* spiders, int fieldType, std::string name,
-                     std::string op, std::int32_t entryIndex)
-    : StringSimpleField(&ctx.reader, fieldType, std::move(name), std::move(op)), ctx_(ctx), spiders_(spiders),
-      entryIndex_(entryIndex) {
-    if (ctx_.sessions) session_ = std::make_unique<ClickPathSession>(*ctx_.sessions, spiders_, entryIndex_);
+EntryPage::EntryPage(ScanTableContext& ctx, SpiderCatalog* spiders, int fieldType, const std::string& name,
+                     const std::string& op, std::int32_t entryIndex)
+    : ScanField(&ctx.reader, fieldType, FieldLabel::Of(name, op)), entryIndex_(entryIndex) {
+    if (spiders) L().spiders = spiders;
+    if (ctx.sessions) session_ = std::make_unique<ClickPathSession>(*ctx.sessions, spiders, entryIndex_);
+}
+
+EntryPage::EntryPage(const EntryPage& root, SpiderCatalog* spiders, std::int32_t entryIndex)
+    : ScanField(root.reader_, root.fieldType_, root.label_), entryIndex_(entryIndex) {
+    keepFirst_ = root.keepFirst_;
+    if (ScanTableContext& ctx = Ctx(); ctx.sessions)
+        session_ = std::make_unique<ClickPathSession>(*ctx.sessions, spiders, entryIndex_);
 }
 
 EntryPage::~EntryPage() {
@@ -111,20 +133,22 @@ std::vector<std::unique_ptr<EntryPage>> EntryPage::TakeEntries() {
 }
 
 bool EntryPage::ProcessHit() {
-    DataLog* r = ctx_.reader;
+    ScanTableContext& ctx = Ctx();
+    DataLog* r = ctx.reader;
     if (!r) return false;
     std::int64_t bytes = 0;
     r->GetFieldValue(kHitBytesSent, bytes);
     const double kiloBytes = SaturatedByteCount(bytes) / 1000.0;
-    lastHitTime_ = ctx_.RecordTime();
+    const std::int32_t time = ctx.RecordTime();
     thread_local std::string key;
     bool keyFlag;
+    const bool keeps = Keeps();
     if (fieldType_ == kHitPagePath) {
         // The page path is read where the reader keeps it, and copied only where it is read
         // after the analysis (which may classify the url again).
         const std::string& path = r->GetPagePath();
         keyFlag = !path.empty();
-        if (value_ == "=" && (!keepFirst_ || !session_))
+        if (keeps && (!keepFirst_ || !session_))
             key.assign(path);
         else
             key.clear();
@@ -134,19 +158,24 @@ bool EntryPage::ProcessHit() {
     }
     // A plain session entry (no goal clones, its first page kept) may leave the analysis to a
     // thread of its own: nothing later on this thread reads what the analysis changes.
-    if (ctx_.handOver && session_ && !lists_ && keepFirst_ && value_ == "=" && fieldType_ == kHitPagePath) {
-        ctx_.handOver->HandOver(*this, keyFlag, kiloBytes, lastHitTime_);
+    if (ctx.handOver && session_ && !lists_ && keepFirst_ && keeps && fieldType_ == kHitPagePath) {
+        ctx.handOver->HandOver(*this, keyFlag, kiloBytes, time);
         return true;
     }
-    if (session_) session_->AnalyseHit(*r, keyFlag, kiloBytes, entryIndex_, lastHitTime_);
+    if (session_) session_->AnalyseHit(*r, keyFlag, kiloBytes, entryIndex_, time);
     if (lists_)
         for (auto& goal : lists_->goals)
             goal->Evaluate();
-    if (value_ == "=") {
+    if (keeps) {
         if (keepFirst_) {
-            if (keyFlag && value.empty()) value = session_ ? session_->EntryPageText() : key;
+            if (keyFlag) {
+                if (session_)
+                    keyed_ = true;
+                else if (!lists_ || lists_->text.empty())
+                    L().text = key;
+            }
         } else if (!key.empty()) {
-            value = key;
+            L().text = key;
         }
     }
     return true;
@@ -154,14 +183,18 @@ bool EntryPage::ProcessHit() {
 
 void EntryPage::AnalyseHandedHit(DataLog& hits, bool key, double kiloBytes, std::int32_t time) {
     session_->AnalyseHit(hits, key, kiloBytes, entryIndex_, time);
-    if (key && value.empty()) value = session_->EntryPageText();
+    if (key) keyed_ = true;
+}
+
+std::string_view EntryPage::EntryText() const {
+    if (session_ && keepFirst_ && Keeps()) return keyed_ ? session_->EntryPageText() : std::string_view();
+    return lists_ ? std::string_view(lists_->text) : std::string_view();
 }
 
 EntryPage* EntryPage::CreateEntry() {
     std::vector<std::unique_ptr<EntryPage>>& entries = L().entries;
     const auto index = static_cast<std::int32_t>(entries.size());
-    auto entry = std::make_unique<EntryPage>(ctx_, spiders_, fieldType_, name_, value_, index);
-    entry->SetMode(keepFirst_);
+    auto entry = std::unique_ptr<EntryPage>(new EntryPage(*this, lists_->spiders, index));
     const std::vector<std::unique_ptr<Action>>& goals = lists_->goals;
     if (!goals.empty()) {
         entry->L().goals.reserve(goals.size());
@@ -174,7 +207,7 @@ EntryPage* EntryPage::CreateEntry() {
 
 void EntryPage::AddGoalClone(std::unique_ptr<Action> goal) {
     if (!goal) return;
-    goal->SetContext(&ctx_.reader);
+    goal->SetContext(&Ctx().reader);
     L().goals.push_back(std::move(goal));
 }
 
@@ -224,7 +257,7 @@ void SessionCloser::Clear() {
 // ---- TableVectorOfFields ------------------------------------------------------------------------
 
 namespace {
-const std::vector<StringSimpleField*> kNoFields;
+const std::vector<ScanField*> kNoFields;
 } // namespace
 
 TableVectorOfFields::TableVectorOfFields(ScanTableContext& ctx, int keyFieldType, bool sessionMode)
@@ -237,7 +270,7 @@ TableVectorOfFields::Prototype& TableVectorOfFields::P() {
     return *own_;
 }
 
-void TableVectorOfFields::SetFields(std::vector<StringSimpleField*> fields) {
+void TableVectorOfFields::SetFields(std::vector<ScanField*> fields) {
     P().fields = std::move(fields);
     fields_ = &own_->fields;
 }
@@ -263,9 +296,9 @@ bool TableVectorOfFields::KeyTime(long& t) const {
     return true;
 }
 
-bool TableVectorOfFields::ProcessFields(StringSimpleField* const* from, StringSimpleField* const* to) {
+bool TableVectorOfFields::ProcessFields(ScanField* const* from, ScanField* const* to) {
     for (; from != to; ++from) {
-        StringSimpleField* f = *from;
+        ScanField* f = *from;
         if (!f->Process()) {
             std::fputs("CANNOT PROCESS FIELD\n", stdout);
             return false;
@@ -316,8 +349,8 @@ void TableVectorOfFields::ProcessRecord() {
     slot.start = t;
     slot.expiry = sessionMode ? t + timeout : -1;
     slot.fields.reserve(fields_->size());
-    for (StringSimpleField* prototype : *fields_)
-        slot.fields.push_back(static_cast<StringSimpleField*>(prototype->CreateChild()));
+    for (ScanField* prototype : *fields_)
+        slot.fields.push_back(static_cast<ScanField*>(prototype->CreateChild()));
     ProcessFields(slot.fields);
     latestExpiry_ = std::max(latestExpiry_, slot.expiry);
     const auto at = Find(t);
@@ -366,6 +399,27 @@ Table* TableOfTables::CreateTable() {
     table->SetName(name_);
     created_.push_back(std::move(table));
     return created_.back().get();
+}
+
+void TableOfTables::ReleaseVisitors() {
+    if (!prototype_) return;
+    struct Held {
+        VisitorKeyMap keys;
+        std::unordered_map<std::string, std::string> links;
+        std::vector<std::unique_ptr<TableOfTables>> created;
+        std::vector<std::unique_ptr<TableVectorOfFields>> tables;
+    };
+    auto held = std::make_shared<Held>(
+        Held{std::move(visitors_), std::move(links_), std::move(created_), prototype_->TakeTables()});
+    links_.clear();
+    created_.clear();
+    prototype_ = nullptr;
+    lastVisitor_ = nullptr;
+    sameVisitor_ = false;
+    std::string().swap(previousKey_);
+    std::string().swap(key_);
+    // The rest of what is held goes with the release itself, on the freeing thread too.
+    ReleaseLater([held = std::move(held)] { ReleaseInParallel(held->tables, 2); });
 }
 
 TableVectorOfFields* TableOfTables::NewVisitorTable() {

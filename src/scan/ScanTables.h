@@ -4,10 +4,13 @@
 // (StringSimpleField) they are built on. One tree per scan pass, used by the worker only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -70,51 +73,89 @@ class KnownRecordTime {
 
 inline constexpr char kProxyVisitorKey[] = "AOL_users";
 
-class StringSimpleField : public Field {
-  public:
-    StringSimpleField(DataLog* const* reader, int fieldType, std::string name, std::string op);
-    ~StringSimpleField() override;
+// A field's name and operator, the same for a field and every child it makes: one copy of each
+// pair is kept for the program's life, and the fields point at it.
+struct FieldLabel {
+    enum class Kind : std::uint8_t { Other, KeepOne, Append }; // "=", "+", anything else
+    std::string name;
+    std::string op;
+    Kind kind = Kind::Other;
+    // The one label of name and op (made on first use; never freed).
+    static const FieldLabel* Of(const std::string& name, const std::string& op);
+};
 
+// The base of what a visitor table's session reads each record into: the plain text fields and
+// the session entries. It holds what a field's children share only through the label.
+class ScanField : public Field {
+  public:
     // Reads the current record into the field (slot 1); false when the reader cannot give it.
-    virtual bool Process();
-    // A child field of the same kind, owned by this one (slot 2).
-    Field* CreateChild() override;
+    virtual bool Process() = 0;
 
     void ReadValue() override { Process(); }
-    const std::string& GetValue() const override { return value; }
-    std::string GetValueText() const override { return value; }
     void TakeText(const std::string&) override {}
     void TakeValue(long) override {}
     void TakeOtherValue(long) override {}
+    const std::string& Name() const override { return label_->name; }
 
-    // Counts, over the children, each distinct non-empty value (once; later calls return it).
-    const std::multimap<long, std::string>& CountChildValues();
     void SetMode(bool keepFirst) { keepFirst_ = keepFirst; }
     bool KeepFirst() const { return keepFirst_; }
-    const std::string& Operator() const { return value_; }
+    const std::string& Operator() const { return label_->op; }
     int FieldType() const { return fieldType_; }
     DataLog* const* Reader() const { return reader_; }
 
+  protected:
+    ScanField(DataLog* const* reader, int fieldType, const FieldLabel* label)
+        : label_(label), reader_(reader),
+          // A type no record has (none is that large) stays one no record has.
+          fieldType_(fieldType >= INT16_MIN && fieldType <= INT16_MAX ? static_cast<std::int16_t>(fieldType)
+                                                                      : std::int16_t{-1}) {}
+    bool Keeps() const { return label_->kind == FieldLabel::Kind::KeepOne; }
+
+    const FieldLabel* label_;
+    DataLog* const* reader_;
+    std::int16_t fieldType_; // small: an entry's own members fit beside it
+    bool keepFirst_ = true;
+};
+
+class StringSimpleField : public ScanField {
+  public:
+    StringSimpleField(DataLog* const* reader, int fieldType, const std::string& name, const std::string& op);
+    ~StringSimpleField() override;
+
+    bool Process() override;
+    // A child field of the same kind, owned by this one (slot 2).
+    Field* CreateChild() override;
+
+    std::string_view GetValue() const override { return value; }
+    std::string GetValueText() const override { return value; }
+
+    // Counts, over the children, each distinct non-empty value (once; later calls return it).
+    const std::multimap<long, std::string>& CountChildValues();
+
     std::string value; // the aggregated value
 
-  protected:
-    // The children and their counts, made on first use: a session entry never has any.
+  private:
+    StringSimpleField(DataLog* const* reader, int fieldType, const FieldLabel* label)
+        : ScanField(reader, fieldType, label) {}
+
+    // The children and their counts, made on first use.
     struct Children {
         std::multimap<long, std::string> valueCounts;
         std::vector<std::unique_ptr<Field>> fields;
     };
     Children& Kids();
     std::unique_ptr<Children> children_;
-    DataLog* const* reader_;
-    int fieldType_;
-    bool keepFirst_ = true;
 };
 
-class EntryPage : public StringSimpleField {
+// The scan's context begins with its reader pointer, so that an entry finds the context through
+// the reader pointer it holds anyway (a scan has one entry per session).
+static_assert(std::is_standard_layout_v<ScanTableContext> && offsetof(ScanTableContext, reader) == 0);
+
+class EntryPage : public ScanField {
   public:
     // The root of a scan: field type 11 (the page path), name "page", operator "=", index 0.
-    EntryPage(ScanTableContext& ctx, SpiderCatalog* spiders, int fieldType = 11, std::string name = "page",
-              std::string op = "=", std::int32_t entryIndex = 0);
+    EntryPage(ScanTableContext& ctx, SpiderCatalog* spiders, int fieldType = 11,
+              const std::string& name = "page", const std::string& op = "=", std::int32_t entryIndex = 0);
     ~EntryPage() override;
 
     // A session entry: passes the current record to its session and its goal clones.
@@ -124,6 +165,11 @@ class EntryPage : public StringSimpleField {
     void AnalyseHandedHit(DataLog& hits, bool key, double kiloBytes, std::int32_t time);
     // On the root, when a visitor table starts a session.
     Field* CreateChild() override { return CreateEntry(); }
+    // The page the entry kept: with a session that keeps its first page, the session's entry
+    // page once a record had a page (the session holds the text: it is not copied here).
+    std::string_view EntryText() const;
+    std::string_view GetValue() const override { return EntryText(); }
+    std::string GetValueText() const override { return std::string(EntryText()); }
     EntryPage* CreateEntry();
     void AddGoalClone(std::unique_ptr<Action> goal);
 
@@ -134,28 +180,33 @@ class EntryPage : public StringSimpleField {
     EntryPage* GetEntryAt(std::int32_t i) const { return lists_->entries[static_cast<std::size_t>(i)].get(); }
     ClickPathSession* GetSession() const { return session_.get(); }
     const std::vector<std::unique_ptr<Action>>& GoalClones() const;
-    std::int32_t LastHitTime() const { return lastHitTime_; }
     // Deletes every session entry (the cancel and end paths).
     void DeleteEntries();
     // Hands the session entries over to whoever frees them.
     std::vector<std::unique_ptr<EntryPage>> TakeEntries();
 
   private:
-    // Only the root has session entries, and an entry has goal clones only when the project
-    // has goals: the two lists are made on first use, so that the many session entries of a
-    // scan do not each carry them.
+    // A session entry of root (CreateEntry).
+    EntryPage(const EntryPage& root, SpiderCatalog* spiders, std::int32_t entryIndex);
+    ScanTableContext& Ctx() const {
+        return *reinterpret_cast<ScanTableContext*>(const_cast<DataLog**>(reader_));
+    }
+
+    // Only the root has session entries (and the spider catalogue its entries' sessions read),
+    // and an entry has goal clones only when the project has goals: the lists are made on first
+    // use, so that the many session entries of a scan do not each carry them.
     struct Lists {
         std::vector<std::unique_ptr<EntryPage>> entries;
         std::vector<std::unique_ptr<Action>> goals;
+        SpiderCatalog* spiders = nullptr;
+        std::string text; // the kept page of an entry that does not read it from its session
     };
     Lists& L();
 
-    ScanTableContext& ctx_;
-    SpiderCatalog* spiders_;
+    bool keyed_ = false; // a record had a page
+    std::int32_t entryIndex_;
     std::unique_ptr<ClickPathSession> session_;
     std::unique_ptr<Lists> lists_;
-    std::int32_t entryIndex_;
-    std::int32_t lastHitTime_ = -1;
 };
 
 // Gives a session's hit and page lists back their unused room once the session can take no
@@ -193,7 +244,7 @@ class SlotFields {
     void reserve(std::size_t n) {
         if (n > 1) More().reserve(n);
     }
-    void push_back(StringSimpleField* field) {
+    void push_back(ScanField* field) {
         if (more_)
             more_->push_back(field);
         else if (!one_)
@@ -203,20 +254,20 @@ class SlotFields {
     }
     std::size_t size() const { return more_ ? more_->size() : one_ ? 1 : 0; }
     bool empty() const { return size() == 0; }
-    StringSimpleField* const* begin() const { return more_ ? more_->data() : &one_; }
-    StringSimpleField* const* end() const { return begin() + size(); }
-    StringSimpleField* front() const { return *begin(); }
+    ScanField* const* begin() const { return more_ ? more_->data() : &one_; }
+    ScanField* const* end() const { return begin() + size(); }
+    ScanField* front() const { return *begin(); }
 
   private:
-    std::vector<StringSimpleField*>& More() {
+    std::vector<ScanField*>& More() {
         if (!more_) {
-            more_ = std::make_unique<std::vector<StringSimpleField*>>();
+            more_ = std::make_unique<std::vector<ScanField*>>();
             if (one_) more_->push_back(one_);
         }
         return *more_;
     }
-    StringSimpleField* one_ = nullptr;
-    std::unique_ptr<std::vector<StringSimpleField*>> more_; // all of them, once more than one
+    ScanField* one_ = nullptr;
+    std::unique_ptr<std::vector<ScanField*>> more_; // all of them, once more than one
 };
 
 // One session of a visitor table.
@@ -241,13 +292,13 @@ class TableVectorOfFields : public Table {
 
     // The fields a session of this table reads the record into; the visitor tables the
     // prototype creates share its list.
-    void SetFields(std::vector<StringSimpleField*> fields);
+    void SetFields(std::vector<ScanField*> fields);
     // Runs the record through the fields in order; stops at the first that cannot read it.
-    bool ProcessFields(const std::vector<StringSimpleField*>& fields) {
+    bool ProcessFields(const std::vector<ScanField*>& fields) {
         return ProcessFields(fields.data(), fields.data() + fields.size());
     }
     bool ProcessFields(const SlotFields& fields) { return ProcessFields(fields.begin(), fields.end()); }
-    bool ProcessFields(StringSimpleField* const* from, StringSimpleField* const* to);
+    bool ProcessFields(ScanField* const* from, ScanField* const* to);
     // The sessions by start time (ascending; in keyed mode by key).
     using Sessions = std::vector<std::pair<long, SessionSlot>>;
     const Sessions& GetSessions() const { return sessions_; }
@@ -266,13 +317,13 @@ class TableVectorOfFields : public Table {
     // What only a prototype has: its field list and the visitor tables it created. A scan
     // has one visitor table per visitor, so these are not in each of them.
     struct Prototype {
-        std::vector<StringSimpleField*> fields;
+        std::vector<ScanField*> fields;
         std::vector<std::unique_ptr<TableVectorOfFields>> tables;
     };
     Prototype& P();
 
     ScanTableContext& ctx_;
-    const std::vector<StringSimpleField*>* fields_; // the prototype's (or this table's own) list
+    const std::vector<ScanField*>* fields_; // the prototype's (or this table's own) list
     std::unique_ptr<Prototype> own_;
     Sessions::iterator Find(long key);
     // A visitor's sessions nearly always arrive in time order: a sorted vector appends them.
@@ -299,6 +350,10 @@ class TableOfTables : public Table {
     bool FiltersPresent() const { return filters_.Present(); }
 
     const VisitorKeyMap& GetVisitorTables() const { return visitors_; }
+    // Once the scan has filed its last record: frees the visitor tables, their keys and the
+    // identity links on a freeing thread (what comes after reads the sessions through their
+    // entries only, which stay). The hit filters stay; a record filed afterwards is ignored.
+    void ReleaseVisitors();
     const std::unordered_map<std::string, std::string>& IdentityLinks() const { return links_; }
     bool IdentitySeen() const { return identitySeen_; }
 

@@ -1,6 +1,7 @@
 #include "scan/VisitorKeyMap.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "util/OpenTable.h"
 
@@ -9,6 +10,14 @@ namespace quarn {
 namespace {
 constexpr std::size_t kChunkSize = 64 * 1024;
 } // namespace
+
+VisitorKeyMap::VisitorKeyMap(VisitorKeyMap&& other) noexcept
+    : slots_(std::move(other.slots_)), count_(std::exchange(other.count_, 0)),
+      chunks_(std::move(other.chunks_)), free_(std::exchange(other.free_, nullptr)),
+      freeSize_(std::exchange(other.freeSize_, 0)) {
+    other.slots_.clear();
+    other.chunks_.clear();
+}
 
 const char* VisitorKeyMap::Keep(std::string_view key) {
     if (key.size() > kChunkSize / 4) {

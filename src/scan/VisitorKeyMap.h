@@ -23,6 +23,9 @@ class VisitorKeyMap {
     VisitorKeyMap() = default;
     VisitorKeyMap(const VisitorKeyMap&) = delete;
     VisitorKeyMap& operator=(const VisitorKeyMap&) = delete;
+    // Leaves other empty (the tables move out to be freed elsewhere).
+    VisitorKeyMap(VisitorKeyMap&& other) noexcept;
+    VisitorKeyMap& operator=(VisitorKeyMap&&) = delete;
 
     // Null when no table is filed under key.
     TableVectorOfFields* Find(std::string_view key) const {

@@ -172,6 +172,69 @@ TEST_F(KeyRowReport, ARowsDistributionCountsEachPagesValueOnceInAscendingOrder) 
     EXPECT_EQ(Totals(Store(), "r_18_table_avg"), (std::vector<std::string>{"10", "5"}));
 }
 
+TEST_F(KeyRowReport, RowsOfSharedAndDistinctCellsEachKeepTheirOwnAndTheirDistributionKey) {
+    // Twelve rows of one session each: the text cells repeat over the rows, and the row numbers
+    // of the distribution keys count past a carry.
+    const std::int32_t t = pass.FirstTime();
+    RefererStatMap pages;
+    for (int i = 0; i < 12; ++i) {
+        AddSession(
+            {.start = 3600 * i, .duration = i % 2 ? 125 : 60, .pages = 1 + i % 3, .returning = i % 4 == 1});
+        char key[16];
+        std::snprintf(key, sizeof key, "/p%02d.html", i);
+        pages.emplace(key, StatOf({{i, t + 3600 * i}, {i, t + 3600 * i + 5}}, i % 3 == 0));
+    }
+    Run({Task(16, pages), Task(18, pages)});
+    for (const int id : {16, 18}) {
+        SCOPED_TRACE(id);
+        const ResultTable table = Layout(id);
+        const auto rows = StoredRows(Store(), "r_" + std::to_string(id));
+        ASSERT_EQ(rows.size(), 12u);
+        for (int i = 0; i < 12; ++i) {
+            SCOPED_TRACE(i);
+            const auto& row = rows[static_cast<std::size_t>(i)];
+            char key[16];
+            std::snprintf(key, sizeof key, "/p%02d.html", i);
+            EXPECT_EQ(IntAt(row, 0), i + 1);
+            EXPECT_EQ(TextAt(row, table.columns[0].offset), key);
+            for (const auto& c : table.columns)
+                switch (c.code) {
+                case kCodeVisits:
+                    EXPECT_EQ(IntAt(row, c.offset), 2);
+                    break;
+                case kCodeSessions:
+                    EXPECT_EQ(IntAt(row, c.offset), 1);
+                    break;
+                case kCodeAvgPages:
+                    EXPECT_EQ(TextAt(row, c.offset), std::to_string(1 + i % 3) + ".00");
+                    EXPECT_EQ(IntAt(row, c.offset + 12), 1 + i % 3);
+                    break;
+                case kCodeAvgTime:
+                    EXPECT_EQ(TextAt(row, c.offset), i % 2 ? "2:05" : "1:00");
+                    break;
+                case kCodeReturning:
+                    EXPECT_EQ(TextAt(row, c.offset), i % 4 == 1 ? "100.00" : "0.00");
+                    break;
+                case kCodeCookies:
+                    EXPECT_EQ(TextAt(row, c.offset), i % 3 == 0 ? "100.00" : "0.00");
+                    break;
+                default:
+                    break;
+                }
+        }
+    }
+    const auto distribution = StoredRows(Store(), kDistributionTable);
+    ASSERT_EQ(distribution.size(), 24u);
+    for (std::size_t r = 0; r < distribution.size(); ++r) {
+        char key[kDistributionKeyRoom];
+        PutDistributionKey(key, r < 12 ? 16 : 18, static_cast<std::int32_t>(r % 12 + 1));
+        EXPECT_EQ(IntAt(distribution[r], 0), static_cast<std::int32_t>(r + 1));
+        EXPECT_EQ(TextAt(distribution[r], 4), key) << r;
+        EXPECT_EQ(IntAt(distribution[r], 20), 1 + static_cast<std::int32_t>(r % 12) % 3);
+        EXPECT_EQ(IntAt(distribution[r], 24), 1);
+    }
+}
+
 TEST_F(KeyRowReport, ARowOfExcludedSessionsStillCountsThemAndHasNoTime) {
     AddSession({.start = 0, .spider = true});
     AddSession({.start = 60, .robot = true});

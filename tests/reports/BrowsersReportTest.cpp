@@ -81,13 +81,13 @@ TEST_F(BrowsersReport, PeopleBySessionCountWithGoalsAndTheirTotal) {
     };
     for (const VisitorCase& s : visitors) {
         ReportSession& v = Add({{At(2009, 3, 7, 10)}});
-        v.userAgent = *s.agent;
+        v.SetUserAgent(*s.agent);
         v.spider = s.spider;
         v.robot = s.robot;
         v.filteredOut = s.filtered;
         Goals(v, {{7, s.converted}});
     }
-    Add({{At(2009, 3, 7, 11)}}).userAgent = "";
+    Add({{At(2009, 3, 7, 11)}}).SetUserAgent("");
     const ReportOutput out = BuildBrowsersReport(t, Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 11)), false);
 
     // Equal counts: the name that sorts later first. Texts beyond the column share a row.
@@ -121,8 +121,8 @@ TEST_F(BrowsersReport, ExtendedLogAgentsUseThePlusReduction) {
     const ResultTable t = Table(10, {86, 79});
     // Each agent twice: a repeated agent counts again, one without a browser never.
     for (int i = 0; i < 2; ++i) {
-        Add({{At(2009, 3, 7, 10)}}).userAgent = "Mozilla/4.0+(compatible;+MSIE+7.0;+Windows+NT+5.1)";
-        Add({{At(2009, 3, 7, 10)}}).userAgent = "Slurp-agent"; // reduces to "-": not counted
+        Add({{At(2009, 3, 7, 10)}}).SetUserAgent("Mozilla/4.0+(compatible;+MSIE+7.0;+Windows+NT+5.1)");
+        Add({{At(2009, 3, 7, 10)}}).SetUserAgent("Slurp-agent"); // reduces to "-": not counted
     }
     const ReportOutput out = BuildBrowsersReport(t, Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 10)), true);
     ASSERT_EQ(out.rows.size(), 1u);

@@ -21,14 +21,14 @@ class CountriesReport : public test::ReportRowsTest {
         return [](const ReportSession& s) -> std::string {
             static const std::map<std::string, std::string, std::less<>> zones = {
                 {"10.0.0.1", "FRANCE"}, {"10.0.0.2", "GERMANY"}, {"10.0.0.3", "UNITED STATES"}};
-            auto it = zones.find(s.clientAddress);
+            auto it = zones.find(s.ClientAddress());
             return it == zones.end() ? "UNRESOLVED" : it->second;
         };
     }
     ReportSession& Visit(const char* address, std::int32_t duration = 0) {
         const std::int32_t t = At(2009, 3, 7, 10);
         ReportSession& s = duration > 0 ? Add({{t}, {t + duration}}) : Add({{t}});
-        s.clientAddress = address;
+        s.SetClientAddress(address);
         return s;
     }
     // count visits over `distinct` addresses of the network "10.<net>.": visit i is timed, IPv6,
@@ -51,7 +51,7 @@ class CountriesReport : public test::ReportRowsTest {
         }
     }
     static std::string ByFamilyAndLastDigit(const ReportSession& s) {
-        return s.ipv6 ? "GERMANY" : s.clientAddress.back() % 3 == 0 ? "FRANCE" : "UNRESOLVED";
+        return s.ipv6 ? "GERMANY" : s.ClientAddress().back() % 3 == 0 ? "FRANCE" : "UNRESOLVED";
     }
 
     std::deque<std::string> addresses_;
@@ -72,7 +72,7 @@ TEST_F(CountriesReport, RowsByVisitsWithTheAolTrafficAndEstimateOnTheUnitedState
     ReportSession& aol = Add(
         {{At(2009, 3, 7, 11), 1}, {At(2009, 3, 7, 11), 1}, {At(2009, 3, 7, 11), 1}, {At(2009, 3, 7, 11), 1}});
     aol.aol = true;
-    aol.clientAddress = "172.16.0.1";
+    aol.SetClientAddress("172.16.0.1");
     Visit("10.0.0.3");
     Visit("192.168.1.1");
     Visit("10.0.0.1").spider = true;
@@ -219,7 +219,7 @@ TEST_F(CountriesReport, EachAddressIsPlacedOnceForEachOfItsFamiliesAndListsItsSe
     const ResultTable t = Table(8, {85, 81});
     std::map<std::pair<std::string, bool>, int> asked;
     const ZoneOfSession zones = [&asked](const ReportSession& s) -> std::string {
-        ++asked[{std::string(s.clientAddress), s.ipv6}];
+        ++asked[{std::string(s.ClientAddress()), s.ipv6}];
         return s.ipv6 ? "GERMANY" : "FRANCE";
     };
     Visit("::1").ipv6 = true;
@@ -306,7 +306,7 @@ TEST_F(CountriesReport, NamesComeFromTheCountryListOfTheImportedRanges) {
     ReportRunInputs in = Inputs(At(2009, 3, 7, 10), At(2009, 3, 7, 11));
     in.aolRatio = 0.5;
     const ReportOutput out = BuildCountriesReport(t, definition_, in, [&](const ReportSession& s) {
-        return countries.FindZone(s.clientAddress, s.ipv6);
+        return countries.FindZone(s.ClientAddress(), s.ipv6);
     });
     // Five counted sessions: an estimate of 2 joins the United States row of 8.8.8.8.
     struct Row {

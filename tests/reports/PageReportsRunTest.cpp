@@ -177,6 +177,106 @@ TEST_F(PageReportsRunTest, ARunWritesThePageFileItemQueryAndMissingPageReportsAn
     EXPECT_TRUE(messages_.shown().empty()) << messages_.shown().front().text;
 }
 
+// Every cell of a stored report, row by row.
+std::vector<std::string> CellsOf(const StoredReport& report) {
+    std::vector<std::string> cells;
+    for (std::size_t row = 0; row < report.size(); ++row) {
+        std::map<int, int> nth;
+        for (const ResultColumn& column : report.Reader().Columns()) {
+            const ResultCell c = report.Cell(row, column.code, nth[column.code]++);
+            cells.push_back(c.text + "|" + std::to_string(c.number) + "|" + std::to_string(c.real) + "|" +
+                            std::to_string(c.count));
+        }
+    }
+    return cells;
+}
+
+// A trail's nodes in the order they were made.
+std::string NodesOf(const SessionTrail& trail) {
+    std::string out;
+    for (std::size_t at = 0; at < trail.size(); ++at) {
+        const TrailNode& n = trail[static_cast<SessionTrail::Place>(at)];
+        for (const std::int32_t v : {n.pageId, n.queryId, n.timeIn, n.timeOut, n.firstChild, n.nextSibling})
+            out += std::to_string(v) + ",";
+        out += std::to_string(n.cached) + std::to_string(n.fromReferrer) + " ";
+    }
+    return out;
+}
+
+TEST_F(PageReportsRunTest, TrailsBuiltOnThreadsNumberTextsAndTellTheirFaultsAsOneThreadDoes) {
+    // Seven hundred visits whose trails the page report builds: some are referred by pages never
+    // shown (their texts are numbered in visit order, some by more than one visit), some by a
+    // page off the site (a message each), some are spiders without a landing referrer.
+    struct Result {
+        std::vector<std::string> texts, shown, rows;
+        std::vector<std::string> trails;
+    } results[2];
+    for (const int threads : {1, 4}) {
+        Result& r = results[threads == 1 ? 0 : 1];
+        TempDir dir;
+        ScriptedMessages messages;
+        LookupCaches caches;
+        for (std::int32_t page = 1; page <= 6; ++page) {
+            caches.pages.Insert("/p" + std::to_string(page) + ".html", page);
+            caches.pages.Insert("http://www.site.example/p" + std::to_string(page) + ".html", 100 + page);
+        }
+        for (std::int32_t k = 0; k < 8; ++k)
+            caches.pages.Insert("http://www.site.example/new-" + std::to_string(k) + ".html", 200 + k);
+        caches.pages.Insert("http://elsewhere.example/x.html", 300);
+        caches.refererPages.Insert("http://search.example/?q=shoes", 9);
+        ReportPass pass(Noon(2009, 3, 7));
+        pass.Context().caches = &caches;
+        pass.Context().settings.siteDomain = "www.site.example";
+        std::vector<ClickPathSession*> sessions;
+        for (std::int32_t v = 0; v < 700; ++v) {
+            FixtureSession visit;
+            visit.start = 5 * v;
+            visit.address = "10.0." + std::to_string(v / 200) + "." + std::to_string(v % 200);
+            visit.pages = 3;
+            visit.spider = v % 31 == 5;
+            ClickPathSession& s = pass.Add(visit);
+            s.clickTrail.Release();
+            s.clickTrailBuilt = false;
+            s.hasReferrer = true;
+            if (visit.spider && v % 2 == 1) s.SetLandingReferrer("-");
+            Page(s, 1 + v % 6, 9, kExternalReferrer);
+            Page(s, 1 + (v + 1) % 6, 101 + v % 6, kInternalReferrer);
+            std::int32_t third = 101 + (v + 1) % 6;
+            if (v % 50 == 7) third = 200 + (v / 100) % 8;
+            if (v % 97 == 13) third = 300;
+            Page(s, 1 + (v * 5) % 6, third, kInternalReferrer);
+            sessions.push_back(&s);
+        }
+        ReportRunSetup setup = SetupFor(dir / "General.db", pass);
+        setup.caches = &caches;
+        setup.reportThreads = threads;
+        test::ReportRunOptions options;
+        options.make = [](const ReportRunSetup& s) {
+            auto run = std::make_unique<GlobalReports>(s);
+            InstallPageReports(*run);
+            return run;
+        };
+        test::RunReports(setup, pass.Root(), defs_.Lookup(), options);
+        for (const NumberedText& t : caches.pages.EntriesBetween(-1))
+            r.texts.push_back(std::to_string(t.number) + " " + std::string(t.text));
+        for (const auto& m : messages.shown())
+            r.shown.push_back(m.text);
+        r.rows = CellsOf(StoredReport(dir / "General.db", 6, &defs_[6]));
+        for (const ClickPathSession* s : sessions)
+            r.trails.push_back(std::to_string(s->clickTrailBuilt) + " " + NodesOf(s->ClickTrail()));
+    }
+    EXPECT_EQ(results[1].texts, results[0].texts);
+    EXPECT_EQ(results[1].shown, results[0].shown);
+    EXPECT_EQ(results[1].rows, results[0].rows);
+    EXPECT_EQ(results[1].trails, results[0].trails);
+    // The pages never shown were numbered after the known ones, in the order they were met.
+    ASSERT_GE(results[0].texts.size(), 26u);
+    EXPECT_EQ(results[0].texts[21], "301 /new-0.html");
+    EXPECT_EQ(results[0].texts[22], "302 /new-1.html");
+    EXPECT_EQ(results[0].shown.size(), 8u); // one per visit referred from off the site
+    EXPECT_GT(results[0].rows.size(), 6u);
+}
+
 // What a run leaves of the page history in its folder: each history file's bytes (a folder in
 // its way shows as such), and every other name that starts with a history file's.
 std::map<std::string, std::string> HistoryFilesIn(const TempDir& dir) {

@@ -87,7 +87,6 @@ class ItemReportsTest : public ReportRowsTest {
             ItemReportSession s;
             s.common = &viewVector_[k];
             s.pages = lists_[k].pages;
-            s.items = lists_[k].hits;
             s.searches = lists_[k].searches;
             s.resources = &lists_[k].resources;
             sessions_.push_back(s);
@@ -135,6 +134,49 @@ class ItemReportsTest : public ReportRowsTest {
     std::map<std::int32_t, std::string_view> referrerTexts_ = {{50, "http://a.example/"},
                                                                {51, "http://b.example/"}};
 };
+
+TEST_F(ItemReportsTest, PagesOfManyRowsMadeOnThreadsAreThoseMadeOnOne) {
+    // Enough pages for the rows to be made in stretches on the report threads.
+    const std::int32_t day = Noon(2009, 5, 1) - Noon(2009, 5, 1) % kSecondsPerDay;
+    std::deque<std::string> names;
+    for (std::int32_t page = 100; page < 5200; ++page)
+        if (page % 13 != 0) texts_[page] = names.emplace_back("/p" + std::to_string(page) + ".html");
+    PageDurations durations;
+    for (std::int32_t v = 0; v < 900; ++v) {
+        ReportSession& s = Session(v % 3 == 0 ? 1 + v % 2 : 0);
+        s.aol = v % 11 == 0;
+        s.returning = v % 5 == 0;
+        for (std::int32_t k = 0; k < 9; ++k)
+            Page(s, 100 + (v * 7 + k * 577) % 5100, k == 0 ? 50 : 100 + (v * 7 + (k - 1) * 577) % 5100,
+                 k == 0 ? kExternalReferrer : kInternalReferrer, day);
+    }
+    for (std::int32_t page = 100; page < 5200; page += 3) {
+        durations[page].totalSeconds = page % 97;
+        durations[page].count = 1 + page % 4;
+        durations[page].flaggedSeconds = page % 31;
+        durations[page].flaggedCount = page % 2;
+    }
+    const ResultTable t = Table(6, {2, 0, 81, 83, 84, 130, 100, kGoal7});
+    ItemReportInputs one = Inputs();
+    one.parallel = false;
+    one.threads = 1;
+    const ReportOutput serial = BuildPagesReport(t, definition_, one, durations, nullptr);
+    ASSERT_GT(serial.rows.size(), 4096u);
+    for (const int threads : {2, 4}) {
+        ItemReportInputs in = Inputs();
+        in.parallel = true;
+        in.threads = threads;
+        const ReportOutput out = BuildPagesReport(t, definition_, in, durations, nullptr);
+        EXPECT_EQ(out.rows, serial.rows) << threads;
+        EXPECT_EQ(out.references, serial.references) << threads;
+        EXPECT_EQ(out.sums, serial.sums) << threads;
+        ASSERT_EQ(out.totals.size(), serial.totals.size()) << threads;
+        for (std::size_t k = 0; k < out.totals.size(); ++k) {
+            EXPECT_EQ(out.totals[k].field, serial.totals[k].field) << threads;
+            EXPECT_EQ(out.totals[k].integer, serial.totals[k].integer) << threads;
+        }
+    }
+}
 
 TEST_F(ItemReportsTest, PagesGiveHitsVisitsExitsTimesReturningGoalsAndTheInboundHistory) {
     const std::int32_t day = Noon(2009, 5, 1) - Noon(2009, 5, 1) % kSecondsPerDay;

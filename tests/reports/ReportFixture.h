@@ -107,6 +107,7 @@ class ReportPass {
     }
 
     EntryPage& Root() { return root_; }
+    SessionScanContext& Context() { return sessions_; } // what the sessions' own builds read
     std::int32_t FirstTime() const { return first_ == -1 ? 0 : first_; }
     std::int32_t LastTime() const { return last_; }
 

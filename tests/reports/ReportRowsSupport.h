@@ -96,7 +96,7 @@ class ReportRowsTest : public ::testing::Test {
             s.lastHitTime = hits.back().time;
             s.duration = s.lastHitTime - s.firstHitTime;
         }
-        s.clientAddress = "10.0.0.1";
+        s.SetClientAddress("10.0.0.1");
         sessions_.push_back(s);
         return sessions_.back();
     }

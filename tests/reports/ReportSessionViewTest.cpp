@@ -33,14 +33,17 @@ TEST(ReportSessionView, ViewsOfTheScanSessions) {
     b.SetSpiderName("Google");
     b.hits.push_back(SessionHitRecord{b.firstHitTime, 2.0f, 5, -1, -1, 304, 1, true});
     pass.Add({.start = 120, .address = "10.0.0.3", .robot = true, .aol = true, .continues = true});
+    EXPECT_FALSE(ViewsOfEntries(&pass.Root(), nullptr, nullptr).w3cLog);
+    pass.Root().GetEntryAt(2)->GetSession()->w3cLog = true; // the last one only
 
     const SessionViews views = ViewsOfEntries(&pass.Root(), nullptr, nullptr);
+    EXPECT_TRUE(views.w3cLog);
     ASSERT_EQ(views.sessions.size(), 3u);
     const ReportSession& a = views.sessions[0];
     EXPECT_EQ(a.entryIndex, 0);
     EXPECT_EQ(a.entry, pass.Root().GetEntryAt(0));
-    EXPECT_EQ(a.cookie, "c1");
-    EXPECT_TRUE(a.userName.empty()); // "-" is no user
+    EXPECT_EQ(a.Identity(), "c1");
+    EXPECT_EQ(a.IdentityKind(), 0);
     EXPECT_TRUE(a.returning);
     EXPECT_EQ(a.hitCount, 3);
     EXPECT_EQ(a.netPages, 2);
@@ -49,17 +52,19 @@ TEST(ReportSessionView, ViewsOfTheScanSessions) {
     EXPECT_FALSE(a.spider || a.robot || a.aol || a.continues || a.filteredOut);
 
     const ReportSession& v = views.sessions[1];
-    EXPECT_TRUE(v.cookie.empty()); // a "-" cookie is none
-    EXPECT_EQ(v.userName, "ann");
+    EXPECT_EQ(v.Identity(), "ann"); // a "-" cookie is none
+    EXPECT_EQ(v.IdentityKind(), 1);
     EXPECT_TRUE(v.spider);
-    EXPECT_EQ(v.spiderName, "Google");
+    EXPECT_EQ(v.SpiderName(), "Google");
     ASSERT_EQ(v.hits.size(), 1u);
     EXPECT_EQ(v.hits[0].status, 304);
     EXPECT_EQ(v.timedLength, -1); // no timed page
 
     const ReportSession& c = views.sessions[2];
     EXPECT_TRUE(c.robot && c.aol && c.continues);
-    EXPECT_EQ(c.clientAddress, "10.0.0.3");
+    EXPECT_EQ(c.ClientAddress(), "10.0.0.3");
+    EXPECT_EQ(c.Identity(), "10.0.0.3"); // nothing else stands for the visitor
+    EXPECT_EQ(c.IdentityKind(), 3);
 
     // The exclusions of a definition after the global filters.
     GlobalReportsDefinition d;
@@ -73,6 +78,36 @@ TEST(ReportSessionView, ViewsOfTheScanSessions) {
     EXPECT_FALSE(ExcludedByDefinition(c, d));
 
     EXPECT_TRUE(ViewsOfEntries(nullptr, nullptr, nullptr).sessions.empty());
+}
+
+// A view keeps one identity text: the cookie, else the user name, else the special cookie, else
+// the address, whichever order they are set in.
+TEST(ReportSessionView, TheIdentityIsTheFirstTextSetByItsOrder) {
+    struct Case {
+        const char *cookie, *user, *special, *identity;
+        int kind;
+    } cases[] = {
+        {"c1", "ann", "sp", "c1", 0}, {"", "ann", "sp", "ann", 1},  {"", "-", "sp", "sp", 2},
+        {"", "", "sp", "sp", 2},      {"", "-", "", "10.0.0.9", 3}, {"", "", "", "10.0.0.9", 3},
+    };
+    for (const Case& c : cases) {
+        for (const bool reversed : {false, true}) {
+            ReportSession s;
+            s.SetClientAddress("10.0.0.9");
+            if (reversed) {
+                s.SetSpecialCookie(c.special);
+                s.SetUserName(c.user);
+                s.SetCookie(c.cookie);
+            } else {
+                s.SetCookie(c.cookie);
+                s.SetUserName(c.user);
+                s.SetSpecialCookie(c.special);
+            }
+            EXPECT_EQ(s.Identity(), c.identity) << c.cookie << "/" << c.user << "/" << c.special << reversed;
+            EXPECT_EQ(s.IdentityKind(), c.kind) << c.identity << reversed;
+            EXPECT_EQ(s.ClientAddress(), "10.0.0.9");
+        }
+    }
 }
 
 // The early starts run together, before anything changes the sessions: they share one take of
@@ -96,7 +131,7 @@ TEST(ReportSessionView, EarlyStartsShareOneTakeOfTheViews) {
     const std::shared_ptr<const SessionViews> later = run.TakeSessionViews();
     EXPECT_NE(later, taken[0]);
     ASSERT_EQ(later->sessions.size(), 2u);
-    EXPECT_EQ(later->sessions[1].clientAddress, "10.0.0.2");
+    EXPECT_EQ(later->sessions[1].ClientAddress(), "10.0.0.2");
 }
 
 // Work started late runs only when the run starts it (after the referrer reports), a failing
@@ -114,7 +149,7 @@ TEST(ReportSessionView, LateStartsRunWhenStartedAndAreDoneBeforeTheRunGoes) {
             run.AddLateStart([](GlobalReports&) { throw std::bad_alloc(); });
             run.AddLateStart([&ran](GlobalReports& r) {
                 r.TrailsBuilt().wait(); // as report 37's tally does after its requests
-                ran.push_back(std::string(r.TakeSessionViews()->sessions.at(0).clientAddress));
+                ran.push_back(std::string(r.TakeSessionViews()->sessions.at(0).ClientAddress()));
             });
             run.StartEarly();
             EXPECT_TRUE(ran.empty());

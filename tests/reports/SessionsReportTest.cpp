@@ -14,27 +14,27 @@ class SessionsReport : public test::ReportRowsTest {
   protected:
     void AddSessions() {
         ReportSession& s0 = Add({{At(2009, 3, 7, 10), 1}, {At(2009, 3, 7, 10, 1), 1}});
-        s0.cookie = "c-b";
+        s0.SetCookie("c-b");
         s0.returning = true;
         ReportSession& s1 = Add({{At(2009, 3, 7, 9), 1, false, 200, 9},
                                  {At(2009, 3, 7, 9, 1), 1, false, 200, 9},
                                  {At(2009, 3, 7, 9, 2), 1, false, 200, 9},
                                  {At(2009, 3, 7, 9, 3), 1},
                                  {At(2009, 3, 7, 9, 4), 1}});
-        s1.userName = "bob";
+        s1.SetUserName("bob");
         s1.spider = true;
         s1.netPages = 1;
         ReportSession& s2 =
             Add({{At(2009, 3, 7, 11), 0.5f}, {At(2009, 3, 7, 11, 1), 0.5f}, {At(2009, 3, 7, 11, 2), 0.5f}});
-        s2.clientAddress = "10.0.0.3";
+        s2.SetClientAddress("10.0.0.3");
         s2.robot = true;
         ReportSession& s3 = Add({{At(2009, 3, 7, 8), 1}, {At(2009, 3, 7, 8, 1), 1}});
-        s3.specialCookie = "sp";
+        s3.SetSpecialCookie("sp");
         ReportSession& s4 = Add({{At(2009, 3, 7, 7), 1}, {At(2009, 3, 7, 7, 1), 1}});
         s4.aol = true;
-        s4.clientAddress = "172.16.0.9";
+        s4.SetClientAddress("172.16.0.9");
         ReportSession& s5 = Add({{At(2009, 3, 7, 12), 4, false, 200, 4}});
-        s5.cookie = "c-a";
+        s5.SetCookie("c-a");
     }
     std::vector<std::int32_t> Order(const ResultTable& t, const ReportOutput& out) {
         std::vector<std::int32_t> numbers;

@@ -20,8 +20,8 @@ class SpiderReport : public test::ReportRowsTest {
         addresses_.push_back(address);
         ReportSession& s = Add({{At(2009, 3, 7, 10)}});
         s.spider = true;
-        s.spiderName = names_.back();
-        s.clientAddress = addresses_.back();
+        s.SetSpiderName(names_.back());
+        s.SetClientAddress(addresses_.back());
         Goals(s, {{7, converted}});
         return s;
     }

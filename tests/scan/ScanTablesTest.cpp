@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ScanFixture.h"
+#include "scan/DeferredRelease.h"
 #include "util/FileTypeClassifier.h"
 
 namespace quarn {
@@ -25,7 +26,7 @@ TEST(ScanTables, SessionsAreCutByTheTimeOutAndFollowTheLatestHit) {
     EXPECT_EQ(rig.root->GetLastEntryIndex(), 2);
     EXPECT_EQ(rig.HitsOf(0), 3);
     EXPECT_EQ(rig.HitsOf(1), 1);
-    EXPECT_EQ(rig.root->GetEntryAt(0)->value, "/a.html"); // keep-first: the entry page
+    EXPECT_EQ(rig.root->GetEntryAt(0)->EntryText(), "/a.html"); // keep-first: the entry page
 }
 
 TEST(ScanTables, VisitorKeysAndIdentityLinks) {
@@ -71,6 +72,31 @@ TEST(ScanTables, DialUpProxyAddressesShareOneVisitorAndNeverJoinAnIdentity) {
     EXPECT_EQ(rig.SessionsOf("c7"), (std::vector<int>{1}));
 }
 
+TEST(ScanTables, ReleasedVisitorTablesLeaveTheSessionsAndIgnoreLaterRecords) {
+    TablesRig rig({
+        NcsaLine("10.0.0.1", 0, "/a.html"),
+        NcsaLine("10.0.0.1", 60, "/b.html", "-", "uid=c1"),
+        NcsaLine("10.0.0.2", 30, "/c.html"),
+    });
+    rig.FileAll();
+    rig.visitors->ReleaseVisitors();
+    rig.visitors->ReleaseVisitors(); // twice: nothing more to free
+    WaitForDeferredReleases();
+    EXPECT_EQ(rig.visitors->GetVisitorTables().Size(), 0u);
+    EXPECT_TRUE(rig.visitors->IdentityLinks().empty());
+    EXPECT_EQ(rig.prototype->TableCount(), 0u);
+    // The sessions are read through their entries as before.
+    ASSERT_EQ(rig.root->GetLastEntryIndex(), 1);
+    EXPECT_EQ(rig.HitsOf(0), 2);
+    EXPECT_EQ(rig.root->GetEntryAt(0)->EntryText(), "/a.html");
+    EXPECT_EQ(rig.root->GetEntryAt(1)->EntryText(), "/c.html");
+    // A record after the release changes nothing.
+    rig.log->Rewind();
+    EXPECT_EQ(rig.FileAll(), 3);
+    EXPECT_EQ(rig.root->GetLastEntryIndex(), 1);
+    EXPECT_EQ(rig.HitsOf(0), 2);
+}
+
 TEST(ScanTables, AnIdentityLaterThanATimeOutAfterTheAddressGetsItsOwnVisitor) {
     TablesRig rig({
         NcsaLine("10.0.0.1", 0, "/a.html"),
@@ -104,11 +130,32 @@ TEST(ScanTables, EntriesAndFieldsWithoutSessions) {
     EXPECT_EQ(empty.FileAll(), 0);
     EXPECT_EQ(empty.root->GetLastEntryIndex(), -1);
 
-    TablesRig rig({NcsaLine("10.0.0.1", 0, "/a.gif"), NcsaLine("10.0.0.1", 5, "/b.html"),
-                   NcsaLine("10.0.0.1", 9, "/c.html")},
-                  false);
-    rig.FileAll();
-    EXPECT_EQ(rig.root->GetEntryAt(0)->value, "/b.html"); // the first page, not the image
+    // The entry keeps the first page, not the image (or the last page), with a session or not;
+    // a session's entry text is the session's own, also when the session's analysis ran apart.
+    const struct {
+        bool sessions, keepFirst, handOver;
+        const char* text;
+    } cases[] = {{false, true, false, "/b.html"},
+                 {true, true, false, "/b.html"},
+                 {true, true, true, "/b.html"},
+                 {false, false, false, "/c.html"},
+                 {true, false, false, "/c.html"}};
+    for (const auto& c : cases) {
+        TablesRig rig({NcsaLine("10.0.0.1", 0, "/a.gif"), NcsaLine("10.0.0.1", 5, "/b.html"),
+                       NcsaLine("10.0.0.1", 9, "/c.html"), NcsaLine("10.0.0.2", 9, "/d.gif")},
+                      c.sessions);
+        rig.root->SetMode(c.keepFirst);
+        struct InPlace : HitHandOver {
+            void HandOver(EntryPage& entry, bool key, double kiloBytes, std::int32_t time) override {
+                entry.AnalyseHandedHit(**entry.Reader(), key, kiloBytes, time);
+            }
+        } inPlace;
+        if (c.handOver) rig.ctx.handOver = &inPlace;
+        rig.FileAll();
+        EXPECT_EQ(rig.root->GetEntryAt(0)->EntryText(), c.text) << c.sessions << c.keepFirst << c.handOver;
+        EXPECT_EQ(rig.root->GetEntryAt(1)->EntryText(), "") << "no page yet";
+        EXPECT_EQ(rig.root->GetEntryAt(0)->GetValueText(), c.text);
+    }
 }
 
 TEST(ScanTables, PlainFieldsKeepFirstOrLastOrAppendAndCountTheirChildren) {
@@ -119,15 +166,33 @@ TEST(ScanTables, PlainFieldsKeepFirstOrLastOrAppendAndCountTheirChildren) {
     last.SetMode(false);
     StringSimpleField all(&rig.ctx.reader, kHitUrl, "url", "+");
     StringSimpleField counted(&rig.ctx.reader, kHitUrl, "url", "=");
+    StringSimpleField other(&rig.ctx.reader, kHitUrl, "url", "==");
+    StringSimpleField unknown(&rig.ctx.reader, 65536 + kHitUrl, "url", "+"); // no type of record
     bool complete = true;
     while (rig.log->ParseNextRecord(complete) == kParseRecord) {
-        for (StringSimpleField* f : {&first, &last, &all})
+        for (StringSimpleField* f : {&first, &last, &all, &other, &unknown})
             EXPECT_TRUE(f->Process());
         EXPECT_TRUE(static_cast<StringSimpleField*>(counted.CreateChild())->Process());
     }
     EXPECT_EQ(first.value, "/x");
     EXPECT_EQ(last.value, "/x");
     EXPECT_EQ(all.value, "/x/y/x");
+    EXPECT_EQ(other.value, ""); // an operator of neither kind takes nothing
+    EXPECT_EQ(unknown.value, "");
+    EXPECT_NE(unknown.FieldType(), kHitUrl);
+    // Children and entries carry their maker's name and operator.
+    const Field* child = counted.CreateChild();
+    EXPECT_EQ(child->Name(), "url");
+    EXPECT_EQ(static_cast<const StringSimpleField*>(child)->Operator(), "=");
+    EXPECT_EQ(other.Operator(), "==");
+    EntryPage root(rig.ctx, nullptr, kHitUrl, "visit", "+");
+    root.SetMode(false);
+    const EntryPage* entry = root.CreateEntry();
+    EXPECT_EQ(entry->Name(), "visit");
+    EXPECT_EQ(entry->Operator(), "+");
+    EXPECT_EQ(entry->FieldType(), kHitUrl);
+    EXPECT_FALSE(entry->KeepFirst());
+    EXPECT_EQ(entry->Reader(), &rig.ctx.reader);
     const auto& counts = counted.CountChildValues();
     ASSERT_EQ(counts.size(), 2u);
     EXPECT_EQ(counts.rbegin()->first, 2);
@@ -234,7 +299,7 @@ TEST(ScanTables, EverySessionFieldOfAPrototypeWithSeveralFieldsSeesTheSessionsHi
         ASSERT_EQ(fields.size(), 2u) << key;
         EXPECT_EQ(fields.front(),
                   rig.root->GetEntryAt(static_cast<EntryPage*>(fields.front())->GetEntryIndex()));
-        EXPECT_EQ(fields.begin()[1]->value, text) << key;
+        EXPECT_EQ(fields.begin()[1]->GetValue(), text) << key;
     }
     EXPECT_EQ(rig.HitsOf(0), 2);
 }

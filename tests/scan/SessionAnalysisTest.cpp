@@ -364,6 +364,70 @@ TEST(ClickTrail, MissingTextsStopTheTrailWithAMessage) {
     }
 }
 
+TEST(ClickTrail, AQuietBuildBuildsWhatTheBuildBuildsOrLeavesTheSessionAsItWas) {
+    // What a quiet build must leave: numbering a text, a message, the pass's shared state.
+    struct Case {
+        const char* name;
+        std::vector<TrailHit> hits;
+        bool clearReferrers; // the session's referrer texts are unknown: a message
+        bool unclassified;
+        bool quiet; // built quietly
+    } cases[] = {
+        {"no referrers", {{0, "/a.html", "-"}, {10, "/b.html", "-"}}, false, false, true},
+        {"clicks from shown pages",
+         {{0, "/a.html", Ext("/list")}, {10, "/b.html", Own("/a.html")}, {30, "/a.html", Own("/b.html")}},
+         false,
+         false,
+         true},
+        {"a referring page never shown is numbered",
+         {{0, "/b.html", Own("/a.html")}, {20, "/a.html", Own("/start.html")}},
+         false,
+         false,
+         false},
+        {"a missing referrer text is told", {{0, "/b.html", Ext("/list")}}, true, false, false},
+        {"a session not classified yet", {{0, "/a.html", "-"}}, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string trails[2];
+        std::vector<std::string> texts[2], shown[2];
+        for (const bool quietFirst : {false, true}) {
+            ScriptedMessages messages;
+            SessionFixture f;
+            for (const TrailHit& h : c.hits)
+                f.Feed({.second = h.second, .url = h.url, .referrer = h.referrer});
+            ClickPathSession& s = f.Session();
+            s.ConsolidatePageHits();
+            if (!c.unclassified) s.ClassifySpider();
+            s.spiderClassified = !c.unclassified;
+            if (c.clearReferrers) f.caches.refererPages.Clear();
+            if (quietFirst) {
+                const std::size_t numbered = f.caches.pages.Size();
+                std::vector<std::int32_t> memo;
+                EXPECT_EQ(s.BuildClickTrailQuietly(memo), c.quiet);
+                if (!c.quiet) {
+                    EXPECT_FALSE(s.clickTrailBuilt);
+                    EXPECT_TRUE(s.ClickTrail().empty());
+                    EXPECT_EQ(f.caches.pages.Size(), numbered);
+                    EXPECT_TRUE(messages.shown().empty());
+                    EXPECT_EQ(s.spiderClassified, !c.unclassified);
+                }
+            }
+            s.BuildClickTrail(); // builds what is left, as the run's thread does
+            const int k = quietFirst ? 1 : 0;
+            trails[k] = Describe(f, s.ClickTrail());
+            for (const NumberedText& t : f.caches.pages.EntriesBetween(-1))
+                texts[k].push_back(std::to_string(t.number) + " " + std::string(t.text));
+            for (const auto& m : messages.shown())
+                shown[k].push_back(m.text);
+        }
+        EXPECT_EQ(trails[1], trails[0]);
+        EXPECT_EQ(texts[1], texts[0]);
+        EXPECT_EQ(shown[1], shown[0]);
+        EXPECT_EQ(shown[0].size(), c.clearReferrers ? 1u : 0u);
+    }
+}
+
 TEST(PageDurations, StaysOfTwoSecondsOrMore) {
     struct Case {
         const char* name;

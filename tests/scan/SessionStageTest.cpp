@@ -53,11 +53,12 @@ std::string SessionsOf(const TablesRig& rig) {
     for (std::int32_t i = 0; i <= rig.root->GetLastEntryIndex(); ++i) {
         const EntryPage& entry = *rig.root->GetEntryAt(i);
         const ClickPathSession& s = *entry.GetSession();
-        out << i << ' ' << entry.value << ' ' << s.hitCount << ' ' << s.pageCount << ' ' << s.kiloBytes << ' '
-            << s.firstHitTime << '-' << s.lastHitTime << ' ' << s.FirstReferrer() << ' ' << s.EntryPageText()
-            << ' ' << s.UserName() << ' ' << s.IdentityCookie() << ' ' << s.ClientAddress() << ' '
-            << s.UserAgent() << ' ' << s.OperatingSystem() << ' ' << s.returningVisitor << s.spider
-            << s.count404 << ' ' << s.Hits().capacity() << ' ' << s.PageHits().capacity() << '\n';
+        out << i << ' ' << entry.EntryText() << ' ' << s.hitCount << ' ' << s.pageCount << ' ' << s.kiloBytes
+            << ' ' << s.firstHitTime << '-' << s.lastHitTime << ' ' << s.FirstReferrer() << ' '
+            << s.EntryPageText() << ' ' << s.UserName() << ' ' << s.IdentityCookie() << ' '
+            << s.ClientAddress() << ' ' << s.UserAgent() << ' ' << s.OperatingSystem() << ' '
+            << s.returningVisitor << s.spider << s.count404 << ' ' << s.Hits().capacity() << ' '
+            << s.PageHits().capacity() << '\n';
         for (const SessionHitRecord& h : s.Hits())
             out << " h " << h.time << ' ' << h.kiloBytes << ' ' << h.pageId << ' ' << h.referrerPageId << ' '
                 << h.queryId << ' ' << h.status << ' ' << int(h.kind) << h.key << '\n';

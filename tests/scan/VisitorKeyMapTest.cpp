@@ -71,5 +71,20 @@ TEST(VisitorKeyMap, AKeyKeepsItsFirstTableAndSimilarKeysDiffer) {
     EXPECT_EQ(map.Size(), 3u);
 }
 
+TEST(VisitorKeyMap, AMovedMapKeepsEveryKeyAndLeavesAnEmptyOneThatStillWorks) {
+    VisitorKeyMap from;
+    for (std::size_t n = 0; n < 300; ++n)
+        from.Emplace(KeyNo(n), TableNo(n));
+    VisitorKeyMap to(std::move(from));
+    EXPECT_EQ(to.Size(), 300u);
+    for (std::size_t n = 0; n < 300; ++n)
+        EXPECT_EQ(to.Find(KeyNo(n)), TableNo(n)) << KeyNo(n);
+    EXPECT_EQ(from.Size(), 0u);
+    EXPECT_EQ(from.Find(KeyNo(5)), nullptr);
+    from.Emplace(KeyNo(7), TableNo(9)); // a long key: kept in fresh storage
+    EXPECT_EQ(from.Find(KeyNo(7)), TableNo(9));
+    EXPECT_EQ(to.Find(KeyNo(7)), TableNo(7));
+}
+
 } // namespace
 } // namespace quarn
