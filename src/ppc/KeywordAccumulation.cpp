@@ -99,7 +99,7 @@ void EntryPageSessions::Prefetch(std::int32_t number, int ahead) const {
         return;
     }
     __builtin_prefetch(s->PageHits().data());
-    __builtin_prefetch(&s->SearchReferrals());
+    __builtin_prefetch(s->SearchReferrals().data());
     __builtin_prefetch(s->Hits().data());
 }
 
