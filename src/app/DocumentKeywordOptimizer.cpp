@@ -30,7 +30,7 @@ void DocumentKeywordOptimizer::AccumulateRows(std::span<const KeywordFeedRow> ro
 // where the run holds the most.
 bool DocumentKeywordOptimizer::SaveDb() {
     if (!doc_.kwOptimizer.SaveDb()) return false;
-    doc_.kwOptimizer.Keywords().clear();
+    doc_.kwOptimizer.ClearKeywords();
     return true;
 }
 

@@ -87,6 +87,15 @@ bool KWOptimizer::HasData() const {
     return ReadFile(FilePath(), head, size, kKeywordFileHeader) && RecordCount(head, size) > 0;
 }
 
+namespace {
+
+std::int32_t CounterOf(const KeywordStats& stats, int i) { return stats.Counter(i); }
+std::int32_t CounterOf(const std::array<std::int32_t, KeywordStats::kCounterCount>& counters, int i) {
+    return counters[static_cast<std::size_t>(i)];
+}
+
+} // namespace
+
 bool KWOptimizer::SaveDb() {
     const std::filesystem::path path = FilePath();
     if (path.empty()) return false;
@@ -94,29 +103,37 @@ bool KWOptimizer::SaveDb() {
     std::string old;
     std::size_t oldSize = 0;
     if (ReadFile(path, old, oldSize, kKeywordFileHeader) && old.size() >= 4) chosen = le::GetI32(old.data());
-    if (keywords_.empty()) return true;
+    if (keywords_.empty() && fed_.empty()) return true;
 
     // The file goes out in pieces: it is saved beside the referrer reports, when the run holds
     // the most, and a whole copy of it would take as much again as the keywords themselves.
     constexpr std::size_t kPiece = 256 << 10;
     std::string out;
     out.reserve(kPiece + kKeywordRecordSize);
-    PutHeader(out, chosen, conversionColumn_, static_cast<std::int32_t>(keywords_.size()));
+    // The records fed flat are written as they lie (they are in key order): the map is not made.
+    PutHeader(out, chosen, conversionColumn_,
+              static_cast<std::int32_t>(fed_.empty() ? keywords_.size() : fed_.size()));
     ReplacementWriter file;
     bool ok = file.Open(path);
     char record[kKeywordRecordSize];
-    for (const auto& [phrase, stats] : keywords_) {
-        if (!ok) break;
-        std::fill(std::begin(record), std::end(record), '\0');
-        std::copy_n(phrase.data(), std::min(phrase.size(), kKeywordPhraseWidth), record);
-        for (int i = 0; i < KeywordStats::kCounterCount; ++i)
-            le::PutI32(record + kKeywordPhraseWidth + 4 * i, stats.Counter(i));
-        out.append(record, sizeof record);
-        if (out.size() >= kPiece) {
-            ok = file.Append(out);
-            out.clear();
+    const auto write = [&](const auto& records) {
+        for (const auto& [phrase, stats] : records) {
+            if (!ok) break;
+            std::fill(std::begin(record), std::end(record), '\0');
+            std::copy_n(phrase.data(), std::min(phrase.size(), kKeywordPhraseWidth), record);
+            for (int i = 0; i < KeywordStats::kCounterCount; ++i)
+                le::PutI32(record + kKeywordPhraseWidth + 4 * i, CounterOf(stats, i));
+            out.append(record, sizeof record);
+            if (out.size() >= kPiece) {
+                ok = file.Append(out);
+                out.clear();
+            }
         }
-    }
+    };
+    if (fed_.empty())
+        write(keywords_);
+    else
+        write(fed_);
     ok = ok && file.Append(out);
     const std::filesystem::path written = ok ? file.Finish() : std::filesystem::path();
     return !written.empty() && CommitReplacement(written, path);
@@ -133,6 +150,7 @@ void KWOptimizer::LoadDb(std::int32_t& chosenColumn, std::int32_t& conversionCol
     if (bytes.size() >= 8) conversionColumn = le::GetI32(bytes.data() + 4);
     if (!records) return;
 
+    TakeFed();
     const std::size_t count = RecordCount(bytes, size);
     for (std::size_t r = 0; r < count; ++r) {
         const char* record = bytes.data() + kKeywordFileHeader + r * kKeywordRecordSize;
@@ -165,13 +183,46 @@ void KWOptimizer::Reset() {
     conversionColumn_ = -1;
     targetId_ = -1;
     wordPages_.clear();
-    keywords_.clear();
+    ClearKeywords();
     ranking_.clear();
+}
+
+void KWOptimizer::ClearKeywords() {
+    keywords_.clear();
+    std::vector<std::pair<std::string_view, FedCounters>>().swap(fed_);
+    fedTexts_.clear();
+    fedAt_ = fedEnd_ = nullptr;
+}
+
+std::string_view KWOptimizer::KeepFedText(std::string_view text) {
+    if (text.empty()) return {};
+    if (static_cast<std::size_t>(fedEnd_ - fedAt_) < text.size()) {
+        const std::size_t piece = std::max<std::size_t>(64 << 10, text.size());
+        fedAt_ = fedTexts_.emplace_back(std::make_unique<char[]>(piece)).get();
+        fedEnd_ = fedAt_ + piece;
+    }
+    char* const at = std::copy(text.begin(), text.end(), fedAt_) - text.size();
+    fedAt_ += text.size();
+    return {at, text.size()};
+}
+
+void KWOptimizer::TakeFed() {
+    if (fed_.empty()) return;
+    for (const auto& [phrase, counters] : fed_) {
+        KeywordStats stats;
+        for (int i = 0; i < KeywordStats::kCounterCount; ++i)
+            stats.Counter(i) = counters[static_cast<std::size_t>(i)];
+        keywords_.emplace_hint(keywords_.end(), std::string(phrase), stats);
+    }
+    std::vector<std::pair<std::string_view, FedCounters>>().swap(fed_);
+    fedTexts_.clear();
+    fedAt_ = fedEnd_ = nullptr;
 }
 
 void KWOptimizer::ComputeRatios() {
     // The second-target and reserved counters carry no meaning in a sum and stay 0.
     totals_ = KeywordStats{};
+    TakeFed();
     for (auto& [phrase, stats] : keywords_) {
         totals_.AddSummed(stats);
         stats.ComputeAllRatios();

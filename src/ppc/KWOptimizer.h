@@ -4,6 +4,7 @@
 // pairs, and the keyword-exclusion report pages.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -146,8 +147,13 @@ class KWOptimizer {
     int GenerateReport(OutputFolderChooser& chooser, std::filesystem::path& path);
 
     // ---- state, read by the report, the tests and the headless run --------------------------------
-    std::map<std::string, KeywordStats>& Keywords() { return keywords_; }
-    const std::map<std::string, KeywordStats>& Keywords() const { return keywords_; }
+    // Not const: it may turn a feed held flat into the map, which no two threads may do at once.
+    std::map<std::string, KeywordStats>& Keywords() {
+        TakeFed();
+        return keywords_;
+    }
+    // Empties the phrase map (what SaveDb wrote is no longer needed in memory).
+    void ClearKeywords();
     const std::multimap<std::int32_t, ScoredKeyword>& Ranking() const { return ranking_; }
     const KeywordStats& Totals() const { return totals_; }
     double MeanScore() const { return meanScore_; }
@@ -184,7 +190,18 @@ class KWOptimizer {
     void AccumulateOne(KeywordStats& stats, const KeywordSessionView& s, std::string_view normalised,
                        std::string_view unchanged, TallyRoom& room) const;
 
+    // The phrase map. Rows fed into an empty one are held flat instead (fed_, in key order: the
+    // counters alone, their phrases copied into the pieces of fedTexts_), about a third of a map
+    // node with its key. They enter the map when anything but SaveDb reads it; while fed_ holds
+    // records, keywords_ is empty.
     std::map<std::string, KeywordStats> keywords_;
+    using FedCounters = std::array<std::int32_t, KeywordStats::kCounterCount>;
+    std::vector<std::pair<std::string_view, FedCounters>> fed_;
+    std::vector<std::unique_ptr<char[]>> fedTexts_;
+    char* fedAt_ = nullptr; // the room left in the last piece of fedTexts_
+    char* fedEnd_ = nullptr;
+    std::string_view KeepFedText(std::string_view text);
+    void TakeFed();
     std::multimap<std::int32_t, ScoredKeyword> ranking_;
     KeywordStats totals_;
     double meanScore_ = 0;

@@ -99,13 +99,13 @@ void EntryPageSessions::Prefetch(std::int32_t number, int ahead) const {
         return;
     }
     __builtin_prefetch(s->PageHits().data());
-    __builtin_prefetch(&s->SearchReferrals());
+    __builtin_prefetch(s->SearchReferrals().data());
     __builtin_prefetch(s->Hits().data());
 }
 
 void KWOptimizer::SetupConversionTarget(const std::vector<FieldReportsDefinition>& columns) {
     targetId_ = -1;
-    keywords_.clear();
+    ClearKeywords();
     std::int32_t chosen = -1;
     std::int32_t ignored = -1;
     LoadDb(chosen, ignored);
@@ -199,10 +199,31 @@ bool KWOptimizer::AccumulateRows(std::span<const KeywordRow> rows, int threads) 
     const bool cumulative = Cumulative();
     // A row's record starts from the stored one in a cumulative project; two rows share a record
     // only when their phrases agree in the kept bytes, and such rows lie side by side in key order.
-    bool shared = false;
-    for (std::size_t i = 1; i < rows.size() && !shared; ++i)
+    bool shared = false, ascending = true;
+    for (std::size_t i = 1; i < rows.size() && !shared; ++i) {
         shared = KeyOf(rows[i - 1].phrase) == KeyOf(rows[i].phrase);
+        ascending = ascending && KeyOf(rows[i - 1].phrase) < KeyOf(rows[i].phrase);
+    }
     const bool table = sessions_ == &entrySessions_;
+    // Rows in key order fed into an empty map (a run's feed) are held flat; any other feed goes
+    // into the map, which then takes what was held flat first.
+    const bool flat = ascending && !shared && fed_.empty() && keywords_.empty();
+    TakeFed();
+    // Row r's tally goes straight into its record, made in row order: a map node (neither moves
+    // once made), or a flat record, which keeps only the counters (all that the file keeps and
+    // all that a fresh tally sets). No second set of records is held beside them.
+    if (flat) fed_.reserve(rows.size());
+    auto hint = keywords_.end();
+    std::vector<KeywordStats*> nodes;
+    const auto make = [&](std::size_t r) {
+        if (flat) {
+            fed_.emplace_back(KeepFedText(KeyOf(rows[r].phrase)), FedCounters{});
+            return;
+        }
+        hint = keywords_.try_emplace(hint, std::string(KeyOf(rows[r].phrase)));
+        if (!cumulative) hint->second = KeywordStats{};
+        nodes.push_back(&(hint++)->second);
+    };
     // Row r into stats, with the rows before end to prefetch.
     const auto tally = [&](std::size_t r, std::size_t end, KeywordStats& stats, TallyRoom& room) {
         // The sessions lie scattered over memory behind a chain of pointers (entry, session, its
@@ -212,25 +233,28 @@ bool KWOptimizer::AccumulateRows(std::span<const KeywordRow> rows, int threads) 
             for (std::size_t ahead = 1; ahead <= 3 && r + ahead < end; ++ahead)
                 for (const std::int32_t n : rows[r + ahead].sessions)
                     entrySessions_.Prefetch(n, static_cast<int>(ahead));
-        if (cumulative)
-            if (auto it = keywords_.find(std::string(KeyOf(rows[r].phrase))); it != keywords_.end())
-                stats = it->second;
         TallyRow(stats, rows[r].phrase, rows[r].sessions, room);
     };
-    auto hint = keywords_.end();
-    const auto put = [&](std::size_t r, const KeywordStats& stats) {
-        hint = keywords_.insert_or_assign(hint, std::string(KeyOf(rows[r].phrase)), stats);
-        ++hint;
+    const auto tallyRecord = [&](std::size_t r, std::size_t end, TallyRoom& room) {
+        if (!flat) {
+            tally(r, end, *nodes[r], room);
+            return;
+        }
+        KeywordStats stats;
+        tally(r, end, stats, room);
+        for (int i = 0; i < KeywordStats::kCounterCount; ++i)
+            fed_[r].second[static_cast<std::size_t>(i)] = stats.Counter(i);
     };
     if (threads <= 1 || shared || !table || rows.size() < 64) {
         for (std::size_t r = 0; r < rows.size(); ++r) {
-            KeywordStats stats;
-            tally(r, rows.size(), stats, room_);
-            put(r, stats);
+            make(r);
+            tallyRecord(r, rows.size(), room_);
         }
         return true;
     }
-    std::vector<KeywordStats> tallies(rows.size());
+    // Every record first; then each stretch tallies its rows' records, which no other touches.
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        make(r);
     std::vector<std::size_t> weights(rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r)
         weights[r] = rows[r].sessions.size() + 1;
@@ -242,19 +266,17 @@ bool KWOptimizer::AccumulateRows(std::span<const KeywordRow> rows, int threads) 
         for (std::size_t k = 0; k + 1 < ends.size(); ++k) {
             const std::size_t to = ends[k];
             TallyRoom& room = rooms[k];
-            beside.emplace_back().Start([&tally, &tallies, from, to, &room] {
+            beside.emplace_back().Start([&tallyRecord, from, to, &room] {
                 for (std::size_t r = from; r < to; ++r)
-                    tally(r, to, tallies[r], room);
+                    tallyRecord(r, to, room);
             });
             from = to;
         }
         for (std::size_t r = from; r < rows.size(); ++r)
-            tally(r, rows.size(), tallies[r], rooms.back());
+            tallyRecord(r, rows.size(), rooms.back());
         for (WorkBeside& b : beside)
             b.Finish();
     }
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        put(r, tallies[r]);
     return true;
 }
 
@@ -391,6 +413,7 @@ bool KWOptimizer::SessionReachesTarget(const KeywordSessionView& s) const {
 
 bool KWOptimizer::MatchConversionTarget(std::int32_t pageId, const std::string& phrase) {
     lastTarget_ = -1;
+    TakeFed();
     if (keywords_.find(phrase) == keywords_.end()) return false;
     if (targetPrefix_.empty()) {
         if (targetId_ != -1 && !targetIsQuery_ && pageId == targetId_) {
@@ -409,6 +432,7 @@ bool KWOptimizer::MatchConversionTarget(std::int32_t pageId, const std::string& 
 }
 
 void KWOptimizer::AddConversion(const std::string& phrase, std::int32_t organic, std::int32_t paid) {
+    TakeFed();
     auto it = keywords_.find(phrase);
     if (it == keywords_.end() || lastTarget_ != 1) return;
     Inc(it->second.organicConversions, organic);

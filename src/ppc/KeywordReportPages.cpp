@@ -166,7 +166,7 @@ void KWOptimizer::BuildReportPages(const KeywordReportMap& report) {
     Append(
         m,
         "<TH align=middle colSpan=1><FONT size=-1 color=\"black\" face\"verdana\"><i>%ld</i></FONT></TH>\n",
-        static_cast<long>(keywords_.size()));
+        static_cast<long>(Keywords().size()));
     Append(
         m,
         "<TH align=middle colSpan=1><FONT size=-1 color=\"black\" face\"verdana\"><i>%ld</i></FONT></TH>\n",

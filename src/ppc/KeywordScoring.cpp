@@ -53,7 +53,7 @@ int KeywordScoreOfRatio(double ratio) {
 bool KWOptimizer::Cancelled() const { return progress_ && progress_->CancelRequested(); }
 
 void KWOptimizer::ComputeScores() {
-    keywords_.clear();
+    ClearKeywords();
     ranking_.clear();
     std::int32_t chosen = -1;
     std::int32_t conversion = 0;

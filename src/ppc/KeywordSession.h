@@ -27,7 +27,7 @@ struct KeywordSessionView {
     std::span<const SearchReferral> referrals; // the search entries as the referrer analysis kept them
     std::span<const KeywordEntry> entries;  // or the search entries given directly (when referrals is empty)
     std::span<const SessionHitRecord> hits; // every hit (page id)
-    std::span<const SessionPageHit> requests; // the recorded file requests (page id)
+    std::span<const SessionFileHit> requests; // the recorded file requests (page id)
     std::string_view cookie;                  // empty: none
     std::string_view userName;                // empty or "-": none
 };

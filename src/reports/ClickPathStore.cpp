@@ -350,7 +350,7 @@ struct FileRows {
     std::vector<unsigned char> rows;
 
     std::size_t RowCount() const { return (count + kFilesPerRow - 1) / kFilesPerRow; }
-    void Put(std::size_t at, const SessionPageHit& h) {
+    void Put(std::size_t at, const SessionFileHit& h) {
         unsigned char* e = rows.data() + at / kFilesPerRow * rowSize + 8 + kFileEntry * (at % kFilesPerRow);
         le::PutI32(e, h.time);
         le::PutI32(e + 4, h.pageId);
@@ -514,7 +514,7 @@ class TrailBatches {
                 if (!t.filtered) {
                     WriteSessionTrail(st, t);
                     // No more than the room counted for them: the rows after are another's.
-                    const std::vector<SessionPageHit>& fileHits = t.session->FileHits();
+                    const std::vector<SessionFileHit>& fileHits = t.session->FileHits();
                     const std::size_t n = std::min(fileHits.size(), static_cast<std::size_t>(t.fileCount));
                     for (std::size_t f = 0; f < n; ++f)
                         files_.Put(static_cast<std::size_t>(t.firstFile) + f, fileHits[f]);

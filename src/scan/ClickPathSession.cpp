@@ -1,6 +1,10 @@
 #include "scan/ClickPathSession.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <type_traits>
 
 #include "goals/ActionClasses.h"
 #include "scan/SessionFilters.h"
@@ -25,7 +29,7 @@ const ClickPathSession::Extras& ClickPathSession::EmptyExtras() {
     return empty;
 }
 
-const std::vector<SessionPageHit>& ClickPathSession::FileHits() const { return XR().fileHits; }
+const std::vector<SessionFileHit>& ClickPathSession::FileHits() const { return XR().fileHits; }
 const std::vector<std::string>& ClickPathSession::InternalSearchPhrases() const {
     return XR().internalSearchPhrases;
 }
@@ -41,28 +45,67 @@ void ClickPathSession::AddPaidClickRecord(PaidClickRecord record) {
 const std::vector<PaidClickRecord>& ClickPathSession::PaidClickRecords() const {
     return XR().paidClickRecords;
 }
-const std::set<std::string>& ClickPathSession::PaidClickTagValues() const { return XR().paidClickTagValues; }
+const std::set<std::string>& ClickPathSession::PaidClickTagValues() const {
+    static const std::set<std::string> none;
+    return XR().paidClickTagValues ? *XR().paidClickTagValues : none;
+}
 const std::map<std::string, ResourceReferralStats>& ClickPathSession::ResourcesByExternalReferrer() const {
-    return XR().resourcesByExternalReferrer;
+    static const std::map<std::string, ResourceReferralStats> none;
+    return XR().resourcesByExternalReferrer ? *XR().resourcesByExternalReferrer : none;
 }
 const std::vector<std::string>& ClickPathSession::ResourceInternalReferrers() const {
     return XR().resourceInternalReferrers;
 }
-const std::vector<SearchReferral>& ClickPathSession::SearchReferrals() const {
-    static const std::vector<SearchReferral> none;
-    return searchReferrals_ ? *searchReferrals_ : none;
+std::span<const SearchReferral> ClickPathSession::SearchReferrals() const {
+    if (!searchReferrals_) return {};
+    return {searchReferrals_->Items(), searchReferrals_->count};
 }
 
+// A session's referrals are mostly added one after another, so that its run grows where it is.
 void ClickPathSession::AddSearchReferral(const SearchReferral& referral) {
-    if (!searchReferrals_) searchReferrals_ = std::make_unique<std::vector<SearchReferral>>();
-    searchReferrals_->push_back(referral);
+    static_assert(std::is_trivially_copyable_v<SearchReferral>);
+    SessionListArena& arena = ctx_.searchReferrals;
+    constexpr std::size_t kItem = sizeof(SearchReferral);
+    const auto bytesFor = [](std::size_t room) { return sizeof(ReferralRun) + room * kItem; };
+    ReferralRun* run = searchReferrals_;
+    if (!run) {
+        run = new (arena.Take(bytesFor(1))) ReferralRun{0, 1};
+        arena.Hold();
+    } else if (run->count == run->room) {
+        if (run->room == UINT32_MAX) throw std::length_error("too many search referrals");
+        if (arena.Extend(run, bytesFor(run->room), kItem)) {
+            ++run->room;
+        } else {
+            const std::uint32_t room = run->room > UINT32_MAX / 2 ? UINT32_MAX : 2 * run->room;
+            auto* moved = new (arena.Take(bytesFor(room))) ReferralRun{run->count, room};
+            std::memcpy(static_cast<void*>(moved->Items()), run->Items(), run->count * kItem);
+            run = moved;
+        }
+    }
+    std::memcpy(static_cast<void*>(run->Items() + run->count), &referral, kItem);
+    ++run->count;
+    searchReferrals_ = run;
 }
 
 std::vector<SearchReferral> ClickPathSession::TakeSearchReferrals() {
-    std::vector<SearchReferral> taken;
-    if (searchReferrals_) taken.swap(*searchReferrals_);
-    searchReferrals_.reset();
+    const std::span<const SearchReferral> kept = SearchReferrals();
+    std::vector<SearchReferral> taken(kept.begin(), kept.end());
+    DropSearchReferrals();
     return taken;
+}
+
+void ClickPathSession::DropSearchReferrals() {
+    if (!searchReferrals_) return;
+    searchReferrals_ = nullptr;
+    ctx_.searchReferrals.LetGo();
+}
+
+void ClickPathSession::SetLandingReferrer(std::string_view referrer, std::uint8_t skip) {
+    const std::string_view text = referrer.substr(skip);
+    // "" and "-" keep their fixed numbers, which the tests of the landing referrer read.
+    if (skip == 0 || text.empty() || text == "-") return SetLandingReferrer(text);
+    Assign(landingReferrer_, referrer);
+    landingSkip_ = skip;
 }
 
 std::string_view ClickPathSession::AgentText(std::int32_t id) const {
@@ -74,8 +117,10 @@ void ClickPathSession::TrimExtras() {
     if (!extras_) return;
     const Extras& x = *extras_;
     if (x.fileHits.empty() && x.internalSearchPhrases.empty() && x.markedReferrerHits.empty() &&
-        x.paidClickHits.empty() && x.paidClickRecords.empty() && x.paidClickTagValues.empty() &&
-        x.resourcesByExternalReferrer.empty() && x.resourceInternalReferrers.empty())
+        x.paidClickHits.empty() && x.paidClickRecords.empty() &&
+        (!x.paidClickTagValues || x.paidClickTagValues->empty()) &&
+        (!x.resourcesByExternalReferrer || x.resourcesByExternalReferrer->empty()) &&
+        x.resourceInternalReferrers.empty())
         extras_.reset();
 }
 

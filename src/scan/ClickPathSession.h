@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "goals/GlobalFilter.h"
 #include "scan/PageTree.h"
 #include "scan/SessionContext.h"
+#include "scan/SessionList.h"
 #include "scan/SessionRecords.h"
 #include "scan/SessionTextPool.h"
 
@@ -105,7 +107,8 @@ class ClickPathSession {
     std::int32_t GetPageSpan() const;
 
     void ConsolidatePageHits();
-    // Gives the hit and page lists' unused room back (the session takes no more hits).
+    // Moves the hit and page lists into the pass's shared blocks, without unused room (the
+    // session takes no more hits).
     void TrimLists();
     void DetectRobotByBehaviour();
     void AddResourceReferrerPage();
@@ -135,9 +138,9 @@ class ClickPathSession {
     void AddPaidHitLandings(LandingTable& table);
 
     // ---- read access to the lists that are created on first use ----------------------------
-    const std::vector<SessionPageHit>& PageHits() const { return pageHits; }
-    const std::vector<SessionHitRecord>& Hits() const { return hits; }
-    const std::vector<SessionPageHit>& FileHits() const;
+    const SessionList<SessionPageHit>& PageHits() const { return pageHits; }
+    const SessionList<SessionHitRecord>& Hits() const { return hits; }
+    const std::vector<SessionFileHit>& FileHits() const;
     const std::vector<std::string>& InternalSearchPhrases() const;
     const std::vector<MarkedReferrerHit>& MarkedReferrerHits() const;
     const std::vector<PaidClickHit>& PaidClickHits() const;
@@ -148,11 +151,12 @@ class ClickPathSession {
     const std::set<std::string>& PaidClickTagValues() const;
     const std::map<std::string, ResourceReferralStats>& ResourcesByExternalReferrer() const;
     const std::vector<std::string>& ResourceInternalReferrers() const;
-    const std::vector<SearchReferral>& SearchReferrals() const;
+    std::span<const SearchReferral> SearchReferrals() const;
     void AddSearchReferral(const SearchReferral& referral);
     // Gives the search referrals up once their last reader is done (the other rarely needed
-    // lists stay where they are).
+    // lists stay where they are); once every session of the pass did, their room is freed.
     std::vector<SearchReferral> TakeSearchReferrals();
+    void DropSearchReferrals();
     // A lasting copy of text, kept in the pass's text pool (as long as the session).
     std::string_view KeepText(std::string_view text) { return ctx_.texts.View(ctx_.texts.Keep(text)); }
     const SessionTrail& ClickTrail() const { return clickTrail.View(); }
@@ -164,7 +168,9 @@ class ClickPathSession {
     // ---- the session's texts (kept once per pass in the scan's text pool) --------------------
     std::string_view FirstReferrer() const { return ctx_.texts.View(firstReferrer_); }
     std::string_view EntryPageText() const { return ctx_.texts.View(entryPage_); }
-    std::string_view LandingReferrer() const { return ctx_.texts.View(landingReferrer_); }
+    std::string_view LandingReferrer() const {
+        return ctx_.texts.View(landingReferrer_).substr(landingSkip_);
+    }
     std::string_view FirstExternalReferrer() const { return ctx_.texts.View(firstExternalReferrer_); }
     std::string_view ClientAddress() const { return ctx_.texts.View(clientAddress_); }
     std::string_view IdentityCookie() const { return ctx_.texts.View(identityCookie_); }
@@ -184,7 +190,13 @@ class ClickPathSession {
     bool LongUserName() const { return userName_ > SessionTextPool::kDash && UserName().size() >= 2; }
     void SetFirstReferrer(std::string_view text) { Assign(firstReferrer_, text); }
     void SetEntryPageText(std::string_view text) { Assign(entryPage_, text); }
-    void SetLandingReferrer(std::string_view text) { Assign(landingReferrer_, text); }
+    void SetLandingReferrer(std::string_view text) {
+        Assign(landingReferrer_, text);
+        landingSkip_ = 0;
+    }
+    // The landing referrer as the end of referrer, from skip on: the pool then holds the one text
+    // that the session's other referrers mostly are as well.
+    void SetLandingReferrer(std::string_view referrer, std::uint8_t skip);
     void SetFirstExternalReferrer(std::string_view text) { Assign(firstExternalReferrer_, text); }
     void SetClientAddress(std::string_view text) { Assign(clientAddress_, text); }
     void SetIdentityCookie(std::string_view text) { Assign(identityCookie_, text); }
@@ -195,8 +207,8 @@ class ClickPathSession {
 
     // ---- fields read by the scan and the report generators --------------------------------
     // (widest first, so that a session of a million-line scan takes no padding)
-    std::vector<SessionHitRecord> hits;
-    std::vector<SessionPageHit> pageHits;
+    SessionList<SessionHitRecord> hits;
+    SessionList<SessionPageHit> pageHits;
     // Made by the click path's report and freed once the click path store wrote it.
     SessionTrailHolder clickTrail;
     double kiloBytes = 0.0;
@@ -206,12 +218,10 @@ class ClickPathSession {
     std::int32_t resourceCount = 0;
     std::int32_t count404 = 0;
     std::int32_t count404Pages = 0;
-    std::int32_t fileCountA = 0;
     std::int32_t fileCountB = 0;
     std::int32_t fileCountC = 0;
     std::int32_t lastTrackingTime = -1;
     std::int32_t nextSessionOfAddress = -1;
-    std::int32_t externallyReferredResources = 0;
     std::int32_t firstHitTime = 0;
     std::int32_t lastHitTime = 0;
     std::int32_t latestTime = -1;
@@ -280,13 +290,15 @@ class ClickPathSession {
   private:
     // The lists most sessions never need, made on first use.
     struct Extras {
-        std::vector<SessionPageHit> fileHits;
+        std::vector<SessionFileHit> fileHits;
         std::vector<std::string> internalSearchPhrases;
         std::vector<MarkedReferrerHit> markedReferrerHits;
         std::vector<PaidClickHit> paidClickHits;
         std::vector<PaidClickRecord> paidClickRecords;
-        std::set<std::string> paidClickTagValues;
-        std::map<std::string, ResourceReferralStats> resourcesByExternalReferrer;
+        // The node containers on their own, made on first use: the block is one of the heap's
+        // smaller classes then.
+        std::unique_ptr<std::set<std::string>> paidClickTagValues;
+        std::unique_ptr<std::map<std::string, ResourceReferralStats>> resourcesByExternalReferrer;
         std::vector<std::string> resourceInternalReferrers;
     };
     Extras& X();
@@ -309,12 +321,10 @@ class ClickPathSession {
     bool MakeClickTrail(std::vector<std::int32_t>* quietMemo);
     bool TrailForReferredSession(std::vector<std::int32_t>* quietMemo);
 
-    SessionScanContext& ctx_;
-    SpiderCatalog* spiders_ = nullptr;
-    std::unique_ptr<Extras> extras_;
-    // Half the sessions of a site come from search engines: their referrals have a list of
-    // their own rather than the rarely needed lists.
-    std::unique_ptr<std::vector<SearchReferral>> searchReferrals_;
+    // (the narrow members first, so that they fill the room after the flags above)
+    std::uint8_t landingSkip_ = 0; // the bytes of the landing referrer's text before the referrer
+    std::uint16_t userAgentLength_ = 0;
+    std::uint16_t longestUserAgentLength_ = 0;
     std::int32_t userAgentId_ = -1;
     std::int32_t longestUserAgentId_ = -1;
     SessionTextId firstReferrer_ = SessionTextPool::kDash;
@@ -327,8 +337,23 @@ class ClickPathSession {
     SessionTextId specialCookie_ = SessionTextPool::kEmpty;
     SessionTextId userName_ = SessionTextPool::kEmpty;
     SessionTextId operatingSystem_ = SessionTextPool::kEmpty;
-    std::uint16_t userAgentLength_ = 0;
-    std::uint16_t longestUserAgentLength_ = 0;
+    SessionScanContext& ctx_;
+    SpiderCatalog* spiders_ = nullptr;
+    std::unique_ptr<Extras> extras_;
+    // Half the sessions of a site come from search engines: their referrals have a list of
+    // their own rather than the rarely needed lists, in the pass's room for them (its count
+    // and room, then the referrals).
+    struct ReferralRun {
+        std::uint32_t count = 0;
+        std::uint32_t room = 0;
+        SearchReferral* Items() { return reinterpret_cast<SearchReferral*>(this + 1); }
+        const SearchReferral* Items() const { return reinterpret_cast<const SearchReferral*>(this + 1); }
+    };
+    static_assert(sizeof(ReferralRun) % alignof(SearchReferral) == 0);
+    ReferralRun* searchReferrals_ = nullptr;
 };
+// A million-line pass holds about a hundred thousand sessions: one more member puts each into
+// the heap's next size class.
+static_assert(sizeof(ClickPathSession) <= 224);
 
 } // namespace quarn

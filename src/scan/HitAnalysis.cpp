@@ -84,12 +84,6 @@ const QueryExtensionList* PolicyList(const SessionSettings& s) {
     return nullptr;
 }
 
-// Grows by half instead of doubling: a session's lists are many and short-lived in bulk.
-template <typename T> void Append(std::vector<T>& list, T&& item) {
-    if (list.size() == list.capacity()) list.reserve(list.size() < 4 ? 4 : list.size() + list.size() / 2);
-    list.push_back(std::move(item));
-}
-
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -321,8 +315,8 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     }
 
     // 18. Hit record.
-    Append(hits, SessionHitRecord{t, static_cast<float>(kb), -1, -1, -1, static_cast<std::int16_t>(status),
-                                  static_cast<std::uint8_t>(kind), key});
+    hits.push_back(SessionHitRecord{t, static_cast<float>(kb), -1, -1, -1, static_cast<std::int16_t>(status),
+                                    static_cast<std::uint8_t>(kind), key});
 
     // 19. Page and query. The query texts live in buffers kept over the hits of the scan thread:
     // a fresh string per hit was a heap block for every query or referrer longer than a few bytes.
@@ -398,13 +392,14 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     // 26. Externally referred resources.
     if (kind == 3 && !key && !proxyOnlyVisitor && !HasEntryPage()) {
         if (external) {
-            ResourceReferralStats& stats = X().resourcesByExternalReferrer[url];
+            auto& byReferrer = X().resourcesByExternalReferrer;
+            if (!byReferrer) byReferrer = std::make_unique<std::map<std::string, ResourceReferralStats>>();
+            ResourceReferralStats& stats = (*byReferrer)[url];
             auto& one = stats.referrers[referrer];
             ++one.first;
             one.second += kb;
             ++stats.totalCount;
             stats.totalKiloBytes += kb;
-            ++externallyReferredResources;
         } else {
             X().resourceInternalReferrers.push_back(referrer);
         }
@@ -481,7 +476,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
             ++fileCountB;
             bool lent = false;
             if (!external && extras_ && !extras_->fileHits.empty()) {
-                for (const SessionPageHit& earlier : extras_->fileHits) {
+                for (const SessionFileHit& earlier : extras_->fileHits) {
                     if (earlier.pageId == pageId) {
                         referrerId = earlier.referrerId;
                         referrerQueryId = earlier.referrerQueryId;
@@ -490,9 +485,8 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
                     }
                 }
             }
-            ++fileCountA;
             if (external || lent) {
-                SessionPageHit file;
+                SessionFileHit file;
                 file.pageId = pageId;
                 file.referrerId = referrerId;
                 file.time = t;
@@ -565,18 +559,21 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     if (!HasEntryPage()) {
         if (LandingReferrerIsDash() && referrer != "-" && !referrer.empty()) {
             std::string_view lr = referrer;
-            if (lr.size() >= 8 && lr.starts_with("http://")) lr.remove_prefix(7);
-            if (lr.size() < 5)
+            std::uint8_t skip = 0;
+            if (lr.size() >= 8 && lr.starts_with("http://")) skip = 7;
+            lr.remove_prefix(skip);
+            if (lr.size() < 5) {
                 SetLandingReferrer("-");
-            else
-                SetLandingReferrer(lr.starts_with("www.") ? lr.substr(4) : lr);
+            } else {
+                if (lr.starts_with("www.")) skip += 4;
+                SetLandingReferrer(referrer, skip);
+            }
         }
         SetEntryPageText(url);
     }
     if (status == 206 || (status >= 301 && status <= 304)) partialAnswers = true;
-    if (extras_ && !extras_->resourcesByExternalReferrer.empty()) {
-        extras_->resourcesByExternalReferrer.clear();
-        externallyReferredResources = 0;
+    if (extras_ && extras_->resourcesByExternalReferrer) {
+        extras_->resourcesByExternalReferrer.reset();
         TrimExtras();
     }
     SessionPageHit page;
@@ -597,7 +594,7 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
                                ? ShortIdOfExternalReferrer(referrer, *ctx_.shortReferers)
                                : -1;
     page.paid = paid.paid;
-    Append(pageHits, std::move(page));
+    pageHits.push_back(page);
     ++pageCount;
     return true;
 }

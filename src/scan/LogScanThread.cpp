@@ -941,7 +941,7 @@ class LogScan {
         g.firstHit = static_cast<std::uint32_t>(stretch.hits.size());
         g.acceptsCookies = !IsEmptyOrDash(s.IdentityCookie());
         g.paidClickRecords = s.hasPaidClickRecords;
-        std::vector<SessionPageHit>& hits = s.pageHits;
+        auto& hits = s.pageHits;
         for (std::size_t k = 0; k < hits.size(); ++k) {
             SessionPageHit& hit = hits[k];
             // A later page without an outside referrer leaves nothing to the analysis that the

@@ -7,25 +7,17 @@
 
 namespace quarn {
 
-namespace {
-
-// A list grown by doubling is up to half empty; once the scan has read the session's last hit
-// nothing adds to it, so it keeps only what it holds.
-template <typename T> void ShrinkToContents(std::vector<T>& list) {
-    if (list.capacity() != list.size()) list.shrink_to_fit();
-}
-
-} // namespace
-
 void ClickPathSession::ConsolidatePageHits() {
     if (pagesConsolidated || proxyOnlyVisitor) return;
     ConsolidatePages();
     TrimLists();
 }
 
+// A list grown by half is up to a third empty; once the scan has read the session's last hit
+// nothing adds to it, so it keeps only what it holds.
 void ClickPathSession::TrimLists() {
-    ShrinkToContents(pageHits);
-    ShrinkToContents(hits);
+    pageHits.Settle(ctx_.lists);
+    hits.Settle(ctx_.lists);
 }
 
 void ClickPathSession::ConsolidatePages() {
@@ -51,7 +43,6 @@ void ClickPathSession::ConsolidatePages() {
         if (h.time < v.time) {
             v.time = v.hit.time = h.time;
             v.status = v.hit.status = h.status;
-            v.hit.kiloBytes += h.kiloBytes;
         }
         if (h.pdf && v.end < h.time) v.end = v.hit.leaveTime = h.time;
     };

@@ -342,9 +342,12 @@ void ClickPathSession::ConsolidatePaidClickHits() {
     if (proxyOnlyVisitor || !extras_) return;
     // The tags are read against the paid-click records only, and no record is added once the
     // session's hits are consolidated: a session without records keeps no tags.
-    if (!extras_->paidClickRecords.empty())
+    if (!extras_->paidClickRecords.empty() && !extras_->paidClickHits.empty()) {
+        auto& tags = extras_->paidClickTagValues;
+        if (!tags) tags = std::make_unique<std::set<std::string>>();
         for (const PaidClickHit& h : extras_->paidClickHits)
-            extras_->paidClickTagValues.insert(h.tagValue);
+            tags->insert(h.tagValue);
+    }
     KeepByRepeatRule(extras_->paidClickHits);
     for (const PaidClickHit& h : extras_->paidClickHits)
         if (h.tagValue.size() >= 2) ctx_.claimedTagValues.insert(h.tagValue);
@@ -365,7 +368,7 @@ void ClickPathSession::ConsolidatePaidClickRecords() {
     ConsolidatePaidClickHits();
     if (!extras_) return;
     std::vector<PaidClickRecord>& records = extras_->paidClickRecords;
-    const std::set<std::string>& tags = extras_->paidClickTagValues;
+    const std::set<std::string>& tags = PaidClickTagValues();
 
     RepeatRule rule;
     std::vector<PaidClickRecord> collected;
@@ -390,7 +393,7 @@ void ClickPathSession::ConsolidatePaidClickRecords() {
     }
     // The first loop was the tags' only reader: the set would otherwise hold a node per paid hit
     // of the pass through every later report.
-    extras_->paidClickTagValues.clear();
+    extras_->paidClickTagValues.reset();
     if (keep && !session_text::Contains(LongestUserAgent(), kS.replayAgent)) {
         for (PaidClickRecord& r : collected) {
             if (r.keyword.size() >= 2) ctx_.claimedRecordKeywords.insert(r.keyword);

@@ -162,16 +162,11 @@ void ScanReferrerHost::FinishScan(JobHost& progress) {
     auto released = std::make_shared<RefererStatistics>(manager_->ReleaseStatistics());
     ReleaseLater([released] { *released = {}; });
     // So are the sessions' search referrals: the keyword optimiser, fed by the referrer reports,
-    // was their last reader.
+    // was their last reader (the last session to drop them frees their room).
     if (root_) {
-        auto referrals = std::make_shared<std::vector<std::vector<SearchReferral>>>();
-        for (std::int32_t i = 0; i <= root_->GetLastEntryIndex(); ++i) {
-            ClickPathSession* s = root_->GetEntryAt(i) ? root_->GetEntryAt(i)->GetSession() : nullptr;
-            if (!s) continue;
-            std::vector<SearchReferral> taken = s->TakeSearchReferrals();
-            if (!taken.empty()) referrals->push_back(std::move(taken));
-        }
-        ReleaseLater([referrals] { referrals->clear(); });
+        for (std::int32_t i = 0; i <= root_->GetLastEntryIndex(); ++i)
+            if (ClickPathSession* s = root_->GetEntryAt(i) ? root_->GetEntryAt(i)->GetSession() : nullptr)
+                s->DropSearchReferrals();
     }
     manager_->SetEntryTable(nullptr);
     manager_->SetProgressWindow(nullptr);

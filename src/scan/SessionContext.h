@@ -20,6 +20,7 @@
 #include "config/SearchEngineDef.h"
 #include "goals/FilterPersistence.h"
 #include "goals/GlobalFilter.h"
+#include "scan/SessionList.h"
 #include "scan/SessionTextPool.h"
 #include "store/LookupCaches.h"
 #include "util/External404Pages.h"
@@ -203,8 +204,11 @@ struct SessionScanContext {
     ContinuationWindow continuation;
     TextDictionary agents;  // the user agents of the sessions, each kept once
     SessionTextPool texts;  // the sessions' other texts, each kept once
+    SessionListArena lists; // the hit and page lists of the sessions that take no more hits
     ReferrerMemo referrers; // the numbers of the referrers seen last (cleared with the caches)
     PageNumberMemo pageNumbers;
+    // The sessions' search referrals, freed together once every session has dropped its own.
+    SessionListArena searchReferrals;
 
     // Running values of the scan.
     std::int64_t analysedHits = 0;

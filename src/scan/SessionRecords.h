@@ -27,14 +27,13 @@ inline constexpr std::int16_t kNoReferrer = 0;
 inline constexpr std::int16_t kInternalReferrer = 1;
 inline constexpr std::int16_t kExternalReferrer = 2;
 
-// One counted page (or one recorded file hit).
+// One counted page.
 struct SessionPageHit {
     std::int32_t day = -1; // midnight of the hit's date; -1 synthetic
     std::int32_t pageId = -1;
     std::int32_t referrerId = -1; // external: referrer cache id; internal: page id
     std::int32_t time = -1;
     std::int32_t leaveTime = -1;
-    float kiloBytes = 0.0f; // file hits only
     std::int32_t queryId = -1;
     std::int32_t referrerQueryId = -1;
     std::int32_t shortReferrerId = -1;
@@ -46,7 +45,13 @@ struct SessionPageHit {
     bool post : 1 = false;
     bool paid : 1 = false;
 };
-static_assert(sizeof(SessionPageHit) == 40);
+static_assert(sizeof(SessionPageHit) == 36);
+
+// One recorded file hit: a page hit's values and the file's size (a page view's is always 0,
+// and a pass keeps far more page views than file hits).
+struct SessionFileHit : SessionPageHit {
+    float kiloBytes = 0.0f;
+};
 
 struct PaidClickHit {
     std::int32_t time = -1;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 
 #include "util/OpenTable.h"
 
@@ -17,7 +18,8 @@ constexpr std::size_t kNearNumbers = 1024;
 } // namespace
 
 std::string_view TextDictionary::Keep(std::string_view text) {
-    const std::size_t need = text.size();
+    if (text.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("text too long");
+    const std::size_t need = text.size() + sizeof(std::uint32_t);
     char* at;
     if (need > kChunkSize / 4) {
         // A long text gets a block of its own so that the current block keeps its free room.
@@ -34,6 +36,9 @@ std::string_view TextDictionary::Keep(std::string_view text) {
         free_ += need;
         freeSize_ -= need;
     }
+    const auto size = static_cast<std::uint32_t>(text.size());
+    std::memcpy(at, &size, sizeof size);
+    at += sizeof size;
     if (!text.empty()) std::memcpy(at, text.data(), text.size());
     return {at, text.size()};
 }
@@ -110,15 +115,15 @@ void TextDictionary::FileText(std::int32_t number, std::string_view kept) {
     if (number >= 0) {
         const auto at = static_cast<std::size_t>(number);
         if (at < byNumber_.size()) {
-            if (byNumber_[at].data() == nullptr) byNumber_[at] = kept;
+            if (byNumber_[at] == nullptr) byNumber_[at] = kept.data();
             return;
         }
         if (at <= 2 * count_ + kNearNumbers) {
             if (at == byNumber_.size())
-                byNumber_.push_back(kept);
+                byNumber_.push_back(kept.data());
             else {
-                byNumber_.resize(at + 1);
-                byNumber_[at] = kept;
+                byNumber_.resize(at + 1, nullptr);
+                byNumber_[at] = kept.data();
             }
             return;
         }
@@ -137,8 +142,8 @@ std::vector<NumberedText> TextDictionary::EntriesBetween(std::int32_t after, std
     const std::int64_t from = std::max<std::int64_t>(std::int64_t{after} + 1, 0);
     const std::int64_t to = std::min<std::int64_t>(before, static_cast<std::int64_t>(byNumber_.size()));
     for (std::int64_t n = from; n < to; ++n) {
-        const std::string_view text = byNumber_[static_cast<std::size_t>(n)];
-        if (text.data() != nullptr) rows.push_back({static_cast<std::int32_t>(n), text});
+        const char* kept = byNumber_[static_cast<std::size_t>(n)];
+        if (kept != nullptr) rows.push_back({static_cast<std::int32_t>(n), KeptText(kept)});
     }
     if (farNumbers_.empty()) return rows;
     for (const auto& [number, text] : farNumbers_)

@@ -56,8 +56,8 @@ class TextDictionary {
     // Empty when the number is unknown; the text lives as long as the dictionary is not cleared.
     std::optional<std::string_view> Text(std::int32_t number) const {
         if (number >= 0 && static_cast<std::size_t>(number) < byNumber_.size()) {
-            const std::string_view text = byNumber_[static_cast<std::size_t>(number)];
-            if (text.data() != nullptr) return text;
+            const char* kept = byNumber_[static_cast<std::size_t>(number)];
+            if (kept != nullptr) return KeptText(kept);
         }
         return farNumbers_.empty() ? std::nullopt : FarText(number);
     }
@@ -137,9 +137,14 @@ class TextDictionary {
     std::int32_t NumberNew(Slot& s, std::string_view text, std::uint32_t hash);
     std::optional<std::string_view> FarText(std::int32_t number) const;
     void Grow();
-    // A lasting copy of text in the dictionary's own storage; never a null data pointer, so that
-    // a numbered empty text differs from an unused number.
+    // A lasting copy of text in the dictionary's own storage, its length in the 4 bytes before
+    // it; never a null data pointer, so that a numbered empty text differs from an unused number.
     std::string_view Keep(std::string_view text);
+    static std::string_view KeptText(const char* kept) {
+        std::uint32_t size;
+        std::memcpy(&size, kept - sizeof size, sizeof size);
+        return {kept, size};
+    }
     // Files kept under number unless the number has a text already.
     void FileText(std::int32_t number, std::string_view kept);
 
@@ -147,8 +152,8 @@ class TextDictionary {
     std::size_t count_ = 0;
     // Texts by number: numbers near the ones in use index a vector (the ones a scan hands out
     // are 0, 1, 2, ...); a far or negative number from a damaged store goes to the map so that
-    // it cannot make the vector huge.
-    std::vector<std::string_view> byNumber_;
+    // it cannot make the vector huge. A kept text's address alone: its length is kept before it.
+    std::vector<const char*> byNumber_;
     std::unordered_map<std::int32_t, std::string_view> farNumbers_;
     std::int32_t next_ = 0;
     std::size_t maxTexts_;

@@ -345,20 +345,50 @@ struct Triple {
 
 // Groups triples by key, then by sub-key: for each key that occurs, begin(key, distinct
 // sub-keys), then emit(key, sub, SubStat) in ascending sub-key with the count and the ascending
-// sessions. A counting pass by key and small sorts of packed (sub, session) numbers.
+// sessions. Two stable counting passes, by sub-key and then by key, leave each key's packed
+// (sub, session) numbers in ascending sub-key and each sub-key's run in the order given, where
+// the sessions mostly ascend already: only a run out of order is sorted. (A key of a few
+// engines holds most of the triples: sorting its run whole was the longest part.)
 template <class Begin, class Emit>
 void GroupTriples(const std::vector<Triple>& triples, std::size_t keyCount, Begin begin, Emit emit) {
+    std::size_t subCount = 0;
+    bool negative = false;
+    for (const Triple& t : triples) {
+        negative |= t.sub < 0;
+        subCount = std::max(subCount, static_cast<std::size_t>(t.sub) + 1);
+    }
+    std::vector<std::uint32_t> bySub; // the triples' places in ascending sub-key, stable
+    if (!negative) {
+        std::vector<std::uint32_t> subFill(subCount + 1, 0);
+        for (const Triple& t : triples)
+            ++subFill[static_cast<std::size_t>(t.sub) + 1];
+        for (std::size_t s = 0; s < subCount; ++s)
+            subFill[s + 1] += subFill[s];
+        bySub.resize(triples.size());
+        for (std::size_t i = 0; i < triples.size(); ++i)
+            bySub[subFill[static_cast<std::size_t>(triples[i].sub)]++] = static_cast<std::uint32_t>(i);
+    }
     std::vector<std::uint32_t> start(keyCount + 1, 0);
     for (const Triple& t : triples)
         ++start[static_cast<std::size_t>(t.key) + 1];
     for (std::size_t k = 0; k < keyCount; ++k)
         start[k + 1] += start[k];
     std::vector<std::uint64_t> packed(triples.size());
-    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-    for (const Triple& t : triples)
-        packed[fill[static_cast<std::size_t>(t.key)]++] =
-            (std::uint64_t{static_cast<std::uint32_t>(t.sub)} << 32) |
-            (static_cast<std::uint32_t>(t.session) ^ 0x80000000u); // signed order
+    {
+        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+        const auto put = [&](const Triple& t) {
+            packed[fill[static_cast<std::size_t>(t.key)]++] =
+                (std::uint64_t{static_cast<std::uint32_t>(t.sub)} << 32) |
+                (static_cast<std::uint32_t>(t.session) ^ 0x80000000u); // signed order
+        };
+        if (negative)
+            for (const Triple& t : triples)
+                put(t);
+        else
+            for (const std::uint32_t i : bySub)
+                put(triples[i]);
+        std::vector<std::uint32_t>().swap(bySub);
+    }
     const auto subOf = [](std::uint64_t v) { return static_cast<std::int32_t>(v >> 32); };
     const auto sessionOf = [](std::uint64_t v) {
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) ^ 0x80000000u);
@@ -366,7 +396,19 @@ void GroupTriples(const std::vector<Triple>& triples, std::size_t keyCount, Begi
     for (std::size_t k = 0; k < keyCount; ++k) {
         const auto first = packed.begin() + start[k], last = packed.begin() + start[k + 1];
         if (first == last) continue;
-        std::sort(first, last);
+        if (negative) {
+            std::sort(first, last);
+        } else {
+            for (auto run = first; run != last;) {
+                const std::int32_t sub = subOf(*run);
+                auto runEnd = run + 1;
+                bool sorted = true;
+                for (; runEnd != last && subOf(*runEnd) == sub; ++runEnd)
+                    sorted &= *(runEnd - 1) <= *runEnd;
+                if (!sorted) std::sort(run, runEnd);
+                run = runEnd;
+            }
+        }
         std::size_t distinct = 1;
         for (auto it = first + 1; it != last; ++it)
             distinct += subOf(*it) != subOf(*(it - 1));
@@ -1241,6 +1283,8 @@ void RefererManager::BuildWordSetMaps(bool pagesBeside, const MapNeeds& needs, i
 void RefererManager::PruneWordSets() {
     if (wordSetMinimum_ <= 1) return;
     erase_if(stats_.wordSets, [&](const auto& entry) { return entry.second.visitCount < wordSetMinimum_; });
+    // Most word sets fall below the minimum: their room goes before the reports read the rest.
+    stats_.wordSets.shrink_to_fit();
 }
 
 bool RefererManager::FinishScan(const std::function<void()>& beside) {

@@ -24,21 +24,26 @@ class TextDictionary;
 // Values keyed by text, in one flat vector kept in the byte order of the keys: the order in
 // which the report builders read them, so that none of them sorts. A key is either a view of
 // a text that outlives the map (the scan's dictionaries: AppendKept) or a copy the map keeps.
+// An empty map is one null pointer: most entries of the statistics leave most of their
+// sub-maps empty, and there are tens of thousands of entries.
 template <class Value> class TextMap {
   public:
     using key_type = std::string_view;
     using mapped_type = Value;
     using value_type = std::pair<std::string_view, Value>;
-    using iterator = typename std::vector<value_type>::iterator;
-    using const_iterator = typename std::vector<value_type>::const_iterator;
+    using iterator = value_type*;
+    using const_iterator = const value_type*;
 
     TextMap() = default;
     TextMap(TextMap&&) noexcept = default;
     TextMap& operator=(TextMap&&) noexcept = default;
     // A copy of a map that kept texts keeps copies of all of its keys.
-    TextMap(const TextMap& other) : entries_(other.entries_) {
-        if (other.owned_)
-            for (value_type& e : entries_)
+    TextMap(const TextMap& other) {
+        if (!other.body_) return;
+        body_ = std::make_unique<Body>();
+        body_->entries = other.body_->entries;
+        if (other.body_->owned)
+            for (value_type& e : body_->entries)
                 e.first = Keep(e.first);
     }
     TextMap& operator=(const TextMap& other) {
@@ -46,25 +51,28 @@ template <class Value> class TextMap {
         return *this;
     }
 
-    iterator begin() { return entries_.begin(); }
-    iterator end() { return entries_.end(); }
-    const_iterator begin() const { return entries_.begin(); }
-    const_iterator end() const { return entries_.end(); }
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    void reserve(std::size_t n) { entries_.reserve(n); }
-    void clear() {
-        entries_.clear();
-        owned_.reset();
+    iterator begin() { return body_ ? body_->entries.data() : nullptr; }
+    iterator end() { return body_ ? body_->entries.data() + body_->entries.size() : nullptr; }
+    const_iterator begin() const { return body_ ? body_->entries.data() : nullptr; }
+    const_iterator end() const { return body_ ? body_->entries.data() + body_->entries.size() : nullptr; }
+    std::size_t size() const { return body_ ? body_->entries.size() : 0; }
+    bool empty() const { return size() == 0; }
+    void reserve(std::size_t n) {
+        if (n > 0) Room().entries.reserve(n);
+    }
+    void clear() { body_.reset(); }
+    // Gives back the room of erased entries.
+    void shrink_to_fit() {
+        if (body_) body_->entries.shrink_to_fit();
     }
 
     const_iterator find(std::string_view key) const {
         const auto it = LowerBound(key);
-        return it != entries_.end() && it->first == key ? it : entries_.end();
+        return it != end() && it->first == key ? it : end();
     }
     iterator find(std::string_view key) {
         const auto it = LowerBound(key);
-        return it != entries_.end() && it->first == key ? it : entries_.end();
+        return it != end() && it->first == key ? it : end();
     }
     std::size_t count(std::string_view key) const { return find(key) != end() ? 1 : 0; }
     const Value& at(std::string_view key) const {
@@ -77,12 +85,13 @@ template <class Value> class TextMap {
     // Enters a copy of key with a value made of args, unless key is there already.
     template <class... Args> std::pair<iterator, bool> try_emplace(std::string_view key, Args&&... args) {
         const auto at = LowerBound(key);
-        if (at != entries_.end() && at->first == key) return {at, false};
-        const auto index = at - entries_.begin();
+        if (at != end() && at->first == key) return {at, false};
+        const auto index = at - begin();
         const std::string_view kept = Keep(key);
-        return {entries_.emplace(entries_.begin() + index, std::piecewise_construct,
-                                 std::forward_as_tuple(kept),
-                                 std::forward_as_tuple(std::forward<Args>(args)...)),
+        auto& entries = body_->entries;
+        return {&*entries.emplace(entries.begin() + index, std::piecewise_construct,
+                                  std::forward_as_tuple(kept),
+                                  std::forward_as_tuple(std::forward<Args>(args)...)),
                 true};
     }
     template <class V> std::pair<iterator, bool> emplace(std::string_view key, V&& value) {
@@ -90,30 +99,42 @@ template <class Value> class TextMap {
     }
     // Appends an entry under a text that outlives the map and sorts after every key in it.
     Value& AppendKept(std::string_view key, Value value = {}) {
-        return entries_.emplace_back(key, std::move(value)).second;
+        return Room().entries.emplace_back(key, std::move(value)).second;
     }
     template <class Pred> friend std::size_t erase_if(TextMap& map, Pred pred) {
-        return std::erase_if(map.entries_, pred);
+        return map.body_ ? std::erase_if(map.body_->entries, pred) : 0;
     }
-    bool operator==(const TextMap& other) const { return entries_ == other.entries_; }
+    bool operator==(const TextMap& other) const {
+        return std::equal(begin(), end(), other.begin(), other.end());
+    }
 
   private:
+    struct Body {
+        std::vector<value_type> entries;
+        std::unique_ptr<std::deque<std::string>> owned; // the copied texts; a deque never moves them
+    };
+    Body& Room() {
+        if (!body_) body_ = std::make_unique<Body>();
+        return *body_;
+    }
     const_iterator LowerBound(std::string_view key) const {
-        return std::lower_bound(entries_.begin(), entries_.end(), key,
+        return std::lower_bound(begin(), end(), key,
                                 [](const value_type& e, std::string_view k) { return e.first < k; });
     }
     iterator LowerBound(std::string_view key) {
-        return std::lower_bound(entries_.begin(), entries_.end(), key,
+        return std::lower_bound(begin(), end(), key,
                                 [](const value_type& e, std::string_view k) { return e.first < k; });
     }
     std::string_view Keep(std::string_view text) {
-        if (!owned_) owned_ = std::make_unique<std::deque<std::string>>();
-        return owned_->emplace_back(text);
+        Body& body = Room();
+        if (!body.owned) body.owned = std::make_unique<std::deque<std::string>>();
+        return body.owned->emplace_back(text);
     }
 
-    std::vector<value_type> entries_;
-    std::unique_ptr<std::deque<std::string>> owned_; // the copied texts; a deque never moves them
+    std::unique_ptr<Body> body_;
 };
+
+static_assert(sizeof(TextMap<int>) == sizeof(void*));
 
 // Finds key in map, entering a default value under it when missing.
 template <class Value> Value& Entry(TextMap<Value>& map, std::string_view key) { return map[key]; }
@@ -138,14 +159,15 @@ struct RefererVisit {
 };
 
 // The value of every statistics map, keyed by its text.
+// (The counters first, side by side: tens of thousands of entries are made.)
 struct RefererStat {
     std::int32_t visitCount = 0;
-    SessionSet sessions;
     std::int32_t cookieSessions = 0; // sessions of the set that carry an identity cookie
+    std::int32_t entryCounter = 0;   // page statistics: visits that came from a search engine
+    SessionSet sessions;
     // (sessions and cookieSessions are complete once the scan ends)
     // Every visit in the order the scan met it; readers wanting time order sort a copy.
     std::vector<RefererVisit> visits;
-    std::int32_t entryCounter = 0; // page statistics: visits that came from a search engine
     SubStatMap pages;
     SubStatMap phrases;                 // phrases, or word sets in the page-by-word-set map
     SubStatMap details;                 // external referrers: the full referrer texts

@@ -48,6 +48,18 @@ class KeywordAccumulation : public ::testing::Test {
     KWOptimizer kw;
 };
 
+// Every record of the phrase map: its phrase and its stored counters, in key order.
+std::vector<std::pair<std::string, std::vector<std::int32_t>>> CountersByPhrase(KWOptimizer& kw) {
+    std::vector<std::pair<std::string, std::vector<std::int32_t>>> all;
+    for (const auto& [phrase, stats] : kw.Keywords()) {
+        std::vector<std::int32_t> c;
+        for (int i = 0; i < KeywordStats::kCounterCount; ++i)
+            c.push_back(stats.Counter(i));
+        all.emplace_back(phrase, std::move(c));
+    }
+    return all;
+}
+
 KeywordEntry Paid(int hit) { return {"red+shoes", true, hit}; }
 KeywordEntry Organic(int hit) { return {"red+shoes", false, hit}; }
 
@@ -121,6 +133,21 @@ TEST_F(KeywordAccumulation, WithoutAPaidClickInTheRunNothingIsCounted) {
     EXPECT_TRUE(kw.Keywords().empty());
 }
 
+// A phrase's row fed again starts its record afresh, unless the project accumulates: then the
+// row adds to the record it finds.
+TEST_F(KeywordAccumulation, ARowFedAgainReplacesItsRecordUnlessTheProjectAccumulates) {
+    for (const bool cumulative : {false, true}) {
+        project.cumulative = cumulative;
+        kw.Keywords().clear();
+        Row({Session(2, {Paid(0)})});
+        const KeywordStats& s = Row({Session(3, {Organic(0)})});
+        EXPECT_EQ(s.sessions, cumulative ? 2 : 1) << cumulative;
+        EXPECT_EQ(s.pages, cumulative ? 5 : 3) << cumulative;
+        EXPECT_EQ(s.paidHits, cumulative ? 1 : 0) << cumulative;
+        EXPECT_EQ(s.organicHits, 1) << cumulative;
+    }
+}
+
 TEST_F(KeywordAccumulation, ACumulativeSecondRunAddsToTheStoredRecordAlsoForLongPhrases) {
     project.cumulative = true;
     const std::string longPhrase(300, 'w');
@@ -140,6 +167,46 @@ TEST_F(KeywordAccumulation, ACumulativeSecondRunAddsToTheStoredRecordAlsoForLong
     EXPECT_EQ(reader.Keywords().at(kPhrase).paidHits, 2);
     EXPECT_EQ(reader.Keywords().at(kPhrase).pages, 4);
     EXPECT_EQ(reader.Keywords().at(longPhrase.substr(0, 256)).organicHits, 2);
+}
+
+// A run's feed into an empty map is saved as the map would be, before and after anything reads
+// the map; a later row joins the same records, and a cleared map saves nothing over the file.
+TEST_F(KeywordAccumulation, AFeedIntoAnEmptyMapIsSavedAndReadBackAsTheMapHoldsIt) {
+    const std::string longPhrase(300, 'w');
+    const std::vector<std::int32_t> blue = {Session(2, {{"blue+shoes", true, 0}})};
+    const std::vector<std::int32_t> red = {Session(3, {Paid(0)}), Session(1, {Organic(0)}, "c")};
+    const std::vector<std::int32_t> wide = {Session(1, {{longPhrase, false, 0}})};
+    const std::vector<KeywordRow> rows = {{"blue shoes", blue}, {kPhrase, red}, {longPhrase, wide}};
+    const auto load = [&] {
+        KWOptimizer reader;
+        reader.SetDocument(&project);
+        std::int32_t chosen = 0, conversion = 0;
+        reader.LoadDb(chosen, conversion);
+        return CountersByPhrase(reader);
+    };
+    kw.SetupConversionTarget({});
+    ASSERT_TRUE(kw.AccumulateRows(rows, 1));
+    ASSERT_TRUE(kw.SaveDb()); // nothing read the map before
+    const auto saved = load();
+    ASSERT_EQ(saved.size(), 3u);
+    EXPECT_EQ(saved[0].first, "blue shoes");
+    EXPECT_EQ(saved[1].first, kPhrase);
+    EXPECT_EQ(saved[2].first, longPhrase.substr(0, 256));
+    EXPECT_EQ(saved[1].second[0], 2); // sessions
+    EXPECT_EQ(saved[1].second[7], 1); // paid hits
+    EXPECT_EQ(saved[2].second[8], 1); // organic hits
+    ASSERT_EQ(kw.Keywords().size(), 3u);
+    EXPECT_EQ(kw.Keywords().at(kPhrase).paidHits, 1);
+    EXPECT_TRUE(kw.AccumulateSession("zebra", std::set<std::int32_t>{Session(1, {{"zebra", false, 0}})}));
+    ASSERT_EQ(kw.Keywords().size(), 4u);
+    ASSERT_TRUE(kw.SaveDb());
+    const auto again = load();
+    ASSERT_EQ(again.size(), 4u);
+    EXPECT_EQ(std::vector(again.begin(), again.begin() + 3), saved);
+    kw.ClearKeywords();
+    EXPECT_TRUE(kw.Keywords().empty());
+    ASSERT_TRUE(kw.SaveDb());
+    EXPECT_EQ(load().size(), 4u);
 }
 
 TEST_F(KeywordAccumulation, GoalTargetsConvertTheirSessions) {
@@ -325,16 +392,7 @@ TEST(KeywordEntryTable, RowsFedOnThreadsLeaveWhatOneThreadLeaves) {
             if (withLong || phrases[r].size() < 256) feedRows.push_back({phrases[r], rows[r]});
         ASSERT_TRUE(kw.AccumulateRows(feedRows, threads));
     };
-    const auto counters = [](const KWOptimizer& kw) {
-        std::vector<std::pair<std::string, std::vector<std::int32_t>>> all;
-        for (const auto& [phrase, stats] : kw.Keywords()) {
-            std::vector<std::int32_t> c;
-            for (int i = 0; i < KeywordStats::kCounterCount; ++i)
-                c.push_back(stats.Counter(i));
-            all.emplace_back(phrase, std::move(c));
-        }
-        return all;
-    };
+    const auto counters = [](KWOptimizer& kw) { return CountersByPhrase(kw); };
     const struct {
         bool cumulative, withLong;
     } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};

@@ -63,7 +63,7 @@ TEST(PageConsolidation, ListsKeepTheirHitsAndNoUnusedRoomAfterwards) {
             f.Feed({.second = 2 * i + 1, .url = "/logo.png", .kind = 3, .key = false});
         }
         ClickPathSession& s = f.Session();
-        const std::vector<SessionHitRecord> hitsBefore = s.Hits();
+        const std::vector<SessionHitRecord> hitsBefore(s.Hits().begin(), s.Hits().end());
         s.ConsolidatePageHits();
         ASSERT_EQ(s.Hits().size(), hitsBefore.size()) << status;
         for (std::size_t i = 0; i < hitsBefore.size(); ++i)
@@ -294,6 +294,44 @@ TEST(SessionLists, SearchReferralsAreGivenUpWhole) {
     ASSERT_EQ(taken.size(), 2u);
     EXPECT_EQ(taken[1].phrase, "red+shoes");
     EXPECT_TRUE(s.SearchReferrals().empty());
+}
+
+// Sessions share the pass's room for their referrals: added in turn, each keeps its own in order;
+// one that lets go leaves the others' intact, and the room is used again once all did.
+TEST(SessionLists, SearchReferralsOfSessionsAddedInTurnKeepTheirOrder) {
+    SessionFixture f;
+    ClickPathSession a(f.ctx, nullptr, 1), b(f.ctx, nullptr, 2);
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> t;
+        for (int i = 0; i < 40; ++i)
+            t.push_back("phrase " + std::to_string(i));
+        return t;
+    }();
+    const auto phrases = [](const ClickPathSession& s) {
+        std::vector<std::string> out;
+        for (const SearchReferral& r : s.SearchReferrals())
+            out.emplace_back(r.phrase);
+        return out;
+    };
+    std::vector<std::string> expectedA, expectedB;
+    const std::string turns = "aabababbbaaaabbbbbbbaaaaaaaaabbabababab"; // runs of each length
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+        SearchReferral r;
+        r.phrase = texts[i];
+        r.numbers[1] = static_cast<std::int32_t>(i);
+        (turns[i] == 'a' ? a : b).AddSearchReferral(r);
+        (turns[i] == 'a' ? expectedA : expectedB).push_back(texts[i]);
+    }
+    EXPECT_EQ(phrases(a), expectedA);
+    EXPECT_EQ(phrases(b), expectedB);
+    a.DropSearchReferrals();
+    EXPECT_TRUE(a.SearchReferrals().empty());
+    EXPECT_EQ(phrases(b), expectedB);
+    b.DropSearchReferrals();
+    SearchReferral again;
+    again.phrase = texts[0];
+    a.AddSearchReferral(again);
+    EXPECT_EQ(phrases(a), std::vector<std::string>{texts[0]});
 }
 
 TEST(ClickTrail, MissingTextsStopTheTrailWithAMessage) {

@@ -152,7 +152,6 @@ TEST(PerHit, PagesFilesAndResourcesAreCountedApart) {
     EXPECT_EQ(s.pageCount, 2);
     EXPECT_EQ(s.resourceCount, 1);
     EXPECT_EQ(s.fileCountB, 3);
-    EXPECT_EQ(s.fileCountA, 3);
     // The outside-referred download is recorded, and the later internal one borrows its referrer.
     ASSERT_EQ(s.FileHits().size(), 2u);
     EXPECT_EQ(f.ReferrerText(s.FileHits()[1].referrerId), Ext("/mirror"));
@@ -168,6 +167,32 @@ TEST(PerHit, PagesFilesAndResourcesAreCountedApart) {
     EXPECT_EQ(f.PageText(s.pageHits[1].referrerId), Own("/home.html"));
     EXPECT_TRUE(s.kindSeen[0] && s.kindSeen[1] && s.kindSeen[2]);
     EXPECT_NEAR(s.kiloBytes, 6.0, 1e-9);
+}
+
+// The landing referrer is the first page's referrer without "http://" and "www."; kept as the end
+// of the referrer's text, it must still read as that text, and a remainder of "-" as the dash.
+TEST(PerHit, LandingReferrerIsTheReferrerWithoutItsPrefixes) {
+    const struct {
+        std::string referrer;
+        std::string landing;
+    } cases[] = {
+        {"http://www.other-site.example/links?q=a+b", "other-site.example/links?q=a+b"},
+        {"http://other-site.example/links", "other-site.example/links"},
+        {"www.other-site.example/", "other-site.example/"},
+        {"ftp://other-site.example/", "ftp://other-site.example/"},
+        {"http://www.-", "-"},
+        {"http://abc", "-"},
+        {"http://www.a", "a"},
+    };
+    for (const auto& c : cases) {
+        SessionFixture f;
+        f.Feed({{.second = 0, .url = "/home.html", .referrer = c.referrer},
+                {.second = 5, .url = "/about.html", .referrer = "http://www.later.example/"}});
+        const ClickPathSession& s = f.Session();
+        EXPECT_EQ(s.LandingReferrer(), c.landing) << c.referrer;
+        EXPECT_EQ(s.LandingReferrerIsDash(), c.landing == "-") << c.referrer;
+        EXPECT_EQ(s.ShortLandingReferrer(), c.landing == "-" || c.landing.size() < 2) << c.referrer;
+    }
 }
 
 TEST(PerHit, RedirectAndNotModifiedPairs) {

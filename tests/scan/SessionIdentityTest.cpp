@@ -161,11 +161,9 @@ TEST(PerHitText, ResourcesReferredFromOutside) {
     EXPECT_EQ(stats.totalCount, 2);
     EXPECT_FLOAT_EQ(stats.totalKiloBytes, 4.0f);
     EXPECT_EQ(stats.referrers.at(Ext("/forum")).first, 2);
-    EXPECT_EQ(f.Session().externallyReferredResources, 2);
     // A counted page ends the outside-referred resources of the session's start.
     f.Feed({.second = 5, .url = "/p.html", .referrer = Ext("/forum")});
     EXPECT_TRUE(f.Session().ResourcesByExternalReferrer().empty());
-    EXPECT_EQ(f.Session().externallyReferredResources, 0);
 }
 
 } // namespace

@@ -430,5 +430,38 @@ TEST(ReferrerTextMap, KeepsItsKeysInByteOrderAndACopyOutlivesTheOriginal) {
     EXPECT_EQ(SortedKeys(pruned), (std::vector<std::string_view>{"b"}));
 }
 
+// An empty map holds no room at all, and every reading and pruning of it works as on a map
+// whose entries were all erased; one that is cleared gives its room back and is filled again.
+TEST(ReferrerTextMap, AnEmptyMapHoldsNothingAndReadsAsEmpty) {
+    TextMap<int> none;
+    TextMap<int> erased;
+    erased["a"] = 3;
+    EXPECT_EQ(erase_if(erased, [](const auto&) { return true; }), 1u);
+    erased.shrink_to_fit();
+    for (TextMap<int>* map : {&none, &erased}) {
+        EXPECT_TRUE(map->empty());
+        EXPECT_EQ(map->size(), 0u);
+        EXPECT_EQ(map->begin(), map->end());
+        EXPECT_EQ(map->find("a"), map->end());
+        EXPECT_EQ(map->count("a"), 0u);
+        EXPECT_THROW((void)map->at("a"), std::out_of_range);
+        EXPECT_EQ(erase_if(*map, [](const auto&) { return true; }), 0u);
+        EXPECT_TRUE(SortedKeys(*map).empty());
+        const TextMap<int> copy = *map;
+        EXPECT_TRUE(copy.empty());
+        EXPECT_TRUE(copy == none);
+    }
+    none.reserve(0);
+    EXPECT_TRUE(none == erased);
+    none.AppendKept("kept", 7);
+    EXPECT_FALSE(none == erased);
+    none.clear();
+    EXPECT_EQ(none.begin(), none.end());
+    none["b"] = 1;
+    none["a"] = 2;
+    EXPECT_EQ(SortedKeys(none), (std::vector<std::string_view>{"a", "b"}));
+    EXPECT_EQ(none.begin()->second, 2);
+}
+
 } // namespace
 } // namespace quarn
