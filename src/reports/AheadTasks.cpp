@@ -121,6 +121,7 @@ void RunStretches(const std::vector<std::size_t>& ends,
     std::vector<std::future<void>> others;
     std::exception_ptr failure;
     try {
+        others.reserve(ends.size()); // room first: no push fails once a stretch has started
         for (std::size_t k = 1; k < ends.size(); ++k) {
             try {
                 others.push_back(std::async(std::launch::async, run, k));
@@ -128,9 +129,15 @@ void RunStretches(const std::vector<std::size_t>& ends,
                 others.push_back(std::async(std::launch::deferred, run, k));
             }
         }
-        if (!ends.empty()) run(0);
     } catch (...) {
         failure = std::current_exception();
+    }
+    // The first stretch runs also when the others could not all be started: a stretch that did
+    // start may wait for it.
+    try {
+        if (!ends.empty()) run(0);
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
     }
     for (std::future<void>& f : others) {
         try {

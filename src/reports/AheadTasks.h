@@ -25,8 +25,9 @@ int ReportThreadsFor(int requested);
 // weigh about the same (weights[i] of item i); at least one stretch, the last ending at count.
 std::vector<std::size_t> StretchEnds(const std::vector<std::size_t>& weights, int stretches);
 // Runs work(k, begin, end) for each stretch k: the first on the caller's thread, the others on
-// threads of their own (on the caller's when no thread can be had). Returns once all are done;
-// the first error is thrown then.
+// threads of their own (on the caller's when no thread can be had); the first runs whatever
+// became of the others, so a stretch may wait for it. Returns once all are done; the first
+// error is thrown then.
 void RunStretches(const std::vector<std::size_t>& ends,
                   const std::function<void(std::size_t k, std::size_t begin, std::size_t end)>& work);
 // Runs work(worker, piece) for every piece below count, each piece once: the caller is worker 0

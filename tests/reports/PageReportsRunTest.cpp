@@ -210,9 +210,9 @@ TEST_F(PageReportsRunTest, TrailsBuiltOnThreadsNumberTextsAndTellTheirFaultsAsOn
     struct Result {
         std::vector<std::string> texts, shown, rows;
         std::vector<std::string> trails;
-    } results[2];
-    for (const int threads : {1, 4}) {
-        Result& r = results[threads == 1 ? 0 : 1];
+    } results[4];
+    for (const int threads : {1, 2, 3, 4}) {
+        Result& r = results[threads - 1];
         TempDir dir;
         ScriptedMessages messages;
         LookupCaches caches;
@@ -265,10 +265,13 @@ TEST_F(PageReportsRunTest, TrailsBuiltOnThreadsNumberTextsAndTellTheirFaultsAsOn
         for (const ClickPathSession* s : sessions)
             r.trails.push_back(std::to_string(s->clickTrailBuilt) + " " + NodesOf(s->ClickTrail()));
     }
-    EXPECT_EQ(results[1].texts, results[0].texts);
-    EXPECT_EQ(results[1].shown, results[0].shown);
-    EXPECT_EQ(results[1].rows, results[0].rows);
-    EXPECT_EQ(results[1].trails, results[0].trails);
+    for (int k = 1; k < 4; ++k) {
+        SCOPED_TRACE(std::to_string(k + 1) + " threads");
+        EXPECT_EQ(results[k].texts, results[0].texts);
+        EXPECT_EQ(results[k].shown, results[0].shown);
+        EXPECT_EQ(results[k].rows, results[0].rows);
+        EXPECT_EQ(results[k].trails, results[0].trails);
+    }
     // The pages never shown were numbered after the known ones, in the order they were met.
     ASSERT_GE(results[0].texts.size(), 26u);
     EXPECT_EQ(results[0].texts[21], "301 /new-0.html");

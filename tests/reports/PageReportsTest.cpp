@@ -162,7 +162,7 @@ TEST_F(ItemReportsTest, PagesOfManyRowsMadeOnThreadsAreThoseMadeOnOne) {
     one.threads = 1;
     const ReportOutput serial = BuildPagesReport(t, definition_, one, durations, nullptr);
     ASSERT_GT(serial.rows.size(), 4096u);
-    for (const int threads : {2, 4}) {
+    for (const int threads : {2, 3, 4}) {
         ItemReportInputs in = Inputs();
         in.parallel = true;
         in.threads = threads;
