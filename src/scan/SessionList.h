@@ -26,9 +26,10 @@ class SessionListArena {
     SessionListArena(const SessionListArena&) = delete;
     SessionListArena& operator=(const SessionListArena&) = delete;
 
-    // Room for bytes (a multiple of 8, at most kBlockSize / 4 from a shared block, else one of
-    // its own), aligned to 8 and living as long as the arena.
+    // Room for bytes (at most kBlockSize / 4 from a shared block, else one of its own), aligned
+    // to 8 and living as long as the arena.
     void* Take(std::size_t bytes) {
+        bytes = Whole(bytes);
         std::lock_guard lock(mutex_);
         if (bytes > kBlockSize / 4) {
             blocks_.push_back(std::make_unique<std::uint64_t[]>(bytes / 8));
@@ -47,8 +48,9 @@ class SessionListArena {
     // Lengthens the room at (bytes long) by more bytes where it is: true when it was the last
     // room taken from a shared block and the block has that much left.
     bool Extend(void* at, std::size_t bytes, std::size_t more) {
+        more = Whole(bytes + more) - Whole(bytes);
         std::lock_guard lock(mutex_);
-        if (at != last_ || last_ + bytes != free_ || more > left_) return false;
+        if (at != last_ || last_ + Whole(bytes) != free_ || more > left_) return false;
         free_ += more;
         left_ -= more;
         return true;
@@ -69,6 +71,8 @@ class SessionListArena {
 
   private:
     static constexpr std::size_t kBlockSize = 256 * 1024;
+    // Every room is whole words: the next one stays aligned, and one of its own is not cut short.
+    static std::size_t Whole(std::size_t bytes) { return (bytes + 7) & ~std::size_t{7}; }
     std::mutex mutex_;
     std::vector<std::unique_ptr<std::uint64_t[]>> blocks_;
     char* last_ = nullptr; // the last room taken from a shared block
@@ -171,8 +175,7 @@ template <class T> class SessionList {
             capacity_ = 0;
             return;
         }
-        const std::size_t bytes = (std::size_t{size_} * sizeof(T) + 7) & ~std::size_t{7};
-        T* settled = static_cast<T*>(arena.Take(bytes));
+        T* settled = static_cast<T*>(arena.Take(std::size_t{size_} * sizeof(T)));
         std::memcpy(settled, data_, std::size_t{size_} * sizeof(T));
         std::free(data_);
         data_ = settled;

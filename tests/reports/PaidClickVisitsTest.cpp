@@ -243,6 +243,7 @@ TEST(PaidClickVisits, LandingsGoByPageBytesThenResourcesAndKeepTheOrderMet) {
         {{"/B", 0, "r6"}},
         {{"/a", 9, "r1"}},
         {{"/a", 10, "r7"}},
+        {{"/\xe9", 2, "r8"}, {"/~", 2, "r8"}}, // bytes above 127 go after every ASCII one
     };
     std::vector<std::unique_ptr<PaidClickSessionData>> owned;
     std::vector<PaidClickSession*> slots;
@@ -263,6 +264,8 @@ TEST(PaidClickVisits, LandingsGoByPageBytesThenResourcesAndKeepTheOrderMet) {
         {"/a 9", {{1, 2}, {3, 2}, {3, 3}, {8, 4}}},
         {"/a 10", {{1, 4}, {6, 0}, {9, 5}}},
         {"/a/ 1", {{5, 6}}},
+        {"/~ 2", {{10, 7}}},
+        {"/\xe9 2", {{10, 7}}},
     };
     for (const int threads : {1, 2, 4}) {
         TempDir dir;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "scan/SessionList.h"
@@ -57,6 +58,26 @@ TEST(SessionList, SettledListsKeepTheirRecordsWhetherTheyGrowAgainOrNot) {
         EXPECT_EQ(Times(copy), expected[k]) << lengths[k];
     }
     EXPECT_THROW(lists[0].at(lists[0].size()), std::out_of_range);
+}
+
+// Room of any length is whole (written to its last byte) and leaves the next one aligned; the last
+// room taken grows where it is by any length, also one that leaves a word part-used.
+TEST(SessionListArena, RoomOfAnyLengthIsWholeAndKeepsTheNextAligned) {
+    SessionListArena arena;
+    for (const std::size_t bytes : {1u, 5u, 12u, 8u, 65537u, 70001u, 3u}) {
+        auto* at = static_cast<unsigned char*>(arena.Take(bytes));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(at) % 8, 0u) << bytes;
+        std::memset(at, 0xAB, bytes);
+    }
+    auto* run = static_cast<unsigned char*>(arena.Take(12));
+    std::memset(run, 1, 12);
+    ASSERT_TRUE(arena.Extend(run, 12, 3));
+    ASSERT_TRUE(arena.Extend(run, 15, 10));
+    std::memset(run, 2, 25);
+    auto* next = static_cast<unsigned char*>(arena.Take(1));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(next) % 8, 0u);
+    EXPECT_GE(next, run + 25);
+    EXPECT_FALSE(arena.Extend(run, 25, 1)); // no longer the last room taken
 }
 
 } // namespace
