@@ -131,8 +131,9 @@ std::unique_ptr<EngineTaskOutput> ReportEngine::doReport7(const EngineTaskContex
     records.SetFieldTypes(definition.columns);
     records.SetReport(reportId);
     records.SetManagers(Cookies(), authUsersManager_);
+    // The records (well under a megabyte) stay in memory: their file is written and moved in
+    // place beside the run at the report's turn, not on the run's thread as they are made.
     records.NewRecordBuffer();
-    records.StreamRecordFile();
 
     const GlobalFilterList* filters = doc_.GlobalFilters();
     const bool hasFilters = filters && !filters->empty();
@@ -304,7 +305,6 @@ std::unique_ptr<EngineTaskOutput> ReportEngine::doReport7(const EngineTaskContex
     for (std::size_t c = 1; c < table.columns.size(); ++c)
         if (table.columns[c].code == kCodeVisits || table.columns[c].code == kCodeSessions)
             report.totals.push_back({table.columns[c].field, false, columnTotals[c], 0.0});
-    records.PrepareRecordFile();
     return output;
 }
 

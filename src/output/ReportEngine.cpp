@@ -98,16 +98,18 @@ void ReportEngine::GenerateReports(JobHost* progress) {
         throw QuarnError("The report store " + storePath_.string() + " cannot be created.");
     if (store_.openDatabase(storePath_) < 0)
         throw QuarnError("The report store " + storePath_.string() + " cannot be opened.");
+    // The files committed beside the run touch no store: their commits are waited for last, so
+    // that they go on while the store's queued writes settle.
+    struct JoinOnExit {
+        ReportEngine& e;
+        ~JoinOnExit() { e.JoinAsides(); }
+    } join{*this};
     struct CloseOnExit {
         DBInterface& store;
         const std::filesystem::path& path;
         ~CloseOnExit() { store.closeDatabase(path); }
     } close{store_, storePath_};
     threads_ = std::max(1, doc_.ReportThreads());
-    struct JoinOnExit {
-        ReportEngine& e;
-        ~JoinOnExit() { e.JoinAsides(); }
-    } join{*this};
     if (threads_ > 1 && tasks_.size() > 1) {
         RunTasksAhead(threads_);
         return;
@@ -614,7 +616,7 @@ void ReportEngine::WriteReport(EngineReport& report) {
     }
     if (report.visitorRecords) {
         figures_.visitorRecords += report.visitorRecords->CommittedRecords();
-        if (!report.visitorRecords->WriteRecordFile())
+        if (!CommitRecordsAside(std::move(report.visitorRecords), table.name))
             throw QuarnError("The visitor records of " + table.name + " could not be written.");
     }
 }

@@ -239,10 +239,10 @@ class ReportEngine final : public ReferrerReportEngine {
     // As above, for a write that tells whether it succeeded: when it did not, the messages are
     // shown at once, or where JoinAsides waits for the write.
     void WriteAside(std::function<bool()> write, std::vector<std::string> failure);
-    // Flushes and moves a report's visitor records over their file: beside the run when tasks
-    // compute ahead, so that the turn does not wait for the disk (JoinAsides waits for it and
-    // then tells a failure as the turn would have), else at once. False when a commit made at
-    // once failed (its message shown).
+    // Writes (unless prepared), flushes and moves a report's visitor records over their file:
+    // beside the run when tasks compute ahead, so that the turn does not wait for the disk
+    // (JoinAsides waits for it and then tells a failure as the turn would have), else at once.
+    // False when a commit made at once failed (its message shown).
     bool CommitRecordsAside(std::unique_ptr<RecPerTimeConverter> records, const std::string& table);
     void JoinAsides();
     // Reads the click-path store's dictionary of a task numbering its rows there (18, 19), on

@@ -132,7 +132,7 @@ TEST_F(DisplayNetworkReport, ThreadsLeaveTheRowsFileAndSessionsOfOneThread) {
     struct Left {
         std::vector<std::vector<unsigned char>> rows;
         std::vector<std::int32_t> refs;
-        std::string file;
+        std::string file, records;
         std::vector<int> marks;
     };
     const auto runOn = [&](int threads) {
@@ -157,6 +157,7 @@ TEST_F(DisplayNetworkReport, ThreadsLeaveTheRowsFileAndSessionsOfOneThread) {
         left.rows = StoredRows(store, "r_39");
         left.refs = ReadRowRefs(ClickPathRefsFile(store), 39, 1);
         left.file = ReadFileBytes(folder / kDisplayNetworkUsersFileName);
+        left.records = ReadFileBytes(folder / "rUsrsRec_39.db");
         for (const ClickPathSession* s : sessions)
             left.marks.push_back(s->paidRecordsConsolidated * 4 + s->paidHitsConsolidated * 2 +
                                  s->doubleClickMarker);
@@ -165,11 +166,13 @@ TEST_F(DisplayNetworkReport, ThreadsLeaveTheRowsFileAndSessionsOfOneThread) {
     const Left one = runOn(1);
     ASSERT_EQ(one.rows.size(), 5u);
     ASSERT_FALSE(one.file.empty());
+    ASSERT_GT(one.records.size(), static_cast<std::size_t>(kVisitorRecordFileHead));
     for (const int threads : {2, 4}) {
         const Left more = runOn(threads);
         EXPECT_EQ(more.rows, one.rows) << threads;
         EXPECT_EQ(more.refs, one.refs) << threads;
         EXPECT_EQ(more.file, one.file) << threads;
+        EXPECT_EQ(more.records, one.records) << threads;
         EXPECT_EQ(more.marks, one.marks) << threads;
     }
 }
@@ -195,6 +198,65 @@ TEST_F(DisplayNetworkReport, ThePaidVisitorFileOfManyVisitorsIsTheOneOfOneThread
     const std::string one = fileOn(1);
     EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 600);
     EXPECT_EQ(fileOn(4), one);
+}
+
+// A visitor-record file that cannot take its place is told as one thread tells it, and the run
+// is not a success of it; the rows and the click-path references are whole, the folder in the
+// file's place is left as it was, no replacement is left behind, and a paid-visitor file that
+// is still written (beside the run it is) is the whole one.
+TEST_F(DisplayNetworkReport, AVisitorRecordFileThatCannotBeReplacedIsToldAndTheRestIsWhole) {
+    struct Left {
+        std::vector<std::vector<unsigned char>> rows;
+        std::vector<std::int32_t> refs;
+        std::vector<std::string> messages, names;
+        bool paidFile = false;
+        std::string file;
+    };
+    const auto runOn = [&](int threads, bool blocked) {
+        TempDir folder;
+        EngineDocument document(folder.path());
+        document.threads = threads;
+        ReportPass run(Noon(2024, 3, 1));
+        for (std::int32_t i = 0; i < 40; ++i) {
+            ClickPathSession& s = run.Add({.start = 10 * i});
+            s.lastTrackingTime = s.lastHitTime;
+            s.AddPaidClickRecord({run.FirstTime() + 10 * i, "www.site-" + std::to_string(i % 3) + ".example",
+                                  "u" + std::to_string(i), 5, 200});
+        }
+        // A folder in the file's place cannot be replaced by a file.
+        if (blocked) std::filesystem::create_directories(folder / "rUsrsRec_39.db" / "inside");
+        messages.Clear();
+        const std::filesystem::path store = RunNetworkIn(document, run, folder);
+        Left left;
+        left.rows = StoredRows(store, "r_39");
+        left.refs = ReadRowRefs(ClickPathRefsFile(store), 39, 1);
+        for (const auto& m : messages.shown())
+            left.messages.push_back(m.text.substr(0, m.text.find(folder.path().string())));
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            if (entry.path().filename() != kDisplayNetworkUsersFileName)
+                left.names.push_back(entry.path().filename().string());
+        std::sort(left.names.begin(), left.names.end());
+        left.paidFile = std::filesystem::exists(folder / kDisplayNetworkUsersFileName);
+        if (left.paidFile) left.file = ReadFileBytes(folder / kDisplayNetworkUsersFileName);
+        if (blocked) EXPECT_TRUE(std::filesystem::is_directory(folder / "rUsrsRec_39.db" / "inside"));
+        return left;
+    };
+    const Left whole = runOn(1, false);
+    ASSERT_EQ(whole.rows.size(), 3u);
+    ASSERT_TRUE(whole.messages.empty());
+    ASSERT_TRUE(whole.paidFile);
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        const Left failed = runOn(threads, true);
+        ASSERT_EQ(failed.messages.size(), 2u);
+        EXPECT_EQ(failed.messages[0], "The visitor records of report 39 cannot be written to ");
+        EXPECT_NE(failed.messages[1].find("could not be generated: The visitor records of r_39"),
+                  std::string::npos);
+        EXPECT_EQ(failed.rows, whole.rows);
+        EXPECT_EQ(failed.refs, whole.refs);
+        EXPECT_EQ(failed.names, whole.names) << "no replacement is left behind";
+        if (failed.paidFile) EXPECT_EQ(failed.file, whole.file);
+    }
 }
 
 TEST_F(DisplayNetworkReport, AVisitorLineNeverPassesTheReadersLimit) {
