@@ -100,6 +100,13 @@ void CDaoViewDoc::RunLogAnalysis() {
     CumulativeMerger& merger = run.merger ? *run.merger : defaultMerger;
 
     const int mode = GetCumulativeMode();
+    {
+        // The reports write their visitor records and the keyword statistics into the result
+        // folder: "Months" of a project cumulated by months is otherwise made only when its first
+        // month is merged, after the reports of that month.
+        std::error_code ec;
+        std::filesystem::create_directories(ResultOrProjectFolder(), ec);
+    }
     LoadUnclosedSessions();
     if (mode == 1 && run.periodMonth == kNoPeriodMonth) {
         // The first period is the month of the first record of the first file.
