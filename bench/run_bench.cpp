@@ -29,7 +29,7 @@
 // process holds at the end of each part; "phases_cpu scan_thread_s=... visitor_pass_thread_s=...":
 // the CPU time of the scan's own thread in reading and in the visitor pass, and
 // session_stage_thread_s= that of the thread that analyses the sessions beside the reading.
-// --report-threads N: the threads of the report run (1: one; default: the cores, at most 4).
+// --report-threads N: the threads of the report run (1: one; default: the cores, at most 8).
 // --steps prints "step s=... text=..." for every progress text of the analysis: the seconds until
 // the next text (the last one until the analysis ends), so each report step's time shows, and
 // the most memory resident during the step and at its end and the most the heap handed out
@@ -329,7 +329,7 @@ int main(int argc, char** argv) {
     fs::path keywordOut;
     bool visitShape = false;
     fs::path writeLog;
-    int reportThreads = 0; // 0: the machine's cores, at most 4
+    int reportThreads = 0; // 0: the machine's cores, at most 8
     fs::path dumpFile;
     bool steps = false;
     quarn::bench::UsersBenchOptions users;

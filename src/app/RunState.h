@@ -89,7 +89,7 @@ std::unique_ptr<ScanPassRunner> MakeDefaultScanRunner();
 
 struct RunState {
     DocumentUi* ui = nullptr; // not owned; null: no user interface
-    // Threads of each pass's report run (0: the machine's cores, at most 4); results are the
+    // Threads of each pass's report run (0: the machine's cores, at most 8); results are the
     // same on any count.
     int reportThreads = 0;
 

@@ -95,7 +95,7 @@ void RunPieces(std::size_t count, std::size_t workers,
 int ReportThreadsFor(int requested) {
     if (requested > 0) return requested;
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores, 1, 4);
+    return std::clamp(cores, 1, kMostReportThreads);
 }
 
 std::vector<std::size_t> StretchEnds(const std::vector<std::size_t>& weights, int stretches) {

@@ -17,8 +17,12 @@
 
 namespace quarn {
 
+// The most threads a report run takes of itself: beyond eight the steps that wait for their
+// longest task gain nothing more, while every thread adds its own tallies and arena.
+inline constexpr int kMostReportThreads = 8;
+
 // The threads a report run uses for the count its setup asks: 1 computes every report at its
-// turn on the run's thread; 0 (the default) takes the machine's cores, at most 4.
+// turn on the run's thread; 0 (the default) takes the machine's cores, at most kMostReportThreads.
 int ReportThreadsFor(int requested);
 
 // Where each of up to `stretches` stretches of count items ends, cut so that the stretches

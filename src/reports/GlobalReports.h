@@ -68,7 +68,7 @@ struct ReportRunSetup {
     std::string siteDomain = "xxx";
     bool subDomain = false;
     bool w3cLog = false; // a record of an IIS W3C extended log was read
-    // Threads of the report run: 1 every report at its turn, 0 the machine's cores (at most 4).
+    // Threads of the report run: 1 every report at its turn, 0 the machine's cores (at most 8).
     int reportThreads = 0;
     // The run is built before the referrer reports write the result store: its store files are
     // made by CreateStores when the run begins, not by the constructor.
