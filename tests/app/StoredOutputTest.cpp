@@ -182,9 +182,10 @@ class SiteLog {
 
 TEST(StoredOutput, EveryResultTableEqualsTheStoredOne) {
     test::ScriptedMessages messages;
-    // Every case on one thread and on four: the reports computed ahead on other threads write
-    // the same tables as those computed at their turn. On one thread the sessions are analysed
-    // on the reading thread too; on four, on a thread of their own.
+    // Every case on one thread and on four (one also on eight, the most a run takes of itself):
+    // the reports computed ahead on other threads write the same tables as those computed at
+    // their turn. On one thread the sessions are analysed on the reading thread too; on more,
+    // on a thread of their own.
     struct Case {
         int mode; // 0 the default project, 1 a monthly cumulative project
         int threads;
@@ -193,6 +194,7 @@ TEST(StoredOutput, EveryResultTableEqualsTheStoredOne) {
         test::LogPacking packing = test::LogPacking::Plain;
     } cases[] = {{0, 1, "default.txt"},
                  {0, 4, "default.txt"},
+                 {0, 8, "default.txt"},
                  {1, 4, "monthly.txt"},
                  {0, 1, "default.txt", test::LogPacking::Gzip},
                  {1, 4, "monthly.txt", test::LogPacking::Zip}};
@@ -226,8 +228,12 @@ TEST(StoredOutput, EveryResultTableEqualsTheStoredOne) {
                                                                 : "logs/access.log";
         const fs::path path = test::WriteLog(folder / name, log, c.packing);
         ASSERT_EQ(run.OpenLogFiles({path}), 1);
+        messages.Clear();
         run.ParseLog();
         ASSERT_FALSE(run.scanAborted);
+        // Every report is generated, also on the first run of a new cumulative project.
+        for (const auto& m : messages.shown())
+            EXPECT_EQ(m.text.find("could not"), std::string::npos) << m.text;
         const std::vector<test::TableDump> dumps = test::DumpStores(folder.path());
         const std::string digest = test::DigestLines(dumps);
         if (const char* out = std::getenv("QUARN_STORE_DUMP")) {
