@@ -317,7 +317,6 @@ void KeyRowBuilder::Fill(std::size_t first, std::size_t count, unsigned char* ds
 
 void KeyRowBuilder::Build() {
     e_.BeginReport(task_, id_, report_);
-    const int keyWidth = table_.keyWidth;
     cookies_ = e_.Cookies();
     SetUpDictionary();
     // The map holds its keys in byte order, the rows' order.
