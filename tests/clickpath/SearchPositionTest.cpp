@@ -86,7 +86,7 @@ TEST_F(SearchPosition, NotFoundAfterNineRequests) {
     ASSERT_TRUE(empty.ready());
     empty.Route("/search?", "empty.html", "");
     WebServiceSettings s = CurrentWebServiceSettings();
-    for (const std::string prefix : {empty.Url("/engine/www."), std::string("http://127.0.0.1:1/www.")}) {
+    for (const std::string& prefix : {empty.Url("/engine/www."), std::string("http://127.0.0.1:1/www.")}) {
         SCOPED_TRACE(prefix);
         s.enginePrefix = prefix;
         SetWebServiceSettings(s);
