@@ -12,6 +12,7 @@
 #include "platform/Bytes.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
+#include "platform/Prefetch.h"
 #include "reports/AheadTasks.h"
 #include "reports/ReportSessionView.h"
 #include "reports/WorkFileEscaping.h"
@@ -149,25 +150,25 @@ std::unique_ptr<EngineTaskOutput> ReportEngine::doReport7(const EngineTaskContex
     for (std::size_t k = 0; k < count; ++k) {
         // The sessions are scattered over memory: the ones just ahead are asked for a link at a
         // time (entry, session, its paid-click lists) while this one is consolidated.
-        if (k + 6 < count) __builtin_prefetch(root->GetEntryAt(order[k + 6]));
+        if (k + 6 < count) PrefetchLine(root->GetEntryAt(order[k + 6]));
         if (k + 3 < count)
             if (EntryPage* e = root->GetEntryAt(order[k + 3]))
                 if (const ClickPathSession* ahead = e->GetSession()) {
                     const char* bytes = reinterpret_cast<const char*>(ahead);
                     for (std::size_t at = 0; at < sizeof(ClickPathSession); at += 64)
-                        __builtin_prefetch(bytes + at);
+                        PrefetchLine(bytes + at);
                 }
         if (k + 2 < count)
             if (EntryPage* e = root->GetEntryAt(order[k + 2]))
                 if (const ClickPathSession* ahead = e->GetSession()) {
-                    __builtin_prefetch(&ahead->PaidClickRecords());
-                    __builtin_prefetch(&ahead->PaidClickHits());
+                    PrefetchLine(&ahead->PaidClickRecords());
+                    PrefetchLine(&ahead->PaidClickHits());
                 }
         if (k + 1 < count)
             if (EntryPage* e = root->GetEntryAt(order[k + 1]))
                 if (const ClickPathSession* next = e->GetSession()) {
-                    __builtin_prefetch(next->PaidClickRecords().data());
-                    __builtin_prefetch(next->PaidClickHits().data());
+                    PrefetchLine(next->PaidClickRecords().data());
+                    PrefetchLine(next->PaidClickHits().data());
                 }
         const std::int32_t j = order[k];
         EntryPage* entry = root->GetEntryAt(j);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/Prefetch.h"
+
 namespace quarn {
 
 class ClickPathSession;
@@ -44,7 +46,7 @@ class SessionFactsTable {
     // numbers, so each read otherwise waits on memory.
     void Prefetch(std::int32_t number) const {
         if (number >= 0 && static_cast<std::size_t>(number) < facts_.size())
-            __builtin_prefetch(&facts_[static_cast<std::size_t>(number)]);
+            PrefetchLine(&facts_[static_cast<std::size_t>(number)]);
     }
 
   private:

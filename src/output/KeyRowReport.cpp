@@ -24,6 +24,7 @@
 #include "output/ReportEngine.h"
 #include "platform/Bytes.h"
 #include "platform/Error.h"
+#include "platform/Prefetch.h"
 #include "reports/ClickPathRefs.h"
 #include "reports/ReportSessionView.h"
 #include "reports/ValueStats.h"
@@ -252,7 +253,12 @@ void KeyRowBuilder::AddVisitorRecords(std::string_view key, const RefererStat& s
     }
     const int type = VisitorRecordType(id_);
     ++rowStamp_;
-    for (const RefererVisit& v : *visits) {
+    // A long row asks for its own visits' facts ahead too (the caller asks only for a few rows).
+    constexpr std::size_t kAhead = 16;
+    const std::size_t count = visits->size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (count > kAhead && i + kAhead < count) e_.facts_.Prefetch((*visits)[i + kAhead].session);
+        const RefererVisit& v = (*visits)[i];
         const SessionFacts* facts = e_.Facts(v.session);
         if (!facts) continue;
         // A session's first visit of the row: its stamp is not yet the row's.
@@ -279,7 +285,7 @@ void KeyRowBuilder::Fill(std::size_t first, std::size_t count, unsigned char* ds
     const std::size_t texts = textColumns_.size();
     for (std::size_t r = first; r < first + count; ++r, dst += stride) {
         // The keys lie all over the map's text room: they are asked for ahead.
-        if (r + kKeysAhead < plans_.size()) __builtin_prefetch(plans_[r + kKeysAhead].entry->first.data());
+        if (r + kKeysAhead < plans_.size()) PrefetchLine(plans_[r + kKeysAhead].entry->first.data());
         const RowPlan& plan = plans_[r];
         const RefererStat& st = plan.entry->second;
         le::PutI32(dst, static_cast<std::int32_t>(r + 1));
@@ -407,10 +413,25 @@ void KeyRowBuilder::Build() {
             for (const auto* entry : entries)
                 visits += entry->second.visits.size();
             converter_->ReserveRecords(visits);
-            for (const auto* entry : entries)
+            // The facts of the visits just ahead are asked for now, as the rows do: a record
+            // otherwise waits on memory for its session's facts, which lie all over the table.
+            constexpr std::size_t kVisitsAhead = 48, kListsAhead = 8;
+            std::size_t ahead = 0, askedVisits = 0, metVisits = 0;
+            for (std::size_t at = 0; at < entries.size(); ++at) {
+                while (ahead < entries.size() && (ahead <= at || askedVisits < metVisits + kVisitsAhead)) {
+                    if (ahead + kListsAhead < entries.size())
+                        PrefetchLine(entries[ahead + kListsAhead]->second.visits.data());
+                    for (const RefererVisit& v : entries[ahead]->second.visits)
+                        e_.facts_.Prefetch(v.session);
+                    askedVisits += entries[ahead]->second.visits.size();
+                    ++ahead;
+                }
+                const auto* entry = entries[at];
+                metVisits += entry->second.visits.size();
                 if (!filter ||
                     (filter->MatchesString(entry->first) && filter->MatchesInt(entry->second.visitCount)))
                     AddVisitorRecords(entry->first, entry->second);
+            }
             // The file is written while the report computes; its turn only moves it in place.
             converter_->PrepareRecordFile();
             if (e_.threads_ > 1) converter_->FlushBeside();
@@ -435,7 +456,7 @@ void KeyRowBuilder::Build() {
         const auto* entry = entries[at];
         while (ahead < entries.size() && (ahead <= at || askedSessions < metSessions + kSessionsAhead)) {
             if (ahead + kListsAhead < entries.size())
-                __builtin_prefetch(entries[ahead + kListsAhead]->second.sessions.Numbers().data());
+                PrefetchLine(entries[ahead + kListsAhead]->second.sessions.Numbers().data());
             for (std::int32_t n : entries[ahead]->second.sessions)
                 e_.facts_.Prefetch(n);
             askedSessions += entries[ahead]->second.sessions.Size();

@@ -17,6 +17,7 @@
 #include "output/ReportEngine.h"
 #include "platform/Bytes.h"
 #include "platform/Error.h"
+#include "platform/Prefetch.h"
 #include "reports/ReportSessionView.h"
 #include "scan/ClickPathSession.h"
 #include "store/ReportFieldCode.h"
@@ -79,9 +80,8 @@ struct GroupedRows {
         for (std::size_t r = 0; r < count; ++r, dst += stride) {
             // The detail texts lie all over the maps' text room: they are asked for ahead.
             if (detail + kTextsAhead < details.size())
-                __builtin_prefetch(details[detail + kTextsAhead]->first.data());
-            if (detail + 2 * kTextsAhead < details.size())
-                __builtin_prefetch(details[detail + 2 * kTextsAhead]);
+                PrefetchLine(details[detail + kTextsAhead]->first.data());
+            if (detail + 2 * kTextsAhead < details.size()) PrefetchLine(details[detail + 2 * kTextsAhead]);
             const Group& g = groups[group];
             const bool isDetail = inGroup < static_cast<std::size_t>(g.details);
             const SubStatMap::value_type* sub = isDetail ? details[detail] : nullptr;

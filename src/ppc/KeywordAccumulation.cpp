@@ -7,6 +7,7 @@
 #include "goals/Action.h"
 #include "goals/ActionCombineActions.h"
 #include "goals/ActionDef.h"
+#include "platform/Prefetch.h"
 #include "ppc/KWOptimizer.h"
 #include "reports/AheadTasks.h"
 #include "scan/ClickPathSession.h"
@@ -87,7 +88,7 @@ void EntryPageSessions::Prefetch(std::int32_t number, int ahead) const {
     const EntryPage* entry = root_->GetEntryAt(number);
     if (!entry) return;
     if (ahead == 3) {
-        __builtin_prefetch(entry);
+        PrefetchLine(entry);
         return;
     }
     const ClickPathSession* s = entry->GetSession();
@@ -95,12 +96,12 @@ void EntryPageSessions::Prefetch(std::int32_t number, int ahead) const {
     const char* bytes = reinterpret_cast<const char*>(s);
     if (ahead == 2) {
         for (std::size_t at = 0; at < sizeof(ClickPathSession); at += 64)
-            __builtin_prefetch(bytes + at);
+            PrefetchLine(bytes + at);
         return;
     }
-    __builtin_prefetch(s->PageHits().data());
-    __builtin_prefetch(s->SearchReferrals().data());
-    __builtin_prefetch(s->Hits().data());
+    PrefetchLine(s->PageHits().data());
+    PrefetchLine(s->SearchReferrals().data());
+    PrefetchLine(s->Hits().data());
 }
 
 void KWOptimizer::SetupConversionTarget(const std::vector<FieldReportsDefinition>& columns) {

@@ -16,6 +16,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
+#include "platform/Prefetch.h"
 #include "reports/AheadTasks.h"
 #include "reports/NotFoundReports.h"
 #include "reports/PageHistory.h"
@@ -274,17 +275,17 @@ void StartAhead(GlobalReports& run, PageReportsState& state, int after) {
 // The sessions just ahead of i are scattered over memory: they are asked for a link at a time
 // (entry, session, its page views) while session i's trail is built.
 void PrefetchSessions(EntryPage& entries, std::int32_t i, std::int32_t last) {
-    if (i + 4 <= last) __builtin_prefetch(entries.GetEntryAt(i + 4));
+    if (i + 4 <= last) PrefetchLine(entries.GetEntryAt(i + 4));
     if (i + 2 <= last)
         if (const ClickPathSession* ahead = entries.GetEntryAt(i + 2)->GetSession()) {
             const char* bytes = reinterpret_cast<const char*>(ahead);
             for (std::size_t at = 0; at < sizeof(ClickPathSession); at += 64)
-                __builtin_prefetch(bytes + at);
+                PrefetchLine(bytes + at);
         }
     if (i + 1 <= last)
         if (const ClickPathSession* next = entries.GetEntryAt(i + 1)->GetSession()) {
-            __builtin_prefetch(next->PageHits().data());
-            __builtin_prefetch(next->Hits().data());
+            PrefetchLine(next->PageHits().data());
+            PrefetchLine(next->Hits().data());
         }
 }
 

@@ -7,6 +7,7 @@
 
 #include "config/GlobalReportsDefinition.h"
 #include "platform/Bytes.h"
+#include "platform/Prefetch.h"
 #include "reports/GlobalReports.h"
 #include "reports/ResultTables.h"
 #include "reports/UnclosedSessions.h"
@@ -168,12 +169,12 @@ void GlobalReports::ReportVisitorKinds(const GlobalReportsDefinition& definition
         for (std::int32_t i = 0; i <= lastEntry; ++i) {
             // The sessions lie all over memory: the ones just ahead are asked for a link at a
             // time (entry, then session) while this one is counted.
-            if (i + 8 <= lastEntry) __builtin_prefetch(entryTable_->GetEntryAt(i + 8));
+            if (i + 8 <= lastEntry) PrefetchLine(entryTable_->GetEntryAt(i + 8));
             if (i + 4 <= lastEntry)
                 if (const ClickPathSession* ahead = entryTable_->GetEntryAt(i + 4)->GetSession()) {
                     const char* bytes = reinterpret_cast<const char*>(ahead);
                     for (std::size_t at = 0; at < sizeof(ClickPathSession); at += 64)
-                        __builtin_prefetch(bytes + at);
+                        PrefetchLine(bytes + at);
                 }
             ClickPathSession* s = entryTable_->GetEntryAt(i)->GetSession();
             if (!s || FilteredOut(*s)) continue;

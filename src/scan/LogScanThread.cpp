@@ -19,6 +19,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
+#include "platform/Prefetch.h"
 #include "platform/TraceFile.h"
 #include "scan/ClickPathSession.h"
 #include "scan/DeferredRelease.h"
@@ -662,12 +663,12 @@ class LogScan {
                 if (i >= before) analysedBefore_.wait(before, std::memory_order_acquire);
             }
             const auto at = static_cast<std::size_t>(i);
-            if (i + 16 <= last_) __builtin_prefetch(root_->GetEntryAt(i + 16));
+            if (i + 16 <= last_) PrefetchLine(root_->GetEntryAt(i + 16));
             // Only a session the pass is done with is asked for to be written.
             if (i + 8 < before && (chains.returning[at + 8] || chains.next[at + 8] >= 0))
                 if (const ClickPathSession* ahead = root_->GetEntryAt(i + 8)->GetSession())
                     for (std::size_t line = 0; line < sizeof(ClickPathSession); line += 64)
-                        __builtin_prefetch(reinterpret_cast<const char*>(ahead) + line, 1);
+                        PrefetchLine(reinterpret_cast<const char*>(ahead) + line);
             if (!chains.returning[at] && chains.next[at] < 0) continue;
             ClickPathSession& s = SessionAt(i);
             if (chains.returning[at]) s.returningInScan = true;
@@ -712,26 +713,26 @@ class LogScan {
     // the session some places ahead are asked for early, so that the pass does not wait on
     // each session in turn.
     void PrefetchAhead(std::int32_t i) const {
-        if (i + 16 <= last_) __builtin_prefetch(root_->GetEntryAt(i + 16));
+        if (i + 16 <= last_) PrefetchLine(root_->GetEntryAt(i + 16));
         if (i + 8 > last_) return;
-        if (const ClickPathSession* ahead = root_->GetEntryAt(i + 8)->GetSession()) __builtin_prefetch(ahead);
+        if (const ClickPathSession* ahead = root_->GetEntryAt(i + 8)->GetSession()) PrefetchLine(ahead);
     }
 
     // Gathering reads more of each session: the whole session some places ahead, then, once it
     // is there, its page hits (up to session last).
     void PrefetchSessionsAhead(std::int32_t i, std::int32_t last) const {
-        if (i + 16 <= last) __builtin_prefetch(root_->GetEntryAt(i + 16));
+        if (i + 16 <= last) PrefetchLine(root_->GetEntryAt(i + 16));
         if (i + 8 <= last)
             if (const ClickPathSession* ahead = root_->GetEntryAt(i + 8)->GetSession())
                 for (std::size_t at = 0; at < sizeof(ClickPathSession); at += 64)
-                    __builtin_prefetch(reinterpret_cast<const char*>(ahead) + at);
+                    PrefetchLine(reinterpret_cast<const char*>(ahead) + at);
         if (i + 4 > last) return;
         if (const ClickPathSession* ahead = root_->GetEntryAt(i + 4)->GetSession();
             ahead && !ahead->pageHits.empty()) {
             const char* hits = reinterpret_cast<const char*>(ahead->pageHits.data());
             const std::size_t bytes = ahead->pageHits.size() * sizeof(SessionPageHit);
             for (std::size_t at = 0; at < bytes && at < 512; at += 64)
-                __builtin_prefetch(hits + at);
+                PrefetchLine(hits + at);
         }
     }
 

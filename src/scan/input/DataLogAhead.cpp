@@ -24,6 +24,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/Prefetch.h"
 #include "platform/SystemMemory.h"
 #include "scan/input/DataLog.h"
 #include "scan/input/LineSource.h"
@@ -141,16 +142,6 @@ int ParsingThreadsFor(int asked, std::int64_t inputSize) {
     // records slower than they come.
     const unsigned cores = std::thread::hardware_concurrency();
     return std::clamp(static_cast<int>(cores / 4), 1, 3);
-}
-
-// A hint the optimiser must keep: GCC drops loops of __builtin_prefetch alone as having no effect
-// (it may take such loops as finite and empty), which left the scan waiting for every line.
-inline void PrefetchLine(const void* p) {
-#if defined(__x86_64__) || defined(__i386__)
-    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
-#else
-    __builtin_prefetch(p);
-#endif
 }
 
 // The records were written on another core: their lines are asked for while the scan still works
