@@ -58,6 +58,32 @@ int VisitorRecordType(std::int32_t id) {
     }
 }
 
+// Asks for what the rows just ahead of the current one read: the sessions of a row are scattered
+// over the facts table and each read would otherwise wait on memory. A few dozen sessions are
+// asked for ahead, over as many rows as that takes (most rows have a session or two), and the
+// session lists of the rows after those.
+class RowsAhead {
+  public:
+    explicit RowsAhead(std::size_t rows) : rows_(rows) {}
+    // Before row `at` is read. sessions(row): how many sessions it lists; askList(row) and
+    // askSessions(row) ask for its list and for its sessions' facts.
+    template <class Sessions, class AskList, class AskSessions>
+    void Before(std::size_t at, const Sessions& sessions, const AskList& askList,
+                const AskSessions& askSessions) {
+        while (ahead_ < rows_ && (ahead_ <= at || asked_ < met_ + kSessionsAhead)) {
+            if (ahead_ + kListsAhead < rows_) askList(ahead_ + kListsAhead);
+            askSessions(ahead_);
+            asked_ += sessions(ahead_);
+            ++ahead_;
+        }
+        met_ += sessions(at);
+    }
+
+  private:
+    static constexpr std::size_t kSessionsAhead = 48, kListsAhead = 8;
+    std::size_t rows_, ahead_ = 0, asked_ = 0, met_ = 0;
+};
+
 // One goal column of a key-row report: its goal, whether it counts first visits only (type
 // 17) and, for a cumulative column, the date window of its goal (-1: open on that side).
 struct GoalColumn {
@@ -413,21 +439,20 @@ void KeyRowBuilder::Build() {
             for (const auto* entry : entries)
                 visits += entry->second.visits.size();
             converter_->ReserveRecords(visits);
-            // The facts of the visits just ahead are asked for now, as the rows do: a record
-            // otherwise waits on memory for its session's facts, which lie all over the table.
-            constexpr std::size_t kVisitsAhead = 48, kListsAhead = 8;
-            std::size_t ahead = 0, askedVisits = 0, metVisits = 0;
+            // A record reads its session's facts as a row does.
+            RowsAhead ahead(entries.size());
+            const auto visitsOf = [&entries](std::size_t row) -> const std::vector<RefererVisit>& {
+                return entries[row]->second.visits;
+            };
             for (std::size_t at = 0; at < entries.size(); ++at) {
-                while (ahead < entries.size() && (ahead <= at || askedVisits < metVisits + kVisitsAhead)) {
-                    if (ahead + kListsAhead < entries.size())
-                        PrefetchLine(entries[ahead + kListsAhead]->second.visits.data());
-                    for (const RefererVisit& v : entries[ahead]->second.visits)
-                        e_.facts_.Prefetch(v.session);
-                    askedVisits += entries[ahead]->second.visits.size();
-                    ++ahead;
-                }
+                ahead.Before(
+                    at, [&](std::size_t row) { return visitsOf(row).size(); },
+                    [&](std::size_t row) { PrefetchLine(visitsOf(row).data()); },
+                    [&](std::size_t row) {
+                        for (const RefererVisit& v : visitsOf(row))
+                            e_.facts_.Prefetch(v.session);
+                    });
                 const auto* entry = entries[at];
-                metVisits += entry->second.visits.size();
                 if (!filter ||
                     (filter->MatchesString(entry->first) && filter->MatchesInt(entry->second.visitCount)))
                     AddVisitorRecords(entry->first, entry->second);
@@ -446,23 +471,19 @@ void KeyRowBuilder::Build() {
     }
     std::int32_t number = 1;
     std::vector<std::int32_t> references;
-    // The facts of the sessions just ahead are asked for now, a few dozen sessions ahead over
-    // as many rows as that takes (most rows have a session or two): the sessions of a row are
-    // scattered over the table and each read would otherwise wait on memory. The session lists
-    // of the rows after those are asked for too.
-    constexpr std::size_t kSessionsAhead = 48, kListsAhead = 8;
-    std::size_t ahead = 0, askedSessions = 0, metSessions = 0;
+    RowsAhead ahead(entries.size());
+    const auto sessionsOf = [&entries](std::size_t row) -> const SessionSet& {
+        return entries[row]->second.sessions;
+    };
     for (std::size_t at = 0; at < entries.size(); ++at) {
         const auto* entry = entries[at];
-        while (ahead < entries.size() && (ahead <= at || askedSessions < metSessions + kSessionsAhead)) {
-            if (ahead + kListsAhead < entries.size())
-                PrefetchLine(entries[ahead + kListsAhead]->second.sessions.Numbers().data());
-            for (std::int32_t n : entries[ahead]->second.sessions)
-                e_.facts_.Prefetch(n);
-            askedSessions += entries[ahead]->second.sessions.Size();
-            ++ahead;
-        }
-        metSessions += entry->second.sessions.Size();
+        ahead.Before(
+            at, [&](std::size_t row) { return sessionsOf(row).Size(); },
+            [&](std::size_t row) { PrefetchLine(sessionsOf(row).Numbers().data()); },
+            [&](std::size_t row) {
+                for (std::int32_t n : sessionsOf(row))
+                    e_.facts_.Prefetch(n);
+            });
         const std::string_view key = entry->first;
         const RefererStat& st = entry->second;
         if (filter && (!filter->MatchesString(key) || !filter->MatchesInt(st.visitCount))) continue;
