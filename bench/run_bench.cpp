@@ -33,7 +33,8 @@
 // --steps prints "step s=... text=..." for every progress text of the analysis: the seconds until
 // the next text (the last one until the analysis ends), so each report step's time shows, and
 // the most memory resident during the step and at its end and the most the heap handed out
-// during it ("peak_mb=... end_mb=... heap_peak_mb=..."), sampled by a thread of the benchmark
+// during it ("peak_mb=... end_mb=... heap_peak_mb=...") and when it began on the monotonic clock
+// ("at=", as `perf record -k CLOCK_MONOTONIC` stamps its samples), sampled by a thread of the benchmark
 // (ResidentSampler, which can also have jemalloc write heap profiles).
 // --dump FILE writes one digest line per table of every store written (and per work file), to
 // compare two builds' results on the same log.
@@ -501,9 +502,10 @@ int main(int argc, char** argv) {
                 if (sampler) sampler->StepEnded();
                 if (sampler) sampler->PrintHeapStats();
                 if (!stepText.empty())
-                    std::printf("step s=%.3f text=%s peak_mb=%.0f end_mb=%.0f heap_peak_mb=%.0f\n",
+                    std::printf("step s=%.3f text=%s peak_mb=%.0f end_mb=%.0f heap_peak_mb=%.0f at=%.6f\n",
                                 std::chrono::duration<double>(now - stepStart).count(), stepText.c_str(),
-                                peak, ResidentMb(), heap);
+                                peak, ResidentMb(), heap,
+                                std::chrono::duration<double>(stepStart.time_since_epoch()).count());
                 stepText.clear();
             };
             if (steps)

@@ -354,6 +354,7 @@ bool ReplacementWriter::Open(const std::filesystem::path& file) {
     fd_ = CreateReplacement(file, false, path_);
     target_ = file;
     failed_ = fd_ < 0;
+    flushesAtFinish_ = FlushOnWriting(file);
     return !failed_;
 }
 
@@ -364,8 +365,10 @@ bool ReplacementWriter::Append(std::string_view bytes) {
         return false;
     }
     // The disk starts on each piece while the next is made, so that Finish has little left to
-    // wait for; a refusal is of no account, Finish flushes all the same.
-    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    // wait for; a refusal is of no account, Finish flushes all the same. Not for a file whose
+    // flush is deferred: starting the writeback makes the writer queue its own disk requests, and
+    // the block layer's throttle holds the writer (a report thread) until the disk takes them.
+    if (flushesAtFinish_) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
     return true;
 }
 

@@ -47,6 +47,9 @@ class ReplacementWriter {
     void Fail();
     int fd_ = -1;
     bool failed_ = false;
+    // Finish flushes on this thread (the replacement takes a file's place): its writeback starts
+    // piece by piece as the pieces come. A new file's bytes are flushed by the deferred workers.
+    bool flushesAtFinish_ = true;
     std::filesystem::path path_;
     std::filesystem::path target_;
 };
