@@ -463,7 +463,29 @@ class DataLog::Ahead {
     void ParseLines(DataLog& s, AheadBlock& b) {
         b.count = 0;
         b.stopped = b.hole = false;
-        for (const AheadLine& l : b.lines) {
+        for (std::size_t i = 0; i < b.lines.size(); ++i) {
+            const AheadLine& l = b.lines[i];
+            // Both ends of a parse lie in other cores' caches: the line, which the reading thread
+            // wrote, and the text buffers the parse writes into, which came round the blocks from
+            // the scan's thread. Each would cost a wait per cache line (a parse here took two and
+            // a half times its time in turn): the next line and this parse's buffers are asked
+            // for ahead.
+            if (i + 1 < b.lines.size()) {
+                const char* next = b.text.data() + b.lines[i + 1].at;
+                for (std::size_t at = 0; at < b.lines[i + 1].size; at += 64)
+                    PrefetchLine(next + at);
+            }
+            {
+                // A buffer that once held a long text keeps its room: only its start is asked for.
+                constexpr std::size_t kMostAhead = 512;
+                const LogHit& h = *s.hit_;
+                for (const std::string* t : {&h.lineText, &h.url, &h.referrer, &h.userAgent})
+                    for (std::size_t at = 0; at < std::min(t->capacity(), kMostAhead); at += 64)
+                        PrefetchLine(t->data() + at);
+                for (const std::string* t : {&h.clientAddress, &h.virtualHost, &h.dateText, &h.userName,
+                                             &h.status, &h.cookie, &h.identityCookie})
+                    PrefetchLine(t->data());
+            }
             s.feed_ = std::string_view(b.text).substr(l.at, l.size);
             s.feedRawBytes_ = l.rawBytes;
             s.feedOn_ = true;
