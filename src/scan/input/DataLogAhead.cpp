@@ -138,10 +138,12 @@ int ParsingThreadsFor(int asked, std::int64_t inputSize) {
     // keeps up.
     constexpr std::int64_t kSmallInput = 256 << 10;
     if (inputSize < kSmallInput) return 1;
-    // The scan's own thread and the reading thread run beside them; beyond three the scan takes
-    // records slower than they come.
+    // The scan's own thread, the session analysis and the reading thread run beside them. One
+    // thread parses ahead slower than the sessions are analysed (measured on four and six cores:
+    // the scan took 8 and 17 % longer than with two), two keep up from four cores on, and beyond
+    // three the scan takes records slower than they come.
     const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(static_cast<int>(cores / 4), 1, 3);
+    return cores < 4 ? 1 : cores < 12 ? 2 : 3;
 }
 
 // The records were written on another core: their lines are asked for while the scan still works
