@@ -189,6 +189,10 @@ void KWOptimizer::Reset() {
 
 void KWOptimizer::ClearKeywords() {
     keywords_.clear();
+    DropFed();
+}
+
+void KWOptimizer::DropFed() {
     std::vector<std::pair<std::string_view, FedCounters>>().swap(fed_);
     fedTexts_.clear();
     fedAt_ = fedEnd_ = nullptr;
@@ -214,9 +218,7 @@ void KWOptimizer::TakeFed() {
             stats.Counter(i) = counters[static_cast<std::size_t>(i)];
         keywords_.emplace_hint(keywords_.end(), std::string(phrase), stats);
     }
-    std::vector<std::pair<std::string_view, FedCounters>>().swap(fed_);
-    fedTexts_.clear();
-    fedAt_ = fedEnd_ = nullptr;
+    DropFed();
 }
 
 void KWOptimizer::ComputeRatios() {

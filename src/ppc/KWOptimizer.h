@@ -201,7 +201,10 @@ class KWOptimizer {
     char* fedAt_ = nullptr; // the room left in the last piece of fedTexts_
     char* fedEnd_ = nullptr;
     std::string_view KeepFedText(std::string_view text);
+    // Moves the records held flat into the map.
     void TakeFed();
+    // Forgets the records held flat and the room of their phrases.
+    void DropFed();
     std::multimap<std::int32_t, ScoredKeyword> ranking_;
     KeywordStats totals_;
     double meanScore_ = 0;
