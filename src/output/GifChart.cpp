@@ -5,6 +5,8 @@
 #include <limits>
 #include <mutex>
 
+#include "platform/SharedLibrary.h"
+
 #include <gd.h>
 extern "C" {
 #define GDC_LIB
@@ -20,6 +22,17 @@ namespace {
 std::mutex& ChartLock() {
     static std::mutex lock;
     return lock;
+}
+
+// The chart library, loaded with the first chart (it brings the image library and its many
+// formats with it). Its settings are this program's variables (GifChartOptions.c), which the
+// program exports for it.
+using OutGraph = decltype(GDC_out_graph);
+OutGraph* ChartDrawer() {
+    static SharedLibrary library("libgdc.so.0");
+    static OutGraph* const draw = library.Entry<OutGraph>("GDC_out_graph");
+    if (!draw) throw ChartError("the chart library could not be loaded: " + library.Error());
+    return draw;
 }
 
 GDC_CHART_T LibraryChartType(int type) {
@@ -126,12 +139,13 @@ void WriteChartGif(const ChartGif& chart, const std::filesystem::path& file) {
     GDC_ANNOTATION_T note;
 
     std::lock_guard<std::mutex> lock(ChartLock());
+    OutGraph* const draw = ChartDrawer();
     std::FILE* out = std::fopen(file.c_str(), "wb+");
     if (!out) throw ChartError(kCannotOpenChartFile);
     ApplySettings(chart, title, xTitle, yTitle, colours, &note);
-    const int failed = GDC_out_graph(static_cast<short>(chart.width), static_cast<short>(chart.height), out,
-                                     LibraryChartType(chart.chartType), static_cast<int>(points),
-                                     labels.data(), static_cast<int>(sets), data.data(), nullptr);
+    const int failed = draw(static_cast<short>(chart.width), static_cast<short>(chart.height), out,
+                            LibraryChartType(chart.chartType), static_cast<int>(points), labels.data(),
+                            static_cast<int>(sets), data.data(), nullptr);
     ClearPointers();
     const bool closeFailed = std::fclose(out) != 0;
     if (failed || closeFailed) {

@@ -1,8 +1,7 @@
 #include "platform/Request.h"
 
-#include <curl/curl.h>
+#include "platform/Curl.h"
 
-#include <mutex>
 #include <string_view>
 
 namespace quarn {
@@ -88,7 +87,7 @@ curl_slist* AppendHeaderLines(curl_slist* list, std::string_view text) {
         std::string_view line = text.substr(0, end);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (!line.empty() && line.find('\r') == std::string_view::npos)
-            list = curl_slist_append(list, std::string(line).c_str());
+            list = curl::SlistAppend(list, std::string(line).c_str());
         if (end == std::string_view::npos) break;
         text.remove_prefix(end + 1);
     }
@@ -97,17 +96,14 @@ curl_slist* AppendHeaderLines(curl_slist* list, std::string_view text) {
 
 } // namespace
 
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+void InitCurlOnce() { curl::Library(); }
 
 int Request::SendRequest(const std::string& url, const std::string* extraHeaders, const std::string* body,
                          HttpReply& reply, const HttpLimits& limits, const std::atomic<bool>* cancel) {
     InitCurlOnce();
     reply = HttpReply{};
-    CURL* curl = curl_easy_init();
-    if (!curl) {
+    CURL* handle = curl::EasyInit();
+    if (!handle) {
         reply.error = "the HTTP client could not be set up";
         return 1;
     }
@@ -118,52 +114,52 @@ int Request::SendRequest(const std::string& url, const std::string* extraHeaders
 
     const bool post = body != nullptr;
     curl_slist* headers = nullptr;
-    if (!post) headers = curl_slist_append(headers, kGetAccept);
+    if (!post) headers = curl::SlistAppend(headers, kGetAccept);
     if (extraHeaders) headers = AppendHeaderLines(headers, *extraHeaders);
     // No "Expect: 100-continue" round trip before a large form.
-    if (post) headers = curl_slist_append(headers, "Expect:");
+    if (post) headers = curl::SlistAppend(headers, "Expect:");
 
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_DEFAULT_PROTOCOL, "http");
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, limits.maxRedirects);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/4.0");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl::SetOption(handle, CURLOPT_URL, url.c_str());
+    curl::SetOption(handle, CURLOPT_DEFAULT_PROTOCOL, "http");
+    curl::SetOption(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl::SetOption(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl::SetOption(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl::SetOption(handle, CURLOPT_MAXREDIRS, limits.maxRedirects);
+    curl::SetOption(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl::SetOption(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl::SetOption(handle, CURLOPT_NOSIGNAL, 1L);
+    curl::SetOption(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+    curl::SetOption(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
+    curl::SetOption(handle, CURLOPT_USERAGENT, "Mozilla/4.0");
+    curl::SetOption(handle, CURLOPT_HTTPHEADER, headers);
     if (post) {
-        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+        curl::SetOption(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        curl::SetOption(handle, CURLOPT_POST, 1L);
+        curl::SetOption(handle, CURLOPT_POSTFIELDS, body->data());
+        curl::SetOption(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
     } else {
-        curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        curl::SetOption(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+        curl::SetOption(handle, CURLOPT_HTTPGET, 1L);
         // Asked for and decoded here, so callers always see plain text.
-        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+        curl::SetOption(handle, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
     }
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &x);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &x);
-    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, OnDebug);
-    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &x);
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &x);
+    curl::SetOption(handle, CURLOPT_WRITEFUNCTION, OnBody);
+    curl::SetOption(handle, CURLOPT_WRITEDATA, &x);
+    curl::SetOption(handle, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl::SetOption(handle, CURLOPT_HEADERDATA, &x);
+    curl::SetOption(handle, CURLOPT_DEBUGFUNCTION, OnDebug);
+    curl::SetOption(handle, CURLOPT_DEBUGDATA, &x);
+    curl::SetOption(handle, CURLOPT_VERBOSE, 1L);
+    curl::SetOption(handle, CURLOPT_NOPROGRESS, 0L);
+    curl::SetOption(handle, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl::SetOption(handle, CURLOPT_XFERINFODATA, &x);
     char errorText[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    curl::SetOption(handle, CURLOPT_ERRORBUFFER, errorText);
 
-    const CURLcode code = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-    curl_easy_cleanup(curl);
-    curl_slist_free_all(headers);
+    const CURLcode code = curl::Perform(handle);
+    curl::GetInfo(handle, CURLINFO_RESPONSE_CODE, &reply.status);
+    curl::EasyCleanup(handle);
+    curl::SlistFreeAll(headers);
 
     if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && reply.cut)) return 0;
     reply.cut = false;
@@ -173,7 +169,7 @@ int Request::SendRequest(const std::string& url, const std::string* extraHeaders
     else if (x.stalled)
         reply.error = "the server stopped sending";
     else
-        reply.error = errorText[0] ? errorText : curl_easy_strerror(code);
+        reply.error = errorText[0] ? errorText : curl::StrError(code);
     return 1;
 }
 

@@ -27,7 +27,8 @@ struct HttpReply {
     std::string error;       // why the request failed; empty on success
 };
 
-// Makes libcurl's process-wide set-up once; every libcurl user calls it before its first handle.
+// Loads the network library and makes its process-wide set-up once; every user calls it before
+// its first handle.
 void InitCurlOnce();
 
 class Request {

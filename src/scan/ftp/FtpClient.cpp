@@ -1,7 +1,7 @@
 #include "scan/ftp/FtpClient.h"
 #include "platform/AtomicFile.h"
 
-#include <curl/curl.h>
+#include "platform/Curl.h"
 
 #include "platform/Request.h"
 
@@ -67,14 +67,14 @@ struct FtpClient::Transfer {
 FtpClient::FtpClient(FtpLogon logon, FtpTimeouts timeouts, const std::atomic<bool>* cancel)
     : logon_(std::move(logon)), timeouts_(timeouts), cancel_(cancel) {
     InitCurlOnce();
-    curl_ = curl_easy_init();
+    curl_ = curl::EasyInit();
     if (logon_.host.size() > 2 && logon_.host.front() == '[' && logon_.host.back() == ']')
         logon_.host = logon_.host.substr(1, logon_.host.size() - 2);
     hostValid_ = IsPlainHost(logon_.host);
 }
 
 FtpClient::~FtpClient() {
-    if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
+    if (curl_) curl::EasyCleanup(static_cast<CURL*>(curl_));
 }
 
 std::filesystem::path FtpClient::PartialPath(const std::filesystem::path& localPath) {
@@ -120,39 +120,39 @@ int FtpClient::OnXferInfo(void* self, std::int64_t dlTotal, std::int64_t dlNow, 
 void FtpClient::Prepare(const std::string& url, Transfer& transfer) {
     CURL* c = static_cast<CURL*>(curl_);
     // The reset keeps the open control connection, so the log-on happens once.
-    curl_easy_reset(c);
+    curl::EasyReset(c);
     transfer.client = this;
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl::SetOption(c, CURLOPT_URL, url.c_str());
+    curl::SetOption(c, CURLOPT_PROTOCOLS_STR, "ftp");
     const bool viaFirewall = logon_.firewallType == 1;
-    curl_easy_setopt(c, CURLOPT_USERNAME, viaFirewall ? logon_.firewall.user.c_str() : logon_.user.c_str());
-    curl_easy_setopt(c, CURLOPT_PASSWORD,
-                     viaFirewall ? logon_.firewall.password.c_str() : logon_.password.c_str());
-    if (!logon_.account.empty()) curl_easy_setopt(c, CURLOPT_FTP_ACCOUNT, logon_.account.c_str());
-    curl_easy_setopt(c, CURLOPT_FTPPORT, logon_.passive ? nullptr : "-");
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.connect.count()));
-    curl_easy_setopt(c, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(timeouts_.connect.count()));
+    curl::SetOption(c, CURLOPT_USERNAME, viaFirewall ? logon_.firewall.user.c_str() : logon_.user.c_str());
+    curl::SetOption(c, CURLOPT_PASSWORD,
+                    viaFirewall ? logon_.firewall.password.c_str() : logon_.password.c_str());
+    if (!logon_.account.empty()) curl::SetOption(c, CURLOPT_FTP_ACCOUNT, logon_.account.c_str());
+    curl::SetOption(c, CURLOPT_FTPPORT, logon_.passive ? nullptr : "-");
+    curl::SetOption(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.connect.count()));
+    curl::SetOption(c, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(timeouts_.connect.count()));
     const long responseSeconds =
         std::max<long>(1, static_cast<long>((timeouts_.response.count() + 999) / 1000));
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, responseSeconds);
+    curl::SetOption(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, responseSeconds);
     // Back-stop of the stall watch: libcurl's own low-speed limit.
     const long stallSeconds = std::max<long>(1, static_cast<long>((timeouts_.stall.count() + 999) / 1000));
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, stallSeconds + 1);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &FtpClient::OnXferInfo);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);
+    curl::SetOption(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl::SetOption(c, CURLOPT_LOW_SPEED_TIME, stallSeconds + 1);
+    curl::SetOption(c, CURLOPT_NOSIGNAL, 1L);
+    curl::SetOption(c, CURLOPT_NOPROGRESS, 0L);
+    curl::SetOption(c, CURLOPT_XFERINFOFUNCTION, &FtpClient::OnXferInfo);
+    curl::SetOption(c, CURLOPT_XFERINFODATA, &transfer);
+    curl::SetOption(c, CURLOPT_TRANSFERTEXT, 0L);
 }
 
 FtpResult FtpClient::Perform(Transfer& transfer) {
     CURL* c = static_cast<CURL*>(curl_);
     char errorText[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
-    const CURLcode rc = curl_easy_perform(c);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
-    lastError_ = errorText[0] ? errorText : curl_easy_strerror(rc);
+    curl::SetOption(c, CURLOPT_ERRORBUFFER, errorText);
+    const CURLcode rc = curl::Perform(c);
+    curl::SetOption(c, CURLOPT_ERRORBUFFER, nullptr);
+    lastError_ = errorText[0] ? errorText : curl::StrError(rc);
     if (rc == CURLE_OK) {
         lastError_.clear();
         return FtpResult::kOk;
@@ -189,7 +189,7 @@ FtpResult FtpClient::LogOn() {
     }
     Transfer t;
     Prepare(UrlFor("", true), t);
-    curl_easy_setopt(static_cast<CURL*>(curl_), CURLOPT_NOBODY, 1L);
+    curl::SetOption(static_cast<CURL*>(curl_), CURLOPT_NOBODY, 1L);
     return Perform(t);
 }
 
@@ -200,9 +200,9 @@ FtpResult FtpClient::List(const std::string& remoteDir, std::vector<std::string>
     std::string body;
     Prepare(UrlFor(remoteDir, true), t);
     CURL* c = static_cast<CURL*>(curl_);
-    curl_easy_setopt(c, CURLOPT_DIRLISTONLY, 1L);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteToString);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+    curl::SetOption(c, CURLOPT_DIRLISTONLY, 1L);
+    curl::SetOption(c, CURLOPT_WRITEFUNCTION, &WriteToString);
+    curl::SetOption(c, CURLOPT_WRITEDATA, &body);
     t.watchStall = true;
     const FtpResult r = Perform(t);
     if (r != FtpResult::kOk) return r;
@@ -224,12 +224,12 @@ FtpResult FtpClient::ModificationTime(const std::string& remotePath, std::int64_
     Transfer t;
     Prepare(UrlFor(remotePath, false), t);
     CURL* c = static_cast<CURL*>(curl_);
-    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(c, CURLOPT_FILETIME, 1L);
+    curl::SetOption(c, CURLOPT_NOBODY, 1L);
+    curl::SetOption(c, CURLOPT_FILETIME, 1L);
     const FtpResult r = Perform(t);
     if (r != FtpResult::kOk) return r;
     curl_off_t time = -1;
-    if (curl_easy_getinfo(c, CURLINFO_FILETIME_T, &time) != CURLE_OK || time < 0) {
+    if (curl::GetInfo(c, CURLINFO_FILETIME_T, &time) != CURLE_OK || time < 0) {
         lastError_ = "the server gave no modification time";
         return FtpResult::kRefused;
     }
@@ -251,8 +251,8 @@ FtpResult FtpClient::Download(const std::string& remotePath, const std::filesyst
     t.watchStall = true;
     Prepare(UrlFor(remotePath, false), t);
     CURL* c = static_cast<CURL*>(curl_);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteToFile);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, file);
+    curl::SetOption(c, CURLOPT_WRITEFUNCTION, &WriteToFile);
+    curl::SetOption(c, CURLOPT_WRITEDATA, file);
     if (observer) observer->OnTransferStart(remotePath, -1);
     FtpResult r = Perform(t);
     if (std::fclose(file) != 0 && r == FtpResult::kOk) {
@@ -274,8 +274,8 @@ FtpResult FtpClient::Download(const std::string& remotePath, const std::filesyst
 void FtpClient::LogOff() {
     if (curl_) {
         // Cleaning the handle sends QUIT on the open connection; a new handle stays usable.
-        curl_easy_cleanup(static_cast<CURL*>(curl_));
-        curl_ = curl_easy_init();
+        curl::EasyCleanup(static_cast<CURL*>(curl_));
+        curl_ = curl::EasyInit();
     }
 }
 
