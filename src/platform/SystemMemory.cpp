@@ -1,6 +1,7 @@
 #include "platform/SystemMemory.h"
 
 #include <dlfcn.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -97,6 +98,53 @@ void ReturnThisThreadsFreedMemory() noexcept {
     char purge[32];
     std::snprintf(purge, sizeof purge, "arena.%d.purge", arena);
     control(purge, nullptr, nullptr, nullptr, 0);
+}
+
+namespace {
+
+// An arena's (or, at arena -1, a new arena's) time in milliseconds before it hands freed pages
+// back; false when it cannot be read or set (an arena never used refuses).
+bool DecayOf(Control control, int arena, long& value, const long* set) {
+    char name[48];
+    if (arena < 0)
+        std::snprintf(name, sizeof name, "arenas.dirty_decay_ms");
+    else
+        std::snprintf(name, sizeof name, "arena.%d.dirty_decay_ms", arena);
+    ssize_t old = 0;
+    std::size_t size = sizeof old;
+    ssize_t next = set ? static_cast<ssize_t>(*set) : 0;
+    if (control(name, &old, &size, set ? &next : nullptr, set ? sizeof next : 0) != 0) return false;
+    value = static_cast<long>(old);
+    return true;
+}
+
+} // namespace
+
+FreedPagesKeptBriefly::FreedPagesKeptBriefly(long milliseconds) noexcept {
+    const Control control = AllocatorControl();
+    std::size_t size = sizeof arenas_;
+    if (!control || control("arenas.narenas", &arenas_, &size, nullptr, 0) != 0) return;
+    if (!DecayOf(control, -1, earlierDefault_, &milliseconds)) return;
+    set_ = true;
+    for (unsigned i = 0; i < arenas_; ++i) {
+        long earlier = earlierDefault_;
+        DecayOf(control, static_cast<int>(i), earlier, &milliseconds);
+        if (i < kMostArenas) earlier_[i] = earlier;
+    }
+}
+
+FreedPagesKeptBriefly::~FreedPagesKeptBriefly() {
+    if (!set_) return;
+    const Control control = AllocatorControl();
+    long ignored = 0;
+    DecayOf(control, -1, ignored, &earlierDefault_);
+    // Arenas first used meanwhile took the brief setting as new ones: they go back to the default.
+    unsigned arenas = arenas_;
+    std::size_t size = sizeof arenas;
+    control("arenas.narenas", &arenas, &size, nullptr, 0);
+    for (unsigned i = 0; i < arenas; ++i)
+        DecayOf(control, static_cast<int>(i), ignored,
+                i < kMostArenas && i < arenas_ ? &earlier_[i] : &earlierDefault_);
 }
 
 } // namespace quarn

@@ -30,4 +30,24 @@ constexpr std::uint64_t kReusedFreedBytes = 48ull << 20;
 // thread that ends and leaves its arena to no one. Throws nothing.
 void ReturnThisThreadsFreedMemory() noexcept;
 
+// While it lives, every arena of the allocator hands the pages freed into it back to the system
+// within `milliseconds` (jemalloc keeps them ten seconds for reuse). A report run frees on many
+// threads what other threads made, into arenas that no thread of the run allocates from again:
+// kept, those pages were a tenth of the run's peak. The arenas' earlier settings come back when
+// it goes. Nothing without an allocator that can.
+class FreedPagesKeptBriefly {
+  public:
+    explicit FreedPagesKeptBriefly(long milliseconds) noexcept;
+    ~FreedPagesKeptBriefly();
+    FreedPagesKeptBriefly(const FreedPagesKeptBriefly&) = delete;
+    FreedPagesKeptBriefly& operator=(const FreedPagesKeptBriefly&) = delete;
+
+  private:
+    static constexpr unsigned kMostArenas = 256; // settings kept of the first arenas
+    long earlier_[kMostArenas] = {};
+    long earlierDefault_ = 0;
+    unsigned arenas_ = 0;
+    bool set_ = false;
+};
+
 } // namespace quarn

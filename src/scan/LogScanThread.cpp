@@ -20,6 +20,7 @@
 #include "platform/Error.h"
 #include "platform/Messages.h"
 #include "platform/Prefetch.h"
+#include "platform/SystemMemory.h"
 #include "platform/TraceFile.h"
 #include "scan/ClickPathSession.h"
 #include "scan/DeferredRelease.h"
@@ -62,6 +63,10 @@ ScanValues& TheScanValues() {
 namespace {
 
 namespace fs = std::filesystem;
+
+// How long the allocator keeps the pages the report run frees: long enough that a report thread
+// takes back what it freed for its next report, far shorter than the run.
+constexpr long kReportRunFreedPagesMs = 20;
 
 bool IsEmptyOrDash(std::string_view t) { return t.empty() || t == "-"; }
 
@@ -1062,6 +1067,7 @@ class LogScan {
     }
 
     void ReportRun() {
+        const FreedPagesKeptBriefly briefly(kReportRunFreedPagesMs);
         host_.DisableCancelButton();
         CompleteLastRecordTime();
         // The per-hit analysis also raises the flag when it met paid clicks.
