@@ -16,6 +16,7 @@
 #include "platform/Bytes.h"
 #include "platform/Messages.h"
 #include "reports/AheadTasks.h"
+#include "reports/ClickPathRows.h"
 #include "reports/GlobalReports.h"
 #include "reports/PageHistory.h"
 #include "reports/ResultTables.h"
@@ -40,7 +41,6 @@ constexpr int kDetailRecord = 40;
 constexpr int kFileEntry = 14;
 constexpr int kFilesPerRow = 2335;
 constexpr int kFilesField = 32694;
-constexpr int kMaxTrailDepth = 500;
 
 constexpr LookupTableLayout kCookiesLayout{kCookiesTable, "NUM", "COOKIE_NAME", kIdentityTextWidth};
 
@@ -251,6 +251,9 @@ struct WrittenTrail {
     bool flat = false;
     // The trail is still to be built (building numbers texts: in session order).
     bool build = false;
+    // The trail went once its stays were added (its rows counted): built again quietly where
+    // its rows are written.
+    bool rebuild = false;
     // Its robot checks are still to be made (they may number texts: in session order).
     bool unsettled = false;
     bool gathered = false;       // its master values are read
@@ -359,34 +362,19 @@ struct FileRows {
     }
 };
 
-// The detail rows a session's trail gives: one per node, none deeper than kMaxTrailDepth lists
-// (a trail of no more nodes cannot go that deep).
-std::size_t TrailRowCount(const SessionTrail& trail) {
-    if (trail.size() <= static_cast<std::size_t>(kMaxTrailDepth)) return trail.size();
-    std::size_t count = 0;
-    std::vector<std::pair<std::int32_t, int>> lists{{trail.FirstRoot(), 1}};
-    while (!lists.empty()) {
-        const auto [first, depth] = lists.back();
-        lists.pop_back();
-        if (depth > kMaxTrailDepth) continue;
-        for (std::int32_t at = first; at >= 0; at = trail[at].nextSibling) {
-            ++count;
-            if (trail[at].firstChild >= 0) lists.emplace_back(trail[at].firstChild, depth + 1);
-        }
-    }
-    return count;
-}
-
 std::size_t DetailRowCount(const WrittenTrail& t) {
-    return t.flat ? t.session->PageHits().size() : TrailRowCount(t.session->ClickTrail());
+    if (t.flat) return t.session->PageHits().size();
+    if (t.rebuild) return static_cast<std::size_t>(t.session->ReleasedTrailRows());
+    return TrailRowCount(t.session->ClickTrail());
 }
 
 // The detail rows of every session in batches of sessions, written on up to `threads` threads
 // and taken in session order by the one thread that stores them. A batch's rows are given back
 // once taken, and no batch is written more than a few ahead of the one taken, so the rows of the
-// whole pass are never held at once (the trails are built already: writing one reads its own
-// session only). The pages each batch leaves are counted into the outbound history in a few
-// groups, in order, on a thread of their own.
+// whole pass are never held at once (the trails are built already, or were built quietly and
+// freed with their stays: building one again reads its own session and texts numbered before,
+// and writing it its own session only). The pages each batch leaves are counted into the outbound history in
+// a few groups, in order, on a thread of their own.
 class TrailBatches {
   public:
     TrailBatches(const std::vector<WrittenTrail*>& trails, const ReferrerHostRule& rule, FileRows& files,
@@ -509,9 +497,14 @@ class TrailBatches {
                 rows += trails_[i]->rows;
             st.rows.reserve(rows);
             st.outbounds.reserve(rows);
+            std::vector<std::int32_t> memo; // referring pages, as the pass's memo would hold them
             for (std::size_t i = begin; i < end; ++i) {
                 WrittenTrail& t = *trails_[i];
                 if (!t.filtered) {
+                    // A trail built quietly once reads the same texts again: it builds alike.
+                    if (t.rebuild && !t.session->RebuildReleasedTrail(memo))
+                        throw QuarnError(std::string("A click trail could not be built again for ") +
+                                         kClickPathDetailTable);
                     WriteSessionTrail(st, t);
                     // No more than the room counted for them: the rows after are another's.
                     const std::vector<SessionFileHit>& fileHits = t.session->FileHits();
@@ -822,7 +815,8 @@ void GlobalReports::GenerateClickPath() {
                 t.filtered = FilteredOut(*s);
                 if (t.filtered) continue;
                 t.flat = s->spider && s->LandingReferrer().size() < 2;
-                t.build = !t.flat && !s->clickTrailBuilt && !s->proxyOnlyVisitor;
+                t.rebuild = !t.flat && s->ReleasedTrailRows() >= 0;
+                t.build = !t.flat && !s->clickTrailBuilt && !s->proxyOnlyVisitor && !t.rebuild;
                 part.builds += t.build;
                 if (!t.unsettled && !t.build) t.rows = DetailRowCount(t);
                 t.fileCount = static_cast<std::int32_t>(s->FileHits().size());

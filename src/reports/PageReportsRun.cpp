@@ -18,6 +18,7 @@
 #include "platform/Messages.h"
 #include "platform/Prefetch.h"
 #include "reports/AheadTasks.h"
+#include "reports/ClickPathRows.h"
 #include "reports/NotFoundReports.h"
 #include "reports/PageHistory.h"
 #include "reports/PageReports.h"
@@ -297,13 +298,21 @@ void PrefetchSessions(EntryPage& entries, std::int32_t i, std::int32_t last) {
 // the building began, the same numbers the one-thread building finds; durations are whole
 // seconds and counts, whose sums do not depend on their order. While `gate` is shut only the
 // run's thread builds, and the helpers add the durations of what it built.
+// A trail goes once its stays are added: the click path store builds it again where it writes
+// its rows, and the trails of every session would otherwise stay from here to there. The store
+// lays its rows out first: their count stays.
+void AddStays(ClickPathSession& s, PageDurationTable& table) {
+    s.AddPageDurations(table);
+    s.ReleaseTrailWithStays(static_cast<std::uint32_t>(TrailRowCount(s.ClickTrail())));
+}
+
 void AddPageDurations(EntryPage& entries, PageDurationTable& durations, int threads, TallyGate* gate) {
     const std::int32_t last = entries.GetLastEntryIndex();
     if (last < 0) return;
     if (threads < 2) {
         for (std::int32_t i = 0; i <= last; ++i) {
             PrefetchSessions(entries, i, last);
-            if (ClickPathSession* s = entries.GetEntryAt(i)->GetSession()) s->AddPageDurations(durations);
+            if (ClickPathSession* s = entries.GetEntryAt(i)->GetSession()) AddStays(*s, durations);
         }
         return;
     }
@@ -341,7 +350,7 @@ void AddPageDurations(EntryPage& entries, PageDurationTable& durations, int thre
             if (!s->BuildClickTrailQuietly(memo))
                 left[b].push_back(i);
             else if (add)
-                s->AddPageDurations(*add);
+                AddStays(*s, *add);
         }
     };
     // The durations of a block built without them (its left sessions wait for their turn).
@@ -355,7 +364,7 @@ void AddPageDurations(EntryPage& entries, PageDurationTable& durations, int thre
             }
             ClickPathSession* s = entries.GetEntryAt(i)->GetSession();
             if (!s || (s->spider && s->LandingReferrer().size() < 2)) continue;
-            s->AddPageDurations(table);
+            AddStays(*s, table);
         }
     };
     RunStretches(ends, [&](std::size_t k, std::size_t, std::size_t) {
@@ -426,7 +435,7 @@ void AddPageDurations(EntryPage& entries, PageDurationTable& durations, int thre
     });
     for (const std::vector<std::int32_t>& sessions : left)
         for (const std::int32_t i : sessions)
-            entries.GetEntryAt(i)->GetSession()->AddPageDurations(durations);
+            AddStays(*entries.GetEntryAt(i)->GetSession(), durations);
     for (const PageDurationTable& table : tables) {
         for (const auto& [page, e] : table) {
             DurationElement& sum = durations[page];

@@ -33,37 +33,59 @@ class ZoneManager;
 using PageDurationTable = std::map<std::int32_t, DurationElement>;
 
 // A session's click trail as the session holds it: made on first use and freed whole, since
-// the trails of a pass live only from the page reports to the click path store.
+// the trails of a pass live only from the page reports to the click path store. A trail freed
+// before the store writes it keeps the count of the store's rows it gives instead (the store
+// lays its rows out before it builds the trail again).
 class SessionTrailHolder {
   public:
     using Place = SessionTrail::Place;
+    SessionTrailHolder() = default;
+    SessionTrailHolder(const SessionTrailHolder&) = delete;
+    SessionTrailHolder& operator=(const SessionTrailHolder&) = delete;
+    ~SessionTrailHolder() { Release(); }
+
     Place AddRoot(const TrailNode& node) { return Made().AddRoot(node); }
     Place AddChild(Place parent, const TrailNode& node) { return Made().AddChild(parent, node); }
-    TrailNode& operator[](Place at) { return (*trail_)[at]; }
-    const TrailNode& operator[](Place at) const { return (*trail_)[at]; }
-    Place FirstRoot() const { return trail_ ? trail_->FirstRoot() : -1; }
-    bool empty() const { return !trail_ || trail_->empty(); }
-    std::size_t size() const { return trail_ ? trail_->size() : 0; }
+    TrailNode& operator[](Place at) { return (*Trail())[at]; }
+    const TrailNode& operator[](Place at) const { return (*Trail())[at]; }
+    Place FirstRoot() const { return Trail() ? Trail()->FirstRoot() : -1; }
+    bool empty() const { return !Trail() || Trail()->empty(); }
+    std::size_t size() const { return Trail() ? Trail()->size() : 0; }
     void Reserve(std::size_t n) { Made().Reserve(n); }
     void Trim() {
-        if (trail_) trail_->Trim();
+        if (SessionTrail* t = Trail()) t->Trim();
     }
-    void Release() { trail_.reset(); }
+    void Release() {
+        delete Trail();
+        bits_ = 0;
+    }
+    // Frees the trail, keeping the count of rows it gives.
+    void ReleaseCounted(std::uint32_t rows) {
+        Release();
+        bits_ = (std::uintptr_t{rows} << 1) | 1;
+    }
+    // The count kept by ReleaseCounted; -1 when the trail was not released so.
+    std::int64_t CountedRows() const { return bits_ & 1 ? static_cast<std::int64_t>(bits_ >> 1) : -1; }
     template <class F> void ForEach(F&& f) {
-        if (trail_) trail_->ForEach(std::forward<F>(f));
+        if (SessionTrail* t = Trail()) t->ForEach(std::forward<F>(f));
     }
     SessionTrail& Made() {
-        if (!trail_) trail_ = std::make_unique<SessionTrail>();
-        return *trail_;
+        if (!Trail()) bits_ = reinterpret_cast<std::uintptr_t>(new SessionTrail());
+        return *Trail();
     }
     const SessionTrail& View() const {
         static const SessionTrail none;
-        return trail_ ? *trail_ : none;
+        return Trail() ? *Trail() : none;
     }
 
   private:
-    std::unique_ptr<SessionTrail> trail_;
+    SessionTrail* Trail() const { return bits_ & 1 ? nullptr : reinterpret_cast<SessionTrail*>(bits_); }
+    // The trail (a block of its own, so its low bit is clear), or the kept count shifted left
+    // with the low bit set: a session has room for one word here, and a pass a hundred
+    // thousand sessions.
+    std::uintptr_t bits_ = 0;
 };
+static_assert(alignof(SessionTrail) >= 2);
 
 class ClickPathSession {
   public:
@@ -130,7 +152,20 @@ class ClickPathSession {
     // Frees the trail once its last reader (the click path store) has written it; it stays
     // built, so nothing numbers its texts or shows its messages again.
     void ReleaseClickTrail() { clickTrail.Release(); }
+    // Adds the stays of the trail's pages, building it first if need be.
     void AddPageDurations(PageDurationTable& table);
+    // Frees the trail once its stays are added, keeping the count of rows it gives the click
+    // path store, which builds it again (RebuildReleasedTrail): the trails of every session
+    // would otherwise stay from the page reports to the click path store. False (and the trail
+    // kept) when building it showed a message: built again it would show it again, or differ.
+    bool ReleaseTrailWithStays(std::uint32_t rows);
+    // The count kept when the trail was released with its stays; -1 when it was not.
+    std::int64_t ReleasedTrailRows() const { return clickTrailReleased ? clickTrail.CountedRows() : -1; }
+    // The trail released with its stays, built again quietly (reading only texts numbered
+    // before, so beside other sessions' rebuilding), as it was then with what adding its stays
+    // changed in it. False, and nothing built, where it cannot be built so; true when there is
+    // none to build.
+    bool RebuildReleasedTrail(std::vector<std::int32_t>& memo);
     std::int32_t GetTextId(std::string_view text, bool external);
 
     void AddPaidRecordLandings(LandingTable& table);
@@ -258,6 +293,8 @@ class ClickPathSession {
     bool behaviourRobot : 1 = false;
     bool behaviourChecked : 1 = false;
     bool clickTrailBuilt : 1 = false;
+    bool clickTrailRebuildable : 1 = false; // built without a message: quietly again, alike
+    bool clickTrailReleased : 1 = false;    // released after its stays were added, to be built again
     bool markedReferral : 1 = false;
     bool agentTested : 1 = false;
     bool cookieRecorded : 1 = false;
@@ -319,7 +356,11 @@ class ClickPathSession {
     void RecognisePaidClick(DataLog& reader, std::string& referrer, const std::string& url,
                             const std::string& query, PaidWork& work);
     bool MakeClickTrail(std::vector<std::int32_t>* quietMemo);
-    bool TrailForReferredSession(std::vector<std::int32_t>* quietMemo);
+    // Walks the trail as the stays of its pages are told, setting what telling them sets in the
+    // trail and the session; add(pageId, seconds) takes each stay.
+    template <class Add> void WalkStays(Add&& add);
+    // messageShown: set when a message about a line was shown (the trail is built all the same).
+    bool TrailForReferredSession(std::vector<std::int32_t>* quietMemo, bool& messageShown);
 
     // (the narrow members first, so that they fill the room after the flags above)
     std::uint8_t landingSkip_ = 0; // the bytes of the landing referrer's text before the referrer

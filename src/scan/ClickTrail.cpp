@@ -26,7 +26,7 @@ TrailNode PageNode(const SessionPageHit& h) {
     node.code = static_cast<std::int16_t>(h.status);
     node.headMethod = h.head ? 1 : 0;
     node.postMethod = h.post ? 1 : 0;
-    node.shortRefId = h.shortReferrerId;
+    node.shortRefId = h.ShortReferrerId();
     return node;
 }
 
@@ -126,11 +126,29 @@ bool ClickPathSession::BuildClickTrailQuietly(std::vector<std::int32_t>& memo) {
     return MakeClickTrail(&memo);
 }
 
+bool ClickPathSession::ReleaseTrailWithStays(std::uint32_t rows) {
+    if (!clickTrailRebuildable || !durationsAdded || clickTrail.empty()) return false;
+    clickTrail.ReleaseCounted(rows);
+    clickTrailReleased = true;
+    return true;
+}
+
+bool ClickPathSession::RebuildReleasedTrail(std::vector<std::int32_t>& memo) {
+    if (!clickTrailReleased) return true;
+    clickTrail.Release();
+    clickTrailBuilt = false;
+    if (!MakeClickTrail(&memo)) return false;
+    clickTrailReleased = false;
+    WalkStays([](std::int32_t, std::int64_t) {});
+    return true;
+}
+
 // quietMemo: built only where nothing is numbered or shown (false and no trail otherwise), with
 // that memo of referring pages instead of the pass's.
 bool ClickPathSession::MakeClickTrail(std::vector<std::int32_t>* quietMemo) {
     if (pageHits.empty() || (hasReferrer && pageHits.size() >= 2000)) return true;
     bool ok = true;
+    bool rebuildable = true;
     if (!hasReferrer) {
         clickTrail.Reserve(pageHits.size());
         Place previous = -1;
@@ -146,19 +164,24 @@ bool ClickPathSession::MakeClickTrail(std::vector<std::int32_t>* quietMemo) {
         for (const SessionPageHit& h : pageHits)
             if (h.referrerClass == kExternalReferrer) ++nodes;
         clickTrail.Reserve(nodes);
-        ok = TrailForReferredSession(quietMemo);
+        bool shown = false;
+        ok = TrailForReferredSession(quietMemo, shown);
         if (!ok && quietMemo) {
             clickTrail.Release();
             return false;
         }
         clickTrail.Trim();
+        // Built again, a trail that showed no message reads only texts numbered by now, and the
+        // same ones: it builds alike, quietly.
+        rebuildable = ok && !shown;
     }
     // Built once, also after an error: the message is not shown a second time.
     clickTrailBuilt = true;
+    clickTrailRebuildable = rebuildable;
     return ok;
 }
 
-bool ClickPathSession::TrailForReferredSession(std::vector<std::int32_t>* quietMemo) {
+bool ClickPathSession::TrailForReferredSession(std::vector<std::int32_t>* quietMemo, bool& messageShown) {
     LookupCaches& caches = *ctx_.caches;
     const std::string& domain = ctx_.settings.siteDomain;
     SessionTrail& trail = clickTrail.Made();
@@ -193,7 +216,7 @@ bool ClickPathSession::TrailForReferredSession(std::vector<std::int32_t>* quietM
             TrailNode root;
             root.fromReferrer = 1;
             root.pageId = h.referrerId;
-            root.queryId = h.referrerQueryId;
+            root.queryId = h.ReferrerQueryId();
             root.timeIn = -1;
             root.timeOut = h.time;
             const Place rootAt = trail.AddRoot(root);
@@ -247,7 +270,7 @@ bool ClickPathSession::TrailForReferredSession(std::vector<std::int32_t>* quietM
             target.queryId = h.queryId;
             target.headMethod = h.head ? 1 : 0;
             target.postMethod = h.post ? 1 : 0;
-            target.shortRefId = h.shortReferrerId;
+            target.shortRefId = h.ShortReferrerId();
             target.code = static_cast<std::int16_t>(h.status);
             target.timeIn = h.time;
             target.timeOut = h.leaveTime;
@@ -270,6 +293,7 @@ bool ClickPathSession::TrailForReferredSession(std::vector<std::int32_t>* quietM
                                     " for ip " + std::string(ClientAddress()) +
                                     "; A line associated with this IP could be corrupted in your log file\n");
                         lineMessageShown = true;
+                        messageShown = true;
                     }
                     if (referrer.size() > 1) return false;
                 }
@@ -294,12 +318,12 @@ bool ClickPathSession::TrailForReferredSession(std::vector<std::int32_t>* quietM
             if (!reused) {
                 Place parent = -1;
                 const TrailIndex::Nodes* found =
-                    index.Ready(trail) ? &index.WithKey(referringId, h.referrerQueryId) : nullptr;
+                    index.Ready(trail) ? &index.WithKey(referringId, h.ReferrerQueryId()) : nullptr;
                 if (found && found->size() <= 1) {
                     parent = found->empty() ? -1 : found->front();
                 } else {
                     trail.ForEach([&](const TrailNode& n, Place at, bool) {
-                        if (!n.fromReferrer && n.pageId == referringId && n.queryId == h.referrerQueryId)
+                        if (!n.fromReferrer && n.pageId == referringId && n.queryId == h.ReferrerQueryId())
                             parent = at;
                     });
                 }
@@ -311,13 +335,13 @@ bool ClickPathSession::TrailForReferredSession(std::vector<std::int32_t>* quietM
                     TrailNode root;
                     root.cached = 1;
                     root.pageId = referringId;
-                    root.queryId = h.referrerQueryId;
+                    root.queryId = h.ReferrerQueryId();
                     root.timeIn = -1;
                     root.timeOut = h.time;
                     root.code = static_cast<std::int16_t>(h.status);
                     root.headMethod = h.head ? 1 : 0;
                     root.postMethod = h.post ? 1 : 0;
-                    root.shortRefId = h.shortReferrerId;
+                    root.shortRefId = h.ShortReferrerId();
                     const Place rootAt = trail.AddRoot(root);
                     node = trail.AddChild(rootAt, made, tails);
                     index.Add(trail, node);
@@ -340,12 +364,16 @@ void ClickPathSession::AddPageDurations(PageDurationTable& table) {
     if ((spider && LandingReferrer().size() < 2) || proxyOnlyVisitor || durationsAdded) return;
     if (!clickTrailBuilt) BuildClickTrail();
     const bool flagged = externalFirstPage;
-    auto add = [&](std::int32_t pageId, std::int64_t stay) {
+    WalkStays([&](std::int32_t pageId, std::int64_t stay) {
         if (stay < kMinimumStay) return;
         DurationElement& e = table[pageId];
         e.AddDuration(static_cast<long>(stay), flagged);
         e.IncrementCount(flagged);
-    };
+    });
+    durationsAdded = true;
+}
+
+template <class Add> void ClickPathSession::WalkStays(Add&& add) {
     TrailNode* cur = nullptr; // the current page; null when invalid
     TrailNode* latest = nullptr;
     auto usableTimeOut = [](const TrailNode& n) {
@@ -383,7 +411,6 @@ void ClickPathSession::AddPageDurations(PageDurationTable& table) {
         }
         if (cur->timeOut != -1) add(cur->pageId, std::int64_t(cur->timeOut) - cur->timeIn);
     }
-    durationsAdded = true;
 }
 
 std::int32_t ClickPathSession::GetPageSpan() const {

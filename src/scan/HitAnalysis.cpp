@@ -479,7 +479,6 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
                 for (const SessionFileHit& earlier : extras_->fileHits) {
                     if (earlier.pageId == pageId) {
                         referrerId = earlier.referrerId;
-                        referrerQueryId = earlier.referrerQueryId;
                         lent = true;
                         break;
                     }
@@ -495,7 +494,6 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
                 file.post = hit.post;
                 file.kiloBytes = static_cast<float>(kb);
                 file.queryId = queryId;
-                file.referrerQueryId = referrerQueryId;
                 file.paid = paid.paid;
                 X().fileHits.push_back(file);
                 ++fileCountC;
@@ -588,11 +586,11 @@ bool ClickPathSession::AnalyseHit(DataLog& reader, bool key, double kb, std::int
     page.head = hit.head;
     page.post = hit.post;
     page.queryId = queryId;
-    page.referrerQueryId = referrerClass == kInternalReferrer ? referrerQueryId : -1;
-    // The referrer's kind was found for this very text above.
-    page.shortReferrerId = referrerClass == kExternalReferrer && ctx_.shortReferers
-                               ? ShortIdOfExternalReferrer(referrer, *ctx_.shortReferers)
-                               : -1;
+    if (referrerClass == kInternalReferrer)
+        page.referrerDetail = referrerQueryId;
+    else if (referrerClass == kExternalReferrer && ctx_.shortReferers)
+        // The referrer's kind was found for this very text above.
+        page.referrerDetail = ShortIdOfExternalReferrer(referrer, *ctx_.shortReferers);
     page.paid = paid.paid;
     pageHits.push_back(page);
     ++pageCount;

@@ -35,8 +35,9 @@ struct SessionPageHit {
     std::int32_t time = -1;
     std::int32_t leaveTime = -1;
     std::int32_t queryId = -1;
-    std::int32_t referrerQueryId = -1;
-    std::int32_t shortReferrerId = -1;
+    // The query of an internal referrer, or the short (host) form of an external one: a page
+    // view has one referrer, so one field holds either, by referrerClass. -1 none.
+    std::int32_t referrerDetail = -1;
     std::int16_t status = 0; // HTTP status
     // The class and the flags share two bytes: the record is kept for every page view of the pass.
     std::int16_t referrerClass : 4 = kNoReferrer;
@@ -44,8 +45,11 @@ struct SessionPageHit {
     bool head : 1 = false;
     bool post : 1 = false;
     bool paid : 1 = false;
+
+    std::int32_t ReferrerQueryId() const { return referrerClass == kInternalReferrer ? referrerDetail : -1; }
+    std::int32_t ShortReferrerId() const { return referrerClass == kExternalReferrer ? referrerDetail : -1; }
 };
-static_assert(sizeof(SessionPageHit) == 36);
+static_assert(sizeof(SessionPageHit) == 32);
 
 // One recorded file hit: a page hit's values and the file's size (a page view's is always 0,
 // and a pass keeps far more page views than file hits).

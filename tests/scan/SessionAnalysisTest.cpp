@@ -428,6 +428,102 @@ TEST(ClickTrail, AQuietBuildBuildsWhatTheBuildBuildsOrLeavesTheSessionAsItWas) {
     }
 }
 
+// The page reports free each trail once its stays are added and the click path store builds
+// it again: it must come back as it was, with what adding the stays changed in it (a page
+// whose stay is 0 seconds loses its end, the last page lasts until the tracking image), and
+// without numbering a text or showing a message.
+TEST(ClickTrail, ATrailReleasedWithItsStaysIsBuiltAgainAsItWas) {
+    struct Case {
+        const char* name;
+        std::vector<TrailHit> hits;
+        int trackingSecond; // -1 none
+    } cases[] = {
+        {"no referrers", {{0, "/a.html", "-"}, {10, "/b.html", "-"}, {10, "/c.html", "-"}}, 40},
+        {"clicks, one back",
+         {{0, "/a.html", Ext("/list")},
+          {10, "/b.html", Own("/a.html")},
+          {30, "/a.html", Own("/b.html")},
+          {45, "/c.html", Own("/a.html")}},
+         -1},
+        {"a referring page numbered by the first building",
+         {{0, "/b.html", Own("/a.html")}, {20, "/a.html", Own("/start.html")}},
+         60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedMessages messages;
+        SessionFixture f;
+        for (const TrailHit& h : c.hits)
+            f.Feed({.second = h.second, .url = h.url, .referrer = h.referrer});
+        ClickPathSession& s = f.Session();
+        if (c.trackingSecond >= 0) s.lastTrackingTime = f.baseTime + c.trackingSecond;
+        EXPECT_FALSE(s.ReleaseTrailWithStays(1)) << "not before its stays are added";
+        PageDurationTable table;
+        s.AddPageDurations(table);
+        const std::string walked = Describe(f, s.ClickTrail());
+        const std::size_t nodes = s.ClickTrail().size();
+        const bool unqueried = s.unqueriedChildPage;
+        const std::size_t numbered = f.caches.pages.Size();
+
+        ASSERT_TRUE(s.ReleaseTrailWithStays(static_cast<std::uint32_t>(nodes)));
+        EXPECT_TRUE(s.ClickTrail().empty());
+        EXPECT_EQ(s.ReleasedTrailRows(), static_cast<std::int64_t>(nodes));
+        s.unqueriedChildPage = false;
+
+        std::vector<std::int32_t> memo;
+        ASSERT_TRUE(s.RebuildReleasedTrail(memo));
+        EXPECT_EQ(Describe(f, s.ClickTrail()), walked);
+        EXPECT_EQ(s.unqueriedChildPage, unqueried);
+        EXPECT_EQ(s.ReleasedTrailRows(), -1);
+        EXPECT_TRUE(s.clickTrailBuilt);
+        EXPECT_EQ(f.caches.pages.Size(), numbered);
+        EXPECT_TRUE(messages.shown().empty());
+        EXPECT_TRUE(s.RebuildReleasedTrail(memo)) << "nothing left to build";
+        EXPECT_EQ(Describe(f, s.ClickTrail()), walked);
+    }
+}
+
+TEST(ClickTrail, ATrailThatShowedAMessageIsKept) {
+    ScriptedMessages messages;
+    SessionFixture f;
+    f.Feed({{.second = 0, .url = "/a.html"}, {.second = 10, .url = "/b.html", .referrer = Ext("/list")}});
+    f.caches.refererPages.Clear(); // the second page's referrer is unknown: the building tells it
+    ClickPathSession& s = f.Session();
+    PageDurationTable table;
+    s.AddPageDurations(table);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    const std::size_t nodes = s.ClickTrail().size();
+    ASSERT_EQ(nodes, 1u); // the trail up to the page it could not place
+    EXPECT_FALSE(s.ReleaseTrailWithStays(static_cast<std::uint32_t>(nodes)));
+    EXPECT_EQ(s.ClickTrail().size(), nodes);
+    EXPECT_EQ(s.ReleasedTrailRows(), -1);
+}
+
+TEST(SessionTrailHolder, AReleasedTrailKeepsItsCountUntilItIsMadeAgain) {
+    SessionTrailHolder holder;
+    EXPECT_TRUE(holder.empty());
+    EXPECT_EQ(holder.CountedRows(), -1);
+    TrailNode node;
+    node.pageId = 7;
+    holder.AddRoot(node);
+    holder.AddRoot(node);
+    EXPECT_EQ(holder.size(), 2u);
+    EXPECT_EQ(holder.CountedRows(), -1);
+    holder.ReleaseCounted(0x7FFFFFFFu);
+    EXPECT_TRUE(holder.empty());
+    EXPECT_EQ(holder.size(), 0u);
+    EXPECT_EQ(holder.FirstRoot(), -1);
+    EXPECT_EQ(holder.CountedRows(), 0x7FFFFFFF);
+    EXPECT_TRUE(holder.View().empty());
+    holder.AddRoot(node); // made afresh: the count goes
+    EXPECT_EQ(holder.size(), 1u);
+    EXPECT_EQ(holder[holder.FirstRoot()].pageId, 7);
+    EXPECT_EQ(holder.CountedRows(), -1);
+    holder.ReleaseCounted(3);
+    holder.Release();
+    EXPECT_EQ(holder.CountedRows(), -1);
+} // the sanitizer checks that every trail is freed once
+
 TEST(PageDurations, StaysOfTwoSecondsOrMore) {
     struct Case {
         const char* name;

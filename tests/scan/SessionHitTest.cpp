@@ -344,7 +344,7 @@ TEST(PerHit, OutsideReferrerKeepsItsQuery) {
     EXPECT_EQ(f.ReferrerText(s.pageHits[0].referrerId), "http://search.example/find?q=red+shoes");
     EXPECT_EQ(f.PageText(s.pageHits[0].pageId), "/a.html");
     EXPECT_EQ(f.PageText(s.pageHits[1].referrerId), Own("/a.html"));
-    EXPECT_EQ(s.pageHits[1].referrerQueryId, s.pageHits[0].queryId);
+    EXPECT_EQ(s.pageHits[1].ReferrerQueryId(), s.pageHits[0].queryId);
     EXPECT_GE(s.pageHits[0].queryId, 0);
 }
 
@@ -382,7 +382,7 @@ TEST(PerHit, RepeatedReferrersGetTheNumbersOfAFreshLookUp) {
         ASSERT_EQ(a.pageHits.size(), b.pageHits.size()) << c;
         for (std::size_t i = 0; i < a.pageHits.size(); ++i) {
             EXPECT_EQ(a.pageHits[i].referrerId, b.pageHits[i].referrerId) << c << " page " << i;
-            EXPECT_EQ(a.pageHits[i].referrerQueryId, b.pageHits[i].referrerQueryId) << c << " page " << i;
+            EXPECT_EQ(a.pageHits[i].ReferrerQueryId(), b.pageHits[i].ReferrerQueryId()) << c << " page " << i;
             EXPECT_EQ(a.pageHits[i].referrerClass, b.pageHits[i].referrerClass) << c << " page " << i;
         }
         EXPECT_EQ(kept.caches.pages.Size(), fresh.caches.pages.Size()) << c;

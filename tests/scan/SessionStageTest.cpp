@@ -64,8 +64,8 @@ std::string SessionsOf(const TablesRig& rig) {
                 << h.queryId << ' ' << h.status << ' ' << int(h.kind) << h.key << '\n';
         for (const SessionPageHit& p : s.PageHits())
             out << " p " << p.day << ' ' << p.pageId << ' ' << p.referrerId << ' ' << p.time << ' '
-                << p.queryId << ' ' << p.referrerQueryId << ' ' << p.shortReferrerId << ' ' << p.status << ' '
-                << p.referrerClass << p.pdf << p.head << p.post << p.paid << '\n';
+                << p.queryId << ' ' << p.ReferrerQueryId() << ' ' << p.ShortReferrerId() << ' ' << p.status
+                << ' ' << p.referrerClass << p.pdf << p.head << p.post << p.paid << '\n';
     }
     return out.str();
 }
