@@ -429,7 +429,7 @@ class TrailBatches {
     // their order, each once.
     const std::vector<DetailRow>& Take(std::size_t k) {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (next_ == k) WriteBatch(next_++, lock);
+        if (next_ == k) WriteBatch(next_++, lock, takerMemo_);
         changed_.wait(lock, [&] { return batches_[k].ready || failure_; });
         if (failure_) std::rethrow_exception(failure_);
         return batches_[k].rows;
@@ -474,15 +474,17 @@ class TrailBatches {
     };
 
     void Work() {
+        std::vector<std::int32_t> memo; // referring pages, as the pass's memo would hold them
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             changed_.wait(lock, [&] { return stop_ || next_ >= ends_.size() || next_ < taken_ + ahead_; });
             if (stop_ || next_ >= ends_.size()) return;
-            WriteBatch(next_++, lock);
+            WriteBatch(next_++, lock, memo);
         }
     }
-    // Writes batch k with the lock released; a failure ends every other wait.
-    void WriteBatch(std::size_t k, std::unique_lock<std::mutex>& lock) {
+    // Writes batch k with the lock released; a failure ends every other wait. memo: the writing
+    // thread's memo of referring pages, for the trails it builds again.
+    void WriteBatch(std::size_t k, std::unique_lock<std::mutex>& lock, std::vector<std::int32_t>& memo) {
         TrailState st;
         if (!spare_.empty()) {
             st.rows = std::move(spare_.back());
@@ -497,7 +499,6 @@ class TrailBatches {
                 rows += trails_[i]->rows;
             st.rows.reserve(rows);
             st.outbounds.reserve(rows);
-            std::vector<std::int32_t> memo; // referring pages, as the pass's memo would hold them
             for (std::size_t i = begin; i < end; ++i) {
                 WrittenTrail& t = *trails_[i];
                 if (!t.filtered) {
@@ -598,6 +599,7 @@ class TrailBatches {
     std::mutex mutex_;
     std::condition_variable changed_;
     std::size_t next_ = 0, taken_ = 0, ahead_ = 1;
+    std::vector<std::int32_t> takerMemo_; // the memo of the thread that takes the batches
     bool stop_ = false;
     std::exception_ptr failure_;
     std::vector<std::vector<DetailRow>> spare_;
