@@ -5,7 +5,6 @@
 
 #include <curl/curl.h>
 
-#include <string>
 #include <type_traits>
 
 namespace quarn::curl {
@@ -27,8 +26,6 @@ struct Calls {
 // Loads the library and sets it up once (its global set-up is not safe beside other threads'
 // calls: the first call is made before any thread of ours uses it); the calls stay for the run.
 const Calls& Library();
-// Why the library could not be loaded; empty when it was.
-const std::string& LoadError();
 
 inline CURL* EasyInit() { return Library().easyInit(); }
 inline void EasyCleanup(CURL* handle) { Library().easyCleanup(handle); }

@@ -371,10 +371,10 @@ std::size_t DetailRowCount(const WrittenTrail& t) {
 // The detail rows of every session in batches of sessions, written on up to `threads` threads
 // and taken in session order by the one thread that stores them. A batch's rows are given back
 // once taken, and no batch is written more than a few ahead of the one taken, so the rows of the
-// whole pass are never held at once (the trails are built already, or were built quietly and
-// freed with their stays: building one again reads its own session and texts numbered before,
-// and writing it its own session only). The pages each batch leaves are counted into the outbound history in
-// a few groups, in order, on a thread of their own.
+// whole pass are never held at once (the trails are built already, or were freed with their
+// stays: building one again reads its own session and texts numbered before, and writing it its
+// own session only). The pages each batch leaves are counted into the outbound history in a few
+// groups, in order, on a thread of their own.
 class TrailBatches {
   public:
     TrailBatches(const std::vector<WrittenTrail*>& trails, const ReferrerHostRule& rule, FileRows& files,

@@ -160,7 +160,7 @@ class ClickPathSession {
     // kept) when building it showed a message: built again it would show it again, or differ.
     bool ReleaseTrailWithStays(std::uint32_t rows);
     // The count kept when the trail was released with its stays; -1 when it was not.
-    std::int64_t ReleasedTrailRows() const { return clickTrailReleased ? clickTrail.CountedRows() : -1; }
+    std::int64_t ReleasedTrailRows() const { return clickTrail.CountedRows(); }
     // The trail released with its stays, built again quietly (reading only texts numbered
     // before, so beside other sessions' rebuilding), as it was then with what adding its stays
     // changed in it. False, and nothing built, where it cannot be built so; true when there is
@@ -294,7 +294,6 @@ class ClickPathSession {
     bool behaviourChecked : 1 = false;
     bool clickTrailBuilt : 1 = false;
     bool clickTrailRebuildable : 1 = false; // built without a message: quietly again, alike
-    bool clickTrailReleased : 1 = false;    // released after its stays were added, to be built again
     bool markedReferral : 1 = false;
     bool agentTested : 1 = false;
     bool cookieRecorded : 1 = false;
@@ -359,7 +358,8 @@ class ClickPathSession {
     // Walks the trail as the stays of its pages are told, setting what telling them sets in the
     // trail and the session; add(pageId, seconds) takes each stay.
     template <class Add> void WalkStays(Add&& add);
-    // messageShown: set when a message about a line was shown (the trail is built all the same).
+    // messageShown: false on entry; set when a message about a line was shown (the trail is built
+    // all the same, and the message is not shown again for this trail).
     bool TrailForReferredSession(std::vector<std::int32_t>* quietMemo, bool& messageShown);
 
     // (the narrow members first, so that they fill the room after the flags above)

@@ -129,16 +129,14 @@ bool ClickPathSession::BuildClickTrailQuietly(std::vector<std::int32_t>& memo) {
 bool ClickPathSession::ReleaseTrailWithStays(std::uint32_t rows) {
     if (!clickTrailRebuildable || !durationsAdded || clickTrail.empty()) return false;
     clickTrail.ReleaseCounted(rows);
-    clickTrailReleased = true;
     return true;
 }
 
 bool ClickPathSession::RebuildReleasedTrail(std::vector<std::int32_t>& memo) {
-    if (!clickTrailReleased) return true;
+    if (ReleasedTrailRows() < 0) return true;
     clickTrail.Release();
     clickTrailBuilt = false;
     if (!MakeClickTrail(&memo)) return false;
-    clickTrailReleased = false;
     WalkStays([](std::int32_t, std::int64_t) {});
     return true;
 }
@@ -188,7 +186,6 @@ bool ClickPathSession::TrailForReferredSession(std::vector<std::int32_t>* quietM
     Place current = -1;
     const SessionPageHit* previous = nullptr;
     bool placeholders = false;
-    bool lineMessageShown = false;
     TrailIndex index;
     // Every trail of the thread builds with one list of tails.
     thread_local SessionTrail::Tails tails;
@@ -288,11 +285,10 @@ bool ClickPathSession::TrailForReferredSession(std::vector<std::int32_t>* quietM
                 } else {
                     if (quietMemo) return false;
                     if (referrer == "http://" || referrer == "http://-") referrer = "-";
-                    if (!lineMessageShown || referrer.size() > 1) {
+                    if (!messageShown || referrer.size() > 1) {
                         ShowMessage("Exception-4 for referer " + referrer + " and localURL " + domain +
                                     " for ip " + std::string(ClientAddress()) +
                                     "; A line associated with this IP could be corrupted in your log file\n");
-                        lineMessageShown = true;
                         messageShown = true;
                     }
                     if (referrer.size() > 1) return false;
