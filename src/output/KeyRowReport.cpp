@@ -25,6 +25,7 @@
 #include "platform/Bytes.h"
 #include "platform/Error.h"
 #include "platform/Prefetch.h"
+#include "reports/AheadTasks.h"
 #include "reports/ClickPathRefs.h"
 #include "reports/ReportSessionView.h"
 #include "reports/ValueStats.h"
@@ -111,7 +112,17 @@ class KeyRowBuilder final : public EngineTaskOutput {
   private:
     void SetUpGoals();
     void SetUpDictionary();
-    void AddVisitorRecords(std::string_view key, const RefererStat& st);
+    // The visitor records of rows, made one row after the other into one converter: a
+    // session's first visit of a row is the one that finds its bit clear.
+    struct RecordMaker {
+        RecPerTimeConverter& out;
+        std::vector<std::uint64_t> metInRow; // a bit per session number, cleared after each row
+        std::vector<RefererVisit> sortedVisits;
+    };
+    void AddVisitorRecords(RecordMaker& maker, std::string_view key, const RefererStat& st) const;
+    // Every visitor record of the rows, in their order; in stretches side by side when they
+    // are many and threads are to spare.
+    void MakeVisitorRecords(const std::vector<const RefererStatMap::value_type*>& entries);
     // The row's dictionary number (reports 18 and 19).
     std::int32_t DictionaryNumber(std::string_view key);
     void PutPrice(unsigned char* cell, std::string_view key) const;
@@ -129,7 +140,6 @@ class KeyRowBuilder final : public EngineTaskOutput {
     std::vector<std::int32_t> goalIds_;
     bool anyWindow_ = false;
     std::unique_ptr<RecPerTimeConverter>& converter_ = report_.visitorRecords;
-    std::vector<RefererVisit> sortedVisits_;
     // A row's pages per session: each value as met, and how often each occurs, ascending.
     struct RowPages {
         std::vector<std::int32_t> values;
@@ -157,9 +167,6 @@ class KeyRowBuilder final : public EngineTaskOutput {
     };
     // The rows' pages share one room: a map of the values per row was most of a row's cost.
     RowPages rowPages_;
-    // By session number: the last row whose visitor records met the session.
-    std::vector<std::int32_t> lastRowOfSession_;
-    std::int32_t rowStamp_ = 0;
     CellTexts texts_;
     // The rows as they wait for their turn (made when written, see Fill): the reports computed
     // ahead wait together, and a row is mostly its key, which the map holds anyway, and text
@@ -268,17 +275,17 @@ void KeyRowBuilder::PutPrice(unsigned char* cell, std::string_view key) const {
     PutTextCell(cell, kPriceCellText, text);
 }
 
-void KeyRowBuilder::AddVisitorRecords(std::string_view key, const RefererStat& st) {
+void KeyRowBuilder::AddVisitorRecords(RecordMaker& maker, std::string_view key, const RefererStat& st) const {
     // The scan meets the visits nearly always in time order: they are sorted only when not.
     const auto byTime = [](const RefererVisit& a, const RefererVisit& b) { return a.time < b.time; };
     const std::vector<RefererVisit>* visits = &st.visits;
     if (!std::is_sorted(st.visits.begin(), st.visits.end(), byTime)) {
-        sortedVisits_ = st.visits;
-        std::stable_sort(sortedVisits_.begin(), sortedVisits_.end(), byTime);
-        visits = &sortedVisits_;
+        maker.sortedVisits = st.visits;
+        std::stable_sort(maker.sortedVisits.begin(), maker.sortedVisits.end(), byTime);
+        visits = &maker.sortedVisits;
     }
     const int type = VisitorRecordType(id_);
-    ++rowStamp_;
+    RecPerTimeConverter& out = maker.out;
     // A long row asks for its own visits' facts ahead too (the caller asks only for a few rows).
     constexpr std::size_t kAhead = 16;
     const std::size_t count = visits->size();
@@ -287,16 +294,98 @@ void KeyRowBuilder::AddVisitorRecords(std::string_view key, const RefererStat& s
         const RefererVisit& v = (*visits)[i];
         const SessionFacts* facts = e_.Facts(v.session);
         if (!facts) continue;
-        // A session's first visit of the row: its stamp is not yet the row's.
-        std::int32_t& stamp = lastRowOfSession_[static_cast<std::size_t>(v.session)];
-        const bool first = stamp != rowStamp_;
-        stamp = rowStamp_;
-        converter_->SetTime(v.time);
-        converter_->SetVisitor(e_.SessionReference(v.session), v.session);
-        converter_->SetKeyText(type, key);
-        converter_->FillValues(*facts, first);
-        converter_->CommitRecord();
+        std::uint64_t& word = maker.metInRow[static_cast<std::size_t>(v.session) / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (static_cast<std::size_t>(v.session) % 64);
+        const bool first = (word & bit) == 0;
+        word |= bit;
+        out.SetTime(v.time);
+        out.SetVisitor(e_.SessionReference(v.session), v.session);
+        out.SetKeyText(type, key);
+        out.FillValues(*facts, first);
+        out.CommitRecord();
     }
+    for (const RefererVisit& v : *visits)
+        if (e_.Facts(v.session)) maker.metInRow[static_cast<std::size_t>(v.session) / 64] = 0;
+}
+
+namespace {
+
+// Visitor records are made in stretches of about this many: a stretch writes them at its place
+// in the file, so one long report's records need not be made one after the other.
+constexpr std::size_t kRecordsPerStretch = 64 << 10;
+
+} // namespace
+
+void KeyRowBuilder::MakeVisitorRecords(const std::vector<const RefererStatMap::value_type*>& entries) {
+    // The rows that pass the filter and how many records each makes: one per visit of a
+    // session the table has.
+    const ReportFilterCondition* filter = task_.rowFilter;
+    std::vector<const RefererStatMap::value_type*> rows;
+    std::vector<std::size_t> counts;
+    rows.reserve(entries.size());
+    counts.reserve(entries.size());
+    std::size_t total = 0;
+    for (const auto* entry : entries) {
+        if (filter && !(filter->MatchesString(entry->first) && filter->MatchesInt(entry->second.visitCount)))
+            continue;
+        std::size_t n = 0;
+        for (const RefererVisit& v : entry->second.visits)
+            n += e_.Facts(v.session) != nullptr ? 1 : 0;
+        rows.push_back(entry);
+        counts.push_back(n);
+        total += n;
+    }
+    const std::int32_t last = e_.entryTable_ ? e_.entryTable_->GetLastEntryIndex() : -1;
+    const auto make = [&](RecPerTimeConverter& out, std::size_t begin, std::size_t end) {
+        RecordMaker maker{
+            out, std::vector<std::uint64_t>(static_cast<std::size_t>(last + 1) / 64 + 1, 0), {}};
+        std::size_t records = 0;
+        for (std::size_t r = begin; r < end; ++r)
+            records += counts[r];
+        out.ReserveRecords(records);
+        // A record reads its session's facts as a row does.
+        RowsAhead ahead(end - begin);
+        const auto visitsOf = [&](std::size_t at) -> const std::vector<RefererVisit>& {
+            return rows[begin + at]->second.visits;
+        };
+        for (std::size_t at = 0; at < end - begin; ++at) {
+            ahead.Before(
+                at, [&](std::size_t row) { return visitsOf(row).size(); },
+                [&](std::size_t row) { PrefetchLine(visitsOf(row).data()); },
+                [&](std::size_t row) {
+                    for (const RefererVisit& v : visitsOf(row))
+                        e_.facts_.Prefetch(v.session);
+                });
+            AddVisitorRecords(maker, rows[begin + at]->first, rows[begin + at]->second);
+        }
+    };
+    const int most = std::max(1, e_.threads_ / 2);
+    const int stretches =
+        e_.threads_ > 1
+            ? static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(most),
+                                                     (total + kRecordsPerStretch - 1) / kRecordsPerStretch))
+            : 1;
+    if (stretches < 2) {
+        make(*converter_, 0, rows.size());
+        return;
+    }
+    const std::vector<std::size_t> ends = StretchEnds(counts, stretches);
+    // Each stretch's first record in the run: those of the stretches before it.
+    std::vector<std::int32_t> firsts(ends.size(), 0);
+    std::size_t before = 0;
+    for (std::size_t k = 0, r = 0; k < ends.size(); ++k) {
+        firsts[k] = static_cast<std::int32_t>(before);
+        for (; r < ends[k]; ++r)
+            before += counts[r];
+    }
+    std::vector<char> ok(ends.size(), 1);
+    RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        RecPerTimeConverter part = converter_->Stretch(firsts[k]);
+        make(part, begin, end);
+        ok[k] = part.EndStretch() ? 1 : 0;
+    });
+    converter_->StretchesEnded(static_cast<std::int32_t>(total),
+                               std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; }));
 }
 
 void KeyRowBuilder::KeepTextCell(TextColumn& text, const unsigned char* cell) {
@@ -389,8 +478,6 @@ void KeyRowBuilder::Build() {
         converter_->ComputeRecordSize();
         converter_->NewRecordBuffer();
         converter_->StreamRecordFile();
-        const std::int32_t last = e_.entryTable_ ? e_.entryTable_->GetLastEntryIndex() : -1;
-        lastRowOfSession_.assign(static_cast<std::size_t>(last + 1), 0);
     }
     const ReportFilterCondition* filter = task_.rowFilter;
     const int goalCount = static_cast<int>(goals_.size());
@@ -431,38 +518,14 @@ void KeyRowBuilder::Build() {
     report_.writeDistributionTotals = true;
 
     // The visitor records share nothing with the cells: with threads to spare they are made
-    // and their file completed beside the rows, one record after the other as before.
+    // and their file completed beside the rows.
     WorkBeside recording;
     if (converter_) {
-        const auto record = [this, filter, &entries] {
-            std::size_t visits = 0;
-            for (const auto* entry : entries)
-                visits += entry->second.visits.size();
-            converter_->ReserveRecords(visits);
-            // A record reads its session's facts as a row does.
-            RowsAhead ahead(entries.size());
-            const auto visitsOf = [&entries](std::size_t row) -> const std::vector<RefererVisit>& {
-                return entries[row]->second.visits;
-            };
-            for (std::size_t at = 0; at < entries.size(); ++at) {
-                ahead.Before(
-                    at, [&](std::size_t row) { return visitsOf(row).size(); },
-                    [&](std::size_t row) { PrefetchLine(visitsOf(row).data()); },
-                    [&](std::size_t row) {
-                        for (const RefererVisit& v : visitsOf(row))
-                            e_.facts_.Prefetch(v.session);
-                    });
-                const auto* entry = entries[at];
-                if (!filter ||
-                    (filter->MatchesString(entry->first) && filter->MatchesInt(entry->second.visitCount)))
-                    AddVisitorRecords(entry->first, entry->second);
-            }
+        const auto record = [this, &entries] {
+            MakeVisitorRecords(entries);
             // The file is written while the report computes; its turn only moves it in place.
             converter_->PrepareRecordFile();
             if (e_.threads_ > 1) converter_->FlushBeside();
-            // The report waits for its turn without what only the records needed.
-            std::vector<std::int32_t>().swap(lastRowOfSession_);
-            std::vector<RefererVisit>().swap(sortedVisits_);
         };
         if (e_.threads_ > 1)
             recording.Start(record);

@@ -64,6 +64,8 @@ namespace {
 // Records are handed to a streamed file in pieces of about this many bytes: the referrer
 // reports computed side by side each hold one.
 constexpr std::size_t kStreamPiece = 512 << 10;
+// A stretch's pieces are smaller: the stretches of several reports hold theirs at once.
+constexpr std::size_t kStretchPiece = 128 << 10;
 
 } // namespace
 
@@ -77,6 +79,8 @@ bool RecPerTimeConverter::KeepsOldRecords(std::string& old, std::int32_t& oldCou
 void RecPerTimeConverter::StreamRecordFile() {
     if (recordSize_ == 0) ComputeRecordSize();
     stream_ = std::make_unique<ReplacementWriter>();
+    into_ = stream_.get();
+    intoFirst_ = 0;
     std::string old;
     std::int32_t oldCount = 0;
     const bool keepOld = KeepsOldRecords(old, oldCount);
@@ -90,9 +94,50 @@ void RecPerTimeConverter::StreamRecordFile() {
 void RecPerTimeConverter::FlushStream() {
     const std::size_t bytes =
         static_cast<std::size_t>(recordIndex_ - flushed_) * static_cast<std::size_t>(recordSize_);
-    stream_->Append(std::string_view(buffer_).substr(kVisitorRecordFileHead, bytes));
+    // Each piece at its own place: the stretches of one file write side by side.
+    const std::size_t at =
+        kVisitorRecordFileHead + (static_cast<std::size_t>(streamedOld_) +
+                                  static_cast<std::size_t>(intoFirst_) + static_cast<std::size_t>(flushed_)) *
+                                     static_cast<std::size_t>(recordSize_);
+    if (!into_->PutAt(at, std::string_view(buffer_).substr(kVisitorRecordFileHead, bytes))) {
+        if (stream_)
+            stream_->Abandon();
+        else
+            stretchFailed_ = true;
+    }
     flushed_ = recordIndex_;
     buffer_.resize(kVisitorRecordFileHead);
+}
+
+std::size_t RecPerTimeConverter::Piece() const { return stream_ ? kStreamPiece : kStretchPiece; }
+
+RecPerTimeConverter RecPerTimeConverter::Stretch(std::int32_t first) const {
+    RecPerTimeConverter part(folder_, projectType_);
+    part.reportId_ = reportId_;
+    part.recordSize_ = recordSize_;
+    part.codes_ = codes_;
+    part.goalIds_ = goalIds_;
+    part.goalResults_.assign(goalIds_.size(), 0);
+    part.cookies_ = cookies_;
+    part.users_ = users_;
+    part.streamedOld_ = streamedOld_;
+    part.into_ = into_;
+    part.intoFirst_ = intoFirst_ + first;
+    part.NewRecordBuffer();
+    return part;
+}
+
+bool RecPerTimeConverter::EndStretch() {
+    if (into_ && recordIndex_ > flushed_) FlushStream();
+    std::string().swap(buffer_);
+    return !stretchFailed_;
+}
+
+void RecPerTimeConverter::StretchesEnded(std::int32_t records, bool ok) {
+    if (!ok && stream_) stream_->Abandon();
+    recordIndex_ += records;
+    flushed_ = recordIndex_;
+    NewRecordBuffer();
 }
 
 std::filesystem::path RecPerTimeConverter::FilePath(std::int32_t reportId) const {
@@ -132,7 +177,7 @@ void RecPerTimeConverter::NewRecordBuffer() {
 
 void RecPerTimeConverter::ReserveRecords(std::size_t count) {
     if (recordSize_ == 0) ComputeRecordSize();
-    if (stream_) count = std::min(count, kStreamPiece / static_cast<std::size_t>(recordSize_) + 1);
+    if (into_) count = std::min(count, Piece() / static_cast<std::size_t>(recordSize_) + 1);
     buffer_.reserve(buffer_.size() + (count + 1) * static_cast<std::size_t>(recordSize_));
 }
 
@@ -225,9 +270,8 @@ void RecPerTimeConverter::FillValues(const SessionFacts& s, bool first) {
 void RecPerTimeConverter::CommitRecord() {
     ++recordIndex_;
     std::fill(goalResults_.begin(), goalResults_.end(), 0);
-    if (stream_ &&
-        static_cast<std::size_t>(recordIndex_ - flushed_) * static_cast<std::size_t>(recordSize_) >=
-            kStreamPiece)
+    if (into_ &&
+        static_cast<std::size_t>(recordIndex_ - flushed_) * static_cast<std::size_t>(recordSize_) >= Piece())
         FlushStream();
     NewRecordBuffer();
 }
@@ -289,6 +333,7 @@ bool RecPerTimeConverter::CommitRecordFileQuietly() {
         replacement_.Set(stream_->Finish());
         stream_.reset();
     }
+    into_ = nullptr;
     const std::filesystem::path written = replacement_.Take();
     return !written.empty() && CommitReplacement(written, FilePath());
 }

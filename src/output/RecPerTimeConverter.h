@@ -106,6 +106,15 @@ class RecPerTimeConverter {
     // Before the first record: the records go to the replacement in pieces as they are
     // committed, so that a long report keeps a small buffer; PrepareRecordFile completes it.
     void StreamRecordFile();
+    // Records made in stretches on threads side by side, after StreamRecordFile and before any
+    // record: a converter with these columns and managers whose records are the file's from the
+    // run's record `first` on, written at their place while the others write theirs.
+    RecPerTimeConverter Stretch(std::int32_t first) const;
+    // The stretch's last records to the file; false when any of its writes failed.
+    bool EndStretch();
+    // Once every stretch ended: their `records` count as committed; a stretch that failed fails
+    // the file, as a failed write does.
+    void StretchesEnded(std::int32_t records, bool ok);
 
     // ---- reading ----
     bool HasRecordFile(std::int32_t reportId) const;
@@ -157,6 +166,8 @@ class RecPerTimeConverter {
     // The file's earlier records that a cumulative project keeps (all of the current size).
     bool KeepsOldRecords(std::string& old, std::int32_t& oldCount) const;
     void FlushStream();
+    // The bytes of records handed to the file at once.
+    std::size_t Piece() const;
 
     std::filesystem::path folder_;
     int projectType_ = 0;
@@ -177,6 +188,11 @@ class RecPerTimeConverter {
     // The flush FlushBeside started: the replacement's path, empty when it failed.
     std::future<std::filesystem::path> flushing_;
     std::unique_ptr<ReplacementWriter> stream_;
+    // Where the committed records go in pieces: stream_, or for a stretch its file's stream,
+    // from record intoFirst_ of the run on; null when the records stay in buffer_.
+    ReplacementWriter* into_ = nullptr;
+    std::int32_t intoFirst_ = 0;
+    bool stretchFailed_ = false;
     std::int32_t flushed_ = 0;     // records already handed to the stream
     std::int32_t streamedOld_ = 0; // the file's earlier records the stream starts with
     PreparedFile replacement_;     // empty when writing it failed

@@ -34,6 +34,18 @@ bool WriteAll(int fd, const char* p, std::size_t n) {
     return true;
 }
 
+bool WriteAllAt(int fd, std::string_view bytes, std::size_t offset) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t w =
+            ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
 bool Sync(int fd) {
     while (::fsync(fd) != 0) {
         if (errno != EINTR) return false;
@@ -374,17 +386,19 @@ bool ReplacementWriter::Append(std::string_view bytes) {
 
 bool ReplacementWriter::Overwrite(std::size_t offset, std::string_view bytes) {
     if (failed_ || fd_ < 0) return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t w =
-            ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            Fail();
-            return false;
-        }
-        done += static_cast<std::size_t>(w);
+    if (!WriteAllAt(fd_, bytes, offset)) {
+        Fail();
+        return false;
     }
+    return true;
+}
+
+bool ReplacementWriter::PutAt(std::size_t offset, std::string_view bytes) const {
+    if (failed_ || fd_ < 0 || !WriteAllAt(fd_, bytes, offset)) return false;
+    // As Append: the disk starts on the piece while the next is made.
+    if (flushesAtFinish_)
+        ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(bytes.size()),
+                          SYNC_FILE_RANGE_WRITE);
     return true;
 }
 

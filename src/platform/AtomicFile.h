@@ -40,6 +40,11 @@ class ReplacementWriter {
     bool Open(const std::filesystem::path& file);
     bool Append(std::string_view bytes);
     bool Overwrite(std::size_t offset, std::string_view bytes);
+    // Writes bytes at offset while other threads put theirs elsewhere in the file: it changes
+    // nothing of the writer, also when it fails (false); the caller then tells it with Abandon.
+    bool PutAt(std::size_t offset, std::string_view bytes) const;
+    // The replacement fails: Finish gives nothing, and what was written goes.
+    void Abandon() { Fail(); }
     // Empty when any step failed.
     std::filesystem::path Finish();
 

@@ -1,5 +1,8 @@
 #include "EngineFixture.h"
 
+#include <map>
+#include <string>
+
 #include "output/RecPerTimeConverter.h"
 #include "store/LookupCaches.h"
 #include "visitors/RunDictionaryLoads.h"
@@ -279,6 +282,76 @@ TEST_F(KeyRowReport, APriceIsTheKeysOrElseItsFirstPricedWordSet) {
     EXPECT_EQ(prices["exact phrase"], "  2.00");
     EXPECT_EQ(prices["cheap red shoes"], "  0.25") << "the first word set of the phrase with a price";
     EXPECT_EQ(prices["blue hat"], "        ?");
+}
+
+// A report of many visitor records makes them in stretches side by side, each stretch writing
+// at its own place in the file: the file is the one a single thread writes. In every row a
+// session's first visit alone is counted as a visitor, a row met out of time order is sorted,
+// a visit of a session the table does not have makes no record, a row the filter leaves out
+// none either.
+TEST_F(KeyRowReport, VisitorRecordsMadeInStretchesGiveTheFileOfOneThread) {
+    ThreeSessions();
+    const std::int32_t t0 = pass.FirstTime();
+    struct Row {
+        const char* key;
+        int visits;
+        bool backwards;
+    } rows[] = {{"boots", 60000, false},
+                {"hats", 5, false},
+                {"shoes", 40000, true},
+                {"skip", 900, false},
+                {"socks", 30000, false}};
+    RefererStatMap words;
+    std::size_t expected = 0;
+    for (const Row& r : rows) {
+        std::vector<std::pair<std::int32_t, std::int32_t>> visits;
+        for (int i = 0; i < r.visits; ++i) {
+            const std::int32_t session = i % 4 == 3 ? 7 : i % 3; // 7: none in the table
+            visits.emplace_back(session, t0 + (r.backwards ? r.visits - i : i));
+            if (session != 7 && std::string_view(r.key) != "skip") ++expected;
+        }
+        words.emplace(r.key, StatOf(visits));
+    }
+    ReportFilterCondition filter;
+    filter.AddCondition(kConditionExclude, "skip");
+    std::string bytes[2];
+    for (int k = 0; k < 2; ++k) {
+        doc.threads = k == 0 ? 1 : 8;
+        Run({Task(18, words, &filter)});
+        bytes[k] = ReadFileBytes(dir / "rUsrsRec_18.db");
+    }
+    EXPECT_TRUE(messages.shown().empty()) << (messages.shown().empty() ? "" : messages.shown()[0].text);
+    ASSERT_GE(bytes[0].size(), static_cast<std::size_t>(kVisitorRecordFileHead));
+    const std::int32_t count = le::GetI32(bytes[0].data());
+    const std::int32_t size = le::GetI32(bytes[0].data() + 4);
+    ASSERT_EQ(count, static_cast<std::int32_t>(expected));
+    ASSERT_EQ(bytes[0].size(), kVisitorRecordFileHead + expected * static_cast<std::size_t>(size));
+    EXPECT_TRUE(bytes[0] == bytes[1]) << "stretches side by side write the records of one thread";
+
+    // The visitors column (1 for a row's first visit of a session) and the times in order.
+    int visitorsAt = kVisitorRecordHead + kVisitorRecordKey;
+    bool found = false;
+    const auto& columns = doc.definitions.at(18).columns;
+    for (std::size_t c = 1; c < columns.size() && !found; ++c) {
+        if (columns[c].fieldCode == kNoReportField) continue;
+        found = columns[c].fieldCode == 81;
+        if (!found) visitorsAt += 4;
+    }
+    ASSERT_TRUE(found);
+    std::map<std::string, int> firsts;
+    std::map<std::string, std::int32_t> lastTime;
+    bool inOrder = true;
+    for (std::int32_t r = 0; r < count; ++r) {
+        const char* rec = bytes[0].data() + kVisitorRecordFileHead + static_cast<std::size_t>(r) * size;
+        const std::string key(rec + kVisitorRecordHead);
+        firsts[key] += le::GetI32(rec + visitorsAt);
+        const std::int32_t time = le::GetI32(rec);
+        if (lastTime.count(key) && time < lastTime[key]) inOrder = false;
+        lastTime[key] = time;
+    }
+    // Two visitors a row: the robot's session is excluded and counts none.
+    EXPECT_EQ(firsts, (std::map<std::string, int>{{"boots", 2}, {"hats", 2}, {"shoes", 2}, {"socks", 2}}));
+    EXPECT_TRUE(inOrder);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "../reports/ReportFixture.h"
 #include "ScriptedMessages.h"
@@ -55,6 +58,66 @@ class RecPerTimeConverter_ : public ::testing::Test {
     ReportPass pass;
 };
 using RecPerTimeConverter = RecPerTimeConverter_;
+
+// Records made in stretches on threads side by side, each written at its place, give the file
+// that one stream gives, after the earlier records a cumulative project keeps. A stretch that
+// cannot write fails the file as a failed write does.
+TEST_F(RecPerTimeConverter, RecordsMadeInStretchesGiveTheFileOfOneStream) {
+    pass.Add({.start = 0, .duration = 125, .pages = 3, .goals = {{10, 1}}}).lastTrackingTime = T(125);
+    pass.Add({.start = 10, .spider = true});
+    const auto records = [&](quarn::RecPerTimeConverter& w, int from, int to) {
+        for (int i = from; i < to; ++i) // about 6 MB in all: several pieces
+            Record(w, i % 2, T(i), i % 3 ? "shoes" : "hats", i < 2);
+    };
+    // Uneven stretches, one of a single record, one empty.
+    const int ends[] = {0, 7000, 7001, 7001, 20000};
+    const auto inStretches = [&](quarn::RecPerTimeConverter& w) {
+        w.StreamRecordFile();
+        std::atomic<bool> ok{true};
+        std::vector<std::thread> threads;
+        for (std::size_t k = 0; k + 1 < std::size(ends); ++k)
+            threads.emplace_back([&, k] {
+                quarn::RecPerTimeConverter part = w.Stretch(ends[k]);
+                records(part, ends[k], ends[k + 1]);
+                if (!part.EndStretch()) ok = false;
+            });
+        for (std::thread& t : threads)
+            t.join();
+        w.StretchesEnded(ends[std::size(ends) - 1], ok);
+        w.PrepareRecordFile();
+        return ok.load();
+    };
+    std::string streamed[2], stretched[2];
+    for (int round = 0; round < 2; ++round) { // the second round keeps the first's records
+        auto w = Writer(1);
+        w.StreamRecordFile();
+        records(w, 0, 20000);
+        w.PrepareRecordFile();
+        ASSERT_TRUE(w.CommitRecordFile());
+        streamed[round] = ReadFileBytes(w.FilePath());
+    }
+    std::filesystem::remove(Writer().FilePath());
+    for (int round = 0; round < 2; ++round) {
+        auto w = Writer(1);
+        ASSERT_TRUE(inStretches(w));
+        ASSERT_TRUE(w.CommitRecordFile());
+        stretched[round] = ReadFileBytes(w.FilePath());
+    }
+    EXPECT_TRUE(streamed[0] == stretched[0]);
+    EXPECT_TRUE(streamed[1] == stretched[1]);
+    EXPECT_TRUE(messages.shown().empty());
+
+    // A folder that is not there: no stretch can write, and the file's commit says so.
+    quarn::RecPerTimeConverter lost(dir / "gone", 0);
+    lost.SetReport(19);
+    lost.SetFieldTypes(Columns());
+    lost.ComputeRecordSize();
+    lost.NewRecordBuffer();
+    EXPECT_FALSE(inStretches(lost));
+    EXPECT_FALSE(lost.CommitRecordFile());
+    EXPECT_EQ(messages.shown().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "gone"));
+}
 
 // Records streamed to the file in pieces while a report computes give the file that writing
 // them in one go gives, after the earlier records a cumulative project keeps; a prepared file
