@@ -12,6 +12,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Bytes.h"
+#include "reports/AheadTasks.h"
 
 namespace quarn {
 
@@ -181,7 +182,7 @@ bool DayKeyBefore(const PageDayKey& a, const PageDayKey& b) {
 // Sorts the counts by page, day and key. Page numbers of one dictionary lie close together: the
 // counts are moved in place into one stretch per page and each stretch is sorted on its own,
 // which is much cheaper than one sort of the whole list.
-void SortCounts(std::vector<PageDayKey>& counts) {
+void SortCounts(std::span<PageDayKey> counts) {
     if (counts.empty()) return;
     std::int32_t lo = counts.front().page, hi = lo;
     for (const PageDayKey& c : counts) {
@@ -250,30 +251,79 @@ PageHistoryMap PageHistory::ToMap() const {
     return map;
 }
 
+namespace {
+
+// How many pages, days and keys sorted counts make.
+struct RunCounts {
+    std::size_t pages = 0, days = 0, keys = 0;
+};
+
+RunCounts RunsOf(std::span<const PageDayKey> counts) {
+    RunCounts runs;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const bool newPage = i == 0 || counts[i].page != counts[i - 1].page;
+        const bool newDay = newPage || counts[i].day != counts[i - 1].day;
+        runs.pages += newPage;
+        runs.days += newDay;
+        runs.keys += newDay || counts[i].key != counts[i - 1].key;
+    }
+    return runs;
+}
+
+} // namespace
+
+void PageHistory::Fill(std::span<const PageDayKey> counts, std::size_t page, std::size_t day,
+                       std::size_t key) {
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const bool newPage = i == 0 || counts[i].page != counts[i - 1].page;
+        const bool newDay = newPage || counts[i].day != counts[i - 1].day;
+        if (newPage) pages_[page++] = {counts[i].page, static_cast<std::uint32_t>(day)};
+        if (newDay) days_[day++] = {counts[i].day, 0, static_cast<std::uint32_t>(key)};
+        if (newDay || counts[i].key != counts[i - 1].key) keys_[key++] = {counts[i].key, 0};
+        ++days_[day - 1].count;
+        ++keys_[key - 1].count;
+    }
+}
+
 void PageHistory::Add(std::vector<PageDayKey>& counts) {
     SortCounts(counts);
-    // The runs of equal pages, days and keys, counted first so that the arrays are made to size.
-    std::size_t pages = 0, days = 0, keys = 0;
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-        const bool newPage = i == 0 || counts[i].page != counts[i - 1].page;
-        const bool newDay = newPage || counts[i].day != counts[i - 1].day;
-        pages += newPage;
-        days += newDay;
-        keys += newDay || counts[i].key != counts[i - 1].key;
+    // The runs are counted first so that the arrays are made to size.
+    const RunCounts runs = RunsOf(counts);
+    PageHistory fresh;
+    fresh.pages_.resize(runs.pages);
+    fresh.days_.resize(runs.days);
+    fresh.keys_.resize(runs.keys);
+    fresh.Fill(counts, 0, 0, 0);
+    std::vector<PageDayKey>().swap(counts);
+    Add(std::move(fresh));
+}
+
+void PageHistory::AddRanges(std::vector<PageDayKey>& counts, const std::vector<std::size_t>& ends) {
+    const auto range = [&counts](std::size_t begin, std::size_t end) {
+        return std::span<PageDayKey>(counts).subspan(begin, end - begin);
+    };
+    std::vector<RunCounts> runs(ends.size());
+    RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        SortCounts(range(begin, end));
+        runs[k] = RunsOf(range(begin, end));
+    });
+    // The ranges' pages follow each other: each range's pages, days and keys come after those
+    // of the ranges before it, filled in place side by side.
+    std::vector<RunCounts> firsts(ends.size());
+    RunCounts total;
+    for (std::size_t k = 0; k < ends.size(); ++k) {
+        firsts[k] = total;
+        total.pages += runs[k].pages;
+        total.days += runs[k].days;
+        total.keys += runs[k].keys;
     }
     PageHistory fresh;
-    fresh.pages_.reserve(pages);
-    fresh.days_.reserve(days);
-    fresh.keys_.reserve(keys);
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-        const bool newPage = i == 0 || counts[i].page != counts[i - 1].page;
-        const bool newDay = newPage || counts[i].day != counts[i - 1].day;
-        if (newPage) fresh.OpenPage(counts[i].page);
-        if (newDay) fresh.OpenDay(counts[i].day, 0);
-        if (newDay || counts[i].key != counts[i - 1].key) fresh.keys_.push_back({counts[i].key, 0});
-        ++fresh.days_.back().count;
-        ++fresh.keys_.back().count;
-    }
+    fresh.pages_.resize(total.pages);
+    fresh.days_.resize(total.days);
+    fresh.keys_.resize(total.keys);
+    RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        fresh.Fill(range(begin, end), firsts[k].pages, firsts[k].days, firsts[k].keys);
+    });
     std::vector<PageDayKey>().swap(counts);
     Add(std::move(fresh));
 }

@@ -66,8 +66,14 @@ class PageHistory {
     void Add(std::vector<PageDayKey>& counts);
     // Adds a history counted apart: the counts of a page, day and key in both are summed.
     void Add(PageHistory&& counted);
+    // As Add(counts), for counts laid out in ranges ending at `ends`, every page of a range below
+    // every page of the next: the ranges are sorted and counted side by side, then joined.
+    void AddRanges(std::vector<PageDayKey>& counts, const std::vector<std::size_t>& ends);
 
   private:
+    // Puts sorted counts in place from the page, day and key at these indices on (the arrays
+    // are made to size before).
+    void Fill(std::span<const PageDayKey> counts, std::size_t page, std::size_t day, std::size_t key);
     void OpenPage(std::int32_t page) { pages_.push_back({page, static_cast<std::uint32_t>(days_.size())}); }
     void OpenDay(std::int32_t day, std::int32_t count) {
         days_.push_back({day, count, static_cast<std::uint32_t>(keys_.size())});

@@ -1,6 +1,7 @@
 #include "reports/PageReports.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -189,22 +190,75 @@ std::vector<ItemReportSession> ItemViewsOfEntries(EntryPage* root, std::span<con
 
 // ---- report 6 ---------------------------------------------------------------------------
 
-void CountPagesInbound(const GlobalReportsDefinition& d, const ItemReportInputs& in, PageHistory& inbound) {
+namespace {
+
+// The inbound history is counted in ranges of pages side by side from this many page views on
+// per range: below it a thread costs more than it saves.
+constexpr std::size_t kInboundViewsPerRange = 64 << 10;
+
+PageDayKey InboundKey(const SessionPageHit& hit) {
+    std::int32_t key = hit.referrerId;
+    if (hit.referrerClass == kExternalReferrer)
+        key = static_cast<std::int32_t>(static_cast<std::uint32_t>(key) | kOutsideReferrerKeyBit);
+    return {hit.pageId, hit.day, key};
+}
+
+} // namespace
+
+void CountPagesInbound(const GlobalReportsDefinition& d, const ItemReportInputs& in, PageHistory& inbound,
+                       int threads) {
+    const auto selected = [&](const ItemReportSession& s) { return Selected(s, d) && !s.pages.empty(); };
     std::size_t views = 0;
-    for (const ItemReportSession& s : in.sessions)
-        if (Selected(s, d)) views += s.pages.size();
-    std::vector<PageDayKey> counts;
-    counts.reserve(views);
+    std::int32_t lo = INT32_MAX, hi = INT32_MIN;
     for (const ItemReportSession& s : in.sessions) {
-        if (!Selected(s, d)) continue;
+        if (!selected(s)) continue;
+        views += s.pages.size();
         for (const SessionPageHit& hit : s.pages) {
-            std::int32_t key = hit.referrerId;
-            if (hit.referrerClass == kExternalReferrer)
-                key = static_cast<std::int32_t>(static_cast<std::uint32_t>(key) | kOutsideReferrerKeyBit);
-            counts.push_back({hit.pageId, hit.day, key});
+            lo = std::min(lo, hit.pageId);
+            hi = std::max(hi, hit.pageId);
         }
     }
-    AddPageDayKeys(counts, inbound);
+    const std::size_t ranges =
+        threads > 1
+            ? std::min<std::size_t>({static_cast<std::size_t>(threads), views / kInboundViewsPerRange, 255})
+            : 1;
+    const std::uint64_t span = views ? static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) - lo) + 1 : 0;
+    if (ranges < 2 || span > views + 65536) { // few views, or page numbers too far apart to range
+        std::vector<PageDayKey> counts;
+        counts.reserve(views);
+        for (const ItemReportSession& s : in.sessions)
+            if (selected(s))
+                for (const SessionPageHit& hit : s.pages)
+                    counts.push_back(InboundKey(hit));
+        AddPageDayKeys(counts, inbound);
+        return;
+    }
+    // Ranges of pages with about as many views each; every view goes to its range's part of one
+    // list, so that each range is sorted and counted on its own.
+    const auto at = [lo](std::int32_t page) { return static_cast<std::size_t>(page - lo); };
+    std::vector<std::uint32_t> perPage(static_cast<std::size_t>(span), 0);
+    for (const ItemReportSession& s : in.sessions)
+        if (selected(s))
+            for (const SessionPageHit& hit : s.pages)
+                ++perPage[at(hit.pageId)];
+    std::vector<std::size_t> weights(perPage.begin(), perPage.end());
+    const std::vector<std::size_t> pageEnds = StretchEnds(weights, static_cast<int>(ranges));
+    std::vector<std::uint8_t> rangeOf(perPage.size());
+    std::vector<std::size_t> next(pageEnds.size() + 1, 0); // where each range's next view goes
+    for (std::size_t r = 0, page = 0; r < pageEnds.size(); ++r) {
+        for (; page < pageEnds[r]; ++page) {
+            rangeOf[page] = static_cast<std::uint8_t>(r);
+            next[r + 1] += perPage[page];
+        }
+        next[r + 1] += next[r];
+    }
+    std::vector<std::size_t> ends(next.begin() + 1, next.end());
+    std::vector<PageDayKey> counts(views);
+    for (const ItemReportSession& s : in.sessions)
+        if (selected(s))
+            for (const SessionPageHit& hit : s.pages)
+                counts[next[rangeOf[at(hit.pageId)]]++] = InboundKey(hit);
+    inbound.AddRanges(counts, ends);
 }
 
 // Report 6's counts per page, in the order the pages were first met.

@@ -68,8 +68,10 @@ std::shared_ptr<PagesTally> TallyPages(const ResultTable& table, const GlobalRep
                                        const ItemReportInputs& in);
 
 // Report 6's inbound history alone (what BuildPagesReport adds to inbound). It reads only the
-// session views and their page lists, which building the click trails leaves as they are.
-void CountPagesInbound(const GlobalReportsDefinition& d, const ItemReportInputs& in, PageHistory& inbound);
+// session views and their page lists, which building the click trails leaves as they are. A long
+// history is counted in ranges of pages on up to `threads` threads.
+void CountPagesInbound(const GlobalReportsDefinition& d, const ItemReportInputs& in, PageHistory& inbound,
+                       int threads = 1);
 
 // Report 7. beforeTexts, when given, is called after the requests are tallied and before the
 // first text is looked up (the tally reads the sessions' hit lists and goals only).

@@ -598,8 +598,11 @@ void RunPageReport(GlobalReports& run, PageReportsState& state, int reportId,
         std::future<void> inbound;
         if (in.parallel) {
             try {
-                inbound = std::async(std::launch::async,
-                                     [&state, &d] { CountPagesInbound(d, state.in, state.Inbounds()); });
+                // In ranges of pages on half the report threads: the trails take the others.
+                const int threads = std::max(1, ReportThreadsFor(setup.reportThreads) / 2);
+                inbound = std::async(std::launch::async, [&state, &d, threads] {
+                    CountPagesInbound(d, state.in, state.Inbounds(), threads);
+                });
             } catch (const std::system_error&) {
             }
         }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
@@ -135,6 +136,17 @@ TEST(PageHistoryTest, AddedCountsGiveTheHistoryOfCountingThemOneByOne) {
         AddPageDayKeys(apart, counted);
         merged.Add(std::move(counted));
         EXPECT_EQ(merged.ToMap(), history);
+        // Laid out in ranges of pages (one of them empty), counted side by side and joined.
+        std::vector<PageDayKey> ranged = c.counts;
+        std::stable_sort(ranged.begin(), ranged.end(),
+                         [](const PageDayKey& a, const PageDayKey& b) { return a.page < b.page; });
+        std::size_t cut = ranged.size() / 2;
+        while (cut > 0 && cut < ranged.size() && ranged[cut].page == ranged[cut - 1].page)
+            ++cut;
+        PageHistory joined = PageHistory::FromMap(c.before);
+        joined.AddRanges(ranged, {cut, cut, ranged.size()});
+        EXPECT_TRUE(ranged.empty());
+        EXPECT_EQ(joined.ToMap(), history);
         ASSERT_EQ(history.size(), expected.size());
         for (const auto& [page, days] : expected) {
             ASSERT_TRUE(history.count(page)) << page;

@@ -526,5 +526,47 @@ TEST_F(ItemReportsTest, ResourcesOfOtherSitesAddUpOverSessionsWhateverTheExclusi
     EXPECT_FALSE(out.writeTotals);
 }
 
+TEST_F(ItemReportsTest, TheInboundHistoryCountedInRangesOfPagesOnThreadsIsTheOneOfOneCount) {
+    // Enough page views for four ranges of pages, the views of one page met in many sessions,
+    // and sessions the definition leaves out.
+    const std::int32_t day = Noon(2009, 5, 1) - Noon(2009, 5, 1) % kSecondsPerDay;
+    for (std::int32_t s = 0; s < 3000; ++s) {
+        ReportSession& v = Session();
+        v.spider = s % 97 == 0;
+        for (std::int32_t i = 0; i < 90; ++i) {
+            const std::int32_t page = 3 + (s * 31 + i * 7) % 400 + (i % 45 == 0 ? 9000 : 0);
+            Page(v, page, (s + i) % 13, i % 3 == 0 ? kExternalReferrer : kInternalReferrer,
+                 day + (s % 4) * kSecondsPerDay);
+        }
+    }
+    Session(); // no page at all
+    definition_.excludeSpider = true;
+    const ItemReportInputs in = Inputs();
+    // Both add to a history counted earlier, as a second pass does.
+    PageHistoryMap earlier;
+    earlier[3][day].count = 2;
+    earlier[3][day].keys[1] = 2;
+    earlier[20000][day].count = 1;
+    earlier[20000][day].keys[4] = 1;
+    PageHistory one = PageHistory::FromMap(earlier), ranged = PageHistory::FromMap(earlier);
+    CountPagesInbound(definition_, in, one, 1);
+    CountPagesInbound(definition_, in, ranged, 4);
+    const PageHistoryMap expected = one.ToMap();
+    EXPECT_EQ(ranged.ToMap(), expected);
+    // Outside referrers keep their bit, spiders are left out, and every view counts once.
+    std::int64_t views = 0;
+    for (const auto& [page, days] : expected)
+        for (const auto& [d, counts] : days)
+            views += counts.count;
+    EXPECT_EQ(views, 3 + (3000 - 31) * 90);
+    std::size_t outside = 0, inside = 0;
+    for (const auto& [page, days] : expected)
+        for (const auto& [d, counts] : days)
+            for (const auto& [key, count] : counts.keys)
+                ++((static_cast<std::uint32_t>(key) & kOutsideReferrerKeyBit) != 0 ? outside : inside);
+    EXPECT_GT(outside, 0u);
+    EXPECT_GT(inside, 0u);
+}
+
 } // namespace
 } // namespace quarn::test
