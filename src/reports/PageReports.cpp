@@ -236,13 +236,12 @@ void CountPagesInbound(const GlobalReportsDefinition& d, const ItemReportInputs&
     // Ranges of pages with about as many views each; every view goes to its range's part of one
     // list, so that each range is sorted and counted on its own.
     const auto at = [lo](std::int32_t page) { return static_cast<std::size_t>(page - lo); };
-    std::vector<std::uint32_t> perPage(static_cast<std::size_t>(span), 0);
+    std::vector<std::size_t> perPage(static_cast<std::size_t>(span), 0);
     for (const ItemReportSession& s : in.sessions)
         if (selected(s))
             for (const SessionPageHit& hit : s.pages)
                 ++perPage[at(hit.pageId)];
-    std::vector<std::size_t> weights(perPage.begin(), perPage.end());
-    const std::vector<std::size_t> pageEnds = StretchEnds(weights, static_cast<int>(ranges));
+    const std::vector<std::size_t> pageEnds = StretchEnds(perPage, static_cast<int>(ranges));
     std::vector<std::uint8_t> rangeOf(perPage.size());
     std::vector<std::size_t> next(pageEnds.size() + 1, 0); // where each range's next view goes
     for (std::size_t r = 0, page = 0; r < pageEnds.size(); ++r) {
