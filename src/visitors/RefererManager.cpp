@@ -728,15 +728,46 @@ struct TextOrder {
     std::size_t Size() const { return numbers.size(); }
 };
 
-TextOrder OrderByText(const TextDictionary& ids) {
+// Below this many texts a dictionary is sorted on one thread; above it in at most
+// kMostSortParts stretches (the merges of more would take about what their sorts save).
+constexpr std::size_t kTextsSortedInParts = 32768;
+constexpr int kMostSortParts = 4;
+
+// parts: with more than one (and many texts), stretches of the texts are sorted side by side
+// and then merged in pairs, side by side too. No two entries are equal (each has its own
+// number), so the order is the one a single sort gives.
+TextOrder OrderByText(const TextDictionary& ids, int parts = 1) {
     TextOrder order;
     order.ids = &ids;
     const std::size_t n = ids.Size();
     // Each text beside its number, so that the sort reads no table aside.
-    std::vector<std::pair<std::string_view, std::int32_t>> texts(n);
+    using Entry = std::pair<std::string_view, std::int32_t>;
+    std::vector<Entry> texts(n);
     for (std::size_t i = 0; i < n; ++i)
         texts[i] = {*ids.Text(static_cast<std::int32_t>(i)), static_cast<std::int32_t>(i)};
-    std::sort(texts.begin(), texts.end());
+    if (parts <= 1 || n < kTextsSortedInParts) {
+        std::sort(texts.begin(), texts.end());
+    } else {
+        const auto count = static_cast<std::size_t>(parts);
+        std::vector<std::size_t> ends(count + 1, 0);
+        for (std::size_t k = 1; k <= count; ++k)
+            ends[k] = n * k / count;
+        const auto at = [&](std::size_t k) { return texts.begin() + static_cast<std::ptrdiff_t>(ends[k]); };
+        InParts(parts, [&](int part) {
+            const auto k = static_cast<std::size_t>(part);
+            std::sort(at(k), at(k + 1));
+        });
+        // Merging stretch k with stretch k + width makes one of twice the width at k.
+        for (std::size_t width = 1; width < count; width *= 2) {
+            std::vector<std::size_t> firsts;
+            for (std::size_t k = 0; k + width < count; k += 2 * width)
+                firsts.push_back(k);
+            InParts(static_cast<int>(firsts.size()), [&](int m) {
+                const std::size_t k = firsts[static_cast<std::size_t>(m)];
+                std::inplace_merge(at(k), at(k + width), at(std::min(k + 2 * width, count)));
+            });
+        }
+    }
     order.numbers.resize(n);
     for (std::size_t r = 0; r < n; ++r)
         order.numbers[r] = texts[r].second;
@@ -783,7 +814,7 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane, const MapNee
     if (parts > 1) {
         WorkBeside sites;
         sites.Start([&] { siteOrder = OrderByText(siteIds_); });
-        phraseOrder = OrderByText(phraseIds_);
+        phraseOrder = OrderByText(phraseIds_, std::min(parts, kMostSortParts));
         sites.Finish();
     } else {
         phraseOrder = OrderByText(phraseIds_);
@@ -966,39 +997,59 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane, const MapNee
     } join{lane};
     if (lane) {
         lane->Finish(); // its earlier work first: no more threads run than were asked for
-        lane->Start(
-            [&, turned = complete && needs.pagePhrases ? phrasePage : std::vector<Triple>{}]() mutable {
-                if (complete && needs.pagePhrases) pagePhrases(turned);
-                enginePhrases();
-                siteDetails();
-            });
+        if (complete && needs.pagePhrases)
+            lane->Start([&, turned = phrasePage]() mutable { pagePhrases(turned); });
     }
 
-    if (needs.phrasePages)
+    const auto phrasePages = [&] {
+        if (!needs.phrasePages) return;
         GroupTriples(
             phrasePage, phraseCount,
             [&](std::int32_t p, std::size_t n) { phrases[static_cast<std::size_t>(p)]->pages.reserve(n); },
             [&](std::int32_t p, std::int32_t page, SubStat&& sub) {
                 phrases[static_cast<std::size_t>(p)]->pages.AppendKept(pageOrder.Text(page), std::move(sub));
             });
-    if (complete && needs.pagePhrases && !lane) pagePhrases(phrasePage);
-    GroupTriples(
-        enginePage, nameCount,
-        [&](std::int32_t e, std::size_t n) { engines[static_cast<std::size_t>(e)]->pages.reserve(n); },
-        [&](std::int32_t e, std::int32_t page, SubStat&& sub) {
-            // The names come in key order, so each page's engine visits do too.
-            if (complete && needs.pageEngines)
-                pageOfRank(page)->engineVisits.AppendKept(names[static_cast<std::size_t>(e)], sub.count);
-            engines[static_cast<std::size_t>(e)]->pages.AppendKept(pageOrder.Text(page), std::move(sub));
+    };
+    const auto enginePages = [&] {
+        GroupTriples(
+            enginePage, nameCount,
+            [&](std::int32_t e, std::size_t n) { engines[static_cast<std::size_t>(e)]->pages.reserve(n); },
+            [&](std::int32_t e, std::int32_t page, SubStat&& sub) {
+                // The names come in key order, so each page's engine visits do too.
+                if (complete && needs.pageEngines)
+                    pageOfRank(page)->engineVisits.AppendKept(names[static_cast<std::size_t>(e)], sub.count);
+                engines[static_cast<std::size_t>(e)]->pages.AppendKept(pageOrder.Text(page), std::move(sub));
+            });
+    };
+    const auto sitePages = [&] {
+        GroupTriples(
+            sitePage, siteCount,
+            [&](std::int32_t s, std::size_t n) { sites[static_cast<std::size_t>(s)]->pages.reserve(n); },
+            [&](std::int32_t s, std::int32_t page, SubStat&& sub) {
+                sites[static_cast<std::size_t>(s)]->pages.AppendKept(pageOrder.Text(page), std::move(sub));
+            });
+    };
+    if (lane) {
+        // Beside the lane's page phrases, the maps seen from the engines and the sites in two
+        // halves of about the same length side by side.
+        InParts(2, [&](int part) {
+            if (part == 0) {
+                phrasePages();
+                enginePages();
+                sitePages();
+            } else {
+                enginePhrases();
+                siteDetails();
+            }
         });
-    if (!lane) enginePhrases();
-    GroupTriples(
-        sitePage, siteCount,
-        [&](std::int32_t s, std::size_t n) { sites[static_cast<std::size_t>(s)]->pages.reserve(n); },
-        [&](std::int32_t s, std::int32_t page, SubStat&& sub) {
-            sites[static_cast<std::size_t>(s)]->pages.AppendKept(pageOrder.Text(page), std::move(sub));
-        });
-    if (!lane) siteDetails();
+    } else {
+        phrasePages();
+        if (complete && needs.pagePhrases) pagePhrases(phrasePage);
+        enginePages();
+        enginePhrases();
+        sitePages();
+        siteDetails();
+    }
 
     const auto finish = [&](RefererStat& stat) {
         if (!complete) return;
@@ -1290,12 +1341,24 @@ void RefererManager::PruneWordSets() {
 bool RefererManager::FinishScan(const std::function<void()>& beside) {
     // The engines' counters read only the tallies and the hosts, which the statistics leave
     // alone: they are flushed beside them, with the work asked for.
-    WorkBeside besideWork;
-    besideWork.Start([this, &beside] {
-        if (beside) beside();
+    // The sessions' facts read nothing the later referrals change (their search referrals and
+    // the texts they keep): with threads to spare both go side by side.
+    const auto flushAndPrepare = [this] {
         FlushEngineStatistics();
-        if (engine_) engine_->PrepareSessions(); // after the referrals reach their sessions
-    });
+        if (engine_) engine_->PrepareSessions();
+    };
+    WorkBeside besideWork, factsWork; // joined on every way out, before what they read goes
+    if (engine_ && engine_->ComputeThreads() > 2) {
+        besideWork.Start([&beside] {
+            if (beside) beside();
+        });
+        factsWork.Start(flushAndPrepare);
+    } else {
+        besideWork.Start([&beside, &flushAndPrepare] {
+            if (beside) beside();
+            flushAndPrepare();
+        });
+    }
     // The per-text analyses serve the scan's referrals only. (Assigning {} would only empty
     // them: a vector keeps its storage through its initializer-list assignment.)
     std::vector<OutsideReferrer>().swap(outsideReferrers_);
@@ -1304,6 +1367,7 @@ bool RefererManager::FinishScan(const std::function<void()>& beside) {
     partial_ = engine_ && !needs_.All();
     PruneWordSets();
     besideWork.Finish();
+    factsWork.Finish();
     std::vector<std::string_view>().swap(plusPhrases_);
     std::deque<std::string>().swap(plusTexts_);
     if (!engine_) return true;

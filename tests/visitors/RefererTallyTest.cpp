@@ -396,6 +396,76 @@ TEST_F(RefererTallyTest, MapsHoldTheirKeysInByteOrderAndEnginesOfOneNameShareThe
     }
 }
 
+// What a map holds, in its order, folded into one number: keys, counts, sessions, visits and
+// sub-entries with their sessions (a map of tens of thousands of entries compares at once).
+std::uint64_t Fingerprint(const RefererStatMap& map) {
+    std::uint64_t h = 1469598103934665603u;
+    const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211u; };
+    const auto text = [&mix](std::string_view t) {
+        for (const char c : t)
+            mix(static_cast<unsigned char>(c));
+        mix(0x100);
+    };
+    for (const auto& [key, st] : map) {
+        text(key);
+        mix(static_cast<std::uint64_t>(st.visitCount));
+        mix(static_cast<std::uint64_t>(st.cookieSessions));
+        for (const std::int32_t n : st.sessions)
+            mix(static_cast<std::uint32_t>(n));
+        for (const RefererVisit& v : st.visits)
+            mix((std::uint64_t{static_cast<std::uint32_t>(v.time)} << 32) |
+                static_cast<std::uint32_t>(v.session));
+        for (const SubStatMap* subs : {&st.pages, &st.phrases, &st.details})
+            for (const auto& [sub, stat] : *subs) {
+                text(sub);
+                mix(static_cast<std::uint64_t>(stat.count));
+                for (const std::int32_t n : stat.sessions)
+                    mix(static_cast<std::uint32_t>(n));
+            }
+        for (const auto& [engine, visits] : st.engineVisits) {
+            text(engine);
+            mix(static_cast<std::uint64_t>(visits));
+        }
+    }
+    return h;
+}
+
+// Tens of thousands of phrases are ordered in stretches side by side, merged in pairs (one
+// stretch left over at three), and the maps seen from the engines and the sites are grouped
+// beside the pages' phrases: the statistics on three and four such stretches are those of one.
+TEST_F(RefererTallyTest, StatisticsOfManyPhrasesOrderedInPartsAreThoseOrderedWhole) {
+    const auto analyse = [&](RefererManager& m) {
+        for (std::int32_t i = 0; i < 36000; ++i) {
+            // Distinct one-word phrases met in no order of their texts, sharing their beginning.
+            const std::uint32_t scrambled = static_cast<std::uint32_t>(i) * 2654435761u % 1000003u;
+            const std::string phrase = "lamp" + std::to_string(scrambled);
+            const std::string referrer = i % 17 == 0
+                                             ? "http://site" + std::to_string(i % 50) + ".example.org/p"
+                                         : i % 2 == 0 ? "http://www.google.com/search?q=" + phrase
+                                                      : "http://www.bing.com/search?q=" + phrase;
+            m.SetCurrentPageText("/page" + std::to_string(scrambled % 300));
+            m.AnalyseReferrer(-1, referrer, session_, i, true, ReferrerPageHit{1, 5000 + i, false}, 0, 1,
+                              true, false);
+        }
+    };
+    analyse(manager_);
+    manager_.CompleteStatistics(1);
+    const RefererStatistics& whole = manager_.Statistics();
+    ASSERT_GT(whole.phrases.size(), 32768u);
+    ASSERT_FALSE(whole.pages.begin()->second.engineVisits.empty());
+    for (const int threads : {4, 8}) {
+        RefererManager parts{"/p", definitions_, "/data", document_};
+        parts.SetSearchEngines(engines_);
+        analyse(parts);
+        parts.CompleteStatistics(threads);
+        const RefererStatistics& s = parts.Statistics();
+        for (const auto member : kTextMaps) {
+            EXPECT_TRUE(AllKeysAscend(s.*member)) << threads;
+            EXPECT_EQ(Fingerprint(s.*member), Fingerprint(whole.*member)) << threads;
+        }
+    }
+}
+
 // The flat text map: entries in byte order however they come, found by text; a copy keeps its
 // own texts.
 TEST(ReferrerTextMap, KeepsItsKeysInByteOrderAndACopyOutlivesTheOriginal) {
