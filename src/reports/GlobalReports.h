@@ -19,8 +19,8 @@
 #include "goals/GlobalFilter.h"
 #include "reports/PageHistoryCounts.h"
 #include "store/DBInterface.h"
-#include "store/DurationElement.h"
 #include "store/LookupCaches.h"
+#include "store/PageDurationTable.h"
 
 namespace quarn {
 
@@ -36,7 +36,6 @@ class SpiderCatalog;
 class ZoneManager;
 
 // Page id -> durations of its views (the page reports fill it).
-using PageDurationTable = std::map<std::int32_t, DurationElement>;
 
 // What the scan hands to the run of one pass.
 struct ReportRunSetup {

@@ -377,7 +377,12 @@ ReportOutput BuildPagesReport(const ResultTable& table, const GlobalReportsDefin
         std::vector<unsigned char>& r = m.row;
         if (firstColumn) PutTextCell(r.data() + firstColumn->offset, firstColumn->width, p.text);
         DurationElement timing;
-        if (auto it = durations.find(p.id); it != durations.end()) timing = it->second;
+        if (const PageDuration* stays = durations.Find(p.id)) {
+            timing.totalSeconds = stays->totalSeconds;
+            timing.flaggedSeconds = stays->flaggedSeconds;
+            timing.count = stays->count;
+            timing.flaggedCount = stays->flaggedCount;
+        }
         int goal = 0;
         for (std::size_t k = 1; k < table.columns.size(); ++k) {
             const ResultTable::Column& c = table.columns[k];

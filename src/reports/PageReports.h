@@ -21,7 +21,6 @@
 namespace quarn {
 
 class ActionResult;
-class DurationElement;
 
 // What the item reports read of one session beside its common view.
 struct ItemReportSession {
@@ -46,7 +45,7 @@ struct ItemReportInputs {
 // point into the sessions' own lists.
 std::vector<ItemReportSession> ItemViewsOfEntries(EntryPage* root, std::span<const ReportSession> views);
 
-using PageDurations = std::map<std::int32_t, DurationElement>;
+using PageDurations = PageDurationTable;
 
 // The average times and the exit share of a report-6 row from its summed counts ("SUMS_6"),
 // for the merge of a cumulative project.

@@ -436,15 +436,8 @@ void AddPageDurations(EntryPage& entries, PageDurationTable& durations, int thre
     for (const std::vector<std::int32_t>& sessions : left)
         for (const std::int32_t i : sessions)
             AddStays(*entries.GetEntryAt(i)->GetSession(), durations);
-    for (const PageDurationTable& table : tables) {
-        for (const auto& [page, e] : table) {
-            DurationElement& sum = durations[page];
-            sum.totalSeconds += e.totalSeconds;
-            sum.flaggedSeconds += e.flaggedSeconds;
-            sum.count += e.count;
-            sum.flaggedCount += e.flaggedCount;
-        }
-    }
+    for (const PageDurationTable& table : tables)
+        durations.Add(table);
 }
 
 // Marks the click trails built when it goes, also when building them failed.

@@ -20,17 +20,14 @@
 #include "scan/SessionList.h"
 #include "scan/SessionRecords.h"
 #include "scan/SessionTextPool.h"
+#include "store/PageDurationTable.h"
 
 namespace quarn {
 
 class DataLog;
-class DurationElement;
 class EntryPage;
 class SpiderCatalog;
 class ZoneManager;
-
-// Page id -> durations of a report (AddPageDurations).
-using PageDurationTable = std::map<std::int32_t, DurationElement>;
 
 // A session's click trail as the session holds it: made on first use and freed whole, since
 // the trails of a pass live only from the page reports to the click path store. A trail freed

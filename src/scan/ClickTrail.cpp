@@ -7,7 +7,7 @@
 
 #include "platform/Messages.h"
 #include "scan/ClickPathSession.h"
-#include "store/DurationElement.h"
+#include "store/PageDurationTable.h"
 #include "util/UrlFunctions.h"
 
 namespace quarn {
@@ -362,9 +362,7 @@ void ClickPathSession::AddPageDurations(PageDurationTable& table) {
     const bool flagged = externalFirstPage;
     WalkStays([&](std::int32_t pageId, std::int64_t stay) {
         if (stay < kMinimumStay) return;
-        DurationElement& e = table[pageId];
-        e.AddDuration(static_cast<long>(stay), flagged);
-        e.IncrementCount(flagged);
+        table[pageId].AddStay(static_cast<long>(stay), flagged);
     });
     durationsAdded = true;
 }
