@@ -1001,14 +1001,18 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane, const MapNee
             lane->Start([&, turned = phrasePage]() mutable { pagePhrases(turned); });
     }
 
-    const auto phrasePages = [&] {
-        if (!needs.phrasePages) return;
+    // Each stat's pages, from the triples of its key and the page.
+    const auto groupPages = [&](const std::vector<Triple>& triples, std::size_t count,
+                                const std::vector<RefererStat*>& stats) {
         GroupTriples(
-            phrasePage, phraseCount,
-            [&](std::int32_t p, std::size_t n) { phrases[static_cast<std::size_t>(p)]->pages.reserve(n); },
-            [&](std::int32_t p, std::int32_t page, SubStat&& sub) {
-                phrases[static_cast<std::size_t>(p)]->pages.AppendKept(pageOrder.Text(page), std::move(sub));
+            triples, count,
+            [&](std::int32_t k, std::size_t n) { stats[static_cast<std::size_t>(k)]->pages.reserve(n); },
+            [&](std::int32_t k, std::int32_t page, SubStat&& sub) {
+                stats[static_cast<std::size_t>(k)]->pages.AppendKept(pageOrder.Text(page), std::move(sub));
             });
+    };
+    const auto phrasePages = [&] {
+        if (needs.phrasePages) groupPages(phrasePage, phraseCount, phrases);
     };
     const auto enginePages = [&] {
         GroupTriples(
@@ -1021,14 +1025,7 @@ void RefererManager::BuildScanMaps(bool complete, WorkBeside* lane, const MapNee
                 engines[static_cast<std::size_t>(e)]->pages.AppendKept(pageOrder.Text(page), std::move(sub));
             });
     };
-    const auto sitePages = [&] {
-        GroupTriples(
-            sitePage, siteCount,
-            [&](std::int32_t s, std::size_t n) { sites[static_cast<std::size_t>(s)]->pages.reserve(n); },
-            [&](std::int32_t s, std::int32_t page, SubStat&& sub) {
-                sites[static_cast<std::size_t>(s)]->pages.AppendKept(pageOrder.Text(page), std::move(sub));
-            });
-    };
+    const auto sitePages = [&] { groupPages(sitePage, siteCount, sites); };
     if (lane) {
         // Beside the lane's page phrases, the maps seen from the engines and the sites in two
         // halves of about the same length side by side.
