@@ -362,7 +362,7 @@ void ClickPathSession::AddPageDurations(PageDurationTable& table) {
     const bool flagged = externalFirstPage;
     WalkStays([&](std::int32_t pageId, std::int64_t stay) {
         if (stay < kMinimumStay) return;
-        table[pageId].AddStay(static_cast<long>(stay), flagged);
+        table[pageId].AddStay(stay, flagged);
     });
     durationsAdded = true;
 }

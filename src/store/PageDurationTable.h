@@ -10,13 +10,14 @@
 namespace quarn {
 
 // The sums of one page's timed views: all of them, and those of visits flagged as referred.
+// (A run's views of one page number far fewer than 2^31.)
 struct PageDuration {
-    long totalSeconds = 0;
-    long flaggedSeconds = 0;
-    long count = 0;
-    long flaggedCount = 0;
+    std::int64_t totalSeconds = 0;
+    std::int64_t flaggedSeconds = 0;
+    std::int32_t count = 0;
+    std::int32_t flaggedCount = 0;
 
-    void AddStay(long seconds, bool flagged) {
+    void AddStay(std::int64_t seconds, bool flagged) {
         totalSeconds += seconds;
         ++count;
         if (flagged) {
@@ -35,7 +36,7 @@ class PageDurationTable {
       public:
         const_iterator(const PageDurationTable* table, std::size_t at) : table_(table), at_(at) { Skip(); }
         std::pair<std::int32_t, const PageDuration&> operator*() const {
-            return {static_cast<std::int32_t>(at_), table_->slots_[at_].duration};
+            return {static_cast<std::int32_t>(at_), table_->sums_[at_]};
         }
         const_iterator& operator++() {
             ++at_;
@@ -46,7 +47,7 @@ class PageDurationTable {
 
       private:
         void Skip() {
-            while (at_ < table_->slots_.size() && !table_->slots_[at_].present)
+            while (at_ < table_->sums_.size() && !table_->present_[at_])
                 ++at_;
         }
         const PageDurationTable* table_;
@@ -57,17 +58,19 @@ class PageDurationTable {
     PageDuration& operator[](std::int32_t page) {
         if (page < 0) throw std::out_of_range("page duration of no page");
         const auto at = static_cast<std::size_t>(page);
-        if (at >= slots_.size()) slots_.resize(at + 1);
-        Slot& slot = slots_[at];
-        if (!slot.present) {
-            slot.present = true;
+        if (at >= sums_.size()) {
+            sums_.resize(at + 1);
+            present_.resize(at + 1, false);
+        }
+        if (!present_[at]) {
+            present_[at] = true;
             ++size_;
         }
-        return slot.duration;
+        return sums_[at];
     }
     const PageDuration* Find(std::int32_t page) const {
         const auto at = static_cast<std::size_t>(page);
-        return page >= 0 && at < slots_.size() && slots_[at].present ? &slots_[at].duration : nullptr;
+        return page >= 0 && at < sums_.size() && present_[at] ? &sums_[at] : nullptr;
     }
     const PageDuration& at(std::int32_t page) const {
         const PageDuration* d = Find(page);
@@ -88,18 +91,18 @@ class PageDurationTable {
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     void clear() {
-        std::vector<Slot>().swap(slots_);
+        std::vector<PageDuration>().swap(sums_);
+        std::vector<bool>().swap(present_);
         size_ = 0;
     }
     const_iterator begin() const { return {this, 0}; }
-    const_iterator end() const { return {this, slots_.size()}; }
+    const_iterator end() const { return {this, sums_.size()}; }
 
   private:
-    struct Slot {
-        PageDuration duration;
-        bool present = false;
-    };
-    std::vector<Slot> slots_;
+    // Each report thread keeps a table as long as the dictionary of pages: the sums stay small,
+    // and whether a page has any is a bit beside them.
+    std::vector<PageDuration> sums_;
+    std::vector<bool> present_;
     std::size_t size_ = 0;
 };
 
