@@ -35,8 +35,6 @@ class SessionTrail;
 class SpiderCatalog;
 class ZoneManager;
 
-// Page id -> durations of its views (the page reports fill it).
-
 // What the scan hands to the run of one pass.
 struct ReportRunSetup {
     std::filesystem::path resultStore;   // the pass's result store
@@ -299,7 +297,7 @@ class GlobalReports {
         for (const std::shared_future<void>& r : std::exchange(historyReaders_, {}))
             r.wait();
     }
-    PageDurationTable pageDurations_;
+    PageDurationTable pageDurations_; // the timed views of every page (the page reports fill it)
     std::int32_t passBase_ = -1;
     bool clickPathWritten_ = false;
     std::promise<void> trails_;
