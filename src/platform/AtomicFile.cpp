@@ -394,7 +394,11 @@ bool ReplacementWriter::Overwrite(std::size_t offset, std::string_view bytes) {
 }
 
 bool ReplacementWriter::PutAt(std::size_t offset, std::string_view bytes) const {
-    if (failed_ || fd_ < 0 || !WriteAllAt(fd_, bytes, offset)) return false;
+    if (failed_ || fd_ < 0) return false;
+    {
+        const std::lock_guard lock(putting_);
+        if (!WriteAllAt(fd_, bytes, offset)) return false;
+    }
     // As Append: the disk starts on the piece while the next is made.
     if (flushesAtFinish_)
         ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(bytes.size()),

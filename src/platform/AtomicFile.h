@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +56,9 @@ class ReplacementWriter {
     // Finish flushes on this thread (the replacement takes a file's place): its writeback starts
     // piece by piece as the pieces come. A new file's bytes are flushed by the deferred workers.
     bool flushesAtFinish_ = true;
+    // The pieces put side by side go in one at a time: the kernel lets one write into a file at
+    // a time anyway, and its waiters spin on cores the other work needs, where these sleep.
+    mutable std::mutex putting_;
     std::filesystem::path path_;
     std::filesystem::path target_;
 };

@@ -120,6 +120,40 @@ TEST(AtomicFile, AReplacementWrittenInPiecesMovesInPlaceOnlyWhenFinished) {
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"records"}) << "no stray replacement";
 }
 
+TEST(AtomicFile, PiecesPutSideBySideByThreadsMakeTheWholeFile) {
+    test::TempDir dir;
+    const auto file = dir.path() / "records";
+    constexpr int kThreads = 4, kPieces = 64;
+    constexpr std::size_t kPiece = 1000;
+    std::string expected(kThreads * kPieces * kPiece, '\0');
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        expected[i] = static_cast<char>('a' + (i / kPiece) % 26);
+    ReplacementWriter w;
+    ASSERT_TRUE(w.Open(file));
+    ASSERT_TRUE(w.Append(std::string(expected.size(), '.')));
+    // Each thread's pieces lie between the others', and are put last to first.
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (int k = 0; k < kThreads; ++k)
+        threads.emplace_back([&, k] {
+            for (int i = kPieces - 1; i >= 0; --i) {
+                const std::size_t at = static_cast<std::size_t>(i * kThreads + k) * kPiece;
+                if (!w.PutAt(at, std::string_view(expected).substr(at, kPiece))) ++failed;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(failed.load(), 0);
+    const auto written = w.Finish();
+    ASSERT_FALSE(written.empty());
+    ASSERT_TRUE(CommitReplacement(written, file));
+    EXPECT_EQ(test::ReadFileBytes(file), expected);
+
+    ReplacementWriter failedWriter;
+    EXPECT_FALSE(failedWriter.Open(dir / "no-such-folder" / "f"));
+    EXPECT_FALSE(failedWriter.PutAt(0, "x"));
+}
+
 TEST(AtomicFile, APrivateReplacementIsTheOwnersOnlyWhateverTheOldFileAllowed) {
     test::TempDir dir;
     const auto shared = dir.Write("shared", "old");
