@@ -165,7 +165,11 @@ class RecPerTimeConverter {
 
     // The file's earlier records that a cumulative project keeps (all of the current size).
     bool KeepsOldRecords(std::string& old, std::int32_t& oldCount) const;
-    void FlushStream();
+    // Hands the records waiting to the file: all of them when whole, else up to the last block
+    // boundary they reach.
+    void FlushStream(bool whole);
+    // The bytes of records waiting in the buffer (after its room for the file head).
+    std::size_t Pending() const;
     // The bytes of records handed to the file at once.
     std::size_t Piece() const;
 
@@ -193,7 +197,8 @@ class RecPerTimeConverter {
     ReplacementWriter* into_ = nullptr;
     std::int32_t intoFirst_ = 0;
     bool stretchFailed_ = false;
-    std::int32_t flushed_ = 0;     // records already handed to the stream
+    std::int32_t flushed_ = 0;     // records already handed to the stream (carried_ bytes of them kept)
+    std::size_t carried_ = 0;      // the bytes of handed records not yet written, first in buffer_
     std::int32_t streamedOld_ = 0; // the file's earlier records the stream starts with
     PreparedFile replacement_;     // empty when writing it failed
     std::map<std::string, KeyVisitorStats, std::less<>> keys_;
