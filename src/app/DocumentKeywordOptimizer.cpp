@@ -17,12 +17,8 @@ void DocumentKeywordOptimizer::AccumulateSession(const std::string& phrase, cons
     doc_.kwOptimizer.AccumulateSession(phrase, sessions);
 }
 
-void DocumentKeywordOptimizer::AccumulateRows(std::span<const KeywordFeedRow> rows, int threads) {
-    std::vector<KeywordRow> feed;
-    feed.reserve(rows.size());
-    for (const KeywordFeedRow& row : rows)
-        feed.push_back({row.phrase, std::span<const std::int32_t>(row.sessions->Numbers())});
-    doc_.kwOptimizer.AccumulateRows(feed, threads);
+void DocumentKeywordOptimizer::AccumulateRows(std::span<const RefererStatMap::value_type> rows, int threads) {
+    doc_.kwOptimizer.AccumulateRows(rows, threads);
 }
 
 // Once the file is written nothing of the run reads the phrase map again (the keyword-exclusion

@@ -14,7 +14,7 @@ class DocumentKeywordOptimizer final : public ReportKeywordOptimizer {
     // With the pass's paid-click flag: a paid click met, or the stored paid-click visitors.
     void SetSessionTable(EntryPage* root) override;
     void AccumulateSession(const std::string& phrase, const SessionSet& sessions) override;
-    void AccumulateRows(std::span<const KeywordFeedRow> rows, int threads) override;
+    void AccumulateRows(std::span<const RefererStatMap::value_type> rows, int threads) override;
     bool SaveDb() override;
     std::filesystem::path FilePath() const override;
 

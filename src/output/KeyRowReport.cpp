@@ -449,16 +449,14 @@ void KeyRowBuilder::Build() {
     // with threads to spare it is fed beside them.
     WorkBeside feeding;
     if (ReportKeywordOptimizer* optimizer = id_ == 19 ? e_.doc_.KeywordOptimizer() : nullptr) {
-        const auto feed = [this, optimizer, &entries] {
+        const auto feed = [this, optimizer] {
             optimizer->SetupConversionTarget(def_);
             optimizer->SetSessionTable(e_.entryTable_);
-            std::vector<KeywordFeedRow> rows;
-            rows.reserve(entries.size());
-            for (const auto* entry : entries)
-                rows.push_back({entry->first, &entry->second.sessions});
             // Half the report threads: the other tasks compute beside, and on a busy machine two
             // stretches already end the feed as soon as four do.
-            optimizer->AccumulateRows(rows, std::max(1, e_.threads_ / 2));
+            optimizer->AccumulateRows(
+                std::span<const RefererStatMap::value_type>(source_.begin(), source_.end()),
+                std::max(1, e_.threads_ / 2));
         };
         if (e_.threads_ > 1)
             feeding.Start(feed);

@@ -12,6 +12,7 @@
 
 #include "goals/GlobalFilter.h"
 #include "goals/PricePersistence.h"
+#include "visitors/RefererStatistics.h"
 
 namespace quarn {
 
@@ -22,12 +23,6 @@ class GlobalReportsDefinition;
 class SessionSet;
 class ZoneManager;
 
-// One row of the search-phrase report as the keyword optimiser is fed it.
-struct KeywordFeedRow {
-    std::string_view phrase;
-    const SessionSet* sessions = nullptr;
-};
-
 // The keyword optimiser as the search-phrase report feeds it.
 class ReportKeywordOptimizer {
   public:
@@ -35,12 +30,9 @@ class ReportKeywordOptimizer {
     virtual void SetupConversionTarget(const GlobalReportsDefinition& definition) = 0;
     virtual void SetSessionTable(EntryPage* root) = 0;
     virtual void AccumulateSession(const std::string& phrase, const SessionSet& sessions) = 0;
-    // Every row in key order, as AccumulateSession row after row; up to threads threads.
-    virtual void AccumulateRows(std::span<const KeywordFeedRow> rows, int threads) {
-        (void)threads;
-        for (const KeywordFeedRow& row : rows)
-            AccumulateSession(std::string(row.phrase), *row.sessions);
-    }
+    // Every row of the report in key order (its phrase and sessions), as AccumulateSession row
+    // after row; up to threads threads. The rows are read where the report keeps them.
+    virtual void AccumulateRows(std::span<const RefererStatMap::value_type> rows, int threads) = 0;
     // False when the file could not be written; FilePath names it.
     virtual bool SaveDb() = 0;
     virtual std::filesystem::path FilePath() const = 0;

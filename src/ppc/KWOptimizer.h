@@ -129,6 +129,8 @@ class KWOptimizer {
     // scan's session table and threads > 1 the rows are tallied in stretches beside one another
     // and their records put in the phrase map in row order.
     bool AccumulateRows(std::span<const KeywordRow> rows, int threads);
+    // The same over a report's own rows (phrase and sessions), read where the report keeps them.
+    bool AccumulateRows(std::span<const RefererStatMap::value_type> rows, int threads);
     // Visitor-report job: true when the phrase is known and the page is the conversion target.
     bool MatchConversionTarget(std::int32_t pageId, const std::string& phrase);
     // Adds conversions when the latest MatchConversionTarget matched.
@@ -175,6 +177,8 @@ class KWOptimizer {
     void SetProgress(JobHost* host) { progress_ = host; }
 
   private:
+    // AccumulateRows over rows with size() and operator[] giving a KeywordRow.
+    template <class Rows> bool AccumulateRowsOf(const Rows& rows, int threads);
     bool Cumulative() const;
     const GoalState* Goals() const;
     // The working room of one tally, kept to avoid allocating per hit; one per thread.

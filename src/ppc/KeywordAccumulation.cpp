@@ -195,7 +195,31 @@ void KWOptimizer::TallyRow(KeywordStats& stats, std::string_view phrase,
             AccumulateOne(stats, room.view, room.normalised, phrase, room);
 }
 
+namespace {
+
+// The rows as AccumulateRowsOf reads them: the feed's own, or a report's entries read in place.
+struct FedRows {
+    std::span<const KeywordRow> rows;
+    std::size_t size() const { return rows.size(); }
+    const KeywordRow& operator[](std::size_t r) const { return rows[r]; }
+};
+struct ReportRows {
+    std::span<const RefererStatMap::value_type> rows;
+    std::size_t size() const { return rows.size(); }
+    KeywordRow operator[](std::size_t r) const { return {rows[r].first, rows[r].second.sessions.Numbers()}; }
+};
+
+} // namespace
+
 bool KWOptimizer::AccumulateRows(std::span<const KeywordRow> rows, int threads) {
+    return AccumulateRowsOf(FedRows{rows}, threads);
+}
+
+bool KWOptimizer::AccumulateRows(std::span<const RefererStatMap::value_type> rows, int threads) {
+    return AccumulateRowsOf(ReportRows{rows}, threads);
+}
+
+template <class Rows> bool KWOptimizer::AccumulateRowsOf(const Rows& rows, int threads) {
     if (!paidClicksSeen_) return false;
     const bool cumulative = Cumulative();
     // A row's record starts from the stored one in a cumulative project; two rows share a record

@@ -1,6 +1,8 @@
 // The search-phrase report's calls reach the document's keyword optimiser.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ScriptedMessages.h"
 #include "TempDir.h"
 #include "app/CDaoViewDoc.h"
@@ -27,22 +29,38 @@ TEST(DocumentKeywordOptimizer, TheReportEnginesCallsFillAndSaveTheDocumentsOptim
     referral.numbers[0] = 1;
     s.AddSearchReferral(referral);
 
-    DocumentReportEngine face(doc);
-    ReportKeywordOptimizer* kw = face.KeywordOptimizer();
-    ASSERT_NE(kw, nullptr);
-    TheScanValues().paidClickFlag = true;
-    kw->SetupConversionTarget(GlobalReportsDefinition{});
-    kw->SetSessionTable(&root);
     SessionSet sessions;
     sessions.Add(0);
-    kw->AccumulateSession("red shoes", sessions);
-    kw->SaveDb();
-    TheScanValues().paidClickFlag = false;
-
-    EXPECT_TRUE(doc.kwOptimizer.HasData());
-    EXPECT_TRUE(doc.kwOptimizer.Keywords().empty()); // the file holds them now
-    doc.kwOptimizer.ComputeScores();
+    // The optimiser of a document fed as the report feeds it, its file saved and read back.
+    const auto feed = [&root](CDaoViewDoc& into, const std::function<void(ReportKeywordOptimizer&)>& rows) {
+        DocumentReportEngine face(into);
+        ReportKeywordOptimizer* kw = face.KeywordOptimizer();
+        ASSERT_NE(kw, nullptr);
+        TheScanValues().paidClickFlag = true;
+        kw->SetupConversionTarget(GlobalReportsDefinition{});
+        kw->SetSessionTable(&root);
+        rows(*kw);
+        kw->SaveDb();
+        TheScanValues().paidClickFlag = false;
+        EXPECT_TRUE(into.kwOptimizer.HasData());
+        EXPECT_TRUE(into.kwOptimizer.Keywords().empty()); // the file holds them now
+        into.kwOptimizer.ComputeScores();
+    };
+    feed(doc, [&](ReportKeywordOptimizer& kw) { kw.AccumulateSession("red shoes", sessions); });
     EXPECT_EQ(doc.kwOptimizer.Keywords().at("red shoes").paidHits, 1);
+
+    // The report's rows, read where the report keeps them, make the same record.
+    test::TempDir other;
+    CDaoViewDoc byRows(other.path());
+    byRows.resultFolder = other.path();
+    RefererStatMap phrases;
+    phrases["blue hats"];
+    phrases["red shoes"].sessions = sessions;
+    feed(byRows, [&](ReportKeywordOptimizer& kw) {
+        kw.AccumulateRows(std::span<const RefererStatMap::value_type>(phrases.begin(), phrases.end()), 2);
+    });
+    EXPECT_EQ(byRows.kwOptimizer.Keywords().at("red shoes").paidHits, 1);
+    EXPECT_EQ(byRows.kwOptimizer.Keywords().at("blue hats").paidHits, 0);
 }
 
 // A file that cannot be written is told to the engine, which shows it, and the phrases stay.

@@ -166,6 +166,10 @@ class FedKeywords final : public ReportKeywordOptimizer {
     void AccumulateSession(const std::string& phrase, const SessionSet& sessions) override {
         fed.emplace_back(phrase, sessions.Numbers());
     }
+    void AccumulateRows(std::span<const RefererStatMap::value_type> rows, int) override {
+        for (const auto& [phrase, stat] : rows)
+            fed.emplace_back(std::string(phrase), stat.sessions.Numbers());
+    }
     bool SaveDb() override {
         ++saves;
         return writable;
