@@ -35,7 +35,8 @@
 // the most memory resident during the step and at its end and the most the heap handed out
 // during it ("peak_mb=... end_mb=... heap_peak_mb=...") and when it began on the monotonic clock
 // ("at=", as `perf record -k CLOCK_MONOTONIC` stamps its samples), sampled by a thread of the benchmark
-// (ResidentSampler, which can also have jemalloc write heap profiles).
+// (ResidentSampler, which can also have jemalloc write heap profiles), and the store writes' time
+// during it ("writes_s=", on every thread, as store_write_s counts it).
 // --dump FILE writes one digest line per table of every store written (and per work file), to
 // compare two builds' results on the same log.
 #include <dlfcn.h>
@@ -494,27 +495,32 @@ int main(int argc, char** argv) {
             };
             std::string stepText;
             Clock::time_point stepStart;
+            std::int64_t stepWritesAtStart = 0;
             std::optional<ResidentSampler> sampler;
             if (steps) sampler.emplace();
-            const auto endStep = [&stepText, &stepStart, &sampler](Clock::time_point now) {
+            const auto endStep = [&stepText, &stepStart, &stepWritesAtStart,
+                                  &sampler](Clock::time_point now) {
                 const double peak = sampler ? sampler->TakePeak() : 0.0;
                 const double heap = sampler ? sampler->TakeHeapPeak() : 0.0;
                 if (sampler) sampler->StepEnded();
                 if (sampler) sampler->PrintHeapStats();
                 if (!stepText.empty())
-                    std::printf("step s=%.3f text=%s peak_mb=%.0f end_mb=%.0f heap_peak_mb=%.0f at=%.6f\n",
+                    std::printf("step s=%.3f text=%s peak_mb=%.0f end_mb=%.0f heap_peak_mb=%.0f at=%.6f "
+                                "writes_s=%.3f\n",
                                 std::chrono::duration<double>(now - stepStart).count(), stepText.c_str(),
                                 peak, ResidentMb(), heap,
-                                std::chrono::duration<double>(stepStart.time_since_epoch()).count());
+                                std::chrono::duration<double>(stepStart.time_since_epoch()).count(),
+                                (quarn::StoreWriteNanoseconds() - stepWritesAtStart) / 1e9);
                 stepText.clear();
             };
             if (steps)
-                quarn::ProgressTextObserverHook() = [&stepText, &stepStart, &sampler,
+                quarn::ProgressTextObserverHook() = [&stepText, &stepStart, &stepWritesAtStart, &sampler,
                                                      &endStep](const std::string& text) {
                     const auto now = Clock::now();
                     endStep(now);
                     stepText = text;
                     stepStart = now;
+                    stepWritesAtStart = quarn::StoreWriteNanoseconds();
                     if (sampler) sampler->StepStarted(text);
                 };
             if (rc == 0) {
