@@ -33,6 +33,7 @@ class JobHost;
 struct SessionViews;
 class SessionTrail;
 class SpiderCatalog;
+struct UniqueVisitorWindows;
 class ZoneManager;
 
 // What the scan hands to the run of one pass.
@@ -113,6 +114,11 @@ class GlobalReports {
     // ---- generators of this issue ----
     void ReportVisitorKinds(const GlobalReportsDefinition& definition);
     void GenerateUniqueVisitors(const GlobalReportsDefinition& definition, std::int32_t lastRecordTime);
+    // Counts report 38's visitors from the click-path store before its turn (the store is
+    // complete once the click path is written), while the page history files written ahead
+    // finish; the report takes the counts at its turn for the same last record time. A failure
+    // leaves the counting to the turn, which tells it.
+    void PrepareUniqueVisitors(std::int32_t lastRecordTime);
     void GenerateClickPath();
     void BuildReturningUsers();
     void WriteLookupTables();
@@ -300,6 +306,7 @@ class GlobalReports {
     PageDurationTable pageDurations_; // the timed views of every page (the page reports fill it)
     std::int32_t passBase_ = -1;
     bool clickPathWritten_ = false;
+    std::shared_ptr<UniqueVisitorWindows> uniqueVisitors_; // counted ahead of report 38's turn
     std::promise<void> trails_;
     std::shared_future<void> trailsBuilt_ = trails_.get_future().share();
     bool trailsMarked_ = false;

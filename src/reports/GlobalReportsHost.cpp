@@ -310,6 +310,9 @@ void GlobalReportsHost::LoadClickPathCookies(EntryPage& root) {
     run_->SetEntryTable(&root);
     run_->RunStep("Cookies", [&] { run_->LoadClickPathCookies(); });
 }
+void GlobalReportsHost::PrepareUniqueVisitors() {
+    if (run_) run_->PrepareUniqueVisitors(run_->Setup().lastRecordTime);
+}
 void GlobalReportsHost::WritePagesInbounds(std::int32_t day) {
     if (run_) run_->RunStep("Page History", [&] { run_->WritePagesInbounds(day); });
 }

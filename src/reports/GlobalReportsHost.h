@@ -46,6 +46,7 @@ class GlobalReportsHost : public ReportRunHost {
     void Generate(ReportGenerator generator, const GlobalReportsDefinition* definition,
                   EntryPage& root) override;
     void LoadClickPathCookies(EntryPage& root) override;
+    void PrepareUniqueVisitors() override;
     void WritePagesInbounds(std::int32_t day) override;
     void WritePagesOutbounds(std::int32_t day) override;
     void UpdateDateRanges(std::int32_t first, std::int32_t last) override;

@@ -178,10 +178,15 @@ void FillRow(unsigned char* r, std::int32_t key, const std::string& text, const 
 
 } // namespace
 
-void GlobalReports::GenerateUniqueVisitors(const GlobalReportsDefinition&, std::int32_t t) {
-    Progress("Generating Report:Unique Visitors");
-    DBInterface& cps = ClickPathStore();
-    const StorePath& cpPath = clickPathStorePath_;
+// The two windows of a last record time, counted before the report's turn or at it.
+struct UniqueVisitorWindows {
+    std::int32_t lastRecordTime = -1;
+    Window week, month;
+};
+
+namespace {
+
+UniqueVisitorWindows CountWindows(DBInterface& cps, const StorePath& cpPath, std::int32_t t, int threads) {
     std::vector<StoredSession> sessions;
     if (t != -1 && StoreHasTable(cps, cpPath, kClickPathMasterTable)) {
         const StorePath index = DBInterface::indexFolderFor(cpPath) / "CLPATH_MASTER_x";
@@ -203,10 +208,10 @@ void GlobalReports::GenerateUniqueVisitors(const GlobalReportsDefinition&, std::
         }
     }
     // Without a session of the last 30 days both rows show the full periods with no visitor.
-    Window week, month;
-    week.covered = month.covered = 1.0;
+    UniqueVisitorWindows w;
+    w.lastRecordTime = t;
+    w.week.covered = w.month.covered = 1.0;
     if (!sessions.empty()) {
-        const int threads = ReportThreadsFor(setup_.reportThreads);
         const SortedVisits sorted = SortVisits(sessions, t - kMonth, t, threads);
         // The two windows read the same visits and nothing else: the week is counted beside.
         std::future<Window> weekAside;
@@ -216,9 +221,34 @@ void GlobalReports::GenerateUniqueVisitors(const GlobalReportsDefinition&, std::
                     std::async(std::launch::async, [&] { return Compute(sessions, sorted, t, kWeek); });
         } catch (const std::system_error&) {
         }
-        month = Compute(sessions, sorted, t, kMonth);
-        week = weekAside.valid() ? weekAside.get() : Compute(sessions, sorted, t, kWeek);
+        w.month = Compute(sessions, sorted, t, kMonth);
+        w.week = weekAside.valid() ? weekAside.get() : Compute(sessions, sorted, t, kWeek);
     }
+    return w;
+}
+
+} // namespace
+
+void GlobalReports::PrepareUniqueVisitors(std::int32_t t) {
+    uniqueVisitors_.reset();
+    try {
+        uniqueVisitors_ = std::make_shared<UniqueVisitorWindows>(
+            CountWindows(ClickPathStore(), clickPathStorePath_, t, ReportThreadsFor(setup_.reportThreads)));
+    } catch (...) {
+        // Counted again at the report's turn, which tells the failure.
+        uniqueVisitors_.reset();
+    }
+}
+
+void GlobalReports::GenerateUniqueVisitors(const GlobalReportsDefinition&, std::int32_t t) {
+    Progress("Generating Report:Unique Visitors");
+    const std::shared_ptr<UniqueVisitorWindows> ahead = std::exchange(uniqueVisitors_, {});
+    const UniqueVisitorWindows windows =
+        ahead && ahead->lastRecordTime == t
+            ? *ahead
+            : CountWindows(ClickPathStore(), clickPathStorePath_, t, ReportThreadsFor(setup_.reportThreads));
+    const Window& week = windows.week;
+    const Window& month = windows.month;
     const std::string weekText = PeriodText(week, true), monthText = PeriodText(month, false);
 
     unsigned char rows[2][70];

@@ -149,6 +149,9 @@ class ReportStepsHost {
     virtual void Generate(ReportGenerator generator, const GlobalReportsDefinition* definition,
                           EntryPage& root) {}
     virtual void LoadClickPathCookies(EntryPage& root) {}
+    // After the click path, when the unique-visitors report follows: its counts may be taken
+    // now, before the page history, whose files written ahead are still finishing.
+    virtual void PrepareUniqueVisitors() {}
     virtual void WritePagesInbounds(std::int32_t day) {}
     virtual void WritePagesOutbounds(std::int32_t day) {}
     virtual void UpdateDateRanges(std::int32_t first, std::int32_t last) {}

@@ -54,12 +54,16 @@ bool RunPlannedSteps(ReportStepsHost& host, const ReportRunPlan& plan,
     if (const GlobalReportsDefinition* def = definition(2); def && !def->IsOff())
         host.Generate(ReportGenerator::ReportVisitorKinds, def, root);
     host.LoadClickPathCookies(root);
+    const GlobalReportsDefinition* unique = definition(38);
+    if (unique && unique->IsOff()) unique = nullptr;
+    // Its counts read only the click-path store, complete by now: they are taken while the
+    // history files written ahead finish.
+    if (unique) host.PrepareUniqueVisitors();
     if (plan.historyDay != -1) {
         host.WritePagesInbounds(plan.historyDay);
         host.WritePagesOutbounds(plan.historyDay);
     }
-    if (const GlobalReportsDefinition* def = definition(38); def && !def->IsOff())
-        host.Generate(ReportGenerator::GenerateUniqueVisitors, def, root);
+    if (unique) host.Generate(ReportGenerator::GenerateUniqueVisitors, unique, root);
     if (plan.dateRange) host.UpdateDateRanges(plan.dateRange->first, plan.dateRange->second);
     return true;
 }

@@ -54,6 +54,7 @@ std::vector<Row2> ReadR2(const std::filesystem::path& store) {
 struct Row38 {
     std::string period;
     std::int32_t unique, once, twice, more;
+    bool operator==(const Row38&) const = default;
 };
 
 std::vector<Row38> ReadR38(const std::filesystem::path& store) {
@@ -418,8 +419,9 @@ struct UniqueVisitorsOfPass {
     std::vector<Row38> rows;
     std::vector<std::int32_t> refs[2];
 };
+// preparedFor: the last record time the counts are taken for before the turn (-1: at the turn).
 UniqueVisitorsOfPass UniqueVisitorRows(const std::vector<test::FixtureSession>& visits, std::int32_t t,
-                                       int threads = 0) {
+                                       int threads = 0, std::int32_t preparedFor = -1) {
     test::ScriptedMessages messages;
     test::TempDir dir;
     test::StandardDefinitions defs;
@@ -434,6 +436,7 @@ UniqueVisitorsOfPass UniqueVisitorRows(const std::vector<test::FixtureSession>& 
         EXPECT_TRUE(run.OpenStores());
         run.SetEntryTable(&pass.Root());
         run.BuildReturningUsers();
+        if (preparedFor != -1) run.PrepareUniqueVisitors(preparedFor);
         run.GenerateUniqueVisitors(defs[38], t);
     }
     UniqueVisitorsOfPass out;
@@ -545,6 +548,30 @@ TEST(UniqueVisitorWindows, AnUnreadableAddressIsAVisitorOnlyInAWindowWithoutARea
     EXPECT_EQ(r38.rows[1].more, 1);
     EXPECT_EQ(r38.refs[0], (std::vector<std::int32_t>{}));
     EXPECT_EQ(r38.refs[1], (std::vector<std::int32_t>{2, 3, 4}));
+}
+
+TEST(UniqueVisitorWindows, CountsTakenBeforeTheTurnAreTheTurnsOwnForTheSameLastRecord) {
+    const std::int32_t t = test::Noon(2026, 6, 20);
+    const std::vector<test::FixtureSession> visits = {
+        {.start = -3600, .duration = 0, .address = "10.0.0.1"},
+        {.start = -1800, .duration = 0, .address = "10.0.0.1"},
+        {.start = -900, .duration = 0, .address = "10.0.0.1"},
+        {.start = -60, .duration = 0, .address = "10.0.0.2"},
+        {.start = -12 * 86400, .duration = 0, .address = "10.0.0.3"},
+    };
+    const UniqueVisitorsOfPass atTurn = UniqueVisitorRows(visits, t);
+    ASSERT_EQ(atTurn.rows.size(), 2u);
+    ASSERT_EQ(atTurn.rows[0].unique, 2);
+    ASSERT_EQ(atTurn.rows[1].unique, 3);
+    // Ten days earlier the windows hold the oldest visit alone: counts taken for another last
+    // record are counted again at the turn.
+    for (const std::int32_t preparedFor : {t, t - 10 * 86400}) {
+        const UniqueVisitorsOfPass ahead = UniqueVisitorRows(visits, t, 4, preparedFor);
+        EXPECT_EQ(ahead.rows, atTurn.rows) << preparedFor;
+        EXPECT_EQ(ahead.refs[0], atTurn.refs[0]) << preparedFor;
+        EXPECT_EQ(ahead.refs[1], atTurn.refs[1]) << preparedFor;
+    }
+    EXPECT_EQ(atTurn.refs[1], (std::vector<std::int32_t>{0, 1, 2}));
 }
 
 TEST(UniqueVisitorWindows, AnExistingTableGetsTheSameCompleteRowsAsANewOne) {

@@ -166,6 +166,10 @@ TEST_F(LogScanTest, ReportRunOrderAndItsGates) {
     EXPECT_EQ(reports.generators,
               (std::vector<G>{G::GenerateReport3, G::ReportHourlyActivity, G::WriteLookupTables,
                               G::BuildReturningUsers, G::ReportVisitorKinds, G::GenerateUniqueVisitors}));
+    // The unique visitors are counted before the page history, written at their turn after it.
+    EXPECT_EQ(reports.closing,
+              (std::vector<std::string>{"cookies", "unique visitors counted", "inbound history",
+                                        "outbound history", "unique visitors"}));
 }
 
 TEST_F(LogScanTest, TheReferrerReportsComeBetweenTheStartAheadAndTheFirstStep) {

@@ -185,6 +185,7 @@ class RecordingReports : public ReportRunHost {
     void SetUserManager(AuthUsersManager& users) override { scanUsers = users.ScanUsers(); }
     void Generate(ReportGenerator g, const GlobalReportsDefinition*, EntryPage& root) override {
         generators.push_back(g);
+        if (g == ReportGenerator::GenerateUniqueVisitors) closing.push_back("unique visitors");
         if (g != ReportGenerator::ReportHourlyActivity) return;
         for (std::int32_t i = 0; i <= root.GetLastEntryIndex(); ++i) {
             ClickPathSession& s = *root.GetEntryAt(i)->GetSession();
@@ -206,9 +207,14 @@ class RecordingReports : public ReportRunHost {
         calls.push_back("begin");
         return true;
     }
+    void LoadClickPathCookies(EntryPage&) override { closing.push_back("cookies"); }
+    void PrepareUniqueVisitors() override { closing.push_back("unique visitors counted"); }
+    void WritePagesInbounds(std::int32_t) override { closing.push_back("inbound history"); }
+    void WritePagesOutbounds(std::int32_t) override { closing.push_back("outbound history"); }
     void CloseReports() override { closed = true; }
 
     std::vector<ReportGenerator> generators;
+    std::vector<std::string> closing; // the steps after the click path, in their order
     std::vector<ReportGenerator> plannedAhead;
     std::vector<std::string> calls; // the run's phases in their order
     std::vector<SessionView> sessions;
