@@ -1,10 +1,12 @@
 #include "reports/ClickPathRefs.h"
 
-#include "platform/AtomicFile.h"
+#include <bit>
 #include <cstdio>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
+#include "platform/AtomicFile.h"
 #include "platform/Bytes.h"
 
 namespace quarn {
@@ -34,11 +36,18 @@ bool ReadWords(const std::filesystem::path& file, std::vector<std::int32_t>& wor
     return ReadWordsAt(in, 0, static_cast<std::size_t>(size / 4), words);
 }
 
-std::vector<char> ToBytes(const std::vector<std::int32_t>& words) {
-    std::vector<char> bytes(words.size() * 4);
-    for (std::size_t i = 0; i < words.size(); ++i)
-        le::PutI32(bytes.data() + 4 * i, words[i]);
-    return bytes;
+// The words as the file holds them (little-endian): on a little-endian host the words' own
+// bytes, so that a block of megabytes is not copied before it is written; elsewhere turned into
+// `scratch`.
+std::string_view FileBytes(std::span<const std::int32_t> words, std::vector<char>& scratch) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return {reinterpret_cast<const char*>(words.data()), words.size() * 4};
+    } else {
+        scratch.resize(words.size() * 4);
+        for (std::size_t i = 0; i < words.size(); ++i)
+            le::PutI32(scratch.data() + 4 * i, words[i]);
+        return {scratch.data(), scratch.size()};
+    }
 }
 
 // Calls f(id, first, end) for every whole block (word positions of its rows).
@@ -65,15 +74,19 @@ RefRows RowsOf(const std::vector<std::int32_t>& w) {
 }
 
 bool WriteWhole(const std::filesystem::path& file, const std::vector<std::int32_t>& words) {
-    const auto bytes = ToBytes(words);
-    return ReplaceFileContents(file, std::string_view(bytes.data(), bytes.size()));
+    std::vector<char> scratch;
+    return ReplaceFileContents(file, FileBytes(words, scratch));
 }
 
-bool AppendWords(const std::filesystem::path& file, const std::vector<std::int32_t>& words) {
+// Appends the pieces in their order as one write of the file's stream.
+bool AppendWords(const std::filesystem::path& file, std::span<const std::span<const std::int32_t>> pieces) {
     std::ofstream out(file, std::ios::binary | std::ios::app);
     if (!out) return false;
-    const auto bytes = ToBytes(words);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::vector<char> scratch;
+    for (const std::span<const std::int32_t> words : pieces) {
+        const std::string_view bytes = FileBytes(words, scratch);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
     out.flush();
     return static_cast<bool>(out);
 }
@@ -85,28 +98,39 @@ std::filesystem::path ClickPathRefsFile(const std::filesystem::path& resultStore
 }
 
 ClickPathRefBlock::ClickPathRefBlock(std::filesystem::path file, std::int32_t reportId)
-    : file_(std::move(file)) {
-    words_ = {reportId, 0};
-}
+    : file_(std::move(file)), reportId_(reportId) {}
 
 ClickPathRefBlock::~ClickPathRefBlock() { Close(); }
 
 void ClickPathRefBlock::AddEntries(std::span<const std::int32_t> entries) {
-    words_.insert(words_.end(), entries.begin(), entries.end());
+    if (closed_ || entries.empty()) return;
+    parts_.push_back({nullptr, entries});
 }
 
 void ClickPathRefBlock::AddRow(std::int32_t row, const std::vector<std::int32_t>& references) {
     if (closed_) return;
-    words_.push_back(row);
-    words_.push_back(static_cast<std::int32_t>(references.size()));
-    words_.insert(words_.end(), references.begin(), references.end());
+    if (parts_.empty() || !parts_.back().copied) {
+        copied_.emplace_back();
+        parts_.push_back({&copied_.back(), {}});
+    }
+    std::vector<std::int32_t>& words = *parts_.back().copied;
+    words.push_back(row);
+    words.push_back(static_cast<std::int32_t>(references.size()));
+    words.insert(words.end(), references.begin(), references.end());
 }
 
 bool ClickPathRefBlock::Close() {
     if (closed_) return true;
     closed_ = true;
-    words_[1] = static_cast<std::int32_t>(words_.size() - 2);
-    return AppendWords(file_, words_);
+    std::vector<std::span<const std::int32_t>> pieces(1);
+    std::size_t length = 0;
+    for (const Part& part : parts_) {
+        pieces.push_back(part.copied ? std::span<const std::int32_t>(*part.copied) : part.entries);
+        length += pieces.back().size();
+    }
+    const std::int32_t head[2] = {reportId_, static_cast<std::int32_t>(length)};
+    pieces.front() = head;
+    return AppendWords(file_, pieces);
 }
 
 std::optional<std::vector<std::int32_t>> ReadRefBlockWords(const std::filesystem::path& file,
@@ -182,7 +206,8 @@ bool AppendRefBlocks(const std::filesystem::path& from, const std::filesystem::p
         whole.insert(whole.end(), w.begin() + static_cast<std::ptrdiff_t>(b),
                      w.begin() + static_cast<std::ptrdiff_t>(e));
     });
-    return whole.empty() || AppendWords(to, whole);
+    const std::span<const std::int32_t> piece[] = {whole};
+    return whole.empty() || AppendWords(to, piece);
 }
 
 } // namespace quarn

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -30,14 +31,23 @@ class ClickPathRefBlock {
     ClickPathRefBlock& operator=(const ClickPathRefBlock&) = delete;
 
     void AddRow(std::int32_t row, const std::vector<std::int32_t>& references);
-    // Entries already laid out as the block holds them: row, count, that many references.
+    // Entries already laid out as the block holds them: row, count, that many references. They
+    // are written from where they lie (a report's run to megabytes), so they stay as they are
+    // until the block is closed.
     void AddEntries(std::span<const std::int32_t> entries);
     // Appends the block; false when the file cannot be written (the report keeps its rows).
     bool Close();
 
   private:
+    // The block's words in their order: rows copied by AddRow, or entries of the caller's.
+    struct Part {
+        std::vector<std::int32_t>* copied;
+        std::span<const std::int32_t> entries;
+    };
     std::filesystem::path file_;
-    std::vector<std::int32_t> words_;
+    std::int32_t reportId_;
+    std::deque<std::vector<std::int32_t>> copied_; // a deque never moves its vectors
+    std::vector<Part> parts_;
     bool closed_ = false;
 };
 

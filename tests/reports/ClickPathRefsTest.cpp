@@ -36,6 +36,26 @@ TEST(ClickPathRefs, BlockHoldsRowsWithTheirReferenceCounts) {
     EXPECT_TRUE(ReadRefBlock(file, 9).has_value());
 }
 
+TEST(ClickPathRefs, CopiedRowsAndLaidOutEntriesKeepTheOrderTheyWereAddedIn) {
+    TempDir dir;
+    const auto file = dir / kClickPathRefsName;
+    const std::vector<std::int32_t> laidOut = {2, 1, 30, 3, 2, 40, 41};
+    const std::vector<std::int32_t> more = {6, 0};
+    {
+        ClickPathRefBlock block(file, 16);
+        block.AddRow(1, {10});
+        block.AddEntries(laidOut);
+        block.AddRow(4, {50, 51});
+        block.AddRow(5, {});
+        block.AddEntries({});
+        block.AddEntries(more);
+    }
+    EXPECT_EQ(Words(file), (std::vector<std::int32_t>{16, 18, 1, 1, 10, 2,  1, 30, 3, 2,
+                                                      40, 41, 4, 2, 50, 51, 5, 0,  6, 0}));
+    EXPECT_EQ(ReadRowRefs(file, 16, 3), (std::vector<std::int32_t>{40, 41}));
+    EXPECT_EQ(ReadRowRefs(file, 16, 4), (std::vector<std::int32_t>{50, 51}));
+}
+
 TEST(ClickPathRefs, TheNewestBlockOfAReportWinsOverTwoRuns) {
     TempDir dir;
     const auto file = dir / kClickPathRefsName;
