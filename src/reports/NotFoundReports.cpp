@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <system_error>
 
@@ -63,23 +64,31 @@ std::int32_t CountErr404LinesOnly(const std::filesystem::path& file) {
 
 bool AppendErr404Lines(const std::filesystem::path& file, const std::vector<std::string_view>& texts) {
     if (texts.empty()) return true;
-    // Made to size: the lines of a month's misses run to megabytes, and a text grown by doubling
-    // would hold its old and new copy at once.
-    std::size_t size = 1;
-    for (std::string_view text : texts)
-        size += text.size() + 1;
-    std::string content;
-    content.reserve(size);
-    if (EndsWithoutBreak(file)) content += '\n';
-    for (std::string_view text : texts) {
+    // The lines of a month's misses run to megabytes: they are written from the texts where
+    // they lie, each with its line break; a text with breaks of its own goes as a copy with
+    // spaces for them.
+    std::vector<std::string_view> pieces;
+    pieces.reserve(texts.size() + 1);
+    std::deque<std::string> mended; // a deque never moves its texts
+    static constexpr std::string_view kBreak = "\n";
+    if (EndsWithoutBreak(file)) pieces.push_back(kBreak);
+    for (const std::string_view text : texts) {
         std::string_view t = text;
-        if (!t.empty() && t.back() == '\n') t.remove_suffix(1);
-        const std::size_t at = content.size();
-        content += t;
-        std::replace(content.begin() + static_cast<std::ptrdiff_t>(at), content.end(), '\n', ' ');
-        content += '\n';
+        const bool ended = !t.empty() && t.back() == '\n';
+        if (ended) t.remove_suffix(1);
+        if (t.find('\n') != std::string_view::npos) {
+            std::string& copy = mended.emplace_back(t);
+            std::replace(copy.begin(), copy.end(), '\n', ' ');
+            pieces.push_back(copy);
+            pieces.push_back(kBreak);
+        } else if (ended) {
+            pieces.push_back(text);
+        } else {
+            pieces.push_back(t);
+            pieces.push_back(kBreak);
+        }
     }
-    return AppendWorkFile(file, content);
+    return AppendWorkFile(file, pieces);
 }
 
 bool ReadErr404Lines(const std::filesystem::path& file, std::int32_t first, std::int32_t last,

@@ -243,12 +243,11 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
             landings.NumberTexts();
     });
 
-    std::string referrerUsers, searchUsers;
-    for (Stretch& stretch : stretches) {
-        referrerUsers += stretch.referrerUsers;
-        searchUsers += stretch.searchUsers;
-        stretch.referrerUsers = {};
-        stretch.searchUsers = {};
+    // The files' lines are written from the pieces that hold them, in their order.
+    std::vector<std::string_view> referrerUsers, searchUsers;
+    for (const Stretch& stretch : stretches) {
+        if (!stretch.referrerUsers.empty()) referrerUsers.push_back(stretch.referrerUsers);
+        if (!stretch.searchUsers.empty()) searchUsers.push_back(stretch.searchUsers);
     }
 
     // Each kind's landings: the pieces' in their order, then grouped page by page beside one
@@ -308,11 +307,9 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
                 r.referrerNumber = known->second;
             }
     eachPageRun([&](PageRun& p) { AppendNoImageLines(p.lines, ordered[p.kind][p.begin]->page, p.groups); });
-    std::string lines[kPaidKindCount];
-    for (PageRun& p : pages) {
-        lines[p.kind] += p.lines;
-        p.lines = {};
-    }
+    std::vector<std::string_view> lines[kPaidKindCount];
+    for (const PageRun& p : pages)
+        if (!p.lines.empty()) lines[p.kind].push_back(p.lines);
 
     // Every file is written beside the others (the dictionary's replacement waits for the
     // disk); the failures are named in their fixed order. The display network's no-image file

@@ -95,11 +95,11 @@ bool AppendPaidVisitorFile(const std::filesystem::path& file, const std::vector<
     std::string content;
     for (const PaidVisitorRecord& r : records)
         content += FormatPaidVisitorLine(r, search);
-    return AppendPaidVisitorLines(file, content);
+    return content.empty() || AppendWorkFile(file, content);
 }
 
-bool AppendPaidVisitorLines(const std::filesystem::path& file, std::string_view lines) {
-    return lines.empty() || AppendWorkFile(file, lines);
+bool AppendPaidVisitorLines(const std::filesystem::path& file, std::span<const std::string_view> pieces) {
+    return pieces.empty() || AppendWorkFile(file, pieces);
 }
 
 bool WritePaidReferrerUsers(const std::filesystem::path& folder,

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,8 +55,8 @@ bool WritePaidReferrerUsers(const std::filesystem::path& folder,
 bool WritePaidSearchUsers(const std::filesystem::path& folder, const std::vector<PaidVisitorRecord>& records);
 bool AppendPaidVisitorFile(const std::filesystem::path& file, const std::vector<PaidVisitorRecord>& records,
                            bool search);
-// Appends lines of FormatPaidVisitorLine; nothing for none.
-bool AppendPaidVisitorLines(const std::filesystem::path& file, std::string_view lines);
+// Appends lines of FormatPaidVisitorLine, given in pieces of whole lines; nothing for none.
+bool AppendPaidVisitorLines(const std::filesystem::path& file, std::span<const std::string_view> pieces);
 
 // Referrer dictionary: key (ReferrerDictionaryKey) -> number.
 using ReferrerDictionary = std::map<std::string, std::int32_t>;

@@ -11,6 +11,8 @@
 namespace quarn {
 namespace {
 
+constexpr std::size_t kPiecesBuffer = 256 * 1024;
+
 bool NeedsEscape(unsigned char c) {
     return c < 0x20 || c == 0x7F || c == '\\' || c == ',' || c == '{' || c == '}';
 }
@@ -22,8 +24,10 @@ int HexValue(char c) {
     return -1;
 }
 
-bool WriteAll(std::FILE* f, std::string_view content) {
-    bool ok = content.empty() || std::fwrite(content.data(), 1, content.size(), f) == content.size();
+bool WriteAll(std::FILE* f, std::span<const std::string_view> pieces) {
+    bool ok = true;
+    for (const std::string_view piece : pieces)
+        ok = ok && (piece.empty() || std::fwrite(piece.data(), 1, piece.size(), f) == piece.size());
     ok = std::fflush(f) == 0 && ok;
     ok = std::ferror(f) == 0 && ok;
     return std::fclose(f) == 0 && ok;
@@ -86,12 +90,18 @@ bool RewriteWorkFile(const std::filesystem::path& path, std::string_view content
 }
 
 bool AppendWorkFile(const std::filesystem::path& path, std::string_view content) {
+    return AppendWorkFile(path, std::span<const std::string_view>(&content, 1));
+}
+
+bool AppendWorkFile(const std::filesystem::path& path, std::span<const std::string_view> pieces) {
     std::error_code ec;
     const bool existed = std::filesystem::is_regular_file(path, ec);
     const std::uintmax_t before = existed ? std::filesystem::file_size(path, ec) : 0;
     std::FILE* f = std::fopen(path.c_str(), "ab");
     if (!f) return false;
-    if (WriteAll(f, content)) return true;
+    // Many short pieces go out in few large writes.
+    if (pieces.size() > 1) std::setvbuf(f, nullptr, _IOFBF, kPiecesBuffer);
+    if (WriteAll(f, pieces)) return true;
     // Cut off a partial line so that the earlier runs' lines stay readable.
     if (existed)
         std::filesystem::resize_file(path, before, ec);

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,9 @@ bool RewriteWorkFile(const std::filesystem::path& path, std::string_view content
 // Appends content to path (created when missing). On a failed write the file is cut back to
 // its former size. False when anything failed.
 bool AppendWorkFile(const std::filesystem::path& path, std::string_view content);
+// The same with the content given in pieces, appended one after the other as one content, so
+// that a caller need not join megabytes of them first.
+bool AppendWorkFile(const std::filesystem::path& path, std::span<const std::string_view> pieces);
 
 // Calls onLine(std::string_view) for every line of text, without its "\n" (or "\r\n").
 template <typename F> void ForEachWorkFileLine(std::string_view text, F&& onLine) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TempDir.h"
@@ -51,6 +52,25 @@ TEST(WorkFileText, AppendDetectsAWriteErrorAndRewriteKeepsTheOldFile) {
     EXPECT_TRUE(std::filesystem::is_directory(dir / "taken" / "x"));
     EXPECT_FALSE(std::filesystem::exists(dir / "taken.new"));
     EXPECT_FALSE(AppendWorkFile(dir / "taken", "lost\n"));
+}
+
+TEST(WorkFileText, PiecesAreAppendedAsTheirJoinedTextAndNonePassesAWriteError) {
+    test::TempDir dir;
+    const auto file = dir.Write("data", "old\n");
+    // More than one buffer of short pieces, an empty one among them.
+    std::vector<std::string_view> pieces = {"a", "", "b\n"};
+    std::string joined = "ab\n";
+    const std::string line(97, 'x');
+    for (int i = 0; i < 4000; ++i) {
+        pieces.push_back(line);
+        pieces.push_back("\n");
+        joined += line + "\n";
+    }
+    ASSERT_TRUE(AppendWorkFile(file, pieces));
+    EXPECT_EQ(test::ReadFileBytes(file), "old\n" + joined);
+    ASSERT_TRUE(AppendWorkFile(dir / "made", std::vector<std::string_view>{}));
+    EXPECT_EQ(test::ReadFileBytes(dir / "made"), "");
+    EXPECT_FALSE(AppendWorkFile("/dev/full", pieces));
 }
 
 } // namespace
