@@ -290,17 +290,38 @@ void ReportEngine::RunTasksAhead(int threads) {
                 ahead.Add(static_cast<int>(i),
                           [this, &task, definition] { return ComputeTask(task, *definition); });
             }
+            // The display-network report changes the sessions' paid clicks, which the tasks
+            // before it may read: it is computed once they all are, beside the writes of their
+            // results, which read none of what it changes.
+            const bool display = end < tasks_.size() && tasks_[end].kind == kReportKindDisplayNetwork;
+            const GlobalReportsDefinition* after = nullptr;
+            if (display) {
+                after = doc_.ReportDefinition(tasks_[end].reportId);
+                if (after && after->IsOff()) after = nullptr;
+                if (after)
+                    ahead.AddAfterAll(static_cast<int>(end), [this, &task = tasks_[end], after] {
+                        return ComputeTask(task, *after);
+                    });
+            }
             ahead.Start(threads - 1);
             for (std::size_t i = first; i < end; ++i) {
                 if (!definitions[i - first]) continue;
                 BeginTask(tasks_[i]);
                 FinishTask(tasks_[i], [&] { return ahead.Take(static_cast<int>(i)); });
             }
+            // Its files read none of those written aside.
+            if (after) {
+                BeginTask(tasks_[end]);
+                FinishTask(tasks_[end], [&] { return ahead.Take(static_cast<int>(end)); });
+            }
+            if (display) {
+                first = end + 1;
+                continue;
+            }
         }
         if (end == tasks_.size()) break;
-        // The files written aside belong to the reports that may run twice; the
-        // display-network report reads none of them.
-        if (tasks_[end].kind != kReportKindDisplayNetwork) JoinAsides();
+        // The files written aside belong to the reports that may run twice.
+        JoinAsides();
         RunAtTurn(tasks_[end]);
         first = end + 1;
     }

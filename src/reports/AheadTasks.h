@@ -66,9 +66,19 @@ template <typename Result> class AheadTasks {
         byKey_[key] = e.get();
         entries_.push_back(std::move(e));
     }
+    // A task that may only begin once every task added before Start is computed (it changes
+    // what they read): the thread that ends the last of them goes on with it, or it is computed
+    // at its turn. At most one; added before Start.
+    void AddAfterAll(int key, Task task) {
+        last_ = std::make_unique<Entry>();
+        last_->task = std::move(task);
+        last_->result = last_->done.get_future();
+        byKey_[key] = last_.get();
+    }
     // Starts up to `workers` threads on the tasks added so far. When no more threads can be had,
     // the tasks left are computed at their turn.
     void Start(int workers) {
+        unfinished_.store(entries_.size());
         try {
             for (int i = 0; i < workers && static_cast<std::size_t>(i) < entries_.size(); ++i)
                 workers_.emplace_back([this] { Work(); });
@@ -91,12 +101,16 @@ template <typename Result> class AheadTasks {
         std::promise<Result> done;
         std::future<Result> result;
     };
-    static void Run(Entry& e) {
+    void Run(Entry& e) {
         try {
             e.done.set_value(e.task());
         } catch (...) {
             e.done.set_exception(std::current_exception());
         }
+        if (!last_ || &e == last_.get() || unfinished_.fetch_sub(1) != 1) return;
+        // Before the task's result is taken at its turn: the entry stays until the destructor,
+        // which waits for the workers.
+        if (!last_->claimed.exchange(true)) Run(*last_);
     }
     void Work() {
         for (;;) {
@@ -108,6 +122,9 @@ template <typename Result> class AheadTasks {
     }
 
     std::vector<std::unique_ptr<Entry>> entries_;
+    std::unique_ptr<Entry> last_; // AddAfterAll's
+    // The tasks added before Start not yet computed; before Start, none counts.
+    std::atomic<std::size_t> unfinished_{0};
     std::map<int, Entry*> byKey_;
     std::atomic<std::size_t> next_{0};
     std::vector<std::thread> workers_;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -80,6 +82,52 @@ TEST(Stretches, EveryPieceRunsOnceOnAWorkerInRangeAndTheFirstErrorComesBack) {
                            }),
                  std::runtime_error);
     EXPECT_EQ(finished.load(), 39) << "the other pieces still ran";
+}
+
+// The task after all the others: it begins only once each of them is computed, whoever computes
+// them, and its result (or error) comes back at its turn like theirs.
+TEST(AheadTasks, TheTaskAfterAllBeginsOnceEveryOtherIsComputed) {
+    for (const int workers : {0, 1, 4}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        AheadTasks<int> ahead;
+        std::atomic<int> computed{0};
+        for (int i = 0; i < 20; ++i)
+            ahead.Add(i, [&computed, i] {
+                // Counted as each task's last act.
+                if (i == 3) {
+                    ++computed;
+                    throw std::runtime_error("task 3");
+                }
+                ++computed;
+                return i;
+            });
+        std::atomic<int> computedBefore{-1};
+        ahead.AddAfterAll(20, [&] {
+            computedBefore = computed.load();
+            return 100;
+        });
+        ahead.Start(workers);
+        for (int i = 0; i < 20; ++i)
+            if (i == 3)
+                EXPECT_THROW(ahead.Take(i), std::runtime_error);
+            else
+                EXPECT_EQ(ahead.Take(i), i);
+        EXPECT_EQ(ahead.Take(20), 100);
+        EXPECT_EQ(computedBefore.load(), 20);
+    }
+    // With workers it runs ahead of its turn: here none of the results is taken before it ran.
+    AheadTasks<int> ahead;
+    for (int i = 0; i < 8; ++i)
+        ahead.Add(i, [i] { return i; });
+    std::promise<void> ran;
+    ahead.AddAfterAll(8, [&ran] {
+        ran.set_value();
+        return 8;
+    });
+    ahead.Start(2);
+    EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(ahead.Take(8), 8);
+    EXPECT_EQ(ahead.Take(0), 0);
 }
 
 } // namespace
