@@ -108,6 +108,9 @@ class KeyRowBuilder final : public EngineTaskOutput {
     void Build();
     void Write(ReportEngine&) override { Write(); }
     void Write();
+    bool StillWorking() const override { return recordingBeside_; }
+    // After Write, while the records are still made: the rows' room goes.
+    void ReleaseRows();
 
   private:
     void SetUpGoals();
@@ -198,6 +201,13 @@ class KeyRowBuilder final : public EngineTaskOutput {
     std::vector<std::int32_t> sessionNumbers_;
     std::int32_t counter_ = -1;
     std::size_t dictionaryRoom_ = 254;
+    // The rows' map entries in key order, which the visitor records read too.
+    std::vector<const RefererStatMap::value_type*> entries_;
+    // The records are made into this converter; with threads they go on beside the run past the
+    // rows' turn (StillWorking), their file committed once they are made.
+    RecPerTimeConverter* records_ = nullptr;
+    WorkBeside recording_;
+    bool recordingBeside_ = false;
 };
 
 void KeyRowBuilder::SetUpGoals() {
@@ -366,7 +376,7 @@ void KeyRowBuilder::MakeVisitorRecords(const std::vector<const RefererStatMap::v
                                                      (total + kRecordsPerStretch - 1) / kRecordsPerStretch))
             : 1;
     if (stretches < 2) {
-        make(*converter_, 0, rows.size());
+        make(*records_, 0, rows.size());
         return;
     }
     const std::vector<std::size_t> ends = StretchEnds(counts, stretches);
@@ -380,12 +390,12 @@ void KeyRowBuilder::MakeVisitorRecords(const std::vector<const RefererStatMap::v
     }
     std::vector<char> ok(ends.size(), 1);
     RunStretches(ends, [&](std::size_t k, std::size_t begin, std::size_t end) {
-        RecPerTimeConverter part = converter_->Stretch(firsts[k]);
+        RecPerTimeConverter part = records_->Stretch(firsts[k]);
         make(part, begin, end);
         ok[k] = part.EndStretch() ? 1 : 0;
     });
-    converter_->StretchesEnded(static_cast<std::int32_t>(total),
-                               std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; }));
+    records_->StretchesEnded(static_cast<std::int32_t>(total),
+                             std::all_of(ok.begin(), ok.end(), [](char c) { return c != 0; }));
 }
 
 void KeyRowBuilder::KeepTextCell(TextColumn& text, const unsigned char* cell) {
@@ -441,7 +451,7 @@ void KeyRowBuilder::Build() {
     cookies_ = e_.Cookies();
     SetUpDictionary();
     // The map holds its keys in byte order, the rows' order.
-    std::vector<const RefererStatMap::value_type*> entries;
+    std::vector<const RefererStatMap::value_type*>& entries = entries_;
     entries.reserve(source_.size());
     for (const auto& entry : source_)
         entries.push_back(&entry);
@@ -516,17 +526,21 @@ void KeyRowBuilder::Build() {
     report_.writeDistributionTotals = true;
 
     // The visitor records share nothing with the cells: with threads to spare they are made
-    // and their file completed beside the rows.
-    WorkBeside recording;
+    // and their file completed beside the rows, and past their turn (Write).
     if (converter_) {
-        const auto record = [this, &entries] {
-            MakeVisitorRecords(entries);
-            // The file is written while the report computes; its turn only moves it in place.
-            converter_->PrepareRecordFile();
-            if (e_.threads_ > 1) converter_->FlushBeside();
+        records_ = converter_.get();
+        const auto record = [this] {
+            MakeVisitorRecords(entries_);
+            // The file is written while the report computes; its commit only moves it in place.
+            records_->PrepareRecordFile();
+            if (e_.threads_ > 1) records_->FlushBeside();
         };
+        // Past the turn only while they read nothing of the sessions but their facts: a goal
+        // column's conversions read the sessions, which the display-network report changes once
+        // the rows are computed.
+        recordingBeside_ = e_.threads_ > 1 && goalIds_.empty();
         if (e_.threads_ > 1)
-            recording.Start(record);
+            recording_.Start(record);
         else
             record();
     }
@@ -674,7 +688,7 @@ void KeyRowBuilder::Build() {
     report_.madeRows = [this](std::size_t first, std::size_t n, unsigned char* dst, std::size_t stride) {
         Fill(first, n, dst, stride);
     };
-    recording.Finish();
+    if (!recordingBeside_) recording_.Finish();
     feeding.Finish();
 }
 
@@ -715,10 +729,30 @@ void KeyRowBuilder::Write() {
                  "The report \"" + e_.writingTitle_ +
                      "\" could not be generated: The keyword statistics could not be written."});
     if (records) {
+        if (recordingBeside_) {
+            // Still being made: their file is committed once they are, beside the next reports.
+            e_.CommitRecordsAside(std::move(records), table_.name, [this] { recording_.Finish(); });
+            ReleaseRows();
+            return;
+        }
         e_.figures_.visitorRecords += records->CommittedRecords();
         if (!e_.CommitRecordsAside(std::move(records), table_.name))
             throw QuarnError("The visitor records of " + table_.name + " could not be written.");
     }
+}
+
+void KeyRowBuilder::ReleaseRows() {
+    // Written: only what the records read stays until they are made.
+    EngineReport written;
+    written.table = std::move(report_.table);
+    report_ = std::move(written);
+    std::vector<RowPlan>().swap(plans_);
+    std::vector<TextColumn>().swap(textColumns_);
+    std::vector<std::uint32_t>().swap(textCells_);
+    std::vector<unsigned char>().swap(goalCells_);
+    std::vector<NumberedText>().swap(dictionaryRows_);
+    std::vector<std::int32_t>().swap(sessionNumbers_);
+    rowPages_ = RowPages();
 }
 
 std::unique_ptr<EngineTaskOutput>

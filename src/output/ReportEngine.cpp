@@ -184,16 +184,24 @@ void ReportEngine::WriteAside(std::function<bool()> write, std::vector<std::stri
             ShowMessage(message);
 }
 
-bool ReportEngine::CommitRecordsAside(std::unique_ptr<RecPerTimeConverter> records,
-                                      const std::string& table) {
-    if (threads_ <= 1) return records->CommitRecordFile();
+bool ReportEngine::CommitRecordsAside(std::unique_ptr<RecPerTimeConverter> records, const std::string& table,
+                                      std::function<void()> madeFirst) {
+    if (threads_ <= 1) {
+        if (madeFirst) {
+            madeFirst();
+            figures_.visitorRecords += records->CommittedRecords();
+        }
+        return records->CommitRecordFile();
+    }
     commits_.push_back(std::make_unique<RecordCommit>());
     RecordCommit& c = *commits_.back();
     c.records = std::move(records);
+    c.madeFirst = std::move(madeFirst);
     c.title = writingTitle_;
     c.table = table;
     const auto commit = [&c] {
         try {
+            if (c.madeFirst) c.madeFirst();
             c.ok = c.records->CommitRecordFileQuietly();
         } catch (...) {
             c.ok = false;
@@ -225,7 +233,10 @@ void ReportEngine::JoinAsides() {
     commits.swap(commits_);
     for (const auto& c : commits)
         if (c->thread.joinable()) c->thread.join();
+    // Their outputs were kept for them.
+    working_.clear();
     for (const auto& c : commits) {
+        if (c->madeFirst) figures_.visitorRecords += c->records->CommittedRecords();
         if (c->ok) continue;
         try {
             ShowMessage(c->records->CommitFailure());
@@ -382,6 +393,7 @@ void ReportEngine::FinishTask(const ReportTask& task,
         if (std::unique_ptr<EngineTaskOutput> output = compute()) {
             writingTitle_ = title;
             output->Write(*this);
+            if (output->StillWorking()) working_.push_back(std::move(output));
         }
         return;
     } catch (const std::bad_alloc&) {

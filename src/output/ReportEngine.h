@@ -98,6 +98,9 @@ class EngineTaskOutput {
   public:
     virtual ~EngineTaskOutput() = default;
     virtual void Write(ReportEngine& engine) = 0;
+    // After Write: work of the output goes on beside the run (a commit waits for it), so the
+    // engine keeps the output until its commits are joined.
+    virtual bool StillWorking() const { return false; }
 };
 
 // The output of a builder whose report is all it writes.
@@ -243,7 +246,10 @@ class ReportEngine final : public ReferrerReportEngine {
     // beside the run when tasks compute ahead, so that the turn does not wait for the disk
     // (JoinAsides waits for it and then tells a failure as the turn would have), else at once.
     // False when a commit made at once failed (its message shown).
-    bool CommitRecordsAside(std::unique_ptr<RecPerTimeConverter> records, const std::string& table);
+    // madeFirst, when given, ends the making of the records (it throws what the making did):
+    // the commit calls it first, and the records count once it is joined.
+    bool CommitRecordsAside(std::unique_ptr<RecPerTimeConverter> records, const std::string& table,
+                            std::function<void()> madeFirst = {});
     void JoinAsides();
     // Reads the click-path store's dictionary of a task numbering its rows there (18, 19), on
     // the run's thread before the task computes.
@@ -319,10 +325,13 @@ class ReportEngine final : public ReferrerReportEngine {
     struct RecordCommit {
         std::thread thread;
         std::unique_ptr<RecPerTimeConverter> records;
+        std::function<void()> madeFirst;
         std::string title, table;
         bool ok = false;
     };
     std::vector<std::unique_ptr<RecordCommit>> commits_;
+    // Outputs written whose work goes on (StillWorking), kept until the commits are joined.
+    std::vector<std::unique_ptr<EngineTaskOutput>> working_;
     struct ToldWrite {
         std::thread thread;
         std::vector<std::string> failure;
