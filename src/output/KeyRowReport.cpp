@@ -206,6 +206,7 @@ class KeyRowBuilder final : public EngineTaskOutput {
     // The records are made into this converter; with threads they go on beside the run past the
     // rows' turn (StillWorking), their file committed once they are made.
     RecPerTimeConverter* records_ = nullptr;
+    bool optimizerSaved_ = false; // report 19: the keyword optimiser's file written once fed
     WorkBeside recording_;
     bool recordingBeside_ = false;
 };
@@ -467,6 +468,13 @@ void KeyRowBuilder::Build() {
             optimizer->AccumulateRows(
                 std::span<const RefererStatMap::value_type>(source_.begin(), source_.end()),
                 std::max(1, e_.threads_ / 2));
+            // Fed: its file is written now and its phrases go before the rows' turn, where the
+            // run holds the most; a failure is told at the turn.
+            try {
+                optimizerSaved_ = optimizer->SaveDb();
+            } catch (...) {
+                optimizerSaved_ = false;
+            }
         };
         if (e_.threads_ > 1)
             feeding.Start(feed);
@@ -724,7 +732,7 @@ void KeyRowBuilder::Write() {
     if (id_ == 19)
         if (ReportKeywordOptimizer* optimizer = e_.doc_.KeywordOptimizer())
             e_.WriteAside(
-                [optimizer] { return optimizer->SaveDb(); },
+                [saved = optimizerSaved_] { return saved; },
                 {"The keyword statistics cannot be written to " + optimizer->FilePath().string() + ".",
                  "The report \"" + e_.writingTitle_ +
                      "\" could not be generated: The keyword statistics could not be written."});
