@@ -1,10 +1,13 @@
 #include "reports/GlobalReports.h"
 
+#include <future>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "config/GlobalReportsDefinition.h"
 #include "platform/Messages.h"
+#include "reports/AheadTasks.h"
 #include "reports/ReportSessionView.h"
 #include "reports/ResultTables.h"
 #include "scan/ClickPathSession.h"
@@ -44,6 +47,10 @@ void GlobalReports::CreateStores() {
 
 GlobalReports::~GlobalReports() {
     MarkTrailsBuilt(); // no computation ahead waits for ever
+    try {
+        JoinReplacedBeside();
+    } catch (...) { // a message that failed: the writes are joined all the same
+    }
     WaitForLateStart();
     WaitForHistoryReaders();
     try {
@@ -139,6 +146,7 @@ void GlobalReports::WaitForLateStart() {
 
 void GlobalReports::StopAheadWork() {
     MarkTrailsBuilt();
+    JoinReplacedBeside();
     WaitForLateStart();
     WaitForHistoryReaders();
     lateStarts_.clear();
@@ -148,6 +156,31 @@ void GlobalReports::StopAheadWork() {
     pagesOutbounds_ = {};
     outboundsCounting_ = {};
     generators_.clear();
+}
+
+void GlobalReports::ReplaceBeside(std::function<bool()> write, std::function<void()> failed) {
+    if (ReportThreadsFor(setup_.reportThreads) >= 2) {
+        try {
+            replacedBeside_.push_back({std::async(std::launch::async, std::move(write)), std::move(failed)});
+            return;
+        } catch (const std::system_error&) {
+        }
+    }
+    if (!write() && failed) failed(); // no thread to be had: at once
+}
+
+void GlobalReports::JoinReplacedBeside() {
+    std::vector<ReplacedBeside> replaced = std::exchange(replacedBeside_, {});
+    for (ReplacedBeside& r : replaced)
+        r.written.wait();
+    for (ReplacedBeside& r : replaced) {
+        bool ok = false;
+        try {
+            ok = r.written.get();
+        } catch (...) {
+        }
+        if (!ok && r.failed) r.failed();
+    }
 }
 
 bool GlobalReports::OpenStores() {

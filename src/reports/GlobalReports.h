@@ -114,6 +114,12 @@ class GlobalReports {
     // ---- generators of this issue ----
     void ReportVisitorKinds(const GlobalReportsDefinition& definition);
     void GenerateUniqueVisitors(const GlobalReportsDefinition& definition, std::int32_t lastRecordTime);
+    // A work file a step replaces beside the steps after it, so that the run's thread does not
+    // wait while the disk takes it; nothing of the run reads the file after that step. `write`
+    // returns false when it failed, and `failed` (its message) is then called when the write is
+    // joined: when the run stops or ends. With one thread, both at once.
+    void ReplaceBeside(std::function<bool()> write, std::function<void()> failed);
+    void JoinReplacedBeside();
     // Counts report 38's visitors from the click-path store before its turn (the store is
     // complete once the click path is written), while the page history files written ahead
     // finish; the report takes the counts at its turn for the same last record time. A failure
@@ -307,6 +313,11 @@ class GlobalReports {
     std::int32_t passBase_ = -1;
     bool clickPathWritten_ = false;
     std::shared_ptr<UniqueVisitorWindows> uniqueVisitors_; // counted ahead of report 38's turn
+    struct ReplacedBeside {
+        std::future<bool> written;
+        std::function<void()> failed;
+    };
+    std::vector<ReplacedBeside> replacedBeside_;
     std::promise<void> trails_;
     std::shared_future<void> trailsBuilt_ = trails_.get_future().share();
     bool trailsMarked_ = false;

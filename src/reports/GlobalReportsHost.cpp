@@ -172,6 +172,9 @@ void GlobalReportsHost::InstallPaidClickSteps(const ReportRunValues& values) {
         paid.sessionNumberBase = r.SessionNumberBase();
         paid.workFolder = folder;
         paid.threads = ReportThreadsFor(r.Setup().reportThreads);
+        paid.replaceBeside = [&r](std::function<bool()> write, std::function<void()> failed) {
+            r.ReplaceBeside(std::move(write), std::move(failed));
+        };
         CollectPaidClickVisits(d, paid);
     });
 }

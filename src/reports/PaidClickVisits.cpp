@@ -317,6 +317,14 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
     constexpr const char* kNames[] = {kPaidReferrerUsersFileName, kPaidSearchUsersFileName,
                                       kAdwordsNoImagesFileName,   kExtRefNoImagesFileName,
                                       kKeywordsNoImagesFileName,  kReferersPpcFileName};
+    // The dictionary is the only file replaced: handed on, it is written beside what follows.
+    const bool dictionaryBeside = static_cast<bool>(run.replaceBeside);
+    if (dictionaryBeside) {
+        auto kept = std::make_shared<ReferrerDictionary>(std::move(dictionary));
+        run.replaceBeside(
+            [kept, folder = run.workFolder] { return WritePaidReferrerDictionary(folder, *kept); },
+            [file = run.workFolder / kReferersPpcFileName] { ReportWorkFileFailures({file}); });
+    }
     const auto appendLines = [&](int kind, bool createWhenEmpty) {
         return (lines[kind].empty() && !createWhenEmpty) ||
                AppendWorkFile(run.workFolder / kNames[2 + kind], lines[kind]);
@@ -327,7 +335,7 @@ bool CollectPaidClickVisits(const GlobalReportsDefinition& definition, const Pai
         [&] { return appendLines(0, true); },
         [&] { return appendLines(1, false); },
         [&] { return appendLines(2, false); },
-        [&] { return WritePaidReferrerDictionary(run.workFolder, dictionary); },
+        [&] { return dictionaryBeside || WritePaidReferrerDictionary(run.workFolder, dictionary); },
     };
     bool written[std::size(writes)] = {};
     RunStretches(Each(std::size(writes), run.threads), [&](std::size_t, std::size_t begin, std::size_t end) {

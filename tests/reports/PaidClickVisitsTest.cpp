@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -373,6 +375,43 @@ TEST(PaidClickVisits, AFileThatCannotBeWrittenIsReportedAndTheOthersAreWritten) 
     EXPECT_FALSE(messages.Saw(kPaidSearchUsersFileName));
     EXPECT_EQ(ReadPaidVisitorFile(dir / kPaidSearchUsersFileName).size(), 1u);
     EXPECT_FALSE(ReadFileBytes(dir / kReferersPpcFileName).empty());
+}
+
+// Handed on, the dictionary's replacement is left to the write it is handed as, which writes
+// the file a run without it writes; its failure is told by the function handed with it.
+TEST(PaidClickVisits, TheDictionaryHandedOnIsWrittenByTheWriteItIsHandedAs) {
+    Fixture fixture;
+    TempDir whole;
+    whole.Write(kReferersPpcFileName, TwelveReferrers());
+    ASSERT_TRUE(fixture.Collect(whole.path()));
+
+    TempDir dir;
+    dir.Write(kReferersPpcFileName, TwelveReferrers());
+    std::function<bool()> write;
+    std::function<void()> failed;
+    PaidClickSessionVector sessions(fixture.slots);
+    PaidClickRun run;
+    run.sessions = &sessions;
+    run.sessionNumberBase = 99;
+    run.workFolder = dir.path();
+    run.replaceBeside = [&](std::function<bool()> w, std::function<void()> f) {
+        write = std::move(w);
+        failed = std::move(f);
+    };
+    ASSERT_TRUE(CollectPaidClickVisits({}, run));
+    ASSERT_TRUE(write && failed);
+    EXPECT_EQ(ReadFileBytes(dir / kReferersPpcFileName), TwelveReferrers()) << "not yet written";
+    EXPECT_EQ(ReadFileBytes(dir / kPaidSearchUsersFileName), ReadFileBytes(whole / kPaidSearchUsersFileName));
+    ASSERT_TRUE(write());
+    EXPECT_EQ(ReadFileBytes(dir / kReferersPpcFileName), ReadFileBytes(whole / kReferersPpcFileName));
+
+    test::ScriptedMessages messages;
+    std::filesystem::remove(dir / kReferersPpcFileName);
+    std::filesystem::create_directories(dir / kReferersPpcFileName / "x");
+    EXPECT_FALSE(write());
+    failed();
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_TRUE(messages.Saw(kReferersPpcFileName));
 }
 
 TEST(NoImageFiles, LineLayout) {

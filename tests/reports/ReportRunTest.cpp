@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <unordered_map>
@@ -572,6 +573,36 @@ TEST(UniqueVisitorWindows, CountsTakenBeforeTheTurnAreTheTurnsOwnForTheSameLastR
         EXPECT_EQ(ahead.refs[1], atTurn.refs[1]) << preparedFor;
     }
     EXPECT_EQ(atTurn.refs[1], (std::vector<std::int32_t>{0, 1, 2}));
+}
+
+// A replacement left beside the next steps tells its failure when it is joined (with one
+// thread at once), and the run joins what is left when it ends.
+TEST(ReplacedBeside, AFailureIsToldWhenTheWriteIsJoined) {
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        test::ScriptedMessages messages;
+        test::TempDir dir;
+        test::ReportPass pass(test::Noon(2026, 6, 20));
+        auto setup = test::SetupFor(dir / "General.db", pass);
+        setup.reportThreads = threads;
+        int told = 0;
+        std::atomic<bool> lastWritten{false};
+        {
+            GlobalReports run(setup);
+            run.ReplaceBeside([] { return false; }, [&told] { ++told; });
+            EXPECT_EQ(told, threads == 1 ? 1 : 0);
+            run.JoinReplacedBeside();
+            EXPECT_EQ(told, 1);
+            run.ReplaceBeside(
+                [&lastWritten] {
+                    lastWritten = true;
+                    return true;
+                },
+                [&told] { ++told; });
+        }
+        EXPECT_TRUE(lastWritten.load());
+        EXPECT_EQ(told, 1);
+    }
 }
 
 TEST(UniqueVisitorWindows, AnExistingTableGetsTheSameCompleteRowsAsANewOne) {
