@@ -110,7 +110,8 @@ struct KeyStretch {
 } // namespace
 
 bool NumberSessionsByKey(PaidClickSessions& sessions, bool hasGlobalFilters,
-                         const std::filesystem::path& file, int threads) {
+                         const std::filesystem::path& file, int threads,
+                         const WorkFileReplaceBeside& replaceBeside) {
     BrowserMap map;
     EntryOfKey entries(map, LoadLongBrowsers(file, map) + 1);
     const std::int32_t last = sessions.LastIndex();
@@ -176,6 +177,12 @@ bool NumberSessionsByKey(PaidClickSessions& sessions, bool hasGlobalFilters,
                     session->SetBrowserNumber(part.numbers[static_cast<std::size_t>(key)]);
             }
         });
+    }
+    if (replaceBeside) {
+        auto kept = std::make_shared<BrowserMap>(std::move(map));
+        replaceBeside([kept, file] { return WriteLongBrowsers(file, *kept); },
+                      [file] { ReportWorkFileFailure(file); });
+        return true;
     }
     if (WriteLongBrowsers(file, map)) return true;
     ReportWorkFileFailure(file);

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "reports/PaidClickSession.h"
+#include "reports/WorkFileEscaping.h"
 
 namespace quarn {
 
@@ -42,8 +43,10 @@ bool WriteLongBrowsers(const std::filesystem::path& file, const BrowserMap& map)
 // not a spider's) the number of its browser text, counts the sessions per text and rewrites
 // the file. Sessions passed over keep their number. False (and a message) when the file could
 // not be written. The caller runs it only for scans with paid-click traffic.
-// threads: how many threads the sessions may be read on.
+// threads: how many threads the sessions may be read on. replaceBeside, when given, takes the
+// file's replacement (its failure is then told where it is joined, and the call returns true).
 bool NumberSessionsByKey(PaidClickSessions& sessions, bool hasGlobalFilters,
-                         const std::filesystem::path& file, int threads = 1);
+                         const std::filesystem::path& file, int threads = 1,
+                         const WorkFileReplaceBeside& replaceBeside = {});
 
 } // namespace quarn

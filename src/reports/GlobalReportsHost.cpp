@@ -158,8 +158,12 @@ void GlobalReportsHost::InstallPaidClickSteps(const ReportRunValues& values) {
     const std::filesystem::path folder = values.textFolder;
     if (numberByKeyRoot_) {
         EntryPagePaidSessions sessions(*numberByKeyRoot_, values.filters, values.zones);
+        GlobalReports& run = *run_;
         quarn::NumberSessionsByKey(sessions, hasFilters, folder / kLongBrowsersFileName,
-                                   ReportThreadsFor(run_->Setup().reportThreads));
+                                   ReportThreadsFor(run.Setup().reportThreads),
+                                   [&run](std::function<bool()> write, std::function<void()> failed) {
+                                       run.ReplaceBeside(std::move(write), std::move(failed));
+                                   });
         numberByKeyRoot_ = nullptr;
     }
     run_->SetGenerator(39, [hasFilters, folder](GlobalReports& r, const GlobalReportsDefinition& d) {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "reports/PaidClickSession.h"
+#include "reports/WorkFileEscaping.h"
 
 namespace quarn {
 
@@ -19,10 +20,8 @@ struct PaidClickRun {
     std::int32_t sessionNumberBase = -1; // highest click-path session number before the pass
     std::filesystem::path workFolder;    // the folder of the project's work files
     int threads = 1;                     // threads the collection may use beside its own
-    // When given, the referrer dictionary's replacement (a file that stands there is flushed
-    // before its rename, which can wait long for a busy disk) is handed to it, to be written
-    // beside the next steps: `write` returns false when it failed, and `failed` tells it.
-    std::function<void(std::function<bool()> write, std::function<void()> failed)> replaceBeside;
+    // When given, the referrer dictionary's replacement is handed to it.
+    WorkFileReplaceBeside replaceBeside;
 };
 
 // definition: report 39's, for its exclusion flags. Returns false when a file could not be

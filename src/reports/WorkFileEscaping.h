@@ -16,6 +16,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +40,11 @@ bool AppendWorkFile(const std::filesystem::path& path, std::string_view content)
 // The same with the content given in pieces, appended one after the other as one content, so
 // that a caller need not join megabytes of them first.
 bool AppendWorkFile(const std::filesystem::path& path, std::span<const std::string_view> pieces);
+
+// Takes a work file's replacement to write beside the steps that follow, where nothing reads the
+// file again: a replacement of a file that stands there is flushed before its rename, which can
+// wait long for a busy disk. `write` returns false when it failed; `failed` then tells it.
+using WorkFileReplaceBeside = std::function<void(std::function<bool()> write, std::function<void()> failed)>;
 
 // Calls onLine(std::string_view) for every line of text, without its "\n" (or "\r\n").
 template <typename F> void ForEachWorkFileLine(std::string_view text, F&& onLine) {

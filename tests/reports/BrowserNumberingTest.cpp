@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,12 +26,13 @@ struct RunSessions {
         return *owned.back();
     }
     std::int32_t Number(std::size_t i) const { return owned[i]->browserNumber; }
-    bool Run(bool hasFilters, const std::filesystem::path& file, int threads = 1) {
+    bool Run(bool hasFilters, const std::filesystem::path& file, int threads = 1,
+             const WorkFileReplaceBeside& replaceBeside = {}) {
         std::vector<PaidClickSession*> list;
         for (auto& s : owned)
             list.push_back(s.get());
         PaidClickSessionVector sessions(list);
-        return NumberSessionsByKey(sessions, hasFilters, file, threads);
+        return NumberSessionsByKey(sessions, hasFilters, file, threads, replaceBeside);
     }
 };
 
@@ -183,6 +185,43 @@ TEST(BrowserNumbering, NewTextsContinueAfterTheLargestNumberInUse) {
         ASSERT_TRUE(run.Run(false, file));
         EXPECT_EQ(run.Number(0), c.newNumber);
     }
+}
+
+// Handed on, the file's replacement is the write it is handed as; the sessions are numbered at
+// once, and a failure is told by the function handed with it.
+TEST(BrowserNumbering, TheFileHandedOnIsWrittenByTheWriteItIsHandedAs) {
+    TempDir whole;
+    whole.Write(kLongBrowsersFileName, "1,5,A\n");
+    RunSessions once;
+    once.Add("B");
+    once.Add("A");
+    ASSERT_TRUE(once.Run(false, whole / kLongBrowsersFileName));
+
+    TempDir dir;
+    const auto file = dir / kLongBrowsersFileName;
+    dir.Write(kLongBrowsersFileName, "1,5,A\n");
+    std::function<bool()> write;
+    std::function<void()> failed;
+    RunSessions run;
+    run.Add("B");
+    run.Add("A");
+    ASSERT_TRUE(run.Run(false, file, 1, [&](std::function<bool()> w, std::function<void()> f) {
+        write = std::move(w);
+        failed = std::move(f);
+    }));
+    EXPECT_EQ(run.Number(0), once.Number(0));
+    EXPECT_EQ(run.Number(1), once.Number(1));
+    EXPECT_EQ(ReadFileBytes(file), "1,5,A\n") << "not yet written";
+    ASSERT_TRUE(write && failed);
+    ASSERT_TRUE(write());
+    EXPECT_EQ(ReadFileBytes(file), ReadFileBytes(whole / kLongBrowsersFileName));
+
+    test::ScriptedMessages messages;
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "inside");
+    EXPECT_FALSE(write());
+    failed();
+    EXPECT_TRUE(messages.Saw("Cannot write the file"));
 }
 
 TEST(BrowserNumbering, AFileThatCannotBeWrittenIsReportedAndTheOldOneKept) {
