@@ -102,7 +102,12 @@ void ReportEngine::GenerateReports(JobHost* progress) {
     // that they go on while the store's queued writes settle.
     struct JoinOnExit {
         ReportEngine& e;
-        ~JoinOnExit() { e.JoinAsides(); }
+        ~JoinOnExit() {
+            if (e.writesLater_)
+                e.SettleRecords();
+            else
+                e.JoinAsides();
+        }
     } join{*this};
     struct CloseOnExit {
         DBInterface& store;
@@ -200,12 +205,25 @@ bool ReportEngine::CommitRecordsAside(std::unique_ptr<RecPerTimeConverter> recor
     c.title = writingTitle_;
     c.table = table;
     const auto commit = [&c] {
+        bool made = true;
         try {
             if (c.madeFirst) c.madeFirst();
-            c.ok = c.records->CommitRecordFileQuietly();
+        } catch (...) {
+            made = false;
+        }
+        c.madeRecords = c.records->CommittedRecords();
+        c.made.set_value();
+        try {
+            c.ok = made && c.records->CommitRecordFileQuietly();
         } catch (...) {
             c.ok = false;
         }
+        // The records' room goes at once, not when the commit is joined.
+        try {
+            if (!c.ok) c.failure = c.records->CommitFailure();
+        } catch (...) {
+        }
+        c.records.reset();
     };
     try {
         c.thread = std::thread(commit);
@@ -213,6 +231,16 @@ bool ReportEngine::CommitRecordsAside(std::unique_ptr<RecPerTimeConverter> recor
         commit(); // no thread to be had: at once, told at the join all the same
     }
     return true;
+}
+
+void ReportEngine::SettleRecords() {
+    for (const auto& c : commits_) {
+        if (!c->madeFirst || c->counted) continue;
+        c->madeDone.wait();
+        figures_.visitorRecords += c->madeRecords;
+        c->counted = true;
+    }
+    working_.clear();
 }
 
 void ReportEngine::JoinAsides() {
@@ -236,10 +264,10 @@ void ReportEngine::JoinAsides() {
     // Their outputs were kept for them.
     working_.clear();
     for (const auto& c : commits) {
-        if (c->madeFirst) figures_.visitorRecords += c->records->CommittedRecords();
+        if (c->madeFirst && !c->counted) figures_.visitorRecords += c->madeRecords;
         if (c->ok) continue;
         try {
-            ShowMessage(c->records->CommitFailure());
+            ShowMessage(c->failure);
             ShowMessage("The report \"" + c->title + "\" could not be generated: The visitor records of " +
                             c->table + " could not be written.",
                         MsgIcon::Exclamation);

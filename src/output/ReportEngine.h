@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -151,6 +152,8 @@ class ReportEngine final : public ReferrerReportEngine {
     // neither be found nor created (no report is written then); a task that fails ends with a
     // message and leaves nothing of its report in the store.
     void GenerateReports(JobHost* progress) override;
+    void JoinWritesLater() override { writesLater_ = true; }
+    void JoinWrites() override { JoinAsides(); }
     void PrepareSessions() override;
     int ComputeThreads() const override { return std::max(1, doc_.ReportThreads()); }
 
@@ -251,6 +254,10 @@ class ReportEngine final : public ReferrerReportEngine {
     bool CommitRecordsAside(std::unique_ptr<RecPerTimeConverter> records, const std::string& table,
                             std::function<void()> madeFirst = {});
     void JoinAsides();
+    // The records made beside their reports' turns are done (they read the statistics) and
+    // counted, and the reports kept for them go; their commits may still go on.
+    void SettleRecords();
+    bool writesLater_ = false;
     // Reads the click-path store's dictionary of a task numbering its rows there (18, 19), on
     // the run's thread before the task computes.
     void PrepareDictionary(std::int32_t reportId);
@@ -326,6 +333,11 @@ class ReportEngine final : public ReferrerReportEngine {
         std::thread thread;
         std::unique_ptr<RecPerTimeConverter> records;
         std::function<void()> madeFirst;
+        std::promise<void> made; // set once madeFirst returned, madeRecords with it
+        std::future<void> madeDone = made.get_future();
+        std::int32_t madeRecords = 0;
+        bool counted = false;
+        std::string failure; // the commit's message, when it failed
         std::string title, table;
         bool ok = false;
     };

@@ -146,7 +146,10 @@ void GlobalReportsHost::SetUserManager(AuthUsersManager& users) {
 void GlobalReportsHost::FinishScan(JobHost& progress) {
     // The referrer reports' stores are written on the store's writer thread as they go.
     const storewriter::WritesBehind behind;
-    if (referrers_) referrers_->FinishScan(progress);
+    if (!referrers_) return;
+    // Their record files' commits go on beside the standard steps; CloseReports joins them.
+    referrers_->JoinReferrerWritesLater();
+    referrers_->FinishScan(progress);
 }
 void GlobalReportsHost::NumberSessionsByKey(const std::filesystem::path& /*clickPathStore*/,
                                             std::int32_t /*first*/, std::int32_t /*last*/, EntryPage& root) {
@@ -333,6 +336,7 @@ void GlobalReportsHost::WriteUnclosedSessions(std::int32_t last, std::int32_t wi
     if (run_) run_->RunStep("Open Sessions", [&] { run_->WriteUnclosedSessions(last, window); });
 }
 void GlobalReportsHost::CloseReports() {
+    if (referrers_) referrers_->JoinReferrerWrites();
     SyncSessionBase();
     startedAhead_ = false; // every report started ahead was taken at its turn
     run_.reset();

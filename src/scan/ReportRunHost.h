@@ -112,6 +112,11 @@ class ReferrerAnalysisHost {
     virtual void SetUserManager(AuthUsersManager& users) {}
     // The referrer reports are computed here, before the report run.
     virtual void FinishScan(JobHost& progress) {}
+    // Before FinishScan: the files the referrer reports commit beside the run (their visitor
+    // records) may go on past it, until JoinReferrerWrites, which the report run's end calls: it
+    // waits for them and tells their failures.
+    virtual void JoinReferrerWritesLater() {}
+    virtual void JoinReferrerWrites() {}
 };
 
 // A generator the report run will call, with its definition (null for the steps without one).

@@ -142,6 +142,14 @@ void ScanReferrerHost::SetUserManager(AuthUsersManager& users) {
     if (manager_) manager_->SetAuthUsersManager(&users);
 }
 
+void ScanReferrerHost::JoinReferrerWritesLater() {
+    if (manager_) manager_->JoinReportWritesLater();
+}
+
+void ScanReferrerHost::JoinReferrerWrites() {
+    if (manager_) manager_->JoinReportWrites();
+}
+
 void ScanReferrerHost::FinishScan(JobHost& progress) {
     if (!manager_) return;
     manager_->SetProgressWindow(&progress);

@@ -46,6 +46,8 @@ class ScanReferrerHost final : public ReferrerAnalysisHost {
     std::string_view CurrentKeyText() const override;
     void SetUserManager(AuthUsersManager& users) override;
     void FinishScan(JobHost& progress) override;
+    void JoinReferrerWritesLater() override;
+    void JoinReferrerWrites() override;
 
     // The last pass's analysis (null before the first pass); shared so that its statistics can
     // outlive the host.

@@ -1335,6 +1335,14 @@ void RefererManager::PruneWordSets() {
     stats_.wordSets.shrink_to_fit();
 }
 
+void RefererManager::JoinReportWritesLater() {
+    if (engine_) engine_->JoinWritesLater();
+}
+
+void RefererManager::JoinReportWrites() {
+    if (engine_) engine_->JoinWrites();
+}
+
 bool RefererManager::FinishScan(const std::function<void()>& beside) {
     // The engines' counters read only the tallies and the hosts, which the statistics leave
     // alone: they are flushed beside them, with the work asked for.

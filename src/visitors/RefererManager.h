@@ -150,6 +150,9 @@ class RefererManager {
     // beside: work done on a thread of its own while the statistics are completed (it must not
     // touch the manager), waited for before the reports.
     bool FinishScan(const std::function<void()>& beside = {});
+    // The report engine's JoinWritesLater and JoinWrites, once it is set up.
+    void JoinReportWritesLater();
+    void JoinReportWrites();
     // Completes the session sets and cookie counts from the visits and derives the word,
     // word-set and page-by-word-set statistics from the phrases (FinishScan does it); each call
     // starts them afresh. With more than one thread its independent parts run side by side.

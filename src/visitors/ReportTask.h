@@ -63,6 +63,11 @@ class ReferrerReportEngine {
     // Takes what the reports read of the sessions ahead of GenerateReports, beside the
     // statistics (which read no session); the sessions must not change until GenerateReports.
     virtual void PrepareSessions() {}
+    // From now on GenerateReports returns once the reports' visitor records are made (they read
+    // the statistics), leaving the commits of their files to go on until JoinWrites, which
+    // waits for them and tells their failures (the engine's end does too).
+    virtual void JoinWritesLater() {}
+    virtual void JoinWrites() {}
 };
 
 } // namespace quarn

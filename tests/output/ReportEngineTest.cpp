@@ -127,7 +127,8 @@ TEST_F(ReportEngine, TasksComputedAheadLeaveWhatOneThreadLeaves) {
 TEST_F(ReportEngine, AVisitorRecordFileThatCannotBeReplacedIsToldAsOnOneThread) {
     RefererStatMap words;
     words.emplace("shoes", StatOf({{0, pass.FirstTime()}}));
-    const auto runOn = [&](int threads) {
+    // later: the commits are left to JoinWrites, which tells their failures.
+    const auto runOn = [&](int threads, bool later = false) {
         TempDir folder;
         EngineDocument document(folder.path());
         document.threads = threads;
@@ -141,7 +142,12 @@ TEST_F(ReportEngine, AVisitorRecordFileThatCannotBeReplacedIsToldAsOnOneThread) 
         engine.SetReportTasks({TaskOf(document.definitions.at(19), kReportKindKeyRows, &phrases, &noFilter),
                                TaskOf(document.definitions.at(18), kReportKindKeyRows, &words, &noFilter)});
         messages.Clear();
+        if (later) engine.JoinWritesLater();
         engine.GenerateReports(nullptr);
+        if (later) {
+            EXPECT_TRUE(messages.shown().empty()) << "told when joined";
+            engine.JoinWrites();
+        }
         EXPECT_EQ(StoredRows(store, "r_19").size(), 1u) << threads;
         EXPECT_EQ(StoredRows(store, "r_18").size(), 1u) << threads;
         EXPECT_TRUE(std::filesystem::is_directory(folder / "rUsrsRec_19.db" / "inside")) << threads;
@@ -156,6 +162,7 @@ TEST_F(ReportEngine, AVisitorRecordFileThatCannotBeReplacedIsToldAsOnOneThread) 
     EXPECT_EQ(one[0], "The visitor records of report 19 cannot be written to ");
     EXPECT_NE(one[1].find("could not be generated: The visitor records of r_19"), std::string::npos);
     EXPECT_EQ(runOn(4), one);
+    EXPECT_EQ(runOn(4, true), one);
 }
 
 // A keyword optimiser that keeps what it is fed and whose file can be made unwritable.
