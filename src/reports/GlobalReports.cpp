@@ -170,9 +170,8 @@ void GlobalReports::ReplaceBeside(std::function<bool()> write, std::function<voi
 }
 
 void GlobalReports::JoinReplacedBeside() {
+    // A message that throws leaves the rest to their futures, which wait for their writes.
     std::vector<ReplacedBeside> replaced = std::exchange(replacedBeside_, {});
-    for (ReplacedBeside& r : replaced)
-        r.written.wait();
     for (ReplacedBeside& r : replaced) {
         bool ok = false;
         try {

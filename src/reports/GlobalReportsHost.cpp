@@ -1,5 +1,6 @@
 #include "reports/GlobalReportsHost.h"
 
+#include <functional>
 #include <future>
 #include <system_error>
 
@@ -164,9 +165,7 @@ void GlobalReportsHost::InstallPaidClickSteps(const ReportRunValues& values) {
         GlobalReports& run = *run_;
         quarn::NumberSessionsByKey(sessions, hasFilters, folder / kLongBrowsersFileName,
                                    ReportThreadsFor(run.Setup().reportThreads),
-                                   [&run](std::function<bool()> write, std::function<void()> failed) {
-                                       run.ReplaceBeside(std::move(write), std::move(failed));
-                                   });
+                                   std::bind_front(&GlobalReports::ReplaceBeside, &run));
         numberByKeyRoot_ = nullptr;
     }
     run_->SetGenerator(39, [hasFilters, folder](GlobalReports& r, const GlobalReportsDefinition& d) {
@@ -179,9 +178,7 @@ void GlobalReportsHost::InstallPaidClickSteps(const ReportRunValues& values) {
         paid.sessionNumberBase = r.SessionNumberBase();
         paid.workFolder = folder;
         paid.threads = ReportThreadsFor(r.Setup().reportThreads);
-        paid.replaceBeside = [&r](std::function<bool()> write, std::function<void()> failed) {
-            r.ReplaceBeside(std::move(write), std::move(failed));
-        };
+        paid.replaceBeside = std::bind_front(&GlobalReports::ReplaceBeside, &r);
         CollectPaidClickVisits(d, paid);
     });
 }

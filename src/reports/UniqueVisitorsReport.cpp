@@ -234,9 +234,7 @@ void GlobalReports::PrepareUniqueVisitors(std::int32_t t) {
     try {
         uniqueVisitors_ = std::make_shared<UniqueVisitorWindows>(
             CountWindows(ClickPathStore(), clickPathStorePath_, t, ReportThreadsFor(setup_.reportThreads)));
-    } catch (...) {
-        // Counted again at the report's turn, which tells the failure.
-        uniqueVisitors_.reset();
+    } catch (...) { // counted again at the report's turn, which tells the failure
     }
 }
 
